@@ -1,0 +1,28 @@
+// The recovery point: unrecoverable failures (out of memory, end of input,
+// failed write, file that cannot be opened, stop during code translation) are
+// raised as a RecoveryError carrying the code and caught at the session level
+// or, outside a session, at the main-menu level. Never swallow it with catch(...).
+#pragma once
+
+#include <exception>
+
+enum RecoveryCode : int {
+  kRecoverOutOfMemory = 1,
+  kRecoverEndOfFile = 2,
+  kRecoverFailToPrint = 3,
+  kRecoverFailToOpen = 4,
+  kRecoverToMainMenu = 5,
+};
+
+class RecoveryError : public std::exception {
+ public:
+  explicit RecoveryError(int code) noexcept : code_(code) {}
+  int code() const noexcept { return code_; }
+  const char* what() const noexcept override;
+
+ private:
+  int code_;
+};
+
+// Raises the recovery code (the caller has already printed its own message).
+[[noreturn]] void RaiseRecovery(int code);

@@ -1,0 +1,43 @@
+#include "base/arrays.hpp"
+#include "base/compare.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(Arrays, MatrixRowsAreZeroFilledAndSwappable) {
+  double** m = dim2Double(3, 4);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(m[i][j], 0.0);
+  m[0][3] = 7;
+  swap(m, 0, 2);
+  EXPECT_EQ(m[2][3], 7);
+  free2D(m, 3);
+  free2D(static_cast<double**>(nullptr), 3);
+}
+
+TEST(Arrays, TriangularRowsGrowByOne) {
+  double** t = reinterpret_cast<double**>(dim2DT(8, 4));
+  for (int i = 0; i < 4; ++i) t[i][i] = i + 1;  // the last element of each row
+  EXPECT_EQ(t[3][3], 4);
+  EXPECT_EQ(t[1] - t[0], 1);
+  EXPECT_EQ(t[3] - t[2], 3);
+  free2D(t, 4);
+}
+
+TEST(Arrays, PointerArrayFilledRowByRowIsReleasedRowByRow) {
+  void** p = dim1Dptr(3);
+  for (int i = 0; i < 3; ++i) p[i] = dim1Dfloat(i + 2);
+  free2D(p, 3);
+  int**** x = dim4<int>(2, 3, 4, 5);
+  x[1][2][3][4] = 9;
+  free4D(x, 2, 3, 4);
+}
+
+TEST(Arrays, OwnedMatrixKnowsItsExtents) {
+  OwnedMatrix<float> m(2, 5);
+  EXPECT_EQ(m.rows(), 2);
+  EXPECT_EQ(m.cols(), 5);
+  m[1][4] = 1.5f;
+  OwnedMatrix<float> n = std::move(m);
+  EXPECT_EQ(n[1][4], 1.5f);
+  EXPECT_EQ(m.get(), nullptr);
+}
