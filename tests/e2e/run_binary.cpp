@@ -1,0 +1,133 @@
+#include "e2e/run_binary.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <cctype>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+namespace {
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+Session::Session() {
+  std::string tmpl = (fs::temp_directory_path() / "veldra-e2e-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+}
+
+Session::~Session() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (info && info->result()->Failed()) {
+    std::fprintf(stderr, "kept the folder of the failed test: %s\n", dir_.c_str());
+    return;
+  }
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void Session::Write(const std::string& name, const std::string& content) const {
+  std::ofstream out(dir_ / name, std::ios::binary);
+  out << content;
+}
+
+std::string Session::Read(const std::string& name) const { return Slurp(dir_ / name); }
+
+bool Session::Exists(const std::string& name) const { return fs::exists(dir_ / name); }
+
+RunResult Session::Run(const std::string& script, int timeoutSeconds) const {
+  // Files, not pipes: a pipe deadlocks once the output passes its buffer.
+  const fs::path io = dir_ / ".e2e";
+  fs::create_directories(io);
+  {
+    std::ofstream in(io / "stdin", std::ios::binary);
+    in << script;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(127);
+    int in = open((io / "stdin").c_str(), O_RDONLY);
+    int out = open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
+    setenv("UBSAN_OPTIONS", "halt_on_error=1:exitcode=87:print_stacktrace=1", 1);
+    execl(VELDRA_BINARY, VELDRA_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  RunResult r;
+  r.dir = dir_;
+  int wstatus = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (;;) {
+    pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      r.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  r.status = (!r.timedOut && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
+  r.out = Slurp(io / "stdout");
+  r.err = Slurp(io / "stderr");
+  EXPECT_FALSE(r.timedOut) << "veldra did not finish within " << timeoutSeconds << " s";
+  EXPECT_NE(r.status, 86) << "AddressSanitizer report:\n" << r.err;
+  EXPECT_NE(r.status, 87) << "UndefinedBehaviorSanitizer report:\n" << r.err;
+  EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  return r;
+}
+
+std::string MaskTimes(const std::string& text) {
+  // ctime's shape: "Www Mmm dd hh:mm:ss yyyy" (day padded with a blank).
+  static const char* const shape = "Aaa Aaa #9 99:99:99 9999";
+  const std::size_t n = std::char_traits<char>::length(shape);
+  auto fits = [&](std::size_t at) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const unsigned char c = static_cast<unsigned char>(text[at + k]);
+      switch (shape[k]) {
+        case 'A': if (!std::isupper(c)) return false; break;
+        case 'a': if (!std::islower(c)) return false; break;
+        case '9': if (!std::isdigit(c)) return false; break;
+        case '#': if (c != ' ' && !std::isdigit(c)) return false; break;
+        default: if (c != static_cast<unsigned char>(shape[k])) return false;
+      }
+    }
+    return true;
+  };
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (i + n <= text.size() && fits(i)) {
+      out += "<time>";
+      i += n;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+}  // namespace e2e

@@ -1,0 +1,43 @@
+// Runs the real veldra binary in a fresh temporary folder with a script of
+// answers on standard input, and returns what it printed, its exit status and
+// the folder (kept when the test fails, removed otherwise).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace e2e {
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status; -1 when killed or crashed
+  bool timedOut = false;
+  std::filesystem::path dir;
+};
+
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  // Places a fixture file in the folder.
+  void Write(const std::string& name, const std::string& content) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Runs the binary in the folder with `script` as standard input. Fails the
+  // current test on a sanitizer report or a timeout.
+  RunResult Run(const std::string& script, int timeoutSeconds = 60) const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Replaces the date-and-time lines ("Mon Dec 14 06:13:57 2026") by a fixed mark.
+std::string MaskTimes(const std::string& text);
+
+}  // namespace e2e
