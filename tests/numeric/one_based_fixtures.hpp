@@ -16,7 +16,7 @@ using Rows = std::initializer_list<std::initializer_list<double>>;
 
 // Relative tolerance for results that are float-accurate by design in both
 // forms (the QL splitting test, single-precision forms).
-constexpr double kFloatAccurate = 2e-5;
+constexpr double kFloatAccurate = 1e-6;
 
 template <class T>
 constexpr double Tolerance() {
