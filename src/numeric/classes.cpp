@@ -48,6 +48,7 @@ T ClassOf(T v, int k, T min, T max, bool keepMissing) {
 
 template <class T>
 void Define(int n, const T* x, T* cls, int k, T min, T max, bool keepMissing) {
+  HandleEventInfoWhere(keepMissing ? "ClassesDefinitionMV" : "ClassesDefinition");
   if (k < 1) return;
   for (int i = 0; i < n; ++i) cls[i] = ClassOf(x[i], k, min, max, keepMissing);
 }
@@ -78,43 +79,32 @@ void Frequencies(int n, const T* x, int* freq, int k, T* limits) {
 }
 }  // namespace
 
-void ClassesDefinition(int n, float* x, float* cls, int k, float min, float max) {
-  HandleEventInfoWhere("ClassesDefinition");
-  Define(n, x, cls, k, min, max, false);
-}
+void ClassesDefinition(int n, float* x, float* cls, int k, float min, float max) { Define(n, x, cls, k, min, max, false); }
 void ClassesDefinition(int n, double* x, double* cls, int k, double min, double max) {
-  HandleEventInfoWhere("ClassesDefinition");
   Define(n, x, cls, k, min, max, false);
 }
-void ClassesDefinitionMV(int n, float* x, float* cls, int k, float min, float max) {
-  HandleEventInfoWhere("ClassesDefinitionMV");
-  Define(n, x, cls, k, min, max, true);
-}
+void ClassesDefinitionMV(int n, float* x, float* cls, int k, float min, float max) { Define(n, x, cls, k, min, max, true); }
 void ClassesDefinitionMV(int n, double* x, double* cls, int k, double min, double max) {
-  HandleEventInfoWhere("ClassesDefinitionMV");
   Define(n, x, cls, k, min, max, true);
 }
 
-void Classes(int n, float* x, float* cls, int k) {
-  HandleEventInfoWhere("Classes");
-  const Range<float> r = RangeOf(n, x, false);
-  ClassesDefinition(n, x, cls, k, r.min, r.max);
+namespace {
+// Range of x (over the present values when `missing`), then the class numbers.
+template <class T>
+void ClassesOverRange(int n, T* x, T* cls, int k, bool missing) {
+  HandleEventInfoWhere(missing ? "ClassesMV" : "Classes");
+  const Range<T> r = RangeOf(n, x, missing);
+  if (missing)
+    ClassesDefinitionMV(n, x, cls, k, r.min, r.max);
+  else
+    ClassesDefinition(n, x, cls, k, r.min, r.max);
 }
-void Classes(int n, double* x, double* cls, int k) {
-  HandleEventInfoWhere("Classes");
-  const Range<double> r = RangeOf(n, x, false);
-  ClassesDefinition(n, x, cls, k, r.min, r.max);
-}
-void ClassesMV(int n, float* x, float* cls, int k) {
-  HandleEventInfoWhere("ClassesMV");
-  const Range<float> r = RangeOf(n, x, true);
-  ClassesDefinitionMV(n, x, cls, k, r.min, r.max);
-}
-void ClassesMV(int n, double* x, double* cls, int k) {
-  HandleEventInfoWhere("ClassesMV");
-  const Range<double> r = RangeOf(n, x, true);
-  ClassesDefinitionMV(n, x, cls, k, r.min, r.max);
-}
+}  // namespace
+
+void Classes(int n, float* x, float* cls, int k) { ClassesOverRange(n, x, cls, k, false); }
+void Classes(int n, double* x, double* cls, int k) { ClassesOverRange(n, x, cls, k, false); }
+void ClassesMV(int n, float* x, float* cls, int k) { ClassesOverRange(n, x, cls, k, true); }
+void ClassesMV(int n, double* x, double* cls, int k) { ClassesOverRange(n, x, cls, k, true); }
 
 void FreqDistribution(int n, float* x, int* freq, int k, float* limits) { Frequencies(n, x, freq, k, limits); }
 void FreqDistribution(int n, double* x, int* freq, int k, double* limits) { Frequencies(n, x, freq, k, limits); }

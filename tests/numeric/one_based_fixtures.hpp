@@ -25,36 +25,34 @@ constexpr double Tolerance() {
 
 inline bool Near(double a, double b, double tol) { return std::fabs(a - b) <= tol * (1.0 + std::fabs(b)); }
 
+// The rows written from row and column `offset` of a matrix with `extraRows`
+// and `extraCols` beyond them; every other cell holds `fill`.
 template <class T>
-OwnedMatrix<T> ZeroBased(Rows rows, int extraRows = 0, int extraCols = 0) {
+OwnedMatrix<T> FromRows(Rows rows, int offset, int extraRows, int extraCols, T fill) {
   const int n = static_cast<int>(rows.size());
   const int m = n ? static_cast<int>(rows.begin()->size()) : 0;
-  OwnedMatrix<T> a(n + extraRows, m + extraCols);
-  int i = 0;
+  OwnedMatrix<T> a(n + offset + extraRows, m + offset + extraCols);
+  for (int i = 0; i < a.rows(); ++i)
+    for (int j = 0; j < a.cols(); ++j) a[i][j] = fill;
+  int i = offset;
   for (const auto& r : rows) {
-    int j = 0;
+    int j = offset;
     for (double v : r) a[i][j++] = static_cast<T>(v);
     ++i;
   }
   return a;
 }
 
+template <class T>
+OwnedMatrix<T> ZeroBased(Rows rows, int extraRows = 0, int extraCols = 0) {
+  return FromRows<T>(rows, 0, extraRows, extraCols, 0);
+}
+
 // (n+1) x (m+1), row and column 0 filled with a sentinel that no routine may
 // read into its results.
 template <class T>
 OwnedMatrix<T> OneBased(Rows rows, T sentinel = static_cast<T>(-12345)) {
-  const int n = static_cast<int>(rows.size());
-  const int m = n ? static_cast<int>(rows.begin()->size()) : 0;
-  OwnedMatrix<T> a(n + 1, m + 1);
-  for (int j = 0; j <= m; ++j) a[0][j] = sentinel;
-  for (int i = 0; i <= n; ++i) a[i][0] = sentinel;
-  int i = 1;
-  for (const auto& r : rows) {
-    int j = 1;
-    for (double v : r) a[i][j++] = static_cast<T>(v);
-    ++i;
-  }
-  return a;
+  return FromRows<T>(rows, 1, 0, 0, sentinel);
 }
 
 // Expects got (count values, stride between them) to equal want or -want.

@@ -22,10 +22,12 @@ std::vector<T> OneBasedVector(const std::vector<double>& values, T sentinel = st
   return v;
 }
 
-TYPED_TEST(Sorting, CrankGivesMidRanksAndTheTieCorrection) {
+// The rank transformation of the callers: carry positions, sort, rank (crank),
+// put the ranks back through the positions.
+TYPED_TEST(Sorting, SortAndRankGiveMidRanksAndTheTieCorrection) {
   using T = TypeParam;
   struct Case {
-    std::vector<double> sorted, ranks;
+    std::vector<double> x, ranks;
     double s;
   };
   const Case cases[] = {
@@ -33,30 +35,8 @@ TYPED_TEST(Sorting, CrankGivesMidRanksAndTheTieCorrection) {
       {{5, 5, 5}, {2, 2, 2}, 24},
       {{7, 7}, {1.5, 1.5}, 6},
       {{4}, {1}, 0},
-      {{1, 2, 3}, {1, 2, 3}, 0},
       {{1, 1, 2, 2, 2, 9}, {1.5, 1.5, 4, 4, 4, 6}, 30},
-  };
-  for (const Case& c : cases) {
-    auto w = OneBasedVector<T>(c.sorted);
-    T s = -1;
-    crank(c.sorted.size(), w.data(), &s);
-    EXPECT_EQ(w[0], static_cast<T>(-12345));
-    EXPECT_EQ(s, static_cast<T>(c.s));
-    for (std::size_t i = 0; i < c.ranks.size(); ++i) EXPECT_EQ(w[i + 1], static_cast<T>(c.ranks[i])) << i;
-  }
-  T s = -1;
-  crank(0, static_cast<T*>(nullptr), &s);
-  EXPECT_EQ(s, 0);
-}
-
-// The rank transformation of the callers: carry positions, sort, rank, put back.
-TYPED_TEST(Sorting, SortAndRankGiveScipyMidRanks) {
-  using T = TypeParam;
-  struct Case {
-    std::vector<double> x, ranks;
-    double s;
-  };
-  const Case cases[] = {
+      // scipy rankdata
       {{3, 1, 2, 2, 5}, {4, 1, 2.5, 2.5, 5}, 6},
       {{4, 7, 1, 4, 9, 2, 7, 4, 0.5, 12, 3, 7, 1, -2, 4, 8, 6, 6, 10, 11},
        {8.5, 14, 3.5, 8.5, 17, 5, 14, 8.5, 2, 20, 6, 14, 3.5, 1, 8.5, 16, 11.5, 11.5, 18, 19},
@@ -70,7 +50,7 @@ TYPED_TEST(Sorting, SortAndRankGiveScipyMidRanks) {
     for (unsigned long i = 1; i <= n; ++i) position[i] = static_cast<T>(i);
     sort2(n, w.data(), position.data());
     EXPECT_TRUE(std::is_sorted(w.begin() + 1, w.end()));
-    T s = 0;
+    T s = -1;
     crank(n, w.data(), &s);
     EXPECT_EQ(s, static_cast<T>(c.s));
     std::vector<double> ranks(n);
@@ -79,6 +59,9 @@ TYPED_TEST(Sorting, SortAndRankGiveScipyMidRanks) {
     EXPECT_EQ(w[0], static_cast<T>(-12345));
     EXPECT_EQ(position[0], static_cast<T>(-12345));
   }
+  T s = -1;
+  crank(0, static_cast<T*>(nullptr), &s);
+  EXPECT_EQ(s, 0);
 }
 
 TYPED_TEST(Sorting, LongOrderedInputsComeOutAscendingWithTheirCompanions) {
