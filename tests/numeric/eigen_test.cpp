@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -221,5 +223,33 @@ TYPED_TEST(EigenFrontEnds, GslRefusesMoreColumnsThanRowsAndTouchesNothing) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(U[i][j], 7);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_EQ(V[i][j], 7);
+}
+}  // namespace
+
+namespace {
+// Larger matrices: the one-based and Jacobi front ends agree with GSL, an
+// independent implementation (A A^T + I: symmetric, positive definite).
+TEST(EigenFrontEndsAgree, OnLargerMatricesWithGsl) {
+  for (int n : {7, 12, 30}) {
+    SCOPED_TRACE(n);
+    OwnedMatrix<double> B(n, n), A(n, n), V(n + 1, n + 1), W(n + 1, n + 1), G(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) B[i][j] = std::sin(7.0 * i + 13.0 * j + 1.0);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        double x = i == j ? 1 : 0;
+        for (int k = 0; k < n; ++k) x += B[i][k] * B[j][k];
+        A[i][j] = x;
+      }
+    std::vector<double> want(n), d(n + 1);
+    ASSERT_TRUE(EigenHouseholderQL_GSL_D(n, A.get(), G.get(), want.data()));
+    ASSERT_TRUE(EigenHouseholderQL(n, A.get(), V.get(), d.data()));
+    for (int k = 0; k < n; ++k) EXPECT_TRUE(Near(d[k], want[k], kFloatAccurate)) << "QL " << k;
+    ASSERT_TRUE(Eigen(n, A.get(), V.get(), d.data()));
+    for (int k = 0; k < n; ++k) EXPECT_TRUE(Near(d[k], want[k], 1e-9)) << "Jacobi " << k;
+    ASSERT_TRUE(SingValueDecomp_NRUTIL(n, n, A.get(), V.get(), d.data(), W.get()));
+    std::sort(d.begin(), d.begin() + n, std::greater<double>());
+    for (int k = 0; k < n; ++k) EXPECT_TRUE(Near(d[k], want[k], 1e-9)) << "svdcmp " << k;
+  }
 }
 }  // namespace
