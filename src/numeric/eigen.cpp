@@ -1,0 +1,287 @@
+#include "numeric/eigen.hpp"
+
+#include <gsl/gsl_eigen.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_linalg.h>
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_vector.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "base/arrays.hpp"
+#include "base/progress.hpp"
+#include "base/recovery.hpp"
+#include "numeric/decompositions.hpp"
+
+using eigen_detail::NoAppreciableNegative;
+
+namespace {
+// GSL's own error handler would abort the process; the front ends examine the
+// status themselves. The previous handler is put back on return.
+class GslHandlerOff {
+ public:
+  GslHandlerOff() : previous_(gsl_set_error_handler_off()) {}
+  ~GslHandlerOff() { gsl_set_error_handler(previous_); }
+  GslHandlerOff(const GslHandlerOff&) = delete;
+  GslHandlerOff& operator=(const GslHandlerOff&) = delete;
+
+ private:
+  gsl_error_handler_t* previous_;
+};
+
+struct GslFree {
+  void operator()(gsl_matrix* p) const { gsl_matrix_free(p); }
+  void operator()(gsl_vector* p) const { gsl_vector_free(p); }
+  void operator()(gsl_eigen_symmv_workspace* p) const { gsl_eigen_symmv_free(p); }
+};
+using GslMatrix = std::unique_ptr<gsl_matrix, GslFree>;
+using GslVector = std::unique_ptr<gsl_vector, GslFree>;
+using GslSymmv = std::unique_ptr<gsl_eigen_symmv_workspace, GslFree>;
+
+template <class P>
+P Checked(P p) {
+  if (!p) RaiseRecovery(kRecoverOutOfMemory);
+  return p;
+}
+GslMatrix NewMatrix(int rows, int cols) { return GslMatrix(Checked(gsl_matrix_alloc(rows, cols))); }
+GslVector NewVector(int n) { return GslVector(Checked(gsl_vector_alloc(n))); }
+
+template <class T>
+bool EigenGsl(int n, T** A, T** V, T* d) {
+  if (n < 1) return true;
+  GslHandlerOff off;
+  GslMatrix a = NewMatrix(n, n), evec = NewMatrix(n, n);
+  GslVector eval = NewVector(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) gsl_matrix_set(a.get(), i, j, static_cast<double>(A[i][j]));
+  {
+    GslSymmv work(Checked(gsl_eigen_symmv_alloc(n)));
+    gsl_eigen_symmv(a.get(), eval.get(), evec.get(), work.get());
+  }
+  gsl_eigen_symmv_sort(eval.get(), evec.get(), GSL_EIGEN_SORT_VAL_DESC);
+  for (int k = 0; k < n; ++k) {
+    d[k] = static_cast<T>(gsl_vector_get(eval.get(), k));
+    for (int j = 0; j < n; ++j) V[k][j] = static_cast<T>(gsl_matrix_get(evec.get(), j, k));
+  }
+  return NoAppreciableNegative(n, d);
+}
+
+// Moves rows 1..rows, positions 1..cols of a 1-based matrix to rows 0..rows-1,
+// positions 0..cols-1.
+template <class T>
+void ShiftDown(T** a, int rows, int cols) {
+  for (int i = 1; i <= rows; ++i)
+    for (int j = 1; j <= cols; ++j) a[i - 1][j - 1] = a[i][j];
+}
+
+template <class T>
+void ShiftDown(T* v, int n) {
+  for (int k = 1; k <= n; ++k) v[k - 1] = v[k];
+}
+
+template <class T>
+bool EigenQL(int n, T** A, T** V, T* d) {
+  T* e = dim1<T>(static_cast<long>(n) + 1);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) V[i + 1][j + 1] = A[i][j];
+  for (int k = 0; k <= n; ++k) d[k] = 0;
+  HandleEventInfoWhere("EigenHouseholderQL");
+  tred2(V, n, d, e);
+  tqli(d, e, n, V);
+  eigsrt(d, V, n);
+  HandleEventInfoWhere("EigenHouseholderQL");
+  ShiftDown(d, n);
+  // Eigenvectors from columns to rows, then to 0-based positions.
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= n; ++j) std::swap(V[i][j], V[j][i]);
+  ShiftDown(V, n, n);
+  free1D(e);
+  return NoAppreciableNegative(n, d);
+}
+
+template <class T>
+bool ThresholdJacobi(int n, T** A, T** V, T* d) {
+  if (n < 1) return true;
+  OwnedMatrix<T> W(n, n), R(n, n);
+  OwnedVector<int> idx(n);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) W[i][j] = A[i][j];
+    R[i][i] = 1;
+  }
+  T norm = 0;
+  if (n >= 2) {
+    T q = 0;
+    for (int i = 1; i < n; ++i)
+      for (int j = 0; j < i; ++j) q += 2 * W[i][j] * W[i][j];
+    norm = std::sqrt(q);
+  }
+  const T nn = static_cast<T>(n);
+  const T finalThreshold = norm * static_cast<T>(1e-8) / nn;
+  T threshold = norm;
+  int sweeps = 0;
+  do {
+    threshold = threshold / nn;
+    for (;;) {
+      ++sweeps;
+      HandleEventInfoWhere("Eigenanalysis Iteration");
+      if (sweeps > 30) {
+        HandleEventInfoWhere("no solution");
+        break;
+      }
+      bool rotated = false;
+      for (int M = 1; M < n; ++M) {
+        for (int L = 0; L < M; ++L) {
+          HandleEventInfoWhere("Eigenanalysis Iteration");
+          HandleEventInfoWhere("Eigenanalysis Iteration");
+          const T x = W[L][M];
+          if (x == 0 || std::fabs(x) < threshold) continue;
+          const T X = (W[L][L] - W[M][M]) / 2;
+          const T sign = X < 0 ? 1 : -1;
+          const T Y = sign * x / std::sqrt(X * X + x * x);
+          const T sn = Y / std::sqrt(2 * (1 + std::sqrt(1 - Y * Y)));
+          const T cs = std::sqrt(1 - sn * sn);
+          for (int i = 0; i < n; ++i) {
+            if (i == L || i == M) continue;
+            const T wiL = W[i][L], wiM = W[i][M];
+            W[i][L] = W[L][i] = wiL * cs - wiM * sn;
+            W[i][M] = W[M][i] = wiM * cs + wiL * sn;
+          }
+          for (int i = 0; i < n; ++i) {
+            const T riL = R[i][L], riM = R[i][M];
+            R[i][L] = riL * cs - riM * sn;
+            R[i][M] = riM * cs + riL * sn;
+          }
+          const T wLL = W[L][L], wMM = W[M][M];
+          W[L][L] = wMM * sn * sn + wLL * cs * cs - 2 * x * sn * cs;
+          W[M][M] = wMM * cs * cs + wLL * sn * sn + 2 * x * sn * cs;
+          W[L][M] = W[M][L] = (cs * cs - sn * sn) * x + (wLL - wMM) * sn * cs;
+          rotated = true;
+        }
+      }
+      if (!rotated) break;
+    }
+  } while (threshold > finalThreshold);
+  // Bubble passes into descending order; equal values keep their order.
+  for (int k = 0; k < n; ++k) idx[k] = k;
+  for (int pass = 1; pass < n; ++pass) {
+    HandleEventInfoWhere("Eigenanalysis Iteration");
+    bool exchanged = false;
+    for (int k = 0; k < n - pass; ++k) {
+      if (W[k + 1][k + 1] > W[k][k]) {
+        std::swap(W[k][k], W[k + 1][k + 1]);
+        std::swap(idx[k], idx[k + 1]);
+        exchanged = true;
+      }
+    }
+    if (!exchanged) break;
+  }
+  for (int k = 0; k < n; ++k) {
+    d[k] = W[k][k];
+    for (int i = 0; i < n; ++i) V[k][i] = R[i][idx[k]];
+  }
+  return NoAppreciableNegative(n, d);
+}
+
+template <class T>
+float NegativeEigenMeasure(int n, T** A) {
+  if (n < 1) return 0;
+  OwnedMatrix<float> W(n + 1, n + 1);
+  OwnedVector<float> d(n + 1), e(n + 1);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) W[i + 1][j + 1] = static_cast<float>(A[i][j]);
+  HandleEventInfoWhere("EigenHouseholderQL");
+  tred2(W.get(), n, d.get(), e.get());
+  tqli(d.get(), e.get(), n, W.get());
+  eigsrt(d.get(), W.get(), n);
+  HandleEventInfoWhere("EigenHouseholderQL");
+  float sum = 0;
+  for (int k = 1; k <= n; ++k) sum += d[k];
+  float measure = 0;
+  for (int k = 1; k <= n; ++k) {
+    const float q = d[k] / sum;
+    if (static_cast<double>(q) < -0.001) measure += -q;
+  }
+  return measure;
+}
+
+template <class T>
+T CountRank(int n, const T* d) {
+  T positive = 0;
+  for (int k = 0; k < n; ++k)
+    if (d[k] > 0) positive += d[k];
+  if (!(positive > 0)) return 0;
+  T count = 0;
+  for (int k = 0; k < n; ++k)
+    if (static_cast<double>(100 * d[k] / positive) > 1e-5) count += 1;
+  return count;
+}
+
+template <class T>
+bool SvdGsl(int m, int n, T** A, T** U, T* w, T** V) {
+  if (m < 1 || n < 1 || m < n) return false;
+  GslHandlerOff off;
+  GslMatrix a = NewMatrix(m, n), v = NewMatrix(n, n);
+  GslVector s = NewVector(n), work = NewVector(n);
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < n; ++j) gsl_matrix_set(a.get(), i, j, static_cast<double>(A[i][j]));
+  HandleEventInfoWhere("SingValueDecomp");
+  if (gsl_linalg_SV_decomp(a.get(), v.get(), s.get(), work.get()) != 0) return false;
+  for (int k = 0; k < n; ++k) w[k] = static_cast<T>(gsl_vector_get(s.get(), k));
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < n; ++j) U[i][j] = static_cast<T>(gsl_matrix_get(a.get(), i, j));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) V[i][j] = static_cast<T>(gsl_matrix_get(v.get(), i, j));
+  return NoAppreciableNegative(n, w);
+}
+
+template <class T>
+bool SvdOneBased(int m, int n, T** A, T** U, T* w, T** V) {
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < n; ++j) U[i + 1][j + 1] = A[i][j];
+  HandleEventInfoWhere("SingValueDecomp");
+  svdcmp(U, m, n, w, V);
+  if (n < 1) return true;
+  ShiftDown(w, n);
+  ShiftDown(U, m, n);
+  ShiftDown(V, n, n);
+  return NoAppreciableNegative(n, w);
+}
+}  // namespace
+
+bool EigenHouseholderQL_GSL(int n, float** A, float** V, float* d) { return EigenGsl(n, A, V, d); }
+bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* d) { return EigenGsl(n, A, V, d); }
+bool EigenHouseholderQL(int n, float** A, float** V, float* d) { return EigenQL(n, A, V, d); }
+bool EigenHouseholderQL(int n, double** A, double** V, double* d) { return EigenQL(n, A, V, d); }
+
+bool EigenJacobi(int n, float** A, float** V, float* d) {
+  for (int i = n - 1; i >= 0; --i)
+    for (int j = n - 1; j >= 0; --j) A[i + 1][j + 1] = A[i][j];
+  HandleEventInfoWhere("EigenJacobi");
+  int rotations = 0;
+  jacobi(A, n, d, V, &rotations);
+  eigsrt(d, V, n);
+  HandleEventInfoWhere("EigenJacobi");
+  ShiftDown(d, n);
+  ShiftDown(A, n, n);
+  ShiftDown(V, n, n);
+  return NoAppreciableNegative(n, d);
+}
+
+bool Eigen(int n, float** A, float** V, float* d) { return ThresholdJacobi(n, A, V, d); }
+bool Eigen(int n, double** A, double** V, double* d) { return ThresholdJacobi(n, A, V, d); }
+float EigenHouseholderQL_NegEigen(int n, float** A) { return NegativeEigenMeasure(n, A); }
+float EigenHouseholderQL_NegEigen(int n, double** A) { return NegativeEigenMeasure(n, A); }
+float EigenRank(int n, float* d) { return CountRank(n, d); }
+double EigenRank(int n, double* d) { return CountRank(n, d); }
+bool SingValueDecomp(int m, int n, float** A, float** U, float* w, float** V) { return SvdGsl(m, n, A, U, w, V); }
+bool SingValueDecomp(int m, int n, double** A, double** U, double* w, double** V) {
+  return SvdGsl(m, n, A, U, w, V);
+}
+bool SingValueDecomp_NRUTIL(int m, int n, float** A, float** U, float* w, float** V) {
+  return SvdOneBased(m, n, A, U, w, V);
+}
+bool SingValueDecomp_NRUTIL(int m, int n, double** A, double** U, double* w, double** V) {
+  return SvdOneBased(m, n, A, U, w, V);
+}

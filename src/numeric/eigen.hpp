@@ -1,0 +1,85 @@
+// Eigen analysis of real symmetric matrices and singular value decomposition of
+// rectangular matrices on the program's 0-based row-pointer matrices.
+//
+// Conventions:
+//  - inputs are 0-based n x n (eigen) or m x n (decomposition) matrices;
+//  - eigenvalues come out in d[0..n-1] in descending order, eigenvector k in
+//    ROW k of V (V[k][0..n-1], unit length, sign as computed), except in
+//    EigenJacobi, which returns eigenvector k in COLUMN k;
+//  - singular values in w[0..n-1]; U is m x n (column j for w[j]); V is n x n,
+//    V itself (column j for w[j]), not its transpose;
+//  - where the size column below says n+1, the caller's matrix must have n+1
+//    rows of n+1 entries (vector n+1 entries): the routine uses it as 1-based
+//    work space but returns the results in the 0-based positions;
+//  - GSL reads only the diagonal and the lower triangle of A;
+//  - the bool result is the non-negativity flag: false when some value d[k]
+//    has d[k] / S < -0.001, S the sum of all n values (quotient in the
+//    routine's precision; all zero gives true).
+// -999 has no special meaning here.
+//
+//   routine                       method              sizes
+//   EigenHouseholderQL_GSL(_D)    GSL symmv           A, V n x n, d n
+//   EigenHouseholderQL            tred2, tqli, eigsrt V (n+1)x(n+1), d n+1
+//   EigenJacobi                   jacobi, eigsrt      A, V (n+1)x(n+1), d n+1
+//   Eigen                         threshold Jacobi    A, V n x n, d n
+//   SingValueDecomp               GSL SV_decomp       U m x n, w n, V n x n
+//   SingValueDecomp_NRUTIL        svdcmp              U (m+1)x(n+1), w n+1,
+//                                                     V (n+1)x(n+1)
+#pragma once
+
+// GSL front ends; A is read only. The float form widens A to double and rounds
+// the results to single precision. n < 1 does nothing and returns true.
+bool EigenHouseholderQL_GSL(int n, float** A, float** V, float* d);
+bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* d);
+
+// tred2, tqli, eigsrt on a 1-based copy of A held in V; A is read only. The
+// double form is float-accurate (the QL splitting test is single-precision).
+bool EigenHouseholderQL(int n, float** A, float** V, float* d);
+bool EigenHouseholderQL(int n, double** A, double** V, double* d);
+
+// jacobi and eigsrt on A in place: on return A holds the input in its 0-based
+// positions with the elements above the diagonal destroyed; eigenvector k
+// stands in column k of V.
+bool EigenJacobi(int n, float** A, float** V, float* d);
+
+// Threshold Jacobi on a copy of A (read only). At most 30 sweeps in all; a
+// call that needs more returns what it has. An element that is exactly 0 is
+// never rotated, so a diagonal (or zero) matrix comes back as it is, sorted.
+// Of equal eigenvalues the first in the diagonal comes first. n < 1 returns
+// true and writes nothing.
+bool Eigen(int n, float** A, float** V, float* d);
+bool Eigen(int n, double** A, double** V, double* d);
+
+// Sum of -d[k]/S over the eigenvalues with d[k]/S < -0.001 (S their sum),
+// computed in single precision on a copy of A; 0 when there are none or n < 1.
+float EigenHouseholderQL_NegEigen(int n, float** A);
+float EigenHouseholderQL_NegEigen(int n, double** A);
+
+// Number of the values d[0..n-1] with 100 d[k] / S > 1e-5, S the sum of the
+// positive values; 0 for n < 1 or when none is positive.
+float EigenRank(int n, float* d);
+double EigenRank(int n, double* d);
+
+// GSL decomposition of the m x n matrix A (read only). On success writes U, w
+// (non-negative, decreasing) and V and returns the non-negativity flag of w.
+// When GSL refuses (m < n, m < 1 or n < 1) or fails, nothing is written and
+// the result is false.
+bool SingValueDecomp(int m, int n, float** A, float** U, float* w, float** V);
+bool SingValueDecomp(int m, int n, double** A, double** U, double* w, double** V);
+
+// svdcmp on a 1-based copy of A held in U; the singular values stay in the
+// order svdcmp leaves them (not sorted). n < 1 returns true.
+bool SingValueDecomp_NRUTIL(int m, int n, float** A, float** U, float* w, float** V);
+bool SingValueDecomp_NRUTIL(int m, int n, double** A, double** U, double* w, double** V);
+
+namespace eigen_detail {
+// The non-negativity flag of d[0..n-1].
+template <class T>
+bool NoAppreciableNegative(int n, const T* d) {
+  T sum = 0;
+  for (int k = 0; k < n; ++k) sum += d[k];
+  for (int k = 0; k < n; ++k)
+    if (static_cast<double>(d[k] / sum) < -0.001) return false;
+  return true;
+}
+}  // namespace eigen_detail
