@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "base/console.hpp"
 #include "base/recovery.hpp"
@@ -220,12 +222,18 @@ locale_t CLocale() {
   return c;
 }
 
+// White space, then the longest number token: kEnd, kNoMatch or kOk.
+template <class State, class Next, class Accepts>
+Scan LexNumber(InputStream& s, State start, State dead, Next next, Accepts accepts, std::string& token) {
+  if (!SkipSpace(s)) return Scan::kEnd;
+  LexLongest(s, start, dead, next, accepts, token);
+  return token.empty() ? Scan::kNoMatch : Scan::kOk;
+}
+
 template <class T>
 Scan ScanFloat(InputStream& s, T* destination) {
-  if (!SkipSpace(s)) return Scan::kEnd;
   std::string token;
-  LexLongest(s, kStart, kDead, NextFloat, Accepting, token);
-  if (token.empty()) return Scan::kNoMatch;
+  if (const Scan r = LexNumber(s, kStart, kDead, NextFloat, Accepting, token); r != Scan::kOk) return r;
   errno = 0;
   T v;
   if constexpr (std::same_as<T, float>) v = strtof_l(token.c_str(), nullptr, CLocale());
@@ -237,12 +245,11 @@ Scan ScanFloat(InputStream& s, T* destination) {
 
 template <class T>
 Scan ScanInteger(InputStream& s, T* destination) {
-  if (!SkipSpace(s)) return Scan::kEnd;
   std::string token;
-  LexLongest(
-      s, static_cast<int>(kIStart), static_cast<int>(kIDead), NextIntState,
-      [](int st) { return st == kIDigits; }, token);
-  if (token.empty()) return Scan::kNoMatch;
+  const auto digits = [](int st) { return st == kIDigits; };
+  if (const Scan r = LexNumber(s, static_cast<int>(kIStart), static_cast<int>(kIDead), NextIntState, digits, token);
+      r != Scan::kOk)
+    return r;
   errno = 0;
   if constexpr (std::is_signed_v<T>) {
     const long long v = std::strtoll(token.c_str(), nullptr, 10);

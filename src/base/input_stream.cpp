@@ -39,7 +39,7 @@ void InputStream::Close() {
 int InputStream::ReadFile() {
   if (ended_) return EOF;
   if (flushConsole_) FlushConsole();
-  const int c = std::getc(fp_);
+  const int c = getc_unlocked(fp_);  // one thread
   if (c == EOF) ended_ = true;
   return c;
 }
