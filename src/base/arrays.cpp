@@ -1,5 +1,6 @@
 #include "base/arrays.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -69,4 +70,39 @@ void*** dim3DT(int size, int a, int b) {
   void*** x = dim1<void**>(a);
   for (int i = 0; i < a; ++i) x[i] = dim2DT(size, b);
   return x;
+}
+
+namespace {
+constexpr int kMaxDimensions = 20;
+
+[[noreturn]] void RefuseDimensions(bool tooMany) {
+  if (tooMany) std::fprintf(stderr, "Error!!! No more than %d dimensions is allowed in an array", kMaxDimensions);
+  else std::fprintf(stderr, "Error in array allocation !!!");
+  std::exit(1);
+}
+
+// levels pointer levels over ext[0..levels-1], then the leaves made by leaf.
+template <class Leaf>
+void* DimLevels(const int* ext, int levels, Leaf leaf) {
+  if (levels == 0) return leaf();
+  const int n = ext[0] > 0 ? ext[0] : 0;
+  void** p = dim1<void*>(n);
+  for (int i = 0; i < n; ++i) p[i] = DimLevels(ext + 1, levels - 1, leaf);
+  return p;
+}
+}  // namespace
+
+void* dim(int nDims, int size, std::initializer_list<int> extents) {
+  if (nDims > kMaxDimensions) RefuseDimensions(true);
+  if (nDims < 1 || static_cast<int>(extents.size()) != nDims) RefuseDimensions(false);
+  const int* ext = extents.begin();
+  const int last = ext[nDims - 1];
+  return DimLevels(ext, nDims - 1, [&] { return dim1D(size, last); });
+}
+
+void* dimT(int nDims, int size, std::initializer_list<int> extents) {
+  if (nDims < 2 || nDims > kMaxDimensions || static_cast<int>(extents.size()) != nDims - 1) RefuseDimensions(false);
+  const int* ext = extents.begin();
+  const int side = ext[nDims - 2];
+  return DimLevels(ext, nDims - 2, [&] { return static_cast<void*>(dim2DT(size, side)); });
 }

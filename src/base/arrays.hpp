@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <utility>
 
 namespace arrays_detail {
@@ -135,6 +136,15 @@ void**** dim4D(int size, int a, int b, int c, int d);
 void***** dim5D(int size, int a, int b, int c, int d, int e);
 void** dim2DT(int size, int a);
 void*** dim3DT(int size, int a, int b);
+
+// Generic forms: nDims levels, the extents given in order (nDims of them for
+// dim; nDims - 1 for dimT, whose last extent is the side of a triangular
+// matrix). More than 20 dimensions, fewer than 1 (2 for dimT) or a count of
+// extents that does not match end the process with status 1 after
+// "Error!!! No more than 20 dimensions is allowed in an array" (more than 20,
+// dim) or "Error in array allocation !!!" (every other refusal).
+void* dim(int nDims, int size, std::initializer_list<int> extents);
+void* dimT(int nDims, int size, std::initializer_list<int> extents);
 
 // Named forms.
 inline char* dim1Dchar(int n) { return dim1<char>(n); }

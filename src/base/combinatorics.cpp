@@ -4,13 +4,17 @@
 #include <limits>
 
 namespace {
+// The factors run in T itself, so no cast can overflow; once the product is
+// infinite it stays so and the loop ends (a huge x costs no more than the
+// first overflow).
 template <class T>
 T FactorialT(T x) {
   if (x == 0) return 1;
-  long k = static_cast<long>(std::trunc(x)) - 1;
+  if (!std::isfinite(x)) return x;
+  T k = std::trunc(x) - 1;
   if (k < 2) return x;
   T result = x;
-  for (; k >= 2; --k) result *= static_cast<T>(k);
+  for (; k >= 2 && std::isfinite(result); k -= 1) result *= k;
   return result;
 }
 }  // namespace

@@ -41,3 +41,25 @@ TEST(Arrays, OwnedMatrixKnowsItsExtents) {
   EXPECT_EQ(n[1][4], 1.5f);
   EXPECT_EQ(m.get(), nullptr);
 }
+
+TEST(Arrays, GenericFormsNestTheirLevels) {
+  double*** x = static_cast<double***>(dim(3, sizeof(double), {2, 3, 4}));
+  x[1][2][3] = 5;
+  EXPECT_EQ(x[0][0][0], 0.0);
+  free3D(x, 2, 3);
+  double*** t = static_cast<double***>(dimT(3, sizeof(double), {2, 4}));
+  t[1][3][3] = 1;
+  EXPECT_EQ(t[1][3] - t[1][2], 3);
+  free3D(t, 2, 4);
+  int* v = static_cast<int*>(dim(1, sizeof(int), {5}));
+  v[4] = 1;
+  free1D(v);
+}
+
+TEST(ArraysDeathTest, GenericFormsRefuseTheirLimitsWithStatusOne) {
+  EXPECT_EXIT(dim(21, 8, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+              testing::ExitedWithCode(1), "^Error!!! No more than 20 dimensions is allowed in an array$");
+  EXPECT_EXIT(dimT(1, 8, {}), testing::ExitedWithCode(1), "^Error in array allocation !!!$");
+  EXPECT_EXIT(dimT(21, 8, {}), testing::ExitedWithCode(1), "^Error in array allocation !!!$");
+  EXPECT_EXIT(dim(2, 8, {3}), testing::ExitedWithCode(1), "^Error in array allocation !!!$");
+}

@@ -1,0 +1,301 @@
+#include "base/console_input.hpp"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "base/console.hpp"
+#include "base/file_access.hpp"
+#include "base/progress.hpp"
+#include "base/recovery.hpp"
+
+namespace {
+
+const char* NameOf(const InputStream& s, const char* name) { return name ? name : s.Name().c_str(); }
+
+bool InLetterList(const char* accepted, int lower) {
+  for (const char* p = accepted; *p; ++p) {
+    if (*p != ' ' && std::tolower(static_cast<unsigned char>(*p)) == lower) return true;
+  }
+  return false;
+}
+
+bool InNumberList(const char* accepted, double x) {
+  const char* p = accepted;
+  while (*p) {
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p) {
+      ++p;  // a blank or anything else that separates
+      continue;
+    }
+    if (v == x) return true;
+    p = end;
+  }
+  return false;
+}
+
+// Saturating truncation, for the macro echo only.
+long long Saturate(double x, long long lo, long long hi) {
+  if (std::isnan(x)) return 0;
+  const double t = std::trunc(x);
+  if (t <= static_cast<double>(lo)) return lo;
+  if (t >= static_cast<double>(hi)) return hi;
+  return static_cast<long long>(t);
+}
+
+// Writes x to the macro with the caller's format, which must hold exactly one
+// numeric conversion; the value is first converted by the format's first
+// letter among d, u, f, g and l.
+void EchoNumber(const char* format, double x) {
+  const char* pct = format;
+  while ((pct = std::strchr(pct, '%')) && pct[1] == '%') pct += 2;
+  if (!pct) return;
+  const char* p = pct + 1;
+  p += std::strspn(p, "-+ #0123456789.");
+  bool isLong = false;
+  while (*p && std::strchr("hlLqjzt", *p)) isLong = isLong || *p++ == 'l';
+  const char conversion = *p;
+  if (!conversion) return;
+  for (const char* q = p + 1; (q = std::strchr(q, '%')); q += 2) {
+    if (q[1] != '%') return;  // a second conversion: not a number format
+  }
+  double value = x;
+  for (const char* q = pct + 1; *q; ++q) {
+    if (*q == 'd') { value = static_cast<double>(Saturate(x, INT_MIN, INT_MAX)); break; }
+    if (*q == 'u') { value = static_cast<double>(Saturate(x, 0, UINT_MAX)); break; }
+    if (*q == 'f') { value = static_cast<double>(static_cast<float>(x)); break; }
+    if (*q == 'g' || *q == 'l') break;
+  }
+  switch (conversion) {
+    case 'd': case 'i':
+      if (isLong) std::fprintf(outm, format, static_cast<long>(Saturate(value, LONG_MIN, LONG_MAX)));
+      else std::fprintf(outm, format, static_cast<int>(Saturate(value, INT_MIN, INT_MAX)));
+      break;
+    case 'u': case 'o': case 'x': case 'X':
+      if (isLong) std::fprintf(outm, format, static_cast<unsigned long>(Saturate(value, 0, LONG_MAX)));
+      else std::fprintf(outm, format, static_cast<unsigned>(Saturate(value, 0, UINT_MAX)));
+      break;
+    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+      std::fprintf(outm, format, value);
+      break;
+    default: break;
+  }
+}
+
+bool MatchesWordList(const std::string& word, const char* accepted, bool caseSensitive) {
+  const char* p = accepted;
+  for (;;) {
+    const char* slash = std::strchr(p, '/');
+    const std::string_view alternative(p, slash ? static_cast<std::size_t>(slash - p) : std::strlen(p));
+    if (caseSensitive ? alternative == word : StrCmp(alternative, word) == 0) return true;
+    if (!slash) return false;
+    p = slash + 1;
+  }
+}
+
+// The f/k question of the series readers; 'k' during a replay.
+int AskSource() {
+  if (runMacro) return 'k';
+  std::fprintf(out, "Read input from file (f) or from the keyboard (k)? f/k ");
+  const int c = ScanChar(StandardInput(), "f k", "keyboard");
+  ClearLineLength(57);
+  return c;
+}
+
+// Reads a file name from the keyboard; end of input raises code 2.
+std::string AskFileName() {
+  std::string name;
+  if (!ScanString(StandardInput(), 41, name, nullptr, false, "keyboard")) throw RecoveryError(kRecoverEndOfFile);
+  return name;
+}
+
+bool Confirmed() {
+  if (runMacro) return true;
+  std::fprintf(stdout, "Are these correct? y/n ");
+  return ScanChar(StandardInput(), "y n", "input") != 'n';
+}
+
+}  // namespace
+
+int ScanChar(InputStream& s, const char* accepted, const char* name) {
+  const bool hasList = accepted && *accepted;
+  for (;;) {
+    const int c = s.Get();
+    if (c == EOF) {
+      std::fprintf(stderr, "\nfile %s ", NameOf(s, name));
+      throw RecoveryError(kRecoverEndOfFile);
+    }
+    const unsigned char uc = static_cast<unsigned char>(c);
+    const int lower = std::tolower(uc);
+    if (!hasList) {
+      if (c != ' ' && c != '\t' && c != '\n') return lower;
+      continue;
+    }
+    if (c == ' ' || std::iscntrl(uc)) continue;
+    if (InLetterList(accepted, lower)) return lower;
+    Bell();
+    std::fprintf(stderr, "\nIncorrect input = %c. Reenter.\n", lower);
+    std::fprintf(stderr, "Accepted input: %s\n", accepted);
+  }
+}
+
+int ReadCharIn(const char* accepted) {
+  FlushConsole();
+  const int c = ScanChar(*in, accepted, "input");
+  if (EchoToMacro()) std::fprintf(outm, "%c\n", c);
+  return c;
+}
+
+int ScanCharDef(const char* accepted) {
+  InputStream& s = StandardInput();
+  const int c = s.Get();
+  if (c == EOF || !std::iscntrl(static_cast<unsigned char>(c))) {
+    s.Unget(c);
+    return ScanChar(s, accepted, nullptr);
+  }
+  int last = -1;
+  for (const char* p = accepted ? accepted : ""; *p; ++p) {
+    if (*p != ' ') last = static_cast<unsigned char>(*p);
+  }
+  if (last != -1) std::fprintf(stdout, "%c\n", last);
+  return last;
+}
+
+double ScanNumber(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
+  const bool isRange = accepted && accepted[0] == '-';
+  for (;;) {
+    double x = 0;
+    if (!freadck1(s, "%lf", &x, NameOf(s, name))) throw RecoveryError(kRecoverEndOfFile);
+    if (!accepted || !*accepted) return x;
+    if (isRange ? (lowest <= x && x <= highest) : InNumberList(accepted, x)) return x;
+    Bell();
+    std::fprintf(stderr, "\nIncorrect input = %g. Reenter.\n", x);
+    if (isRange) std::fprintf(stderr, "Accepted input: %g to %g\n", lowest, highest);
+    else std::fprintf(stderr, "Accepted input: %s\n", accepted);
+  }
+}
+
+double ReadNumberIn(const char* format, const char* accepted, double lowest, double highest) {
+  FlushConsole();
+  const double x = ScanNumber(*in, "input", accepted, lowest, highest);
+  if (EchoToMacro() && format) EchoNumber(format, x);
+  return x;
+}
+
+bool ScanString(InputStream& s, int n, std::string& destination, const char* accepted, bool caseSensitive,
+                const char* name) {
+  std::string word;
+  if (!freadck1(s, "%s", &word, NameOf(s, name))) {
+    destination.clear();
+    return false;
+  }
+  destination.assign(word, 0, n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (!accepted || !*accepted) return true;
+  if (MatchesWordList(word, accepted, caseSensitive)) return true;
+  Bell();
+  std::fprintf(stderr, "\nIncorrect input = %s. Reenter.\n", word.c_str());
+  std::fprintf(stderr, "Accepted input: %s\n", accepted);
+  destination.clear();
+  return false;
+}
+
+void ReadStringIn(const char* format, std::string& destination) {
+  // The conversion alone: a trailing blank or newline in the format would
+  // wait for the next non-blank input.
+  if (!format) format = "%s";
+  std::string conversion(format);
+  const std::size_t end = conversion.find_first_of(" \t\n", conversion.find('%'));
+  if (end != std::string::npos) conversion.resize(end);
+  FlushConsole();
+  freadck(*in, conversion.c_str(), &destination, "input");
+  if (EchoToMacro()) std::fprintf(outm, format, destination.c_str());
+}
+
+void ReadLineIn(std::string& destination, int n) {
+  FlushConsole();
+  freadlineck(*in, n, destination, "input");
+  if (EchoToMacro()) std::fprintf(outm, "%s\n", destination.c_str());
+}
+
+int ReadLongInput(int n, int maxLength, std::string* labels, const char* description) {
+  const std::size_t keep = maxLength > 0 ? static_cast<std::size_t>(maxLength) : 0;
+  for (;;) {
+    FlushConsole();
+    if (AskSource() == 'f') {
+      std::fprintf(stdout, "Enter name of file containing the labels: ");
+      std::optional<InputStream> file = OpenInputFile(AskFileName());
+      if (!file) {
+        std::fprintf(stdout, "\n");
+        continue;
+      }
+      int read = 0;
+      std::string word;
+      while (read < n && freadck1(*file, "%s", &word)) labels[read++].assign(word, 0, keep);
+      for (int i = read; i < n; ++i) labels[i] = read > 0 ? labels[read - 1] : std::string();
+      file.reset();
+      std::fprintf(stdout, "%s:\t", description);
+      for (int i = 0; i < n; ++i) std::fprintf(stdout, "%s\t", labels[i].c_str());
+      std::fprintf(stdout, "\n");
+    } else {
+      std::fprintf(out, "Enter %s:\t", description);
+      FlushConsole();
+      for (int i = 0; i < n; ++i) {
+        if (!ScanString(*in, maxLength, labels[i], nullptr, false, "input")) throw RecoveryError(kRecoverEndOfFile);
+      }
+    }
+    if (!Confirmed()) continue;
+    if (EchoToMacro()) {
+      for (int i = 0; i < n; ++i) std::fprintf(outm, "%s\t", labels[i].c_str());
+      std::fprintf(outm, "\n");
+    }
+    return 1;
+  }
+}
+
+int ReadLongInput(int n, int* values, const char* description, const char* accepted, double lowest,
+                  double highest) {
+  for (;;) {
+    FlushConsole();
+    bool restart = false;
+    if (AskSource() == 'f') {
+      std::fprintf(stdout, "Enter name of file containing %s: ", description);
+      std::optional<InputStream> file = OpenInputFile(AskFileName());
+      if (!file) {
+        std::fprintf(stdout, "\n");
+        continue;
+      }
+      const std::string fileName = file->Name();
+      for (int i = 0; i < n && !restart; ++i) {
+        values[i] = ToIntOrFail(ScanNumber(*file, fileName.c_str(), accepted, lowest, highest), fileName.c_str());
+        restart = values[i] == -1;
+      }
+      file.reset();
+      if (!restart) {
+        std::fprintf(stdout, "%s:\t", description);
+        for (int i = 0; i < n; ++i) std::fprintf(stdout, "%d\t", values[i]);
+        std::fprintf(stdout, "\n");
+      }
+    } else {
+      std::fprintf(out, "Enter %s: \t", description);
+      FlushConsole();
+      for (int i = 0; i < n && !restart; ++i) {
+        values[i] = ToIntOrFail(ScanNumber(*in, "keyboard", accepted, lowest, highest), "keyboard");
+        restart = values[i] == -1;
+      }
+    }
+    if (restart) {
+      std::fprintf(stdout, "\n");
+      continue;
+    }
+    if (!Confirmed()) continue;
+    if (EchoToMacro()) {
+      for (int i = 0; i < n; ++i) std::fprintf(outm, "%d\t", values[i]);
+      std::fprintf(outm, "\n");
+    }
+    return 1;
+  }
+}

@@ -1,0 +1,85 @@
+// Checked file access and text utilities.
+//
+// Files are opened through fopenck, which reports a failure itself, and read
+// through an InputStream (input_stream.hpp) with the checked readers below.
+// Every reader takes a name for its messages ("input", "keyboard" or a file
+// name); a null name means the stream's own name. Readers never close a
+// stream: its owner does.
+//
+// Formats hold one scanf-like conversion, optionally surrounded by white
+// space: %d %ld %u %lu (integers), %f %e %g %a (float), %lf %le %lg (double),
+// %s and %Ns (a blank-delimited word, at most N characters), %c. Numbers are
+// the longest prefix that strtod (strtol for integers) accepts in the C
+// locale; an integer outside its type, or a finite value beyond the range of
+// its floating type, is a failed read.
+#pragma once
+
+#include <concepts>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/input_stream.hpp"
+
+struct FileCloser {
+  void operator()(std::FILE* f) const noexcept {
+    if (f) std::fclose(f);
+  }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens prefix + name (the name alone when prefix is null) with mode. On
+// failure writes "\ncan't open %s \n" with the composed name on stderr, rings
+// the bell on stdout and returns nullptr.
+std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode);
+// fopenck for reading, as a stream that owns the file and is named by the
+// composed name; empty after fopenck's message.
+std::optional<InputStream> OpenInputFile(const std::string& name, const char* prefix = nullptr);
+
+template <class T>
+concept ScanDestination = std::same_as<T, int> || std::same_as<T, long> || std::same_as<T, unsigned> ||
+                          std::same_as<T, unsigned long> || std::same_as<T, float> ||
+                          std::same_as<T, double> || std::same_as<T, std::string> || std::same_as<T, char>;
+
+// One formatted read. When nothing converts, the value does not fit or the
+// input ends: "\nfile %s " with the name on stderr, the bell, code 2.
+template <ScanDestination T>
+void freadck(InputStream& s, const char* format, T* destination, const char* name = nullptr);
+
+// One formatted read that skips, one character at a time and silently,
+// whatever does not convert (a number that does not fit its type is skipped
+// whole). Returns 1 when a value was read; at the end of input writes
+// "\nEnd of file %s\n" with the name on stderr, rings the bell and returns 0.
+template <ScanDestination T>
+int freadck1(InputStream& s, const char* format, T* destination, const char* name = nullptr);
+
+// One line: leading tabs, newlines, carriage returns and blanks are skipped,
+// then at most n characters are stored up to a tab, newline or carriage
+// return (only tab or newline when crEndsLine is false), which is consumed and
+// not stored. Returns the character that ended the line (the last one stored
+// when n stopped it, EOF at the end of input, 0 when n <= 0). End of input
+// before any character: "\nfile %s ", the bell, code 2.
+int freadlineck(InputStream& s, int n, std::string& destination, const char* name = nullptr,
+                bool crEndsLine = true);
+// As freadlineck, but a tab is stored as a blank and does not end the line.
+void freadlineckTEMP(InputStream& s, int n, std::string& destination, const char* name = nullptr);
+
+// x truncated toward zero; NaN or a value outside int is a failed read of
+// `name`: "\nfile %s ", the bell, code 2.
+int ToIntOrFail(double x, const char* name);
+
+// Runs of blanks shrink to one blank and trailing blanks disappear; a single
+// leading blank stays.
+void trimString(std::string& text);
+void trimString(char* text);
+// Two-character base-62 code of k (0-9, A-Z, a-z) into destination[0..1], no
+// terminator. Codes outside 0..3843 are refused: nullptr, destination unchanged.
+char* IntToAlpha(int k, char* destination);
+// Comparison of the upper-case forms, as unsigned bytes.
+int StrCmp(std::string_view a, std::string_view b);
+void StrToUpper(std::string& text);
+void StrToUpper(char* text);
+// Reports nothing; its callers go on.
+void MemoryCheck();

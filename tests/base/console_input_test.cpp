@@ -1,0 +1,315 @@
+#include "base/console_input.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "base/console.hpp"
+#include "base/recovery.hpp"
+#include "test_streams.hpp"
+
+namespace {
+
+const std::string kBackspaces57(57, '\b');
+
+std::string Refusal(const std::string& shown, const std::string& accepted) {
+  return "\nIncorrect input = " + shown + ". Reenter.\nAccepted input: " + accepted + "\n";
+}
+
+// A temporary file holding `text`, removed at the end of the test.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& text) {
+    char path[] = "/tmp/veldra_input_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    path_ = path;
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// ---- letters -------------------------------------------------------------------
+
+TEST(ReadCharIn, ReturnsTheFirstAcceptedLetterAndLeavesTheRestOfTheLine) {
+  TextInput keyboard("Yes\nn\n");
+  ConsoleOn console(keyboard);
+  CapturedStd cap;
+  EXPECT_EQ(ReadCharIn("y n"), 'y');
+  EXPECT_EQ(keyboard.stream().Peek(), 'e');
+  EXPECT_EQ(ReadCharIn("y n"), 'n');  // refuses e and s, skips the newline
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), Refusal("e", "y n") + Refusal("s", "y n"));
+  EXPECT_EQ(cap.Out(), "\a\a");
+  EXPECT_EQ(keyboard.Rest(), "\n");
+}
+
+TEST(ReadCharIn, AcceptsEitherCaseAndShowsARefusedLetterLowered) {
+  TextInput keyboard("a\nM\r\x01\t x\n");
+  ConsoleOn console(keyboard);
+  CapturedStd cap;
+  EXPECT_EQ(ReadCharIn("N O S A X"), 'a');
+  EXPECT_EQ(ReadCharIn("N O S A X"), 'x');
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), Refusal("m", "N O S A X"));
+}
+
+TEST(ReadCharIn, EndOfInputRaisesCodeTwoNamingTheInput) {
+  TextInput keyboard(" \n");
+  ConsoleOn console(keyboard);
+  CapturedStd cap;
+  try {
+    ReadCharIn("N O S A X");
+    ADD_FAILURE() << "no recovery";
+  } catch (const RecoveryError& e) {
+    EXPECT_EQ(e.code(), kRecoverEndOfFile);
+  }
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), "\nfile input ");
+  EXPECT_EQ(cap.Out(), "");
+}
+
+TEST(ScanChar, WithoutAListTakesTheFirstCharacterThatIsNotBlank) {
+  TextInput t(" \t\nQ\r");
+  EXPECT_EQ(ScanChar(t.stream(), nullptr, "file"), 'q');
+  EXPECT_EQ(ScanChar(t.stream(), "", "file"), '\r');
+}
+
+TEST(ScanCharDef, EnterAloneGivesTheLastLetterOfTheList) {
+  TextInput keyboard("\nY\n\n");
+  ConsoleOn console(keyboard);
+  CapturedStd cap;
+  EXPECT_EQ(ScanCharDef("y n"), 'n');
+  EXPECT_EQ(ScanCharDef("y n"), 'y');
+  EXPECT_EQ(ScanCharDef("y n"), 'n');  // the newline left after Y
+  EXPECT_EQ(ScanCharDef("   "), -1);
+  cap.Stop();
+  EXPECT_EQ(cap.Out(), "n\nn\n");
+}
+
+// ---- numbers -------------------------------------------------------------------
+
+TEST(ReadNumberIn, RefusesNumbersOutsideTheList) {
+  TextInput keyboard("4\nx2\n");
+  ConsoleOn console(keyboard);
+  CapturedStd cap;
+  EXPECT_EQ(ReadNumberIn("%d\n", "1 2 3"), 2);
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), Refusal("4", "1 2 3"));
+  EXPECT_EQ(cap.Out(), "\a");
+}
+
+TEST(ReadNumberIn, RangesIncludeTheirBounds) {
+  TextInput keyboard("10\n1.5 nan 3\n");
+  ConsoleOn console(keyboard);
+  CapturedStd cap;
+  EXPECT_EQ(ReadNumberIn("%g\n", "-", 2.0, 10.0), 10);
+  EXPECT_EQ(ReadNumberIn("%g\n", "-", 2.0, 10.0), 3);
+  cap.Stop();
+  const std::string range = "\nAccepted input: 2 to 10\n";
+  EXPECT_EQ(cap.Err(), "\nIncorrect input = 1.5. Reenter." + range + "\nIncorrect input = nan. Reenter." + range);
+  EXPECT_EQ(cap.Out(), "\a\a");
+}
+
+TEST(ReadNumberIn, WithoutAListAnyNumberIsTaken) {
+  TextInput keyboard("-7.25 1e300 abc");
+  ConsoleOn console(keyboard);
+  EXPECT_EQ(ReadNumberIn("%g", nullptr), -7.25);
+  EXPECT_EQ(ReadNumberIn("%g", ""), 1e300);
+  CapturedStd cap;
+  EXPECT_THROW(ReadNumberIn("%d"), RecoveryError);
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), "\nEnd of file input\n");
+  EXPECT_EQ(cap.Out(), "\a");
+}
+
+TEST(ScanNumber, ReadsDataFilesWithTheirNameInMessages) {
+  TextInput t("7 2", "codes.txt");
+  CapturedStd cap;
+  EXPECT_EQ(ScanNumber(t.stream(), "codes.txt", "0 1 2"), 2);
+  EXPECT_THROW(ScanNumber(t.stream(), "codes.txt"), RecoveryError);
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), Refusal("7", "0 1 2") + "\nEnd of file codes.txt\n");
+}
+
+// ---- words and lines -----------------------------------------------------------
+
+TEST(ScanString, KeepsAtMostNCharacters) {
+  TextInput t("abcdefghijkl next");
+  std::string w;
+  ASSERT_TRUE(ScanString(t.stream(), 10, w, nullptr, false, "f"));
+  EXPECT_EQ(w, "abcdefghij");
+  EXPECT_EQ(t.Rest(), " next");
+}
+
+TEST(ScanString, WordListsWithAndWithoutCase) {
+  TextInput t("def def");
+  std::string w;
+  ASSERT_TRUE(ScanString(t.stream(), 10, w, "ABC/DEF", false, "f"));
+  EXPECT_EQ(w, "def");
+  CapturedStd cap;
+  EXPECT_FALSE(ScanString(t.stream(), 10, w, "ABC/DEF", true, "f"));
+  EXPECT_EQ(w, "");
+  w = "stale";
+  EXPECT_FALSE(ScanString(t.stream(), 10, w, nullptr, false, "f"));
+  cap.Stop();
+  EXPECT_EQ(w, "");
+  EXPECT_EQ(cap.Err(), Refusal("def", "ABC/DEF") + "\nEnd of file f\n");
+  EXPECT_EQ(cap.Out(), "\a\a");
+}
+
+TEST(ReadStringIn, ReadsOneWordWithoutWaitingForMore) {
+  TextInput keyboard("word\nnext abcdef");
+  ConsoleOn console(keyboard);
+  std::string w;
+  ReadStringIn("%s\n", w);
+  EXPECT_EQ(w, "word");
+  EXPECT_EQ(keyboard.stream().Peek(), '\n');  // a scanf "%s\n" would have read on to "next"
+  ReadStringIn("%s\n", w);
+  EXPECT_EQ(w, "next");
+  ReadStringIn("%3s ", w);
+  EXPECT_EQ(w, "abc");
+  EXPECT_EQ(keyboard.Rest(), "def");
+}
+
+TEST(ReadLineIn, SkipsLeadingBlanksAndStopsAtTheLineEnd) {
+  TextInput keyboard("\n  my file.txt\nrest");
+  ConsoleOn console(keyboard);
+  std::string line;
+  ReadLineIn(line, 41);
+  EXPECT_EQ(line, "my file.txt");
+  EXPECT_EQ(keyboard.Rest(), "rest");
+}
+
+TEST(MacroEcho, AcceptedAnswersAreEchoedWithTheirFormats) {
+  TextInput keyboard("y 3.7 0.1 0.1 word\nthe line\n");
+  ConsoleOn console(keyboard);
+  TextOutput macro;
+  outm = macro.fp();
+  createMacro = true;
+  std::string w;
+  EXPECT_EQ(ReadCharIn("y n"), 'y');
+  EXPECT_EQ(ReadNumberIn("%d\n"), 3.7);
+  EXPECT_EQ(ReadNumberIn("%f\n"), 0.1);
+  EXPECT_EQ(ReadNumberIn("%lf\n"), 0.1);
+  ReadStringIn("%s\n", w);
+  ReadLineIn(w, 40);
+  // "%f" of 0.1 through float and of 0.1 as a double, as C printf writes them.
+  EXPECT_EQ(macro.Text(), "y\n3\n0.100000\n0.100000\nword\nthe line\n");
+}
+
+// ---- series of labels and integers ---------------------------------------------
+
+TEST(ReadLongInputLabels, TypedLabelsAreCutAndConfirmed) {
+  TextInput keyboard("k\nab cdefg\nn\nk\nxy zzzz\ny\n");
+  ConsoleOn console(keyboard);
+  std::string labels[2];
+  CapturedStd cap;
+  EXPECT_EQ(ReadLongInput(2, 3, labels, "labels"), 1);
+  cap.Stop();
+  EXPECT_EQ(labels[0], "xy");
+  EXPECT_EQ(labels[1], "zzz");
+  const std::string ask = "Read input from file (f) or from the keyboard (k)? f/k ";
+  EXPECT_EQ(console.Prompts(), ask + "Enter labels:\t" + ask + "Enter labels:\t");
+  const std::string confirm = "Are these correct? y/n ";
+  EXPECT_EQ(cap.Out(), kBackspaces57 + confirm + kBackspaces57 + confirm);
+}
+
+TEST(ReadLongInputLabels, AShortFileRepeatsItsLastWord) {
+  TempFile file("alpha\tbeta\n");
+  TextInput keyboard("f " + file.path() + "\ny\n");
+  ConsoleOn console(keyboard);
+  std::string labels[4] = {"old", "old", "old", "old"};
+  CapturedStd cap;
+  ReadLongInput(4, 3, labels, "community labels");
+  cap.Stop();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(labels[i], i == 0 ? "alp" : "bet") << i;
+  EXPECT_EQ(cap.Err(), "\nEnd of file " + file.path() + "\n");
+  EXPECT_EQ(cap.Out(), kBackspaces57 + "Enter name of file containing the labels: \a" +
+                           "community labels:\talp\tbet\tbet\tbet\t\nAre these correct? y/n ");
+}
+
+TEST(ReadLongInputLabels, AnEmptyFileGivesEmptyLabels) {
+  TempFile file(" \n");
+  TextInput keyboard("f\n" + file.path() + "\ny\n");
+  ConsoleOn console(keyboard);
+  std::string labels[2] = {"old", "old"};
+  CapturedStd cap;
+  ReadLongInput(2, 10, labels, "labels");
+  cap.Stop();
+  EXPECT_EQ(labels[0], "");
+  EXPECT_EQ(labels[1], "");
+}
+
+TEST(ReadLongInputLabels, AFileThatDoesNotOpenAsksAgain) {
+  TextInput keyboard("f no_such_label_file\nk a b\ny\n");
+  ConsoleOn console(keyboard);
+  std::string labels[2];
+  CapturedStd cap;
+  ReadLongInput(2, 10, labels, "labels");
+  cap.Stop();
+  EXPECT_EQ(labels[0], "a");
+  EXPECT_EQ(labels[1], "b");
+  EXPECT_EQ(cap.Err(), "\ncan't open no_such_label_file \n");
+}
+
+TEST(ReadLongInputLabels, EndOfInputRaisesCodeTwo) {
+  TextInput keyboard("k\nonly-one");
+  ConsoleOn console(keyboard);
+  std::string labels[2];
+  CapturedStd cap;
+  EXPECT_THROW(ReadLongInput(2, 10, labels, "labels"), RecoveryError);
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), "\nEnd of file input\n");
+}
+
+TEST(ReadLongInputIntegers, MinusOneStartsTheEntryAgain) {
+  TextInput keyboard("k\n1 -1\nk\n4 9 5 6\ny\n");
+  ConsoleOn console(keyboard);
+  int values[3] = {};
+  CapturedStd cap;
+  EXPECT_EQ(ReadLongInput(3, values, "groups", "-", -1, 8), 1);
+  cap.Stop();
+  EXPECT_EQ(values[0], 4);
+  EXPECT_EQ(values[1], 5);
+  EXPECT_EQ(values[2], 6);
+  EXPECT_EQ(cap.Err(), Refusal("9", "-1 to 8"));
+  const std::string ask = "Read input from file (f) or from the keyboard (k)? f/k ";
+  EXPECT_EQ(console.Prompts(), ask + "Enter groups: \t" + ask + "Enter groups: \t");
+  EXPECT_EQ(cap.Out(), kBackspaces57 + "\n" + kBackspaces57 + "\a" + "Are these correct? y/n ");
+}
+
+TEST(ReadLongInputIntegers, ValuesFromAFileAreCheckedAndEchoed) {
+  TempFile file("2, 7; 1 3\n");
+  TextInput keyboard("f " + file.path() + "\ny\n");
+  ConsoleOn console(keyboard);
+  int values[3] = {};
+  CapturedStd cap;
+  ReadLongInput(3, values, "memberships", "1 2 3");
+  cap.Stop();
+  EXPECT_EQ(values[0], 2);
+  EXPECT_EQ(values[1], 1);
+  EXPECT_EQ(values[2], 3);
+  EXPECT_EQ(cap.Err(), Refusal("7", "1 2 3"));
+  EXPECT_EQ(cap.Out(), kBackspaces57 + "Enter name of file containing memberships: \a" +
+                           "memberships:\t2\t1\t3\t\nAre these correct? y/n ");
+}
+
+TEST(ReadLongInputIntegers, AValueBeyondIntIsAFailedRead) {
+  TextInput keyboard("k 5e9\n");
+  ConsoleOn console(keyboard);
+  int values[1] = {};
+  CapturedStd cap;
+  EXPECT_THROW(ReadLongInput(1, values, "seeds", nullptr), RecoveryError);
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), "\nfile keyboard ");
+}
+
+}  // namespace
