@@ -5,7 +5,6 @@
 
 #include "base/progress.hpp"
 
-using classes_detail::kMissing;
 
 namespace {
 template <class T>

@@ -14,10 +14,7 @@
 // freq; its limits are not-a-number when no value took part in the range).
 #pragma once
 
-namespace classes_detail {
-template <class T>
-inline constexpr T kMissing = static_cast<T>(-999);
-}  // namespace classes_detail
+#include "base/missing.hpp"
 
 void Classes(int n, float* x, float* cls, int k);
 void Classes(int n, double* x, double* cls, int k);

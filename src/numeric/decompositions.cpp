@@ -8,20 +8,8 @@
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
+#include "base/rounding.hpp"
 #include "numeric/one_based.hpp"
-
-namespace decompositions_detail {
-bool WithinOneFloatUlp(double a, double b) {
-  // Float bit patterns as integers ordered like the numbers; sign-magnitude
-  // negatives are mirrored so that +0 and -0 meet at 0.
-  auto key = [](float x) -> std::int64_t {
-    const std::int32_t bits = std::bit_cast<std::int32_t>(x);
-    return bits < 0 ? -static_cast<std::int64_t>(bits & 0x7fffffff) : bits;
-  };
-  const std::int64_t diff = key(static_cast<float>(a)) - key(static_cast<float>(b));
-  return diff <= 1 && diff >= -1;
-}
-}  // namespace decompositions_detail
 
 namespace {
 template <class T>
@@ -105,7 +93,6 @@ void Tridiagonalize(T** a, int n, T* d, T* e) {
 
 template <class T>
 void TridiagonalQL(T* d, T* e, int n, T** z) {
-  using decompositions_detail::WithinOneFloatUlp;
   if (n < 1) return;
   for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
   e[n] = 0;
@@ -116,7 +103,7 @@ void TridiagonalQL(T* d, T* e, int n, T** z) {
     do {
       for (m = l; m <= n - 1; ++m) {
         const T dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
-        if (WithinOneFloatUlp(std::fabs(e[m]) + dd, dd)) break;
+        if (AlmostEqual2sComplement(std::fabs(e[m]) + dd, dd, 1)) break;
       }
       if (m == l) break;
       if (iter++ == 30) nrerror("Too many iterations in tqli");

@@ -69,8 +69,3 @@ bool gaussj(float** a, int n, float** b, int m);
 bool gaussj(double** a, int n, double** b, int m);
 bool gaussj_ZQ(double** a, int n, double** b, int m);
 
-namespace decompositions_detail {
-// True when a and b, rounded to single precision, lie at most one
-// single-precision unit in the last place apart (+0 and -0 are equal).
-bool WithinOneFloatUlp(double a, double b);
-}  // namespace decompositions_detail

@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "base/progress.hpp"
-#include "numeric/missing.hpp"
+#include "base/missing.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 //   rowsB, else 0 (nothing is written when rowsA < 1 or colsB < 1; every cell
 //   is 0 when colsA = rowsB = 0).
 // - Every product skips each term whose A or B operand is missing (-999 in its
-//   own type, numeric/missing.hpp), whether or not MV stands in its name. NaN
+//   own type, base/missing.hpp), whether or not MV stands in its name. NaN
 //   is present and propagates.
 // - Precision: a term is computed in double when either operand is double,
 //   else in float; the running sum of a cell lives in C's element type and is

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "numeric/missing.hpp"
+#include "base/missing.hpp"
 
 namespace {
 

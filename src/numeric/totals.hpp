@@ -5,7 +5,7 @@
 // Conventions
 // - Row-pointer matrices [row][column], 0-based; sizes are int; the output
 //   vectors belong to the caller.
-// - Missing value: -999 in the element type (numeric/missing.hpp). The MV
+// - Missing value: -999 in the element type (base/missing.hpp). The MV
 //   totals leave missing cells out; everywhere else -999 is a number. NaN is
 //   present: it propagates through totals and never wins an extreme.
 // - Totals add in index order in the output's element type (a float matrix

@@ -262,11 +262,6 @@ int ndFrom;
 int whichLevelHist;
 
 // Group 7
-FILE* in;
-FILE* out;
-FILE* outm;
-bool runMacro;
-bool createMacro;
 int optmain1;
 int optmain;
 int dirtyOrig;
@@ -406,10 +401,7 @@ void InitGlobals() {
   ndFrom = whichLevelHist = 0;
 
   // Group 7.
-  in = stdin;
-  out = stdout;
-  outm = nullptr;
-  runMacro = createMacro = false;
+  ResetConsoleStreams();
   optmain1 = optmain = 0;
   dirtyOrig = 0;
   trackFp = nullptr;

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "base/arrays.hpp"
+#include "base/console.hpp"
 #include "session/owned_arrays.hpp"
 
 // ---------------------------------------------------------------------------
@@ -339,11 +340,8 @@ extern int whichLevelHist;
 
 // ---------------------------------------------------------------------------
 // Group 7: run state.
-extern FILE* in;                     // console input (standard input)
-extern FILE* out;                    // console output (standard output)
-extern FILE* outm;                   // macro echo stream
-extern bool runMacro;                // macro replay
-extern bool createMacro;             // macro recording
+// The console streams in, out, outm and the macro flags runMacro and
+// createMacro live with the console readers (base/console.hpp).
 extern int optmain1;                 // last letter of the session menu
 extern int optmain;                  // last letter of the analysis menu
 extern int dirtyOrig;                // flag: an analysis changed the session arrays; reload

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/rounding.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -284,7 +286,7 @@ TEST(GaussjSingularDeathTest, FloatFormEndsTheProcess) {
 }
 
 TEST(UlpComparison, OneSinglePrecisionUnit) {
-  using decompositions_detail::WithinOneFloatUlp;
+  auto WithinOneFloatUlp = [](double a, double b) { return AlmostEqual2sComplement(a, b, 1); };
   EXPECT_TRUE(WithinOneFloatUlp(1.0, 1.0 + std::ldexp(1.0, -23)));
   EXPECT_FALSE(WithinOneFloatUlp(1.0, 1.0 + std::ldexp(1.0, -22)));
   EXPECT_TRUE(WithinOneFloatUlp(0.0, -0.0));

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "numeric/matrix_fixture.hpp"
-#include "numeric/missing.hpp"
+#include "base/missing.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "numeric/matrix_fixture.hpp"
-#include "numeric/missing.hpp"
+#include "base/missing.hpp"
 
 namespace {
 

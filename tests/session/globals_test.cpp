@@ -99,7 +99,7 @@ TEST_F(SessionState, InitGlobalsSetsTheStartUpValues) {
   EXPECT_EQ(sDigits, 6);
   EXPECT_EQ(whichPrinda, "NULL");
   EXPECT_EQ(whichStructures, "");
-  EXPECT_EQ(in, stdin);
+  EXPECT_EQ(in, &StandardInput());
   EXPECT_EQ(out, stdout);
   EXPECT_FALSE(runMacro);
   EXPECT_FALSE(createMacro);
