@@ -16,3 +16,6 @@ cat("MI of (2,4,6) and (1,2,3) (proportional)\n"); print(MI(c(2, 4, 6), c(1, 2, 
 # Missing cells: the column with -999 on either side is left out
 cat("I of (3,NA,1,0),(1,5,1,4) = I of (3,1,0),(1,1,4)\n"); print(I(a, b))
 cat("MI with a zero row: (0,0,0),(1,1,4)\n"); print(MI(c(0, 0, 0), b))
+# MV mutual information of (3,NA,1,0) and (1,5,1,4): the divergence over the
+# columns present in both, the totals over each row's own present cells (4, 11)
+cat("MV MI of (3,NA,1,0),(1,5,1,4)\n"); print(I(a, b) - (term(4, 11) + term(11, 4)))
