@@ -3,6 +3,7 @@
 // are template parameters.
 #include "resemblance/gower.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/progress.hpp"
@@ -49,6 +50,14 @@ void RankOrdinalColumns(int n, int p, int* type, X** x) {
   }
 }
 
+// w (1 - |a - b| / range), the difference in x's element type, the quotient
+// in double; w when the range is not > 0.
+template <class X>
+double QuantitativeScore(X a, X b, float range, double w) {
+  const X diff = a > b ? a - b : b - a;
+  return range > 0 ? w * (1 - diff / static_cast<double>(range)) : w;
+}
+
 template <Whole K, class X, class S>
 void GowerT(int n, int p, int* type, X** x, S** s, float* range, float* weight, int opt) {
   constexpr bool kMV = K != Whole::kPlain;
@@ -68,35 +77,36 @@ void GowerT(int n, int p, int* type, X** x, S** s, float* range, float* weight, 
     rng = own.get();
   }
 
+  // Per-variable rule, weight and range, read once instead of per pair.
+  struct Rule {
+    int kind;  // kBinary, kNominal, kQuantitative (ordinal included) or 0
+    double w;
+    float range;
+  };
+  auto rules = MakeWork<Rule>(p);
+  for (int j = 0; j < p; ++j) {
+    const int t = type[j];
+    const bool counted = t >= kBinary && t <= kOrdinal && (t != kOrdinal || K == Whole::kOpt);
+    rules[j] = {counted ? std::min(t, static_cast<int>(kQuantitative)) : 0, weight ? weight[j] : 1.0, rng[j]};
+  }
+  const bool zerosMatch = K == Whole::kOpt && opt != 0;
+
   for (int i = 0; i < n; ++i) {
     HandleEventInfoWhere("Gower");
     s[i][i] = 1;
     for (int k = i + 1; k < n; ++k) {
       double num = 0, div = 0;
       for (int j = 0; j < p; ++j) {
+        const Rule& r = rules[j];
         const X a = x[i][j], b = x[k][j];
-        const double w = weight ? weight[j] : 1.0;
-        const int t = type[j];
-        if (t < kBinary || t > kOrdinal || (t == kOrdinal && K != Whole::kOpt)) continue;
-        if (kMV && (IsMissing(a) || IsMissing(b))) continue;
-        if (t == kQuantitative || t == kOrdinal) {
-          const X diff = a > b ? a - b : b - a;
-          num += rng[j] > 0 ? w * (1 - diff / static_cast<double>(rng[j])) : w;
-          div += w;
-        } else if (t == kNominal) {
-          if (a == b) num += w;
-          div += w;
-        } else if (a == b && a != 0) {
-          num += w;
-          div += w;
-        } else if (a == b) {  // both 0
-          if (K == Whole::kOpt && opt != 0) {
-            num += w;
-            div += w;
-          }
-        } else {
-          div += w;
+        if (r.kind == 0 || (kMV && (IsMissing(a) || IsMissing(b)))) continue;
+        if (r.kind == kQuantitative) {
+          num += QuantitativeScore(a, b, r.range, r.w);
+        } else if (a == b) {
+          if (r.kind == kBinary && a == 0 && !zerosMatch) continue;  // double zero not compared
+          num += r.w;
         }
+        div += r.w;
       }
       if (div > 0) s[i][k] = static_cast<S>(num / div);
       s[k][i] = s[i][k];
@@ -112,8 +122,7 @@ double PartialValue(int type, float a, float b, float range, double w, int opt) 
   const bool missing = IsMissing(a) || IsMissing(b);
   if (type == kQuantitative || (DAbsences && type == kOrdinal)) {
     if (missing) return kNone;
-    const float diff = a > b ? a - b : b - a;
-    return range > 0 ? w * (1 - diff / static_cast<double>(range)) : w;
+    return QuantitativeScore(a, b, range, w);
   }
   if (type == kNominal) return missing ? kNone : (a == b ? w : 0.0);
   if (type == kBinary) {

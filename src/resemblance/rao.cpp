@@ -113,11 +113,20 @@ double RaoPrepared::IndexT(const X* x) {
     }
     return 2 * q;
   }
+  // Q = sum_a p_a (d_aa p_a + 2 sum_{b > a} d_ab p_b): each unordered pair
+  // once, with four partial sums so that the adds do not wait on each other.
   for (int a = 0; a < count; ++a) {
     const double* row = d_[present_[a]];
-    double r = 0;
-    for (int b = 0; b < count; ++b) r += row[present_[b]] * share_[b];
-    q += share_[a] * r;
+    double r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    int b = a + 1;
+    for (; b + 3 < count; b += 4) {
+      r0 += row[present_[b]] * share_[b];
+      r1 += row[present_[b + 1]] * share_[b + 1];
+      r2 += row[present_[b + 2]] * share_[b + 2];
+      r3 += row[present_[b + 3]] * share_[b + 3];
+    }
+    for (; b < count; ++b) r0 += row[present_[b]] * share_[b];
+    q += share_[a] * (row[present_[a]] * share_[a] + 2 * ((r0 + r1) + (r2 + r3)));
   }
   return q;
 }
