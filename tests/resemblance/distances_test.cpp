@@ -42,22 +42,15 @@ std::vector<double> Squares(const std::vector<double>& v) {
 }
 }  // namespace
 
-template <class X, class D>
-struct Precision {
-  using XT = X;
-  using DT = D;
-};
-
 // Every x/d combination that all of EucliDist, EucliDistMV, EucliDistMVSelect,
 // EucliDistSq, AbsValFunction, AbsValFunctionMV and BrayCurtisMV share.
 template <class P>
 class DistanceTwins : public ::testing::Test {};
-using DistanceTypes = ::testing::Types<Precision<float, float>, Precision<float, double>, Precision<double, double>>;
-TYPED_TEST_SUITE(DistanceTwins, DistanceTypes);
+TYPED_TEST_SUITE(DistanceTwins, MixedPrecisions);
 
 TYPED_TEST(DistanceTwins, MatchR) {
   using X = typename TypeParam::XT;
-  using D = typename TypeParam::DT;
+  using D = typename TypeParam::RT;
   using Fn = std::function<void(int, int, X**, D**)>;
   int sel[] = {1, 0, 5, 0};
   struct Case {
@@ -84,7 +77,7 @@ TYPED_TEST(DistanceTwins, MatchR) {
 
 TYPED_TEST(DistanceTwins, MissingValuesAreLeftOutWithoutRescaling) {
   using X = typename TypeParam::XT;
-  using D = typename TypeParam::DT;
+  using D = typename TypeParam::RT;
   auto x = Matrix<X>({{0, kMv, 3}, {4, 1, 0}, {kMv, 5, kMv}});
   auto d = Filled<D>(3, 3, kSentinel);
   EucliDistMV(3, 3, x.get(), d.get());  // dist() would give 6.123724
@@ -102,7 +95,7 @@ TYPED_TEST(DistanceTwins, MissingValuesAreLeftOutWithoutRescaling) {
 
 TYPED_TEST(DistanceTwins, BrayCurtisShiftsNegativeData) {
   using X = typename TypeParam::XT;
-  using D = typename TypeParam::DT;
+  using D = typename TypeParam::RT;
   auto x = Matrix<X>({{-2, 1, 3}, {0, 4, -1}});
   auto d = Filled<D>(2, 2, kSentinel);
   BrayCurtisMV(2, 3, x.get(), d.get());  // = vegdist(x - min(x))

@@ -91,4 +91,12 @@ inline bool IsFloatValue(double v) { return static_cast<double>(static_cast<floa
 
 using FloatAndDouble = ::testing::Types<float, double>;
 
+// Element type of the data (XT) and of the result (RT) of a typed test.
+template <class X, class R>
+struct Precision {
+  using XT = X;
+  using RT = R;
+};
+using MixedPrecisions = ::testing::Types<Precision<float, float>, Precision<float, double>, Precision<double, double>>;
+
 }  // namespace rtest

@@ -45,20 +45,13 @@ const double kDaisyTol = 1e-6;  // daisy values printed to 6 decimals
 
 }  // namespace
 
-template <class X, class S>
-struct Precision {
-  using XT = X;
-  using ST = S;
-};
-
 template <class P>
 class GowerOptTwins : public ::testing::Test {};
-using OptTypes = ::testing::Types<Precision<float, float>, Precision<float, double>, Precision<double, double>>;
-TYPED_TEST_SUITE(GowerOptTwins, OptTypes);
+TYPED_TEST_SUITE(GowerOptTwins, MixedPrecisions);
 
 TYPED_TEST(GowerOptTwins, MatchesDaisyAndRanksOrdinalTraitsInPlace) {
   using X = typename TypeParam::XT;
-  using S = typename TypeParam::ST;
+  using S = typename TypeParam::RT;
   struct Case {
     int opt;
     float* weights;
@@ -80,7 +73,7 @@ TYPED_TEST(GowerOptTwins, MatchesDaisyAndRanksOrdinalTraitsInPlace) {
 
 TYPED_TEST(GowerOptTwins, UncomparablePairsKeepTheirUpperCell) {
   using X = typename TypeParam::XT;
-  using S = typename TypeParam::ST;
+  using S = typename TypeParam::RT;
   int types[] = {3, 1};
   auto x = Matrix<X>({{kMv, 0}, {5, 0}, {5, 1}});
   auto s = Filled<S>(3, 3, 0.3);

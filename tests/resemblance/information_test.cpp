@@ -16,20 +16,13 @@ constexpr double kI = 3.2958368660;   // I((3,1,0), (1,1,4))
 constexpr double kMI = 3.0944817305;  // the mutual information of the same rows
 }  // namespace
 
-template <class X, class D>
-struct Precision {
-  using XT = X;
-  using DT = D;
-};
-
 template <class P>
 class DivergenceTwins : public ::testing::Test {};
-using DivergenceTypes = ::testing::Types<Precision<float, float>, Precision<float, double>, Precision<double, double>>;
-TYPED_TEST_SUITE(DivergenceTwins, DivergenceTypes);
+TYPED_TEST_SUITE(DivergenceTwins, MixedPrecisions);
 
 TYPED_TEST(DivergenceTwins, MissingCellsLeaveOutTheirColumn) {
   using X = typename TypeParam::XT;
-  using D = typename TypeParam::DT;
+  using D = typename TypeParam::RT;
   // -999 opposite a positive value: the column is left out, no NaN.
   auto x = Matrix<X>({{3, kMv, 1, 0}, {1, 5, 1, 4}, {3, kMv, 1, 0}});
   auto d = Filled<D>(3, 3, kSentinel);
