@@ -21,58 +21,53 @@ namespace resemblance::nr {
 inline constexpr int kSortStack = 2 * 64 + 2;
 inline constexpr long kInsertionLimit = 7;
 
-// Sorts arr[1..n] ascending and applies the same moves to brr[1..n].
-template <class A, class B>
-void sort2(unsigned long n, A* arr, B* brr) {
+// The quicksort on positions 1..n of a sequence whose elements are read and
+// written through ops: ops.get(i), ops.set(i, e) and ops.key(e), the key the
+// elements are ordered by.
+template <class Ops>
+void QuickSortOneBased(unsigned long n, Ops ops) {
   long stack[kSortStack + 1];
   int top = 0;
   long l = 1, ir = static_cast<long>(n);
+  auto key = [&](long i) { return ops.key(ops.get(i)); };
+  auto exchange = [&](long u, long v) {
+    const auto e = ops.get(u);
+    ops.set(u, ops.get(v));
+    ops.set(v, e);
+  };
   for (;;) {
     if (ir - l < kInsertionLimit) {
       for (long j = l + 1; j <= ir; ++j) {
-        const A a = arr[j];
-        const B b = brr[j];
+        const auto e = ops.get(j);
+        const auto a = ops.key(e);
         long i = j - 1;
         for (; i >= l; --i) {
-          if (arr[i] <= a) break;
-          arr[i + 1] = arr[i];
-          brr[i + 1] = brr[i];
+          if (key(i) <= a) break;
+          ops.set(i + 1, ops.get(i));
         }
-        arr[i + 1] = a;
-        brr[i + 1] = b;
+        ops.set(i + 1, e);
       }
       if (top == 0) return;
       ir = stack[top--];
       l = stack[top--];
     } else {
-      const long k = (l + ir) / 2;
-      auto exchange = [&](long u, long v) {
-        const A ta = arr[u];
-        arr[u] = arr[v];
-        arr[v] = ta;
-        const B tb = brr[u];
-        brr[u] = brr[v];
-        brr[v] = tb;
-      };
-      exchange(k, l + 1);
-      if (arr[l + 1] > arr[ir]) exchange(l + 1, ir);
-      if (arr[l] > arr[ir]) exchange(l, ir);
-      if (arr[l + 1] > arr[l]) exchange(l + 1, l);
+      exchange((l + ir) / 2, l + 1);
+      if (key(l + 1) > key(ir)) exchange(l + 1, ir);
+      if (key(l) > key(ir)) exchange(l, ir);
+      if (key(l + 1) > key(l)) exchange(l + 1, l);
       long i = l + 1, j = ir;
-      const A a = arr[l];
-      const B b = brr[l];
+      const auto e = ops.get(l);
+      const auto a = ops.key(e);
       for (;;) {
         do ++i;
-        while (arr[i] < a);
+        while (key(i) < a);
         do --j;
-        while (arr[j] > a);
+        while (key(j) > a);
         if (j < i) break;
         exchange(i, j);
       }
-      arr[l] = arr[j];
-      arr[j] = a;
-      brr[l] = brr[j];
-      brr[j] = b;
+      ops.set(l, ops.get(j));
+      ops.set(j, e);
       top += 2;
       if (ir - i + 1 >= j - l) {
         stack[top] = ir;
@@ -87,64 +82,43 @@ void sort2(unsigned long n, A* arr, B* brr) {
   }
 }
 
+template <class A, class B>
+struct PairedArrays {
+  struct Elem {
+    A a;
+    B b;
+  };
+  A* arr;
+  B* brr;
+  Elem get(long i) const { return {arr[i], brr[i]}; }
+  void set(long i, const Elem& e) const {
+    arr[i] = e.a;
+    brr[i] = e.b;
+  }
+  static A key(const Elem& e) { return e.a; }
+};
+
+template <class A, class I>
+struct IndexTable {
+  const A* arr;
+  I* indx;
+  I get(long i) const { return indx[i]; }
+  void set(long i, I e) const { indx[i] = e; }
+  A key(I e) const { return arr[e]; }
+};
+
+// Sorts arr[1..n] ascending and applies the same moves to brr[1..n].
+template <class A, class B>
+void sort2(unsigned long n, A* arr, B* brr) {
+  QuickSortOneBased(n, PairedArrays<A, B>{arr, brr});
+}
+
 // indx[1..n] = the positions that list arr[1..n] ascending; arr unchanged.
+// The same moves as sort2, made on the index table alone.
 template <class A, class I>
 void indexx(unsigned long n, const A* arr, I* indx) {
-  long stack[kSortStack + 1];
-  int top = 0;
-  long l = 1, ir = static_cast<long>(n);
-  for (long j = 1; j <= ir; ++j) indx[j] = static_cast<I>(j);
-  for (;;) {
-    if (ir - l < kInsertionLimit) {
-      for (long j = l + 1; j <= ir; ++j) {
-        const I t = indx[j];
-        const A a = arr[t];
-        long i = j - 1;
-        for (; i >= l; --i) {
-          if (arr[indx[i]] <= a) break;
-          indx[i + 1] = indx[i];
-        }
-        indx[i + 1] = t;
-      }
-      if (top == 0) return;
-      ir = stack[top--];
-      l = stack[top--];
-    } else {
-      const long k = (l + ir) / 2;
-      auto exchange = [&](long u, long v) {
-        const I t = indx[u];
-        indx[u] = indx[v];
-        indx[v] = t;
-      };
-      exchange(k, l + 1);
-      if (arr[indx[l + 1]] > arr[indx[ir]]) exchange(l + 1, ir);
-      if (arr[indx[l]] > arr[indx[ir]]) exchange(l, ir);
-      if (arr[indx[l + 1]] > arr[indx[l]]) exchange(l + 1, l);
-      long i = l + 1, j = ir;
-      const I t = indx[l];
-      const A a = arr[t];
-      for (;;) {
-        do ++i;
-        while (arr[indx[i]] < a);
-        do --j;
-        while (arr[indx[j]] > a);
-        if (j < i) break;
-        exchange(i, j);
-      }
-      indx[l] = indx[j];
-      indx[j] = t;
-      top += 2;
-      if (ir - i + 1 >= j - l) {
-        stack[top] = ir;
-        stack[top - 1] = i;
-        ir = j - 1;
-      } else {
-        stack[top] = j - 1;
-        stack[top - 1] = l;
-        l = i;
-      }
-    }
-  }
+  for (unsigned long j = 1; j <= n; ++j) indx[j] = static_cast<I>(j);
+  QuickSortOneBased(n, IndexTable<A, I>{arr, indx});
 }
 
 // w[1..n] sorted ascending is replaced by its ranks, each run of equal values
