@@ -68,6 +68,17 @@ TEST(Rao, FourArgumentMembersRootSimilaritiesOnly) {
   EXPECT_NEAR(RaoIndex(4, xf, md.get(), true), 0.7611111111, 1e-9);
 }
 
+TEST(Rao, FloatSimilaritiesAreTurnedIntoDissimilaritiesInFloat) {
+  auto mf = Matrix<float>({{1, 0.1}, {0, 1}});
+  auto md = Matrix<double>({{1, 0.1f}, {0, 1}});  // the same similarity, in double
+  double x[] = {1, 1};
+  const double dFloat = static_cast<float>(1 - 0.1f), dDouble = 1 - static_cast<double>(0.1f);
+  ASSERT_NE(dFloat, dDouble);
+  EXPECT_EQ(RaoIndex(2, x, mf.get(), false, false), 0.5 * dFloat);
+  EXPECT_EQ(RaoIndex(2, x, md.get(), false, false), 0.5 * dDouble);
+  EXPECT_EQ(RaoPrepared(2, mf.get(), false, false).Index(x), 0.5 * dFloat);
+}
+
 TEST(Rao, GiniSimpsonFromANullMatrixOrTheFlag) {
   double x[] = {1, 1, 2}, y[] = {1, kMv, 1, 2};
   EXPECT_NEAR(RaoIndex(3, x, static_cast<double**>(nullptr), false, false), 0.625, 1e-15);
