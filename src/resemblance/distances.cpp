@@ -1,0 +1,223 @@
+// Distances between rows. One pairwise engine serves the Euclidean and
+// absolute-value families: the element types, the missing-value rule, the
+// variable selection and the term (square or absolute value) are template
+// parameters; the sum runs in the output type.
+#include "resemblance/distances.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "base/arrays.hpp"
+#include "base/progress.hpp"
+#include "resemblance/centring.hpp"
+#include "resemblance/missing.hpp"
+
+using resemblance::IsMissing;
+
+namespace {
+
+struct Square {
+  template <class X>
+  X operator()(X diff) const {
+    return diff * diff;
+  }
+};
+
+struct Absolute {
+  template <class X>
+  X operator()(X diff) const {
+    return diff < 0 ? -diff : diff;
+  }
+};
+
+// Sum over the variables that take part of term(a_k - b_k); each term in X,
+// the running sum in D.
+template <bool MV, class D, class X, class Term>
+D PairSum(int p, const X* a, const X* b, const int* sel, Term term) {
+  D sum = 0;
+  for (int k = 0; k < p; ++k) {
+    if (sel && sel[k] == 0) continue;
+    if (MV && (IsMissing(a[k]) || IsMissing(b[k]))) continue;
+    const X t = term(static_cast<X>(a[k] - b[k]));
+    sum += t;
+  }
+  return sum;
+}
+
+template <bool MV, bool Root, class Term, class X, class D>
+void PairwiseT(int n, int p, X** x, D** d, const int* sel = nullptr) {
+  for (int i = 0; i < n; ++i) {
+    d[i][i] = 0;
+    for (int j = i + 1; j < n; ++j) {
+      const D s = PairSum<MV, D>(p, x[i], x[j], sel, Term());
+      d[i][j] = Root ? (s > 0 ? std::sqrt(s) : D(0)) : s;
+    }
+  }
+}
+
+template <class Term, class X, class D>
+void NeighboursT(int n, int p, X** x, D** d, int lag) {
+  if (lag < 0 || n <= lag) return;
+  for (int i = 0; i < n - lag; ++i) d[i][i + lag] = PairSum<false, D>(p, x[i], x[i + lag], nullptr, Term());
+}
+
+// Norm of the positions of a that take part (both present with MV); squares
+// in X, summed in double; 1 when the sum is not > 0.
+template <bool MV, class X>
+double PartNorm(int n, const X* a, const X* b) {
+  double s = 0;
+  for (int k = 0; k < n; ++k) {
+    if (MV && (IsMissing(a[k]) || IsMissing(b[k]))) continue;
+    const X sq = a[k] * a[k];
+    s += sq;
+  }
+  return s > 0 ? std::sqrt(s) : 1.0;
+}
+
+template <bool MV, class X>
+double ChordDistSq2VecT(int n, const X* x, const X* y) {
+  const double nx = PartNorm<MV>(n, x, y), ny = PartNorm<MV>(n, y, x);
+  double s = 0;
+  for (int k = 0; k < n; ++k) {
+    if (MV && (IsMissing(x[k]) || IsMissing(y[k]))) continue;
+    const double t = x[k] / nx - y[k] / ny;
+    s += t * t;
+  }
+  return s;
+}
+
+bool HoldsMissing(int n, int p, double** x) {
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k)
+      if (IsMissing(x[i][k])) return true;
+  return false;
+}
+
+void ChordPairwise(int n, int p, double** x, double** d) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) d[i][j] = std::sqrt(ChordDistSq2VecT<true>(p, x[i], x[j]));
+}
+
+template <bool MV, class X, class D>
+void BrayCurtisT(int n, int p, X** x, D** d) {
+  HandleEventInfoWhere("BrayCurtis");
+  for (int i = 0; i < n; ++i) d[i][i] = 0;
+  D mn = std::numeric_limits<D>::max();
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k)
+      if (!(MV && IsMissing(x[i][k])) && x[i][k] < mn) mn = x[i][k];
+  const D shift = mn < 0 ? mn : D(0);
+  if (n < 2 || p < 1) return;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      D num = 0, den = 0;
+      for (int k = 0; k < p; ++k) {
+        const X a = x[i][k], b = x[j][k];
+        if (MV && (IsMissing(a) || IsMissing(b))) continue;
+        num += Absolute()(static_cast<X>(a - b));
+        den += (a - shift) + (b - shift);
+      }
+      if (den > 0) d[i][j] = num / den;
+    }
+}
+
+template <class D>
+void CYDT(int n, int p, float** x, D** d) {
+  HandleEventInfoWhere("CYD");
+  for (int i = 0; i < n; ++i) {
+    d[i][i] = 0;
+    for (int j = i + 1; j < n; ++j) {
+      double s = 0;
+      int c = 0;
+      bool defined = true;
+      for (int k = 0; k < p; ++k) {
+        const double a = x[i][k], b = x[j][k];
+        if (!(a > 0 && b > 0)) defined = false;
+        const double t = a + b;
+        s += (t * std::log10(t / 2) - a * std::log10(b) - b * std::log10(a)) / t;
+        if (a >= 1 || b >= 1) ++c;
+      }
+      d[i][j] = defined && c > 0 ? static_cast<D>(s / c) : std::numeric_limits<D>::quiet_NaN();
+    }
+  }
+}
+
+template <class V, class D>
+void AbsValVectorMVT(int n, V* v, D** d) {
+  for (int i = 0; i < n; ++i) {
+    d[i][i] = 0;
+    for (int j = i + 1; j < n; ++j)
+      d[i][j] = IsMissing(v[i]) || IsMissing(v[j]) ? D(0) : static_cast<D>(Absolute()(static_cast<V>(v[i] - v[j])));
+  }
+}
+
+}  // namespace
+
+// clang-format off
+void EucliDist(int n, int p, float** x, float** d) { PairwiseT<false, true, Square>(n, p, x, d); }
+void EucliDist(int n, int p, float** x, double** d) { PairwiseT<false, true, Square>(n, p, x, d); }
+void EucliDist(int n, int p, double** x, double** d) { PairwiseT<false, true, Square>(n, p, x, d); }
+void EucliDistMV(int n, int p, float** x, float** d) { PairwiseT<true, true, Square>(n, p, x, d); }
+void EucliDistMV(int n, int p, float** x, double** d) { PairwiseT<true, true, Square>(n, p, x, d); }
+void EucliDistMV(int n, int p, double** x, double** d) { PairwiseT<true, true, Square>(n, p, x, d); }
+void EucliDistMVSelect(int n, int p, float** x, float** d, int* sel) { PairwiseT<true, true, Square>(n, p, x, d, sel); }
+void EucliDistMVSelect(int n, int p, double** x, double** d, int* sel) { PairwiseT<true, true, Square>(n, p, x, d, sel); }
+void EucliDistMVSelect(int n, int p, float** x, double** d, int* sel) { PairwiseT<true, true, Square>(n, p, x, d, sel); }
+void EucliDistSq(int n, int p, float** x, float** d) { PairwiseT<false, false, Square>(n, p, x, d); }
+void EucliDistSq(int n, int p, float** x, double** d) { PairwiseT<false, false, Square>(n, p, x, d); }
+void EucliDistSq(int n, int p, double** x, double** d) { PairwiseT<false, false, Square>(n, p, x, d); }
+void EucliDistSqNeighbours(int n, int p, float** x, double** d, int lag) { NeighboursT<Square>(n, p, x, d, lag); }
+
+void AbsValFunction(int n, int p, float** x, float** d) { PairwiseT<false, false, Absolute>(n, p, x, d); }
+void AbsValFunction(int n, int p, double** x, double** d) { PairwiseT<false, false, Absolute>(n, p, x, d); }
+void AbsValFunction(int n, int p, float** x, double** d) { PairwiseT<false, false, Absolute>(n, p, x, d); }
+void AbsValFunctionMV(int n, int p, float** x, float** d) { PairwiseT<true, false, Absolute>(n, p, x, d); }
+void AbsValFunctionMV(int n, int p, float** x, double** d) { PairwiseT<true, false, Absolute>(n, p, x, d); }
+void AbsValFunctionMV(int n, int p, double** x, float** d) { PairwiseT<true, false, Absolute>(n, p, x, d); }
+void AbsValFunctionMV(int n, int p, double** x, double** d) { PairwiseT<true, false, Absolute>(n, p, x, d); }
+void AbsValFunctionNeighbours(int n, int p, float** x, double** d, int lag) { NeighboursT<Absolute>(n, p, x, d, lag); }
+void AbsValFunctionMV(int n, double* v, double** d) { AbsValVectorMVT(n, v, d); }
+void AbsValFunctionMV(int n, float* v, double** d) { AbsValVectorMVT(n, v, d); }
+void AbsValFunctionMV(int n, float* v, float** d) { AbsValVectorMVT(n, v, d); }
+
+void BrayCurtis(int n, int p, float** x, float** d) { BrayCurtisT<false>(n, p, x, d); }
+void BrayCurtisMV(int n, int p, float** x, float** d) { BrayCurtisT<true>(n, p, x, d); }
+void BrayCurtisMV(int n, int p, float** x, double** d) { BrayCurtisT<true>(n, p, x, d); }
+void BrayCurtisMV(int n, int p, double** x, double** d) { BrayCurtisT<true>(n, p, x, d); }
+
+void CYD(int n, int p, float** x, float** d) { CYDT(n, p, x, d); }
+void CYD(int n, int p, float** x, double** d) { CYDT(n, p, x, d); }
+// clang-format on
+
+// A null work matrix is allocated here, on the path that needs it only.
+void ChordDistMV(int n, int p, double** x, double** d, double** work) {
+  HandleEventInfoWhere("ChordDistMV");
+  if (HoldsMissing(n, p, x)) {
+    ChordPairwise(n, p, x, d);
+    return;
+  }
+  OwnedMatrix<double> own;
+  if (!work) {
+    own = OwnedMatrix<double>(n, p);
+    work = own.get();
+  }
+  NormalizeRowsMV(n, p, x, work);
+  EucliDistMV(n, p, work, d);
+}
+
+void ChordDistMV(int n, int p, double** x, double** d) { ChordDistMV(n, p, x, d, nullptr); }
+
+double EucliDistSq2Vec(int n, float* x, double* y) {
+  double s = 0;
+  for (int k = 0; k < n; ++k) {
+    const double t = x[k] - y[k];
+    s += t * t;
+  }
+  return s;
+}
+
+double ChordDistSq2Vec(int n, float* x, float* y) { return ChordDistSq2VecT<false>(n, x, y); }
+double ChordDistSq2Vec(int n, double* x, double* y) { return ChordDistSq2VecT<false>(n, x, y); }
+double ChordDistSq2VecMV(int n, double* x, double* y) { return ChordDistSq2VecT<true>(n, x, y); }
+double AbsValFunction2Vec(int n, float* x, float* y) { return PairSum<false, double>(n, x, y, nullptr, Absolute()); }
+double AbsValFunction2VecD(int n, double* x, double* y) { return PairSum<false, double>(n, x, y, nullptr, Absolute()); }

@@ -1,0 +1,81 @@
+// Distances and dissimilarities between the rows of a data matrix: Euclidean
+// (plain, squared, over selected variables, lagged), chord, the absolute value
+// function (city-block), Bray-Curtis with a shift for negative data and the
+// log-ratio index CYD, with the two-vector forms used inside them.
+//
+// Conventions: x is n objects (rows) by p variables, indices from 0, never
+// modified; matrix members take (n, p, x, d) and write d[i][i] = 0 and d[i][j]
+// for j > i (the lower triangle is never written); the lagged members write
+// only d[i][i + lag] (nothing for a negative lag or n <= lag). MV members: a
+// variable takes part in a pair only when both cells are present (not -999);
+// the sum is not rescaled for the variables left out, and a pair with nothing
+// in common gets 0 (Bray-Curtis: left unwritten). Precision: overloads are
+// named x type / d type; float/double forms each difference (its square or
+// absolute value) in float and sum in double; float/float works in float,
+// double/double in double; double/float adds double terms to a float sum.
+#pragma once
+
+// sqrt(sum of squared differences); 0 when the sum is not > 0.
+void EucliDist(int n, int p, float** x, float** d);
+void EucliDist(int n, int p, float** x, double** d);
+void EucliDist(int n, int p, double** x, double** d);
+void EucliDistMV(int n, int p, float** x, float** d);
+void EucliDistMV(int n, int p, float** x, double** d);
+void EucliDistMV(int n, int p, double** x, double** d);
+// Over the variables k with sel[k] != 0 only.
+void EucliDistMVSelect(int n, int p, float** x, float** d, int* sel);
+void EucliDistMVSelect(int n, int p, double** x, double** d, int* sel);
+void EucliDistMVSelect(int n, int p, float** x, double** d, int* sel);
+// Sum of squared differences; -999 is a number.
+void EucliDistSq(int n, int p, float** x, float** d);
+void EucliDistSq(int n, int p, float** x, double** d);
+void EucliDistSq(int n, int p, double** x, double** d);
+// d[i][i + lag] = squared distance of rows i and i + lag.
+void EucliDistSqNeighbours(int n, int p, float** x, double** d, int lag);
+
+// Chord distance (Euclidean distance of the rows scaled to unit length). With
+// no -999 in x the rows are normalised into a work matrix (a zero row stays
+// zero) and their Euclidean distances taken; with a -999 anywhere every pair
+// j >= i is taken over its common present variables, with both norms over
+// those variables. The first form allocates its n x p work matrix; the second
+// uses the caller's (n x p, contents overwritten) and allocates nothing.
+void ChordDistMV(int n, int p, double** x, double** d);
+void ChordDistMV(int n, int p, double** x, double** d, double** work);
+
+// Sum of absolute differences.
+void AbsValFunction(int n, int p, float** x, float** d);
+void AbsValFunction(int n, int p, double** x, double** d);
+void AbsValFunction(int n, int p, float** x, double** d);
+void AbsValFunctionMV(int n, int p, float** x, float** d);
+void AbsValFunctionMV(int n, int p, float** x, double** d);
+void AbsValFunctionMV(int n, int p, double** x, float** d);
+void AbsValFunctionMV(int n, int p, double** x, double** d);
+void AbsValFunctionNeighbours(int n, int p, float** x, double** d, int lag);
+// Vector form: d[i][j] = |v_i - v_j| for j > i, 0 when either is -999.
+void AbsValFunctionMV(int n, double* v, double** d);
+void AbsValFunctionMV(int n, float* v, double** d);
+void AbsValFunctionMV(int n, float* v, float** d);
+
+// Bray-Curtis N / D with N = sum |a - b| and D = sum ((a - s) + (b - s)), s the
+// smallest (present) value of x when it is negative, else 0. A pair with
+// D not > 0 (and every pair when p < 1) is left unwritten.
+void BrayCurtis(int n, int p, float** x, float** d);
+void BrayCurtisMV(int n, int p, float** x, float** d);
+void BrayCurtisMV(int n, int p, float** x, double** d);
+void BrayCurtisMV(int n, int p, double** x, double** d);
+
+// Log-ratio index: the mean over the c variables with a >= 1 or b >= 1 of
+// (t log10(t/2) - a log10(b) - b log10(a)) / t, t = a + b, summed over all
+// variables. NaN for a pair with a value <= 0 or with c = 0. No -999 test.
+void CYD(int n, int p, float** x, float** d);
+void CYD(int n, int p, float** x, double** d);
+
+// Two-vector forms.
+double EucliDistSq2Vec(int n, float* x, double* y);
+// Squared chord distance; a zero norm is replaced by 1.
+double ChordDistSq2Vec(int n, float* x, float* y);
+double ChordDistSq2Vec(int n, double* x, double* y);
+// Over the positions where neither value is -999, both norms over them.
+double ChordDistSq2VecMV(int n, double* x, double* y);
+double AbsValFunction2Vec(int n, float* x, float* y);
+double AbsValFunction2VecD(int n, double* x, double* y);

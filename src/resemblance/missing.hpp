@@ -1,0 +1,43 @@
+// The missing-value code of the resemblance library and the small precision
+// helpers its element-type twins share.
+//
+// A missing value is exactly -999 in the element type, recognised by equality;
+// a NaN is not -999 and so counts as a present value everywhere.
+#pragma once
+
+namespace resemblance {
+
+template <class T>
+inline constexpr T kMissing = T(-999);
+
+template <class T>
+inline bool IsMissing(T v) {
+  return v == kMissing<T>;
+}
+
+// Rounds a double to single precision and widens it again (for the members
+// whose results are stored in double at float precision).
+inline double RoundToFloat(double v) { return static_cast<double>(static_cast<float>(v)); }
+
+// Axis views of a row-pointer matrix: a "line" is a row (AlongRows) or a
+// column (AlongCols), so that the row and column forms of an adjustment come
+// from one template.
+struct AlongRows {
+  static int Lines(int n, int) { return n; }
+  static int Length(int, int p) { return p; }
+  template <class T>
+  static T& At(T** x, int line, int k) {
+    return x[line][k];
+  }
+};
+
+struct AlongCols {
+  static int Lines(int, int p) { return p; }
+  static int Length(int n, int) { return n; }
+  template <class T>
+  static T& At(T** x, int line, int k) {
+    return x[k][line];
+  }
+};
+
+}  // namespace resemblance

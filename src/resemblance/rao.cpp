@@ -1,0 +1,135 @@
+// Rao's quadratic entropy. The six members come from one template over the
+// element types of x and M; the conversion of a resemblance into a
+// dissimilarity (1 - s in M's element type, optional root) is shared with the
+// prepared form.
+#include "resemblance/rao.hpp"
+
+#include <cmath>
+
+#include "resemblance/missing.hpp"
+
+using resemblance::IsMissing;
+
+namespace {
+
+template <class M>
+double Dissimilarity(M v, bool dissim, bool sqrtOpt) {
+  double d = dissim ? static_cast<double>(v) : static_cast<double>(static_cast<M>(1 - v));
+  return sqrtOpt ? std::sqrt(d) : d;
+}
+
+template <class X>
+double PresentTotal(int n, const X* x) {
+  double total = 0;
+  for (int i = 0; i < n; ++i)
+    if (!IsMissing(x[i])) total += x[i];
+  return total;
+}
+
+template <class M>
+void MirrorUpper(int n, M** m) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) m[j][i] = m[i][j];
+}
+
+// Sum over ordered pairs i != j of present abundances of p_i p_j.
+template <class X>
+double GiniSimpson(int n, const X* x, double total) {
+  double q = 0;
+  for (int i = 0; i < n; ++i) {
+    if (IsMissing(x[i])) continue;
+    for (int j = 0; j < n; ++j)
+      if (j != i && !IsMissing(x[j])) q += (x[i] / total) * (x[j] / total);
+  }
+  return q;
+}
+
+template <class X, class M>
+double RaoT(int n, const X* x, M** m, bool dissim, bool sqrtOpt, bool simpson) {
+  if (n < 1) return 0;
+  const double total = PresentTotal(n, x);
+  if (simpson || m == nullptr) return total > 0 ? GiniSimpson(n, x, total) : 0.0;
+  if (n >= 2) MirrorUpper(n, m);
+  if (!(total > 0)) return 0;
+  double q = 0;
+  for (int i = 0; i < n; ++i) {
+    if (IsMissing(x[i])) continue;
+    for (int j = 0; j < n; ++j) {
+      if (IsMissing(m[i][j]) || IsMissing(x[j])) continue;
+      const double d = Dissimilarity(m[i][j], dissim, sqrtOpt);
+      q += (x[i] / total) * d * (x[j] / total);
+    }
+  }
+  return q;
+}
+
+}  // namespace
+
+// clang-format off
+double RaoIndex(int n, double* x, double** M, bool dissim, bool sqrtOpt) { return RaoT(n, x, M, dissim, sqrtOpt, false); }
+double RaoIndex(int n, double* x, float** M, bool dissim, bool sqrtOpt) { return RaoT(n, x, M, dissim, sqrtOpt, false); }
+double RaoIndex(int n, double* x, float** M, bool dissim, bool sqrtOpt, bool simpson) { return RaoT(n, x, M, dissim, sqrtOpt, simpson); }
+double RaoIndex(int n, double* x, double** M, bool dissim) { return RaoT(n, x, M, dissim, !dissim, false); }
+double RaoIndex(int n, double* x, float** M, bool dissim) { return RaoT(n, x, M, dissim, !dissim, false); }
+double RaoIndex(int n, float* x, double** M, bool dissim) { return RaoT(n, x, M, dissim, !dissim, false); }
+// clang-format on
+
+RaoPrepared::RaoPrepared(int n, double** M, bool dissim, bool sqrtOpt) : RaoPrepared(n) {
+  if (M) Prepare(M, dissim, sqrtOpt);
+}
+
+RaoPrepared::RaoPrepared(int n, float** M, bool dissim, bool sqrtOpt) : RaoPrepared(n) {
+  if (M) Prepare(M, dissim, sqrtOpt);
+}
+
+RaoPrepared::RaoPrepared(int n) : n_(n > 0 ? n : 0), present_(n_), share_(n_) {}
+
+template <class M>
+void RaoPrepared::Prepare(M** m, bool dissim, bool sqrtOpt) {
+  simpson_ = false;
+  MirrorUpper(n_, m);
+  d_ = OwnedMatrix<double>(n_, n_);
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j) d_[i][j] = IsMissing(m[i][j]) ? 0.0 : Dissimilarity(m[i][j], dissim, sqrtOpt);
+}
+
+template <class X>
+double RaoPrepared::IndexT(const X* x) {
+  const double total = PresentTotal(n_, x);
+  if (!(total > 0)) return 0;
+  int count = 0;
+  for (int i = 0; i < n_; ++i) {
+    if (IsMissing(x[i]) || x[i] == 0) continue;
+    present_[count] = i;
+    share_[count] = x[i] / total;
+    ++count;
+  }
+  double q = 0;
+  if (simpson_) {  // 2 sum over a < b of p_a p_b, without cancellation
+    double before = 0;
+    for (int a = 0; a < count; ++a) {
+      q += share_[a] * before;
+      before += share_[a];
+    }
+    return 2 * q;
+  }
+  // Q = sum_a p_a (d_aa p_a + 2 sum_{b > a} d_ab p_b): each unordered pair
+  // once, with four partial sums so that the adds do not wait on each other.
+  for (int a = 0; a < count; ++a) {
+    const double* row = d_[present_[a]];
+    double r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    int b = a + 1;
+    for (; b + 3 < count; b += 4) {
+      r0 += row[present_[b]] * share_[b];
+      r1 += row[present_[b + 1]] * share_[b + 1];
+      r2 += row[present_[b + 2]] * share_[b + 2];
+      r3 += row[present_[b + 3]] * share_[b + 3];
+    }
+    for (; b < count; ++b) r0 += row[present_[b]] * share_[b];
+    q += share_[a] * (row[present_[a]] * share_[a] + 2 * ((r0 + r1) + (r2 + r3)));
+  }
+  return q;
+}
+
+double RaoPrepared::Index(const double* x) { return IndexT(x); }
+double RaoPrepared::Index(const float* x) { return IndexT(x); }

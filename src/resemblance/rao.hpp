@@ -1,0 +1,65 @@
+// Rao's quadratic entropy of one community: the expected dissimilarity
+// between two individuals drawn with replacement from the abundances x of n
+// OTUs, given an n x n resemblance matrix M between the OTUs; and the
+// Gini-Simpson index (every pair of distinct OTUs at dissimilarity 1).
+//
+// Conventions: indices from 0. -999 marks a missing abundance or resemblance
+// (exact equality; NaN counts as present and propagates): a missing abundance
+// is left out of the total and of every pair, a missing resemblance removes
+// its pair. Only the upper triangle (j > i) and the diagonal of M are read:
+// when n >= 2 the routine first copies the upper triangle into the lower one,
+// in the caller's matrix. Similarities are turned into d = 1 - s (taken in
+// single precision when M is float) and, with the square-root option, d is
+// replaced by sqrt(d). A null M (or the simpson flag) gives Gini-Simpson and
+// leaves M alone. n < 1 or a total of present abundances that is not > 0
+// gives 0.
+#pragma once
+
+#include "base/arrays.hpp"
+
+// Five-argument members: dissim says whether M holds dissimilarities; sqrtOpt
+// takes the square root of d.
+double RaoIndex(int n, double* x, double** M, bool dissim, bool sqrtOpt);
+double RaoIndex(int n, double* x, float** M, bool dissim, bool sqrtOpt);
+// simpson true: Gini-Simpson, M neither read nor mirrored.
+double RaoIndex(int n, double* x, float** M, bool dissim, bool sqrtOpt, bool simpson);
+// Four-argument members: d = M for dissimilarities, d = sqrt(1 - s) for
+// similarities (the root always taken for similarities, never for
+// dissimilarities).
+double RaoIndex(int n, double* x, double** M, bool dissim);
+double RaoIndex(int n, double* x, float** M, bool dissim);
+double RaoIndex(int n, float* x, double** M, bool dissim);
+
+// The same entropy for many communities against one matrix, as a permutation
+// test needs it: the matrix is mirrored (in the caller's M, as RaoIndex does)
+// and converted to dissimilarities once, by the rules of the member with the
+// same arguments (a missing resemblance stored as a pair contributing 0);
+// Index then sums over the OTUs present in the community only (abundance
+// neither -999 nor 0) and allocates nothing. The four-argument rules are
+// those of dissim with sqrtOpt = !dissim. Results equal RaoIndex's within
+// rounding (about 1e-15 relative); an OTU of abundance 0 is skipped, which
+// differs from RaoIndex only when one of its dissimilarities is not finite.
+class RaoPrepared {
+ public:
+  RaoPrepared() = default;
+  RaoPrepared(int n, double** M, bool dissim, bool sqrtOpt);
+  RaoPrepared(int n, float** M, bool dissim, bool sqrtOpt);
+  // Gini-Simpson of n OTUs.
+  explicit RaoPrepared(int n);
+
+  double Index(const double* x);
+  double Index(const float* x);
+  int size() const { return n_; }
+
+ private:
+  template <class M>
+  void Prepare(M** m, bool dissim, bool sqrtOpt);
+  template <class X>
+  double IndexT(const X* x);
+
+  int n_ = 0;
+  bool simpson_ = true;
+  OwnedMatrix<double> d_;
+  OwnedVector<int> present_;
+  OwnedVector<double> share_;
+};

@@ -1,0 +1,233 @@
+// Distances between rows. Reference values: tests/reference/
+// resemblance_distances.R (stats::dist, vegan::vegdist, decostand) and hand
+// calculations noted per case.
+#include "resemblance/distances.hpp"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "fixtures.hpp"
+
+using namespace rtest;
+
+namespace {
+using Rows = std::initializer_list<std::initializer_list<double>>;
+const Rows kX = {{1, 4, 0, 2}, {3, 1, 2, 2}, {0, 0, 5, 1}, {2, 6, 1, 0}};
+constexpr double kSentinel = 42;  // the lower triangle must keep it
+
+// Upper triangles (j > i) of the R results for kX, row by row.
+const std::vector<double> kEuclid = {4.123105626, 6.557438524, 3.162277660, 4.472135955, 5.567764363, 7.549834435};
+const std::vector<double> kManhattan = {7, 11, 6, 8, 9, 13};
+const std::vector<double> kBray = {0.4666666667, 0.8461538462, 0.375, 0.5714285714, 0.5294117647, 0.8666666667};
+const std::vector<double> kChord = {0.9319024092, 1.3523371632, 0.4773308505,
+                                    0.9437158511, 0.9845332684, 1.3014292351};
+const std::vector<double> kEuclidCols02 = {2.828427125, 5.099019514, 1.414213562,
+                                           4.242640687, 1.414213562, 4.472135955};
+
+template <class D>
+void ExpectUpper(D** d, int n, const std::vector<double>& upper, double tol) {
+  size_t c = 0;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(d[i][i], D(0)) << "diagonal " << i;
+    for (int j = 0; j < i; ++j) EXPECT_EQ(d[i][j], D(kSentinel)) << "lower " << i << "," << j;
+    for (int j = i + 1; j < n; ++j) EXPECT_NEAR(static_cast<double>(d[i][j]), upper[c++], tol) << i << "," << j;
+  }
+}
+
+std::vector<double> Squares(const std::vector<double>& v) {
+  std::vector<double> out;
+  for (double x : v) out.push_back(x * x);
+  return out;
+}
+}  // namespace
+
+// Every x/d combination that all of EucliDist, EucliDistMV, EucliDistMVSelect,
+// EucliDistSq, AbsValFunction, AbsValFunctionMV and BrayCurtisMV share.
+template <class P>
+class DistanceTwins : public ::testing::Test {};
+TYPED_TEST_SUITE(DistanceTwins, MixedPrecisions);
+
+TYPED_TEST(DistanceTwins, MatchR) {
+  using X = typename TypeParam::XT;
+  using D = typename TypeParam::RT;
+  using Fn = std::function<void(int, int, X**, D**)>;
+  int sel[] = {1, 0, 5, 0};
+  struct Case {
+    const char* name;
+    Fn f;
+    std::vector<double> upper;
+  } cases[] = {
+      {"EucliDist", [](int n, int p, X** x, D** d) { EucliDist(n, p, x, d); }, kEuclid},
+      {"EucliDistMV", [](int n, int p, X** x, D** d) { EucliDistMV(n, p, x, d); }, kEuclid},
+      {"EucliDistMVSelect", [&](int n, int p, X** x, D** d) { EucliDistMVSelect(n, p, x, d, sel); }, kEuclidCols02},
+      {"EucliDistSq", [](int n, int p, X** x, D** d) { EucliDistSq(n, p, x, d); }, Squares(kEuclid)},
+      {"AbsValFunction", [](int n, int p, X** x, D** d) { AbsValFunction(n, p, x, d); }, kManhattan},
+      {"AbsValFunctionMV", [](int n, int p, X** x, D** d) { AbsValFunctionMV(n, p, x, d); }, kManhattan},
+      {"BrayCurtisMV", [](int n, int p, X** x, D** d) { BrayCurtisMV(n, p, x, d); }, kBray},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto x = Matrix<X>(kX);
+    auto d = Filled<D>(4, 4, kSentinel);
+    c.f(4, 4, x.get(), d.get());
+    ExpectUpper(d.get(), 4, c.upper, 2e-6 * 8);
+  }
+}
+
+TYPED_TEST(DistanceTwins, MissingValuesAreLeftOutWithoutRescaling) {
+  using X = typename TypeParam::XT;
+  using D = typename TypeParam::RT;
+  auto x = Matrix<X>({{0, kMv, 3}, {4, 1, 0}, {kMv, 5, kMv}});
+  auto d = Filled<D>(3, 3, kSentinel);
+  EucliDistMV(3, 3, x.get(), d.get());  // dist() would give 6.123724
+  ExpectUpper(d.get(), 3, {5, 0, 4}, 1e-6);
+  AbsValFunctionMV(3, 3, x.get(), d.get());  // manhattan would give 10.5
+  ExpectUpper(d.get(), 3, {7, 0, 4}, 1e-6);
+  int none[] = {0, 0, 0};
+  EucliDistMVSelect(3, 3, x.get(), d.get(), none);
+  ExpectUpper(d.get(), 3, {0, 0, 0}, 0);
+  d[0][2] = static_cast<D>(kSentinel + 1);
+  BrayCurtisMV(3, 3, x.get(), d.get());  // rows 0 and 2 share nothing: unwritten
+  EXPECT_EQ(d[0][2], D(kSentinel + 1));
+  EXPECT_NEAR(d[0][1], 7.0 / 7.0, 1e-6);  // N = 4 + 3, D = (0 + 4) + (3 + 0)
+}
+
+TYPED_TEST(DistanceTwins, BrayCurtisShiftsNegativeData) {
+  using X = typename TypeParam::XT;
+  using D = typename TypeParam::RT;
+  auto x = Matrix<X>({{-2, 1, 3}, {0, 4, -1}});
+  auto d = Filled<D>(2, 2, kSentinel);
+  BrayCurtisMV(2, 3, x.get(), d.get());  // = vegdist(x - min(x))
+  ExpectUpper(d.get(), 2, {0.5294117647}, 1e-6);
+  auto zero = Matrix<X>({{0, 0}, {0, 0}, {1, 0}});
+  auto z = Filled<D>(3, 3, kSentinel);
+  BrayCurtisMV(3, 2, zero.get(), z.get());
+  EXPECT_EQ(z[0][1], D(kSentinel));  // two all-zero rows: D = 0, unwritten
+  EXPECT_EQ(z[0][2], D(1));
+  auto empty = Filled<D>(3, 3, kSentinel);
+  BrayCurtisMV(3, 0, zero.get(), empty.get());  // p = 0: only the diagonal
+  EXPECT_EQ(empty[0][0], D(0));
+  EXPECT_EQ(empty[0][1], D(kSentinel));
+}
+
+TEST(Distances, RemainingOverloadsMatchR) {
+  auto xf = Matrix<float>(kX);
+  auto xd = Matrix<double>(kX);
+  auto ff = Filled<float>(4, 4, kSentinel);
+  auto df = Filled<float>(4, 4, kSentinel);
+  auto fd = Filled<double>(4, 4, kSentinel);
+  EucliDistMVSelect(4, 4, xf.get(), fd.get(), std::vector<int>{1, 0, 1, 0}.data());
+  ExpectUpper(fd.get(), 4, kEuclidCols02, 1e-6);
+  AbsValFunction(4, 4, xf.get(), fd.get());
+  ExpectUpper(fd.get(), 4, kManhattan, 1e-6);
+  AbsValFunctionMV(4, 4, xd.get(), df.get());
+  ExpectUpper(df.get(), 4, kManhattan, 1e-6);
+  BrayCurtis(4, 4, xf.get(), ff.get());
+  ExpectUpper(ff.get(), 4, kBray, 1e-6);
+  auto bc = Matrix<float>({{1, 0}, {0, 1}, {1, 0}});
+  auto b = Filled<float>(3, 3, kSentinel);
+  BrayCurtis(3, 2, bc.get(), b.get());
+  ExpectUpper(b.get(), 3, {1, 0, 1}, 0);
+}
+
+TEST(Distances, NeighboursWriteOneSuperdiagonal) {
+  auto x = Matrix<float>(kX);
+  auto d = Filled<double>(4, 4, kSentinel);
+  EucliDistSqNeighbours(4, 4, x.get(), d.get(), 2);
+  EXPECT_NEAR(d[0][2], 6.557438524 * 6.557438524, 1e-6);
+  EXPECT_NEAR(d[1][3], 5.567764363 * 5.567764363, 1e-6);
+  AbsValFunctionNeighbours(4, 4, x.get(), d.get(), 1);
+  EXPECT_EQ(d[0][1], 7);
+  EXPECT_EQ(d[1][2], 8);
+  EXPECT_EQ(d[2][3], 13);
+  EXPECT_EQ(d[0][0], kSentinel);
+  EXPECT_EQ(d[0][3], kSentinel);
+  for (int lag : {4, 9, -1}) {  // nothing for n <= lag or a negative lag
+    auto e = Filled<double>(4, 4, kSentinel);
+    EucliDistSqNeighbours(4, 4, x.get(), e.get(), lag);
+    AbsValFunctionNeighbours(4, 4, x.get(), e.get(), lag);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(e[i][j], kSentinel);
+  }
+}
+
+TEST(Distances, ChordBothPathsAgree) {
+  auto x = Matrix<double>(kX);
+  auto d = Filled<double>(4, 4, kSentinel);
+  ChordDistMV(4, 4, x.get(), d.get());
+  ExpectUpper(d.get(), 4, kChord, 1e-9);
+  auto work = Filled<double>(4, 4, 0);
+  auto w = Filled<double>(4, 4, kSentinel);
+  ChordDistMV(4, 4, x.get(), w.get(), work.get());
+  ExpectUpper(w.get(), 4, kChord, 1e-9);
+
+  // (1,1) and (1,0) give 0.765367; the missing-value path gives the same for
+  // rows (1,-999,1) and (1,2,0), whose common variables are those values.
+  auto a = Matrix<double>({{1, 1}, {1, 0}, {0, 0}});
+  auto b = Matrix<double>({{1, kMv, 1}, {1, 2, 0}, {0, 7, 0}});
+  auto da = Filled<double>(3, 3, kSentinel);
+  auto db = Filled<double>(3, 3, kSentinel);
+  ChordDistMV(3, 2, a.get(), da.get());
+  ChordDistMV(3, 3, b.get(), db.get(), work.get());
+  EXPECT_NEAR(da[0][1], 0.7653668647, 1e-9);
+  EXPECT_NEAR(db[0][1], 0.7653668647, 1e-9);
+  // A zero row (zero norm over the compared variables) is divided by 1 on both
+  // paths: its distance to any unit-scaled row is 1.
+  EXPECT_NEAR(da[0][2], 1, 1e-12);
+  EXPECT_NEAR(db[0][2], 1, 1e-12);
+  EXPECT_EQ(db[1][1], 0);
+}
+
+TEST(Distances, CYD) {
+  auto x = Matrix<float>({{2, 5, 1, 3}, {4, 1, 3, 3}, {0.5, 0.2, 0.1, 0.3}, {2, 0, 1, 1}});
+  auto d = Filled<double>(4, 4, kSentinel);
+  CYD(4, 4, x.get(), d.get());
+  EXPECT_NEAR(d[0][1], 0.1545309658, 1e-9);  // vegdist cao / ln 10
+  EXPECT_TRUE(std::isnan(d[0][3]));           // a zero value
+  auto s = Matrix<float>({{0.5, 0.2}, {0.1, 0.3}});
+  auto e = Filled<float>(2, 2, kSentinel);
+  CYD(2, 2, s.get(), e.get());
+  EXPECT_TRUE(std::isnan(e[0][1]));  // no variable reaches 1
+  EXPECT_EQ(e[0][0], 0);
+}
+
+TEST(Distances, VectorForms) {
+  float xf[] = {1, 2, 0}, yf[] = {3, 1, 2};
+  double yd[] = {3, 1, 2}, xd[] = {1, 2, 0};
+  EXPECT_EQ(EucliDistSq2Vec(3, xf, yd), 9);
+  EXPECT_EQ(EucliDistSq2Vec(0, xf, yd), 0);
+  EXPECT_EQ(AbsValFunction2Vec(3, xf, yf), 5);
+  EXPECT_EQ(AbsValFunction2VecD(3, xd, yd), 5);
+  EXPECT_EQ(AbsValFunction2VecD(0, xd, yd), 0);
+  float uf[] = {1, 1}, vf[] = {1, 0};
+  EXPECT_NEAR(ChordDistSq2Vec(2, uf, vf), 0.7653668647 * 0.7653668647, 1e-7);
+  double zero[] = {0, 0}, unit[] = {0, 3};
+  EXPECT_NEAR(ChordDistSq2Vec(2, zero, unit), 1, 1e-15);
+  double mx[] = {1, kMv, 1}, my[] = {1, 2, 0};
+  EXPECT_NEAR(ChordDistSq2VecMV(3, mx, my), 0.7653668647 * 0.7653668647, 1e-9);
+
+  double v[] = {1, kMv, 4};
+  auto d = Filled<double>(3, 3, kSentinel);
+  AbsValFunctionMV(3, v, d.get());
+  ExpectUpper(d.get(), 3, {0, 3, 0}, 0);
+  float vf2[] = {1, kMv, 4};
+  auto f = Filled<float>(3, 3, kSentinel);
+  AbsValFunctionMV(3, vf2, f.get());
+  ExpectUpper(f.get(), 3, {0, 3, 0}, 0);
+  AbsValFunctionMV(3, vf2, d.get());
+  ExpectUpper(d.get(), 3, {0, 3, 0}, 0);
+}
+
+TEST(Distances, DegenerateSizes) {
+  auto x = Matrix<double>({{1, 2}});
+  auto d = Filled<double>(1, 1, kSentinel);
+  EucliDist(1, 2, x.get(), d.get());
+  EXPECT_EQ(d[0][0], 0);
+  auto two = Matrix<double>({{1, 2}, {3, 4}});
+  auto e = Filled<double>(2, 2, kSentinel);
+  EucliDist(2, 0, two.get(), e.get());  // p = 0: 0 for every pair
+  EXPECT_EQ(e[0][1], 0);
+  AbsValFunction(2, 0, two.get(), e.get());
+  EXPECT_EQ(e[0][1], 0);
+}

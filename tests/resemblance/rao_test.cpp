@@ -1,0 +1,152 @@
+// Rao's quadratic entropy. Reference values: tests/reference/resemblance_rao.R
+// (p' D p, ade4::divc, vegan::diversity "simpson").
+#include "resemblance/rao.hpp"
+
+#include <gsl/gsl_rng.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fixtures.hpp"
+
+using namespace rtest;
+
+namespace {
+using Rows = std::initializer_list<std::initializer_list<double>>;
+// Upper triangle and diagonal of four OTU similarities; the lower triangle
+// holds junk that the routine must overwrite.
+const Rows kS = {{1.0, 0.2, 0.5, 0.9}, {7, 1.0, 0.3, 0.6}, {7, 7, 1.0, 0.1}, {7, 7, 7, 1.0}};
+}  // namespace
+
+template <class T>
+class RaoTwins : public ::testing::Test {};
+TYPED_TEST_SUITE(RaoTwins, FloatAndDouble);
+
+// The five-argument members, double and float resemblances.
+TYPED_TEST(RaoTwins, FiveArgumentMembersMatchR) {
+  using M = TypeParam;
+  struct Case {
+    std::vector<double> x;
+    bool dissim, root;
+    double q;
+  } cases[] = {
+      {{2, 0, 1, 3}, false, false, 0.2388888889},
+      {{2, 0, 1, 3}, false, true, 0.3420905585},
+      {{2, 0, 1, 3}, true, false, 0.7611111111},
+      {{2, 0, kMv, 3}, false, false, 0.048},  // a missing abundance leaves total and pairs
+      {{0, 0, 0, 0}, false, false, 0},
+      {{kMv, kMv, kMv, kMv}, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    auto m = Matrix<M>(kS);
+    std::vector<double> x = c.x;
+    ExpectValue<M>(RaoIndex(4, x.data(), m.get(), c.dissim, c.root), c.q);
+    for (int i = 0; i < 4; ++i)  // mirrored in the caller's matrix, also for a zero total
+      for (int j = 0; j < i; ++j) EXPECT_EQ(m[i][j], m[j][i]);
+  }
+  auto two = Matrix<M>({{1, 0.4}, {0, 1}});
+  double half[] = {1, 1};
+  ExpectValue<M>(RaoIndex(2, half, two.get(), false, false), 0.3);
+  ExpectValue<M>(RaoIndex(2, half, two.get(), false, true), 0.3872983346);
+  auto gap = Matrix<M>(kS);
+  gap[0][3] = static_cast<M>(kMv);  // removes the pairs (0,3) and (3,0)
+  double x[] = {2, 0, 1, 3};
+  ExpectValue<M>(RaoIndex(4, x, gap.get(), false, false), 0.2055555556);
+  EXPECT_EQ(RaoIndex(0, x, gap.get(), false, false), 0);
+}
+
+TEST(Rao, FourArgumentMembersRootSimilaritiesOnly) {
+  auto md = Matrix<double>(kS);
+  auto mf = Matrix<float>(kS);
+  double x[] = {2, 0, 1, 3};
+  float xf[] = {2, 0, 1, 3};
+  EXPECT_NEAR(RaoIndex(4, x, md.get(), false), 0.3420905585, 1e-9);
+  EXPECT_NEAR(RaoIndex(4, x, mf.get(), false), 0.3420905585, 1e-6);
+  EXPECT_NEAR(RaoIndex(4, xf, md.get(), false), 0.3420905585, 1e-9);
+  EXPECT_NEAR(RaoIndex(4, x, md.get(), true), 0.7611111111, 1e-9);
+  EXPECT_NEAR(RaoIndex(4, x, mf.get(), true), 0.7611111111, 1e-6);
+  EXPECT_NEAR(RaoIndex(4, xf, md.get(), true), 0.7611111111, 1e-9);
+}
+
+TEST(Rao, FloatSimilaritiesAreTurnedIntoDissimilaritiesInFloat) {
+  auto mf = Matrix<float>({{1, 0.1}, {0, 1}});
+  auto md = Matrix<double>({{1, 0.1f}, {0, 1}});  // the same similarity, in double
+  double x[] = {1, 1};
+  const double dFloat = static_cast<float>(1 - 0.1f), dDouble = 1 - static_cast<double>(0.1f);
+  ASSERT_NE(dFloat, dDouble);
+  EXPECT_EQ(RaoIndex(2, x, mf.get(), false, false), 0.5 * dFloat);
+  EXPECT_EQ(RaoIndex(2, x, md.get(), false, false), 0.5 * dDouble);
+  EXPECT_EQ(RaoPrepared(2, mf.get(), false, false).Index(x), 0.5 * dFloat);
+}
+
+TEST(Rao, GiniSimpsonFromANullMatrixOrTheFlag) {
+  double x[] = {1, 1, 2}, y[] = {1, kMv, 1, 2};
+  EXPECT_NEAR(RaoIndex(3, x, static_cast<double**>(nullptr), false, false), 0.625, 1e-15);
+  EXPECT_NEAR(RaoIndex(3, x, static_cast<float**>(nullptr), true, true), 0.625, 1e-15);
+  EXPECT_NEAR(RaoIndex(4, y, static_cast<double**>(nullptr), true), 0.625, 1e-15);
+  auto m = Matrix<float>({{1, 0.5, 0.5}, {7, 1, 0.5}, {7, 7, 1}});
+  EXPECT_NEAR(RaoIndex(3, x, m.get(), false, false, true), 0.625, 1e-15);
+  EXPECT_EQ(m[1][0], 7.0f);  // neither read nor mirrored
+  EXPECT_NEAR(RaoIndex(3, x, m.get(), false, false, false), 0.3125, 1e-7);
+  EXPECT_EQ(m[1][0], 0.5f);
+}
+
+// The prepared form equals the reference members within 1e-12 relative, on
+// random communities with zeros and missing abundances and a matrix with a
+// missing resemblance.
+TEST(Rao, PreparedFormEqualsTheReferenceMembers) {
+  const int n = 40;
+  gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
+  gsl_rng_set(rng, 7);
+  auto md = Filled<double>(n, n, 0);
+  auto mf = Filled<float>(n, n, 0);
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) {
+      const double s = i == j ? 1 : gsl_rng_uniform(rng);
+      md[i][j] = s;
+      mf[i][j] = static_cast<float>(s);
+    }
+  md[3][17] = kMv;
+  mf[5][6] = static_cast<float>(kMv);
+  std::vector<std::vector<double>> communities;
+  for (int c = 0; c < 25; ++c) {
+    std::vector<double> x(n);
+    for (double& v : x) {
+      const double u = gsl_rng_uniform(rng);
+      v = u < 0.6 ? 0 : (u < 0.65 ? kMv : 100 * gsl_rng_uniform(rng));
+    }
+    communities.push_back(x);
+  }
+  communities.push_back(std::vector<double>(n, 0));
+  gsl_rng_free(rng);
+
+  for (bool dissim : {false, true})
+    for (bool root : {false, true}) {
+      RaoPrepared pd(n, md.get(), dissim, root), pf(n, mf.get(), dissim, root);
+      for (auto& x : communities) {
+        const double qd = RaoIndex(n, x.data(), md.get(), dissim, root);
+        const double qf = RaoIndex(n, x.data(), mf.get(), dissim, root);
+        EXPECT_NEAR(pd.Index(x.data()), qd, 1e-12 * std::fabs(qd));
+        EXPECT_NEAR(pf.Index(x.data()), qf, 1e-12 * std::fabs(qf));
+      }
+    }
+  RaoPrepared simpson(n);
+  for (auto& x : communities) {
+    const double q = RaoIndex(n, x.data(), static_cast<double**>(nullptr), false, false);
+    EXPECT_NEAR(simpson.Index(x.data()), q, 1e-12 * std::fabs(q));
+  }
+  std::vector<float> xf(communities[0].begin(), communities[0].end());
+  RaoPrepared four(n, md.get(), false, true);  // the four-argument similarity rule
+  EXPECT_NEAR(four.Index(xf.data()), RaoIndex(n, xf.data(), md.get(), false), 1e-12);
+}
+
+TEST(Rao, PreparedFormMirrorsTheCallersMatrix) {
+  auto m = Matrix<double>(kS);
+  RaoPrepared prepared(4, m.get(), false, false);
+  EXPECT_EQ(m[3][0], 0.9);
+  double x[] = {2, 0, 1, 3};
+  EXPECT_NEAR(prepared.Index(x), 0.2388888889, 1e-9);
+  EXPECT_EQ(prepared.size(), 4);
+  RaoPrepared empty(0, static_cast<double**>(nullptr), false, false);
+  EXPECT_EQ(empty.Index(x), 0);
+}
