@@ -5,15 +5,12 @@
 // a NaN is not -999 and so counts as a present value everywhere.
 #pragma once
 
+#include "base/missing.hpp"
+
 namespace resemblance {
 
-template <class T>
-inline constexpr T kMissing = T(-999);
-
-template <class T>
-inline bool IsMissing(T v) {
-  return v == kMissing<T>;
-}
+using ::IsMissing;
+using ::kMissing;
 
 // Rounds a double to single precision and widens it again (for the members
 // whose results are stored in double at float precision).
