@@ -25,6 +25,18 @@ constexpr std::size_t kMaxTrackWord = 4096;
 
 int UpperLetter(int c) { return std::toupper(static_cast<unsigned char>(c)); }
 
+// A menu with a header: its options, "Type option: ", one letter of
+// `accepted` (upper case), then `afterLetter`.
+int MenuChoice(const char* title, const char* options, const char* accepted, const char* afterLetter) {
+  Menu(title);
+  std::fputs("Options:\n", out);
+  std::fputs(options, out);
+  std::fputs("Type option: ", out);
+  const int letter = UpperLetter(ReadCharIn(accepted));
+  std::fputs(afterLetter, out);
+  return letter;
+}
+
 void RefreshStructuresName() {
   if (saveStruct == 'y') whichStructures = sessionName + structExt;
 }
@@ -93,15 +105,11 @@ void CommunityStructuresMenu() {
       FreeGlobals2();
       LoadSession();
     }
-    Menu("ANALYSIS OF COMMUNITY STRUCTURES");
-    std::fputs("Options:\n"
-               "   H  functional analysis \n"
-               "   K  ranking traits (find optimal trait subset) \n"
-               "   C  return to session menu \n"
-               "Type option: ",
-               out);
-    optmain = UpperLetter(ReadCharIn("H K C"));
-    std::fputs("\n", out);
+    optmain = MenuChoice("ANALYSIS OF COMMUNITY STRUCTURES",
+                         "   H  functional analysis \n"
+                         "   K  ranking traits (find optimal trait subset) \n"
+                         "   C  return to session menu \n",
+                         "H K C", "\n");
     switch (optmain) {
       case 'H': IFHierarchicalAccum(); break;
       case 'K': IFChOrderSearch(); break;
@@ -170,15 +178,11 @@ void IFSession() {
   const SessionRelease release;
   LoadSession();
   for (;;) {
-    Menu("SESSION MENU");
-    std::fputs("Options:\n"
-               "   V  analysis of community structures\n"
-               "   S  set preferences\n"
-               "   C  return to main menu \n"
-               "Type option: ",
-               out);
-    optmain1 = UpperLetter(ReadCharIn("V S C"));
-    std::fputs("\n\n", out);
+    optmain1 = MenuChoice("SESSION MENU",
+                          "   V  analysis of community structures\n"
+                          "   S  set preferences\n"
+                          "   C  return to main menu \n",
+                          "V S C", "\n\n");
     switch (optmain1) {
       case 'V': CommunityStructuresMenu(); break;
       case 'S': SetPreferences(); break;

@@ -22,28 +22,25 @@ const std::string kEndOfInput = "\nfile input \nEND OF FILE !!!\n\nQuit and rest
 
 std::string NotAvailable(const std::string& what) { return "\n" + what + " is not available in this build yet.\n"; }
 
-// A menu header: the title in 47 columns, the session name right-aligned in 23.
-std::string Header(const std::string& title, const std::string& session) {
+// A menu: the title in 47 columns, the session name right-aligned in 23, a
+// rule, the options and the prompt.
+std::string MenuWith(const std::string& title, const std::string& session, const std::string& options) {
   return "\n\n" + title + std::string(47 - title.size(), ' ') + std::string(23 - session.size(), ' ') + session +
-         "\n" + kRule + "\n";
+         "\n" + kRule + "\n" + "Options:\n" + options + "Type option: ";
 }
 
 std::string SessionMenu(const std::string& session) {
-  return Header("SESSION MENU", session) +
-         "Options:\n"
-         "   V  analysis of community structures\n"
-         "   S  set preferences\n"
-         "   C  return to main menu \n"
-         "Type option: ";
+  return MenuWith("SESSION MENU", session,
+                  "   V  analysis of community structures\n"
+                  "   S  set preferences\n"
+                  "   C  return to main menu \n");
 }
 
 std::string CommunityMenu(const std::string& session) {
-  return Header("ANALYSIS OF COMMUNITY STRUCTURES", session) +
-         "Options:\n"
-         "   H  functional analysis \n"
-         "   K  ranking traits (find optimal trait subset) \n"
-         "   C  return to session menu \n"
-         "Type option: ";
+  return MenuWith("ANALYSIS OF COMMUNITY STRUCTURES", session,
+                  "   H  functional analysis \n"
+                  "   K  ranking traits (find optimal trait subset) \n"
+                  "   C  return to session menu \n");
 }
 
 TEST(MainMenu, BannerMenuAndExit) {
