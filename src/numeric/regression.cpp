@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "base/arrays.hpp"
@@ -16,18 +17,30 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Column mean of the m used cells get(0..m-1) of a column of nTotal rows. The
-// float form divides each cell by nTotal in single precision, sums the
-// quotients in double and scales the sum by nTotal / m; the double form sums
-// cell / m. With m = nTotal both are the means over every row.
+// The column mean of the m used cells of a column of nTotal rows. The float
+// form divides each cell by nTotal in single precision, sums the quotients in
+// double and scales the sum by nTotal / m (FloatColumnMean, which the
+// one-predictor path shares); the double form sums cell / m. With m = nTotal
+// both are the means over every row.
+class FloatColumnMean {
+ public:
+  explicit FloatColumnMean(int nTotal) : nTotal_(nTotal) {}
+  void Add(float v) { sum_ += static_cast<float>(v / static_cast<float>(nTotal_)); }
+  double Mean(int m) const { return sum_ * (static_cast<double>(nTotal_) / m); }
+
+ private:
+  int nTotal_;
+  double sum_ = 0;
+};
+
 template <class T, class Get>
 double UsedMean(int nTotal, int m, Get get) {
-  double sum = 0;
-  if constexpr (sizeof(T) == sizeof(float)) {
-    const float nf = static_cast<float>(nTotal);
-    for (int k = 0; k < m; ++k) sum += static_cast<float>(get(k) / nf);
-    return sum * (static_cast<double>(nTotal) / m);
+  if constexpr (std::is_same_v<T, float>) {
+    FloatColumnMean mean(nTotal);
+    for (int k = 0; k < m; ++k) mean.Add(get(k));
+    return mean.Mean(m);
   } else {
+    double sum = 0;
     const double md = m;
     for (int k = 0; k < m; ++k) sum += get(k) / md;
     return sum;
@@ -363,41 +376,47 @@ void ForUpperCells(int n, F f) {
 long UpperCellCount(int n) { return n < 2 ? 0 : static_cast<long>(n) * (n - 1) / 2; }
 
 // Residuals or fitted values of B on A through one predictor, with the
-// arithmetic of the general float regression: float cells, the float mean
-// rule, CenterColsMV, cross products in row order, gaussj on the 1 x 1 system,
-// fitted value = (centred + mean) x coefficient + intercept.
+// arithmetic of the general float regression (float cells, the float mean
+// rule, the centring of CenterColsMV rounded to float, cross products in row
+// order, gaussj on the 1 x 1 system, fitted value = (centred + mean) x
+// coefficient + intercept) in three passes over the cells and without work
+// arrays: the cells are converted again in each pass.
 int MatrixRegressionOnePredictor(int n, double** A, double** B, double** R, bool residuals) {
   const long cells = UpperCellCount(n);
   if (cells == 0) return 1;
   if (cells > INT_MAX) return 0;
   const int total = static_cast<int>(cells);
-  OwnedMatrix<float> x(total, 1), y(total, 1);  // used cells, compacted
-  std::vector<char> used(total);
+  auto cell = [](double** M, int i, int j) { return static_cast<float>(M[i][j]); };
+  auto used = [&](int i, int j) { return !IsMissing(cell(A, i, j)) && !IsMissing(cell(B, i, j)); };
+
+  FloatColumnMean meanOfX(total), meanOfY(total);
+  double sumX = 0, sumY = 0;
   int m = 0;
-  ForUpperCells(n, [&](int i, int j, int k) {
-    const float a = static_cast<float>(A[i][j]), b = static_cast<float>(B[i][j]);
-    used[k] = !IsMissing(a) && !IsMissing(b);
-    if (used[k]) {
-      x[m][0] = a;
-      y[m][0] = b;
-      ++m;
-    }
+  bool constant = true;
+  float first = 0;
+  ForUpperCells(n, [&](int i, int j, int) {
+    if (!used(i, j)) return;
+    const float x = cell(A, i, j), y = cell(B, i, j);
+    if (m == 0) first = x;
+    constant = constant && x == first;
+    meanOfX.Add(x);
+    meanOfY.Add(y);
+    sumX += x;
+    sumY += y;
+    ++m;
   });
-  const float* xs = x[0];  // the rows of x and y lie one after another
-  const float* ys = y[0];
-  const double meanX = UsedMean<float>(total, m, [&](int k) { return xs[k]; });
-  const double meanY = UsedMean<float>(total, m, [&](int k) { return ys[k]; });
-  OwnedMatrix<double> xc(m, 1), yc(m, 1);
-  CenterColsMV(m, 1, x.get(), xc.get());
-  CenterColsMV(m, 1, y.get(), yc.get());
-  const double* xcs = m > 0 ? xc[0] : nullptr;
-  const double* ycs = m > 0 ? yc[0] : nullptr;
+  const double meanX = meanOfX.Mean(m), meanY = meanOfY.Mean(m);
+  const double centreX = sumX / m, centreY = sumY / m;  // CenterColsMV's means
+  auto centred = [](float v, double centre) { return static_cast<double>(static_cast<float>(v - centre)); };
+
   double sxx = 0, sxy = 0;
-  for (int k = 0; k < m; ++k) {
-    sxx += xcs[k] * xcs[k];
-    sxy += xcs[k] * ycs[k];
-  }
-  const bool active = sxx != 0 && !Constant(m, [&](int k) { return xs[k]; });
+  ForUpperCells(n, [&](int i, int j, int) {
+    if (!used(i, j)) return;
+    const double xc = centred(cell(A, i, j), centreX);
+    sxx += xc * xc;
+    sxy += xc * centred(cell(B, i, j), centreY);
+  });
+  const bool active = sxx != 0 && !constant;
   bool ok = m > 0;
   double coef = 0;
   if (ok && active) {
@@ -408,16 +427,14 @@ int MatrixRegressionOnePredictor(int n, double** A, double** B, double** R, bool
     coef = b1[1];
   }
   const double b0 = active ? meanY - coef * meanX : meanY;
-  int u = 0;
-  ForUpperCells(n, [&](int i, int j, int k) {
-    if (!used[k]) {
+  ForUpperCells(n, [&](int i, int j, int) {
+    if (!used(i, j)) {
       R[i][j] = kMissing<double>;
       return;
     }
-    const double fitted = (active ? (xcs[u] + meanX) * coef : 0.0) + b0;
-    const double value = residuals ? static_cast<double>(ys[u]) - fitted : fitted;
+    const double fitted = (active ? (centred(cell(A, i, j), centreX) + meanX) * coef : 0.0) + b0;
+    const double value = residuals ? static_cast<double>(cell(B, i, j)) - fitted : fitted;
     R[i][j] = ok ? value : kNaN;
-    ++u;
   });
   return ok ? 1 : 0;
 }
