@@ -68,9 +68,10 @@ bool Constant(int m, Get get) {
   return true;
 }
 
-// The model of one set of response columns on rows that are all used: the
-// inverse of the active part of X'X applied to X'Y. On a singular system the
-// caller's B keeps what it had and the result is false.
+// The coefficients of one set of response columns on rows that are all used:
+// the inverse of the active part of X'X applied to X'Y, 0 for the other
+// predictors. False when the active part is singular or has more predictors
+// than m - 1.
 bool SolveNormalEquations(int q, int p, double** XtX, double** XtY, const std::vector<char>& active, int m,
                           double** B) {
   std::vector<int> index;

@@ -197,10 +197,7 @@ class EigenIteration {
     RowCorrelation(p_, cols, X.get(), C.get());
     if (unitDiagonal)
       for (int k = 0; k < p_; ++k) C[k][k] = 1;
-    OwnedMatrix<T> A(p_, p_);
-    for (int i = 0; i < p_; ++i)
-      for (int j = 0; j < p_; ++j) A[i][j] = C[i][j];
-    Eigen(p_, A.get(), V.get(), d.get(), routine_);
+    Eigen(p_, C.get(), V.get(), d.get(), routine_);  // reads C only
   }
 
   void CopyRows(int rows, T** to) const {

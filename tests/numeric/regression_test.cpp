@@ -480,3 +480,24 @@ TEST(Regression, NegativeSizesWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+// Empty and one-row inputs: no access outside the arrays, the documented
+// results.
+TEST(Regression, EmptyAndTinyInputs) {
+  OwnedMatrix<double> Y(2, 2), X(2, 2), B(2, 2), Yhat(2, 2), R(2, 2);
+  double b0[2], R2[2];
+  Y[0][0] = 4;
+  EXPECT_EQ(regression(0, 1, 1, Y.get(), X.get(), B.get(), b0, Yhat.get(), R2), 0);  // no rows: no mean
+  EXPECT_TRUE(std::isnan(b0[0]));
+  EXPECT_EQ(regression(2, 0, 2, Y.get(), X.get(), B.get(), b0, Yhat.get(), R2), 1);  // no response
+  EXPECT_EQ(regression(1, 1, 0, Y.get(), X.get(), B.get(), b0, Yhat.get(), R2), 1);  // one row, no predictor
+  EXPECT_EQ(Yhat[0][0], 4);
+  EXPECT_EQ(PCA_Regression_ResidualsSelect(0, 2, 2, Y.get(), X.get(), R.get(), nullptr, 2, 2.0), 0);  // no rows
+  EXPECT_EQ(PCA_Regression_ResidualsSelect(1, 1, 2, Y.get(), X.get(), R.get(), nullptr, 1, 2.0), 1);
+  EXPECT_EQ(R[0][0], 0);
+  int none[2] = {0, 0};
+  EXPECT_EQ(PCA_Regression_ResidualsSelect(2, 1, 2, Y.get(), X.get(), R.get(), none, 2, 2.0), 1);
+  EXPECT_EQ(R[0][0], 2);
+}
+}  // namespace

@@ -348,3 +348,19 @@ TEST(BetaFunction, MatchesTheFormula) {
 }
 
 }  // namespace
+
+namespace {
+TEST(SimulatedData, EmptyAndTinyInputs) {
+  OwnedMatrix<float> R(2, 2), out(2, 2), corr(2, 2);
+  R[0][0] = R[1][1] = 1;
+  float target[2] = {1.5f, 0.5f}, obtained[2];
+  EXPECT_EQ(CorrToData_New(0, 2, R.get(), out.get(), 2), 1);
+  EXPECT_EQ(CorrToData_New(2, 0, R.get(), out.get(), 2), 1);
+  EXPECT_EQ(CorrToData(1, 2, R.get(), out.get(), 2), 1);  // one observation: nothing to whiten
+  EXPECT_EQ(out[0][0], 0);
+  EXPECT_EQ(SimZeroCorrData(0, 0, out.get()), 1);
+  EXPECT_EQ(EigenToData(2, 2, 0, 0, target, out.get(), obtained, 2), 1);  // no variable: nothing to reach
+  EXPECT_EQ(EigenToData(0, 0, 2, 0, target, out.get(), obtained, 2, nullptr, corr.get()), 0);
+  EXPECT_EQ(EigenToData_MixedProc(2, 0, 2, 0, target, out.get(), obtained, corr.get(), 2), 0);
+}
+}  // namespace
