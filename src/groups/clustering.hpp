@@ -100,7 +100,8 @@ void HierFactorialClustering(int n, int p, float** X, clusterReport* records);
 void HierFactorialClustering(int n, int p, double** X, clusterReport* records);
 
 // Eigen analysis of the cross products [x.x, x.y; x.y, y.y] of two p-vectors
-// (pairs with a -999 left out): *eig2 = the smaller eigenvalue; when given,
+// (each product over the positions where both of its values are present,
+// CrossProduct2VecMV): *eig2 = the smaller eigenvalue; when given,
 // *eig1 = the larger, vec1 and vec2 their eigenvectors (2 values each).
 void HierFactorialEigen(int p, float* x, float* y, double* eig1, double* eig2, double* vec1, double* vec2);
 void HierFactorialEigen(int p, double* x, double* y, double* eig1, double* eig2, double* vec1, double* vec2);
