@@ -1,4 +1,5 @@
-// Helpers shared by the group-structure tests: matrices from literals, fusion
+// Helpers shared by the group-structure tests (beside the matrices, tolerances
+// and type lists of the resemblance tests): symmetric matrices, fusion
 // record arrays that own their member lists, the MINSTD points of the
 // reference scripts and member sets as bit masks.
 #pragma once
@@ -12,24 +13,13 @@
 
 #include "base/arrays.hpp"
 #include "groups/fusion_records.hpp"
+#include "resemblance/fixtures.hpp"
 
 namespace gtest_groups {
 
-using FloatAndDouble = ::testing::Types<float, double>;
-
-template <class T>
-OwnedMatrix<T> Matrix(std::initializer_list<std::initializer_list<double>> rows) {
-  const int n = static_cast<int>(rows.size());
-  const int p = n ? static_cast<int>(rows.begin()->size()) : 0;
-  OwnedMatrix<T> m(n, p);
-  int i = 0;
-  for (const auto& r : rows) {
-    int j = 0;
-    for (double v : r) m[i][j++] = static_cast<T>(v);
-    ++i;
-  }
-  return m;
-}
+using rtest::FloatAndDouble;
+using rtest::Matrix;
+using rtest::Tol;
 
 // A symmetric n x n matrix with a zero diagonal from its upper half given
 // row by row ({d12, d13, ..., d1n, d23, ...}).
@@ -103,12 +93,6 @@ OwnedMatrix<T> EuclideanDistances(int n, int p, const std::vector<double>& x) {
       d[i][j] = static_cast<T>(std::sqrt(s));
     }
   return d;
-}
-
-// Relative tolerance of a result in T against a reference with 10 digits.
-template <class T>
-double Tol(double expected) {
-  return (sizeof(T) == sizeof(float) ? 2e-6 : 2e-9) * std::max(1.0, std::fabs(expected));
 }
 
 }  // namespace gtest_groups

@@ -244,6 +244,16 @@ TYPED_TEST(SumsOfSquares, ManovaOneFactorCellsAndContrasts) {
   EXPECT_FALSE(r.missing);
   EXPECT_NEAR(r.Qw, 0, Tol<T>(22.75));
   EXPECT_EQ(r.Q[0][1], T(0));
+  // ... and the permutation test does not count it.
+  Anova<T> now;
+  OwnedMatrix<T> obsQ(2, 2), count(2, 2);
+  obsQ[0][1] = T(-1);
+  T countCells = 0;
+  ManovaTest(4, this->squared_.get(), 2, two, this->all_, &r.Qcells, &now.Qcells, &countCells, obsQ.get(),
+             now.Q.get(), count.get(), &now.Qw, &now.Qt, nullptr, nullptr, nullptr, nullptr, nullptr, true,
+             &now.oneCell, &now.missing);
+  EXPECT_EQ(count[0][1], T(0));
+  EXPECT_EQ(count[0][0], T(1));
 }
 
 TYPED_TEST(SumsOfSquares, ManovaTestCountsNegativeInteractionsAndNeverNaN) {
