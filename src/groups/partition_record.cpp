@@ -34,9 +34,9 @@ void GetPartition(int n, int g, int* partition, char objectType) {
     std::vector<int> members(static_cast<std::size_t>(n));
     int groups = n;
     for (int line = 0; line < n - 1 && groups != g; ++line) {
-      float level;
+      double level;  // not used; read in double so that no level beyond single precision fails
       int count;
-      freadck(*file, "%f", &level);
+      freadck(*file, "%lf", &level);
       freadck(*file, "%d", &count);
       if (count < 0 || count > n) CorruptRecord(file->Name());
       for (int k = 0; k < count; ++k) {

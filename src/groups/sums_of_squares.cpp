@@ -525,6 +525,7 @@ void Residuals(int n, int p, int nf, int** factors, const int* nLevels, int** le
 }
 
 void UpperToLowerMatrix(int n, float** m) {
+  HandleEventInfoWhere("UpperToLowerMatrix");
   for (int i = 0; i < n - 1; ++i)
     for (int j = i + 1; j < n; ++j) m[j][i] = m[i][j];
 }
