@@ -1,6 +1,6 @@
 // Belonging and neighbourhood measures. Every expected value is worked out by
 // hand on the fixture beside it (the fuzzy belonging values are the means of
-// the fixture's similarities normalised by row, as the issue lists them).
+// the fixture's similarities normalised by row).
 #include "groups/belonging.hpp"
 
 #include <cfloat>
