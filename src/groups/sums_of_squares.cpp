@@ -523,9 +523,3 @@ void Residuals(int n, int p, int nf, int** factors, const int* nLevels, int** le
                double** residuals, int order, const int* which) {
   ResidualsT(n, p, nf, factors, nLevels, levels, data, residuals, order, which);
 }
-
-void UpperToLowerMatrix(int n, float** m) {
-  HandleEventInfoWhere("UpperToLowerMatrix");
-  for (int i = 0; i < n - 1; ++i)
-    for (int j = i + 1; j < n; ++j) m[j][i] = m[i][j];
-}

@@ -28,6 +28,8 @@
 //   ManovaTest.
 #pragma once
 
+#include "numeric/matrix_algebra.hpp"
+
 #include <type_traits>
 
 // The accumulator of a sum of squares over a T matrix and a Mask membership.
@@ -146,6 +148,3 @@ void Residuals(int n, int p, int nf, int** factors, const int* nLevels, int** le
 void Residuals(int n, int p, int nf, int** factors, const int* nLevels, int** levels, double** data,
                double** residuals, int order, const int* which);
 
-// m[j][i] = m[i][j] for every i < j; nothing when n < 2. (The double form is
-// in numeric/matrix_algebra.hpp.)
-void UpperToLowerMatrix(int n, float** m);
