@@ -16,6 +16,15 @@ using ::kMissing;
 // whose results are stored in double at float precision).
 inline double RoundToFloat(double v) { return static_cast<double>(static_cast<float>(v)); }
 
+// True when some cell of the n x p matrix x is -999.
+template <class T>
+bool HoldsMissing(int n, int p, T** x) {
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k)
+      if (IsMissing(x[i][k])) return true;
+  return false;
+}
+
 // Axis views of a row-pointer matrix: a "line" is a row (AlongRows) or a
 // column (AlongCols), so that the row and column forms of an adjustment come
 // from one template.
