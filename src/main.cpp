@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "ui/menus.hpp"
+
+int main() { mainInit(); }

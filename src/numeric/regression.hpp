@@ -1,0 +1,98 @@
+// Least-squares linear regression of several responses (columns of Y, n x p)
+// on the same predictors (columns of X, n x q), one model with its own
+// intercept per response, from centred cross products and a Gauss-Jordan
+// solution; and the routines built on it: residuals (or fitted values) of one
+// resemblance matrix regressed on another, residuals on selected predictors,
+// residuals on the leading principal components of the predictors, fitted
+// values of selected responses.
+//
+// Conventions
+// - 0-based row-pointer matrices; all results are double (the float forms
+//   take float data). B is q x p (row f for predictor f), b0, R2 and ssY hold
+//   p values, Yhat is n x p. A mask selects column j when mask[j] == 1; a null
+//   mask selects every column; selected columns keep their order.
+// - Precision: the float form takes the column mean of the used cells as the
+//   sum, in double, of the single-precision quotients cell / n, times n / m
+//   (m used cells); the double form as the sum of cell / m. Centred data go
+//   through CenterColsMV (rounded to float precision in the float form); cross
+//   products, fitted values and sums of squares are summed in double, in row
+//   order.
+// - Missing value -999 (base/missing.hpp), one rule for every routine here:
+//   response column j is fitted on its used rows, the rows where Y[i][j] and
+//   every predictor are present (means, X'X and X'Y over those rows; R's
+//   lm(..., na.action = na.exclude) per column); on every other row the
+//   fitted value and the residual of column j are -999. Without -999 every
+//   row is used.
+// - A predictor that is constant over the used rows (centred sum of squares
+//   0) explains nothing: coefficient 0, left out of the inversion; when all
+//   are, the fit is the mean (as with q = 0).
+// - Not computable: a response column without used rows, more remaining
+//   predictors than used rows less one, or a singular system (gaussj writes
+//   its message on standard error). Then B, b0, R2 of that column and its
+//   fitted values and residuals on the used rows are not-a-number, and the
+//   routine returns 0; otherwise every routine returns 1. Negative sizes
+//   return 0 and write nothing.
+// - A response without variation gives R2 = 0/0 (not-a-number) and returns 1.
+#pragma once
+
+#include <cstdio>
+
+// Full forms. When print is true and stream is not null the report is
+// written to stream: English for lang 0, Portuguese otherwise; printData adds
+// the input, fitted values, residuals and adjusted responses. ssY may be null.
+int regression(int n, int p, int q, float** Y, float** X, double** B, double* b0, double** Yhat, double* R2,
+               double* ssY, bool print, std::FILE* stream, int lang, bool printData);
+int regression(int n, int p, int q, double** Y, double** X, double** B, double* b0, double** Yhat, double* R2,
+               double* ssY, bool print, std::FILE* stream, int lang, bool printData);
+// Without ssY.
+int regression(int n, int p, int q, float** Y, float** X, double** B, double* b0, double** Yhat, double* R2,
+               bool print, std::FILE* stream, int lang, bool printData);
+int regression(int n, int p, int q, double** Y, double** X, double** B, double* b0, double** Yhat, double* R2,
+               bool print, std::FILE* stream, int lang, bool printData);
+// Without ssY; printData true.
+int regression(int n, int p, int q, float** Y, float** X, double** B, double* b0, double** Yhat, double* R2,
+               bool print, std::FILE* stream, int lang);
+int regression(int n, int p, int q, double** Y, double** X, double** B, double* b0, double** Yhat, double* R2,
+               bool print, std::FILE* stream, int lang);
+// Results only: no report.
+int regression(int n, int p, int q, float** Y, float** X, double** B, double* b0, double** Yhat, double* R2);
+int regression(int n, int p, int q, double** Y, double** X, double** B, double* b0, double** Yhat, double* R2);
+
+// The m = n(n-1)/2 cells above the diagonal of A and B, in row order and
+// converted to float, as predictor and response of the float regression; the
+// cells above the diagonal of R receive the residuals (the float B value
+// widened, less its fitted value) or the fitted values. The diagonal and the
+// cells below it are untouched; every cell is read before R is written, so R
+// may be B. A cell of A or B that is -999 (as float) gives -999. A constant A
+// (two communities, equal covariable values) leaves B minus its mean. n < 2
+// writes nothing and returns 1. Work storage: a fixed number of allocations
+// of O(m) per call.
+int ResidualsMatrixRegression(int n, double** A, double** B, double** R);
+int PredictedMatrixRegression(int n, double** A, double** B, double** R);
+
+// R (n x p) = Y - Yhat on the selected columns of X (the float form narrows
+// Yhat to float and subtracts in float).
+int Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask);
+int Regression_ResidualsSelect(int n, int p, int q, float** Y, float** X, float** R, int* mask);
+
+// R (n x p) = residuals of Y on the leading principal components of the
+// selected columns of X: pcaType 1 on the covariance matrix, 2 on the
+// correlation matrix; the components whose eigenvalue exceeds 1e-6 percent of
+// the sum of the positive ones, at most trunc((n - 2) / overfitFactor) of them
+// (none when that is negative). A row with a missing selected predictor has
+// no scores and gets -999 residuals. Any other pcaType is not computable: R
+// not-a-number, result 0.
+int PCA_Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask,
+                                   int pcaType, double overfitFactor);
+
+// out = fitted values, narrowed to float, of the selected columns of Y (p
+// columns, maskY) on the selected columns of X (q columns, maskX), one column
+// of out per selected response, in order.
+int Regression_PredictedSelect(int n, int p, int q, float** Y, float** X, float** out, int* maskY, int* maskX);
+
+namespace regression_detail {
+// ResidualsMatrixRegression / PredictedMatrixRegression through the general
+// float regression on n(n-1)/2 x 1 matrices, for tests and benchmarks of the
+// one-predictor path.
+int MatrixRegressionGeneral(int n, double** A, double** B, double** R, bool residuals);
+}  // namespace regression_detail

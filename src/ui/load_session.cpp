@@ -1,0 +1,3 @@
+#include "ui/load_session.hpp"
+
+void LoadSession() {}

@@ -1,0 +1,203 @@
+#include "ui/menus.hpp"
+
+#include <gsl/gsl_errno.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "base/console.hpp"
+#include "base/console_input.hpp"
+#include "base/file_access.hpp"
+#include "base/progress.hpp"
+#include "session/globals.hpp"
+#include "ui/load_session.hpp"
+#include "ui/placeholders.hpp"
+#include "ui/recovery_point.hpp"
+
+std::string sessionShortName;
+
+namespace {
+
+// The longest first word of a track file taken as the formatted-data name.
+constexpr std::size_t kMaxTrackWord = 4096;
+
+int UpperLetter(int c) { return std::toupper(static_cast<unsigned char>(c)); }
+
+// A menu with a header: its options, "Type option: ", one letter of
+// `accepted` (upper case), then `afterLetter`.
+int MenuChoice(const char* title, const char* options, const char* accepted, const char* afterLetter) {
+  Menu(title);
+  std::fputs("Options:\n", out);
+  std::fputs(options, out);
+  std::fputs("Type option: ", out);
+  const int letter = UpperLetter(ReadCharIn(accepted));
+  std::fputs(afterLetter, out);
+  return letter;
+}
+
+void RefreshStructuresName() {
+  if (saveStruct == 'y') whichStructures = sessionName + structExt;
+}
+
+void ShowMainMenu() {
+  if (!runMacro) std::fputs("\n\n\n\n", out);
+  std::fprintf(out, "%s\n%s\n", version, lineL);
+  std::fputs("Main menu:\n"
+             "   N  start new session\n"
+             "   O  attach to old session\n"
+             "   S  set preferences\n"
+             "   X  exit \n",
+             out);
+  std::fprintf(out, "%s\n", lineL);
+  std::fputs("Type option: ", out);
+}
+
+// "N" (mode "w": create or empty) or "O" (mode "r+": must exist). True when
+// the track file opened; it is closed again at once.
+bool OpenTrackFile(int letter) {
+  std::fputs("Enter session name: ", out);
+  ReadStringIn("%s\n", tempName);
+  sessionShortName = tempName.substr(0, kSessionNameLength);
+  SetSessionName(sessionShortName);
+  GetVolumeNameIn(volumeName);
+  whichTrack = sessionName + trackExt;
+  trackFp = fopenck(whichTrack, volumeName.c_str(), letter == 'N' ? "w" : "r+");
+  if (!trackFp) {
+    if (!runMacro) Wait();
+    return false;
+  }
+  std::fclose(trackFp);
+  trackFp = nullptr;
+  return true;
+}
+
+// The first blank-delimited word of the track file; empty when it holds none.
+std::string FirstWordOfTrack() {
+  std::optional<InputStream> track = OpenInputFile(whichTrack, volumeName.c_str());
+  if (!track) RaiseRecovery(kRecoverFailToOpen);
+  std::string word;
+  int c;
+  do c = track->Get();
+  while (c != EOF && std::isspace(static_cast<unsigned char>(c)));
+  for (; c != EOF && !std::isspace(static_cast<unsigned char>(c)); c = track->Get()) {
+    if (word.size() < kMaxTrackWord) word.push_back(static_cast<char>(c));
+  }
+  return word;
+}
+
+// Leaves the session however IFSession ends once the load has begun: by
+// "C", or by a recovery code on its way to the main menu.
+struct SessionRelease {
+  SessionRelease() = default;
+  SessionRelease(const SessionRelease&) = delete;
+  SessionRelease& operator=(const SessionRelease&) = delete;
+  ~SessionRelease() {
+    FreeGlobals1();
+    FreeGlobals2();
+  }
+};
+
+void CommunityStructuresMenu() {
+  for (;;) {
+    if (dirtyOrig == 1) {
+      FreeGlobals2();
+      LoadSession();
+    }
+    optmain = MenuChoice("ANALYSIS OF COMMUNITY STRUCTURES",
+                         "   H  functional analysis \n"
+                         "   K  ranking traits (find optimal trait subset) \n"
+                         "   C  return to session menu \n",
+                         "H K C", "\n");
+    switch (optmain) {
+      case 'H': IFHierarchicalAccum(); break;
+      case 'K': IFChOrderSearch(); break;
+      case 'C': return;
+      default: break;
+    }
+  }
+}
+
+// One display of the main menu and the letter chosen.
+void MainMenuChoice() {
+  ShowMainMenu();
+  const int option = UpperLetter(ReadCharIn("N O S A X"));
+  std::fputs("\n\n", out);
+  AdjustClocks_Event();
+  switch (option) {
+    case 'N':
+    case 'O':
+      if (OpenTrackFile(option)) IFSession();
+      break;
+    case 'A': IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error(); break;
+    case 'S': SetPreferences(); break;
+    default: break;
+  }
+  RefreshStructuresName();
+  if (option == 'X') {
+    FlushConsole();
+    std::exit(0);
+  }
+}
+
+}  // namespace
+
+void mainInit() {
+  gsl_set_error_handler_off();
+  InitGlobals();
+  InitIFLibG();
+  std::fprintf(out, "%s\n%s\n\n%s\n", lineL, version, lineL);
+  ReserveSpareMemory();
+  MainMenu();
+}
+
+void MainMenu() {
+  bool preferencesRead = false;
+  for (;;) {
+    const std::optional<int> code = RecoveryCodeOf([&] {
+      if (!preferencesRead) {
+        preferencesRead = true;
+        ReadPreferences();
+        ClearLine();
+      }
+      MainMenuChoice();
+    });
+    if (code && HandleRecovery(*code)) std::exit(1);
+  }
+}
+
+void IFSession() {
+  RefreshStructuresName();
+  const std::string formda = FirstWordOfTrack();
+  if (formda.empty()) {
+    if (SetFormda() != 0) return;
+  } else {
+    whichFormda = formda;
+  }
+  const SessionRelease release;
+  LoadSession();
+  for (;;) {
+    optmain1 = MenuChoice("SESSION MENU",
+                          "   V  analysis of community structures\n"
+                          "   S  set preferences\n"
+                          "   C  return to main menu \n",
+                          "V S C", "\n\n");
+    switch (optmain1) {
+      case 'V': CommunityStructuresMenu(); break;
+      case 'S': SetPreferences(); break;
+      default: break;
+    }
+    RefreshStructuresName();
+    if (optmain1 == 'C') return;
+  }
+}
+
+void Menu(const char* title) {
+  ClearLine();
+  std::fprintf(out, "\n\n%-47s%23s\n%s\n", title ? title : "", sessionShortName.c_str(), lineL);
+}
+
+void GetVolumeNameIn(std::string& buffer) { buffer.clear(); }
+
+void HandleError(int) {}

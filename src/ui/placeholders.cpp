@@ -1,0 +1,24 @@
+#include "ui/placeholders.hpp"
+
+#include <cstdio>
+
+#include "base/console.hpp"
+
+namespace {
+void NotAvailable(const char* what) { std::fprintf(out, "\n%s is not available in this build yet.\n", what); }
+}  // namespace
+
+void ReadPreferences() {}
+
+void SetPreferences() { NotAvailable("The preferences dialog"); }
+
+int SetFormda() {
+  NotAvailable("The session-data menu");
+  return 1;
+}
+
+void IFHierarchicalAccum() { NotAvailable("Functional analysis"); }
+
+void IFChOrderSearch() { NotAvailable("Ranking traits"); }
+
+void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() { NotAvailable("The community assembly simulator"); }

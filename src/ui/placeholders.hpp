@@ -1,0 +1,19 @@
+// Stand-ins for the dialogs and analyses that are not in this build yet.
+// Each prints "\n%s is not available in this build yet.\n" with what it
+// stands for on `out` and returns, so that its menu is shown again. Each is
+// replaced, in one place, by the real routine of the same name: delete its
+// definition here and include the real header in menus.cpp.
+#pragma once
+
+// The preference file: reads nothing yet.
+void ReadPreferences();
+// "The preferences dialog".
+void SetPreferences();
+// "The session-data menu"; returns 1 as when the user returns to the main menu.
+int SetFormda();
+// "Functional analysis" (H of the community-structures menu).
+void IFHierarchicalAccum();
+// "Ranking traits" (K of the community-structures menu).
+void IFChOrderSearch();
+// "The community assembly simulator" (A of the main menu).
+void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error();

@@ -1,0 +1,46 @@
+// The recovery point: where a RecoveryError (base/recovery.hpp) ends.
+//
+// RecoveryCodeOf runs one step and gives the code of the RecoveryError that
+// ended it (std::bad_alloc counts as code 1, out of memory); any other
+// exception passes through. HandleRecovery then answers the code:
+//
+//   code 1  "\nOUT OF MEMORY !!!\n"          waits for a letter   ends, status 1
+//   code 2  "\nEND OF FILE !!!\n"             waits for a newline  ends, status 1
+//   code 3  "\nFAIL TO PRINT ON FILE !!!\n"   waits for a letter   ends, status 1
+//   code 4  "\nFAIL TO OPEN FILE !!!\n"       waits for a newline  ends, status 1
+//   code 5  (no message)                      Wait (not in replay) back to the main menu
+//
+// Codes 1 to 4 print their message, "\nQuit and restart VELDRA.\n" and the
+// bell on stderr; code 5 only rings the bell there. Waits read the standard
+// input and also end at its end. Any other code is a fault of the program:
+// it ends like code 2, without a message of its own.
+#pragma once
+
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "base/recovery.hpp"
+
+// Keeps a spare block of memory (20480 bytes) that is released when memory
+// runs out, so that the out-of-memory message can still be written.
+void ReserveSpareMemory();
+void ReleaseSpareMemory();
+
+// Runs step(); the recovery code that ended it, or nothing when it returned.
+template <class Step>
+std::optional<int> RecoveryCodeOf(Step&& step) {
+  try {
+    std::forward<Step>(step)();
+    return std::nullopt;
+  } catch (const RecoveryError& e) {
+    return e.code();
+  } catch (const std::bad_alloc&) {
+    ReleaseSpareMemory();
+    return kRecoverOutOfMemory;
+  }
+}
+
+// Reports the code and waits as the table above says. True when the process
+// must now end with status 1; false for code 5 (show the main menu).
+bool HandleRecovery(int code);

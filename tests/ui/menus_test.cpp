@@ -1,0 +1,103 @@
+#include "ui/menus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/test_streams.hpp"
+#include "session/globals.hpp"
+#include "ui/recovery_point.hpp"
+#include "ui/temp_folder.hpp"
+
+namespace {
+
+const std::string kRule(70, '-');
+
+TEST(Menu, HeaderPadsTitleAndRightAlignsTheSessionName) {
+  TextInput keyboard("");
+  ConsoleOn console(keyboard);
+  sessionShortName.clear();
+  Menu("SET MACRO MODE");
+  sessionShortName = "abcdefghijklmnopqrstu";
+  Menu("ANALYSIS OF COMMUNITY STRUCTURES");
+  sessionShortName.clear();
+  EXPECT_EQ(console.Prompts(), "\n\nSET MACRO MODE" + std::string(47 - 14 + 23, ' ') + "\n" + kRule + "\n" +
+                                   "\n\nANALYSIS OF COMMUNITY STRUCTURES" + std::string(47 - 32 + 2, ' ') +
+                                   "abcdefghijklmnopqrstu\n" + kRule + "\n");
+}
+
+// What leaving a session resets: the report name and the result flags.
+void MarkSessionResults() {
+  whichPrinda = "fooPrinda.txt";
+  hasHier = 1;
+  nPart = 3;
+}
+bool SessionResultsReset() { return whichPrinda == "NULL" && hasHier == 0 && nPart == 0; }
+
+class SessionLoop : public InTempFolder {
+ protected:
+  void SetUp() override {
+    InTempFolder::SetUp();
+    InitGlobals();
+    sessionShortName = "foo";
+    SetSessionName("foo");
+    whichTrack = "fooTrk.txt";
+  }
+  void TearDown() override {
+    InitGlobals();
+    sessionShortName.clear();
+    InTempFolder::TearDown();
+  }
+  // IFSession on `typed`; the recovery code that ended it, if any.
+  std::optional<int> RunSession(const std::string& typed, std::string* prompts = nullptr) {
+    TextInput keyboard(typed, "input");
+    ConsoleOn console(keyboard);
+    CapturedStd std;
+    const std::optional<int> code = RecoveryCodeOf([] { IFSession(); });
+    std.Stop();
+    if (prompts) *prompts = console.Prompts();
+    return code;
+  }
+};
+
+TEST_F(SessionLoop, LeavingWithCReleasesTheSession) {
+  WriteFile("fooTrk.txt", "fooFormda.txt\n");
+  MarkSessionResults();
+  EXPECT_EQ(RunSession("V\nC\nC\n"), std::nullopt);
+  EXPECT_EQ(whichFormda, "fooFormda.txt");
+  EXPECT_EQ(optmain1, 'C');
+  EXPECT_EQ(optmain, 'C');
+  EXPECT_TRUE(SessionResultsReset());
+}
+
+TEST_F(SessionLoop, ARecoveryCodeInsideTheSessionLeavesIt) {
+  WriteFile("fooTrk.txt", "  fooFormda.txt more words\n");
+  MarkSessionResults();
+  EXPECT_EQ(RunSession("V\nH\n"), kRecoverEndOfFile);
+  EXPECT_EQ(whichFormda, "fooFormda.txt");
+  EXPECT_EQ(optmain, 'H');
+  EXPECT_TRUE(SessionResultsReset());
+}
+
+TEST_F(SessionLoop, EmptyTrackFileReturnsWithoutLoadingOrReleasing) {
+  WriteFile("fooTrk.txt", "\n \t\n");
+  MarkSessionResults();
+  std::string prompts;
+  EXPECT_EQ(RunSession("V\n", &prompts), std::nullopt);
+  EXPECT_EQ(prompts, "\nThe session-data menu is not available in this build yet.\n");
+  EXPECT_EQ(whichFormda, "NULL");
+  EXPECT_FALSE(SessionResultsReset());
+}
+
+TEST_F(SessionLoop, TrackFileGoneIsCodeFour) {
+  EXPECT_EQ(RunSession("V\n"), kRecoverFailToOpen);
+}
+
+TEST_F(SessionLoop, StructuresFileNamedWhenKept) {
+  WriteFile("fooTrk.txt", "fooFormda.txt\n");
+  saveStruct = 'y';
+  EXPECT_EQ(RunSession("C\n"), std::nullopt);
+  EXPECT_EQ(whichStructures, "fooStr.txt");
+}
+
+}  // namespace
