@@ -124,7 +124,7 @@ template <class T>
 T ProcrustesCore(int n, int p, int q, T** St, T** Gc, T** Z) {
   const int s = p > q ? p : q;
   const double ts = PresentSquares(p, n, St), tg = PresentSquares(n, q, Gc);
-  if (n < 2 || p < 1 || q < 1 || ts == 0 || tg == 0) {
+  if (n < 2 || p < 1 || q < 1 || ts == 0 || tg == 0 || !std::isfinite(ts) || !std::isfinite(tg)) {
     FillNaN(n, s, Z);
     return static_cast<T>(kNaN);
   }
@@ -389,24 +389,29 @@ double SquaredFrobenius(int a, int b, double** M) {
   return s;
 }
 
-// Grows a work matrix to at least rows x cols.
+// Grows work storage to at least rows x cols (n entries).
 void Ensure(OwnedMatrix<double>& m, int rows, int cols) {
   if (m.rows() < rows || m.cols() < cols) m = OwnedMatrix<double>(rows, cols);
+}
+void Ensure(OwnedVector<int>& v, int n) {
+  if (v.size() < n) v = OwnedVector<int>(n);
 }
 
 }  // namespace
 
-RVFixedSide::RVFixedSide(int n, int p, float** X) : n_(n > 0 ? n : 0), p_(p > 0 ? p : 0) { Prepare(X); }
-RVFixedSide::RVFixedSide(int n, int p, double** X) : n_(n > 0 ? n : 0), p_(p > 0 ? p : 0) { Prepare(X); }
+void RVFixedSide::Fix(int n, int p, float** X) { FixT(n, p, X); }
+void RVFixedSide::Fix(int n, int p, double** X) { FixT(n, p, X); }
 
 template <class T>
-void RVFixedSide::Prepare(T** X) {
-  x_ = OwnedMatrix<double>(n_, p_);
-  seen_ = OwnedVector<int>(n_);
+void RVFixedSide::FixT(int n, int p, T** X) {
+  n_ = n > 0 ? n : 0;
+  p_ = p > 0 ? p : 0;
+  Ensure(x_, n_, p_);
+  Ensure(xy_, p_, p_);
+  Ensure(seen_, n_);
   CentreInto(n_, p_, X, nullptr, x_.get());
-  OwnedMatrix<double> xx(p_, p_);
-  CrossOfColumns(n_, p_, p_, x_.get(), x_.get(), xx.get());
-  xx_ = std::sqrt(SquaredFrobenius(p_, p_, xx.get()));
+  CrossOfColumns(n_, p_, p_, x_.get(), x_.get(), xy_.get());
+  xx_ = std::sqrt(SquaredFrobenius(p_, p_, xy_.get()));
 }
 
 template <class T>
@@ -427,12 +432,6 @@ double RVFixedSide::CoeffT(int q, T** Y, const int* list) {
 double RVFixedSide::Coeff(int q, float** Y, const int* list) { return CoeffT(q, Y, list); }
 double RVFixedSide::Coeff(int q, double** Y, const int* list) { return CoeffT(q, Y, list); }
 
-ProcrustesFixedSide::ProcrustesFixedSide(int n, int p, float** X) : n_(n > 0 ? n : 0), p_(p > 0 ? p : 0) {
-  Prepare(X);
-}
-ProcrustesFixedSide::ProcrustesFixedSide(int n, int p, double** X) : n_(n > 0 ? n : 0), p_(p > 0 ? p : 0) {
-  Prepare(X);
-}
 ProcrustesFixedSide::~ProcrustesFixedSide() { Release(); }
 
 void ProcrustesFixedSide::Release() {
@@ -442,15 +441,20 @@ void ProcrustesFixedSide::Release() {
   if (work_) gsl_vector_free(work_);
   a_ = v_ = nullptr;
   s_ = work_ = nullptr;
-  q_ = -1;
+  rows_ = cols_ = -1;
 }
 
+void ProcrustesFixedSide::Fix(int n, int p, float** X) { FixT(n, p, X); }
+void ProcrustesFixedSide::Fix(int n, int p, double** X) { FixT(n, p, X); }
+
 template <class T>
-void ProcrustesFixedSide::Prepare(T** X) {
-  x_ = OwnedMatrix<double>(n_, p_);
-  seen_ = OwnedVector<int>(n_);
+void ProcrustesFixedSide::FixT(int n, int p, T** X) {
+  n_ = n > 0 ? n : 0;
+  p_ = p > 0 ? p : 0;
+  Ensure(x_, n_, p_);
+  Ensure(seen_, n_);
   const double ss = CentreInto(n_, p_, X, nullptr, x_.get());
-  spread_ = n_ >= 2 && p_ >= 1 && ss != 0;
+  spread_ = n_ >= 2 && p_ >= 1 && ss != 0 && std::isfinite(ss);
   if (!spread_) return;
   const double d = std::sqrt(ss / (n_ - 1));
   for (int i = 0; i < n_; ++i)
@@ -463,14 +467,14 @@ double ProcrustesFixedSide::CoeffT(int q, T** Y, const int* list) {
   if (q < 1 || !spread_ || (list && !IsPermutation(n_, list, seen_.get()))) return kNaN;
   Ensure(y_, n_, q);
   const double ss = CentreInto(n_, q, Y, list, y_.get());
-  if (ss == 0) return kNaN;
+  if (ss == 0 || !std::isfinite(ss)) return kNaN;
   const double d = std::sqrt(ss / (n_ - 1));
   for (int i = 0; i < n_; ++i)
     for (int k = 0; k < q; ++k) y_[i][k] /= d;
   // C = X'Y / (n - 1) (p x q), decomposed in its taller orientation.
   const bool tall = p_ >= q;
   const int rows = tall ? p_ : q, cols = tall ? q : p_;
-  if (q != q_) {
+  if (rows != rows_ || cols != cols_) {
     Release();
     a_ = gsl_matrix_alloc(rows, cols);
     v_ = gsl_matrix_alloc(cols, cols);
@@ -480,7 +484,8 @@ double ProcrustesFixedSide::CoeffT(int q, T** Y, const int* list) {
       Release();
       RaiseRecovery(kRecoverOutOfMemory);
     }
-    q_ = q;
+    rows_ = rows;
+    cols_ = cols;
   }
   Ensure(c_, p_, q);
   CrossOfColumns(n_, p_, q, x_.get(), y_.get(), c_.get());

@@ -79,56 +79,61 @@ double SumAbsMatrixDeviations(int n, int p, double** A, double** B);
 // configuration X that stays fixed while the other changes, as the
 // permutation tests compute them: X is centred (and, for Procrustes, scaled)
 // once, missing cells set to 0; each call centres the moving configuration
-// into work storage kept by the object (grown only when a larger q comes) and
-// allocates nothing else. RV is computed as ||X'Y||^2 / (||X'X|| ||Y'Y||)
-// (Frobenius norms) in O(n (p + q)^2) instead of O(n^2 (p + q)). Results
-// equal the reference members within about 1e-12 relative. The list forms
-// read row i of the moving configuration from object list[i] (1-based, as
-// RndList draws them); a list that is not a permutation of 1..n gives NaN.
-// The fixed configuration is copied.
+// into work storage kept by the object and allocates nothing once that
+// storage has reached the largest size asked for. RV is computed as
+// ||X'Y||^2 / (||X'X|| ||Y'Y||) (Frobenius norms) in O(n (p + q)^2) instead
+// of O(n^2 (p + q)). Results equal the reference members within about 1e-12
+// relative. The list forms read row i of the moving configuration from object
+// list[i] (1-based, as RndList draws them); a list that is not a permutation
+// of 1..n gives NaN. The fixed configuration is copied; Fix replaces it,
+// reusing the storage.
 class RVFixedSide {
  public:
-  RVFixedSide(int n, int p, float** X);
-  RVFixedSide(int n, int p, double** X);
+  RVFixedSide() = default;
+  RVFixedSide(int n, int p, float** X) { Fix(n, p, X); }
+  RVFixedSide(int n, int p, double** X) { Fix(n, p, X); }
+  void Fix(int n, int p, float** X);
+  void Fix(int n, int p, double** X);
   double Coeff(int q, float** Y, const int* list = nullptr);
   double Coeff(int q, double** Y, const int* list = nullptr);
 
  private:
   template <class T>
-  void Prepare(T** X);
+  void FixT(int n, int p, T** X);
   template <class T>
   double CoeffT(int q, T** Y, const int* list);
 
-  int n_, p_;
+  int n_ = 0, p_ = 0;
   double xx_ = 0;  // ||X'X||
-  OwnedMatrix<double> x_;
-  OwnedMatrix<double> y_, xy_, yy_;
+  OwnedMatrix<double> x_, y_, xy_, yy_;
   OwnedVector<int> seen_;
 };
 
 class ProcrustesFixedSide {
  public:
-  ProcrustesFixedSide(int n, int p, float** X);
-  ProcrustesFixedSide(int n, int p, double** X);
+  ProcrustesFixedSide() = default;
+  ProcrustesFixedSide(int n, int p, float** X) { Fix(n, p, X); }
+  ProcrustesFixedSide(int n, int p, double** X) { Fix(n, p, X); }
   ~ProcrustesFixedSide();
   ProcrustesFixedSide(const ProcrustesFixedSide&) = delete;
   ProcrustesFixedSide& operator=(const ProcrustesFixedSide&) = delete;
+  void Fix(int n, int p, float** X);
+  void Fix(int n, int p, double** X);
   double Coeff(int q, float** Y, const int* list = nullptr);
   double Coeff(int q, double** Y, const int* list = nullptr);
 
  private:
   template <class T>
-  void Prepare(T** X);
+  void FixT(int n, int p, T** X);
   template <class T>
   double CoeffT(int q, T** Y, const int* list);
   void Release();
 
-  int n_, p_;
+  int n_ = 0, p_ = 0;
   bool spread_ = false;
-  OwnedMatrix<double> x_;
-  OwnedMatrix<double> y_, c_;
+  OwnedMatrix<double> x_, y_, c_;
   OwnedVector<int> seen_;
-  int q_ = -1;  // the q the decomposition workspace was made for
+  int rows_ = -1, cols_ = -1;  // the shape the decomposition workspace was made for
   gsl_matrix* a_ = nullptr;
   gsl_matrix* v_ = nullptr;
   gsl_vector* s_ = nullptr;
