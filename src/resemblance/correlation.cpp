@@ -77,17 +77,8 @@ R Correlation2VecT(int n, const T* x, const T* y) {
 
 template <class T>
 double Correlation2VecMVT(int n, const T* x, const T* y) {
-  if (n <= 0) return 0;
-  double sx = 0, sy = 0;
-  int m = 0;
-  for (int k = 0; k < n; ++k) {
-    if (IsMissing(x[k]) || IsMissing(y[k])) continue;
-    sx += x[k];
-    sy += y[k];
-    ++m;
-  }
-  if (m == 0) return 0;
-  const double mx = sx / m, my = sy / m;
+  double mx, my;
+  if (n <= 0 || resemblance::CommonMeans(n, x, y, mx, my) == 0) return 0;
   double ssx = 0, ssy = 0;
   for (int k = 0; k < n; ++k) {
     if (IsMissing(x[k]) || IsMissing(y[k])) continue;

@@ -146,17 +146,10 @@ float CenteredCrossProduct2Vec(int n, float* x, float* y) {
 double CenteredCrossProduct2Vec(int n, double* x, double* y) { return CenteredCrossProduct2VecT(n, x, y); }
 
 double Covariance2VecMV(int n, double* x, double* y) {
-  if (n < 1) return 0;
-  double sx = 0, sy = 0;
-  int m = 0;
-  for (int k = 0; k < n; ++k) {
-    if (IsMissing(x[k]) || IsMissing(y[k])) continue;
-    sx += x[k];
-    sy += y[k];
-    ++m;
-  }
+  double mx, my;
+  const int m = n < 1 ? 0 : resemblance::CommonMeans(n, x, y, mx, my);
   if (m == 0) return 0;
-  const double mx = sx / m, my = sy / m, div = m - 1;
+  const double div = m - 1;
   double s = 0;
   for (int k = 0; k < n; ++k) {
     if (IsMissing(x[k]) || IsMissing(y[k])) continue;

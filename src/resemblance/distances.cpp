@@ -12,23 +12,11 @@
 #include "resemblance/centring.hpp"
 #include "resemblance/missing.hpp"
 
+using resemblance::Absolute;
 using resemblance::IsMissing;
+using resemblance::Square;
 
 namespace {
-
-struct Square {
-  template <class X>
-  X operator()(X diff) const {
-    return diff * diff;
-  }
-};
-
-struct Absolute {
-  template <class X>
-  X operator()(X diff) const {
-    return diff < 0 ? -diff : diff;
-  }
-};
 
 // Sum over the variables that take part of term(a_k - b_k); each term in X,
 // the running sum in D.

@@ -46,4 +46,38 @@ struct AlongCols {
   }
 };
 
+// Means of x and y over the m positions where both are present; returns m
+// (the means are left as they were when m is 0).
+template <class T>
+int CommonMeans(int n, const T* x, const T* y, double& mx, double& my) {
+  double sx = 0, sy = 0;
+  int m = 0;
+  for (int k = 0; k < n; ++k) {
+    if (IsMissing(x[k]) || IsMissing(y[k])) continue;
+    sx += x[k];
+    sy += y[k];
+    ++m;
+  }
+  if (m > 0) {
+    mx = sx / m;
+    my = sy / m;
+  }
+  return m;
+}
+
+// The terms of the distance-like sums, formed in the type of the difference.
+struct Square {
+  template <class X>
+  X operator()(X diff) const {
+    return diff * diff;
+  }
+};
+
+struct Absolute {
+  template <class X>
+  X operator()(X diff) const {
+    return diff < 0 ? -diff : diff;
+  }
+};
+
 }  // namespace resemblance

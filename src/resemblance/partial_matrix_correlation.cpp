@@ -40,12 +40,7 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
     }
   PCA_Regression_ResidualsSelect(n, p, k, A, pooled, ra, nullptr, 2, overfitFactor);
   PCA_Regression_ResidualsSelect(n, q, k, B, pooled, rb, nullptr, 2, overfitFactor);
-  if (measure == 3) {
-    if (!workspace) return RVcoeff(n, p, q, ra, rb);
-    workspace->rv_.Fix(n, p, ra);
-    return workspace->rv_.Coeff(q, rb);
-  }
-  if (!workspace) return ProcrustesCoeff(n, p, q, ra, rb);
-  workspace->procrustes_.Fix(n, p, ra);
-  return workspace->procrustes_.Coeff(q, rb);
+  if (!workspace) return measure == 3 ? RVcoeff(n, p, q, ra, rb) : ProcrustesCoeff(n, p, q, ra, rb);
+  workspace->coefficient_.Fix(measure, n, p, ra);
+  return workspace->coefficient_.Coeff(q, rb);
 }

@@ -45,8 +45,7 @@ class PartialMatrixWorkspace {
   friend double PartialMatrixCorrelation(int, int, int, double**, double**, int, double,
                                          std::span<const ControlMatrix>, PartialMatrixWorkspace*);
   OwnedMatrix<double> pooled_, ra_, rb_;
-  RVFixedSide rv_;
-  ProcrustesFixedSide procrustes_;
+  ConfigurationFixedSide coefficient_;
 };
 
 // The controls as a span; with a workspace the coefficient is computed by

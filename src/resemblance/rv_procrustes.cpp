@@ -256,18 +256,6 @@ double DeviationsT(int n, int p, T** A, T** B, Term term) {
   return 1 - s / (2.0 * n);
 }
 
-struct Squared {
-  template <class T>
-  T operator()(T d) const {
-    return d * d;
-  }
-};
-struct AbsoluteValue {
-  template <class T>
-  T operator()(T d) const {
-    return d < 0 ? -d : d;
-  }
-};
 
 }  // namespace
 
@@ -316,11 +304,11 @@ void ProcrustesAdjT(int p, int q, int n, double** X, double** Y, double** Z, dou
 float ProcrustesCoeff(int n, int p, float** X, float** Y) { return FitStatisticT(n, p, X, Y); }
 double ProcrustesCoeff_OLD(int n, int p, double** X, double** Y) { return FitStatisticT(n, p, X, Y); }
 
-double SQMatrixDeviations(int n, int p, float** A, float** B) { return DeviationsT(n, p, A, B, Squared()); }
-double SQMatrixDeviations(int n, int p, double** A, double** B) { return DeviationsT(n, p, A, B, Squared()); }
-double SumAbsMatrixDeviations(int n, int p, float** A, float** B) { return DeviationsT(n, p, A, B, AbsoluteValue()); }
+double SQMatrixDeviations(int n, int p, float** A, float** B) { return DeviationsT(n, p, A, B, resemblance::Square()); }
+double SQMatrixDeviations(int n, int p, double** A, double** B) { return DeviationsT(n, p, A, B, resemblance::Square()); }
+double SumAbsMatrixDeviations(int n, int p, float** A, float** B) { return DeviationsT(n, p, A, B, resemblance::Absolute()); }
 double SumAbsMatrixDeviations(int n, int p, double** A, double** B) {
-  return DeviationsT(n, p, A, B, AbsoluteValue());
+  return DeviationsT(n, p, A, B, resemblance::Absolute());
 }
 
 // ---------------------------------------------------------------------------
@@ -399,42 +387,9 @@ void Ensure(OwnedVector<int>& v, int n) {
 
 }  // namespace
 
-void RVFixedSide::Fix(int n, int p, float** X) { FixT(n, p, X); }
-void RVFixedSide::Fix(int n, int p, double** X) { FixT(n, p, X); }
+ConfigurationFixedSide::~ConfigurationFixedSide() { Release(); }
 
-template <class T>
-void RVFixedSide::FixT(int n, int p, T** X) {
-  n_ = n > 0 ? n : 0;
-  p_ = p > 0 ? p : 0;
-  Ensure(x_, n_, p_);
-  Ensure(xy_, p_, p_);
-  Ensure(seen_, n_);
-  CentreInto(n_, p_, X, nullptr, x_.get());
-  CrossOfColumns(n_, p_, p_, x_.get(), x_.get(), xy_.get());
-  xx_ = std::sqrt(SquaredFrobenius(p_, p_, xy_.get()));
-}
-
-template <class T>
-double RVFixedSide::CoeffT(int q, T** Y, const int* list) {
-  HandleEventInfoWhere("RVFixedSide");
-  if (q < 0 || (list && !IsPermutation(n_, list, seen_.get()))) return kNaN;
-  Ensure(y_, n_, q);
-  Ensure(xy_, p_, q);
-  Ensure(yy_, q, q);
-  CentreInto(n_, q, Y, list, y_.get());
-  CrossOfColumns(n_, p_, q, x_.get(), y_.get(), xy_.get());
-  CrossOfColumns(n_, q, q, y_.get(), y_.get(), yy_.get());
-  const double yy = std::sqrt(SquaredFrobenius(q, q, yy_.get()));
-  if (xx_ == 0 || yy == 0) return kNaN;
-  return SquaredFrobenius(p_, q, xy_.get()) / (xx_ * yy);
-}
-
-double RVFixedSide::Coeff(int q, float** Y, const int* list) { return CoeffT(q, Y, list); }
-double RVFixedSide::Coeff(int q, double** Y, const int* list) { return CoeffT(q, Y, list); }
-
-ProcrustesFixedSide::~ProcrustesFixedSide() { Release(); }
-
-void ProcrustesFixedSide::Release() {
+void ConfigurationFixedSide::Release() {
   if (a_) gsl_matrix_free(a_);
   if (v_) gsl_matrix_free(v_);
   if (s_) gsl_vector_free(s_);
@@ -444,34 +399,59 @@ void ProcrustesFixedSide::Release() {
   rows_ = cols_ = -1;
 }
 
-void ProcrustesFixedSide::Fix(int n, int p, float** X) { FixT(n, p, X); }
-void ProcrustesFixedSide::Fix(int n, int p, double** X) { FixT(n, p, X); }
+void ConfigurationFixedSide::Fix(int measure, int n, int p, float** X) { FixT(measure, n, p, X); }
+void ConfigurationFixedSide::Fix(int measure, int n, int p, double** X) { FixT(measure, n, p, X); }
+double ConfigurationFixedSide::Coeff(int q, float** Y, const int* list) { return CoeffT(q, Y, list); }
+double ConfigurationFixedSide::Coeff(int q, double** Y, const int* list) { return CoeffT(q, Y, list); }
 
 template <class T>
-void ProcrustesFixedSide::FixT(int n, int p, T** X) {
+void ConfigurationFixedSide::FixT(int measure, int n, int p, T** X) {
+  measure_ = measure;
   n_ = n > 0 ? n : 0;
   p_ = p > 0 ? p : 0;
   Ensure(x_, n_, p_);
   Ensure(seen_, n_);
   const double ss = CentreInto(n_, p_, X, nullptr, x_.get());
   spread_ = n_ >= 2 && p_ >= 1 && ss != 0 && std::isfinite(ss);
-  if (!spread_) return;
-  const double d = std::sqrt(ss / (n_ - 1));
-  for (int i = 0; i < n_; ++i)
-    for (int k = 0; k < p_; ++k) x_[i][k] /= d;
+  if (measure_ == kRV) {
+    Ensure(xy_, p_, p_);
+    CrossOfColumns(n_, p_, p_, x_.get(), x_.get(), xy_.get());
+    xx_ = std::sqrt(SquaredFrobenius(p_, p_, xy_.get()));
+  } else if (measure_ == kProcrustes && spread_) {
+    const double d = std::sqrt(ss / (n_ - 1));
+    for (int i = 0; i < n_; ++i)
+      for (int k = 0; k < p_; ++k) x_[i][k] /= d;
+  }
 }
 
 template <class T>
-double ProcrustesFixedSide::CoeffT(int q, T** Y, const int* list) {
-  HandleEventInfoWhere("ProcrustesFixedSide");
-  if (q < 1 || !spread_ || (list && !IsPermutation(n_, list, seen_.get()))) return kNaN;
+double ConfigurationFixedSide::CoeffT(int q, T** Y, const int* list) {
+  HandleEventInfoWhere("ConfigurationFixedSide");
+  if ((measure_ != kRV && measure_ != kProcrustes) || q < 0) return kNaN;
+  if (list && !IsPermutation(n_, list, seen_.get())) return kNaN;
   Ensure(y_, n_, q);
   const double ss = CentreInto(n_, q, Y, list, y_.get());
-  if (ss == 0 || !std::isfinite(ss)) return kNaN;
+  if (measure_ == kRV) return RV(q);
+  if (q < 1 || !spread_ || ss == 0 || !std::isfinite(ss)) return kNaN;
   const double d = std::sqrt(ss / (n_ - 1));
   for (int i = 0; i < n_; ++i)
     for (int k = 0; k < q; ++k) y_[i][k] /= d;
-  // C = X'Y / (n - 1) (p x q), decomposed in its taller orientation.
+  return Procrustes(q);
+}
+
+double ConfigurationFixedSide::RV(int q) {
+  Ensure(xy_, p_, q);
+  Ensure(yy_, q, q);
+  CrossOfColumns(n_, p_, q, x_.get(), y_.get(), xy_.get());
+  CrossOfColumns(n_, q, q, y_.get(), y_.get(), yy_.get());
+  const double yy = std::sqrt(SquaredFrobenius(q, q, yy_.get()));
+  if (xx_ == 0 || yy == 0) return kNaN;
+  return SquaredFrobenius(p_, q, xy_.get()) / (xx_ * yy);
+}
+
+// The sum of the singular values of C = X'Y / (n - 1) (p x q), decomposed in
+// its taller orientation.
+double ConfigurationFixedSide::Procrustes(int q) {
   const bool tall = p_ >= q;
   const int rows = tall ? p_ : q, cols = tall ? q : p_;
   if (rows != rows_ || cols != cols_) {
@@ -487,15 +467,15 @@ double ProcrustesFixedSide::CoeffT(int q, T** Y, const int* list) {
     rows_ = rows;
     cols_ = cols;
   }
-  Ensure(c_, p_, q);
-  CrossOfColumns(n_, p_, q, x_.get(), y_.get(), c_.get());
+  Ensure(xy_, p_, q);
+  CrossOfColumns(n_, p_, q, x_.get(), y_.get(), xy_.get());
   const double scale = 1.0 / (n_ - 1);
   for (int j = 0; j < p_; ++j)
     for (int k = 0; k < q; ++k) {
       if (tall)
-        gsl_matrix_set(a_, j, k, c_[j][k] * scale);
+        gsl_matrix_set(a_, j, k, xy_[j][k] * scale);
       else
-        gsl_matrix_set(a_, k, j, c_[j][k] * scale);
+        gsl_matrix_set(a_, k, j, xy_[j][k] * scale);
     }
   gsl_error_handler_t* previous = gsl_set_error_handler_off();
   const int status = gsl_linalg_SV_decomp(a_, v_, s_, work_);
@@ -505,6 +485,3 @@ double ProcrustesFixedSide::CoeffT(int q, T** Y, const int* list) {
   for (int k = 0; k < cols; ++k) sum += gsl_vector_get(s_, k);
   return sum;
 }
-
-double ProcrustesFixedSide::Coeff(int q, float** Y, const int* list) { return CoeffT(q, Y, list); }
-double ProcrustesFixedSide::Coeff(int q, double** Y, const int* list) { return CoeffT(q, Y, list); }

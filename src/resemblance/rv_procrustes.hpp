@@ -75,63 +75,48 @@ double SQMatrixDeviations(int n, int p, double** A, double** B);
 double SumAbsMatrixDeviations(int n, int p, float** A, float** B);
 double SumAbsMatrixDeviations(int n, int p, double** A, double** B);
 
-// RVcoeff and ProcrustesCoeff (five arguments, double members) against one
-// configuration X that stays fixed while the other changes, as the
-// permutation tests compute them: X is centred (and, for Procrustes, scaled)
-// once, missing cells set to 0; each call centres the moving configuration
-// into work storage kept by the object and allocates nothing once that
-// storage has reached the largest size asked for. RV is computed as
-// ||X'Y||^2 / (||X'X|| ||Y'Y||) (Frobenius norms) in O(n (p + q)^2) instead
-// of O(n^2 (p + q)). Results equal the reference members within about 1e-12
-// relative. The list forms read row i of the moving configuration from object
-// list[i] (1-based, as RndList draws them); a list that is not a permutation
-// of 1..n gives NaN. The fixed configuration is copied; Fix replaces it,
-// reusing the storage.
-class RVFixedSide {
+// RVcoeff (measure 3) or ProcrustesCoeff (measure 2; the five-argument
+// double members) against one configuration X that stays fixed while the
+// other changes, as the permutation tests compute them: X is centred (and,
+// for Procrustes, scaled) once, missing cells set to 0; each call centres the
+// moving configuration into work storage kept by the object and allocates
+// nothing once that storage has reached the largest size asked for. RV is
+// computed as ||X'Y||^2 / (||X'X|| ||Y'Y||) (Frobenius norms) in
+// O(n (p + q)^2) instead of O(n^2 (p + q)). Results equal the reference
+// members within about 1e-12 relative. The list forms read row i of the
+// moving configuration from object list[i] (1-based, as RndList draws them);
+// a list that is not a permutation of 1..n gives NaN, and so does any other
+// measure. The fixed configuration is copied; Fix replaces it (and the
+// measure), reusing the storage.
+class ConfigurationFixedSide {
  public:
-  RVFixedSide() = default;
-  RVFixedSide(int n, int p, float** X) { Fix(n, p, X); }
-  RVFixedSide(int n, int p, double** X) { Fix(n, p, X); }
-  void Fix(int n, int p, float** X);
-  void Fix(int n, int p, double** X);
+  static constexpr int kProcrustes = 2, kRV = 3;
+
+  ConfigurationFixedSide() = default;
+  ConfigurationFixedSide(int measure, int n, int p, float** X) { Fix(measure, n, p, X); }
+  ConfigurationFixedSide(int measure, int n, int p, double** X) { Fix(measure, n, p, X); }
+  ~ConfigurationFixedSide();
+  ConfigurationFixedSide(const ConfigurationFixedSide&) = delete;
+  ConfigurationFixedSide& operator=(const ConfigurationFixedSide&) = delete;
+
+  void Fix(int measure, int n, int p, float** X);
+  void Fix(int measure, int n, int p, double** X);
   double Coeff(int q, float** Y, const int* list = nullptr);
   double Coeff(int q, double** Y, const int* list = nullptr);
 
  private:
   template <class T>
-  void FixT(int n, int p, T** X);
+  void FixT(int measure, int n, int p, T** X);
   template <class T>
   double CoeffT(int q, T** Y, const int* list);
-
-  int n_ = 0, p_ = 0;
-  double xx_ = 0;  // ||X'X||
-  OwnedMatrix<double> x_, y_, xy_, yy_;
-  OwnedVector<int> seen_;
-};
-
-class ProcrustesFixedSide {
- public:
-  ProcrustesFixedSide() = default;
-  ProcrustesFixedSide(int n, int p, float** X) { Fix(n, p, X); }
-  ProcrustesFixedSide(int n, int p, double** X) { Fix(n, p, X); }
-  ~ProcrustesFixedSide();
-  ProcrustesFixedSide(const ProcrustesFixedSide&) = delete;
-  ProcrustesFixedSide& operator=(const ProcrustesFixedSide&) = delete;
-  void Fix(int n, int p, float** X);
-  void Fix(int n, int p, double** X);
-  double Coeff(int q, float** Y, const int* list = nullptr);
-  double Coeff(int q, double** Y, const int* list = nullptr);
-
- private:
-  template <class T>
-  void FixT(int n, int p, T** X);
-  template <class T>
-  double CoeffT(int q, T** Y, const int* list);
+  double RV(int q);
+  double Procrustes(int q);
   void Release();
 
-  int n_ = 0, p_ = 0;
-  bool spread_ = false;
-  OwnedMatrix<double> x_, y_, c_;
+  int measure_ = 0, n_ = 0, p_ = 0;
+  double xx_ = 0;        // RV: ||X'X||
+  bool spread_ = false;  // X has a variance
+  OwnedMatrix<double> x_, y_, xy_, yy_;
   OwnedVector<int> seen_;
   int rows_ = -1, cols_ = -1;  // the shape the decomposition workspace was made for
   gsl_matrix* a_ = nullptr;

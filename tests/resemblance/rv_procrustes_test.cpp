@@ -195,8 +195,8 @@ TEST(ConfigurationFixedSide, AgreeWithTheReferenceMembers) {
     RandomConfigurations c(20, p, q, 5 + p);
     c.x[3][0] = kMv;
     c.y[7][q - 1] = kMv;
-    RVFixedSide rv(c.n, c.p, c.x.get());
-    ProcrustesFixedSide pro(c.n, c.p, c.x.get());
+    ConfigurationFixedSide rv(3, c.n, c.p, c.x.get());
+    ConfigurationFixedSide pro(2, c.n, c.p, c.x.get());
     ExpectRelative(rv.Coeff(c.q, c.y.get()), RVcoeff(c.n, c.p, c.q, c.x.get(), c.y.get()));
     ExpectRelative(pro.Coeff(c.q, c.y.get()), ProcrustesCoeff(c.n, c.p, c.q, c.x.get(), c.y.get()));
     std::vector<int> list(c.n);
@@ -210,17 +210,22 @@ TEST(ConfigurationFixedSide, AgreeWithTheReferenceMembers) {
   }
   // A second, wider moving configuration through the same objects.
   RandomConfigurations c(15, 2, 5, 9);
-  RVFixedSide rv(c.n, c.p, c.x.get());
-  ProcrustesFixedSide pro(c.n, c.p, c.x.get());
+  ConfigurationFixedSide rv(ConfigurationFixedSide::kRV, c.n, c.p, c.x.get());
+  ConfigurationFixedSide pro(ConfigurationFixedSide::kProcrustes, c.n, c.p, c.x.get());
   ExpectRelative(rv.Coeff(1, c.y.get()), RVcoeff(c.n, c.p, 1, c.x.get(), c.y.get()));
   ExpectRelative(rv.Coeff(5, c.y.get()), RVcoeff(c.n, c.p, 5, c.x.get(), c.y.get()));
   ExpectRelative(pro.Coeff(1, c.y.get()), ProcrustesCoeff(c.n, c.p, 1, c.x.get(), c.y.get()));
   ExpectRelative(pro.Coeff(5, c.y.get()), ProcrustesCoeff(c.n, c.p, 5, c.x.get(), c.y.get()));
   // Float data are widened.
   auto xf = ConfigX<float>(), yf = ConfigY<float>();
-  EXPECT_NEAR(RVFixedSide(6, 3, xf.get()).Coeff(2, yf.get()), kRV, 1e-6);  // 1.1f is not 1.1
-  EXPECT_NEAR(ProcrustesFixedSide(6, 3, xf.get()).Coeff(2, yf.get()), kProcrustes, 1e-6);
+  EXPECT_NEAR(ConfigurationFixedSide(3, 6, 3, xf.get()).Coeff(2, yf.get()), kRV, 1e-6);  // 1.1f is not 1.1
+  EXPECT_NEAR(ConfigurationFixedSide(2, 6, 3, xf.get()).Coeff(2, yf.get()), kProcrustes, 1e-6);
   auto flat = Filled<double>(6, 2, 1);
-  EXPECT_TRUE(std::isnan(RVFixedSide(6, 2, flat.get()).Coeff(2, c.y.get())));
-  EXPECT_TRUE(std::isnan(ProcrustesFixedSide(6, 2, flat.get()).Coeff(2, c.y.get())));
+  EXPECT_TRUE(std::isnan(ConfigurationFixedSide(3, 6, 2, flat.get()).Coeff(2, c.y.get())));
+  EXPECT_TRUE(std::isnan(ConfigurationFixedSide(2, 6, 2, flat.get()).Coeff(2, c.y.get())));
+  EXPECT_TRUE(std::isnan(ConfigurationFixedSide(1, 6, 2, c.x.get()).Coeff(2, c.y.get())));  // not RV or Procrustes
+  // Fix replaces the fixed configuration and the measure.
+  ConfigurationFixedSide reused(3, 6, 2, flat.get());
+  reused.Fix(2, c.n, c.p, c.x.get());
+  ExpectRelative(reused.Coeff(5, c.y.get()), ProcrustesCoeff(c.n, c.p, 5, c.x.get(), c.y.get()));
 }
