@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <locale.h>
 #include <utility>
 
@@ -150,25 +151,22 @@ int DataFileReader::Int(int lo, int hi) {
   return v;
 }
 
-float DataFileReader::Float() {
-  // The word is followed by white space or the terminator at end_, where
-  // strtof stops.
+template <class T>
+T DataFileReader::Real() {
+  // The word is followed by white space or the terminator at end_, where the
+  // conversion stops; strtof for float, strtod for double (one rounding).
   const std::string_view w = Word(kMaxNumberWord);
   char* stop = nullptr;
   errno = 0;
-  const float v = strtof_l(w.data(), &stop, CLocale());
+  T v;
+  if constexpr (std::is_same_v<T, float>) v = strtof_l(w.data(), &stop, CLocale());
+  else v = strtod_l(w.data(), &stop, CLocale());
   if (stop != w.data() + w.size() || (errno == ERANGE && std::isinf(v))) Fail();
   return v;
 }
 
-double DataFileReader::Double() {
-  const std::string_view w = Word(kMaxNumberWord);
-  char* stop = nullptr;
-  errno = 0;
-  const double v = strtod_l(w.data(), &stop, CLocale());
-  if (stop != w.data() + w.size() || (errno == ERANGE && std::isinf(v))) Fail();
-  return v;
-}
+template float DataFileReader::Real<float>();
+template double DataFileReader::Real<double>();
 
 std::optional<int> DataFileReader::TryInt() {
   if (!SkipSpace()) return std::nullopt;

@@ -46,8 +46,11 @@ class DataFileReader {
   int Int();
   // An integer in lo..hi.
   int Int(int lo, int hi);
-  float Float();
-  double Double();
+  // A float (strtof) or double (strtod) field.
+  template <class T>
+  T Real();
+  float Float() { return Real<float>(); }
+  double Double() { return Real<double>(); }
   // The next word when it is a whole integer; otherwise nothing is consumed
   // (but white space) and the result is empty, also at the end of the file.
   std::optional<int> TryInt();

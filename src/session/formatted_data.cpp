@@ -52,8 +52,8 @@ void SetEnvironmentFlags() {
   }
 }
 
-// The arrays sized by the counts that every load allocates (hierarchy,
-// partition slots, per-community counts), zero-filled.
+}  // namespace
+
 void AllocateSessionArrays() {
   nchor = OwnedVector<int>(nch);
   weight = OwnedVector<float>(nch);
@@ -75,6 +75,8 @@ void AllocateSessionArrays() {
   cstTrack = OwnedMatrix<int>(nch, tcst);
   ncst = OwnedVector<int>(ncsm);
 }
+
+namespace {
 
 // Rows 1 to 11: names, counts, labels, types, and the arrays they size.
 void ReadHeader(DataFileReader& f) {

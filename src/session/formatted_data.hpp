@@ -79,6 +79,13 @@ void OpenFormda(veldraInput* record, int unused);
 // starts with no digit gives 0; a leading sign is taken).
 int CodePairValue(char first, char second);
 
+// Allocates, zero-filled, the arrays sized by nch, ncsm and tcst that every
+// load allocates besides the data: the hierarchy rows (nchor, weight, rcst,
+// nGrPoly, cstTrack), the ten slots of both kinds of partition with their
+// labels, relSelect, partition_OTUs and ncst; groupCst and grCstLabel view
+// slot 0.
+void AllocateSessionArrays();
+
 // FreeGlobals2, except that the data-set record sy, if any, survives with its
 // views cleared (a reader may be filling it).
 void ReleaseLoadedSession();

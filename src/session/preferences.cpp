@@ -1,8 +1,8 @@
 #include "session/preferences.hpp"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <variant>
 
 #include "base/console.hpp"
 #include "base/console_input.hpp"
@@ -14,19 +14,62 @@
 
 namespace {
 
-int ReadInt(InputStream& s) {
-  int v = 0;
-  freadck(s, "%d", &v, VELDRAPrefsName);
-  return v;
+// A letter field (y or n), held in an int.
+struct Letter {
+  int* value;
+};
+
+// Lines 2 to 25 in file order: integers "%d", floats "%f", letters "%c",
+// booleans as 0 or 1, and one double "%g".
+using PreferenceLine = std::variant<int*, float*, Letter, bool*, double*>;
+const PreferenceLine kLines[] = {
+    &isHierarchicalPref, &scatterHSize,           &scatterVSize,          &scatterPointSize,
+    &profileHSize,       &profileVSize,           &profileType,           Letter{&drawProfPtsOpt},
+    &profilePointSize,   &treeHSize,              &treeVSize,             &sDigits,
+    &maxColsPrint,       &maxComponents,          Letter{&saveStruct},    Letter{&saveRndData},
+    Letter{&showMemory}, &countDoubleAbsence,     &sqrtDissimOpt_RaoTraits, &sqrtDissimOpt_RaoPhyl,
+    &BealsIncludeOpt,    &overfitFactorPCARegr,   &twoTailedTestMantel,   &nProcessors};
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+[[noreturn]] void FailedPreference() {
+  std::fprintf(stderr, "\nfile %s ", VELDRAPrefsName);
+  Bell();
+  throw RecoveryError(kRecoverEndOfFile);
 }
 
-float ReadFloat(InputStream& s) {
-  float v = 0;
-  freadck(s, "%f", &v, VELDRAPrefsName);
-  return v;
+void ReadLine(InputStream& s, const PreferenceLine& line) {
+  std::visit(Overloaded{[&](int* v) {
+                          int i = 0;
+                          freadck(s, "%d", &i, VELDRAPrefsName);
+                          // sDigits never takes a refused value.
+                          if (v == &sDigits && (i < 0 || i > kMaxSignificantDigits)) FailedPreference();
+                          *v = i;
+                        },
+                        [&](float* v) { freadck(s, "%f", v, VELDRAPrefsName); },
+                        [&](Letter l) { *l.value = ScanChar(s, "y n", VELDRAPrefsName); },
+                        [&](bool* v) {
+                          int i = 0;
+                          freadck(s, "%d", &i, VELDRAPrefsName);
+                          *v = i != 0;
+                        },
+                        [&](double* v) { freadck(s, "%lf", v, VELDRAPrefsName); }},
+             line);
 }
 
-int ReadLetter(InputStream& s) { return ScanChar(s, "y n", VELDRAPrefsName); }
+void WriteLine(SafeFileWriter& w, const PreferenceLine& line) {
+  std::visit(Overloaded{[&](int* v) { w.Printf("%d\n", *v); },
+                        [&](float* v) { w.Printf("%f\n", static_cast<double>(*v)); },
+                        [&](Letter l) { w.Printf("%c\n", *l.value); },
+                        [&](bool* v) { w.Printf("%d\n", *v ? 1 : 0); },
+                        [&](double* v) { w.Printf("%g\n", *v); }},
+             line);
+}
 
 }  // namespace
 
@@ -37,66 +80,13 @@ void ReadPreferences() {
   std::string stamp;
   freadck(s, "%63s", &stamp, VELDRAPrefsName);
   if (stamp != versionPref) return;
-
-  isHierarchicalPref = ReadInt(s);
-  scatterHSize = ReadFloat(s);
-  scatterVSize = ReadFloat(s);
-  scatterPointSize = ReadInt(s);
-  profileHSize = ReadFloat(s);
-  profileVSize = ReadFloat(s);
-  profileType = ReadInt(s);
-  drawProfPtsOpt = ReadLetter(s);
-  profilePointSize = ReadInt(s);
-  treeHSize = ReadFloat(s);
-  treeVSize = ReadFloat(s);
-  const int digits = ReadInt(s);
-  if (digits < 0 || digits > kMaxSignificantDigits) {
-    std::fprintf(stderr, "\nfile %s ", VELDRAPrefsName);
-    Bell();
-    throw RecoveryError(kRecoverEndOfFile);
-  }
-  sDigits = digits;
-  maxColsPrint = ReadInt(s);
-  maxComponents = ReadInt(s);
-  saveStruct = ReadLetter(s);
-  saveRndData = ReadLetter(s);
-  showMemory = ReadLetter(s);
-  countDoubleAbsence = ReadInt(s);
-  sqrtDissimOpt_RaoTraits = ReadInt(s) != 0;
-  sqrtDissimOpt_RaoPhyl = ReadInt(s) != 0;
-  BealsIncludeOpt = ReadInt(s) != 0;
-  freadck(s, "%lf", &overfitFactorPCARegr, VELDRAPrefsName);
-  twoTailedTestMantel = ReadInt(s) != 0;
-  nProcessors = ReadInt(s);
+  for (const PreferenceLine& line : kLines) ReadLine(s, line);
 }
 
 void WritePreferences() {
   SafeFileWriter w(VELDRAPrefsName);
   w.Printf("%s\n", versionPref);
-  w.Printf("%d\n", isHierarchicalPref);
-  w.Printf("%f\n", static_cast<double>(scatterHSize));
-  w.Printf("%f\n", static_cast<double>(scatterVSize));
-  w.Printf("%d\n", scatterPointSize);
-  w.Printf("%f\n", static_cast<double>(profileHSize));
-  w.Printf("%f\n", static_cast<double>(profileVSize));
-  w.Printf("%d\n", profileType);
-  w.Printf("%c\n", drawProfPtsOpt);
-  w.Printf("%d\n", profilePointSize);
-  w.Printf("%f\n", static_cast<double>(treeHSize));
-  w.Printf("%f\n", static_cast<double>(treeVSize));
-  w.Printf("%d\n", sDigits);
-  w.Printf("%d\n", maxColsPrint);
-  w.Printf("%d\n", maxComponents);
-  w.Printf("%c\n", saveStruct);
-  w.Printf("%c\n", saveRndData);
-  w.Printf("%c\n", showMemory);
-  w.Printf("%d\n", countDoubleAbsence);
-  w.Printf("%d\n", sqrtDissimOpt_RaoTraits ? 1 : 0);
-  w.Printf("%d\n", sqrtDissimOpt_RaoPhyl ? 1 : 0);
-  w.Printf("%d\n", BealsIncludeOpt ? 1 : 0);
-  w.Printf("%g\n", overfitFactorPCARegr);
-  w.Printf("%d\n", twoTailedTestMantel ? 1 : 0);
-  w.Printf("%d\n", nProcessors);
+  for (const PreferenceLine& line : kLines) WriteLine(w, line);
   TimeStamp(w.fp());
   w.Check();
   w.Commit();

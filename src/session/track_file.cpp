@@ -66,26 +66,28 @@ void ReadInts(DataFileReader& f, int n, int* v, int lo, int hi) {
   for (int i = 0; i < n; ++i) v[i] = f.Int(lo, hi);
 }
 
-// Rows 60 to 65: the community partitions; then the one in use.
+// The first rows of either kind of partition: their number, the slot in
+// use, the names, the group counts (at most maxGroups) and the group labels.
+void ReadPartitionHeads(DataFileReader& f, int& count, int& inUse, const OwnedMatrix<char>& names, int* groups,
+                        int maxGroups, const OwnedArray3<char>& groupLabels) {
+  count = f.Int(0, kPartitionSlots);
+  inUse = f.Int(0, kPartitionSlots - 1);
+  for (int p = 0; p < count; ++p) SetLabel(names, p, f.Word(kPartitionNameLength));
+  ReadInts(f, count, groups, 0, maxGroups);
+  for (int p = 0; p < count; ++p)
+    for (int g = 0; g < groups[p]; ++g) SetLabel(groupLabels, p, g, f.Word(kGroupLabelLength));
+}
+
+// Rows 60 to 65: the community partitions.
 void ReadCommunityPartitions(DataFileReader& f) {
-  nPart = f.Int(0, kPartitionSlots);
-  whichPart = f.Int(0, kPartitionSlots - 1);
-  for (int p = 0; p < nPart; ++p) SetLabel(partLabel, p, f.Word(kPartitionNameLength));
-  ReadInts(f, nPart, nGroupsP, 0, ncsm);
-  for (int p = 0; p < nPart; ++p)
-    for (int g = 0; g < nGroupsP[p]; ++g) SetLabel(grLabelP, p, g, f.Word(kGroupLabelLength));
+  ReadPartitionHeads(f, nPart, whichPart, partLabel, nGroupsP, ncsm, grLabelP);
   for (int p = 0; p < nPart; ++p) ReadInts(f, ncsm, groupRelP[p], 1, nGroupsP[p]);
 }
 
 // Rows 67 to 71: the partitions of types (each groups the types of one
 // hierarchy level, so its row has rcst[level - 1] values).
 void ReadTypePartitions(DataFileReader& f) {
-  nPartCst = f.Int(0, kPartitionSlots);
-  whichCstPart = f.Int(0, kPartitionSlots - 1);
-  for (int p = 0; p < nPartCst; ++p) SetLabel(partCstLabel, p, f.Word(kPartitionNameLength));
-  ReadInts(f, nPartCst, nGroupsCstP, 0, tcst);
-  for (int p = 0; p < nPartCst; ++p)
-    for (int g = 0; g < nGroupsCstP[p]; ++g) SetLabel(grCstLabelP, p, g, f.Word(kGroupLabelLength));
+  ReadPartitionHeads(f, nPartCst, whichCstPart, partCstLabel, nGroupsCstP, tcst, grCstLabelP);
   for (int p = 0; p < nPartCst; ++p) {
     whichLevelGrCstP[p] = f.Int(1, nch);
     if (nGroupsCstP[p] > rcst[whichLevelGrCstP[p] - 1]) f.Fail();
