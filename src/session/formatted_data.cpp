@@ -29,10 +29,7 @@ template <class T>
 void ReadRows(DataFileReader& f, int rows, int cols, T** a) {
   for (int i = 0; i < rows; ++i) {
     T* row = a[i];
-    for (int j = 0; j < cols; ++j) {
-      if constexpr (std::is_same_v<T, float>) row[j] = f.Float();
-      else row[j] = f.Double();
-    }
+    for (int j = 0; j < cols; ++j) row[j] = f.Real<T>();
   }
 }
 
