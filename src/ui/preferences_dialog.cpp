@@ -9,6 +9,7 @@
 #include "base/progress.hpp"
 #include "session/globals.hpp"
 #include "session/preferences.hpp"
+#include "ui/menus.hpp"
 #include "ui/screen_size.hpp"
 
 namespace {
@@ -18,13 +19,6 @@ constexpr int kDefaultPointSize = 3;
 constexpr int kMaxPointSize = 20;
 
 // The menu header: the title in 47 columns, the session's name in 23, the rule.
-void PreferencesHeader(const char* title) {
-  ClearLine();
-  std::fprintf(out, "\n\n");
-  std::fprintf(out, "%-47s", title);
-  std::fprintf(out, "%23s", sessionName.c_str());
-  std::fprintf(out, "\n%s\n", lineL);
-}
 
 void Rule() { std::fprintf(out, "\n%s\n", lineL); }
 
@@ -96,7 +90,7 @@ void GetDrawSizes(float* width, float* height, float defaultWidth, float default
 
 void SetPreferences() {
   for (;;) {
-    PreferencesHeader("PREFERENCES");
+    Menu("PREFERENCES");
     std::fprintf(out, "Set preferences of: \n");
     std::fprintf(out, "   F  output files \n");
     std::fprintf(out, "   G  Gower index\n");

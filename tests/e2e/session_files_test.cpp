@@ -28,7 +28,7 @@ void PlaceSession(const e2e::Session& s, const std::string& formda, const std::s
   s.Write("fixTrk.txt", track);
 }
 
-TEST(E2ESessionFiles, DISABLED_AttachedSessionLoadsAndShowsItsMenus) {
+TEST(E2ESessionFiles, AttachedSessionLoadsAndShowsItsMenus) {
   e2e::Session s;
   PlaceSession(s, Fixture("current_full.txt"), Fixture("track_full.txt"));
   const e2e::RunResult r = s.Run("O\nfix\nV\nC\nC\nX\n");
@@ -41,7 +41,7 @@ TEST(E2ESessionFiles, DISABLED_AttachedSessionLoadsAndShowsItsMenus) {
   EXPECT_EQ(s.Read("fixTrk.txt"), Fixture("track_full.txt"));
 }
 
-TEST(E2ESessionFiles, DISABLED_MissingFormattedDataFileIsCodeFour) {
+TEST(E2ESessionFiles, MissingFormattedDataFileIsCodeFour) {
   e2e::Session s;
   s.Write("fixTrk.txt", "absentFormda.txt\n07Jul17\n");
   const e2e::RunResult r = s.Run("O\nfix\n\n");
@@ -51,7 +51,7 @@ TEST(E2ESessionFiles, DISABLED_MissingFormattedDataFileIsCodeFour) {
   EXPECT_EQ(r.out.find("SESSION MENU"), std::string::npos);
 }
 
-TEST(E2ESessionFiles, DISABLED_CorruptFormattedDataFileIsCodeTwo) {
+TEST(E2ESessionFiles, CorruptFormattedDataFileIsCodeTwo) {
   e2e::Session s;
   PlaceSession(s, ReplaceOnce(Fixture("current_full.txt"), "SMW 1\n1\n3\n", "SMW 1\n1\n7\n"),
                Fixture("track_full.txt"));
@@ -62,7 +62,7 @@ TEST(E2ESessionFiles, DISABLED_CorruptFormattedDataFileIsCodeTwo) {
   EXPECT_EQ(r.out.find("SESSION MENU"), std::string::npos);
 }
 
-TEST(E2ESessionFiles, DISABLED_TrackOfAnotherVersionPrintsTheMessageThenTheSessionMenu) {
+TEST(E2ESessionFiles, TrackOfAnotherVersionPrintsTheMessageThenTheSessionMenu) {
   e2e::Session s;
   PlaceSession(s, Fixture("current_full.txt"), ReplaceOnce(Fixture("track_full.txt"), "07Jul17", "06Jun06"));
   const e2e::RunResult r = s.Run("O\nfix\nC\nX\n");
@@ -74,7 +74,7 @@ TEST(E2ESessionFiles, DISABLED_TrackOfAnotherVersionPrintsTheMessageThenTheSessi
   EXPECT_NE(r.out.find("SESSION MENU", message), std::string::npos);
 }
 
-TEST(E2ESessionFiles, DISABLED_PreferencesSetFromTheMainMenuAreWrittenAndReadBack) {
+TEST(E2ESessionFiles, PreferencesSetFromTheMainMenuAreWrittenAndReadBack) {
   e2e::Session s;
   e2e::RunResult r = s.Run("S\nT\nn\nC\nX\n");
   EXPECT_EQ(r.status, 0);
@@ -85,7 +85,7 @@ TEST(E2ESessionFiles, DISABLED_PreferencesSetFromTheMainMenuAreWrittenAndReadBac
   EXPECT_EQ(PreferenceLines(s), ReplaceOnce(kDefaultPreferenceLines, "\n2\n1\n0\n", "\n2\n0\n0\n"));
 }
 
-TEST(E2ESessionFiles, DISABLED_TruncatedPreferenceFileIsCodeTwoBeforeTheFirstMenu) {
+TEST(E2ESessionFiles, TruncatedPreferenceFileIsCodeTwoBeforeTheFirstMenu) {
   e2e::Session s;
   s.Write("VELDRA.prf", "18Nov2016\n0\n0.000000\n");
   const e2e::RunResult r = s.Run("\n");
@@ -95,7 +95,7 @@ TEST(E2ESessionFiles, DISABLED_TruncatedPreferenceFileIsCodeTwoBeforeTheFirstMen
   EXPECT_EQ(r.out.find("Main menu:"), std::string::npos) << r.out;
 }
 
-TEST(E2ESessionFiles, DISABLED_SignificantDigitsRefuseEighteen) {
+TEST(E2ESessionFiles, SignificantDigitsRefuseEighteen) {
   e2e::Session s;
   const e2e::RunResult r = s.Run("S\nF\n18\n7\nn\nC\nX\n");
   EXPECT_EQ(r.status, 0);
