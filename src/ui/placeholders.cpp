@@ -17,4 +17,4 @@ void IFHierarchicalAccum() { NotAvailable("Functional analysis"); }
 
 void IFChOrderSearch() { NotAvailable("Ranking traits"); }
 
-void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() { NotAvailable("The community assembly simulator"); }
+void SettingsHierarchy() {}

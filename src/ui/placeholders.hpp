@@ -11,5 +11,6 @@ int SetFormda();
 void IFHierarchicalAccum();
 // "Ranking traits" (K of the community-structures menu).
 void IFChOrderSearch();
-// "The community assembly simulator" (A of the main menu).
-void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error();
+// TEMPORARY, until the functional-analysis dialogs are in this branch: the
+// functional-analysis settings dialog, which here asks nothing.
+void SettingsHierarchy();
