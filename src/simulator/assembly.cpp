@@ -6,10 +6,10 @@
 
 #include <cstdio>
 
+#include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/adjustments.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/statistics.hpp"
 #include "simulator/generation.hpp"
@@ -36,10 +36,12 @@ double DensityFactor(long long n, int nmax, double w) {
   return std::pow(q, w == 0 ? kTiny : w);
 }
 
-double DensityAdjusted(double p, double qw, double w) {
+double DensityPower(double p, double w) {
   const double e = 1.0 - (w == 0 ? kTiny : w);
-  return (e == 1.0 ? p : std::pow(p, e)) * qw;
+  return e == 1.0 ? p : std::pow(p, e);
 }
+
+double DensityAdjusted(double p, double qw, double w) { return DensityPower(p, w) * qw; }
 
 long long MortalityHorizon(int step, long long s, int maxIter) {
   return (s > 0 && s < static_cast<long long>(maxIter) - step) ? step + s : maxIter;
@@ -121,14 +123,17 @@ void Assembly::Distances() {
 
 void Assembly::Probabilities() {
   const double m = MatrixMax(model_.sites, model_.otus, D_.get());
+  const double w = model_.densityWeight;
   if (step_ == 1 || m > table_.Range()) {
     table_.Build(m, df_);
     calls_ += kChiSquareTableSize;
+    for (int k = 0; k < kChiSquareTableSize; ++k) powered_[k] = DensityPower(table_.Entry(k), w);
   }
-  const double w = model_.densityWeight;
   for (int s = 0; s < model_.sites; ++s) {
     const double qw = DensityFactor(N_[s], model_.nmax, w);
-    for (int i = 0; i < model_.otus; ++i) P_[s][i] = DensityAdjusted(table_.Probability(D_[s][i]), qw, w);
+    const double* d = D_[s];
+    double* p = P_[s];
+    for (int i = 0; i < model_.otus; ++i) p[i] = powered_[table_.Index(d[i])] * qw;
   }
 }
 
@@ -180,10 +185,28 @@ void Assembly::Mortality() {
   }
 }
 
+// The relative matrix is W's rows divided by their totals (a row of total 0
+// stays 0), as UnitSumRowsAdjMV makes it; CWM = relative x B with the terms
+// of -999 left out, as MatrixProdMV forms it: each cell sums its terms in
+// OTU order in double. Absent OTUs add +0 to a sum and are skipped, which
+// changes no bit of the result.
 void Assembly::CommunityMeans() {
-  UnitSumRowsAdjMV(model_.sites, model_.otus, rel_.get(), W_.get());
-  MatrixProdMV(model_.sites, model_.otus, model_.otus, model_.traits, rel_.get(), model_.B, cwm_.get());
-  TransposeMatrix(model_.sites, model_.traits, cwm_.get(), cwmT_.get());
+  const int traits = model_.traits;
+  for (int s = 0; s < model_.sites; ++s) {
+    const double total = N_[s] > 0 ? static_cast<double>(N_[s]) : 1.0;
+    const double* w = W_[s];
+    double* rel = rel_[s];
+    double* cwm = cwm_[s];
+    for (int t = 0; t < traits; ++t) cwm[t] = 0;
+    for (int i = 0; i < model_.otus; ++i) {
+      rel[i] = w[i] / total;
+      if (rel[i] == 0) continue;
+      const float* b = model_.B[i];
+      for (int t = 0; t < traits; ++t)
+        if (!IsMissing(b[t])) cwm[t] += rel[i] * static_cast<double>(b[t]);
+    }
+  }
+  TransposeMatrix(model_.sites, traits, cwm_.get(), cwmT_.get());
 }
 
 void Assembly::Feedback() {

@@ -21,7 +21,9 @@
 // - -999 operands are skipped by the products (MatrixProdMV), as everywhere;
 //   the distances take every value as a number.
 // - The working arrays are allocated once (the constructor) and reused by
-//   every data set; nothing is allocated per step.
+//   every data set; nothing is allocated per step. The power P^(1 - w) of
+//   the density adjustment is taken once per table entry when the table is
+//   built, q^w once per site and step.
 #pragma once
 
 #include <cmath>
@@ -61,7 +63,9 @@ class ChiSquareTable {
 // q^w for a site holding n individuals: q = 1 - n / Nmax (in reals); a q not
 // above 0 (the site full or beyond) becomes 1e-19; w = 0 becomes 1e-19.
 double DensityFactor(long long n, int nmax, double w);
-// P^(1 - w) q^w with the factor qw = DensityFactor(...) (w = 0 taken as 1e-19).
+// P^(1 - w) (w = 0 taken as 1e-19), computed with std::pow.
+double DensityPower(double p, double w);
+// P^(1 - w) q^w with the factor qw = DensityFactor(...): DensityPower(p, w) x qw.
 double DensityAdjusted(double p, double qw, double w);
 // The horizon of the death probabilities: step + s when 0 < s < maxIter -
 // step, else maxIter.
@@ -169,6 +173,7 @@ class Assembly {
   OwnedMatrix<double> M_, D_, P_, rel_, cwm_, cwmT_, prev_, dM_, dE_, X_;
   OwnedVector<int> richness_, extinctions_, colonisations_;
   ChiSquareTable table_;
+  std::vector<double> powered_ = std::vector<double>(kChiSquareTableSize, 0.0);  // entries^(1 - w)
   double** E_ = nullptr;
   long long total_ = 0;
   long long s_ = 0;
