@@ -142,27 +142,7 @@ void BM_AssemblyAlone(benchmark::State& state) {
   InitRndNumberGenerator(s.seed);
   SimulatorData data(s);
   FindConsideredTraits(s, data);
-  AssemblyModel m;
-  m.sites = s.sites;
-  m.otus = s.otus;
-  m.traits = s.traits;
-  m.factors = s.factors;
-  m.predictors = data.predictors;
-  m.interactions = true;
-  m.nmax = s.nmax;
-  m.threshold = s.threshold;
-  m.dispersalWeight = s.dispersalWeight;
-  m.densityWeight = s.densityWeight;
-  m.maxIter = s.maxIter;
-  m.B = data.B;
-  m.traitMean = data.mean;
-  m.traitSd = data.sd;
-  m.traitMin = data.min;
-  m.traitMax = data.max;
-  m.response = s.response;
-  m.effect = s.effect;
-  m.considered = data.considered;
-  Assembly assembly(m);
+  Assembly assembly(ModelOf(s, data));
   long long steps = 0;
   double seconds = 0;
   for (auto _ : state) {

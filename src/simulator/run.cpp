@@ -58,22 +58,7 @@ void GenerationFailed() { throw std::invalid_argument("simulator correlation mat
 
 }  // namespace
 
-SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest* test, AssemblyObserver* observer) {
-  CheckSettings(s, test);
-  SimulationSummary summary;
-  InitRndNumberGenerator(s.seed);
-  SimulatorData data(s);
-  const bool files = !s.NoIntermediateFiles();
-  if (files) CreateTraitDataFile(s);
-  if (s.traitsFromFile) {
-    PrepareTraitFile(s, data);
-    if (files) AppendStandardizedTraits(s, data);
-  }
-  FindConsideredTraits(s, data);
-  if (files) CreateIntermediateFiles(s);
-  WriteReportHeader(s, data);
-  PrepareEcosystemFile(s, data);
-
+AssemblyModel ModelOf(const SimulatorSettings& s, const SimulatorData& data) {
   AssemblyModel model;
   model.sites = s.sites;
   model.otus = s.otus;
@@ -94,7 +79,26 @@ SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest*
   model.response = s.response;
   model.effect = s.effect;
   model.considered = data.considered;
-  Assembly assembly(model);
+  return model;
+}
+
+SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest* test, AssemblyObserver* observer) {
+  CheckSettings(s, test);
+  SimulationSummary summary;
+  InitRndNumberGenerator(s.seed);
+  SimulatorData data(s);
+  const bool files = !s.NoIntermediateFiles();
+  if (files) CreateTraitDataFile(s);
+  if (s.traitsFromFile) {
+    PrepareTraitFile(s, data);
+    if (files) AppendStandardizedTraits(s, data);
+  }
+  FindConsideredTraits(s, data);
+  if (files) CreateIntermediateFiles(s);
+  WriteReportHeader(s, data);
+  PrepareEcosystemFile(s, data);
+
+  Assembly assembly(ModelOf(s, data));
   IntermediateFilesObserver fileObserver(s);
   StepObservers observers(files ? &fileObserver : nullptr, observer);
 

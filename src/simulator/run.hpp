@@ -29,6 +29,9 @@ class DataSetTest {
   virtual const double* R() const = 0;
 };
 
+// The assembly's view of the run's settings and prepared data.
+AssemblyModel ModelOf(const SimulatorSettings& settings, const SimulatorData& data);
+
 struct SimulationSummary {
   RejectionTally tally;       // evaluation mode
   long long calls = 0;        // evaluations of the chi-square distribution

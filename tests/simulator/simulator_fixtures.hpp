@@ -7,24 +7,13 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "resemblance/fixtures.hpp"
 #include "simulator/assembly.hpp"
 #include "simulator/settings.hpp"
 
 namespace sim_test {
 
-template <class T>
-OwnedMatrix<T> Matrix(std::initializer_list<std::initializer_list<double>> rows) {
-  const int n = static_cast<int>(rows.size());
-  const int p = n > 0 ? static_cast<int>(rows.begin()->size()) : 0;
-  OwnedMatrix<T> m(n, p);
-  int i = 0;
-  for (const auto& row : rows) {
-    int j = 0;
-    for (double x : row) m[i][j++] = static_cast<T>(x);
-    ++i;
-  }
-  return m;
-}
+using rtest::Matrix;
 
 template <class T>
 std::vector<std::vector<double>> Rows(T** m, int n, int p) {
