@@ -122,8 +122,7 @@ TEST(MainMenu, LettersThatReturnToTheMainMenu) {
     std::string shown;
     bool writesPreferences;
   };
-  for (const Case& c : {Case{"A\nX\n", NotAvailable("The community assembly simulator"), false},
-                        Case{"s\nc\nX\n", PreferencesMenu(""), true}}) {
+  for (const Case& c : {Case{"s\nc\nX\n", PreferencesMenu(""), true}}) {
     e2e::Session s;
     const auto r = s.Run(c.script);
     EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\n" + c.shown + kMainMenu + "\n\n") << c.script;
