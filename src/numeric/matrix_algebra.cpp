@@ -259,6 +259,7 @@ int MatrixSum(int rowsA, int colsA, int rowsB, int colsB, double** A, double** B
 int MatrixSum(int rowsA, int colsA, int rowsB, int colsB, float** A, float** B, float** C, int k) {
   return ScaledSum(rowsA, colsA, rowsB, colsB, A, B, C, k);
 }
+void UpperToLowerMatrix(int n, float** M) { Mirror(n, M, true, "UpperToLowerMatrix"); }
 void UpperToLowerMatrix(int n, double** M) { Mirror(n, M, true, "UpperToLowerMatrix"); }
 void LowerToUpperMatrix(int n, float** M) { Mirror(n, M, false, "LowerToUpperMatrix"); }
 void LowerToUpperMatrix(int n, double** M) { Mirror(n, M, false, "LowerToUpperMatrix"); }

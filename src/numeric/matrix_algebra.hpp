@@ -85,6 +85,7 @@ int ScalarMatrixProd(int n, int p, double s, double** A, double** B);
 int MatrixSum(int rowsA, int colsA, int rowsB, int colsB, double** A, double** B, double** C, int k);
 int MatrixSum(int rowsA, int colsA, int rowsB, int colsB, float** A, float** B, float** C, int k);
 // M[j][i] = M[i][j] for i < j (upper triangle copied onto the lower one).
+void UpperToLowerMatrix(int n, float** M);
 void UpperToLowerMatrix(int n, double** M);
 // M[i][j] = M[j][i] for i < j (lower triangle copied onto the upper one).
 void LowerToUpperMatrix(int n, float** M);
