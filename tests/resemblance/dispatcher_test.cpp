@@ -114,20 +114,35 @@ TYPED_TEST(Dispatcher, MatchesRInBothOrientations) {
 }
 
 // Orientation 2 is orientation 1 on t(X), for every code (0 and the first
-// code past the member's list included); X comes back unchanged.
+// code past the member's list included) and every post-processing; X comes
+// back unchanged. Post-processing squares or roots the upper triangle with
+// the diagonal of the plain result before it is mirrored.
 TYPED_TEST(Dispatcher, OrientationTwoIsTheTransposedCall) {
   using M = TypeParam;
   using R = typename M::RT;
   std::vector<int> types(4, 3);
   for (int code = 0; code <= M::kLast + 1; ++code) {
-    SCOPED_TRACE(code);
-    auto x = Matrix<typename M::XT>(kX);
-    auto xt = Matrix<typename M::XT>(kXt);
-    auto a = Filled<R>(4, 4, kSentinel), b = Filled<R>(4, 4, kSentinel);
-    M::Call(3, 4, x.get(), a.get(), 2, code, 0, types.data(), 2.0, 1.0);
-    M::Call(4, 3, xt.get(), b.get(), 1, code, 0, types.data(), 2.0, 1.0);
-    ExpectSame(a.get(), b.get(), 4, "orientation 2");
-    ExpectMatrix(x.get(), kX);
+    auto plain = Filled<R>(4, 4, kSentinel);
+    for (int post : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "code " << code << " post " << post);
+      auto x = Matrix<typename M::XT>(kX);
+      auto xt = Matrix<typename M::XT>(kXt);
+      auto a = Filled<R>(4, 4, kSentinel), b = Filled<R>(4, 4, kSentinel);
+      M::Call(3, 4, x.get(), a.get(), 2, code, post, types.data(), 2.0, 1.0);
+      M::Call(4, 3, xt.get(), b.get(), 1, code, post, types.data(), 2.0, 1.0);
+      ExpectSame(a.get(), b.get(), 4, "orientation 2");
+      ExpectMatrix(x.get(), kX);
+      if (post == 0) {
+        for (int i = 0; i < 4; ++i)
+          for (int j = 0; j < 4; ++j) plain[i][j] = a[i][j];
+        continue;
+      }
+      auto want = Filled<R>(4, 4, kSentinel);
+      for (int i = 0; i < 4; ++i)
+        for (int j = i; j < 4; ++j)
+          want[i][j] = want[j][i] = post == 1 ? plain[i][j] * plain[i][j] : std::sqrt(plain[i][j]);
+      ExpectSame(a.get(), want.get(), 4, "post-processing");
+    }
   }
 }
 
