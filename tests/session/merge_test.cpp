@@ -12,6 +12,7 @@
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
+#include "session/wizard_fixtures.hpp"
 
 namespace {
 
@@ -20,35 +21,12 @@ using session_test::RunExpectingRecovery;
 using session_test::TempFolder;
 using session_test::WithoutLastLine;
 
-const std::string kFirst =
-    "a_B.txt \n2 \nt1\tsp\t\n 3\t 2\t\n0\t0\t\n 2\t 2\t\n2 \nc1\tcommunity1\t\n2 \n0\t0\t\n0\t0\t0\t0\t0\t0\t0\t\n\n"
-    "25Jun2016 \n1.5\t0\t\n2\t1\t\n\n1\t0\t\n2\t3\t\n\n"
-    "1 \n97Sep08 \n2 \n3\t\npH\t\na_E.txt \n     5\t     6\t\n"
-    "2 \na_S.txt \nAa a\nBb b\n10\n11\n10\n01\n"
-    "SMW 1\n0\n0\nMon Dec 14 06:13:57 2026\n";
-
-const std::string kSecondSpecies = "2 \nb_S.txt \nAa a\nCc c\n10\n00\n10\n01\n";
-const std::string kSecond =
-    "b_B.txt \n2 \nt1\tsp\t\n 3\t 2\t\n0\t0\t\n 1\t 1\t\n2 \nc1\tc3\t\n2 \n0\t0\t\n0\t0\t0\t0\t0\t0\t0\t\n\n"
-    "25Jun2016 \n3\t0\t\n9\t1\t\n\n4\t0\t\n0\t0\t\n\n"
-    "1 \n97Sep08 \n2 \n3\t\npH\t\nb_E.txt \n     7\t     8\t\n" +
-    kSecondSpecies + "SMW 1\n0\n0\nMon Dec 14 06:13:57 2026\n";
-
-// The same second data set in the coded layout (trait codes "03" "00", "09" "01").
-const std::string kSecondCoded =
-    "b_B.txt \n2 \nt1\tsp\t\n 3\t 2\t\n 6\t 0\t\n 1\t 1\t\n2 \nc1\tc3\t\n2 \n  1\t  0\t\n0\t0\t0\t0\t0\t0\t0\t\n\n"
-    "0300\t    4\t    0\t\n0901\t    0\t    0\t\n"
-    "1 \n97Sep08 \n2 \n3\t\npH\t\nb_E.txt \n     7\t     8\t\n" +
-    kSecondSpecies + "SMW 1\nMon Dec 14 06:13:57 2026\n";
-
+const std::string kFirst = wizard_test::MergeFirst();
+const std::string kSecond = wizard_test::MergeSecond();
+const std::string kSecondCoded = wizard_test::MergeSecondCoded();
+const std::string& kSecondSpecies = wizard_test::kMergeSecondSpecies;
 // Written by hand from the merge rules; the time line is left out.
-const std::string kMerged =
-    "aFormda.txt bFormda.txt \n2 \nt1\tsp\t\n 3\t 2\t\n0\t0\t\n 3\t 2\t\n4 \nc1\tcommunity1\tc1b\tc3\t\n3 \n"
-    "0\t0\t0\t0\t\n0\t0\t0\t0\t0\t0\t0\t\n\n"
-    "25Jun2016 \n1.5\t0\t\n2\t1\t\n3\t0\t\n\n1\t0\t0\t0\t\n2\t3\t0\t0\t\n0\t0\t4\t0\t\n\n"
-    "1 \n97Sep08 \n2 \n3\t\npH\t\na_E.txt b_E.txt \n     5\t     6\t     7\t     8\t\n"
-    "2 \na_S.txt \nAa a\nBb b\n1010\n1100\n10\n01\n10\n"
-    "SMW 1\n0\n0\n";
+const std::string kMerged = wizard_test::MergeExpected();
 
 class Merge : public testing::Test {
  protected:
