@@ -1,19 +1,16 @@
 #include "session/raw_matrix_reader.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
-#include <type_traits>
+#include <optional>
 #include <utility>
 
 #include "base/console.hpp"
 #include "base/file_access.hpp"
 #include "base/recovery.hpp"
+#include "session/data_file_reader.hpp"
 #include "session/globals.hpp"
 
 namespace {
@@ -28,11 +25,6 @@ constexpr std::size_t kFirstReserve = std::size_t{1} << 16;
 
 bool IsSeparator(int c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == ',' || c == ';'; }
 bool IsWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
-}
 
 // [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits], nothing else.
 bool IsDecimalNumber(std::string_view t) {
@@ -60,10 +52,8 @@ bool IsDecimalNumber(std::string_view t) {
 }  // namespace
 
 RawDataFile::RawDataFile(std::FILE* fp, std::string name) : fp_(fp), name_(std::move(name)), buf_(kChunk) {
-  struct stat st {};
-  const int fd = fp_ ? fileno(fp_) : -1;
-  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    size_ = static_cast<std::uint64_t>(st.st_size);
+  if (const std::optional<std::uint64_t> size = RegularFileSize(fp_)) {
+    size_ = *size;
     sizeKnown_ = true;
   }
   eof_ = fp_ == nullptr;
@@ -181,10 +171,7 @@ std::vector<T> RawDataFile::Values(std::size_t count, const char* what) {
       Fail();
     }
     char* stop = nullptr;
-    errno = 0;
-    T v;
-    if constexpr (std::is_same_v<T, float>) v = strtof_l(token_.c_str(), &stop, CLocale());
-    else v = strtod_l(token_.c_str(), &stop, CLocale());
+    const T v = CLocaleStrToReal<T>(token_.c_str(), &stop);
     if (!std::isfinite(v)) {
       std::fprintf(stderr, "\nFile %s, line %zu: %s is too large for the data.\n", name_.c_str(), tokenLine_,
                    ShownToken().c_str());

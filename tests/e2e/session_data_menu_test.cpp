@@ -79,8 +79,8 @@ TEST(SessionDataMenu, ModifiedIsNotBuiltYetAndReturnGoesBack) {
 TEST(SessionDataMenu, ANameThatDoesNotOpenShowsTheMenuAgain) {
   e2e::Session s;
   PlaceSource(s);
-  for (const std::string& script : {"2\nnone\n4\n", "3\nnone\n4\n", "3\nsrc\nnone\n4\n"}) {
-    const e2e::RunResult r = s.Run("N\nw\n" + script + "X\n");
+  for (const char* script : {"2\nnone\n4\n", "3\nnone\n4\n", "3\nsrc\nnone\n4\n"}) {
+    const e2e::RunResult r = s.Run(std::string("N\nw\n") + script + "X\n");
     EXPECT_EQ(r.status, 0) << script;
     EXPECT_EQ(r.err, "\ncan't open noneFormda.txt \n") << script;
     EXPECT_EQ(Count(r.out, kMenuTitle), 2u) << script;
@@ -107,27 +107,7 @@ TEST(SessionDataMenu, MergeOfTwoSessions) {
 }
 
 TEST(SessionDataMenu, RefusedMergesShowTheMenuAgain) {
-  struct Case {
-    std::string from, to, message;
-  };
-  const std::string& species = wizard_test::kMergeSecondSpecies;
-  const std::vector<Case> cases = {
-      {"2 \nt1\tsp", "3 \nt1\tsp", "\nThe number of traits do not match.\n\n"},
-      {"t1\tsp\t", "sp\tt1\t", "\nLabels for traits do not match (or their order).\n\n"},
-      {" 3\t 2\t\n0\t0\t\n", " 3\t 3\t\n0\t0\t\n", "\nTrait types do not match.\n\n"},
-      {"c1\tc3\t", "c1\tcommunity1\t",
-       "\b\nThere are releve labels in the second session that are identical to\n"
-       "labels in the first session. Change them (or reduce the second\n"
-       "session labels length to 9 letters or digits) and try again.\n"},
-      {"0\t0\t0\t0\t0\t0\t0\t", "0\t0\t0\t0\t0\t0\t1\t",
-       "\nTranslating values for cover-abundance scale codes do not match.\n\n"},
-      {"1 \n97Sep08", "2 \n97Sep08", "\nThe number of environmental variables do not match.\n\n"},
-      {"97Sep08 \n2 \n", "97Sep08 \n1 \n", "\nThe types of environmental variables do not match.\n\n"},
-      {"pH\t", "ph\t", "\nLabels for environmental variables do not match.\n\n"},
-      {species, "0 \n",
-       "\nOne session has species names and the other not.\nBoth files must have or not have species names.\n\n"},
-  };
-  for (const Case& c : cases) {
+  for (const wizard_test::MergeRefusal& c : wizard_test::MergeRefusals()) {
     e2e::Session s;
     s.Write("aFormda.txt", wizard_test::MergeFirst());
     s.Write("bFormda.txt", ReplaceOnce(wizard_test::MergeSecond(), c.from, c.to));

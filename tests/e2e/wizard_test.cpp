@@ -213,14 +213,18 @@ TEST(Wizard, EachImportWritesTheFormattedDataAndReopens) {
   }
 }
 
-TEST(Wizard, PromptsInTheirOrder) {
-  e2e::Session s;
+// An import of B, W and E (by communities) with answers `a` (E given).
+e2e::RunResult ImportWithE(const e2e::Session& s, Answers a) {
   s.Write("B.txt", kB);
   s.Write("W.txt", kW);
   s.Write("E.txt", kEByCommunities);
-  Answers a;
   a.e = true;
-  const e2e::RunResult r = NewSession(s, a.Script());
+  return NewSession(s, a.Script());
+}
+
+TEST(Wizard, PromptsInTheirOrder) {
+  e2e::Session s;
+  const e2e::RunResult r = ImportWithE(s, Answers());
   ASSERT_EQ(r.status, 0);
   const std::string rule(70, '-');
   const std::string expected =
@@ -268,14 +272,10 @@ TEST(Wizard, PromptsInTheirOrder) {
 
 TEST(Wizard, KindFivePromptShowsBlankLabelsAndAsksAgain) {
   e2e::Session s;
-  s.Write("B.txt", kB);
-  s.Write("W.txt", kW);
-  s.Write("E.txt", kEByCommunities);
   Answers a;
-  a.e = true;
   a.kind = 5;
   a.kind5 = "k\n3 4\ny\ny\nk\n2 3\ny\n";
-  const e2e::RunResult r = NewSession(s, a.Script());
+  const e2e::RunResult r = ImportWithE(s, a);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string prompt =
       "Enter variable type (1:binary, 2:nominal, 3:quantitative interval or ratio scale, 4:ordinal): \n"

@@ -24,7 +24,6 @@ using session_test::WithoutLastLine;
 const std::string kFirst = wizard_test::MergeFirst();
 const std::string kSecond = wizard_test::MergeSecond();
 const std::string kSecondCoded = wizard_test::MergeSecondCoded();
-const std::string& kSecondSpecies = wizard_test::kMergeSecondSpecies;
 // Written by hand from the merge rules; the time line is left out.
 const std::string kMerged = wizard_test::MergeExpected();
 
@@ -86,28 +85,7 @@ TEST_F(Merge, TheSmallCaseOfThreeCommunities) {
 }
 
 TEST_F(Merge, EachMismatchIsRefusedWithItsMessage) {
-  struct Case {
-    std::string from, to;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"2 \nt1\tsp", "3 \nt1\tsp", "\nThe number of traits do not match.\n\n"},
-      {"t1\tsp\t", "sp\tt1\t", "\nLabels for traits do not match (or their order).\n\n"},
-      {" 3\t 2\t\n0\t0\t\n", " 3\t 3\t\n0\t0\t\n", "\nTrait types do not match.\n\n"},
-      {"c1\tc3\t", "c1\tcommunity1\t",
-       "\b\nThere are releve labels in the second session that are identical to\n"
-       "labels in the first session. Change them (or reduce the second\n"
-       "session labels length to 9 letters or digits) and try again.\n"},
-      {"0\t0\t0\t0\t0\t0\t0\t", "0\t0\t0\t0\t0\t0\t1\t",
-       "\nTranslating values for cover-abundance scale codes do not match.\n\n"},
-      {"1 \n97Sep08", "2 \n97Sep08", "\nThe number of environmental variables do not match.\n\n"},
-      {"97Sep08 \n2 \n", "97Sep08 \n1 \n", "\nThe types of environmental variables do not match.\n\n"},
-      {"2 \n3\t\npH", "2 \n4\t\npH", "\nThe types of environmental variables do not match.\n\n"},
-      {"pH\t", "ph\t", "\nLabels for environmental variables do not match.\n\n"},
-      {kSecondSpecies, "0 \n",
-       "\nOne session has species names and the other not.\nBoth files must have or not have species names.\n\n"},
-  };
-  for (const Case& c : cases) {
+  for (const wizard_test::MergeRefusal& c : wizard_test::MergeRefusals()) {
     InitGlobals();
     std::string printed;
     EXPECT_EQ(Run(kFirst, ReplaceOnce(kSecond, c.from, c.to), &printed), 0) << c.to;

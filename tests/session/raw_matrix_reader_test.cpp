@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,47 +65,6 @@ TYPED_TEST(RawValues, TokensThatAreNotNumbersAreRefusedWithTheirLine) {
   }
 }
 
-TEST(RawValues, NumbersBeyondTheTypeAreRefused) {
-  const auto r = RunExpectingRecovery([] {
-    RawDataFile f = RawFile("1\n4e38\n", "W.txt");
-    f.Values<float>(2, "values");
-  });
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "\nFile W.txt, line 2: 4e38 is too large for the data.\n\nfile W.txt ");
-  RawDataFile f = RawFile("4e38 1e308");
-  EXPECT_EQ(f.Values<double>(2, "values"), (std::vector<double>{4e38, 1e308}));
-}
-
-TEST(RawValues, EarlyEndNamesTheCountExpected) {
-  const auto r = RunExpectingRecovery([] {
-    RawDataFile f = RawFile("1 2\n3 4\n5\n", "B.txt");
-    f.Values<float>(6, "values of matrix B");
-  });
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "\nFile B.txt ends at line 3: 6 values of matrix B were expected, 5 found.\n\nfile B.txt ");
-}
-
-TEST(RawValues, AHugeCountFailsOnTheFileNotInAllocation) {
-  const auto r = RunExpectingRecovery([] {
-    RawDataFile f = RawFile("1 2 3", "B.txt");
-    f.Values<float>(std::size_t{2147483647} * 2147483647, "values of matrix B");
-  });
-  EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find("4611686014132420609 values of matrix B were expected, 3 found"), std::string::npos) << r.err;
-}
-
-TEST(RawValues, SurplusIsRefusedNamingADecimalComma) {
-  const auto r = RunExpectingRecovery([] {
-    RawDataFile f = RawFile("1,5 2\n3 4\n", "B.txt");
-    f.Values<float>(4, "values");
-    f.ExpectEnd();
-  });
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err,
-            "\nFile B.txt, line 2: \"4\" comes after the 4 values and labels expected.\n"
-            "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n\nfile B.txt ");
-}
-
 TEST(RawValues, OnlySeparatorsMayFollow) {
   RawDataFile f = RawFile("1 2 ,;\r\n\t \n,");
   f.Values<float>(2, "values");
@@ -118,25 +78,6 @@ TEST(RawLabels, WordsOfAtMostTenCharactersAfterTheValues) {
   f.ExpectEnd();
 }
 
-TEST(RawLabels, ALongerLabelIsRefusedWhole) {
-  const auto r = RunExpectingRecovery([] {
-    RawDataFile f = RawFile("1\nshort verylonglabel123\n", "B.txt");
-    f.Values<float>(1, "values");
-    f.Labels(2, "trait labels");
-  });
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "\nFile B.txt, line 2: the label \"verylonglabel123\" has more than 10 characters.\n\nfile B.txt ");
-}
-
-TEST(RawLabels, TooFewLabels) {
-  const auto r = RunExpectingRecovery([] {
-    RawDataFile f = RawFile("1 2\nt1\n", "B.txt");
-    f.Values<float>(2, "values");
-    f.Labels(2, "trait labels");
-  });
-  EXPECT_EQ(r.err, "\nFile B.txt ends at line 2: 2 trait labels were expected, 1 found.\n\nfile B.txt ");
-}
-
 TEST(RawNames, LinesCutAtTheLimitWithTheRestDropped) {
   const std::string longName(90, 'x');
   RawDataFile f = RawFile("  Carex nigra\r\n\n" + longName + "\nPoa\tannua \n\n");
@@ -145,20 +86,62 @@ TEST(RawNames, LinesCutAtTheLimitWithTheRestDropped) {
   f.ExpectEnd(true);
 }
 
-TEST(RawNames, TooFewAndTooMany) {
-  const auto few = RunExpectingRecovery([] {
-    RawDataFile f = RawFile("a b\nc d\n", "S.txt");
-    f.Names(3, 70, "species names");
-  });
-  EXPECT_EQ(few.code, 2);
-  EXPECT_EQ(few.err, "\nFile S.txt ends at line 2: 3 species names were expected, 2 found.\n\nfile S.txt ");
-  const auto many = RunExpectingRecovery([] {
-    RawDataFile f = RawFile("a b\nc, d\n\n e f\n", "S.txt");
-    f.Names(2, 70, "species names");
-    f.ExpectEnd(true);
-  });
-  EXPECT_EQ(many.code, 2);
-  EXPECT_EQ(many.err, "\nFile S.txt, line 4: \"e f\" is one name more than the 2 expected.\n\nfile S.txt ");
+// Every refusal other than a token that is not a number: the read, the file
+// and what stderr says before "\nfile %s ".
+TEST(RawRefusals, EachNamesFileLineAndTokenOrCount) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::function<void(RawDataFile&)> read;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"beyond float", "1\n4e38\n", [](RawDataFile& f) { f.Values<float>(2, "values"); },
+       "\nFile f.txt, line 2: 4e38 is too large for the data.\n"},
+      {"early end", "1 2\n3 4\n5\n", [](RawDataFile& f) { f.Values<float>(6, "values of matrix B"); },
+       "\nFile f.txt ends at line 3: 6 values of matrix B were expected, 5 found.\n"},
+      {"huge count", "1 2 3",
+       [](RawDataFile& f) { f.Values<float>(std::size_t{2147483647} * 2147483647, "values of matrix B"); },
+       "\nFile f.txt ends at line 1: 4611686014132420609 values of matrix B were expected, 3 found.\n"},
+      {"surplus", "1,5 2\n3 4\n",
+       [](RawDataFile& f) {
+         f.Values<float>(4, "values");
+         f.ExpectEnd();
+       },
+       "\nFile f.txt, line 2: \"4\" comes after the 4 values and labels expected.\n"
+       "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n"},
+      {"long label", "1\nshort verylonglabel123\n",
+       [](RawDataFile& f) {
+         f.Values<float>(1, "values");
+         f.Labels(2, "trait labels");
+       },
+       "\nFile f.txt, line 2: the label \"verylonglabel123\" has more than 10 characters.\n"},
+      {"too few labels", "1 2\nt1\n",
+       [](RawDataFile& f) {
+         f.Values<float>(2, "values");
+         f.Labels(2, "trait labels");
+       },
+       "\nFile f.txt ends at line 2: 2 trait labels were expected, 1 found.\n"},
+      {"too few names", "a b\nc d\n", [](RawDataFile& f) { f.Names(3, 70, "species names"); },
+       "\nFile f.txt ends at line 2: 3 species names were expected, 2 found.\n"},
+      {"too many names", "a b\nc, d\n\n e f\n",
+       [](RawDataFile& f) {
+         f.Names(2, 70, "species names");
+         f.ExpectEnd(true);
+       },
+       "\nFile f.txt, line 4: \"e f\" is one name more than the 2 expected.\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = RunExpectingRecovery([&] {
+      RawDataFile f = RawFile(c.text, "f.txt");
+      c.read(f);
+    });
+    EXPECT_EQ(r.code, 2) << c.what;
+    EXPECT_EQ(r.err, c.message + "\nfile f.txt ") << c.what;
+    EXPECT_EQ(r.out, "\a") << c.what;
+  }
+  RawDataFile f = RawFile("4e38 1e308");
+  EXPECT_EQ(f.Values<double>(2, "values"), (std::vector<double>{4e38, 1e308}));
 }
 
 TEST(RawFileSize, MayHoldCountsOneCharacterAndOneSeparatorPerValue) {
