@@ -93,13 +93,17 @@ DataFileReader::~DataFileReader() {
   if (fp_) std::fclose(fp_);
 }
 
-void DataFileReader::Fail() {
-  std::fprintf(stderr, "\nfile %s ", name_.c_str());
+void FailReading(std::FILE*& fp, const std::string& name) {
+  std::fprintf(stderr, "\nfile %s ", name.c_str());
   Bell();
-  if (fp_) std::fclose(fp_);
-  fp_ = nullptr;
-  eof_ = true;
+  if (fp) std::fclose(fp);
+  fp = nullptr;
   throw RecoveryError(kRecoverEndOfFile);
+}
+
+void DataFileReader::Fail() {
+  eof_ = true;
+  FailReading(fp_, name_);
 }
 
 bool DataFileReader::Fill() {

@@ -100,6 +100,10 @@ class DataFileReader {
   bool eof_ = false;
 };
 
+// The failure of a file being read: "\nfile %s " with its name on stderr,
+// the bell, the file closed (fp becomes null), recovery code 2.
+[[noreturn]] void FailReading(std::FILE*& fp, const std::string& name);
+
 // The size of the file behind fp when it is a regular file; nothing for
 // pipes, devices and a null fp.
 std::optional<std::uint64_t> RegularFileSize(std::FILE* fp);

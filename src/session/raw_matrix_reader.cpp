@@ -131,12 +131,8 @@ std::string RawDataFile::ShownToken() const {
 }
 
 void RawDataFile::Fail() {
-  std::fprintf(stderr, "\nfile %s ", name_.c_str());
-  Bell();
-  if (fp_) std::fclose(fp_);
-  fp_ = nullptr;
   eof_ = true;
-  throw RecoveryError(kRecoverEndOfFile);
+  FailReading(fp_, name_);
 }
 
 void RawDataFile::EndedEarly(std::size_t expected, std::size_t found, const char* what) {
