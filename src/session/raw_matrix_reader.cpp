@@ -1,9 +1,11 @@
 #include "session/raw_matrix_reader.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <optional>
 #include <utility>
 
@@ -157,7 +159,8 @@ bool RawDataFile::MayHold(std::size_t count) const {
 template <class T>
 std::vector<T> RawDataFile::Values(std::size_t count, const char* what) {
   std::vector<T> values;
-  values.reserve(std::min(count, kFirstReserve));
+  // All at once when the file can hold them; otherwise growing as they come.
+  values.reserve(sizeKnown_ && MayHold(count) ? count : std::min(count, kFirstReserve));
   for (std::size_t k = 0; k < count; ++k) {
     if (!NextToken()) EndedEarly(count, k, what);
     ++consumed_;
@@ -166,8 +169,17 @@ std::vector<T> RawDataFile::Values(std::size_t count, const char* what) {
                    name_.c_str(), tokenLine_, ShownToken().c_str());
       Fail();
     }
-    char* stop = nullptr;
-    const T v = CLocaleStrToReal<T>(token_.c_str(), &stop);
+    // from_chars rounds correctly and knows no locale; what it calls out of
+    // range (overflow, and also underflow) goes through strtod to tell them apart.
+    const char* first = token_.data();
+    const char* last = first + token_.size();
+    if (*first == '+') ++first;
+    T v{};
+    const std::from_chars_result r = std::from_chars(first, last, v);
+    if (r.ec != std::errc() || r.ptr != last) {
+      char* stop = nullptr;
+      v = CLocaleStrToReal<T>(token_.c_str(), &stop);
+    }
     if (!std::isfinite(v)) {
       std::fprintf(stderr, "\nFile %s, line %zu: %s is too large for the data.\n", name_.c_str(), tokenLine_,
                    ShownToken().c_str());
