@@ -104,11 +104,14 @@ std::vector<Import> Imports() {
   a.bLabels = a.wLabels = 1;
   add("default labels", {{"B.txt", "1.5 2\n-999 1\n3 2\n"}, {"W.txt", "1 0\n0 2.5\n3 1\n"}}, a,
       Replace(Replace(kBase, "t1\tt2\t", "1\t2\t"), "c1\tc2\t", "1\t2\t"));
+  // The wizard runs no data check: an OTU absent from every community stays.
   a = Answers();
+  add("absent OTU", With(BaseFiles(), "W.txt", "1 0\n0 0\n3 1\nc1 c2\n"), a,
+      Replace(kBase, "1\t0\t\n0\t2.5\t\n3\t1\t\n", "1\t0\t\n0\t0\t\n3\t1\t\n"));
   a.groups = "1 2";
   add("trait groups", BaseFiles(), a, kHeadAndMatrices + kNone + kNone + "SMW 1\n0\n1\n1\t2\t\n<time>\n");
 
-  // F: forms 1 (unscaled, scaled), 2 and 3.
+  // F: forms 1 (unscaled, scaled), 2 and 3 (tests/reference/wizard_phylogeny.py).
   a = Answers();
   a.f = true;
   a.fForm = 1;
