@@ -1,3 +1,5 @@
 #include "ui/load_session.hpp"
 
-void LoadSession() {}
+#include "session/session_load.hpp"
+
+void LoadSession() { LoadSessionFiles(); }

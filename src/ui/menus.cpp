@@ -12,8 +12,10 @@
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "session/globals.hpp"
+#include "session/preferences.hpp"
 #include "ui/load_session.hpp"
 #include "ui/placeholders.hpp"
+#include "ui/preferences_dialog.hpp"
 #include "ui/recovery_point.hpp"
 
 std::string sessionShortName;

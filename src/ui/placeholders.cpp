@@ -8,10 +8,6 @@ namespace {
 void NotAvailable(const char* what) { std::fprintf(out, "\n%s is not available in this build yet.\n", what); }
 }  // namespace
 
-void ReadPreferences() {}
-
-void SetPreferences() { NotAvailable("The preferences dialog"); }
-
 int SetFormda() {
   NotAvailable("The session-data menu");
   return 1;

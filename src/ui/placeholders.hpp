@@ -5,10 +5,6 @@
 // definition here and include the real header in menus.cpp.
 #pragma once
 
-// The preference file: reads nothing yet.
-void ReadPreferences();
-// "The preferences dialog".
-void SetPreferences();
 // "The session-data menu"; returns 1 as when the user returns to the main menu.
 int SetFormda();
 // "Functional analysis" (H of the community-structures menu).

@@ -1,4 +1,5 @@
 #include "session/globals.hpp"
+#include "session/formatted_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +22,9 @@ void LoadFakeSession(int otus, int traits, int communities, int variables, int s
   chrange = OwnedVector<float>(nch);
   onsta = OwnedVector<int>(nch);
   reLabel = MakeLabels(ncsm, kLabelLength);
-  nchor = OwnedVector<int>(nch);
-  weight = OwnedVector<float>(nch);
-  rcst = OwnedVector<int>(nch);
-  nGrPoly = OwnedVector<int>(nch);
-  partLabel = MakeLabels(kPartitionSlots, kPartitionNameLength);
-  nGroupsP = OwnedVector<int>(kPartitionSlots);
-  groupRelP = OwnedMatrix<int>(kPartitionSlots, ncsm);
-  grLabelP = MakeLabelSlots(kPartitionSlots, ncsm, kGroupLabelLength);
-  relSelect = OwnedVector<int>(ncsm);
-  partCstLabel = MakeLabels(kPartitionSlots, kPartitionNameLength);
-  nGroupsCstP = OwnedVector<int>(kPartitionSlots);
-  groupCstP = OwnedMatrix<int>(kPartitionSlots, tcst);
-  grCstLabelP = MakeLabelSlots(kPartitionSlots, tcst, kGroupLabelLength);
-  partition_OTUs = OwnedVector<int>(tcst);
-  whichLevelGrCstP = OwnedVector<int>(kPartitionSlots);
-  groupCst = groupCstP[0];
-  grCstLabel = grCstLabelP[0];
+  AllocateSessionArrays();
   groupRel = groupRelP[0];
   grLabel = grLabelP[0];
-  cstTrack = OwnedMatrix<int>(nch, tcst);
-  ncst = OwnedVector<int>(ncsm);
   cadat = OwnedMatrix<float>(tcst, ncsm);
   csm_Float = OwnedMatrix<float>(tcst, nch);
   if (nenv > 0) {

@@ -1,0 +1,106 @@
+// The session files through the menus: attaching an old session loads its
+// formatted data and track, the failures end at the recovery point, and the
+// preferences dialog of the main menu writes VELDRA.prf, which start-up reads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/run_binary.hpp"
+#include "session/session_files_helpers.hpp"
+
+namespace {
+
+using session_test::Fixture;
+using session_test::ReplaceOnce;
+
+// Lines 1 to 25 of the preference file with the defaults.
+const std::string kDefaultPreferenceLines =
+    "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n6\n"
+    "n\nn\nn\n1\n1\n0\n1\n2\n1\n0\n";
+
+std::string PreferenceLines(const e2e::Session& s) {
+  return session_test::WithoutLastLine(s.Read("VELDRA.prf"));
+}
+
+// A session "fix" whose track file names fixFormda.txt.
+void PlaceSession(const e2e::Session& s, const std::string& formda, const std::string& track) {
+  s.Write("fixFormda.txt", formda);
+  s.Write("fixTrk.txt", track);
+}
+
+TEST(E2ESessionFiles, AttachedSessionLoadsAndShowsItsMenus) {
+  e2e::Session s;
+  PlaceSession(s, Fixture("current_full.txt"), Fixture("track_full.txt"));
+  const e2e::RunResult r = s.Run("O\nfix\nV\nC\nC\nX\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::size_t session = r.out.find("SESSION MENU");
+  ASSERT_NE(session, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ANALYSIS OF COMMUNITY STRUCTURES", session), std::string::npos);
+  EXPECT_EQ(s.Read("fixFormda.txt"), Fixture("current_full.txt"));  // loading changes no file
+  EXPECT_EQ(s.Read("fixTrk.txt"), Fixture("track_full.txt"));
+}
+
+TEST(E2ESessionFiles, MissingFormattedDataFileIsCodeFour) {
+  e2e::Session s;
+  s.Write("fixTrk.txt", "absentFormda.txt\n07Jul17\n");
+  const e2e::RunResult r = s.Run("O\nfix\n\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\ncan't open absentFormda.txt \n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nFAIL TO OPEN FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("SESSION MENU"), std::string::npos);
+}
+
+TEST(E2ESessionFiles, CorruptFormattedDataFileIsCodeTwo) {
+  e2e::Session s;
+  PlaceSession(s, ReplaceOnce(Fixture("current_full.txt"), "SMW 1\n1\n3\n", "SMW 1\n1\n7\n"),
+               Fixture("track_full.txt"));
+  const e2e::RunResult r = s.Run("O\nfix\n\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\nfile fixFormda.txt "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nEND OF FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("SESSION MENU"), std::string::npos);
+}
+
+TEST(E2ESessionFiles, TrackOfAnotherVersionPrintsTheMessageThenTheSessionMenu) {
+  e2e::Session s;
+  PlaceSession(s, Fixture("current_full.txt"), ReplaceOnce(Fixture("track_full.txt"), "07Jul17", "06Jun06"));
+  const e2e::RunResult r = s.Run("O\nfix\nC\nX\n");
+  EXPECT_EQ(r.status, 0);
+  const std::size_t message = r.out.find(
+      "\n\aFormda file is compatible, but other files of the session are not compatible with this program version." +
+      std::string(53, ' ') + "\n");
+  ASSERT_NE(message, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("SESSION MENU", message), std::string::npos);
+}
+
+TEST(E2ESessionFiles, PreferencesSetFromTheMainMenuAreWrittenAndReadBack) {
+  e2e::Session s;
+  e2e::RunResult r = s.Run("S\nT\nn\nC\nX\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(PreferenceLines(s), ReplaceOnce(kDefaultPreferenceLines, "\n2\n1\n0\n", "\n2\n0\n0\n"));
+  // The next run reads line 24 back and writes it again.
+  r = s.Run("S\nC\nX\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(PreferenceLines(s), ReplaceOnce(kDefaultPreferenceLines, "\n2\n1\n0\n", "\n2\n0\n0\n"));
+}
+
+TEST(E2ESessionFiles, TruncatedPreferenceFileIsCodeTwoBeforeTheFirstMenu) {
+  e2e::Session s;
+  s.Write("VELDRA.prf", "18Nov2016\n0\n0.000000\n");
+  const e2e::RunResult r = s.Run("\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\nfile VELDRA.prf "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nEND OF FILE !!!\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Main menu:"), std::string::npos) << r.out;
+}
+
+TEST(E2ESessionFiles, SignificantDigitsRefuseEighteen) {
+  e2e::Session s;
+  const e2e::RunResult r = s.Run("S\nF\n18\n7\nn\nC\nX\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("\nIncorrect input = 18. Reenter.\nAccepted input: 0 to 17\n"), std::string::npos) << r.err;
+  EXPECT_EQ(PreferenceLines(s), ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", "\n7\n2147483647\n"));
+}
+
+}  // namespace
