@@ -13,8 +13,6 @@ int SetFormda() {
   return 1;
 }
 
-void IFHierarchicalAccum() { NotAvailable("Functional analysis"); }
-
-void IFChOrderSearch() { NotAvailable("Ranking traits"); }
+void FrequencyTraitsScalingUp() { NotAvailable("The trait-average scaling-up"); }
 
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() { NotAvailable("The community assembly simulator"); }
