@@ -11,7 +11,9 @@
 #include "base/progress.hpp"
 #include "numeric/decompositions.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "numeric/pending_resemblance.hpp"
+#include "resemblance/centring.hpp"
+#include "resemblance/cross_products.hpp"
+#include "resemblance/ordination.hpp"
 
 namespace {
 

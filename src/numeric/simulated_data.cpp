@@ -14,8 +14,9 @@
 #include "numeric/decompositions.hpp"
 #include "numeric/eigen.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "numeric/pending_resemblance.hpp"
 #include "numeric/random.hpp"
+#include "resemblance/centring.hpp"
+#include "resemblance/cross_products.hpp"
 
 namespace {
 

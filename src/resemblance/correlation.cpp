@@ -1,10 +1,16 @@
+// Pearson and Spearman correlation. The float/double twins come from one
+// template each; the work copies are float as the members prescribe.
 #include "resemblance/correlation.hpp"
 
 #include <cmath>
 
 #include "base/arrays.hpp"
+#include "base/progress.hpp"
+#include "resemblance/centring.hpp"
 #include "resemblance/cross_products.hpp"
+#include "resemblance/distances.hpp"
 #include "resemblance/missing.hpp"
+#include "resemblance/ranks.hpp"
 
 using resemblance::IsMissing;
 using resemblance::kMissing;
@@ -53,7 +59,113 @@ void CorrelationPartitionT(int na, int nb, int p, T** x, T** r) {
     for (int j = 0; j < nb; ++j) r[j][i] = static_cast<T>(CrossProduct2VecMV(p, w[i], w[na + j]));
 }
 
+// Float copies centred and normalised, then the 2 x 2 cross product in R.
+template <class R, class T>
+R Correlation2VecT(int n, const T* x, const T* y) {
+  if (n <= 0) return 0;
+  OwnedMatrix<float> w(2, n);
+  for (int k = 0; k < n; ++k) {
+    w[0][k] = static_cast<float>(x[k]);
+    w[1][k] = static_cast<float>(y[k]);
+  }
+  CenterRows(2, n, w.get(), w.get());
+  NormalizeRows(2, n, w.get(), w.get());
+  OwnedMatrix<R> c(2, 2);
+  CrossProduct(2, n, w.get(), c.get());
+  return c[0][1];
+}
+
+template <class T>
+double Correlation2VecMVT(int n, const T* x, const T* y) {
+  double mx, my;
+  if (n <= 0 || resemblance::CommonMeans(n, x, y, mx, my) == 0) return 0;
+  double ssx = 0, ssy = 0;
+  for (int k = 0; k < n; ++k) {
+    if (IsMissing(x[k]) || IsMissing(y[k])) continue;
+    ssx += (x[k] - mx) * (x[k] - mx);
+    ssy += (y[k] - my) * (y[k] - my);
+  }
+  const double dx = std::sqrt(ssx), dy = std::sqrt(ssy);
+  double r = 0;
+  for (int k = 0; k < n; ++k) {
+    if (IsMissing(x[k]) || IsMissing(y[k])) continue;
+    r += ((y[k] - my) / dy) * ((x[k] - mx) / dx);
+  }
+  return r;
+}
+
+// One cell from cross products: the product of the two diagonal cells in T,
+// the root and the quotient in double; clamped to [-1, 1].
+template <class T>
+T CellCorrelation(T cij, T cii, T cjj) {
+  if (!(cii > 0 && cjj > 0)) return 0;
+  const T prod = cii * cjj;
+  double v = cij / std::sqrt(static_cast<double>(prod));
+  if (v > 1) v = 1;
+  if (v < -1) v = -1;
+  return static_cast<T>(v);
+}
+
+template <class T>
+void CorrelationT(int n, T** c, T** r) {
+  HandleEventInfoWhere("Correlation");
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) r[i][j] = CellCorrelation(c[i][j], c[i][i], c[j][j]);
+  for (int i = 0; i < n; ++i) r[i][i] = 1;
+}
+
+// Midranks of float (or double) copies, their squared distance, and
+// 1 - 6 d^2 / (n^3 - n) with n^3 = pow(n as float, 3).
+template <class T>
+T Spearman2VecT(int n, const T* x, const T* y) {
+  OwnedMatrix<T> w(2, n > 0 ? n : 0);
+  for (int k = 0; k < n; ++k) {
+    w[0][k] = x[k];
+    w[1][k] = y[k];
+  }
+  RankRowsAdj(2, n, w.get(), w.get());
+  const double d2 = EucliDistSq2Vec(n, w[0], w[1]);
+  const double n3 = std::pow(static_cast<double>(static_cast<float>(n)), 3);
+  if constexpr (sizeof(T) == sizeof(float)) {
+    const float num = static_cast<float>(d2) * -6.0f;
+    return static_cast<float>(1.0 + num / (n3 - n));
+  } else {
+    return 1.0 - 6.0 * d2 / (n3 - n);
+  }
+}
+
 }  // namespace
+
+float Correlation2Vec(int n, float* x, float* y) { return Correlation2VecT<float>(n, x, y); }
+double Correlation2Vec(int n, double* x, double* y) { return Correlation2VecT<double>(n, x, y); }
+double Correlation2VecMV(int n, float* x, float* y) { return Correlation2VecMVT(n, x, y); }
+double Correlation2VecMV(int n, double* x, double* y) { return Correlation2VecMVT(n, x, y); }
+
+void CorrelationMV(int n, int p, double** x, double** r) {
+  HandleEventInfoWhere("CorrelationMV");
+  if (resemblance::HoldsMissing(n, p, x)) {
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) r[i][j] = Correlation2VecMV(p, x[i], x[j]);
+    return;
+  }
+  OwnedMatrix<double> w(n, p);
+  CenterRowsMV(n, p, x, w.get());
+  NormalizeRowsMV(n, p, w.get(), w.get());
+  CrossProductMV(n, p, w.get(), r);
+}
+
+void Correlation(int n, float** c, float** r) { CorrelationT(n, c, r); }
+void Correlation(int n, double** c, double** r) { CorrelationT(n, c, r); }
+
+void CorrelationNeighbours(int n, double** c, double** r, int lag) {
+  HandleEventInfoWhere("CorrelationNeighbours");
+  if (lag >= 0 && lag < n)
+    for (int i = 0; i < n - lag; ++i) r[i][i + lag] = CellCorrelation(c[i][i + lag], c[i][i], c[i + lag][i + lag]);
+  for (int i = 0; i < n; ++i) r[i][i] = 1;
+}
+
+float Spearman2Vec(int n, float* x, float* y) { return Spearman2VecT(n, x, y); }
+double Spearman2Vec(int n, double* x, double* y) { return Spearman2VecT(n, x, y); }
 
 void CorrelationPartition(int na, int nb, int p, float** x, float** r) { CorrelationPartitionT(na, nb, p, x, r); }
 void CorrelationPartition(int na, int nb, int p, double** x, double** r) { CorrelationPartitionT(na, nb, p, x, r); }

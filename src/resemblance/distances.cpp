@@ -12,23 +12,11 @@
 #include "resemblance/centring.hpp"
 #include "resemblance/missing.hpp"
 
+using resemblance::Absolute;
 using resemblance::IsMissing;
+using resemblance::Square;
 
 namespace {
-
-struct Square {
-  template <class X>
-  X operator()(X diff) const {
-    return diff * diff;
-  }
-};
-
-struct Absolute {
-  template <class X>
-  X operator()(X diff) const {
-    return diff < 0 ? -diff : diff;
-  }
-};
 
 // Sum over the variables that take part of term(a_k - b_k); each term in X,
 // the running sum in D.
@@ -84,13 +72,6 @@ double ChordDistSq2VecT(int n, const X* x, const X* y) {
     s += t * t;
   }
   return s;
-}
-
-bool HoldsMissing(int n, int p, double** x) {
-  for (int i = 0; i < n; ++i)
-    for (int k = 0; k < p; ++k)
-      if (IsMissing(x[i][k])) return true;
-  return false;
 }
 
 void ChordPairwise(int n, int p, double** x, double** d) {
@@ -192,7 +173,7 @@ void CYD(int n, int p, float** x, double** d) { CYDT(n, p, x, d); }
 // A null work matrix is allocated here, on the path that needs it only.
 void ChordDistMV(int n, int p, double** x, double** d, double** work) {
   HandleEventInfoWhere("ChordDistMV");
-  if (HoldsMissing(n, p, x)) {
+  if (resemblance::HoldsMissing(n, p, x)) {
     ChordPairwise(n, p, x, d);
     return;
   }
@@ -207,6 +188,8 @@ void ChordDistMV(int n, int p, double** x, double** d, double** work) {
 
 void ChordDistMV(int n, int p, double** x, double** d) { ChordDistMV(n, p, x, d, nullptr); }
 
+double EucliDistSq2Vec(int n, float* x, float* y) { return PairSum<false, double>(n, x, y, nullptr, Square()); }
+double EucliDistSq2Vec(int n, double* x, double* y) { return PairSum<false, double>(n, x, y, nullptr, Square()); }
 double EucliDistSq2Vec(int n, float* x, double* y) {
   double s = 0;
   for (int k = 0; k < n; ++k) {

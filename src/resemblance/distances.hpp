@@ -71,6 +71,10 @@ void CYD(int n, int p, float** x, float** d);
 void CYD(int n, int p, float** x, double** d);
 
 // Two-vector forms.
+// Sum of squared differences (each difference and square in the wider of the
+// two types, summed in double); -999 is a number; n <= 0 gives 0.
+double EucliDistSq2Vec(int n, float* x, float* y);
+double EucliDistSq2Vec(int n, double* x, double* y);
 double EucliDistSq2Vec(int n, float* x, double* y);
 // Squared chord distance; a zero norm is replaced by 1.
 double ChordDistSq2Vec(int n, float* x, float* y);

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "base/progress.hpp"
+#include "numeric/totals.hpp"
 #include "resemblance/missing.hpp"
+#include "resemblance/work_storage.hpp"
 
 using resemblance::IsMissing;
 
@@ -41,6 +43,22 @@ void SubtractTotalsT(int n, const T* t, D** d) {
     for (int j = i; j < n; ++j) d[i][j] = static_cast<D>(d[i][j] - (Term(t[i], t[j]) + Term(t[j], t[i])));
 }
 
+// Divergence of the rows, then of their totals (of type Tot) subtracted.
+template <bool MV, class Tot, class X, class D>
+void MutualInformationT(int n, int p, X** x, D** d) {
+  HandleEventInfoWhere(MV ? "MutualInformationMV" : "MutualInformation");
+  if (n < 1) return;
+  auto t = resemblance::MakeWork<Tot>(n);
+  if constexpr (MV) {
+    IDivergenceMV(n, p, x, d);
+    RowTotalsMV(n, p, x, t.get());
+  } else {
+    IDivergence(n, p, x, d);
+    RowTotals(n, p, x, t.get());
+  }
+  SubtractTotalsDivergence(n, t.get(), d);
+}
+
 }  // namespace
 
 void IDivergence(int n, int p, float** x, float** d) { IDivergenceT<false, float>(n, p, x, d); }
@@ -58,6 +76,12 @@ void IDivergenceNeighbours(int n, int p, float** x, double** d, int lag) {
 void SubtractTotalsDivergence(int n, float* t, float** d) { SubtractTotalsT(n, t, d); }
 void SubtractTotalsDivergence(int n, float* t, double** d) { SubtractTotalsT(n, t, d); }
 void SubtractTotalsDivergence(int n, double* t, double** d) { SubtractTotalsT(n, t, d); }
+
+void MutualInformation(int n, int p, float** x, float** d) { MutualInformationT<false, float>(n, p, x, d); }
+void MutualInformation(int n, int p, float** x, double** d) { MutualInformationT<false, float>(n, p, x, d); }
+void MutualInformationMV(int n, int p, float** x, float** d) { MutualInformationT<true, float>(n, p, x, d); }
+void MutualInformationMV(int n, int p, float** x, double** d) { MutualInformationT<true, double>(n, p, x, d); }
+void MutualInformationMV(int n, int p, double** x, double** d) { MutualInformationT<true, double>(n, p, x, d); }
 
 double SumAbsDeviations(int n, double* a, double* b, bool squared) {
   double ta = 0, tb = 0;

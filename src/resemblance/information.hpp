@@ -22,6 +22,16 @@ void IDivergenceMV(int n, int p, float** x, double** d);
 void IDivergenceMV(int n, int p, double** x, double** d);
 void IDivergenceNeighbours(int n, int p, float** x, double** d, int lag);
 
+// Mutual information: d = I (as IDivergence / IDivergenceMV), then the
+// divergence of the row totals is subtracted (SubtractTotalsDivergence below;
+// totals over present cells for MV). The totals are float in both plain
+// members and in MV float/float, double in the other MV members.
+void MutualInformation(int n, int p, float** x, float** d);
+void MutualInformation(int n, int p, float** x, double** d);
+void MutualInformationMV(int n, int p, float** x, float** d);
+void MutualInformationMV(int n, int p, float** x, double** d);
+void MutualInformationMV(int n, int p, double** x, double** d);
+
 // The totals step of the mutual information: for every j >= i,
 // d[i][j] -= t_i ln(2 t_i / (t_i + t_j)) + t_j ln(2 t_j / (t_i + t_j)), each
 // term taken only when its total is > 0 (a zero total contributes 0). Applied

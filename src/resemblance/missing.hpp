@@ -16,6 +16,15 @@ using ::kMissing;
 // whose results are stored in double at float precision).
 inline double RoundToFloat(double v) { return static_cast<double>(static_cast<float>(v)); }
 
+// True when some cell of the n x p matrix x is -999.
+template <class T>
+bool HoldsMissing(int n, int p, T** x) {
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k)
+      if (IsMissing(x[i][k])) return true;
+  return false;
+}
+
 // Axis views of a row-pointer matrix: a "line" is a row (AlongRows) or a
 // column (AlongCols), so that the row and column forms of an adjustment come
 // from one template.
@@ -34,6 +43,40 @@ struct AlongCols {
   template <class T>
   static T& At(T** x, int line, int k) {
     return x[k][line];
+  }
+};
+
+// Means of x and y over the m positions where both are present; returns m
+// (the means are left as they were when m is 0).
+template <class T>
+int CommonMeans(int n, const T* x, const T* y, double& mx, double& my) {
+  double sx = 0, sy = 0;
+  int m = 0;
+  for (int k = 0; k < n; ++k) {
+    if (IsMissing(x[k]) || IsMissing(y[k])) continue;
+    sx += x[k];
+    sy += y[k];
+    ++m;
+  }
+  if (m > 0) {
+    mx = sx / m;
+    my = sy / m;
+  }
+  return m;
+}
+
+// The terms of the distance-like sums, formed in the type of the difference.
+struct Square {
+  template <class X>
+  X operator()(X diff) const {
+    return diff * diff;
+  }
+};
+
+struct Absolute {
+  template <class X>
+  X operator()(X diff) const {
+    return diff < 0 ? -diff : diff;
   }
 };
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/sorting.hpp"
 #include "resemblance/missing.hpp"
-#include "resemblance/sort_with_ties.hpp"
 #include "resemblance/work_storage.hpp"
 
 using resemblance::IsMissing;
@@ -19,9 +19,9 @@ namespace {
 // Midranks of v[1..m] (positions pos[1..m]) scattered into r[pos - 1].
 template <class T>
 void RankAndScatter(long m, T* v, std::int64_t* pos, T* r) {
-  resemblance::nr::sort2(static_cast<unsigned long>(m), v, pos);
+  sort2<T, std::int64_t>(static_cast<unsigned long>(m), v, pos);
   T s;
-  resemblance::nr::crank(static_cast<unsigned long>(m), v, &s);
+  crank<T>(static_cast<unsigned long>(m), v, &s);
   for (long k = 1; k <= m; ++k) r[pos[k] - 1] = v[k];
 }
 
@@ -109,7 +109,7 @@ void RankVectorT(int n, const T* x, T* order, Key key) {
     v[k + 1] = key(x[k]);
     pos[k + 1] = k + 1;
   }
-  resemblance::nr::sort2(static_cast<unsigned long>(n), v.get(), pos.get());
+  sort2<T, std::int64_t>(static_cast<unsigned long>(n), v.get(), pos.get());
   for (int k = 0; k < n; ++k) order[k] = static_cast<T>(pos[k + 1]);
 }
 
@@ -143,6 +143,6 @@ void IndexVector(int n, int* x, int* idx) {
   auto v = MakeWork<int>(n + 1);
   auto index = MakeWork<std::int64_t>(n + 1);
   for (int k = 0; k < n; ++k) v[k + 1] = x[k];
-  resemblance::nr::indexx(static_cast<unsigned long>(n), v.get(), index.get());
+  indexx<int, std::int64_t>(static_cast<unsigned long>(n), v.get(), index.get());
   for (int k = 0; k < n; ++k) idx[k] = static_cast<int>(index[k + 1]);
 }

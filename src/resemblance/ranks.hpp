@@ -6,7 +6,7 @@
 // mean of the ranks they span) or one-based positions. Missing value -999: a
 // number, except in RankVectorAdjMV. The order among equal values returned by
 // RankVector/RankVectorAbs/IndexVector is the one the library's quicksort
-// leaves (see sort_with_ties.hpp), not the input order.
+// leaves (numeric/sorting.hpp), not the input order.
 #pragma once
 
 // r[k] = midrank of x[k] among all n values.

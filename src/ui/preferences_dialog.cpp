@@ -18,8 +18,6 @@ constexpr double kMillimetresPerInch = 25.4;
 constexpr int kDefaultPointSize = 3;
 constexpr int kMaxPointSize = 20;
 
-// The menu header: the title in 47 columns, the session's name in 23, the rule.
-
 void Rule() { std::fprintf(out, "\n%s\n", lineL); }
 
 int AskLetter(const char* question) {

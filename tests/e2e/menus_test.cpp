@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/run_binary.hpp"
+#include "session/session_files_helpers.hpp"
 
 namespace {
 
@@ -22,11 +23,16 @@ const std::string kEndOfInput = "\nfile input \nEND OF FILE !!!\n\nQuit and rest
 
 std::string NotAvailable(const std::string& what) { return "\n" + what + " is not available in this build yet.\n"; }
 
-// A menu: the title in 47 columns, the session name right-aligned in 23, a
-// rule, the options and the prompt.
-std::string MenuWith(const std::string& title, const std::string& session, const std::string& options) {
+// A menu header: the title in 47 columns, the session name right-aligned in
+// 23, a rule.
+std::string Header(const std::string& title, const std::string& session) {
   return "\n\n" + title + std::string(47 - title.size(), ' ') + std::string(23 - session.size(), ' ') + session +
-         "\n" + kRule + "\n" + "Options:\n" + options + "Type option: ";
+         "\n" + kRule + "\n";
+}
+
+// A menu: the header, the options and the prompt.
+std::string MenuWith(const std::string& title, const std::string& session, const std::string& options) {
+  return Header(title, session) + "Options:\n" + options + "Type option: ";
 }
 
 std::string SessionMenu(const std::string& session) {
@@ -35,6 +41,24 @@ std::string SessionMenu(const std::string& session) {
                   "   S  set preferences\n"
                   "   C  return to main menu \n");
 }
+
+// The preferences dialog, from the main menu (no session named yet: a blank
+// name) or from a session menu; its last line says "main menu" either way.
+std::string PreferencesMenu(const std::string& session) {
+  return Header("PREFERENCES", session) +
+         "Set preferences of: \n"
+         "   F  output files \n"
+         "   G  Gower index\n"
+         "   R  Rao entropy\n"
+         "   B  Beals smoothing\n"
+         "   O  PCA regression\n"
+         "   T  permutaton tests based on Mantel correlations\n"
+         "   C  return to main menu \n"
+         "Type option: ";
+}
+
+// VELDRA.prf with every default, as e2e::MaskTimes shows it.
+const std::string kDefaultPreferenceFile = session_test::kDefaultPreferenceLines + "<time>\n";
 
 std::string CommunityMenu(const std::string& session) {
   return MenuWith("ANALYSIS OF COMMUNITY STRUCTURES", session,
@@ -89,17 +113,27 @@ TEST(MainMenu, EndOfInputAtTheSessionName) {
   EXPECT_FALSE(s.Exists("Trk.txt"));
 }
 
-TEST(MainMenu, PlaceholdersOfTheMainMenu) {
+// A (still a placeholder) and S (the preferences dialog, left at once with C;
+// both letters in lower case at the dialog) come back to the main menu. Only
+// leaving the dialog writes the preference file.
+TEST(MainMenu, LettersThatReturnToTheMainMenu) {
   struct Case {
-    const char* letter;
-    const char* what;
+    const char* script;
+    std::string shown;
+    bool writesPreferences;
   };
-  for (const Case& c : {Case{"A", "The community assembly simulator"}, Case{"s", "The preferences dialog"}}) {
+  for (const Case& c : {Case{"A\nX\n", NotAvailable("The community assembly simulator"), false},
+                        Case{"s\nc\nX\n", PreferencesMenu(""), true}}) {
     e2e::Session s;
-    const auto r = s.Run(std::string(c.letter) + "\nX\n");
-    EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\n" + NotAvailable(c.what) + kMainMenu + "\n\n") << c.letter;
-    EXPECT_EQ(r.err, "") << c.letter;
-    EXPECT_EQ(r.status, 0) << c.letter;
+    const auto r = s.Run(c.script);
+    EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\n" + c.shown + kMainMenu + "\n\n") << c.script;
+    EXPECT_EQ(r.err, "") << c.script;
+    EXPECT_EQ(r.status, 0) << c.script;
+    if (c.writesPreferences) {
+      EXPECT_EQ(e2e::MaskTimes(s.Read("VELDRA.prf")), kDefaultPreferenceFile);
+    } else {
+      EXPECT_FALSE(s.Exists("VELDRA.prf")) << c.script;
+    }
   }
 }
 
@@ -140,6 +174,16 @@ TEST(OldSession, MissingTrackFileShowsTheMainMenuAgain) {
   EXPECT_FALSE(s.Exists("barTrk.txt"));
 }
 
+// A session whose track file (the full fixture) names its formatted-data file
+// (a fixture as well): <name>Trk.txt and <name>Formda.txt.
+std::string PlaceSession(const e2e::Session& s, const std::string& name) {
+  const std::string track = session_test::ReplaceOnce(session_test::Fixture("track_full.txt"), "fixFormda.txt\n",
+                                                      name + "Formda.txt\n");
+  s.Write(name + "Formda.txt", session_test::Fixture("current_full.txt"));
+  s.Write(name + "Trk.txt", track);
+  return track;
+}
+
 TEST(OldSession, EmptyTrackFileOffersTheSessionDataMenu) {
   e2e::Session s;
   s.Write("bazTrk.txt", " \n\t\n");
@@ -150,10 +194,9 @@ TEST(OldSession, EmptyTrackFileOffersTheSessionDataMenu) {
   EXPECT_EQ(s.Read("bazTrk.txt"), " \n\t\n");
 }
 
-// The session loads nothing yet: a track file holding one word is enough.
 TEST(OldSession, SessionAndCommunityMenus) {
   e2e::Session s;
-  s.Write("fooTrk.txt", "fooFormda.txt\n");
+  const std::string track = PlaceSession(s, "foo");
   const auto r = s.Run("O\nfoo\nV\nH\nK\nC\nC\nX\n");
   const std::string expected = kBanner + kMainMenu + "\n\nEnter session name: " +  //
                                SessionMenu("foo") + "\n\n" +                         // V
@@ -167,18 +210,19 @@ TEST(OldSession, SessionAndCommunityMenus) {
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(s.Read("fooTrk.txt"), "fooFormda.txt\n");
+  EXPECT_EQ(s.Read("fooTrk.txt"), track);
+  EXPECT_EQ(s.Read("fooFormda.txt"), session_test::Fixture("current_full.txt"));
 }
 
 TEST(OldSession, PreferencesFromTheSessionMenuAndASecondSession) {
   e2e::Session s;
-  s.Write("fooTrk.txt", "fooFormda.txt\n");
-  s.Write("abcdefghijklmnopqrstuTrk.txt", "x\n");
-  const auto r = s.Run("O\nfoo\nS\nc\nO\nabcdefghijklmnopqrstuvwxy\nv\nc\nc\nx\n");
   const std::string longName = "abcdefghijklmnopqrstu";
+  PlaceSession(s, "foo");
+  PlaceSession(s, longName);
+  const auto r = s.Run("O\nfoo\nS\nc\nc\nO\nabcdefghijklmnopqrstuvwxy\nv\nc\nc\nx\n");
   const std::string expected = kBanner + kMainMenu + "\n\nEnter session name: " +  //
                                SessionMenu("foo") + "\n\n" +                         // S
-                               NotAvailable("The preferences dialog") +              //
+                               PreferencesMenu("foo") +                              // C
                                SessionMenu("foo") + "\n\n" +                         // C
                                kMainMenu + "\n\nEnter session name: " +              // O
                                SessionMenu(longName) + "\n\n" +                      // V
@@ -188,11 +232,12 @@ TEST(OldSession, PreferencesFromTheSessionMenuAndASecondSession) {
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::MaskTimes(s.Read("VELDRA.prf")), kDefaultPreferenceFile);
 }
 
 TEST(OldSession, EndOfInputInsideASession) {
   e2e::Session s;
-  s.Write("fooTrk.txt", "fooFormda.txt\n");
+  PlaceSession(s, "foo");
   const auto r = s.Run("O\nfoo\nV\n");
   EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\nEnter session name: " + SessionMenu("foo") + "\n\n" +
                        CommunityMenu("foo"));

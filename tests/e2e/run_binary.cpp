@@ -7,30 +7,19 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <cctype>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "common/temp_folder.hpp"
+
 namespace e2e {
 namespace fs = std::filesystem;
 
-namespace {
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-}  // namespace
+using test_common::ReadWholeFile;
 
-Session::Session() {
-  std::string tmpl = (fs::temp_directory_path() / "veldra-e2e-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  dir_ = tmpl;
-}
+Session::Session() : dir_(test_common::MakeTempFolder("veldra-e2e")) {}
 
 Session::~Session() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -43,11 +32,10 @@ Session::~Session() {
 }
 
 void Session::Write(const std::string& name, const std::string& content) const {
-  std::ofstream out(dir_ / name, std::ios::binary);
-  out << content;
+  test_common::WriteWholeFile(dir_ / name, content);
 }
 
-std::string Session::Read(const std::string& name) const { return Slurp(dir_ / name); }
+std::string Session::Read(const std::string& name) const { return ReadWholeFile(dir_ / name); }
 
 bool Session::Exists(const std::string& name) const { return fs::exists(dir_ / name); }
 
@@ -55,10 +43,7 @@ RunResult Session::Run(const std::string& script, int timeoutSeconds) const {
   // Files, not pipes: a pipe deadlocks once the output passes its buffer.
   const fs::path io = dir_ / ".e2e";
   fs::create_directories(io);
-  {
-    std::ofstream in(io / "stdin", std::ios::binary);
-    in << script;
-  }
+  test_common::WriteWholeFile(io / "stdin", script);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir_.c_str()) != 0) _exit(127);
@@ -90,8 +75,8 @@ RunResult Session::Run(const std::string& script, int timeoutSeconds) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   r.status = (!r.timedOut && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
-  r.out = Slurp(io / "stdout");
-  r.err = Slurp(io / "stderr");
+  r.out = ReadWholeFile(io / "stdout");
+  r.err = ReadWholeFile(io / "stderr");
   EXPECT_FALSE(r.timedOut) << "veldra did not finish within " << timeoutSeconds << " s";
   EXPECT_NE(r.status, 86) << "AddressSanitizer report:\n" << r.err;
   EXPECT_NE(r.status, 87) << "UndefinedBehaviorSanitizer report:\n" << r.err;

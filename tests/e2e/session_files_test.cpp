@@ -11,12 +11,8 @@
 namespace {
 
 using session_test::Fixture;
+using session_test::kDefaultPreferenceLines;
 using session_test::ReplaceOnce;
-
-// Lines 1 to 25 of the preference file with the defaults.
-const std::string kDefaultPreferenceLines =
-    "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n6\n"
-    "n\nn\nn\n1\n1\n0\n1\n2\n1\n0\n";
 
 std::string PreferenceLines(const e2e::Session& s) {
   return session_test::WithoutLastLine(s.Read("VELDRA.prf"));

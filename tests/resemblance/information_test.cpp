@@ -93,3 +93,33 @@ TEST(Divergence, SumAbsDeviations) {
   EXPECT_EQ(SumAbsDeviations(3, c, z, false), 0);
   EXPECT_EQ(SumAbsDeviations(0, c, e, false), 0);
 }
+
+TYPED_TEST(DivergenceTwins, MutualInformationMVTotalsOverPresentCells) {
+  using X = typename TypeParam::XT;
+  using D = typename TypeParam::RT;
+  // Rows 0 and 2 proportional; row 1 opposite a -999 in column 1.
+  auto x = Matrix<X>({{3, kMv, 1, 0}, {1, 5, 1, 4}, {6, 4, 2, 0}});
+  auto d = Filled<D>(3, 3, kSentinel);
+  MutualInformationMV(3, 4, x.get(), d.get());
+  EXPECT_NEAR(static_cast<double>(d[0][1]), 1.597356729, 1e-5);
+  EXPECT_EQ(d[0][0], 0);
+  EXPECT_EQ(d[2][2], 0);
+  EXPECT_EQ(d[1][0], kSentinel);
+}
+
+TEST(Divergence, MutualInformationPlainMembers) {
+  auto y = Matrix<float>({{3, 1, 0}, {1, 1, 4}, {6, 2, 0}, {0, 0, 0}});
+  auto e = Filled<double>(4, 4, kSentinel);
+  MutualInformation(4, 3, y.get(), e.get());
+  EXPECT_NEAR(e[0][1], kMI, 1e-6);  // float totals
+  EXPECT_NEAR(e[0][2], 0, 1e-6);    // proportional rows
+  EXPECT_NEAR(e[1][3], 0, 1e-6);    // a zero row: 0 ln 0 taken as 0
+  EXPECT_EQ(e[1][0], kSentinel);
+  auto f = Filled<float>(4, 4, kSentinel);
+  MutualInformation(4, 3, y.get(), f.get());
+  EXPECT_NEAR(f[0][1], kMI, 2e-6 * kMI);
+  EXPECT_EQ(f[3][3], 0);
+  auto g = Filled<float>(2, 2, kSentinel);
+  MutualInformation(2, 2, Matrix<float>({{1, 0}, {0, 1}}).get(), g.get());
+  EXPECT_NEAR(g[0][1], 1.386294361, 1e-6);  // equal totals: MI = I
+}

@@ -46,7 +46,7 @@ class FormattedData : public ::testing::Test {
     WriteFormda(tcst, name, dataName, csm_Float, cadat);
     return folder_.Read(name);
   }
-  TempFolder folder_;
+  SessionFolder folder_;
   StoppedClock clock_;
 };
 

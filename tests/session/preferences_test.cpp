@@ -13,14 +13,9 @@ using namespace session_test;
 
 namespace {
 
-// Lines 1 to 25 with the defaults, as the file is documented to hold them.
-const std::string kDefaultLines =
-    "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n6\n"
-    "n\nn\nn\n1\n1\n0\n1\n2\n1\n0\n";
-
 class Preferences : public ::testing::Test {
  protected:
-  TempFolder folder_;
+  SessionFolder folder_;
   StoppedClock clock_;
 };
 
@@ -28,7 +23,7 @@ TEST_F(Preferences, DefaultsAreWrittenAsDocumented) {
   ReadPreferences();  // no file: the defaults stay, silently
   WritePreferences();
   const std::string text = folder_.Read("VELDRA.prf");
-  EXPECT_EQ(WithoutLastLine(text), kDefaultLines);
+  EXPECT_EQ(WithoutLastLine(text), kDefaultPreferenceLines);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 26);
   EXPECT_EQ(folder_.Files(), std::vector<std::string>{"VELDRA.prf"});  // no temporary file left
 }
@@ -80,14 +75,14 @@ TEST_F(Preferences, EndlessFileKeepsTheDefaults) {
 }
 
 TEST_F(Preferences, BooleansTakeAnyNonZeroValueAsTrue) {
-  std::string text = ReplaceOnce(kDefaultLines, "\n1\n1\n0\n1\n2\n1\n0\n", "\n1\n1\n7\n1\n2\n1\n0\n");
+  std::string text = ReplaceOnce(kDefaultPreferenceLines, "\n1\n1\n0\n1\n2\n1\n0\n", "\n1\n1\n7\n1\n2\n1\n0\n");
   folder_.Write("VELDRA.prf", text);
   ReadPreferences();
   EXPECT_TRUE(sqrtDissimOpt_RaoPhyl);
 }
 
 TEST_F(Preferences, RefusedLetterIsReportedAndReadingGoesOn) {
-  folder_.Write("VELDRA.prf", ReplaceOnce(kDefaultLines, "\n1\nn\n0\n", "\n1\nxy\n0\n"));
+  folder_.Write("VELDRA.prf", ReplaceOnce(kDefaultPreferenceLines, "\n1\nn\n0\n", "\n1\nxy\n0\n"));
   const Raised r = RunExpectingRecovery([] { ReadPreferences(); });
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.err.find("\nIncorrect input = x. Reenter.\nAccepted input: y n\n"), std::string::npos);
@@ -103,11 +98,11 @@ TEST_F(Preferences, UnreadableFilesAreCodeTwo) {
   const BadFile kBadFiles[] = {
       {"values that end early", "18Nov2016\n0\n0.000000\n"},
       {"stamp alone", "18Nov2016\n"},
-      {"a word where a number is due", ReplaceOnce(kDefaultLines, "\n2147483647\n", "\nmany\n")},
-      {"significant digits 18", ReplaceOnce(kDefaultLines, "\n6\n2147483647\n", "\n18\n2147483647\n")},
-      {"significant digits -1", ReplaceOnce(kDefaultLines, "\n6\n2147483647\n", "\n-1\n2147483647\n")},
+      {"a word where a number is due", ReplaceOnce(kDefaultPreferenceLines, "\n2147483647\n", "\nmany\n")},
+      {"significant digits 18", ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", "\n18\n2147483647\n")},
+      {"significant digits -1", ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", "\n-1\n2147483647\n")},
       {"significant digits beyond int",
-       ReplaceOnce(kDefaultLines, "\n6\n2147483647\n", "\n2147483648\n2147483647\n")},
+       ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", "\n2147483648\n2147483647\n")},
   };
   for (const BadFile& b : kBadFiles) {
     SCOPED_TRACE(b.what);

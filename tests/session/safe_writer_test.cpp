@@ -31,7 +31,7 @@ class Redirected {
 
 class SafeWriter : public ::testing::Test {
  protected:
-  TempFolder folder_;
+  SessionFolder folder_;
 };
 
 TEST_F(SafeWriter, CommitReplacesTheFileWithUmaskedPermissions) {

@@ -3,34 +3,28 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/test_streams.hpp"
+#include "common/temp_folder.hpp"
 #include "session/globals.hpp"
 
 namespace session_test {
 
-inline std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+inline std::string Fixture(const std::string& name) {
+  return test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) / "tests/fixtures/session_files" / name);
 }
 
-inline std::string Fixture(const std::string& name) {
-  return Slurp(std::filesystem::path(VELDRA_SOURCE_DIR) / "tests/fixtures/session_files" / name);
-}
+// Lines 1 to 25 of the preference file with the defaults (the 26th is the
+// time of writing).
+inline const std::string kDefaultPreferenceLines =
+    "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n6\n"
+    "n\nn\nn\n1\n1\n0\n1\n2\n1\n0\n";
 
 // Replaces the first occurrence of `from` (which must occur) by `to`.
 inline std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to) {
@@ -48,44 +42,12 @@ inline std::string WithoutLastLine(const std::string& text) {
   return cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
 }
 
-// A fresh temporary folder made the current folder; the previous one and a
-// clean session state are restored afterwards.
-class TempFolder {
+// A fresh temporary folder made the current folder (tests/common), with a
+// clean session state on entering and on leaving.
+class SessionFolder : public test_common::TempFolder {
  public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "veldra-session-XXXXXX").string();
-    EXPECT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    InitGlobals();
-  }
-  ~TempFolder() {
-    InitGlobals();
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& dir() const { return dir_; }
-  void Write(const std::string& name, const std::string& content) const {
-    std::ofstream out(dir_ / name, std::ios::binary);
-    out << content;
-  }
-  std::string Read(const std::string& name) const { return Slurp(dir_ / name); }
-  // The names of the files in the folder.
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
+  SessionFolder() { InitGlobals(); }
+  ~SessionFolder() { InitGlobals(); }
 };
 
 // The calendar clock stopped at one moment, for the time lines of the files.

@@ -18,7 +18,7 @@ class SessionLoad : public ::testing::Test {
     whichTrack = "fixTrk.txt";
     whichFormda = "fixFormda.txt";
   }
-  TempFolder folder_;
+  SessionFolder folder_;
 };
 
 TEST_F(SessionLoad, LoadsTheDataAndThenTheTrack) {

@@ -33,7 +33,7 @@ class TrackFile : public ::testing::Test {
     folder_.Write("fixTrk.txt", text);
     ReadTrack();
   }
-  TempFolder folder_;
+  SessionFolder folder_;
 };
 
 TEST_F(TrackFile, FullFormLoadsFieldByField) {

@@ -7,14 +7,14 @@
 #include "base/console.hpp"
 #include "base/console_input.hpp"
 #include "base/test_streams.hpp"
+#include "common/temp_folder.hpp"
 #include "ui/menus.hpp"
-#include "ui/temp_folder.hpp"
 
 namespace {
 
 const std::string kHeader = "\n\nSET MACRO MODE" + std::string(47 - 14 + 23, ' ') + "\n" + std::string(70, '-') + "\n";
 
-class Macro : public InTempFolder {
+class Macro : public testing::Test {
  protected:
   void TearDown() override {
     // Whatever a failed test left open.
@@ -23,8 +23,8 @@ class Macro : public InTempFolder {
     if (oufpRun) std::fclose(oufpRun);
     oufpMacro = oufpRun = nullptr;
     ResetConsoleStreams();
-    InTempFolder::TearDown();
   }
+  test_common::TempFolder folder_;
 };
 
 TEST_F(Macro, DialogOffersStartAndReturns) {
@@ -52,7 +52,7 @@ TEST_F(Macro, RecordsAnswersAndEndsTheFileWithR) {
   std.Stop();
   EXPECT_FALSE(createMacro);
   EXPECT_EQ(outm, nullptr);
-  EXPECT_EQ(ReadFile("my macro.txt"), "y\nR\n");
+  EXPECT_EQ(folder_.Read("my macro.txt"), "y\nR\n");
   const std::string prompts = console.Prompts();
   EXPECT_NE(prompts.find("\nMacro file name:    "), std::string::npos);
   EXPECT_NE(prompts.find("   N  stop creating macro \n"), std::string::npos);
@@ -67,11 +67,11 @@ TEST_F(Macro, ReturningWhileRecordingWritesC) {
   IFMacro();
   IFMacro();
   std.Stop();
-  EXPECT_EQ(ReadFile("m.txt"), "C\nR\n");
+  EXPECT_EQ(folder_.Read("m.txt"), "C\nR\n");
 }
 
 TEST_F(Macro, ReplaysAFileIntoTheReportAndStopsAtR) {
-  WriteFile("m.txt", "n\nR\n");
+  folder_.Write("m.txt", "n\nR\n");
   TextInput keyboard("R\nm.txt\n\nleft", "input");
   ConsoleOn console(keyboard);
   CapturedStd std;
@@ -84,7 +84,7 @@ TEST_F(Macro, ReplaysAFileIntoTheReportAndStopsAtR) {
   EXPECT_EQ(in, &StandardInput());
   EXPECT_EQ(out, stdout);
   EXPECT_EQ(outm, nullptr);
-  EXPECT_EQ(ReadFile("MacroRun"), "n\n" + kHeader +
+  EXPECT_EQ(folder_.Read("MacroRun"), "n\n" + kHeader +
                                       "   N  start creating new macro \n"
                                       "   R  stop running macro on file\n"
                                       "   C  return to main menu \n"

@@ -6,8 +6,8 @@
 
 #include "base/test_streams.hpp"
 #include "session/globals.hpp"
+#include "session/session_files_helpers.hpp"
 #include "ui/recovery_point.hpp"
-#include "ui/temp_folder.hpp"
 
 namespace {
 
@@ -34,19 +34,23 @@ void MarkSessionResults() {
 }
 bool SessionResultsReset() { return whichPrinda == "NULL" && hasHier == 0 && nPart == 0; }
 
-class SessionLoop : public InTempFolder {
+// The session "foo" in a temporary folder, its formatted data from a fixture.
+class SessionLoop : public testing::Test {
  protected:
   void SetUp() override {
-    InTempFolder::SetUp();
-    InitGlobals();
     sessionShortName = "foo";
     SetSessionName("foo");
     whichTrack = "fooTrk.txt";
   }
-  void TearDown() override {
-    InitGlobals();
-    sessionShortName.clear();
-    InTempFolder::TearDown();
+  void TearDown() override { sessionShortName.clear(); }
+  // fooFormda.txt and a track file naming it.
+  void PlaceSession(const std::string& track) const {
+    folder_.Write("fooFormda.txt", session_test::Fixture("current_full.txt"));
+    folder_.Write("fooTrk.txt", track);
+  }
+  // The full track fixture, pointed at fooFormda.txt.
+  static std::string FullTrack() {
+    return session_test::ReplaceOnce(session_test::Fixture("track_full.txt"), "fixFormda.txt\n", "fooFormda.txt\n");
   }
   // IFSession on `typed`; the recovery code that ended it, if any.
   std::optional<int> RunSession(const std::string& typed, std::string* prompts = nullptr) {
@@ -58,10 +62,11 @@ class SessionLoop : public InTempFolder {
     if (prompts) *prompts = console.Prompts();
     return code;
   }
+  session_test::SessionFolder folder_;
 };
 
 TEST_F(SessionLoop, LeavingWithCReleasesTheSession) {
-  WriteFile("fooTrk.txt", "fooFormda.txt\n");
+  PlaceSession(FullTrack());
   MarkSessionResults();
   EXPECT_EQ(RunSession("V\nC\nC\n"), std::nullopt);
   EXPECT_EQ(whichFormda, "fooFormda.txt");
@@ -71,7 +76,7 @@ TEST_F(SessionLoop, LeavingWithCReleasesTheSession) {
 }
 
 TEST_F(SessionLoop, ARecoveryCodeInsideTheSessionLeavesIt) {
-  WriteFile("fooTrk.txt", "  fooFormda.txt more words\n");
+  PlaceSession("  fooFormda.txt\t07Jul17 \n");  // the short form: the name and the stamp
   MarkSessionResults();
   EXPECT_EQ(RunSession("V\nH\n"), kRecoverEndOfFile);
   EXPECT_EQ(whichFormda, "fooFormda.txt");
@@ -80,7 +85,7 @@ TEST_F(SessionLoop, ARecoveryCodeInsideTheSessionLeavesIt) {
 }
 
 TEST_F(SessionLoop, EmptyTrackFileReturnsWithoutLoadingOrReleasing) {
-  WriteFile("fooTrk.txt", "\n \t\n");
+  folder_.Write("fooTrk.txt", "\n \t\n");
   MarkSessionResults();
   std::string prompts;
   EXPECT_EQ(RunSession("V\n", &prompts), std::nullopt);
@@ -94,7 +99,7 @@ TEST_F(SessionLoop, TrackFileGoneIsCodeFour) {
 }
 
 TEST_F(SessionLoop, StructuresFileNamedWhenKept) {
-  WriteFile("fooTrk.txt", "fooFormda.txt\n");
+  PlaceSession("fooFormda.txt\n07Jul17\n");
   saveStruct = 'y';
   EXPECT_EQ(RunSession("C\n"), std::nullopt);
   EXPECT_EQ(whichStructures, "fooStr.txt");

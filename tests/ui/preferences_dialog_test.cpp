@@ -16,11 +16,6 @@ using namespace session_test;
 
 namespace {
 
-// Lines 1 to 25 with the defaults.
-const std::string kDefaultLines =
-    "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n6\n"
-    "n\nn\nn\n1\n1\n0\n1\n2\n1\n0\n";
-
 struct Dialogue {
   Raised raised;
   std::string prompts;
@@ -38,7 +33,7 @@ Dialogue Answer(const std::string& answers, Step step) {
 
 class PreferencesDialog : public ::testing::Test {
  protected:
-  TempFolder folder_;
+  SessionFolder folder_;
   StoppedClock clock_;
 };
 
@@ -48,7 +43,7 @@ TEST_F(PreferencesDialog, OneTailedMantelIsWrittenOnLeaving) {
   EXPECT_FALSE(twoTailedTestMantel);
   // Line 24 is 0, every other line keeps its default.
   EXPECT_EQ(WithoutLastLine(folder_.Read("VELDRA.prf")),
-            ReplaceOnce(kDefaultLines, "\n2\n1\n0\n", "\n2\n0\n0\n"));
+            ReplaceOnce(kDefaultPreferenceLines, "\n2\n1\n0\n", "\n2\n0\n0\n"));
   EXPECT_NE(d.prompts.find("PREFERENCES"), std::string::npos);
   EXPECT_NE(d.prompts.find("Set preferences of: \n   F  output files \n   G  Gower index\n   R  Rao entropy\n"
                            "   B  Beals smoothing\n   O  PCA regression\n"

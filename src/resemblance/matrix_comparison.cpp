@@ -1,0 +1,468 @@
+// Comparison of two resemblance matrices. The Mantel family (MatrixCorr,
+// MatrixCorrAdj, MatrixProdMomentAdj and the fallback of the fixed-side form)
+// shares one two-pass engine over the strict upper triangle: the value type
+// in which deviations are formed, the accumulator (rounded after every
+// addition), the pair rule and the sources of the two triangles are template
+// parameters.
+#include "resemblance/matrix_comparison.hpp"
+
+#include <climits>
+#include <cmath>
+
+#include "base/progress.hpp"
+#include "resemblance/centring.hpp"
+#include "resemblance/distances.hpp"
+#include "resemblance/missing.hpp"
+#include "resemblance/ranks.hpp"
+
+using resemblance::IsMissing;
+using resemblance::kMissing;
+
+namespace {
+
+template <class S>
+struct Sums {
+  S saa = 0, sbb = 0, sab = 0;
+};
+
+struct NotMissing {
+  template <class X, class Y>
+  bool operator()(X a, Y b) const {
+    return !IsMissing(a) && !IsMissing(b);
+  }
+};
+
+struct NotDoubleZero {
+  template <class X, class Y>
+  bool operator()(X a, Y b) const {
+    return !(std::fabs(static_cast<double>(a)) < 1e-6 && std::fabs(static_cast<double>(b)) < 1e-6);
+  }
+};
+
+template <class T>
+struct Upper {
+  T** m;
+  T operator()(int i, int j) const { return m[i][j]; }
+};
+
+// First pass: count and means of the pairs taken; second pass: the sums of
+// squared deviations and of co-deviations.
+template <class V, class S, class GetA, class GetB, class Take>
+Sums<S> TwoPass(int n, GetA a, GetB b, Take take) {
+  Sums<S> out;
+  S sa = 0, sb = 0;
+  long long k = 0;
+  for (int i = 0; i < n; ++i) {
+    HandleEventInfoWhere("MatrixCorr");
+    for (int j = i + 1; j < n; ++j) {
+      const auto x = a(i, j);
+      const auto y = b(i, j);
+      if (!take(x, y)) continue;
+      sa = static_cast<S>(sa + static_cast<V>(x));
+      sb = static_cast<S>(sb + static_cast<V>(y));
+      ++k;
+    }
+  }
+  if (k == 0) return out;
+  const S ma = sa / static_cast<S>(k), mb = sb / static_cast<S>(k);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const auto x = a(i, j);
+      const auto y = b(i, j);
+      if (!take(x, y)) continue;
+      const V da = static_cast<V>(x) - ma, db = static_cast<V>(y) - mb;
+      out.saa = static_cast<S>(out.saa + da * da);
+      out.sbb = static_cast<S>(out.sbb + db * db);
+      out.sab = static_cast<S>(out.sab + da * db);
+    }
+  return out;
+}
+
+// Sab / sqrt(Saa Sbb) in double; 0 when either sum of squares is 0.
+template <class S>
+double Pearson(const Sums<S>& s) {
+  if (s.saa == 0 || s.sbb == 0) return 0;
+  return s.sab / std::sqrt(static_cast<double>(s.saa) * static_cast<double>(s.sbb));
+}
+
+template <class V, class S, class Take, class TA, class TB>
+double MantelT(int n, TA** A, TB** B, Take take) {
+  if (n < 2) return 0;
+  return Pearson(TwoPass<V, S>(n, Upper<TA>{A}, Upper<TB>{B}, take));
+}
+
+template <class T>
+T StressKruskalT(int n, T** A, T** B) {
+  HandleEventInfoWhere("MatrixStressKruskal");
+  if (n < 2) return -1;
+  T num = 0, den = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const T d = A[i][j] - B[i][j], h = (A[i][j] + B[i][j]) / 2;
+      num += d * d;
+      den += h * h;
+    }
+  if (den == 0) return -1;
+  return std::sqrt(num / den);
+}
+
+template <class T>
+T AbsValDistT(int n, T** A, T** B) {
+  HandleEventInfoWhere("MatrixAbsValDist");
+  T s = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) s += std::fabs(A[i][j] - B[i][j]);
+  return s;
+}
+
+template <class T>
+T EudDistT(int n, T** A, T** B) {
+  HandleEventInfoWhere("MatrixEudDist");
+  T s = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const T d = A[i][j] - B[i][j];
+      s += d * d;
+    }
+  return s > 0 ? std::sqrt(s) : s;
+}
+
+// The two triangles as the rows of a 2 x m float matrix, pairs in visiting
+// order; empty when m does not fit an int.
+template <class T>
+OwnedMatrix<float> Triangles(int n, T** A, T** B, int& m) {
+  const long long cells = n < 2 ? 0 : static_cast<long long>(n) * (n - 1) / 2;
+  m = cells > INT_MAX ? -1 : static_cast<int>(cells);
+  if (m < 0) return OwnedMatrix<float>();
+  OwnedMatrix<float> w(2, m);
+  int k = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      w[0][k] = static_cast<float>(A[i][j]);
+      w[1][k] = static_cast<float>(B[i][j]);
+      ++k;
+    }
+  return w;
+}
+
+template <class T>
+T DistT(int n, T** A, T** B) {
+  HandleEventInfoWhere("MatrixDist");
+  if (n < 2) return 0;
+  int m;
+  OwnedMatrix<float> w = Triangles(n, A, B, m);
+  if (m < 0) return std::nan("");
+  UnitLengthAdj(2, m, w.get(), w.get());
+  T s = 0;
+  for (int k = 0; k < m; ++k) {
+    const float d = w[0][k] - w[1][k];
+    const float sq = d * d;
+    s += sq;
+  }
+  return s > 0 ? std::sqrt(s) : s;
+}
+
+template <class T>
+T CovT(int n, T** A, T** B) {
+  HandleEventInfoWhere("MatrixCov");
+  if (n < 3) return 0;
+  const T m = static_cast<T>(static_cast<double>(n) * (n - 1) / 2);
+  T sa = 0, sb = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      sa += A[i][j];
+      sb += B[i][j];
+    }
+  const T ma = sa / m, mb = sb / m;
+  T s = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) s += (A[i][j] - ma) * (B[i][j] - mb);
+  return s / (m - 1);
+}
+
+// A correlation from its sums, formed in double and stored in T.
+template <class T>
+T SumsCorrelation(T sxy, T sxx, T syy) {
+  if (sxx == 0 || syy == 0) return 0;
+  return static_cast<T>(sxy / std::sqrt(static_cast<double>(sxx) * static_cast<double>(syy)));
+}
+
+template <class T>
+T PartialT(int n, T** A, T** B, T** C) {
+  HandleEventInfoWhere("PartialMatrixCorr");
+  if (n < 2) return 0;
+  const T m = static_cast<T>(static_cast<double>(n) * (n - 1) / 2);
+  T sa = 0, sb = 0, sc = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      sa += A[i][j];
+      sb += B[i][j];
+      sc += C[i][j];
+    }
+  const T ma = sa / m, mb = sb / m, mc = sc / m;
+  T saa = 0, sbb = 0, scc = 0, sab = 0, sac = 0, sbc = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const T a = A[i][j] - ma, b = B[i][j] - mb, c = C[i][j] - mc;
+      saa += a * a;
+      sbb += b * b;
+      scc += c * c;
+      sab += a * b;
+      sac += a * c;
+      sbc += b * c;
+    }
+  const double rab = SumsCorrelation(sab, saa, sbb), rac = SumsCorrelation(sac, saa, scc),
+               rbc = SumsCorrelation(sbc, sbb, scc);
+  const double den = std::sqrt(1 - rbc * rbc) * std::sqrt(1 - rac * rac);
+  if (!(den > 0)) return 0;
+  return static_cast<T>((rab - rac * rbc) / den);
+}
+
+template <class T>
+T ProdMomentAdjT(int n, T* ssA, T* ssB, T** A, T** B) {
+  HandleEventInfoWhere("MatrixProdMomentAdj");
+  if (n < 2) {
+    *ssA = *ssB = 0;
+    return 0;
+  }
+  const Sums<float> s = TwoPass<T, float>(n, Upper<T>{A}, Upper<T>{B}, NotDoubleZero());
+  *ssA = s.saa;
+  *ssB = s.sbb;
+  return s.sab;
+}
+
+template <class T>
+T RankCorrT(int n, T** A, T** B) {
+  HandleEventInfoWhere("MatrixRankCorr");
+  if (n < 3) return 0;
+  int m;
+  OwnedMatrix<float> w = Triangles(n, A, B, m);
+  if (m < 0) return std::nan("");
+  RankRowsAdj(2, m, w.get(), w.get());
+  const double d2 = EucliDistSq2Vec(m, w[0], w[1]);
+  const double m3 = std::pow(static_cast<double>(m), 3);
+  if constexpr (sizeof(T) == sizeof(float)) {
+    const float num = static_cast<float>(d2) * -6.0f;
+    return static_cast<float>(1.0 + num / (m3 - m));
+  } else {
+    return 1.0 - 6.0 * d2 / (m3 - m);
+  }
+}
+
+template <class T>
+T CosT(int n, T** A, T** B) {
+  HandleEventInfoWhere("MatrixCos");
+  if (n < 2) return 0;
+  T saa = 0, sbb = 0, sab = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      saa += A[i][j] * A[i][j];
+      sbb += B[i][j] * B[i][j];
+      sab += A[i][j] * B[i][j];
+    }
+  return SumsCorrelation(sab, saa, sbb);
+}
+
+}  // namespace
+
+float MatrixCorr(int n, float** A, float** B) { return static_cast<float>(MantelT<float, float>(n, A, B, NotMissing())); }
+double MatrixCorr(int n, double** A, double** B) { return MantelT<double, double>(n, A, B, NotMissing()); }
+double MatrixCorr(int n, float** A, double** B) { return MantelT<double, double>(n, A, B, NotMissing()); }
+
+float MatrixStress(int n, float** A, float** B) {
+  const double r = MatrixCorr(n, A, B);
+  return static_cast<float>(1 - r * r);
+}
+double MatrixStress(int n, double** A, double** B) {
+  const double r = MatrixCorr(n, A, B);
+  return 1 - r * r;
+}
+
+float MatrixStressKruskal(int n, float** A, float** B) { return StressKruskalT(n, A, B); }
+double MatrixStressKruskal(int n, double** A, double** B) { return StressKruskalT(n, A, B); }
+float MatrixAbsValDist(int n, float** A, float** B) { return AbsValDistT(n, A, B); }
+double MatrixAbsValDist(int n, double** A, double** B) { return AbsValDistT(n, A, B); }
+float MatrixEudDist(int n, float** A, float** B) { return EudDistT(n, A, B); }
+double MatrixEudDist(int n, double** A, double** B) { return EudDistT(n, A, B); }
+float MatrixDist(int n, float** A, float** B) { return DistT(n, A, B); }
+double MatrixDist(int n, double** A, double** B) { return DistT(n, A, B); }
+float MatrixCov(int n, float** A, float** B) { return CovT(n, A, B); }
+double MatrixCov(int n, double** A, double** B) { return CovT(n, A, B); }
+float PartialMatrixCorr(int n, float** A, float** B, float** C) { return PartialT(n, A, B, C); }
+double PartialMatrixCorr(int n, double** A, double** B, double** C) { return PartialT(n, A, B, C); }
+
+float MatrixCorrAdj(int n, float** A, float** B) {
+  return static_cast<float>(MantelT<float, float>(n, A, B, NotDoubleZero()));
+}
+double MatrixCorrAdj(int n, double** A, double** B) { return MantelT<double, double>(n, A, B, NotDoubleZero()); }
+
+float MatrixProdMomentAdj(int n, float* ssA, float* ssB, float** A, float** B) {
+  return ProdMomentAdjT(n, ssA, ssB, A, B);
+}
+double MatrixProdMomentAdj(int n, double* ssA, double* ssB, double** A, double** B) {
+  return ProdMomentAdjT(n, ssA, ssB, A, B);
+}
+
+float MatrixRankCorr(int n, float** A, float** B) { return RankCorrT(n, A, B); }
+double MatrixRankCorr(int n, double** A, double** B) { return RankCorrT(n, A, B); }
+float MatrixCos(int n, float** A, float** B) { return CosT(n, A, B); }
+double MatrixCos(int n, double** A, double** B) { return CosT(n, A, B); }
+
+// ---------------------------------------------------------------------------
+// Fixed-side form.
+
+MatrixCorrFixedSide::MatrixCorrFixedSide(int n, float** fixed) : n_(n > 0 ? n : 0) { Prepare(fixed); }
+MatrixCorrFixedSide::MatrixCorrFixedSide(int n, double** fixed) : n_(n > 0 ? n : 0) { Prepare(fixed); }
+
+template <class T>
+void MatrixCorrFixedSide::Prepare(T** fixed) {
+  const int n = n_;
+  value_ = OwnedMatrix<double>(n, n);
+  dev_ = OwnedMatrix<double>(n, n);
+  inverse_ = OwnedVector<int>(n);
+  double sum = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const T v = fixed[i][j];
+      value_[i][j] = value_[j][i] = static_cast<double>(v);
+      if (IsMissing(v)) {
+        masked_ = true;
+        continue;
+      }
+      sum += v;
+      pairs_ += 1;
+    }
+  if (masked_) weight_ = OwnedMatrix<double>(n, n);
+  if (pairs_ == 0) return;
+  const double mean = sum / pairs_;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      if (IsMissing(fixed[i][j])) continue;
+      const double d = value_[i][j] - mean;
+      dev_[i][j] = dev_[j][i] = d;
+      if (masked_) weight_[i][j] = weight_[j][i] = 1;
+      sbb_ += d * d;
+      sumDev_ += d;
+    }
+}
+
+// inverse_[object] = the position that receives it; false unless list is a
+// permutation of 1..n.
+bool MatrixCorrFixedSide::Invert(const int* list) {
+  for (int a = 0; a < n_; ++a) inverse_[a] = -1;
+  for (int i = 0; i < n_; ++i) {
+    const int a = list[i] - 1;
+    if (a < 0 || a >= n_ || inverse_[a] != -1) return false;
+    inverse_[a] = i;
+  }
+  return true;
+}
+
+// One pass over the moving triangle in its own object order: sums[0] = sum d,
+// sums[1] = sum d^2, sums[2] = sum d * dev, d = value - shift, over the pairs
+// the fixed side takes. The fixed deviation of objects (a, b) stands at the
+// positions they occupy. Returns true when a moving value is -999.
+template <bool Permuted, bool Masked, class U>
+bool MatrixCorrFixedSide::OnePass(U** moving, double sums[3]) const {
+  const int n = n_;
+  const int* q = inverse_.get();
+  double shift = 0;
+  bool found = false;
+  for (int a = 0; a < n && !found; ++a)
+    for (int b = a + 1; b < n; ++b)
+      if (!Masked || weight_[Permuted ? q[a] : a][Permuted ? q[b] : b] != 0) {
+        shift = moving[a][b];
+        found = true;
+        break;
+      }
+  bool missing = false;
+  double s1 = 0, s2 = 0, s3 = 0;
+  for (int a = 0; a < n - 1; ++a) {
+    const U* row = moving[a];
+    const int fa = Permuted ? q[a] : a;
+    const double* dev = dev_[fa];
+    const double* w = Masked ? weight_[fa] : nullptr;
+    // Two interleaved sets of partial sums keep the additions independent.
+    double t1[2] = {0, 0}, t2[2] = {0, 0}, t3[2] = {0, 0};
+    int b = a + 1;
+    for (; b + 1 < n; b += 2) {
+      for (int u = 0; u < 2; ++u) {
+        const U v = row[b + u];
+        missing |= v == kMissing<U>;
+        const int fb = Permuted ? q[b + u] : b + u;
+        double d = static_cast<double>(v) - shift;
+        if (Masked) d = w[fb] != 0 ? d : 0.0;
+        t1[u] += d;
+        t2[u] += d * d;
+        t3[u] += d * dev[fb];
+      }
+    }
+    if (b < n) {
+      const U v = row[b];
+      missing |= v == kMissing<U>;
+      const int fb = Permuted ? q[b] : b;
+      double d = static_cast<double>(v) - shift;
+      if (Masked) d = w[fb] != 0 ? d : 0.0;
+      t1[0] += d;
+      t2[0] += d * d;
+      t3[0] += d * dev[fb];
+    }
+    s1 += t1[0] + t1[1];
+    s2 += t2[0] + t2[1];
+    s3 += t3[0] + t3[1];
+  }
+  sums[0] = s1;
+  sums[1] = s2;
+  sums[2] = s3;
+  return missing;
+}
+
+// The two-pass computation over the pairs present on both sides, the moving
+// side read through the permutation when one is given.
+template <class U>
+double MatrixCorrFixedSide::Fallback(U** moving, const int* list, bool* computable) const {
+  auto fixedValue = [this](int i, int j) { return value_[i][j]; };
+  Sums<double> s;
+  if (list) {
+    auto permuted = [moving, list](int i, int j) {
+      const int a = list[i] - 1, b = list[j] - 1;
+      return a < b ? moving[a][b] : moving[b][a];
+    };
+    s = TwoPass<double, double>(n_, permuted, fixedValue, NotMissing());
+  } else {
+    s = TwoPass<double, double>(n_, Upper<U>{moving}, fixedValue, NotMissing());
+  }
+  if (computable) *computable = s.saa != 0 && s.sbb != 0;
+  return Pearson(s);
+}
+
+template <class U>
+double MatrixCorrFixedSide::CorrT(U** moving, const int* list, bool* computable) {
+  HandleEventInfoWhere("MatrixCorrFixedSide");
+  if (computable) *computable = false;
+  if (list && !Invert(list)) return std::nan("");
+  if (n_ < 2 || sbb_ == 0) return 0;
+  double sums[3];
+  bool missing;
+  if (list)
+    missing = masked_ ? OnePass<true, true>(moving, sums) : OnePass<true, false>(moving, sums);
+  else
+    missing = masked_ ? OnePass<false, true>(moving, sums) : OnePass<false, false>(moving, sums);
+  if (missing) return Fallback(moving, list, computable);
+  const double k = pairs_;
+  const double mean = sums[0] / k;
+  const double saa = sums[1] - sums[0] * mean;
+  if (saa <= 0) return 0;
+  if (computable) *computable = true;
+  const double sab = sums[2] - mean * sumDev_;
+  return sab / std::sqrt(saa * sbb_);
+}
+
+double MatrixCorrFixedSide::Corr(float** moving, bool* computable) { return CorrT(moving, nullptr, computable); }
+double MatrixCorrFixedSide::Corr(double** moving, bool* computable) { return CorrT(moving, nullptr, computable); }
+double MatrixCorrFixedSide::Corr(float** moving, const int* list, bool* computable) {
+  return CorrT(moving, list, computable);
+}
+double MatrixCorrFixedSide::Corr(double** moving, const int* list, bool* computable) {
+  return CorrT(moving, list, computable);
+}

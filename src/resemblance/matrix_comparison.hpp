@@ -1,0 +1,130 @@
+// Comparison of two symmetric resemblance matrices between the same n objects
+// reduced to one number: the Mantel correlation and its stress, distances,
+// covariance, partial, double-zero-adjusted, rank and cosine forms; and a
+// fixed-side form of the Mantel correlation for permutation tests.
+//
+// Conventions: every member reads only the strict upper triangle of each
+// matrix, the cells (i, j) with 0 <= i < j < n, visited row by row (i
+// ascending, j ascending); the diagonal and the lower triangle are never read.
+// m = n(n - 1)/2 is the number of pairs. Inputs are never modified. Only
+// MatrixCorr, MatrixStress and the fixed-side form know the missing value
+// -999 (exact equality; a NaN counts as present and propagates): a pair with
+// -999 on either side is left out. MatrixCorrAdj and MatrixProdMomentAdj
+// leave out double zeros (both values nearer to 0 than 1e-6). Every other
+// member takes each cell as a number. Overloads are named type of A / type of
+// B -> result. Degenerate inputs give fixed values: 0 for the correlations,
+// the covariance and the distances when n < 2, -1 for the Kruskal stress, and
+// 0 for every correlation whose sums of squares include a 0.
+#pragma once
+
+#include "base/arrays.hpp"
+
+// Pearson correlation of the two triangles (Mantel r) over the pairs where
+// neither value is -999, by two passes (means, then the three sums of
+// co-deviations). Float/float holds means and sums in float and forms the
+// root and quotient in double; float/double converts A to double.
+float MatrixCorr(int n, float** A, float** B);
+double MatrixCorr(int n, double** A, double** B);
+double MatrixCorr(int n, float** A, double** B);
+// 1 - r^2 with r from MatrixCorr of the same overload (1 when n < 2).
+float MatrixStress(int n, float** A, float** B);
+double MatrixStress(int n, double** A, double** B);
+// sqrt(sum (a - b)^2 / sum ((a + b)/2)^2), wholly in the element type; -1
+// when n < 2 or the denominator is 0.
+float MatrixStressKruskal(int n, float** A, float** B);
+double MatrixStressKruskal(int n, double** A, double** B);
+// sum |a - b| in the element type.
+float MatrixAbsValDist(int n, float** A, float** B);
+double MatrixAbsValDist(int n, double** A, double** B);
+// sqrt(sum (a - b)^2) (the sum itself when it is not > 0).
+float MatrixEudDist(int n, float** A, float** B);
+double MatrixEudDist(int n, double** A, double** B);
+// Chord distance: each triangle copied to float and scaled to unit length
+// (a zero triangle stays zero), then the Euclidean distance (float squared
+// differences summed in the result type).
+float MatrixDist(int n, float** A, float** B);
+double MatrixDist(int n, double** A, double** B);
+// Covariance of the two triangles over all m cells, divisor m - 1; 0 when
+// n < 2 and when n = 2 (one pair gives no covariance). Float: means and sums
+// in float.
+float MatrixCov(int n, float** A, float** B);
+double MatrixCov(int n, double** A, double** B);
+// r(AB.C) = (rAB - rAC rBC) / (sqrt(1 - rBC^2) sqrt(1 - rAC^2)) from the
+// three triangle correlations (each 0 when one of its sums of squares is 0);
+// 0 when n < 2 and when rAC or rBC is +1 or -1 (the denominator is not > 0).
+// Float: sums in float, each r formed in double and stored in float, the
+// quotient in double.
+float PartialMatrixCorr(int n, float** A, float** B, float** C);
+double PartialMatrixCorr(int n, double** A, double** B, double** C);
+// As MatrixCorr over the pairs that are not double zeros (|a| < 1e-6 and
+// |b| < 1e-6, tested in double); -999 is a number here.
+float MatrixCorrAdj(int n, float** A, float** B);
+double MatrixCorrAdj(int n, double** A, double** B);
+// The same pairs and passes: *ssA = Saa, *ssB = Sbb, returns Sab; both twins
+// hold means and sums in float (the double twin rounds after every addition).
+// n < 2: 0 through both pointers and 0.
+float MatrixProdMomentAdj(int n, float* ssA, float* ssB, float** A, float** B);
+double MatrixProdMomentAdj(int n, double* ssA, double* ssB, double** A, double** B);
+// Spearman: 1 - 6 d^2 / (m^3 - m) on the midranks of the two triangles (float
+// work copies, no tie correction); 0 when n <= 2 (m^3 - m would be 0).
+float MatrixRankCorr(int n, float** A, float** B);
+double MatrixRankCorr(int n, double** A, double** B);
+// Cosine of the angle between the raw triangles; float sums in float, root
+// and quotient in double.
+float MatrixCos(int n, float** A, float** B);
+double MatrixCos(int n, double** A, double** B);
+
+// The Mantel correlation against one matrix that stays fixed while the other
+// changes, as the permutation tests compute it: the fixed side's triangle is
+// centred once (two passes, in double) and its -999 pairs are kept as a mask;
+// each call then makes one pass over the moving triangle (the moving sums are
+// shifted by one of its values, so large offsets lose nothing) and allocates
+// nothing. The value is MatrixCorr(n, moving, fixed) of the double members
+// (float data are widened) within about 1e-12 relative; the observed
+// statistic must be computed through the same object as the random ones.
+// When the moving triangle holds -999 the call falls back to the two-pass
+// computation over the pairs present on both sides.
+//
+// A side without variance over the pairs taken gives 0, as MatrixCorr does,
+// and *computable (when given) is set false; it is also false for n < 2.
+// The permuted forms read the moving matrix with its objects rearranged by a
+// permutation list of 1-based object numbers (position i receives object
+// list[i], as RndList draws them), reading each pair from the moving upper
+// triangle; a list that is not a permutation of 1..n gives NaN and
+// computable false. The fixed matrix is copied: the caller may release it.
+class MatrixCorrFixedSide {
+ public:
+  MatrixCorrFixedSide(int n, float** fixed);
+  MatrixCorrFixedSide(int n, double** fixed);
+
+  int size() const { return n_; }
+  // False when the fixed triangle has no variance over its present pairs
+  // (every call then gives 0, not computable).
+  bool FixedHasVariance() const { return sbb_ > 0; }
+
+  double Corr(float** moving, bool* computable = nullptr);
+  double Corr(double** moving, bool* computable = nullptr);
+  double Corr(float** moving, const int* list, bool* computable = nullptr);
+  double Corr(double** moving, const int* list, bool* computable = nullptr);
+
+ private:
+  template <class T>
+  void Prepare(T** fixed);
+  template <class U>
+  double CorrT(U** moving, const int* list, bool* computable);
+  template <bool Permuted, bool Masked, class U>
+  bool OnePass(U** moving, double sums[3]) const;
+  template <class U>
+  double Fallback(U** moving, const int* list, bool* computable) const;
+  bool Invert(const int* list);
+
+  int n_ = 0;
+  bool masked_ = false;
+  double sbb_ = 0;     // sum of squared deviations of the fixed side
+  double sumDev_ = 0;  // sum of its centred values (0 up to rounding)
+  double pairs_ = 0;   // number of fixed pairs present
+  OwnedMatrix<double> dev_;     // centred fixed values, both triangles, 0 where missing
+  OwnedMatrix<double> weight_;  // 1 where the fixed pair is present (masked_ only)
+  OwnedMatrix<double> value_;   // the fixed values, both triangles, -999 kept
+  OwnedVector<int> inverse_;    // inverse of the last permutation list
+};

@@ -1,0 +1,211 @@
+// The ordination dispatcher: one template over the data type, the result type
+// and a policy that gives each member its classes of codes and its axis
+// threshold.
+#include "resemblance/ordination.hpp"
+
+#include <cmath>
+#include <type_traits>
+
+#include "base/arrays.hpp"
+#include "base/progress.hpp"
+#include "numeric/eigen.hpp"
+#include "numeric/totals.hpp"
+#include "resemblance/centring.hpp"
+#include "resemblance/conversions.hpp"
+#include "resemblance/missing.hpp"
+
+using resemblance::IsMissing;
+
+namespace {
+
+enum class CodeClass { kSimilarity, kProducts, kDistances };
+
+bool InProducts(int code, bool with22) {
+  switch (code) {
+    case 1: case 5: case 6: case 7: case 9: case 10: case 11: case 12:
+    case 13: case 14: case 15: case 16: case 17: case 19:
+      return true;
+    case 22:
+      return with22;
+    default:
+      return false;
+  }
+}
+
+struct FloatMember {
+  static constexpr double kThreshold = 0.0001;
+  static CodeClass Classify(int code) {
+    switch (code) {
+      case 5: case 6: case 7: case 9: case 11: case 12: case 13: case 14: case 15: case 16: case 19:
+        return CodeClass::kSimilarity;
+      case 1: case 10: case 17:
+        return CodeClass::kProducts;
+      default:
+        return CodeClass::kDistances;
+    }
+  }
+};
+
+struct DoubleMember {
+  static constexpr double kThreshold = 0.000001;
+  static CodeClass Classify(int code) { return InProducts(code, true) ? CodeClass::kProducts : CodeClass::kDistances; }
+};
+
+struct MixedMember {
+  static constexpr double kThreshold = 0.0000000001;
+  static CodeClass Classify(int code) { return InProducts(code, false) ? CodeClass::kProducts : CodeClass::kDistances; }
+};
+
+bool Eigen(int n, float** A, float** V, float* d) { return EigenHouseholderQL_GSL(n, A, V, d); }
+bool Eigen(int n, double** A, double** V, double* d) { return EigenHouseholderQL_GSL_D(n, A, V, d); }
+
+// A = squared distances from R by the code's class, centred (-1/2 J A J).
+template <class Member, class RT, class O>
+void PrepareCoordinates(int n, RT** R, O** A, int code) {
+  switch (Member::Classify(code)) {
+    case CodeClass::kSimilarity:
+      for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) A[i][j] = A[j][i] = static_cast<O>(1 - R[i][j]);
+      break;
+    case CodeClass::kProducts:
+      ProdToSqDist(n, R, A);
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) A[j][i] = A[i][j];
+      break;
+    case CodeClass::kDistances:
+      for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) A[i][j] = A[j][i] = static_cast<O>(R[i][j] * R[i][j]);
+      break;
+  }
+  DissToCenterProdMatrix(n, A, A, true);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) A[j][i] = A[i][j];
+}
+
+template <class O>
+int RetainedAxes(int n, const O* eig, double threshold) {
+  double positive = 0;
+  for (int k = 0; k < n; ++k)
+    if (eig[k] > 0) positive += eig[k];
+  if (!(positive > 0)) return 0;
+  int count = 0;
+  for (int k = 0; k < n; ++k)
+    if (100 * eig[k] / positive > threshold) ++count;
+  return count;
+}
+
+template <class O>
+double SquaredLength(int n, const O* v) {
+  double s = 0;
+  for (int i = 0; i < n; ++i) s += static_cast<double>(v[i]) * v[i];
+  return s;
+}
+
+template <class Member, class XT, class RT, class O>
+int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* eig, bool* ok, int method, int code,
+                int orientation) {
+  HandleEventInfoWhere("OrdinationLib");
+  if (n < 0) n = 0;
+  if (p < 0) p = 0;
+  OwnedMatrix<O> A(n, n);
+  OwnedMatrix<O> xc;
+  if (method == 1) {
+    PrepareCoordinates<Member>(n, R, A.get(), code);
+  } else if (method == 2 || method == 3) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) A[i][j] = static_cast<O>(R[i][j]);
+    xc = OwnedMatrix<O>(n, p);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < p; ++j) xc[i][j] = static_cast<O>(orientation == 1 ? X[i][j] : X[j][i]);
+  }
+  *ok = Eigen(n, A.get(), V, eig);
+  const int axes = RetainedAxes(n, eig, Member::kThreshold);
+  *nAxes = axes;
+  if (method == 1) {
+    for (int k = 0; k < axes; ++k) {
+      const double f = std::sqrt(eig[k] / SquaredLength(n, V[k]));
+      for (int i = 0; i < n; ++i) scores[k][i] = static_cast<O>(V[k][i] * f);
+    }
+  } else if (method == 2) {
+    for (int k = 0; k < axes; ++k) {
+      const double length = std::sqrt(SquaredLength(n, V[k]));
+      for (int i = 0; i < n; ++i) V[k][i] = static_cast<O>(V[k][i] / length);
+    }
+    if (code == 22) {
+      CenterRowsCovMV(n, p, xc.get(), xc.get());
+    } else if (code == 17) {
+      CenterRowsMV(n, p, xc.get(), xc.get());
+      NormalizeRowsMV(n, p, xc.get(), xc.get());
+    }
+    for (int k = 0; k < axes; ++k)
+      for (int j = 0; j < p; ++j) {
+        O s = 0;
+        for (int i = 0; i < n; ++i)
+          if (!IsMissing(xc[i][j])) s += xc[i][j] * V[k][i];
+        scores[k][j] = s;
+      }
+  } else if (method == 3) {
+    OwnedVector<O> rows(n), cols(p);
+    RowTotalsMV(n, p, xc.get(), rows.get());
+    ColTotalsMV(n, p, xc.get(), cols.get());
+    const double total = MatrixTotalMV(n, p, xc.get());
+    for (int k = 0; k < axes; ++k)
+      for (int i = 0; i < n; ++i)
+        if (rows[i] > 0) V[k][i] = static_cast<O>(V[k][i] * std::sqrt(total / rows[i]));
+    for (int k = 0; k < axes; ++k) {
+      const double root = std::sqrt(static_cast<double>(eig[k]));
+      for (int j = 0; j < p; ++j) {
+        O s = 0;
+        if (cols[j] > 0)
+          for (int i = 0; i < n; ++i)
+            if (!IsMissing(xc[i][j])) s += static_cast<O>(xc[i][j] * static_cast<double>(V[k][i]) / (root * cols[j]));
+        scores[k][j] = s;
+      }
+    }
+  }
+  return 1;
+}
+
+template <class XT, class RT, class O>
+int ScoresT(int n, int p, XT** X, RT** R, O** scores, int method, int code, int orientation) {
+  const int m = n > 0 ? n : 0;
+  OwnedMatrix<O> V(m, m);
+  OwnedVector<O> eig(m);
+  int axes = 0;
+  bool ok;
+  if constexpr (std::is_same_v<O, float>)
+    OrdinationLib(n, p, X, R, V.get(), scores, &axes, eig.get(), &ok, method, code, orientation);
+  else
+    OrdinationLib_D(n, p, X, R, V.get(), scores, &axes, eig.get(), &ok, method, code, orientation);
+  return axes;
+}
+
+}  // namespace
+
+int OrdinationLib(int n, int p, float** X, float** R, float** V, float** scores, int* nAxes, float* eig, bool* ok,
+                  int method, int code, int orientation) {
+  return OrdinationT<FloatMember>(n, p, X, R, V, scores, nAxes, eig, ok, method, code, orientation);
+}
+int OrdinationLib_D(int n, int p, double** X, double** R, double** V, double** scores, int* nAxes, double* eig,
+                    bool* ok, int method, int code, int orientation) {
+  return OrdinationT<DoubleMember>(n, p, X, R, V, scores, nAxes, eig, ok, method, code, orientation);
+}
+int OrdinationLib_D(int n, int p, float** X, float** R, double** V, double** scores, int* nAxes, double* eig,
+                    bool* ok, int method, int code, int orientation) {
+  return OrdinationT<MixedMember>(n, p, X, R, V, scores, nAxes, eig, ok, method, code, orientation);
+}
+
+int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, int method, int code,
+                         int orientation) {
+  return ScoresT(n, p, X, R, scores, method, code, orientation);
+}
+int OrdinationLib_Scores(int n, int p, float** X, float** R, float** scores, int method, int code, int orientation) {
+  return ScoresT(n, p, X, R, scores, method, code, orientation);
+}
+int OrdinationLib_Scores(int n, int p, float** X, double** R, float** scores, int method, int code, int orientation) {
+  const int m = n > 0 ? n : 0;
+  OwnedMatrix<float> r(m, m);
+  for (int i = 0; i < m; ++i)
+    for (int j = i; j < m; ++j) r[i][j] = r[j][i] = static_cast<float>(R[i][j]);
+  return ScoresT(n, p, X, r.get(), scores, method, code, orientation);
+}

@@ -1,0 +1,34 @@
+// Partial correlations: first order from three simple correlations, second
+// order built on it, a general form that removes any set of control
+// variables through the inverse of their correlation block, and the matrix
+// inverse it uses.
+//
+// Conventions: correlations are numbers in [-1, 1]; a correlation matrix is a
+// square 0-based row-pointer matrix read in whole rows (both triangles);
+// control variables are 0-based indices. -999 has no special meaning.
+#pragma once
+
+// r(xy.z) = (rxy - rxz ryz) / (sqrt(1 - rxz^2) sqrt(1 - ryz^2)); 0 when rxz or
+// ryz lies within the tolerance of +1 or of -1 (strictly below 1e-6 for the
+// float member, 1e-9 for the double one). The float member forms the
+// numerator and 1 - r^2 in float and the roots and quotient in double.
+float PartialCorrelation(float rxy, float rxz, float ryz);
+double PartialCorrelation(double rxy, double rxz, double ryz);
+
+// r(xy.zw) from the six correlations among x, y, z, w: the first-order
+// partials of (xy, xz, yz) on w, then the first-order partial of those.
+float PartialCorrelation2ndOrder(float rxy, float rxz, float rxw, float ryz, float ryw, float rzw);
+
+// r(xy.controls) = C[1][0] / sqrt(C[0][0] C[1][1]) with C = R11 - R12 R22^-1
+// R21 (R11 the 2 x 2 block of x and y, R22 the block of the k controls in
+// list order), all in double. NaN when R22 cannot be inverted, and when x, y,
+// k or a control lies outside the n variables of R.
+double PartialCorrelation_GeneralProc(int n, float** R, int x, int y, int k, int* list);
+double PartialCorrelation_GeneralProc(int n, double** R, int x, int y, int k, int* list);
+
+// Ainv = the inverse of the n x n matrix A by Gauss-Jordan elimination with
+// full pivoting (in double; the float member widens and rounds back). Returns
+// false, leaving Ainv untouched and printing nothing, when a pivot is
+// singular or when m differs from n or n < 0; n = 0 gives true.
+bool MatrixInverse(int n, int m, double** A, double** Ainv);
+bool MatrixInverse(int n, int m, float** A, float** Ainv);

@@ -1,0 +1,487 @@
+// RV coefficient and Procrustes statistics. The reference members follow the
+// matrix formulation (centred copies, products through the matrix algebra of
+// the numerical core, the GSL decomposition); the fixed-side classes compute
+// the same values from cross products of the variables.
+#include "resemblance/rv_procrustes.hpp"
+
+#include <gsl/gsl_errno.h>
+
+#include <cmath>
+
+#include "base/progress.hpp"
+#include "base/recovery.hpp"
+#include "numeric/eigen.hpp"
+#include "numeric/matrix_algebra.hpp"
+#include "resemblance/centring.hpp"
+#include "resemblance/distances.hpp"
+#include "resemblance/missing.hpp"
+#include "resemblance/statistics.hpp"
+#include "resemblance/work_storage.hpp"
+
+using resemblance::IsMissing;
+using resemblance::kMissing;
+
+namespace {
+
+const double kNaN = std::nan("");
+
+template <class T>
+OwnedMatrix<T> Transposed(int n, int p, T** X) {
+  OwnedMatrix<T> t(p, n);
+  TransposeMatrix(n, p, X, t.get());
+  return t;
+}
+
+template <class T>
+void FillNaN(int rows, int cols, T** M) {
+  if (!M) return;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) M[i][j] = static_cast<T>(kNaN);
+}
+
+// SX = Xc Xc' (n x n) of the configuration centred by Centre.
+template <class T, class Centre>
+OwnedMatrix<T> ObjectProducts(int n, int p, T** X, Centre centre) {
+  OwnedMatrix<T> xc(n, p), s(n, n);
+  centre(n, p, X, xc.get());
+  OwnedMatrix<T> xt = Transposed(n, p, xc.get());
+  MatrixProd(n, p, p, n, xc.get(), xt.get(), s.get());
+  return s;
+}
+
+template <class T>
+double RVT(int n, int p, int q, T** X, T** Y) {
+  HandleEventInfoWhere("RVcoeff");
+  if (n < 1) return kNaN;
+  auto centre = [](int r, int c, T** in, T** out) { CenterColsMV(r, c, in, out); };
+  OwnedMatrix<T> sx = ObjectProducts(n, p, X, centre), sy = ObjectProducts(n, q, Y, centre);
+  const double xy = vecProd(n, sx.get(), sy.get()), xx = vecProd(n, sx.get(), sx.get()),
+               yy = vecProd(n, sy.get(), sy.get());
+  if (xx == 0 || yy == 0) return kNaN;
+  return xy / std::sqrt(yy * xx);
+}
+
+// tr(A' B) for two rows x cols matrices: per column k the sum over i of
+// A[i][k] B[i][k] in T (terms with a -999 factor left out, as the products
+// do), the columns summed in T.
+template <class T>
+T TraceOfCrossProduct(int rows, int cols, T** A, T** B) {
+  T trace = 0;
+  for (int k = 0; k < cols; ++k) {
+    T cell = 0;
+    for (int i = 0; i < rows; ++i) {
+      if (IsMissing(A[i][k]) || IsMissing(B[i][k])) continue;
+      cell = static_cast<T>(cell + A[i][k] * B[i][k]);
+    }
+    trace += cell;
+  }
+  return trace;
+}
+
+template <class T, bool Cov>
+double RVOldT(int n, int p, int q, T** X, T** Y) {
+  HandleEventInfoWhere("RVcoeff_OLD");
+  if (n < 1) return kNaN;
+  auto centre = [](int r, int c, T** in, T** out) {
+    if (Cov)
+      CenterColsCovMV(r, c, in, out);
+    else
+      CenterColsMV(r, c, in, out);
+  };
+  OwnedMatrix<T> sx = ObjectProducts(n, p, X, centre), sy = ObjectProducts(n, q, Y, centre);
+  const T xy = TraceOfCrossProduct(n, n, sx.get(), sy.get()), yy = TraceOfCrossProduct(n, n, sy.get(), sy.get()),
+          xx = TraceOfCrossProduct(n, n, sx.get(), sx.get());
+  if (xx == 0 || yy == 0) return kNaN;
+  return xy / std::sqrt(static_cast<double>(yy) * static_cast<double>(xx));
+}
+
+template <class T>
+double VecProdT(int n, T** A, T** B) {
+  if (n < 1) return 0;
+  double s = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const T prod = A[i][j] * B[i][j];
+      s += prod;
+    }
+  return s;
+}
+
+// Sum of squares of the present cells.
+template <class T>
+double PresentSquares(int rows, int cols, T** M) {
+  double s = 0;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j)
+      if (!IsMissing(M[i][j])) s += static_cast<double>(M[i][j]) * M[i][j];
+  return s;
+}
+
+// The Procrustes coefficient from St (p x n, centred by rows) and Gc (n x q,
+// centred by columns), both changed in place by the Gower scaling. With Z
+// (n x max(p, q)) the fitted configuration is written too.
+template <class T>
+T ProcrustesCore(int n, int p, int q, T** St, T** Gc, T** Z) {
+  const int s = p > q ? p : q;
+  const double ts = PresentSquares(p, n, St), tg = PresentSquares(n, q, Gc);
+  if (n < 2 || p < 1 || q < 1 || ts == 0 || tg == 0 || !std::isfinite(ts) || !std::isfinite(tg)) {
+    FillNaN(n, s, Z);
+    return static_cast<T>(kNaN);
+  }
+  GowerStandardizationRows(p, n, St);
+  GowerStandardizationCols(n, q, Gc);
+  OwnedMatrix<T> c(s, s), u(s, s), v(s, s);
+  OwnedVector<T> w(s);
+  MatrixProd(p, n, n, q, St, Gc, c.get());
+  ScalarMatrixProd(p, q, static_cast<T>(1.0 / (n - 1)), c.get(), c.get());
+  if (!SingValueDecomp(s, s, c.get(), u.get(), w.get(), v.get())) {
+    FillNaN(n, s, Z);
+    return static_cast<T>(kNaN);
+  }
+  T coeff = 0;
+  for (int k = 0; k < s; ++k) coeff += w[k];
+  if (Z) {
+    OwnedMatrix<T> padded(n, s), ut(s, s), rotation(s, s);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < q; ++k) padded[i][k] = Gc[i][k];
+    TransposeMatrix(s, s, u.get(), ut.get());
+    MatrixProd(s, s, s, s, v.get(), ut.get(), rotation.get());
+    MatrixProd(n, s, s, s, padded.get(), rotation.get(), Z);
+    ScalarMatrixProd(n, s, coeff, Z, Z);
+  }
+  return coeff;
+}
+
+// X transposed and centred by rows, Y centred by columns.
+template <class T>
+T ProcrustesNoExchange(int n, int p, int q, T** X, T** Y, T** Z) {
+  OwnedMatrix<T> xt = Transposed(n, p, X), yc(n, q);
+  CenterRowsMV(p, n, xt.get(), xt.get());
+  CenterColsMV(n, q, Y, yc.get());
+  return ProcrustesCore(n, p, q, xt.get(), yc.get(), Z);
+}
+
+template <class T>
+T ProcrustesT(int n, int p, int q, T** X, T** Y) {
+  HandleEventInfoWhere("ProcrustesCoeff");
+  if (p <= q) return ProcrustesNoExchange(n, p, q, X, Y, static_cast<T**>(nullptr));
+  return ProcrustesNoExchange(n, q, p, Y, X, static_cast<T**>(nullptr));
+}
+
+// The least-squares fit of A (n x q, centred) onto Xt (q x n, centred): Zn
+// (n x q) the rotated and scaled A, ssq per variable.
+template <class T>
+void FitCore(int n, int q, T** Xt, T** A, T** Zn, T* ssq) {
+  OwnedMatrix<T> b(q, q), u(q, q), ut(q, q), v(q, q), r(q, q);
+  OwnedVector<T> w(q);
+  MatrixProd(q, n, n, q, Xt, A, b.get());
+  SingValueDecomp(q, q, b.get(), u.get(), w.get(), v.get());
+  TransposeMatrix(q, q, u.get(), ut.get());
+  MatrixProd(q, q, q, q, v.get(), ut.get(), r.get());
+  MatrixProd(n, q, q, q, A, r.get(), Zn);
+  // tr(Z Xt) and tr(A A'), each the trace of an n x n product.
+  T t1 = 0, t2 = 0;
+  for (int i = 0; i < n; ++i) {
+    T c1 = 0, c2 = 0;
+    for (int k = 0; k < q; ++k) {
+      c1 = static_cast<T>(c1 + Zn[i][k] * Xt[k][i]);
+      c2 = static_cast<T>(c2 + A[i][k] * A[i][k]);
+    }
+    t1 += c1;
+    t2 += c2;
+  }
+  if (n > 0) ScalarMatrixProd(n, q, static_cast<T>(t1 / t2), Zn, Zn);
+  if (!ssq) return;
+  OwnedVector<T> column(n);
+  for (int k = 0; k < q; ++k) {
+    for (int i = 0; i < n; ++i) column[i] = Zn[i][k];
+    ssq[k] = static_cast<T>(EucliDistSq2Vec(n, Xt[k], column.get()));
+  }
+}
+
+template <class T>
+void FitNaN(int rows, int cols, T** Z, int q, T* ssq) {
+  FillNaN(rows, cols, Z);
+  if (ssq)
+    for (int k = 0; k < q; ++k) ssq[k] = static_cast<T>(kNaN);
+}
+
+template <class T>
+void AdjT(int n, int p, int q, T** X, T** Y, T** Z, T* ssq) {
+  HandleEventInfoWhere("ProcrustesAdj");
+  if (p != q) return FitNaN(n, q, Z, q, ssq);
+  OwnedMatrix<T> xt = Transposed(n, q, X), a(n, q), zn(n, q);
+  CenterRows(q, n, xt.get(), xt.get());
+  CenterCols(n, q, Y, a.get());
+  FitCore(n, q, xt.get(), a.get(), zn.get(), ssq);
+  OwnedVector<T> mean(q);
+  MeanVectorCols(n, q, X, mean.get());
+  if (!Z) return;
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < q; ++k) Z[i][k] = zn[i][k] + mean[k];
+}
+
+template <class T>
+void AdjTransposedT(int p, int q, int n, T** X, T** Y, T** Z, T* ssq) {
+  HandleEventInfoWhere("ProcrustesAdjT");
+  if (p != q) return FitNaN(q, n, Z, q, ssq);
+  OwnedMatrix<T> xc(p, n), a = Transposed(q, n, Y), zn(n, q);
+  CenterRows(p, n, X, xc.get());
+  CenterCols(n, q, a.get(), a.get());
+  FitCore(n, q, xc.get(), a.get(), zn.get(), ssq);
+  OwnedVector<T> mean(p);
+  MeanVectorRows(p, n, X, mean.get());
+  for (int k = 0; k < q; ++k)
+    for (int i = 0; i < n; ++i) Z[k][i] = zn[i][k] + mean[k];
+}
+
+// 2 (1 - sqrt(1 - tr(D'D) / tr(X'X))) with D = X - the fit of Y onto X.
+template <class T>
+T FitStatisticT(int n, int p, T** X, T** Y) {
+  OwnedMatrix<T> z(n, p), d(n, p);
+  AdjT(n, p, p, X, Y, z.get(), static_cast<T*>(nullptr));
+  MatrixSum(n, p, n, p, X, z.get(), d.get(), -1);
+  const T t1 = TraceOfCrossProduct(n, p, d.get(), d.get()), t2 = TraceOfCrossProduct(n, p, X, X);
+  return 2 * (1 - std::sqrt(1 - t1 / t2));
+}
+
+template <class T, class Term>
+double DeviationsT(int n, int p, T** A, T** B, Term term) {
+  double s = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < p; ++j) {
+      const T t = term(static_cast<T>(A[i][j] - B[i][j]));
+      s += t;
+    }
+  return 1 - s / (2.0 * n);
+}
+
+
+}  // namespace
+
+double RVcoeff(int n, int p, int q, float** X, float** Y) { return RVT(n, p, q, X, Y); }
+double RVcoeff(int n, int p, int q, double** X, double** Y) { return RVT(n, p, q, X, Y); }
+double vecProd(int n, float** A, float** B) { return VecProdT(n, A, B); }
+double vecProd(int n, double** A, double** B) { return VecProdT(n, A, B); }
+double RVcoeff_OLD(int n, int p, int q, float** X, float** Y) { return RVOldT<float, false>(n, p, q, X, Y); }
+double RVcoeff_OLD(int n, int p, int q, double** X, double** Y) { return RVOldT<double, true>(n, p, q, X, Y); }
+
+float ProcrustesCoeff(int n, int p, int q, float** X, float** Y) { return ProcrustesT(n, p, q, X, Y); }
+double ProcrustesCoeff(int n, int p, int q, double** X, double** Y) { return ProcrustesT(n, p, q, X, Y); }
+float ProcrustesCoeff(int n, int p, int q, float** X, float** Y, float** Z) {
+  HandleEventInfoWhere("ProcrustesCoeff");
+  return ProcrustesNoExchange(n, p, q, X, Y, Z);
+}
+double ProcrustesCoeff(int n, int p, int q, double** X, double** Y, double** Z) {
+  HandleEventInfoWhere("ProcrustesCoeff");
+  return ProcrustesNoExchange(n, p, q, X, Y, Z);
+}
+double ProcrustesCoeff_T(int p, int q, int n, double** X, double** Y, double** Z) {
+  HandleEventInfoWhere("ProcrustesCoeff_T");
+  OwnedMatrix<double> xc(p, n), yc = Transposed(q, n, Y);
+  CenterRowsMV(p, n, X, xc.get());
+  CenterColsMV(n, q, yc.get(), yc.get());
+  return ProcrustesCore(n, p, q, xc.get(), yc.get(), Z);
+}
+
+int ProcrustesAdj(int n, int p, int q, float** X, float** Y, float** Z, float* ssq) {
+  AdjT(n, p, q, X, Y, Z, ssq);
+  return 0;
+}
+int ProcrustesAdj(int n, int p, int q, double** X, double** Y, double** Z, double* ssq) {
+  AdjT(n, p, q, X, Y, Z, ssq);
+  return 0;
+}
+void ProcrustesAdj(int n, int p, int q, float** X, float** Y, float* ssq) {
+  AdjT(n, p, q, X, Y, static_cast<float**>(nullptr), ssq);
+}
+void ProcrustesAdjT(int p, int q, int n, float** X, float** Y, float** Z, float* ssq) {
+  AdjTransposedT(p, q, n, X, Y, Z, ssq);
+}
+void ProcrustesAdjT(int p, int q, int n, double** X, double** Y, double** Z, double* ssq) {
+  AdjTransposedT(p, q, n, X, Y, Z, ssq);
+}
+float ProcrustesCoeff(int n, int p, float** X, float** Y) { return FitStatisticT(n, p, X, Y); }
+double ProcrustesCoeff_OLD(int n, int p, double** X, double** Y) { return FitStatisticT(n, p, X, Y); }
+
+double SQMatrixDeviations(int n, int p, float** A, float** B) { return DeviationsT(n, p, A, B, resemblance::Square()); }
+double SQMatrixDeviations(int n, int p, double** A, double** B) { return DeviationsT(n, p, A, B, resemblance::Square()); }
+double SumAbsMatrixDeviations(int n, int p, float** A, float** B) { return DeviationsT(n, p, A, B, resemblance::Absolute()); }
+double SumAbsMatrixDeviations(int n, int p, double** A, double** B) {
+  return DeviationsT(n, p, A, B, resemblance::Absolute());
+}
+
+// ---------------------------------------------------------------------------
+// Fixed-side forms.
+
+namespace {
+
+// Rows of M (rows x cols) widened into out, row i taken from row list[i] - 1
+// (or i), each column centred over its present cells, missing cells 0.
+// Returns the sum of squares of the centred values.
+template <class T>
+double CentreInto(int rows, int cols, T** M, const int* list, double** out) {
+  for (int i = 0; i < rows; ++i) {
+    const T* src = M[list ? list[i] - 1 : i];
+    for (int k = 0; k < cols; ++k) out[i][k] = static_cast<double>(src[k]);
+  }
+  double ss = 0;
+  for (int k = 0; k < cols; ++k) {
+    double sum = 0;
+    int m = 0;
+    for (int i = 0; i < rows; ++i)
+      if (!IsMissing(out[i][k])) {
+        sum += out[i][k];
+        ++m;
+      }
+    const double mean = sum / m;
+    for (int i = 0; i < rows; ++i) {
+      double& v = out[i][k];
+      v = IsMissing(v) ? 0.0 : v - mean;
+      ss += v * v;
+    }
+  }
+  return ss;
+}
+
+// True when list is a permutation of 1..n (seen: n work entries).
+bool IsPermutation(int n, const int* list, int* seen) {
+  for (int a = 0; a < n; ++a) seen[a] = 0;
+  for (int i = 0; i < n; ++i) {
+    const int a = list[i] - 1;
+    if (a < 0 || a >= n || seen[a]) return false;
+    seen[a] = 1;
+  }
+  return true;
+}
+
+// out (a x b) = L' R for L (n x a) and R (n x b), rows contiguous.
+void CrossOfColumns(int n, int a, int b, double** L, double** R, double** out) {
+  for (int j = 0; j < a; ++j)
+    for (int k = 0; k < b; ++k) out[j][k] = 0;
+  for (int i = 0; i < n; ++i) {
+    const double* l = L[i];
+    const double* r = R[i];
+    for (int j = 0; j < a; ++j) {
+      const double lj = l[j];
+      double* o = out[j];
+      for (int k = 0; k < b; ++k) o[k] += lj * r[k];
+    }
+  }
+}
+
+double SquaredFrobenius(int a, int b, double** M) {
+  double s = 0;
+  for (int j = 0; j < a; ++j)
+    for (int k = 0; k < b; ++k) s += M[j][k] * M[j][k];
+  return s;
+}
+
+// Grows work storage to at least rows x cols (n entries).
+void Ensure(OwnedMatrix<double>& m, int rows, int cols) {
+  if (m.rows() < rows || m.cols() < cols) m = OwnedMatrix<double>(rows, cols);
+}
+void Ensure(OwnedVector<int>& v, int n) {
+  if (v.size() < n) v = OwnedVector<int>(n);
+}
+
+}  // namespace
+
+ConfigurationFixedSide::~ConfigurationFixedSide() { Release(); }
+
+void ConfigurationFixedSide::Release() {
+  if (a_) gsl_matrix_free(a_);
+  if (v_) gsl_matrix_free(v_);
+  if (s_) gsl_vector_free(s_);
+  if (work_) gsl_vector_free(work_);
+  a_ = v_ = nullptr;
+  s_ = work_ = nullptr;
+  rows_ = cols_ = -1;
+}
+
+void ConfigurationFixedSide::Fix(int measure, int n, int p, float** X) { FixT(measure, n, p, X); }
+void ConfigurationFixedSide::Fix(int measure, int n, int p, double** X) { FixT(measure, n, p, X); }
+double ConfigurationFixedSide::Coeff(int q, float** Y, const int* list) { return CoeffT(q, Y, list); }
+double ConfigurationFixedSide::Coeff(int q, double** Y, const int* list) { return CoeffT(q, Y, list); }
+
+template <class T>
+void ConfigurationFixedSide::FixT(int measure, int n, int p, T** X) {
+  measure_ = measure;
+  n_ = n > 0 ? n : 0;
+  p_ = p > 0 ? p : 0;
+  Ensure(x_, n_, p_);
+  Ensure(seen_, n_);
+  const double ss = CentreInto(n_, p_, X, nullptr, x_.get());
+  spread_ = n_ >= 2 && p_ >= 1 && ss != 0 && std::isfinite(ss);
+  if (measure_ == kRV) {
+    Ensure(xy_, p_, p_);
+    CrossOfColumns(n_, p_, p_, x_.get(), x_.get(), xy_.get());
+    xx_ = std::sqrt(SquaredFrobenius(p_, p_, xy_.get()));
+  } else if (measure_ == kProcrustes && spread_) {
+    const double d = std::sqrt(ss / (n_ - 1));
+    for (int i = 0; i < n_; ++i)
+      for (int k = 0; k < p_; ++k) x_[i][k] /= d;
+  }
+}
+
+template <class T>
+double ConfigurationFixedSide::CoeffT(int q, T** Y, const int* list) {
+  HandleEventInfoWhere("ConfigurationFixedSide");
+  if ((measure_ != kRV && measure_ != kProcrustes) || q < 0) return kNaN;
+  if (list && !IsPermutation(n_, list, seen_.get())) return kNaN;
+  Ensure(y_, n_, q);
+  const double ss = CentreInto(n_, q, Y, list, y_.get());
+  if (measure_ == kRV) return RV(q);
+  if (q < 1 || !spread_ || ss == 0 || !std::isfinite(ss)) return kNaN;
+  const double d = std::sqrt(ss / (n_ - 1));
+  for (int i = 0; i < n_; ++i)
+    for (int k = 0; k < q; ++k) y_[i][k] /= d;
+  return Procrustes(q);
+}
+
+double ConfigurationFixedSide::RV(int q) {
+  Ensure(xy_, p_, q);
+  Ensure(yy_, q, q);
+  CrossOfColumns(n_, p_, q, x_.get(), y_.get(), xy_.get());
+  CrossOfColumns(n_, q, q, y_.get(), y_.get(), yy_.get());
+  const double yy = std::sqrt(SquaredFrobenius(q, q, yy_.get()));
+  if (xx_ == 0 || yy == 0) return kNaN;
+  return SquaredFrobenius(p_, q, xy_.get()) / (xx_ * yy);
+}
+
+// The sum of the singular values of C = X'Y / (n - 1) (p x q), decomposed in
+// its taller orientation.
+double ConfigurationFixedSide::Procrustes(int q) {
+  const bool tall = p_ >= q;
+  const int rows = tall ? p_ : q, cols = tall ? q : p_;
+  if (rows != rows_ || cols != cols_) {
+    Release();
+    a_ = gsl_matrix_alloc(rows, cols);
+    v_ = gsl_matrix_alloc(cols, cols);
+    s_ = gsl_vector_alloc(cols);
+    work_ = gsl_vector_alloc(cols);
+    if (!a_ || !v_ || !s_ || !work_) {
+      Release();
+      RaiseRecovery(kRecoverOutOfMemory);
+    }
+    rows_ = rows;
+    cols_ = cols;
+  }
+  Ensure(xy_, p_, q);
+  CrossOfColumns(n_, p_, q, x_.get(), y_.get(), xy_.get());
+  const double scale = 1.0 / (n_ - 1);
+  for (int j = 0; j < p_; ++j)
+    for (int k = 0; k < q; ++k) {
+      if (tall)
+        gsl_matrix_set(a_, j, k, xy_[j][k] * scale);
+      else
+        gsl_matrix_set(a_, k, j, xy_[j][k] * scale);
+    }
+  gsl_error_handler_t* previous = gsl_set_error_handler_off();
+  const int status = gsl_linalg_SV_decomp(a_, v_, s_, work_);
+  gsl_set_error_handler(previous);
+  if (status != 0) return kNaN;
+  double sum = 0;
+  for (int k = 0; k < cols; ++k) sum += gsl_vector_get(s_, k);
+  return sum;
+}

@@ -1,0 +1,126 @@
+// Comparison of two configurations of the same n objects as wholes: the RV
+// coefficient and the Procrustes correlation (sum of the singular values of
+// the cross product of the centred, unit-variance configurations), the
+// least-squares Procrustes fit and the statistics built on it, two deviation
+// measures; and fixed-side forms of RV and Procrustes for permutation tests.
+//
+// Conventions: a configuration is n objects (rows) by p variables (columns),
+// indices from 0; the _T and AdjT members take the transposed layout
+// (variables in rows). Inputs are never modified; work storage is the
+// routines' own. Missing value -999: the RV and Procrustes coefficients centre
+// each column over its present cells and leave the missing cells out of every
+// product (a missing cell contributes nothing); the Procrustes fit, the
+// statistics built on it and the deviation measures take every cell as a
+// number. A coefficient that cannot be computed is NaN: a configuration
+// without spread (no variance over its present cells), n < 2, no variable,
+// or a failed singular value decomposition.
+#pragma once
+
+#include <gsl/gsl_linalg.h>
+
+#include "base/arrays.hpp"
+
+// RV = <SX, SY> / sqrt(<SY, SY> <SX, SX>), SX = Xc Xc' and SY = Yc Yc' (n x n),
+// Xc, Yc the column-centred configurations. The float member forms SX and SY
+// in float; vecProd always sums in double.
+double RVcoeff(int n, int p, int q, float** X, float** Y);
+double RVcoeff(int n, int p, int q, double** X, double** Y);
+// Sum of A[i][j] B[i][j] over the n x n cells (float products in float); 0
+// when n < 1.
+double vecProd(int n, float** A, float** B);
+double vecProd(int n, double** A, double** B);
+// The same RV through traces of products; the double member centres the
+// columns for covariances (divided by sqrt(k - 1)), the float one does not.
+double RVcoeff_OLD(int n, int p, int q, float** X, float** Y);
+double RVcoeff_OLD(int n, int p, int q, double** X, double** Y);
+
+// Procrustes correlation: the configuration with fewer columns is transposed
+// and centred by rows, the other centred by columns, both scaled to total
+// variance 1 (sum of squares / (n - 1)), and the result is the sum of the
+// singular values of their cross product / (n - 1), padded to a square
+// matrix. Symmetric in X and Y.
+float ProcrustesCoeff(int n, int p, int q, float** X, float** Y);
+double ProcrustesCoeff(int n, int p, int q, double** X, double** Y);
+// The same coefficient without the exchange (X always transposed), and Z
+// (n x max(p, q)) = the scaled centred Y (zero-padded) rotated by V U' of the
+// decomposition C = U W V' and multiplied by the coefficient: Y fitted onto
+// X. Z is NaN throughout when the coefficient is NaN.
+float ProcrustesCoeff(int n, int p, int q, float** X, float** Y, float** Z);
+double ProcrustesCoeff(int n, int p, int q, double** X, double** Y, double** Z);
+// As the six-argument form with X given p x n and Y q x n.
+double ProcrustesCoeff_T(int p, int q, int n, double** X, double** Y, double** Z);
+
+// Least-squares fit of Y onto the target X (p must equal q): both centred by
+// columns (over all n values), the rotation V U' from the decomposition of
+// Xc' Yc = U W V', Z = Yc R scaled by tr(Z Xc') / tr(Yc Yc') and moved to the
+// centroid of X. ssq[k] (when not null) = sum over i of (Xc[i][k] - Z[i][k])^2
+// before the move. A Y without spread gives a NaN scale; p != q writes NaN
+// into Z and ssq. Returns 0.
+int ProcrustesAdj(int n, int p, int q, float** X, float** Y, float** Z, float* ssq);
+int ProcrustesAdj(int n, int p, int q, double** X, double** Y, double** Z, double* ssq);
+// The same fit, only ssq returned.
+void ProcrustesAdj(int n, int p, int q, float** X, float** Y, float* ssq);
+// The same fit in the transposed layout: X p x n, Y and Z q x n.
+void ProcrustesAdjT(int p, int q, int n, float** X, float** Y, float** Z, float* ssq);
+void ProcrustesAdjT(int p, int q, int n, double** X, double** Y, double** Z, double* ssq);
+// 2 (1 - sqrt(1 - tr(D'D) / tr(X'X))), D = X - the fit of Y onto X, X
+// uncentred in the denominator.
+float ProcrustesCoeff(int n, int p, float** X, float** Y);
+double ProcrustesCoeff_OLD(int n, int p, double** X, double** Y);
+
+// 1 - sum (a - b)^2 / (2n) and 1 - sum |a - b| / (2n) over the n x p cells,
+// summed in double (float terms formed in float).
+double SQMatrixDeviations(int n, int p, float** A, float** B);
+double SQMatrixDeviations(int n, int p, double** A, double** B);
+double SumAbsMatrixDeviations(int n, int p, float** A, float** B);
+double SumAbsMatrixDeviations(int n, int p, double** A, double** B);
+
+// RVcoeff (measure 3) or ProcrustesCoeff (measure 2; the five-argument
+// double members) against one configuration X that stays fixed while the
+// other changes, as the permutation tests compute them: X is centred (and,
+// for Procrustes, scaled) once, missing cells set to 0; each call centres the
+// moving configuration into work storage kept by the object and allocates
+// nothing once that storage has reached the largest size asked for. RV is
+// computed as ||X'Y||^2 / (||X'X|| ||Y'Y||) (Frobenius norms) in
+// O(n (p + q)^2) instead of O(n^2 (p + q)). Results equal the reference
+// members within about 1e-12 relative. The list forms read row i of the
+// moving configuration from object list[i] (1-based, as RndList draws them);
+// a list that is not a permutation of 1..n gives NaN, and so does any other
+// measure. The fixed configuration is copied; Fix replaces it (and the
+// measure), reusing the storage.
+class ConfigurationFixedSide {
+ public:
+  static constexpr int kProcrustes = 2, kRV = 3;
+
+  ConfigurationFixedSide() = default;
+  ConfigurationFixedSide(int measure, int n, int p, float** X) { Fix(measure, n, p, X); }
+  ConfigurationFixedSide(int measure, int n, int p, double** X) { Fix(measure, n, p, X); }
+  ~ConfigurationFixedSide();
+  ConfigurationFixedSide(const ConfigurationFixedSide&) = delete;
+  ConfigurationFixedSide& operator=(const ConfigurationFixedSide&) = delete;
+
+  void Fix(int measure, int n, int p, float** X);
+  void Fix(int measure, int n, int p, double** X);
+  double Coeff(int q, float** Y, const int* list = nullptr);
+  double Coeff(int q, double** Y, const int* list = nullptr);
+
+ private:
+  template <class T>
+  void FixT(int measure, int n, int p, T** X);
+  template <class T>
+  double CoeffT(int q, T** Y, const int* list);
+  double RV(int q);
+  double Procrustes(int q);
+  void Release();
+
+  int measure_ = 0, n_ = 0, p_ = 0;
+  double xx_ = 0;        // RV: ||X'X||
+  bool spread_ = false;  // X has a variance
+  OwnedMatrix<double> x_, y_, xy_, yy_;
+  OwnedVector<int> seen_;
+  int rows_ = -1, cols_ = -1;  // the shape the decomposition workspace was made for
+  gsl_matrix* a_ = nullptr;
+  gsl_matrix* v_ = nullptr;
+  gsl_vector* s_ = nullptr;
+  gsl_vector* work_ = nullptr;
+};

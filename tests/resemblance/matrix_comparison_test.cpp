@@ -1,0 +1,253 @@
+// Comparison of two resemblance matrices. Reference values: tests/reference/
+// resemblance2_matrix_comparison.R (R's cor on the triangles, vegan's mantel
+// and mantel.partial) and hand calculations noted per case.
+#include "resemblance/matrix_comparison.hpp"
+
+#include <gsl/gsl_rng.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "fixtures.hpp"
+
+using namespace rtest;
+
+namespace {
+
+// An n x n matrix whose strict upper triangle holds v row by row; the diagonal
+// and the lower triangle hold NaN, which no member may read.
+template <class T>
+OwnedMatrix<T> Upper(int n, std::initializer_list<double> v) {
+  OwnedMatrix<T> m(n, n);
+  auto it = v.begin();
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) m[i][j] = j > i ? static_cast<T>(*it++) : std::numeric_limits<T>::quiet_NaN();
+  return m;
+}
+
+// The 5 x 5 fixture.
+const std::initializer_list<double> kX = {1, 2, 3, 4, 3, 2, 5, 4, 1, 2};
+const std::initializer_list<double> kY = {2, 1, 4, 3, 2, 3, 6, 5, 2, 1};
+const std::initializer_list<double> kZ = {3, 1, 1, 2, 2, 4, 1, 3, 3, 2};
+
+}  // namespace
+
+template <class T>
+class MatrixComparisonTwins : public ::testing::Test {};
+TYPED_TEST_SUITE(MatrixComparisonTwins, FloatAndDouble);
+
+TYPED_TEST(MatrixComparisonTwins, MembersMatchRAndReadOnlyTheUpperTriangle) {
+  using T = TypeParam;
+  auto x = Upper<T>(5, kX), y = Upper<T>(5, kY), z = Upper<T>(5, kZ);
+  ExpectValue(MatrixCorr(5, x.get(), y.get()), 0.7841281421);
+  ExpectValue(MatrixStress(5, x.get(), y.get()), 0.3851430567);
+  ExpectValue(MatrixStressKruskal(5, x.get(), y.get()), 0.3219113900);
+  ExpectValue(MatrixAbsValDist(5, x.get(), y.get()), 10);
+  ExpectValue(MatrixEudDist(5, x.get(), y.get()), 3.1622776602);
+  ExpectValue<float>(MatrixDist(5, x.get(), y.get()), 0.3020721707);  // float work copies
+  ExpectValue(MatrixCov(5, x.get(), y.get()), 1.7444444444);
+  ExpectValue(PartialMatrixCorr(5, x.get(), y.get(), z.get()), 0.8199709077);
+  ExpectValue(MatrixRankCorr(5, x.get(), y.get()), 0.7333333333);  // vegan (tie-corrected): 0.7224010708
+  ExpectValue(MatrixCos(5, x.get(), y.get()), 0.9543762018);
+  ExpectValue(MatrixCorrAdj(5, x.get(), y.get()), 0.7841281421);  // no double zeros here
+  auto a = Upper<T>(3, {1, 2, 3}), b = Upper<T>(3, {2, 4, 7});
+  ExpectValue(MatrixCorr(3, a.get(), b.get()), 0.9933992678);
+}
+
+TYPED_TEST(MatrixComparisonTwins, DegenerateInputsGiveTheFixedValues) {
+  using T = TypeParam;
+  auto x = Upper<T>(5, kX), c = Upper<T>(5, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
+  for (int n : {0, 1}) {
+    EXPECT_EQ(MatrixCorr(n, x.get(), x.get()), 0);
+    EXPECT_EQ(MatrixStress(n, x.get(), x.get()), 1);
+    EXPECT_EQ(MatrixStressKruskal(n, x.get(), x.get()), -1);
+    EXPECT_EQ(MatrixAbsValDist(n, x.get(), x.get()), 0);
+    EXPECT_EQ(MatrixEudDist(n, x.get(), x.get()), 0);
+    EXPECT_EQ(MatrixDist(n, x.get(), x.get()), 0);
+    EXPECT_EQ(MatrixCov(n, x.get(), x.get()), 0);
+    EXPECT_EQ(PartialMatrixCorr(n, x.get(), x.get(), x.get()), 0);
+    EXPECT_EQ(MatrixCorrAdj(n, x.get(), x.get()), 0);
+    EXPECT_EQ(MatrixCos(n, x.get(), x.get()), 0);
+    T ssA = 7, ssB = 7;
+    EXPECT_EQ(MatrixProdMomentAdj(n, &ssA, &ssB, x.get(), x.get()), 0);
+    EXPECT_EQ(ssA, 0);
+    EXPECT_EQ(ssB, 0);
+  }
+  // No variance: 0 from the correlations (and from the partial when it is A).
+  EXPECT_EQ(MatrixCorr(5, c.get(), x.get()), 0);
+  EXPECT_EQ(MatrixCorrAdj(5, x.get(), c.get()), 0);
+  EXPECT_EQ(PartialMatrixCorr(5, c.get(), x.get(), x.get()), 0);
+  auto zero = Upper<T>(3, {0, 0, 0});
+  EXPECT_EQ(MatrixStressKruskal(3, zero.get(), zero.get()), -1);
+  EXPECT_EQ(MatrixEudDist(3, zero.get(), zero.get()), 0);
+  EXPECT_EQ(MatrixCos(3, zero.get(), zero.get()), 0);
+  // The open cases: one pair has no covariance, two objects no rank
+  // correlation, a control that is A or B makes the partial 0.
+  auto p = Upper<T>(2, {3}), q = Upper<T>(2, {5});
+  EXPECT_EQ(MatrixCov(2, p.get(), q.get()), 0);
+  EXPECT_EQ(MatrixRankCorr(2, p.get(), q.get()), 0);
+  auto y = Upper<T>(5, kY);
+  EXPECT_EQ(PartialMatrixCorr(5, x.get(), y.get(), y.get()), 0);
+  EXPECT_EQ(PartialMatrixCorr(5, x.get(), y.get(), x.get()), 0);
+  // A constant control leaves the plain correlation.
+  ExpectValue(PartialMatrixCorr(5, x.get(), y.get(), c.get()), 0.7841281421);
+  // Ranks in the same and the opposite strict order.
+  auto up = Upper<T>(4, {1, 2, 3, 4, 5, 6}), down = Upper<T>(4, {9, 8, 7, 6, 5, 4});
+  EXPECT_EQ(MatrixRankCorr(4, up.get(), up.get()), 1);
+  EXPECT_EQ(MatrixRankCorr(4, up.get(), down.get()), -1);
+}
+
+TYPED_TEST(MatrixComparisonTwins, MissingPairsAndDoubleZeros) {
+  using T = TypeParam;
+  auto xm = Upper<T>(5, {kMv, 2, 3, 4, 3, 2, 5, 4, 1, 2}), y = Upper<T>(5, kY);
+  ExpectValue(MatrixCorr(5, xm.get(), y.get()), 0.7960029458);
+  ExpectValue(MatrixCorr(5, y.get(), xm.get()), 0.7960029458);
+  const double r = 0.7960029458;
+  ExpectValue(MatrixStress(5, xm.get(), y.get()), 1 - r * r);
+  auto none = Upper<T>(3, {kMv, kMv, kMv}), b = Upper<T>(3, {2, 4, 7});
+  EXPECT_EQ(MatrixCorr(3, none.get(), b.get()), 0);
+  auto withNaN = Upper<T>(3, {1, NAN, 3});
+  EXPECT_TRUE(std::isnan(MatrixCorr(3, withNaN.get(), b.get())));
+  // Other members take -999 as a number.
+  auto a1 = Upper<T>(3, {kMv, 2, 3});
+  ExpectValue(MatrixAbsValDist(3, a1.get(), b.get()), 1001 + 2 + 4);
+
+  // Pairs where both values lie within 1e-6 of 0 are left out.
+  auto a = Upper<T>(4, {0, 1, 0, 3, 2, 5e-7}), c = Upper<T>(4, {0, 2, 0.5, 2, 4, -5e-7});
+  ExpectValue(MatrixCorrAdj(4, a.get(), c.get()), 0.5843065475);
+  T ssA, ssB;
+  ExpectValue<float>(MatrixProdMomentAdj(4, &ssA, &ssB, a.get(), c.get()), 3.25);
+  ExpectValue<float>(ssA, 5);
+  ExpectValue<float>(ssB, 6.1875);
+}
+
+TEST(MatrixComparison, MixedOverloadWidensA) {
+  auto x = Upper<float>(5, kX);
+  auto y = Upper<double>(5, kY);
+  EXPECT_NEAR(MatrixCorr(5, x.get(), y.get()), 0.7841281421, 1e-10);
+}
+
+// ---------------------------------------------------------------------------
+// Fixed-side form against the two-pass reference.
+
+namespace {
+
+struct RandomTriangles {
+  int n;
+  OwnedMatrix<double> a, b;
+  RandomTriangles(int n_, double offset, unsigned long seed) : n(n_), a(n_, n_), b(n_, n_) {
+    gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
+    gsl_rng_set(rng, seed);
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        b[i][j] = offset + gsl_rng_uniform(rng);
+        a[i][j] = offset + 0.5 * (b[i][j] - offset) + gsl_rng_uniform(rng);
+        a[j][i] = b[j][i] = NAN;  // never read
+      }
+    gsl_rng_free(rng);
+  }
+};
+
+// The moving matrix rearranged by a 1-based list, both triangles.
+OwnedMatrix<double> Permuted(int n, double** m, const std::vector<int>& list) {
+  OwnedMatrix<double> p(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const int a = list[i] - 1, b = list[j] - 1;
+      p[i][j] = a < b ? m[a][b] : (a > b ? m[b][a] : 0);
+    }
+  return p;
+}
+
+std::vector<int> Shuffled(int n, unsigned long seed) {
+  gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
+  gsl_rng_set(rng, seed);
+  std::vector<int> list(n);
+  for (int i = 0; i < n; ++i) list[i] = i + 1;
+  for (int i = 0; i < n - 1; ++i) std::swap(list[i], list[i + gsl_rng_uniform_int(rng, n - i)]);
+  gsl_rng_free(rng);
+  return list;
+}
+
+void ExpectRelative(double actual, double expected) {
+  EXPECT_NEAR(actual, expected, 1e-12 * std::fabs(expected)) << "relative agreement";
+}
+
+}  // namespace
+
+TEST(MatrixCorrFixedSide, AgreesWithTheReferenceAlsoOnLargeOffsets) {
+  for (double offset : {0.0, 1e6}) {
+    RandomTriangles t(40, offset, 7);
+    MatrixCorrFixedSide fixed(t.n, t.b.get());
+    bool ok = false;
+    const double reference = MatrixCorr(t.n, t.a.get(), t.b.get());
+    ExpectRelative(fixed.Corr(t.a.get(), &ok), reference);
+    EXPECT_TRUE(ok);
+    for (unsigned long seed : {1, 2, 3}) {
+      auto list = Shuffled(t.n, seed);
+      auto p = Permuted(t.n, t.a.get(), list);
+      ExpectRelative(fixed.Corr(t.a.get(), list.data(), &ok), MatrixCorr(t.n, p.get(), t.b.get()));
+    }
+    // Float data are widened.
+    OwnedMatrix<float> f(t.n, t.n);
+    for (int i = 0; i < t.n; ++i)
+      for (int j = i + 1; j < t.n; ++j) f[i][j] = static_cast<float>(t.a[i][j] - offset);
+    ExpectRelative(fixed.Corr(f.get()), MatrixCorr(t.n, f.get(), t.b.get()));
+  }
+}
+
+TEST(MatrixCorrFixedSide, MissingPairsOnEitherSide) {
+  RandomTriangles t(25, 100, 11);
+  // Fixed side with missing pairs: a precomputed mask.
+  t.b[0][3] = t.b[4][9] = t.b[10][24] = kMv;
+  MatrixCorrFixedSide fixed(t.n, t.b.get());
+  auto list = Shuffled(t.n, 5);
+  auto p = Permuted(t.n, t.a.get(), list);
+  ExpectRelative(fixed.Corr(t.a.get()), MatrixCorr(t.n, t.a.get(), t.b.get()));
+  ExpectRelative(fixed.Corr(t.a.get(), list.data()), MatrixCorr(t.n, p.get(), t.b.get()));
+  // Moving side with missing pairs: the two-pass fallback.
+  t.a[1][2] = t.a[0][3] = kMv;
+  auto pm = Permuted(t.n, t.a.get(), list);
+  bool ok = false;
+  ExpectRelative(fixed.Corr(t.a.get(), &ok), MatrixCorr(t.n, t.a.get(), t.b.get()));
+  EXPECT_TRUE(ok);
+  ExpectRelative(fixed.Corr(t.a.get(), list.data()), MatrixCorr(t.n, pm.get(), t.b.get()));
+  // The fixed side masks the first moving pair, which holds NaN: the pair
+  // takes no part, as in the reference.
+  t.a[1][2] = 5;
+  t.a[0][3] = 1e6;
+  t.b[0][1] = kMv;
+  t.a[0][1] = NAN;
+  MatrixCorrFixedSide masked(t.n, t.b.get());
+  const double reference = MatrixCorr(t.n, t.a.get(), t.b.get());
+  EXPECT_FALSE(std::isnan(reference));
+  ExpectRelative(masked.Corr(t.a.get()), reference);
+}
+
+TEST(MatrixCorrFixedSide, SidesWithoutVarianceAreReported) {
+  auto x = Upper<double>(5, kX), c = Upper<double>(5, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
+  bool ok = true;
+  MatrixCorrFixedSide fixedX(5, x.get());
+  EXPECT_TRUE(fixedX.FixedHasVariance());
+  EXPECT_EQ(fixedX.Corr(c.get(), &ok), 0);  // as MatrixCorr
+  EXPECT_FALSE(ok);
+  MatrixCorrFixedSide fixedC(5, c.get());
+  EXPECT_FALSE(fixedC.FixedHasVariance());
+  ok = true;
+  EXPECT_EQ(fixedC.Corr(x.get(), &ok), 0);
+  EXPECT_FALSE(ok);
+  auto y = Upper<float>(5, kY);
+  EXPECT_NEAR(fixedX.Corr(y.get(), &ok), 0.7841281421, 1e-10);
+  EXPECT_TRUE(ok);
+  MatrixCorrFixedSide one(1, x.get());
+  EXPECT_EQ(one.Corr(x.get(), &ok), 0);
+  EXPECT_FALSE(ok);
+  // A list that is not a permutation of 1..n.
+  for (std::vector<int> bad : {std::vector<int>{1, 2, 3, 4, 6}, std::vector<int>{1, 2, 2, 4, 5},
+                               std::vector<int>{0, 2, 3, 4, 5}}) {
+    ok = true;
+    EXPECT_TRUE(std::isnan(fixedX.Corr(y.get(), bad.data(), &ok)));
+    EXPECT_FALSE(ok);
+  }
+}
