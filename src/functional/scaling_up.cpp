@@ -17,6 +17,7 @@
 #include "numeric/random.hpp"
 #include "numeric/totals.hpp"
 #include "resemblance/adjustments.hpp"
+#include "resemblance/beals.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/conversions.hpp"
 #include "resemblance/distances.hpp"
