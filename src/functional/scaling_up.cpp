@@ -11,7 +11,7 @@
 #include "base/recovery.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/otu_similarity.hpp"
-#include "functional/pending_dependencies.hpp"
+#include "session/data_checks.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"

@@ -531,7 +531,7 @@ void IFChOrderSearch() {
     whichChorder = sessionName + "chRankRedncyPopLevel.txt";
     dirtyOrig = 1;
     if (!rankingRoutines.populationSearch) {
-      std::fprintf(out, "\n%s is not available in this build yet.\n", "Ranking traits");
+      NotAvailableYet("Ranking traits");
       return;
     }
     rankingRoutines.populationSearch();
@@ -543,7 +543,7 @@ void IFChOrderSearch() {
     }
     dirtyOrig = 1;
     if (route.routine != RankingRoute::kNone && !RunRankingRoute(route)) {
-      std::fprintf(out, "\n%s is not available in this build yet.\n", "Ranking traits");
+      NotAvailableYet("Ranking traits");
       return;
     }
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixture_f.hpp"
-#include "functional/pending_dependencies.hpp"
+#include "session/data_checks.hpp"
 #include "resemblance/fixtures.hpp"
 #include "resemblance/gower.hpp"
 
