@@ -466,15 +466,16 @@ void SettingReseFunction(int* option) {
 }
 
 void GetPrindaMode(const char* name) {
-  const std::string path = volumeName + (name ? name : "");
+  std::string path = volumeName;
+  path.append(name ? name : "");
   std::FILE* existing = std::fopen(path.c_str(), "r");
   if (!existing) {
-    prindaMode = "w";
+    prindaMode.assign(1, 'w');
     return;
   }
   std::fclose(existing);
   if (runMacro) {
-    prindaMode = "a";
+    prindaMode.assign(1, 'a');
     return;
   }
   std::fprintf(out, "\nThis session has a previous %s file.\n", name ? name : "");
@@ -483,7 +484,7 @@ void GetPrindaMode(const char* name) {
              "   a  append results to same file\n"
              "Type option: ",
              out);
-  prindaMode = ScanChar(*in, "W A", "input") == 'w' ? "w" : "a";
+  prindaMode.assign(1, ScanChar(*in, "W A", "input") == 'w' ? 'w' : 'a');
 }
 
 int SettingWhichObj(const char* what) {

@@ -205,6 +205,21 @@ TEST_F(Dialogs, RefusedIterationsAndResemblanceOptions) {
             "\nIncorrect input = 9. Reenter.\nAccepted input: 6 8 10\n");
 }
 
+// While a macro is recorded the trait selection is echoed as one line.
+TEST_F(Dialogs, TraitSelectionEchoedToTheMacro) {
+  TextOutput macro;
+  std::FILE* echo = macro.fp();
+  const Answered a = Answer(kTypesByKeyboard + "0\n9\n0\n2\n1\n1\n6\n2\n1 0 1\nn\nn\n", [echo] {
+    createMacro = true;  // the console streams are set anew for each answer script
+    outm = echo;
+    SettingsHierarchy();
+    createMacro = false;
+    outm = nullptr;
+  });
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_NE(macro.Text().find("6\n2\n1  0  1  \nn\n"), std::string::npos) << macro.Text();
+}
+
 TEST_F(Dialogs, CongruenceAskedAgainWhileENeedsMantel) {
   Load(WithNominalE());
   const Answered a = Answer(kTypesByKeyboard + "0\n9\n0\n2\n1\n2\n3\n1\n6\n1\nn\nn\n", SettingsHierarchy);
