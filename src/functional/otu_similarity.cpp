@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "base/missing.hpp"
 #include "base/progress.hpp"
@@ -70,39 +69,34 @@ void PartialT(int nTraits, float** B, int nOTU, PartialSimilarityArray<T>& P, in
   PartialsFromTransposed(nTraits, nOTU, Bt.get(), P, types, ranges, weights, doubleAbsence);
 }
 
-// Sum and count of the selected comparable partials of one pair.
-template <class T>
-void SumSelected(const T* pair, int nTraits, const int* flags, double& sum, double& count) {
-  sum = 0;
-  count = 0;
-  for (int j = 0; j < nTraits; ++j) {
-    if (flags[j] != kSelected || IsMissing(pair[j])) continue;
-    sum += pair[j];
-    count += 1;
-  }
-}
-
-template <class T, class S>
-void AverageFlagsT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S** s, const int* flags) {
+// S[i][k] (k > i) = the sum of the comparable partials of the traits that
+// count, divided by the sum of their shares (share(j) > 0 counts the trait),
+// both summed in double and divided in S's element type; -999 when no trait
+// counts. The diagonal is 1.
+template <class T, class S, class Share>
+void AverageT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S** s, Share share) {
   HandleEventInfoWhere("gower_similarityAverage");
   nOTU = std::min(nOTU, P.otus());
   nTraits = std::min(nTraits, P.traits());
   for (int i = 0; i < nOTU; ++i) {
     s[i][i] = 1;
     for (int k = i + 1; k < nOTU; ++k) {
-      double sum, count;
-      SumSelected(P.Pair(i, k), nTraits, flags, sum, count);
-      if (count > 0) {
-        if constexpr (std::is_same_v<S, float>) {
-          s[i][k] = static_cast<float>(sum) / static_cast<float>(count);
-        } else {
-          s[i][k] = sum / count;
-        }
-      } else {
-        s[i][k] = kMissing<S>;
+      const T* pair = P.Pair(i, k);
+      double sum = 0, divisor = 0;
+      for (int j = 0; j < nTraits; ++j) {
+        const double w = share(j);
+        if (!(w > 0) || IsMissing(pair[j])) continue;
+        sum += pair[j];
+        divisor += w;
       }
+      s[i][k] = divisor > 0 ? static_cast<S>(sum) / static_cast<S>(divisor) : kMissing<S>;
     }
   }
+}
+
+template <class T, class S>
+void AverageFlagsT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S** s, const int* flags) {
+  AverageT(nTraits, nOTU, P, s, [flags](int j) { return flags[j] == kSelected ? 1.0 : 0.0; });
 }
 
 }  // namespace
@@ -149,22 +143,7 @@ void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray
 
 void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, float** S,
                              const float* weights) {
-  HandleEventInfoWhere("gower_similarityAverage");
-  nOTU = std::min(nOTU, P.otus());
-  nTraits = std::min(nTraits, P.traits());
-  for (int i = 0; i < nOTU; ++i) {
-    S[i][i] = 1;
-    for (int k = i + 1; k < nOTU; ++k) {
-      const double* pair = P.Pair(i, k);
-      double sum = 0, divisor = 0;
-      for (int j = 0; j < nTraits; ++j) {
-        if (!(weights[j] > 0) || IsMissing(pair[j])) continue;
-        sum += pair[j];
-        divisor += weights[j];
-      }
-      S[i][k] = divisor > 0 ? static_cast<float>(sum) / static_cast<float>(divisor) : kMissing<float>;
-    }
-  }
+  AverageT(nTraits, nOTU, P, S, [weights](int j) { return weights[j] > 0 ? static_cast<double>(weights[j]) : 0.0; });
 }
 
 namespace {

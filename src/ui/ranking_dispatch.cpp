@@ -1,5 +1,7 @@
 #include "ui/ranking_dispatch.hpp"
 
+#include <iterator>
+
 RankingRoutines rankingRoutines;
 
 namespace {
@@ -48,32 +50,15 @@ RankingRoute ChRankRoute(int criterion, int traitBasedOption, int poolOption, in
 
 bool RunRankingRoute(const RankingRoute& route) {
   const RankingRoutines& r = rankingRoutines;
-  switch (route.routine) {
-    case RankingRoute::kTdapTcap:
-      if (!r.tdapTcap) return false;
-      r.tdapTcap();
-      return true;
-    case RankingRoute::kTcap:
-      if (!r.tcap) return false;
-      r.tcap();
-      return true;
-    case RankingRoute::kTdap:
-      if (!r.tdap) return false;
-      r.tdap();
-      return true;
-    case RankingRoute::kPhylogenyAssembly:
-      if (!r.phylogenyAssembly) return false;
-      r.phylogenyAssembly();
-      return true;
-    case RankingRoute::kPhylogenyTraitAssembly:
-      if (!r.phylogenyTraitAssembly) return false;
-      r.phylogenyTraitAssembly();
-      return true;
-    case RankingRoute::kAlphaBeta:
-      if (!r.alphaBetaDivergence) return false;
-      r.alphaBetaDivergence(route.mode);
-      return true;
-    case RankingRoute::kNone: return false;
+  if (route.routine == RankingRoute::kAlphaBeta) {
+    if (!r.alphaBetaDivergence) return false;
+    r.alphaBetaDivergence(route.mode);
+    return true;
   }
-  return false;
+  // In the order of RankingRoute::Routine up to kPhylogenyTraitAssembly.
+  void (*const plain[])() = {nullptr, r.tdapTcap, r.tcap, r.tdap, r.phylogenyAssembly, r.phylogenyTraitAssembly};
+  const int k = static_cast<int>(route.routine);
+  if (k < 0 || k >= static_cast<int>(std::size(plain)) || !plain[k]) return false;
+  plain[k]();
+  return true;
 }

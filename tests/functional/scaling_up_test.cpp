@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct Seen {
   int phylogenyCalls = 0;
   int jointCalls = 0;
   std::string reportAtPhylogeny;
-  std::vector<std::vector<double>> S, U, X, Xc, T, DT, DE, W;
+  std::vector<std::vector<double>> S, U, X, Xc, T, DT, DE, W, Y, DY;
   std::vector<double> D, Rf, FR, PR;
   int g = 0, m = 0;
   std::vector<int> members, typeLabels;
@@ -67,6 +68,8 @@ void SeeJointTest(ScalingUpRun& run) {
   seen.DT = Copy(run.DT.get(), c, c);
   seen.DE = Copy(run.DE.get(), c, c);
   seen.W = Copy(run.W.get(), c, n);
+  seen.Y = Copy(run.Y.get(), c, n);
+  seen.DY = Copy(run.DY.get(), c, c);
   seen.D = CopyVector(run.D, c);
   seen.Rf = CopyVector(run.Rf, c);
   seen.FR = CopyVector(run.FR, c);
@@ -137,6 +140,14 @@ class ScalingUp : public ::testing::Test {
 
 class ScalingUpWithSpecies : public ScalingUp {
   std::string Formda() const override { return fixture_f::FormdaWithSpecies(); }
+};
+
+// W of fixture F as presences.
+class ScalingUpWithPresences : public ScalingUp {
+  std::string Formda() const override {
+    return session_test::ReplaceOnce(fixture_f::FormdaText(), "2\t0\t1\t\n1\t1\t0\t\n1\t1\t0\t\n0\t2\t7\t\n",
+                                     "1\t0\t1\t\n1\t1\t0\t\n1\t1\t0\t\n0\t1\t1\t\n");
+  }
 };
 
 }  // namespace
@@ -348,4 +359,21 @@ TEST_F(ScalingUp, ReportThatCannotBeOpenedIsCodeFour) {
   const session_test::Raised raised = session_test::RunExpectingRecovery([] { PFTs_ScalingUp(); });
   EXPECT_EQ(raised.code, kRecoverFailToOpen);
   EXPECT_EQ(raised.err, "\ncan't open missing/FPrinda.txt \n");
+}
+
+// Y is Beals smoothing with the target included (vegan::beals(include = TRUE)
+// on presences); DY the Euclidean distances between its rows.
+TEST_F(ScalingUpWithPresences, BealsSmoothedCompositionAndItsResemblance) {
+  PFTs_ScalingUp();
+  ASSERT_EQ(seen.jointCalls, 1);
+  const Rows kY = {{0.666667, 0.833333, 0.833333, 0.5}, {0.5, 0.833333, 0.833333, 0.666667}, {0.75, 0.5, 0.5, 0.75}};
+  ExpectNear(seen.Y, kY, 1e-6);
+  const std::vector<std::vector<double>> y(kY.begin(), kY.end());
+  for (int i = 0; i < 3; ++i) {
+    for (int k = i + 1; k < 3; ++k) {
+      double ss = 0;
+      for (int j = 0; j < 4; ++j) ss += (y[i][j] - y[k][j]) * (y[i][j] - y[k][j]);
+      EXPECT_NEAR(seen.DY[i][k], std::sqrt(ss), 2e-6) << i << "," << k;
+    }
+  }
 }
