@@ -1,11 +1,11 @@
 #include "simulator/joint_test_stage.hpp"
 
+#include "functional/community_resemblance.hpp"
 #include "groups/belonging.hpp"
 #include "resemblance/adjustments.hpp"
 #include "resemblance/beals.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"
-#include "simulator/pending_dependencies.hpp"
 
 namespace {
 template <class T>

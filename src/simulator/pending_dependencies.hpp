@@ -1,6 +1,4 @@
-// TEMPORARY: routines that other units provide (the community resemblance of
-// a plain matrix with the functional analysis), until those units are in this
-// branch. Removed then.
+// TEMPORARY: the joint permutation test of the functional analysis is not in
+// this branch yet; until it is, JointTestOfRecord (simulator/joint_test_stage.hpp)
+// is defined in pending_dependencies.cpp and gives no probability. Removed then.
 #pragma once
-
-void NominalReseNonHier(int nComm, int nVar, double** X, double** D, int opt);

@@ -4,17 +4,7 @@
 
 #include "base/console.hpp"
 
-namespace {
-void NotAvailable(const char* what) { std::fprintf(out, "\n%s is not available in this build yet.\n", what); }
-}  // namespace
+void NotAvailableYet(const char* what) { std::fprintf(out, "\n%s is not available in this build yet.\n", what); }
 
-int SetFormda() {
-  NotAvailable("The session-data menu");
-  return 1;
-}
+void FrequencyTraitsScalingUp() { NotAvailableYet("The trait-average scaling-up"); }
 
-void IFHierarchicalAccum() { NotAvailable("Functional analysis"); }
-
-void IFChOrderSearch() { NotAvailable("Ranking traits"); }
-
-void SettingsHierarchy() {}

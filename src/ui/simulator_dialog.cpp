@@ -14,7 +14,7 @@
 #include "simulator/input_files.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
-#include "ui/placeholders.hpp"
+#include "ui/analysis_dialogs.hpp"
 
 namespace {
 
