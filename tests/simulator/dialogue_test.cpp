@@ -158,4 +158,58 @@ TEST_F(SimulatorDialogueTest, OneFactorWithInteractionsHasOnePredictor) {
   EXPECT_EQ(s.Predictors(), 1);
 }
 
+// Evaluation mode: the number of data sets, the functional-analysis settings
+// (with the flags a session may have left cleared first), the predictor
+// selection (all 0 is asked again) and alpha.
+TEST_F(SimulatorDialogueTest, EvaluationModeAsksTheTestSettings) {
+  folder_.Write("E2.txt", "1 2\n3 1\n");
+  folder_.Write("R3.txt", "1 0 0.5\n0 0 0\n");
+  folder_.Write("F2.txt", "0.5 0\n0 0\n");
+  hasTraitGroups = true;  // left by a session: would ask for group weights
+  temEnvQual = 1;         // would refuse Procrustes and RV
+  hasPhylogeny = true;    // would build a taxa partition
+  whichPrinda = "NULL";
+  SimulatorSettings s;
+  const std::string prompts = Dialogue(
+      "2\n3\n2\nt\nB.txt\n2\ne\nE2.txt\ny\nR3.txt\nF2.txt\n5\n0.5\n0.5\n0.5\n10\ny\n"
+      "4\n"                                       // data sets
+      "k\n1 1 2\n1\n99\n0\n2\n7\n2\n1\nn\ny\n"  // the functional-analysis settings
+      "2\n0\n0\n0\n1\n0\n1\n"                   // predictors: all 0, then 1x2 left out
+      "0.05\n",
+      s);
+  EXPECT_NE(prompts.find("Evaluate type I error or power? y/n Specify the number of simulated data sets: "),
+            std::string::npos);
+  EXPECT_NE(prompts.find("FUNCTIONAL ANALYSIS SETTINGS"), std::string::npos);
+  EXPECT_EQ(prompts.find("Set weights for traits inversely proportional"), std::string::npos);
+  const std::string selection =
+      "\nEcosystem variables in matrix E to be used in the analysis of the simulated data:\n"
+      "   1  all variables \n"
+      "   2  select variables \n"
+      "Type option no.: "
+      "Select variables (and their interactions if included):\n(enter 0 for exclusion or 1 for inclusion)\n"
+      "1 2 1x2 \n";
+  EXPECT_NE(prompts.find(selection + "Select variables (and their interactions if included):\n(enter 0 for exclusion "
+                                     "or 1 for inclusion)\n1 2 1x2 \nSpecify the alpha threshold for Ho rejection: "),
+            std::string::npos)
+      << prompts;
+  EXPECT_EQ(prompts.find("Save intermediate results?"), std::string::npos);
+  EXPECT_FALSE(hasTraitGroups);
+  EXPECT_EQ(temEnvQual, 0);
+  EXPECT_FALSE(hasPhylogeny);
+  EXPECT_TRUE(s.evaluate);
+  EXPECT_EQ(s.dataSets, 4);
+  EXPECT_EQ(s.permutations, 99);
+  EXPECT_EQ(s.seed, 7u);
+  EXPECT_EQ(s.test.fuzzy, 3);
+  EXPECT_EQ(s.test.corrMeasure, 2);
+  EXPECT_EQ(s.test.restrictPermutation, 0);
+  EXPECT_EQ(s.test.traitWeights, (std::vector<float>{1.0f, 1.0f}));
+  EXPECT_TRUE(s.test.printDetail);
+  EXPECT_EQ(s.predictorSelection, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(s.alpha, 0.05);
+  EXPECT_EQ(optmain, 'H');
+  EXPECT_EQ(tcst, 3);
+  EXPECT_EQ(nch, 2);
+}
+
 }  // namespace
