@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "session/session_files_helpers.hpp"
 
 namespace {
 
@@ -122,6 +123,33 @@ TEST(E2ESimulator, AnUnwritableReportEndsAtTheMainLevelWithCodeFour) {
   const e2e::RunResult r = s.Run(SimulationScript("t\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n", false) + "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "\ncan't open FinalSimulatedData.txt \n\nFAIL TO OPEN FILE !!!\n\nQuit and restart VELDRA.\n\a");
+}
+
+// A session with trait groups, a phylogeny and a nominal ecosystem variable
+// is left; the simulator then asks no trait-group weights and accepts
+// Procrustes, and three data sets leave only the report and the OTU list.
+TEST(E2ESimulator, EvaluationAfterLeavingASession) {
+  e2e::Session s;
+  PlaceInputs(s);
+  s.Write("fixFormda.txt", session_test::Fixture("current_full.txt"));
+  s.Write("fixTrk.txt", session_test::Fixture("track_full.txt"));
+  const std::string settings =
+      "k\n1 1 2 2\n1\n19\n0\n2\n5\n2\n1\nn\nn\n";  // types, fuzzy, 19 iterations, seed 5, Procrustes
+  const e2e::RunResult r = s.Run("O\nfix\nC\nA\n3\n4\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\ny\n"
+                                 "3\n" +
+                                 settings + "1\n0.05\nX\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("Set weights for traits inversely proportional"), std::string::npos);
+  const std::size_t congruence = r.out.find("\nMeasuring congruence using\n");
+  ASSERT_NE(congruence, std::string::npos);
+  EXPECT_EQ(r.out.find("\nMeasuring congruence using\n", congruence + 1), std::string::npos) << "asked once";
+  EXPECT_FALSE(s.Exists("B_Simulated.txt"));
+  EXPECT_TRUE(s.Exists("OTUs_Simulated.txt"));
+  const std::string report = s.Read("FinalSimulatedData.txt");
+  EXPECT_EQ(report.find("SIMULATED DATA"), std::string::npos);
+  EXPECT_NE(report.find("FINAL RESULTS\n"), std::string::npos);
+  EXPECT_NE(report.find("based on 3 tests using 19 permutations each:"), std::string::npos);
+  EXPECT_NE(report.find("Correlation function between matrices: \tProcrustes (traceW)\n"), std::string::npos);
 }
 
 }  // namespace
