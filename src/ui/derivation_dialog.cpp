@@ -259,7 +259,7 @@ void SettingNewReleves(int n, int* nUnits, int* unitOf, char** labels) {
   std::fputs("   1  given by default \n", out);
   std::fputs("   2  specify new labels \n", out);
   if (AskOption("1 2") == 1) {
-    for (int u = 0; u < units; ++u) std::snprintf(labels[u], kGroupLabelLength + 1, "%d", u + 1);
+    for (int u = 0; u < units; ++u) std::snprintf(labels[u], kGroupLabelLength + 1, "%s", std::to_string(u + 1).c_str());
   } else {
     for (;;) {
       std::fputs("\nEnter labels (max. 4 alphanumeric characters):\n", out);

@@ -36,7 +36,7 @@ void AskLabels(int g, char** labels) {
   std::fputs("   1  given by default \n", out);
   std::fputs("   2  specify new labels \n", out);
   if (AskOption("1 2") == 1) {
-    for (int k = 0; k < g; ++k) std::snprintf(labels[k], kGroupLabelLength + 1, "%d", k + 1);
+    for (int k = 0; k < g; ++k) std::snprintf(labels[k], kGroupLabelLength + 1, "%s", std::to_string(k + 1).c_str());
     return;
   }
   std::vector<std::string> typed(static_cast<std::size_t>(g));

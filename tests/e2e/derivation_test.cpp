@@ -15,9 +15,6 @@ namespace {
 std::string Source() {
   return test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) / "tests/fixtures/derive/srcFormda.txt");
 }
-std::string ClusterRecord() {
-  return test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) / "tests/fixtures/derive/src.RCl");
-}
 
 // A session "new" derived from "src" with the answers after "modified".
 e2e::RunResult Derive(const e2e::Session& s, const std::string& answers) {
