@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/temp_folder.hpp"
@@ -40,6 +41,15 @@ class Derivation : public testing::Test {
     DerivationPlan p = KeepAllPlan();
     p.sourceFormda = "srcFormda.txt";
     p.targetFormda = "newFormda.txt";
+    return p;
+  }
+  // A plan joining the six communities into three groups or units.
+  DerivationPlan Grouped(CommunityChange option, std::vector<int> groupOf) {
+    DerivationPlan p = Plan();
+    p.option = option;
+    p.nGroups = 3;
+    p.groupOf = std::move(groupOf);
+    p.groupLabels = {"x", "y", "z"};
     return p;
   }
   // Applies the plan, then loads the written file afresh.
@@ -76,12 +86,7 @@ TEST_F(Derivation, KeepingEverythingCopiesTheDataNamingTheSource) {
 }
 
 TEST_F(Derivation, PoolingByGroupsTakesMeansOfPresentCells) {
-  DerivationPlan p = Plan();
-  p.option = CommunityChange::kPool;
-  p.nGroups = 3;
-  p.groupOf = {1, 2, 1, 3, 2, 1};
-  p.groupLabels = {"x", "y", "z"};
-  ApplyAndReload(p);
+  ApplyAndReload(Grouped(CommunityChange::kPool, {1, 2, 1, 3, 2, 1}));
   ExpectW({{2.333333f, 3.5f, 1}, {2, 1, M}, {4, 0, 5}, {0, 0, 0}});
   ExpectE({{11.5f, 10.5f, 15}, {0.333333f, 0.5f, 1}});
   EXPECT_EQ(envVarType[1], 3);
@@ -107,12 +112,7 @@ TEST_F(Derivation, ChangeInBothOrders) {
     InitGlobals();
     whichFormda = "srcFormda.txt";
     OpenFormda(1);
-    DerivationPlan p = Plan();
-    p.option = CommunityChange::kChange;
-    p.nGroups = 3;
-    p.groupOf = c.units;
-    p.groupLabels = {"u1", "u2", "u3"};
-    ApplyAndReload(p);
+    ApplyAndReload(Grouped(CommunityChange::kChange, c.units));
     ExpectW(c.w);
     ExpectE(c.e);
     EXPECT_EQ(envVarType[1], 1);  // a binary change stays binary: -1, 0, 1
@@ -122,12 +122,7 @@ TEST_F(Derivation, ChangeInBothOrders) {
 TEST_F(Derivation, NominalChangeIsOneWhereTheCategoryChanged) {
   envVarType[1] = 2;  // v2 read as nominal with codes (1 0 0 1 1 0)
   temEnvQual = 1;
-  DerivationPlan p = Plan();
-  p.option = CommunityChange::kChange;
-  p.nGroups = 3;
-  p.groupOf = {1, 1, 2, 2, 3, 3};
-  p.groupLabels = {"a", "b", "c"};
-  ApplyAndReload(p);
+  ApplyAndReload(Grouped(CommunityChange::kChange, {1, 1, 2, 2, 3, 3}));
   ExpectE({{2, M, 4}, {1, 1, 1}});
   EXPECT_EQ(envVarType[1], 1);
 }
