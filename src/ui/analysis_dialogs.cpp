@@ -18,7 +18,7 @@
 #include "numeric/totals.hpp"
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
-#include "ui/hierarchy_level.hpp"
+#include "ui/group_dialogs.hpp"
 #include "ui/membership_file.hpp"
 #include "ui/menus.hpp"
 #include "ui/placeholders.hpp"
