@@ -147,9 +147,11 @@ JointData JointData::Random(std::uint64_t seed, int c, int n, int t, int g, int 
 }
 
 void JointData::Resemblances() {
-  DE = OwnedMatrix<double>(c, c);
-  DY = OwnedMatrix<double>(c, c);
-  DZ = OwnedMatrix<double>(c, c);
+  if (DE.rows() != c) {  // the record keeps pointing at matrices of the same size
+    DE = OwnedMatrix<double>(c, c);
+    DY = OwnedMatrix<double>(c, c);
+    DZ = OwnedMatrix<double>(c, c);
+  }
   EucliDistMV(c, e, E.get(), DE.get());
   EucliDistMV(c, n, Y.get(), DY.get());
   EucliDistMV(c, n, Z.get(), DZ.get());

@@ -49,7 +49,8 @@ class JointData {
   static JointData Random(std::uint64_t seed, int c, int n, int t, int g, int e, int x, int f, double occupancy,
                           bool missing, const JointOptions& o);
 
-  // Recomputes DE, DY and DZ (Euclidean distances over the present values).
+  // Recomputes DE, DY and DZ (Euclidean distances over the present values),
+  // in place when their size has not changed.
   void Resemblances();
   // Allocates the outputs and points the record at every array.
   void Link(const JointOptions& o);
