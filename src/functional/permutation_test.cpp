@@ -1,9 +1,11 @@
 // The joint permutation test. The observed pass and every iteration run the
 // same three blocks (traits, composition, similarities); what a permutation
 // does not change is prepared once:
-// - the unit-summed W for T, and each community's present OTUs (abundance
-//   neither 0 nor -999), over which X and P are summed (the same terms in the
-//   same order as the matrix product, which adds nothing for them);
+// - the unit-summed W for T (the observed T by the shared routine
+//   CommunityWeightedMeans), and each community's present OTUs (abundance
+//   neither 0 nor -999), over which the permuted T, X and P are summed (the
+//   same terms in the same order as the matrix products, which add nothing
+//   for the others);
 // - the fixed sides of the correlations: DE, DY, DZ and Sb (Mantel), E, Y, Z
 //   and the normalised B (Procrustes, RV); the moving sides are re-fixed per
 //   iteration in storage kept by their objects;
@@ -77,11 +79,14 @@ void Refuse(Input& in) {
   for (int s = 0; s < kPhylStatistics; ++s) in.roPhyl[s] = in.probPhyl[s] = kNaN;
 }
 
-// X = W x M over the present OTUs of each community, OTU k taking the row
-// list[k] of M (row k when list is null): the terms and their order of the
-// matrix product with missing values left out.
-void PresentProduct(int nComm, int cols, double** W, const int* start, const int* present, double** M,
-                    const int* list, double** out) {
+// out = W x M over the present OTUs of each community, OTU k taking the row
+// list[k] of M (row k when list is null), the columns j with mask[j] == 1 only
+// (all without a mask): the terms and their order of the matrix product with
+// missing values left out (MatrixProdMV, MatrixProdSelectMV), since an
+// absent OTU only adds zeros.
+template <class M>
+void PresentProduct(int nComm, int cols, double** W, const int* start, const int* present, M** m,
+                    const int* list, const int* mask, double** out) {
   if (cols < 1) return;
   for (int i = 0; i < nComm; ++i) {
     double* o = out[i];
@@ -90,9 +95,9 @@ void PresentProduct(int nComm, int cols, double** W, const int* start, const int
     for (int p = start[i]; p < start[i + 1]; ++p) {
       const int k = present[p];
       const double a = w[k];
-      const double* m = M[list ? list[k] - 1 : k];
+      const M* row = m[list ? list[k] - 1 : k];
       for (int j = 0; j < cols; ++j)
-        if (!IsMissing(m[j])) o[j] = o[j] + a * m[j];
+        if ((!mask || mask[j] == 1) && !IsMissing(row[j])) o[j] = o[j] + a * static_cast<double>(row[j]);
     }
   }
 }
@@ -215,7 +220,6 @@ JointTest::JointTest(Input& in)
   P_ = OwnedMatrix<double>(c_, x_);
   R_ = OwnedMatrix<double>(c_, 1);
   Rf_ = OwnedMatrix<double>(c_, 1);
-  Brnd_ = OwnedMatrix<float>(n_, t_);
   abundance_ = OwnedVector<double>(n_);
   if (mantel_) {
     DT_ = OwnedMatrix<double>(c_, c_);
@@ -260,6 +264,7 @@ JointTest::JointTest(Input& in)
 
   const bool copies = trace_ || !listIsPermutation_;
   if (trace_) {
+    Brnd_ = OwnedMatrix<float>(n_, t_);
     Urnd_ = OwnedMatrix<double>(n_, g_);
     Qrnd_ = OwnedMatrix<double>(n_, x_);
   }
@@ -299,19 +304,17 @@ double JointTest::Pmc(int p, int q, double** A, double** B, std::span<const Cont
 // Blocks
 
 void JointTest::TraitBlock() {
-  float** B = B_;
-  if (!observing_) {
-    for (int k = 0; k < n_ && t_ > 0; ++k) {
-      const float* from = B_[list_[k] - 1];
-      float* to = Brnd_[k];
-      for (int j = 0; j < t_; ++j) to[j] = from[j];
-    }
-    B = Brnd_.get();
+  if (observing_) {
+    if (c_ > 0 && t_ > 0) CommunityWeightedMeans(c_, n_, t_, W1_.get(), B_, in_.traitSelection, T_.get());
+  } else {
+    PresentProduct(c_, t_, W1_.get(), start_.get(), present_.get(), B_, list_.get(), in_.traitSelection, T_.get());
+    if (trace_)
+      for (int k = 0; k < n_ && t_ > 0; ++k) {
+        const float* from = B_[list_[k] - 1];
+        for (int j = 0; j < t_; ++j) Brnd_[k][j] = from[j];
+      }
   }
-  if (c_ > 0 && t_ > 0) {
-    CommunityWeightedMeans(c_, n_, t_, W1_.get(), B, in_.traitSelection, T_.get());
-    NormalizeCols(c_, t_, T_.get(), T_.get());
-  }
+  if (c_ > 0 && t_ > 0) NormalizeCols(c_, t_, T_.get(), T_.get());
   if (observing_)
     for (int i = 0; i < c_; ++i)
       for (int j = 0; j < t_; ++j) in_.T[i][j] = T_[i][j];
@@ -336,8 +339,8 @@ void JointTest::TraitGroup() {
 
 void JointTest::CompositionBlock() {
   const int* list = observing_ ? nullptr : list_.get();
-  PresentProduct(c_, g_, in_.W, start_.get(), present_.get(), U_, list, X_.get());
-  if (phyl_) PresentProduct(c_, x_, in_.W, start_.get(), present_.get(), Q_, list, P_.get());
+  PresentProduct(c_, g_, in_.W, start_.get(), present_.get(), U_, list, nullptr, X_.get());
+  if (phyl_) PresentProduct(c_, x_, in_.W, start_.get(), present_.get(), Q_, list, nullptr, P_.get());
   if (observing_) {
     if (in_.keepOutputs)
       for (int i = 0; i < c_; ++i)
@@ -609,15 +612,16 @@ void JointTest::Run() {
 }
 
 void JointTest::Finish() {
-  for (int s = 0; s < kJointCounted; ++s) {
-    const double p = permuting_ && !std::isnan(counter_[s]) ? counter_[s] / in_.nIter : kNaN;
-    if (s < kTraitStatistics) {
-      in_.ro[s] = observed_[s];
-      in_.prob[s] = p;
-    } else {
-      in_.roPhyl[s - kTraitStatistics] = observed_[s];
-      in_.probPhyl[s - kTraitStatistics] = p;
-    }
+  auto probability = [this](int s) {
+    return permuting_ && !std::isnan(counter_[s]) ? counter_[s] / in_.nIter : kNaN;
+  };
+  for (int s = 0; s < kTraitStatistics; ++s) {
+    in_.ro[s] = observed_[s];
+    in_.prob[s] = probability(s);
+  }
+  for (int s = 0; s < kPhylStatistics; ++s) {
+    in_.roPhyl[s] = observed_[kTraitStatistics + s];
+    in_.probPhyl[s] = probability(kTraitStatistics + s);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "functional/joint_fixture.hpp"
+#include "joint_fixture.hpp"
 
 #include <fstream>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "functional/literal_joint_test.hpp"
+#include "literal_joint_test.hpp"
 
 #include <cmath>
 #include <limits>
@@ -306,14 +306,13 @@ void LiteralJointTest(PermTest_FunctionalPhyl_Correl_Input* inp) {
       for (int s : {kJFE, kJBF}) count(s);
   }
 
-  for (int s = 0; s < kJointCounted; ++s) {
-    const double p = permuting && !std::isnan(counter[s]) ? counter[s] / in.nIter : kNaN;
-    if (s < kTraitStatistics) {
-      in.ro[s] = observed[s];
-      in.prob[s] = p;
-    } else {
-      in.roPhyl[s - kTraitStatistics] = observed[s];
-      in.probPhyl[s - kTraitStatistics] = p;
-    }
+  auto probability = [&](int s) { return permuting && !std::isnan(counter[s]) ? counter[s] / in.nIter : kNaN; };
+  for (int s = 0; s < kTraitStatistics; ++s) {
+    in.ro[s] = observed[s];
+    in.prob[s] = probability(s);
+  }
+  for (int s = 0; s < kPhylStatistics; ++s) {
+    in.roPhyl[s] = observed[kTraitStatistics + s];
+    in.probPhyl[s] = probability(kTraitStatistics + s);
   }
 }
