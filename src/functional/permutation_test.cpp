@@ -367,21 +367,13 @@ void JointTest::CompositionGroups() {
     v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
     v[kJXY] = Mantel(*fixDY_, in_.DY, DX_.get(), true);
     v[kJXZ] = Mantel(*fixDZ_, in_.DZ, DX_.get(), true);
-    v[kJXY_T] = JointPartial(v[kJXY], v[kJXT], v[kJTY]);
-    v[kJXZ_T] = JointPartial(v[kJXZ], v[kJXT], v[kJTZ]);
-    v[kJXE_T] = JointPartial(v[kJXE], v[kJXT], v[kJTE]);
+    JointCompositionPartials(v);
     if (!phyl_) return;
     if (observing_) v[kJBF] = ObservedBF();
     v[kJPE] = Mantel(*fixDE_, in_.DE, DP_.get(), true);
     v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
     v[kJPX] = Mantel(DP_.get(), DX_.get(), true);
-    v[kJPX_T] = JointPartial(v[kJPX], v[kJXT], v[kJPT]);
-    v[kJPE_X] = JointPartial(v[kJPE], v[kJPX], v[kJXE]);
-    v[kJPE_T] = JointPartial(v[kJPE], v[kJPT], v[kJTE]);
-    v[kJXE_P] = JointPartial(v[kJXE], v[kJPX], v[kJPE]);
-    v[kJTE_P] = JointPartial(v[kJTE], v[kJPT], v[kJPE]);
-    v[kJXT_P] = JointPartial(v[kJXT], v[kJPX], v[kJPT]);
-    v[kJXE_TP] = JointPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P]);
+    JointPhylogenyPartials(v);
     return;
   }
   cfX_.Fix(measure_, c_, g_, X_.get());
@@ -493,10 +485,7 @@ void JointTest::RaoGroup() {
     v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
     v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
     if (phyl_) v[kJFE] = rafOk ? Mantel(*fixDE_, in_.DE, DRf_.get(), false) : kNaN;
-    v[kJXE_R] = JointPartial(v[kJXE], v[kJXR], v[kJRE]);
-    v[kJTE_R] = JointPartial(v[kJTE], v[kJTR], v[kJRE]);
-    v[kJXT_R] = JointPartial(v[kJXT], v[kJXR], v[kJTR]);
-    v[kJXE_TR] = JointPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R]);
+    JointRaoPartials(v);
     return;
   }
   const ControlMatrix byTR[2] = {{t_, in_.traitSelection, T_.get()}, {1, nullptr, R_.get()}};
@@ -658,6 +647,29 @@ double TwoCommunityAgreement(double a, double b) {
 double JointPartial(double rxy, double rxz, double ryz) {
   if (std::isnan(rxy) || std::isnan(rxz) || std::isnan(ryz)) return kNaN;
   return PartialCorrelation(rxy, rxz, ryz);
+}
+
+void JointCompositionPartials(double* v) {
+  v[kJXY_T] = JointPartial(v[kJXY], v[kJXT], v[kJTY]);
+  v[kJXZ_T] = JointPartial(v[kJXZ], v[kJXT], v[kJTZ]);
+  v[kJXE_T] = JointPartial(v[kJXE], v[kJXT], v[kJTE]);
+}
+
+void JointPhylogenyPartials(double* v) {
+  v[kJPX_T] = JointPartial(v[kJPX], v[kJXT], v[kJPT]);
+  v[kJPE_X] = JointPartial(v[kJPE], v[kJPX], v[kJXE]);
+  v[kJPE_T] = JointPartial(v[kJPE], v[kJPT], v[kJTE]);
+  v[kJXE_P] = JointPartial(v[kJXE], v[kJPX], v[kJPE]);
+  v[kJTE_P] = JointPartial(v[kJTE], v[kJPT], v[kJPE]);
+  v[kJXT_P] = JointPartial(v[kJXT], v[kJPX], v[kJPT]);
+  v[kJXE_TP] = JointPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P]);
+}
+
+void JointRaoPartials(double* v) {
+  v[kJXE_R] = JointPartial(v[kJXE], v[kJXR], v[kJRE]);
+  v[kJTE_R] = JointPartial(v[kJTE], v[kJTR], v[kJRE]);
+  v[kJXT_R] = JointPartial(v[kJXT], v[kJXR], v[kJTR]);
+  v[kJXE_TR] = JointPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R]);
 }
 
 bool ReachesObserved(double random, double observed, bool absFlag) {

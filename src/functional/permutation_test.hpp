@@ -62,6 +62,16 @@ double TwoCommunityAgreement(double a, double b);
 // PartialCorrelation (double member); NaN when any of the three is NaN.
 double JointPartial(double rxy, double rxz, double ryz);
 
+// The partial Mantel correlations of each group, formed in place from the
+// simple ones in v (kJointStatistics values indexed by JointStatistic):
+// r(XY.T), r(XZ.T), r(XE.T);
+void JointCompositionPartials(double* v);
+// r(PX.T), r(PE.X), r(PE.T), r(XE.P), r(TE.P), r(XT.P) and the second-order
+// r(XE.TP) = partial of r(XE.P), r(XT.P), r(TE.P);
+void JointPhylogenyPartials(double* v);
+// r(XE.R), r(TE.R), r(XT.R) and r(XE.TR) = partial of r(XE.R), r(XT.R), r(TE.R).
+void JointRaoPartials(double* v);
+
 // The counting rule: a random value reaches the observed one when it is
 // greater, or equal within one unit in the last place of single precision
 // (on absolute values when absFlag is set), and always when it is NaN.

@@ -48,6 +48,18 @@ const std::map<std::string, Rows>& JointFixtureBlocks() {
   return blocks;
 }
 
+const char* const kJointNames[22] = {"XE",   "TE",   "XE.T", "RE",    "XE.TR", "TY",   "TZ",  "XY",
+                                     "XZ",   "XY.T", "XZ.T", "BF",    "FE",    "PE",   "PT",  "PX",
+                                     "PX.T", "TE.P", "XE.P", "XE.TP", "PE.T",  "PE.X"};
+
+double RecordStatistic(const PermTest_FunctionalPhyl_Correl_Input& in, int s) {
+  return s < kTraitStatistics ? in.ro[s] : in.roPhyl[s - kTraitStatistics];
+}
+
+double RecordProbability(const PermTest_FunctionalPhyl_Correl_Input& in, int s) {
+  return s < kTraitStatistics ? in.prob[s] : in.probPhyl[s - kTraitStatistics];
+}
+
 std::uint64_t TestData::Next() {
   std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ULL);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -144,6 +156,27 @@ JointData JointData::Random(std::uint64_t seed, int c, int n, int t, int g, int 
   d.Resemblances();
   d.Link(o);
   return d;
+}
+
+JointData JointData::Blank(int c, int n, int t, int g, int e) {
+  JointData d;
+  d.c = c, d.n = n, d.t = t, d.g = g, d.e = e;
+  d.B = OwnedMatrix<float>(n, t);
+  d.W = OwnedMatrix<double>(c, n);
+  d.U = OwnedMatrix<double>(n, g);
+  d.Sb = OwnedMatrix<float>(n, n);
+  d.E = OwnedMatrix<double>(c, e);
+  d.Y = OwnedMatrix<double>(c, n);
+  d.Z = OwnedMatrix<double>(c, n);
+  d.selection = OwnedVector<int>(t);
+  for (int j = 0; j < t; ++j) d.selection[j] = 1;
+  d.nesting = OwnedVector<int>(n);
+  return d;
+}
+
+void JointData::Finish(const JointOptions& o) {
+  Resemblances();
+  Link(o);
 }
 
 void JointData::Resemblances() {

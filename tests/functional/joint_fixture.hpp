@@ -49,6 +49,13 @@ class JointData {
   static JointData Random(std::uint64_t seed, int c, int n, int t, int g, int e, int x, int f, double occupancy,
                           bool missing, const JointOptions& o);
 
+  // Zero matrices of c communities, n OTUs, t traits (all selected), g types
+  // and e variables, without a phylogeny; the caller fills them and calls
+  // Finish.
+  static JointData Blank(int c, int n, int t, int g, int e);
+  // Resemblances, then Link.
+  void Finish(const JointOptions& o);
+
   // Recomputes DE, DY and DZ (Euclidean distances over the present values),
   // in place when their size has not changed.
   void Resemblances();
@@ -66,6 +73,12 @@ class JointData {
  private:
   PermTest_FunctionalPhyl_Correl_Input in_;
 };
+
+// The statistic s (0 .. 21, the order of JointStatistic) of a record, its
+// probability, and its name.
+double RecordStatistic(const PermTest_FunctionalPhyl_Correl_Input& in, int s);
+double RecordProbability(const PermTest_FunctionalPhyl_Correl_Input& in, int s);
+extern const char* const kJointNames[22];
 
 // SplitMix64: test data only.
 class TestData {

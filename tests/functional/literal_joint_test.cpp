@@ -127,9 +127,7 @@ struct Literal {
       v[kJXT] = Corr(DX.get(), DT.get(), true);
       v[kJXY] = Corr(DX.get(), in.DY, true);
       v[kJXZ] = Corr(DX.get(), in.DZ, true);
-      v[kJXY_T] = JointPartial(v[kJXY], v[kJXT], v[kJTY]);
-      v[kJXZ_T] = JointPartial(v[kJXZ], v[kJXT], v[kJTZ]);
-      v[kJXE_T] = JointPartial(v[kJXE], v[kJXT], v[kJTE]);
+      JointCompositionPartials(v);
       if (!phyl) return;
       if (observing) {
         const double r = MatrixCorr(n, in.Sb, in.Sf);
@@ -143,13 +141,7 @@ struct Literal {
       v[kJPE] = Corr(in.DE, DP.get(), true);
       v[kJPT] = Corr(DP.get(), DT.get(), true);
       v[kJPX] = Corr(DP.get(), DX.get(), true);
-      v[kJPX_T] = JointPartial(v[kJPX], v[kJXT], v[kJPT]);
-      v[kJPE_X] = JointPartial(v[kJPE], v[kJPX], v[kJXE]);
-      v[kJPE_T] = JointPartial(v[kJPE], v[kJPT], v[kJTE]);
-      v[kJXE_P] = JointPartial(v[kJXE], v[kJPX], v[kJPE]);
-      v[kJTE_P] = JointPartial(v[kJTE], v[kJPT], v[kJPE]);
-      v[kJXT_P] = JointPartial(v[kJXT], v[kJPX], v[kJPT]);
-      v[kJXE_TP] = JointPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P]);
+      JointPhylogenyPartials(v);
       return;
     }
     const double of = in.overfitFactor;
@@ -205,10 +197,7 @@ struct Literal {
       v[kJXR] = raoOk ? Corr(DX.get(), DR.get(), false) : kNaN;
       v[kJTR] = raoOk ? Corr(DT.get(), DR.get(), false) : kNaN;
       if (phyl) v[kJFE] = rafOk ? Corr(in.DE, DRf.get(), false) : kNaN;
-      v[kJXE_R] = JointPartial(v[kJXE], v[kJXR], v[kJRE]);
-      v[kJTE_R] = JointPartial(v[kJTE], v[kJTR], v[kJRE]);
-      v[kJXT_R] = JointPartial(v[kJXT], v[kJXR], v[kJTR]);
-      v[kJXE_TR] = JointPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R]);
+      JointRaoPartials(v);
     } else {
       int* none = nullptr;
       v[kJRE] = raoOk ? Coef(1, e, Rm.get(), in.E) : kNaN;

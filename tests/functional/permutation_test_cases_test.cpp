@@ -20,12 +20,6 @@ namespace {
 using Input = PermTest_FunctionalPhyl_Correl_Input;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double Stat(const Input& in, int s) { return s < kTraitStatistics ? in.ro[s] : in.roPhyl[s - kTraitStatistics]; }
-double Prob(const Input& in, int s) { return s < kTraitStatistics ? in.prob[s] : in.probPhyl[s - kTraitStatistics]; }
-
-const char* const kNames[kJointCounted] = {"XE", "TE",  "XE.T", "RE",   "XE.TR", "TY",   "TZ",    "XY",
-                                           "XZ", "XY.T", "XZ.T", "BF",  "FE",    "PE",   "PT",    "PX",
-                                           "PX.T", "TE.P", "XE.P", "XE.TP", "PE.T", "PE.X"};
 
 // ---------------------------------------------------------------------------
 // Probabilities against functional2_replay.py (numpy MT19937 with GSL's
@@ -75,7 +69,7 @@ TEST_P(Replay, ProbabilitiesMatchTheIndependentReplay) {
   }
   InitRndNumberGenerator(k.seed);
   ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-  for (int s = 0; s < kJointCounted; ++s) EXPECT_DOUBLE_EQ(Prob(d.in(), s), k.prob[s]) << kNames[s];
+  for (int s = 0; s < kJointCounted; ++s) EXPECT_DOUBLE_EQ(RecordProbability(d.in(), s), k.prob[s]) << kJointNames[s];
   if (trace) std::fclose(trace);
 }
 
@@ -187,7 +181,7 @@ TEST(JointDraws, OneNestingGroupIsAsFreeAsNone) {
   ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&free.in()));
   InitRndNumberGenerator(6);
   ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&nested.in()));
-  for (int s = 0; s < kJointCounted; ++s) EXPECT_NEAR(Prob(free.in(), s), Prob(nested.in(), s), 0.07) << kNames[s];
+  for (int s = 0; s < kJointCounted; ++s) EXPECT_NEAR(RecordProbability(free.in(), s), RecordProbability(nested.in(), s), 0.07) << kJointNames[s];
 }
 
 // ---------------------------------------------------------------------------
@@ -197,30 +191,18 @@ TEST(JointDraws, OneNestingGroupIsAsFreeAsNone) {
 // DT = 2 / sqrt(10); X from the raw W = diag(4, 1), DX = sqrt(17); DE = 0.2,
 // DY = DZ = 0.5.
 JointData TwoCommunities(int nIter) {
-  JointData d;
-  d.c = 2, d.n = 2, d.t = 1, d.g = 2, d.e = 1, d.x = 0, d.f = 0;
-  d.B = OwnedMatrix<float>(2, 1);
+  JointData d = JointData::Blank(2, 2, 1, 2, 1);
   d.B[0][0] = 1, d.B[1][0] = 3;
-  d.W = OwnedMatrix<double>(2, 2);
   d.W[0][0] = 4, d.W[1][1] = 1;
-  d.U = OwnedMatrix<double>(2, 2);
   d.U[0][0] = d.U[1][1] = 1;
-  d.Sb = OwnedMatrix<float>(2, 2);
   d.Sb[0][0] = d.Sb[1][1] = 1, d.Sb[0][1] = 0.5f;
-  d.E = OwnedMatrix<double>(2, 1);
   d.E[1][0] = 0.2;
-  d.Y = OwnedMatrix<double>(2, 2);
   d.Y[1][1] = 0.5;
-  d.Z = OwnedMatrix<double>(2, 2);
   d.Z[1][0] = 0.5;
-  d.selection = OwnedVector<int>(1);
-  d.selection[0] = 1;
-  d.nesting = OwnedVector<int>(2);
-  d.Resemblances();
   JointOptions o;
   o.phylogeny = false;
   o.nIter = nIter;
-  d.Link(o);
+  d.Finish(o);
   return d;
 }
 
@@ -246,7 +228,7 @@ TEST(JointFewCommunities, TwoCommunitiesPermute) {
   InitRndNumberGenerator(3);
   ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
   for (int s : {kRoTE, kRoXE, kRoXE_T, kRoTY})
-    EXPECT_TRUE(d.in().prob[s] >= 0.1 && d.in().prob[s] <= 1.0) << kNames[s] << " " << d.in().prob[s];
+    EXPECT_TRUE(d.in().prob[s] >= 0.1 && d.in().prob[s] <= 1.0) << kJointNames[s] << " " << d.in().prob[s];
 }
 
 TEST(JointFewCommunities, OneCommunityGivesNothingAndDrawsNothing) {
@@ -261,8 +243,8 @@ TEST(JointFewCommunities, OneCommunityGivesNothingAndDrawsNothing) {
   InitRndNumberGenerator(11);
   EXPECT_EQ(gsl_rng_get(r), after);
   for (int s = 0; s < kJointCounted; ++s) {
-    EXPECT_TRUE(std::isnan(Stat(d.in(), s))) << kNames[s];
-    EXPECT_TRUE(std::isnan(Prob(d.in(), s))) << kNames[s];
+    EXPECT_TRUE(std::isnan(RecordStatistic(d.in(), s))) << kJointNames[s];
+    EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
   }
   EXPECT_GT(d.T[0][0], 0.0);  // the outputs are still formed
 }
@@ -274,8 +256,8 @@ TEST(JointFewIterations, NoIterationOrFewerGivesNoProbability) {
     JointData d = JointData::Reference(o);
     ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
     for (int s = 0; s < kJointCounted; ++s) {
-      EXPECT_TRUE(std::isfinite(Stat(d.in(), s))) << kNames[s];
-      EXPECT_TRUE(std::isnan(Prob(d.in(), s))) << kNames[s];
+      EXPECT_TRUE(std::isfinite(RecordStatistic(d.in(), s))) << kJointNames[s];
+      EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
     }
   }
 }
@@ -353,12 +335,12 @@ TEST_P(NotComputable, GivesNaNForValueAndProbability) {
   InitRndNumberGenerator(8);
   ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
   for (int s : k.na) {
-    EXPECT_TRUE(std::isnan(Stat(d.in(), s))) << kNames[s] << " " << Stat(d.in(), s);
-    EXPECT_TRUE(std::isnan(Prob(d.in(), s))) << kNames[s];
+    EXPECT_TRUE(std::isnan(RecordStatistic(d.in(), s))) << kJointNames[s] << " " << RecordStatistic(d.in(), s);
+    EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
   }
   for (int s : k.computed) {
-    EXPECT_TRUE(std::isfinite(Stat(d.in(), s))) << kNames[s];
-    EXPECT_TRUE(Prob(d.in(), s) > 0 && Prob(d.in(), s) <= 1) << kNames[s];
+    EXPECT_TRUE(std::isfinite(RecordStatistic(d.in(), s))) << kJointNames[s];
+    EXPECT_TRUE(RecordProbability(d.in(), s) > 0 && RecordProbability(d.in(), s) <= 1) << kJointNames[s];
   }
 }
 
@@ -376,7 +358,7 @@ TEST(JointWeightedNullModel, TooFewOccurrencesGiveNoProbability) {
   d.Resemblances();
   InitRndNumberGenerator(9);
   ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-  for (int s = 0; s < kJointCounted; ++s) EXPECT_TRUE(std::isnan(Prob(d.in(), s))) << kNames[s];
+  for (int s = 0; s < kJointCounted; ++s) EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
   EXPECT_TRUE(std::isfinite(d.in().ro[kRoXE]));
 }
 
@@ -469,7 +451,7 @@ TEST(JointRefused, RecordsThatCannotBeRunComputeNothing) {
     JointData d = JointData::Reference(o);
     c.spoil(d.in());
     EXPECT_FALSE(PermTest_FunctionalPhyl_Correl(&d.in())) << c.name;
-    for (int s = 0; s < kJointCounted; ++s) EXPECT_TRUE(std::isnan(Stat(d.in(), s))) << c.name;
+    for (int s = 0; s < kJointCounted; ++s) EXPECT_TRUE(std::isnan(RecordStatistic(d.in(), s))) << c.name;
   }
 }
 

@@ -48,29 +48,17 @@ int Occurrences(const std::string& text, const std::string& what) {
 // 0, r(XT) = -.5, r(XE.T) = -(.5 sqrt(3)/2) / (sqrt(.75) sqrt(.25)) = -1.
 // Sb = identity, no root: Q = 0, 0, .5, equivalent numbers 1, 1, 2.
 JointData Small(int nIter) {
-  JointData d;
-  d.c = 3, d.n = 2, d.t = 1, d.g = 1, d.e = 1, d.x = 0, d.f = 0;
-  d.B = OwnedMatrix<float>(2, 1);
+  JointData d = JointData::Blank(3, 2, 1, 1, 1);
   d.B[1][0] = 2;
-  d.W = OwnedMatrix<double>(3, 2);
   d.W[0][0] = d.W[1][1] = d.W[2][0] = d.W[2][1] = 1;
-  d.U = OwnedMatrix<double>(2, 1);
   d.U[0][0] = 1, d.U[1][0] = 0.5;
-  d.Sb = OwnedMatrix<float>(2, 2);
   d.Sb[0][0] = d.Sb[1][1] = 1;
-  d.E = OwnedMatrix<double>(3, 1);
   d.E[1][0] = 1, d.E[2][0] = 3;
-  d.Y = OwnedMatrix<double>(3, 2);
-  d.Z = OwnedMatrix<double>(3, 2);
-  d.selection = OwnedVector<int>(1);
-  d.selection[0] = 1;
-  d.nesting = OwnedVector<int>(2);
-  d.Resemblances();
   JointOptions o;
   o.phylogeny = false;
   o.sqrtRaoTraits = false;
   o.nIter = nIter;
-  d.Link(o);
+  d.Finish(o);
   return d;
 }
 

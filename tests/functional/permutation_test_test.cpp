@@ -19,12 +19,6 @@ namespace {
 
 using Input = PermTest_FunctionalPhyl_Correl_Input;
 
-double Stat(const Input& in, int s) { return s < kTraitStatistics ? in.ro[s] : in.roPhyl[s - kTraitStatistics]; }
-double Prob(const Input& in, int s) { return s < kTraitStatistics ? in.prob[s] : in.probPhyl[s - kTraitStatistics]; }
-
-const char* const kNames[kJointCounted] = {"XE", "TE",  "XE.T", "RE",   "XE.TR", "TY",   "TZ",    "XY",
-                                           "XZ", "XY.T", "XZ.T", "BF",  "FE",    "PE",   "PT",    "PX",
-                                           "PX.T", "TE.P", "XE.P", "XE.TP", "PE.T", "PE.X"};
 
 // ---------------------------------------------------------------------------
 // Observed statistics at nIter = 1 against R (vegan::mantel, mantel.partial,
@@ -85,8 +79,8 @@ TEST_P(ObservedStatistics, MatchTheReferenceAndEveryProbabilityIsOneWithOneItera
   ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
   for (int s = 0; s < kJointCounted; ++s) {
     // Single-precision inputs (B, Sb, 1 - s in float) bound the agreement.
-    EXPECT_NEAR(Stat(d.in(), s), k.expected[s], 2e-6) << kNames[s];
-    EXPECT_EQ(Prob(d.in(), s), 1.0) << kNames[s];
+    EXPECT_NEAR(RecordStatistic(d.in(), s), k.expected[s], 2e-6) << kJointNames[s];
+    EXPECT_EQ(RecordProbability(d.in(), s), 1.0) << kJointNames[s];
   }
   // The record's R and Rf hold Q itself (ade4::divc), not 1 / (1 - Q).
   const double qSb[6] = {0.600240638, 0.3190138462, 0.52117081, 0.5110149893, 0.5249601226, 0.4750055648};
@@ -153,17 +147,17 @@ TEST_P(FastPathAgainstOracle, SameCountersAndObservedValues) {
   LiteralJointTest(&literal.in());
   EXPECT_EQ(gsl_rng_get(r), nextFast) << "the two paths drew differently";
   for (int s = 0; s < kJointCounted; ++s) {
-    const double a = Stat(fast.in(), s), b = Stat(literal.in(), s);
+    const double a = RecordStatistic(fast.in(), s), b = RecordStatistic(literal.in(), s);
     if (std::isnan(b)) {
-      EXPECT_TRUE(std::isnan(a)) << kNames[s] << " " << a;
+      EXPECT_TRUE(std::isnan(a)) << kJointNames[s] << " " << a;
     } else {
-      EXPECT_TRUE(AlmostEqual2sComplement(a, b, 1)) << kNames[s] << " " << a << " " << b;
+      EXPECT_TRUE(AlmostEqual2sComplement(a, b, 1)) << kJointNames[s] << " " << a << " " << b;
     }
-    const double pa = Prob(fast.in(), s), pb = Prob(literal.in(), s);
+    const double pa = RecordProbability(fast.in(), s), pb = RecordProbability(literal.in(), s);
     if (std::isnan(pb))
-      EXPECT_TRUE(std::isnan(pa)) << kNames[s];
+      EXPECT_TRUE(std::isnan(pa)) << kJointNames[s];
     else
-      EXPECT_EQ(pa, pb) << kNames[s];
+      EXPECT_EQ(pa, pb) << kJointNames[s];
   }
 }
 
