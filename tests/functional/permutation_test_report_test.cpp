@@ -141,6 +141,7 @@ struct MeasureCase {
   bool phylogeny;
   std::vector<std::string> present;
   std::vector<std::string> absent;
+  bool SfIsDissimilarity = true;
 };
 
 const MeasureCase kMeasures[] = {
@@ -170,6 +171,10 @@ const MeasureCase kMeasures[] = {
      {"\nRV coefficient between T and E:\t",
       "Random ro(XE.R) =\tNA\tRandom ro(TE.R) =\tNA\tRandom ro(XT.R) =\tNA\tRandom ro(XE.TR) =\t"},
      {"Resemblance matrix", "Sf", "Qrnd", "Prnd", "ro(FE)", "ro(PE)"}},
+    {"rv_phylogeny_as_similarities", 3, true,
+     {"\nObserved similarity matrix (Sf) in the range 0-1 between OTUs, based on the phylogeny:\n:"},
+     {"dissimilarity matrix (Sf)"},
+     false},
 };
 
 class JointTraceMeasures : public ::testing::TestWithParam<MeasureCase> {};
@@ -179,6 +184,7 @@ TEST_P(JointTraceMeasures, BlocksFollowTheMeasureAndThePhylogeny) {
   JointOptions o;
   o.measure = k.measure;
   o.phylogeny = k.phylogeny;
+  o.SfIsDissimilarity = k.SfIsDissimilarity;
   o.nIter = 2;
   JointData d = JointData::Reference(o);
   InitRndNumberGenerator(3);
