@@ -17,6 +17,7 @@
 #include "ui/placeholders.hpp"
 #include "ui/preferences_dialog.hpp"
 #include "ui/recovery_point.hpp"
+#include "ui/session_data_menu.hpp"
 
 std::string sessionShortName;
 

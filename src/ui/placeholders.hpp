@@ -5,8 +5,8 @@
 // definition here and include the real header in menus.cpp.
 #pragma once
 
-// "The session-data menu"; returns 1 as when the user returns to the main menu.
-int SetFormda();
+// The message itself, for a menu answer whose routine is not built yet.
+void NotAvailableYet(const char* what);
 // "Functional analysis" (H of the community-structures menu).
 void IFHierarchicalAccum();
 // "Ranking traits" (K of the community-structures menu).

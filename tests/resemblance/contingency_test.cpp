@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "ui/temp_folder.hpp"
+#include "common/temp_folder.hpp"
 
 using namespace rtest;
 
@@ -201,7 +201,13 @@ TEST(NominalMeasures, TripletsMatchTheThreeWayDefinition) {
 }
 
 namespace {
-class TablesFile : public InTempFolder {};
+// Runs in a fresh temporary folder, where the tables files are written.
+class TablesFile : public testing::Test {
+ protected:
+  static std::string ReadFile(const std::string& name) { return test_common::ReadWholeFile(name); }
+  static void WriteFile(const std::string& name, const std::string& text) { test_common::WriteWholeFile(name, text); }
+  test_common::TempFolder folder_;
+};
 
 const std::string kPair11 =
     "\nContingency table var.1 x var.1:\nRow states (3): 3\t1\t2\t\nColumn states (3): 3\t1\t2\t\n"

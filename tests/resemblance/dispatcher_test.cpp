@@ -18,7 +18,7 @@
 #include "resemblance/gower.hpp"
 #include "resemblance/information.hpp"
 #include "resemblance/varnost.hpp"
-#include "ui/temp_folder.hpp"
+#include "common/temp_folder.hpp"
 
 using namespace rtest;
 
@@ -337,7 +337,13 @@ TEST(DispatcherTriplets, CodeSevenAndItsPermutations) {
 }
 
 namespace {
-class DispatcherTables : public InTempFolder {};
+// Runs in a fresh temporary folder, where the tables files are written.
+class DispatcherTables : public testing::Test {
+ protected:
+  static std::string ReadFile(const std::string& name) { return test_common::ReadWholeFile(name); }
+  static void WriteFile(const std::string& name, const std::string& text) { test_common::WriteWholeFile(name, text); }
+  test_common::TempFolder folder_;
+};
 }  // namespace
 
 TEST_F(DispatcherTables, TableFlagReachesTheNominalMeasures) {
