@@ -13,6 +13,7 @@
 #include "base/progress.hpp"
 #include "session/globals.hpp"
 #include "session/preferences.hpp"
+#include "ui/analysis_dialogs.hpp"
 #include "ui/load_session.hpp"
 #include "ui/placeholders.hpp"
 #include "ui/preferences_dialog.hpp"

@@ -7,9 +7,8 @@
 
 // The message itself, for a menu answer whose routine is not built yet.
 void NotAvailableYet(const char* what);
-// "Functional analysis" (H of the community-structures menu).
-void IFHierarchicalAccum();
-// "Ranking traits" (K of the community-structures menu).
-void IFChOrderSearch();
+// "The trait-average scaling-up" (the functional analysis with trait
+// averages at community level; no dialog answer reaches it).
+void FrequencyTraitsScalingUp();
 // "The community assembly simulator" (A of the main menu).
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error();

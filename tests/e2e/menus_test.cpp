@@ -203,13 +203,9 @@ TEST(OldSession, EmptyTrackFileOffersTheSessionDataMenu) {
 TEST(OldSession, SessionAndCommunityMenus) {
   e2e::Session s;
   const std::string track = PlaceSession(s, "foo");
-  const auto r = s.Run("O\nfoo\nV\nH\nK\nC\nC\nX\n");
+  const auto r = s.Run("O\nfoo\nV\nC\nC\nX\n");
   const std::string expected = kBanner + kMainMenu + "\n\nEnter session name: " +  //
                                SessionMenu("foo") + "\n\n" +                         // V
-                               CommunityMenu("foo") + "\n" +                         // H
-                               NotAvailable("Functional analysis") +                 //
-                               CommunityMenu("foo") + "\n" +                         // K
-                               NotAvailable("Ranking traits") +                      //
                                CommunityMenu("foo") + "\n" +                         // C
                                SessionMenu("foo") + "\n\n" +                         // C
                                kMainMenu + "\n\n";                                   // X
