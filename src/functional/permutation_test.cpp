@@ -30,11 +30,10 @@
 #include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "base/rounding.hpp"
-#include "functional/pending_dependencies.hpp"
+#include "functional/community_traits.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/adjustments.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/dispatcher.hpp"
 #include "resemblance/distances.hpp"
@@ -145,7 +144,8 @@ class JointTest {
   bool permuting_ = false;    // iterations give a null distribution
   bool listIsPermutation_ = true;
 
-  OwnedMatrix<double> W1_;
+  std::unique_ptr<CommunityWeightedMeans> means_;  // the unit-summed W, made once
+  double** W1_ = nullptr;
   OwnedVector<int> start_, present_;
   OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;
   OwnedMatrix<float> Brnd_, phylVarRnd_, Bn_;
@@ -194,8 +194,8 @@ JointTest::JointTest(Input& in)
   for (double& v : counter_) v = kNaN;
   comparable_ = c_ >= 2;
 
-  W1_ = OwnedMatrix<double>(c_, n_);
-  if (c_ > 0 && n_ > 0) UnitSumRowsAdjMV(c_, n_, W1_.get(), in.W);
+  means_ = std::make_unique<CommunityWeightedMeans>(c_, n_, in.W ? in.W : stub_.get());
+  W1_ = means_->UnitSumRows();
   start_ = OwnedVector<int>(c_ + 1);
   long occurrences = 0, positive = 0;
   for (int i = 0; i < c_; ++i)
@@ -305,9 +305,9 @@ double JointTest::Pmc(int p, int q, double** A, double** B, std::span<const Cont
 
 void JointTest::TraitBlock() {
   if (observing_) {
-    if (c_ > 0 && t_ > 0) CommunityWeightedMeans(c_, n_, t_, W1_.get(), B_, in_.traitSelection, T_.get());
+    if (c_ > 0 && t_ > 0) means_->Compute(t_, B_, in_.traitSelection, T_.get());
   } else {
-    PresentProduct(c_, t_, W1_.get(), start_.get(), present_.get(), B_, list_.get(), in_.traitSelection, T_.get());
+    PresentProduct(c_, t_, W1_, start_.get(), present_.get(), B_, list_.get(), in_.traitSelection, T_.get());
     if (trace_)
       for (int k = 0; k < n_ && t_ > 0; ++k) {
         const float* from = B_[list_[k] - 1];

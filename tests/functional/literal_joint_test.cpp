@@ -7,11 +7,10 @@
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
 #include "base/rounding.hpp"
-#include "functional/pending_dependencies.hpp"
+#include "functional/community_traits.hpp"
 #include "functional/permutation_test.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/adjustments.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/dispatcher.hpp"
 #include "resemblance/distances.hpp"
@@ -54,7 +53,8 @@ struct Literal {
   bool phyl, observing = true;
   double v[kJointStatistics];
 
-  OwnedMatrix<double> W1, T, X, P, DT, DX, DP, DR, DRf, Urnd, Qrnd, Srnd, SfRnd, Rm, Rfm;
+  CommunityWeightedMeans means;
+  OwnedMatrix<double> T, X, P, DT, DX, DP, DR, DRf, Urnd, Qrnd, Srnd, SfRnd, Rm, Rfm;
   OwnedMatrix<float> Brnd, phylRnd, Bn;
   std::vector<int> list;
 
@@ -68,9 +68,8 @@ struct Literal {
         e(r.nEnv),
         f(r.phylogeny ? r.nPhylVar : 0),
         measure(r.corrMeasure),
-        phyl(r.phylogeny) {
-    W1 = OwnedMatrix<double>(c, n);
-    UnitSumRowsAdjMV(c, n, W1.get(), in.W);
+        phyl(r.phylogeny),
+        means(r.nComm, r.nOTU, r.W) {
     T = OwnedMatrix<double>(c, t);
     X = OwnedMatrix<double>(c, g);
     P = OwnedMatrix<double>(c, x);
@@ -102,7 +101,7 @@ struct Literal {
   }
 
   void Traits(float** B) {
-    CommunityWeightedMeans(c, n, t, W1.get(), B, in.traitSelection, T.get());
+    means.Compute(t, B, in.traitSelection, T.get());
     NormalizeCols(c, t, T.get(), T.get());
     if (measure == 1) {
       ResemblanceLib(c, t, T.get(), DT.get(), 1, 3, 0, nullptr, 0, 0, 0, false);
