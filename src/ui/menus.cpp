@@ -18,6 +18,7 @@
 #include "ui/placeholders.hpp"
 #include "ui/preferences_dialog.hpp"
 #include "ui/recovery_point.hpp"
+#include "ui/simulator_dialog.hpp"
 #include "ui/session_data_menu.hpp"
 
 std::string sessionShortName;

@@ -8,4 +8,3 @@ void NotAvailableYet(const char* what) { std::fprintf(out, "\n%s is not availabl
 
 void FrequencyTraitsScalingUp() { NotAvailableYet("The trait-average scaling-up"); }
 
-void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() { NotAvailableYet("The community assembly simulator"); }

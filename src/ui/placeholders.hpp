@@ -10,5 +10,3 @@ void NotAvailableYet(const char* what);
 // "The trait-average scaling-up" (the functional analysis with trait
 // averages at community level; no dialog answer reaches it).
 void FrequencyTraitsScalingUp();
-// "The community assembly simulator" (A of the main menu).
-void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error();

@@ -21,8 +21,6 @@ const std::string kMainMenu = "\n\n\n\n" + kVersion + "\n" + kRule + "\n" +
                               kRule + "\n" + "Type option: ";
 const std::string kEndOfInput = "\nfile input \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a";
 
-std::string NotAvailable(const std::string& what) { return "\n" + what + " is not available in this build yet.\n"; }
-
 // A menu header: the title in 47 columns, the session name right-aligned in
 // 23, a rule.
 std::string Header(const std::string& title, const std::string& session) {
@@ -122,8 +120,7 @@ TEST(MainMenu, LettersThatReturnToTheMainMenu) {
     std::string shown;
     bool writesPreferences;
   };
-  for (const Case& c : {Case{"A\nX\n", NotAvailable("The community assembly simulator"), false},
-                        Case{"s\nc\nX\n", PreferencesMenu(""), true}}) {
+  for (const Case& c : {Case{"s\nc\nX\n", PreferencesMenu(""), true}}) {
     e2e::Session s;
     const auto r = s.Run(c.script);
     EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\n" + c.shown + kMainMenu + "\n\n") << c.script;

@@ -1,0 +1,40 @@
+#include "simulator/evaluation.hpp"
+
+#include <cmath>
+
+#include "base/rounding.hpp"
+
+const std::array<ReportedStatistic, kJointStatistics> kReportOrder = {{
+    {kStatTE, "TE"},
+    {kStatXE, "XE"},
+    {kStatXE_T, "XE.T"},
+    {kStatRE, "RE"},
+    {kStatXE_TR, "XE.TR"},
+    {kStatTY, "TY"},
+    {kStatXY, "XY"},
+    {kStatXY_T, "XY_T"},
+    {kStatTZ, "TZ"},
+    {kStatXZ, "XZ"},
+    {kStatXZ_T, "XZ_T"},
+}};
+
+bool HasProbability(double p) { return std::isfinite(p); }
+
+bool RejectsNull(double p, double alpha) {
+  if (!HasProbability(p)) return false;
+  return AlmostEqual2sComplement(p, alpha, 1) || alpha > p;
+}
+
+void RejectionTally::Add(const double* prob, double alpha) {
+  ++dataSets_;
+  for (int k = 0; k < kJointStatistics; ++k) {
+    if (!HasProbability(prob[k])) continue;
+    ++tested_[k];
+    if (RejectsNull(prob[k], alpha)) ++rejected_[k];
+  }
+}
+
+std::optional<double> RejectionTally::Rate(int k) const {
+  if (tested_[k] == 0) return std::nullopt;
+  return static_cast<double>(rejected_[k]) / tested_[k];
+}

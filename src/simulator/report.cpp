@@ -1,0 +1,493 @@
+#include "simulator/report.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "base/console.hpp"
+#include "base/file_access.hpp"
+#include "base/printing.hpp"
+#include "base/progress.hpp"
+#include "base/recovery.hpp"
+#include "session/globals.hpp"
+#include "session/options.hpp"
+
+SimulatorFile::SimulatorFile(const char* name, const char* mode) : fp_(fopenck(name, nullptr, mode)) {
+  if (!fp_) RaiseRecovery(kRecoverFailToOpen);
+}
+
+SimulatorFile::~SimulatorFile() {
+  if (fp_) std::fclose(fp_);
+}
+
+void SimulatorFile::Close() {
+  std::FILE* fp = fp_;
+  fp_ = nullptr;
+  const bool failed = std::ferror(fp) != 0;
+  if (std::fclose(fp) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+}
+
+namespace {
+
+// "%g", or "NA" for a value that is not a finite number.
+std::string Value(double x) {
+  if (!std::isfinite(x)) return "NA";
+  char text[40];
+  std::snprintf(text, sizeof text, "%g", x);
+  return text;
+}
+
+void PrintCounts(std::FILE* fp, int n, const long long* v) {
+  for (int i = 0; i < n; ++i) std::fprintf(fp, "%lld\t", v[i]);
+  std::fputc('\n', fp);
+}
+
+void PrintFlags(std::FILE* fp, int n, const int* v) { PrintVectorTab(fp, n, v, nullptr); }
+
+// The heading of the response parameters; `kind` is "interactions" in the
+// header and "double interactions" in the final results.
+void ResponseHeading(std::FILE* fp, const SimulatorSettings& s, const char* kind) {
+  if (s.interactions) {
+    std::fprintf(fp,
+                 "\nParameters for linear models of community responses to ecosystem conditions (%d traits by %d "
+                 "ecosystem predictor variables (and their %s), file %s): \n",
+                 s.traits, s.factors, kind, s.responseFileName.c_str());
+  } else {
+    std::fprintf(fp,
+                 "\nParameters for linear models of community responses to ecosystem conditions (%d traits by %d "
+                 "ecosystem predictor variables, file %s): \n",
+                 s.traits, s.factors, s.responseFileName.c_str());
+  }
+}
+
+void ParameterBlocks(std::FILE* fp, const SimulatorSettings& s, const SimulatorData& d, const char* kind) {
+  ResponseHeading(fp, s, kind);
+  PrintMatrixTab(fp, s.traits, d.predictors, s.response.get(), s.digits);
+  std::fprintf(fp,
+               "\nParameters for linear models of community effects on ecosystem conditions (%d ecosystem variables "
+               "by %d predictor traits, %s): \n",
+               s.factors, s.traits, s.effectFileName.c_str());
+  PrintMatrixTab(fp, s.factors, s.traits, s.effect.get(), s.digits);
+  std::fputs(
+      "\nTraits that were considered to compute distances between each OTU trait value and expected value at the "
+      "community site (traits with non-zero parameters for community responses to ecosystem conditions): \n",
+      fp);
+  PrintFlags(fp, s.traits, d.considered);
+}
+
+void StandardizedTraits(std::FILE* fp, const SimulatorSettings& s, const SimulatorData& d, const char* heading) {
+  std::fprintf(fp, heading, s.otus, s.traits);
+  PrintMatrixTab(fp, s.otus, s.traits, d.B.get(), s.digits);
+  std::fprintf(fp, "\nTrait means (%d traits):\n", s.traits);
+  PrintVectorTab(fp, s.traits, d.mean.get(), s.digits, nullptr);
+  std::fprintf(fp, "\nTrait standard deviations (%d traits):\n", s.traits);
+  PrintVectorTab(fp, s.traits, d.sd.get(), s.digits, nullptr);
+}
+
+// The traits, trait weights, ecosystem variables and their selection.
+void SelectionLines(std::FILE* fp, const SimulatorSettings& s, int predictors) {
+  std::fputs("\nTraits:       ", fp);
+  for (int t = 1; t <= s.traits; ++t) std::fprintf(fp, "\t%d", t);
+  std::fputs("\nTrait weights:", fp);
+  for (int t = 0; t < s.traits; ++t)
+    std::fprintf(fp, "\t%g", t < static_cast<int>(s.test.traitWeights.size()) ? s.test.traitWeights[t] : 0.0f);
+  std::fputs("\nEcosystem variables (and their interactions if included): ", fp);
+  for (int k = 1; k <= s.factors; ++k) std::fprintf(fp, "\t%d", k);
+  if (s.interactions) {
+    for (int i = 1; i <= s.factors; ++i)
+      for (int j = i + 1; j <= s.factors; ++j) std::fprintf(fp, "\t%dx%d ", i, j);
+  }
+  std::fputs("\nEcosystem variable weights:                              ", fp);
+  for (int k = 0; k < predictors; ++k)
+    std::fprintf(fp, "\t%d", k < static_cast<int>(s.predictorSelection.size()) ? s.predictorSelection[k] : 0);
+}
+
+void CountsBlock(std::FILE* fp, const char* heading, const Assembly& a, const SimulatorSettings& s, const int* v) {
+  std::fprintf(fp, heading, a.recordingStep(), s.threshold, s.threshold);
+  PrintFlags(fp, s.sites, v);
+}
+
+}  // namespace
+
+void CreateTraitDataFile(const SimulatorSettings& s) {
+  SimulatorFile f(kTraitDataFile, "w");
+  if (s.traitsFromFile) {
+    std::fprintf(f.fp(), "Trait data (not standardized, %d OTUs in rows and %d traits in columns):\n", s.otus,
+                 s.traits);
+    PrintMatrixTab(f.fp(), s.otus, s.traits, s.traitData.get(), s.digits);
+  } else {
+    std::fprintf(f.fp(), "Trait correlation matrix (%d traits):\n", s.traits);
+    PrintMatrixTab(f.fp(), s.traits, s.traits, s.traitCorrelation.get(), s.digits);
+  }
+  f.Close();
+}
+
+void AppendStandardizedTraits(const SimulatorSettings& s, const SimulatorData& d) {
+  SimulatorFile f(kTraitDataFile, "a");
+  StandardizedTraits(f.fp(), s, d, "\nTrait data (standardized to Z scores, %d OTUs in rows and %d traits in columns):\n");
+  f.Close();
+  std::fprintf(out, "\n\nTrait data (standardized to Z scores) saved on file %s\n", kTraitDataFile);
+}
+
+void CreateIntermediateFiles(const SimulatorSettings& s) {
+  {
+    SimulatorFile f(kEnvDataFile, "w");
+    std::fprintf(f.fp(),
+                 "Ecosystem data matrix (simulation steps and community sites in rows, %d environmental variables "
+                 "in columns):\n",
+                 s.factors);
+    f.Close();
+  }
+  {
+    SimulatorFile f(kExpectedCwmFile, "w");
+    std::fprintf(f.fp(),
+                 "Expected community weighted means (CWM), standardized to Z scores according to mean and standard "
+                 "deviations in the trait matrix matrix (simulation steps and community sites in rows, %d traits in "
+                 "columns):\n",
+                 s.traits);
+    f.Close();
+  }
+  for (const char* name : {kDistancesFile, kProbFile, kCommunityDataFile}) {
+    SimulatorFile f(name, "w");
+    f.Close();
+  }
+  SimulatorFile f(kCwmFile, "w");
+  std::fprintf(f.fp(),
+               "Community weighted means (CWM), (simulation steps and community sites in rows, %d traits in "
+               "columns):\n",
+               s.traits);
+  f.Close();
+}
+
+void IntermediateFilesObserver::CommunityBlock(const Assembly& a, const char* when) {
+  const AssemblyModel& m = a.model();
+  SimulatorFile f(kCommunityDataFile, "a");
+  std::fprintf(f.fp(),
+               "\nCommunity data matrix at step %d, %s mortality, for %d community sites in rows and %d OTUs in "
+               "columns:\n",
+               a.step(), when, m.sites, m.otus);
+  PrintMatrixTab(f.fp(), m.sites, m.otus, a.W(), settings_.digits);
+  std::fputs("\nAbundance in each community:\n", f.fp());
+  PrintCounts(f.fp(), m.sites, a.N());
+  std::fprintf(f.fp(), "Total abundance:\t%lld\n", a.total());
+  f.Close();
+}
+
+void IntermediateFilesObserver::AfterColonisation(const Assembly& a) { CommunityBlock(a, "BEFORE"); }
+
+void IntermediateFilesObserver::AfterDeaths(const Assembly& a) { CommunityBlock(a, "AFTER"); }
+
+void IntermediateFilesObserver::AfterMortality(const Assembly& a) {
+  const AssemblyModel& m = a.model();
+  {
+    SimulatorFile f(kEnvDataFile, "a");
+    for (int s = 0; s < m.sites; ++s) {
+      std::fprintf(f.fp(), "%d\t%d\t", a.step(), s + 1);
+      for (int k = 0; k < m.factors; ++k) std::fprintf(f.fp(), "%g\t", a.E()[k][s]);
+      std::fputc('\n', f.fp());
+    }
+    f.Close();
+  }
+  {
+    SimulatorFile f(kExpectedCwmFile, "a");
+    for (int s = 0; s < m.sites; ++s) {
+      std::fprintf(f.fp(), "%d\t%d\t", a.step(), s + 1);
+      for (int t = 0; t < m.traits; ++t) std::fprintf(f.fp(), "%g\t", a.M()[t][s]);
+      std::fputc('\n', f.fp());
+    }
+    f.Close();
+  }
+  {
+    SimulatorFile f(kDistancesFile, "a");
+    std::fprintf(f.fp(),
+                 "\nDistances between OTU trait value and expected value at the community site, at step %d, %d "
+                 "community sites in rows and for %d OTUs in columns:\n",
+                 a.step(), m.sites, m.otus);
+    std::fputs(
+        "Traits that were considered to compute these distances (traits with non-zero parameters for community "
+        "responses to ecosystem conditions): \t",
+        f.fp());
+    PrintFlags(f.fp(), m.traits, m.considered);
+    std::fputc('\n', f.fp());
+    PrintMatrixTab(f.fp(), m.sites, m.otus, a.D(), settings_.digits);
+    f.Close();
+  }
+  SimulatorFile f(kProbFile, "a");
+  std::fprintf(f.fp(),
+               "\nProbabilities of survival of OTUs at the community sites, at step %d, for %d community sites in "
+               "rows and %d OTUs in columns:\n",
+               a.step(), m.sites, m.otus);
+  PrintMatrixTab(f.fp(), m.sites, m.otus, a.P(), settings_.digits);
+  f.Close();
+}
+
+void IntermediateFilesObserver::AfterCommunityMeans(const Assembly& a) {
+  const AssemblyModel& m = a.model();
+  SimulatorFile f(kCwmFile, "a");
+  for (int s = 0; s < m.sites; ++s) {
+    std::fprintf(f.fp(), "%d\t%d\t", a.step(), s + 1);
+    for (int t = 0; t < m.traits; ++t) std::fprintf(f.fp(), "%g\t", a.CWM()[s][t]);
+    std::fputc('\n', f.fp());
+  }
+  f.Close();
+}
+
+void ListIntermediateFiles() {
+  std::fprintf(out, "\n\nEcosystem data at every step saved on file %s\n", kEnvDataFile);
+  std::fprintf(out, "Expected CWM at every step saved on file %s\n", kExpectedCwmFile);
+  std::fprintf(out,
+               "Distances between OTU trait and expected community mean traits at each site, at every step saved on "
+               "file %s\n",
+               kDistancesFile);
+  std::fprintf(out, "Probabilities of survival of each OTU at each site, at every step saved on file %s\n", kProbFile);
+  std::fprintf(out, "Community data at every step saved on file %s\n", kCommunityDataFile);
+  std::fprintf(out, "Community weighted means (CWM) at every step saved on file %s\n", kCwmFile);
+}
+
+void WriteReportHeader(const SimulatorSettings& s, const SimulatorData& d) {
+  SimulatorFile f(kReportFile, "w");
+  std::FILE* fp = f.fp();
+  std::fprintf(fp, "%s\nSIMULATION OF COMMUNITY ASSEMBLY\n%s\n", lineL, version);
+  TimeStamp(fp);
+  std::fprintf(fp, "%s\n", lineL);
+  if (s.traitsFromFile) {
+    StandardizedTraits(fp, s, d,
+                       "\nSpecified trait data (standardized to Z scores, %d OTUs in rows and %d traits in columns):\n");
+  } else {
+    std::fprintf(fp, "\nSpecified trait correlation matrix (%d traits x %d traits, file %s): \n", s.traits, s.traits,
+                 s.traitFileName.c_str());
+    std::fputs(s.traitDistribution == 'u' ? "Trait data generated with UNIFORM distribution\n"
+                                          : "Trait data generated with NORMAL distribution\n",
+               fp);
+    PrintMatrixTab(fp, s.traits, s.traits, s.traitCorrelation.get(), s.digits);
+  }
+  if (s.envFromFile) {
+    std::fprintf(fp, "\nInitial ecosystem conditions (%d factors x %d sites, file %s):\n", s.factors, s.sites,
+                 s.envFileName.c_str());
+    PrintMatrixTab(fp, s.factors, s.sites, s.envData.get(), s.digits);
+  } else {
+    std::fprintf(fp,
+                 "\nSpecified correlation matrix between environmental factors (%d factors x %d factors, file %s): \n",
+                 s.factors, s.factors, s.envFileName.c_str());
+    std::fputs(s.envDistribution == 'u' ? "Environmental data generated with UNIFORM distribution\n"
+                                        : "Environmental data generated with NORMAL distribution\n",
+               fp);
+    PrintMatrixTab(fp, s.factors, s.factors, s.factorCorrelation.get(), s.digits);
+  }
+  ParameterBlocks(fp, s, d, "interactions");
+  std::fprintf(fp, "\nSpecified weight for local dispersal or clonality:\t%g\n", s.dispersalWeight);
+  std::fprintf(fp, "\nSpecified weight for density dependent survival or mortality of individuals:\t%g\n",
+               s.densityWeight);
+  std::fprintf(fp, "Specified maximum number of colonization/extinction iterations:\t%d\n", s.maxIter);
+  std::fprintf(fp, "Specified maximum average number of individuals per community:\t%d\n", s.nmax);
+  std::fprintf(fp,
+               "Specified threshold (proportion) of maximum average number of individuals per community after which "
+               "OTU richness is recorded and colonization/extinction events are recorded:\t%g\n",
+               s.threshold);
+  f.Close();
+}
+
+void WriteDataSetBlock(const SimulatorSettings& s, const SimulatorData& d, const Assembly& a, int dataSet) {
+  SimulatorFile f(kReportFile, "a");
+  std::FILE* fp = f.fp();
+  const int step = a.step();
+  std::fprintf(fp, "\n\nSIMULATED DATA %d", dataSet);
+  if (!s.traitsFromFile)
+    StandardizedTraits(fp, s, d, "\n\nTrait data (standardized to Z scores, %d OTUs in rows and %d traits in columns):\n");
+  std::fprintf(fp, "\nCommunity data matrix at step %d, for %d community sites in rows and %d OTUs in columns:\n",
+               step, s.sites, s.otus);
+  PrintMatrixTab(fp, s.sites, s.otus, a.W(), s.digits);
+  std::fputs("\nAbundance in each community:\n", fp);
+  PrintCounts(fp, s.sites, a.N());
+  std::fprintf(fp, "Total abundance:\t%lld\n", a.total());
+  CountsBlock(fp,
+              "\nOTU richness in each community (at step %d, when either %g of the average maximum number of "
+              "individuals per community or %g of the specified maximum number of colonization/extinction "
+              "iterations were reached):\n",
+              a, s, a.richness());
+  CountsBlock(fp,
+              "\nTotal number of OTU extinctions in each community (after step %d, when either %g of the average "
+              "maximum number of individuals per community or %g of the specified maximum number of "
+              "colonization/extinction iterations were reached):\n",
+              a, s, a.extinctions());
+  CountsBlock(fp,
+              "\nTotal number of OTU colonizations in each community (after step %d, when either %g of the average "
+              "maximum number of individuals per community or %g of the specified maximum number of "
+              "colonization/extinction iterations were reached):\n",
+              a, s, a.colonisations());
+  std::fprintf(fp,
+               "\nEcosystem data matrix at step %d (%d ecosystem variables in rows and %d community sites in "
+               "columns):\n",
+               step, s.factors, s.sites);
+  PrintMatrixTab(fp, s.factors, s.sites, d.E.get(), s.digits);
+  std::fprintf(fp,
+               "\nExpected community weighted means (CWM) at step %d, standardized to Z scores according to mean and "
+               "standard deviations in the trait matrix, for %d traits in rows and %d community sites in columns:\n",
+               step, s.traits, s.sites);
+  PrintMatrixTab(fp, s.traits, s.sites, a.M(), s.digits);
+  std::fprintf(fp,
+               "\nAmount of extrapolation (if any, when positive was larger than the maximum, when negative was "
+               "smaller than the minimum trait value) at step %d, based on standardized to Z scores according to "
+               "mean and standard deviations in the trait matrix, for %d traits in rows and %d community sites in "
+               "columns:\n",
+               step, s.traits, s.sites);
+  PrintMatrixTab(fp, s.traits, s.sites, a.X(), s.digits);
+  f.Close();
+}
+
+void WriteTestBlock(const SimulatorSettings& s, const Assembly& a, double** T, const double* R, const double* ro,
+                    const double* prob) {
+  SimulatorFile f(kReportFile, "a");
+  std::FILE* fp = f.fp();
+  std::fprintf(fp, "\nCommunity weighted means at final step %d, for %d traits in rows and %d community sites in columns:\n",
+               a.step(), s.traits, s.sites);
+  for (int t = 0; t < s.traits; ++t) {
+    for (int c = 0; c < s.sites; ++c) std::fprintf(fp, "%.*g\t", ClampDigits(s.digits), T[c][t]);
+    std::fputc('\n', fp);
+  }
+  std::fprintf(fp, "\nRao entropy at final step %d, for %d community sites:\n", a.step(), s.sites);
+  PrintVectorTab(fp, s.sites, R, s.digits, nullptr);
+  SelectionLines(fp, s, a.model().predictors);
+  // Value and probability, both "NA" when the test gave no probability.
+  auto line = [&](const char* label, int k) {
+    const bool has = HasProbability(prob[k]);
+    std::fprintf(fp, "%s=\t%s\tP=\t%s\n", label, has ? Value(ro[k]).c_str() : "NA", has ? Value(prob[k]).c_str() : "NA");
+  };
+  std::fputs("\n\nStatistics and probabilities:\n", fp);
+  line("Convergence (TCAP): r(TE)", kStatTE);
+  line("Both TCAP and Divergence (TDAP): r(XE)", kStatXE);
+  line("TDAP: r(XE.T)", kStatXE_T);
+  line("Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)", kStatRE);
+  line("Beta divergence: r(XE.TR)", kStatXE_TR);
+  std::fputs(
+      "\nCorrelations with Beals smoothed community matrix (Y) considering OTU's co-occurences weighted by their "
+      "abundances:\n",
+      fp);
+  line("r(TY)", kStatTY);
+  line("r(XY)", kStatXY);
+  line("r(XY_T)", kStatXY_T);
+  std::fputs(
+      "\nCorrelations with fuzzy-weighted smoothed community matrix (Z) considering OTU's cross-products based on "
+      "their abundances:\n",
+      fp);
+  line("r(TZ)", kStatTZ);
+  line("r(XZ)", kStatXZ);
+  line("r(XZ_T)", kStatXZ_T);
+  f.Close();
+}
+
+void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const RejectionTally& tally,
+                       double elapsedSeconds, long long calls) {
+  SimulatorFile f(kReportFile, "a");
+  std::FILE* fp = f.fp();
+  std::fprintf(fp, "\n%s\nSIMULATION OF COMMUNITY ASSEMBLY\nFINAL RESULTS\n%s\n", lineL, version);
+  TimeStamp(fp);
+  std::fprintf(fp, "%s\n", lineL);
+  if (!s.Quiet()) {
+    if (!s.traitsFromFile) {
+      std::fprintf(fp, "\nSpecified trait correlation matrix (%d traits x %d traits, file %s): \n", s.traits,
+                   s.traits, s.traitFileName.c_str());
+      PrintMatrixTab(fp, s.traits, s.traits, s.traitCorrelation.get(), s.digits);
+    }
+    std::fprintf(fp, "\nInitial ecosystem conditions (%d factors x %d sites, file %s).\n", s.factors, s.sites,
+                 s.envFromFile ? s.envFileName.c_str() : "");
+    ParameterBlocks(fp, s, d, "double interactions");
+    std::fprintf(fp, "\nSpecified weight for local dispersal:\t%g\n", s.dispersalWeight);
+    std::fprintf(fp, "\nSpecified weight for density dependent survival or mortality of individuals:\t%g\n",
+                 s.densityWeight);
+    std::fprintf(fp, "Specified maximum average number of individuals per community:\t%d\n", s.nmax);
+    std::fprintf(fp, "Number of simulated data sets:\t%d\n", s.dataSets);
+    std::fprintf(fp, "Number of random permutations in each test:\t%d\n", s.permutations);
+    std::fprintf(fp, "Alpha threshold for Ho rejection:\t%g\n", s.alpha);
+    std::fprintf(fp, "Random generator seed: %u\n", static_cast<unsigned>(s.seed));
+    std::fprintf(fp, "Elapsed time (seconds): %g\n", elapsedSeconds);
+    SelectionLines(fp, s, d.predictors);
+  }
+  auto rate = [&](int k) {
+    const std::optional<double> r = tally.Rate(k);
+    return r ? Value(*r) : std::string("NA");
+  };
+  std::fprintf(fp,
+               "\n\nPROBABILITIES OF Ho REJECTION (type I error or power depending on the specified model context) "
+               "based on %d tests using %d permutations each:",
+               s.dataSets, s.permutations);
+  std::fprintf(fp, "\nConvergence (TCAP): r(TE)\tP=\t%s\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t%s\nTDAP: r(XE.T)\tP=\t%s\n",
+               rate(kStatTE).c_str(), rate(kStatXE).c_str(), rate(kStatXE_T).c_str());
+  std::fprintf(fp, "Correlation function between matrices: \t%s\n", OptionText(opt_roInfo, s.test.corrMeasure - 1));
+  if (s.test.corrMeasure == 2 || s.test.corrMeasure == 3) {
+    std::fprintf(fp,
+                 "Factor (f) for limiting the number of predictors in PCA regression in relation to sample size n "
+                 "(number of predictors = n/f): %g\n",
+                 s.test.overfitFactor);
+  }
+  std::fprintf(fp,
+               "Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)\tP=\t%s\nBeta "
+               "divergence: r(XE.TR)\tP=\t%s\n",
+               rate(kStatRE).c_str(), rate(kStatXE_TR).c_str());
+  const char* own = s.test.bealsIncludeTarget ? "(abundance of target OTU included in its own estimation):\n"
+                                              : "(abundance of target OTU NOT included in its own estimation):\n";
+  std::fprintf(fp,
+               "\nCorrelations with Beals smoothed community matrix (Y) considering OTU's co-occurences weighted by "
+               "their abundances %s",
+               own);
+  std::fprintf(fp, "r(TY)\tP=\t%s\n", rate(kStatTY).c_str());
+  std::fprintf(fp, "r(XY)\tP=\t%s\n", rate(kStatXY).c_str());
+  std::fprintf(fp, "r(XY_T)\tP=\t%s\n", rate(kStatXY_T).c_str());
+  std::fprintf(fp,
+               "\nCorrelations with fuzzy-weighted smoothed community matrix (Z) considering OTU's cross-products "
+               "based on their abundances %s",
+               own);
+  std::fprintf(fp, "r(TZ)\tP=\t%s\n", rate(kStatTZ).c_str());
+  std::fprintf(fp, "r(XZ)\tP=\t%s\n", rate(kStatXZ).c_str());
+  std::fprintf(fp, "r(XZ_T)\tP=\t%s\n", rate(kStatXZ_T).c_str());
+  for (const ReportedStatistic& st : kReportOrder) {
+    const int missing = tally.dataSets() - tally.withProbability(st.index);
+    if (missing > 0)
+      std::fprintf(fp, "r(%s): no probability in %d of %d data sets.\n", st.name, missing, tally.dataSets());
+  }
+  std::fprintf(fp, "Number of calls to gsl_cdf_chisq_Q (critical for speed)\t%lld\n", calls);
+  f.Close();
+}
+
+void WriteRawMatrices(const SimulatorSettings& s, const SimulatorData& d, const Assembly& a) {
+  if (s.dataSets <= 2) {
+    {
+      SimulatorFile f(kBSimulatedFile, "w");
+      PrintMatrixTab(f.fp(), s.otus, s.traits, d.B.get(), s.digits);
+      std::fprintf(f.fp(), "Trait data (standardized to Z scores, %d OTUs in rows and %d traits in columns):\n",
+                   s.otus, s.traits);
+      f.Close();
+    }
+    {
+      SimulatorFile f(kWSimulatedFile, "w");
+      PrintMatrixTab(f.fp(), s.sites, s.otus, a.W(), s.digits);
+      std::fprintf(f.fp(),
+                   "\nCommunity data matrix at final step %d, for %d community sites in rows and %d OTUs in columns:\n",
+                   a.step(), s.sites, s.otus);
+      std::fputs("\nAbundance in each community:\n", f.fp());
+      PrintCounts(f.fp(), s.sites, a.N());
+      std::fprintf(f.fp(), "Total abundance:\t%lld\n", a.total());
+      std::fprintf(f.fp(), "Specified weight for local dispersal:\t%g\n", s.dispersalWeight);
+      std::fprintf(f.fp(), "Specified weight for density dependent survival or mortality of individuals:\t%g\n",
+                   s.densityWeight);
+      f.Close();
+    }
+    {
+      SimulatorFile f(kESimulatedFile, "w");
+      PrintMatrixTab(f.fp(), s.factors, s.sites, d.E.get(), s.digits);
+      std::fprintf(f.fp(),
+                   "\nEcosystem data matrix at final step %d (%d ecosystem variables in rows and %d community sites in "
+                   "columns):\n",
+                   a.step(), s.factors, s.sites);
+      f.Close();
+    }
+    {
+      SimulatorFile f(kTraitTypesFile, "w");
+      for (int t = 0; t < s.traits; ++t) std::fputs("3\t", f.fp());
+      f.Close();
+    }
+  }
+  SimulatorFile f(kOTUsFile, "w");
+  for (int i = 1; i <= s.otus; ++i) std::fprintf(f.fp(), "%d\n", i);
+  f.Close();
+}

@@ -1,0 +1,98 @@
+// The simulator's report and files, all under fixed names in the current
+// folder (no session prefix):
+//   "FinalSimulatedData.txt"  the report (header "w", then "a")
+//   "B_Simulated.txt", "W_Simulated.txt", "E_Simulated.txt",
+//   "TraitTypes_Simulated.txt"  the last data set, when there are at most 2
+//   "OTUs_Simulated.txt"      the OTU numbers, after every data set
+//   "TraitData.txt", "EnvData.txt", "CWM_Expected.txt", "Distances.txt",
+//   "Prob.txt", "CommunityData.txt", "CWM.txt"  the intermediate files of
+//   every step (simulation mode with saving)
+// A file that exists is replaced. Every file is opened, written and closed
+// at each use. An open failure is reported by fopenck and raises recovery
+// code 4; a write or close failure raises code 3.
+//
+// Matrices are written one row a line, each value "%.*g" with the settings'
+// digits and a tab; integer vectors "%d\t" (counts of 64 bits "%lld\t").
+// Statistics, weights and rates are "%g"; a value without a probability,
+// and a rate without any, is "NA".
+#pragma once
+
+#include <cstdio>
+
+#include "simulator/assembly.hpp"
+#include "simulator/evaluation.hpp"
+#include "simulator/generation.hpp"
+#include "simulator/settings.hpp"
+
+inline constexpr char kReportFile[] = "FinalSimulatedData.txt";
+inline constexpr char kTraitDataFile[] = "TraitData.txt";
+inline constexpr char kEnvDataFile[] = "EnvData.txt";
+inline constexpr char kExpectedCwmFile[] = "CWM_Expected.txt";
+inline constexpr char kDistancesFile[] = "Distances.txt";
+inline constexpr char kProbFile[] = "Prob.txt";
+inline constexpr char kCommunityDataFile[] = "CommunityData.txt";
+inline constexpr char kCwmFile[] = "CWM.txt";
+inline constexpr char kBSimulatedFile[] = "B_Simulated.txt";
+inline constexpr char kWSimulatedFile[] = "W_Simulated.txt";
+inline constexpr char kESimulatedFile[] = "E_Simulated.txt";
+inline constexpr char kTraitTypesFile[] = "TraitTypes_Simulated.txt";
+inline constexpr char kOTUsFile[] = "OTUs_Simulated.txt";
+
+// An output file opened with fopenck (failure: code 4). Close() checks the
+// stream and the close (failure: code 3); a file still open when the object
+// goes (an exception on its way) is closed unchecked.
+class SimulatorFile {
+ public:
+  SimulatorFile(const char* name, const char* mode);
+  ~SimulatorFile();
+  SimulatorFile(const SimulatorFile&) = delete;
+  SimulatorFile& operator=(const SimulatorFile&) = delete;
+  std::FILE* fp() const { return fp_; }
+  void Close();
+
+ private:
+  std::FILE* fp_;
+};
+
+// "TraitData.txt" created with the trait input as read (simulation mode
+// with saving), and the standardised traits appended after each trait
+// preparation with the console note.
+void CreateTraitDataFile(const SimulatorSettings& settings);
+void AppendStandardizedTraits(const SimulatorSettings& settings, const SimulatorData& data);
+
+// The other intermediate files created before the first step.
+void CreateIntermediateFiles(const SimulatorSettings& settings);
+
+// Writes the intermediate files of every step.
+class IntermediateFilesObserver : public AssemblyObserver {
+ public:
+  explicit IntermediateFilesObserver(const SimulatorSettings& settings) : settings_(settings) {}
+  void AfterColonisation(const Assembly& a) override;
+  void AfterDeaths(const Assembly& a) override;
+  void AfterMortality(const Assembly& a) override;
+  void AfterCommunityMeans(const Assembly& a) override;
+
+ private:
+  void CommunityBlock(const Assembly& a, const char* when);
+  const SimulatorSettings& settings_;
+};
+
+// The console list of the intermediate files at the end of a data set.
+void ListIntermediateFiles();
+
+// The report: header and settings (before the first data set); the block of
+// one data set after its last step; the block of its test; the final
+// results after the last data set (evaluation mode).
+void WriteReportHeader(const SimulatorSettings& settings, const SimulatorData& data);
+void WriteDataSetBlock(const SimulatorSettings& settings, const SimulatorData& data, const Assembly& a,
+                       int dataSet);
+// T (sites x traits) and R (sites) as the test returned them; ro and prob in
+// record order.
+void WriteTestBlock(const SimulatorSettings& settings, const Assembly& a, double** T, const double* R,
+                    const double* ro, const double* prob);
+void WriteFinalResults(const SimulatorSettings& settings, const SimulatorData& data, const RejectionTally& tally,
+                       double elapsedSeconds, long long calls);
+
+// The raw matrices of a data set: the four matrix files when there are at
+// most 2 data sets, "OTUs_Simulated.txt" always.
+void WriteRawMatrices(const SimulatorSettings& settings, const SimulatorData& data, const Assembly& a);

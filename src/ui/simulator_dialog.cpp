@@ -1,0 +1,248 @@
+#include "ui/simulator_dialog.hpp"
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "base/console.hpp"
+#include "base/console_input.hpp"
+#include "base/file_access.hpp"
+#include "base/recovery.hpp"
+#include "session/globals.hpp"
+#include "session/owned_arrays.hpp"
+#include "simulator/input_files.hpp"
+#include "simulator/joint_test_stage.hpp"
+#include "simulator/run.hpp"
+#include "ui/analysis_dialogs.hpp"
+
+namespace {
+
+int AskCount(const char* prompt) {
+  std::fputs(prompt, out);
+  return ToIntOrFail(ReadNumberIn("%d\n", "-", 1, 2147483647), "input");
+}
+
+// A count read as a real and truncated.
+int AskTruncated(const char* prompt) {
+  std::fputs(prompt, out);
+  return ToIntOrFail(ReadNumberIn("%g\n", "-", 1, 2147483647), "input");
+}
+
+double AskProportion(const char* prompt) {
+  std::fputs(prompt, out);
+  return ReadNumberIn("%g\n", "-", 0, 1);
+}
+
+int AskLetter(const char* accepted) { return ReadCharIn(accepted); }
+
+// Asks the file name until a file opens and holds a good matrix; returns the
+// name. The matrix is allocated here (allocation failure is code 1).
+template <class T>
+std::string AskMatrixFile(int rows, int cols, bool correlation, OwnedMatrix<T>& matrix) {
+  for (;;) {
+    std::fputs("Enter data file name: ", out);
+    std::string name;
+    ReadLineIn(name, 41);
+    std::optional<InputStream> stream = OpenInputFile(name);
+    if (!stream) continue;
+    matrix = OwnedMatrix<T>(rows, cols);
+    if (ReadSimulatorMatrix(*stream, name, rows, cols, matrix.get(), correlation) == MatrixFileStatus::kOk)
+      return name;
+  }
+}
+
+void AskSeed() {
+  std::fputs(
+      "\nInitialization of the random number generator: \n"
+      "   1  automatic (taken from the clock)\n"
+      "   2  specified by the user\n"
+      "Type option no.: ",
+      out);
+  seedOpt = ToIntOrFail(ReadNumberIn("%d\n", "1 2"), "input");
+  if (seedOpt == 1) {
+    rseed = static_cast<std::uint32_t>(std::time(nullptr));
+  } else {
+    std::fprintf(out, "\nEnter seed (integer in the 0 to %u interval):\n", 4294967295u);
+    rseed = static_cast<std::uint32_t>(ReadNumberIn("%u\n", "-", 0, 4294967295.0));
+  }
+}
+
+void AskPredictorSelection(SimulatorSettings& s) {
+  const int predictors = static_cast<int>(s.Predictors());
+  s.predictorSelection.assign(predictors, 1);
+  std::fputs(
+      "\nEcosystem variables in matrix E to be used in the analysis of the simulated data:\n"
+      "   1  all variables \n"
+      "   2  select variables \n"
+      "Type option no.: ",
+      out);
+  if (ToIntOrFail(ReadNumberIn("%d\n", "1 2"), "input") == 1) return;
+  for (;;) {
+    std::fputs("Select variables (and their interactions if included):\n(enter 0 for exclusion or 1 for inclusion)\n",
+               out);
+    for (int k = 1; k <= s.factors; ++k) std::fprintf(out, "%d ", k);
+    if (s.interactions) {
+      for (int i = 1; i <= s.factors; ++i)
+        for (int j = i + 1; j <= s.factors; ++j) std::fprintf(out, "%dx%d ", i, j);
+    }
+    std::fputc('\n', out);
+    int selected = 0;
+    for (int k = 0; k < predictors; ++k) {
+      s.predictorSelection[k] = ToIntOrFail(ReadNumberIn("%d\n", "0 1"), "input");
+      selected += s.predictorSelection[k];
+    }
+    if (selected > 0) return;
+  }
+}
+
+void CopyTestOptions(SimulatorSettings& s) {
+  s.permutations = niter;
+  s.test.fuzzy = fuzzy;
+  s.test.corrMeasure = opt_ro;
+  s.test.reseOpt = rese_opt;
+  s.test.restrictPermutation = optRestrictPermutNullModel;
+  s.test.nesting.assign(s.otus, 0);
+  if (nestingMembershipOTUs.get() && nestingMembershipOTUs.size() >= s.otus)
+    for (int i = 0; i < s.otus; ++i) s.test.nesting[i] = nestingMembershipOTUs[i];
+  s.test.nTaxa = nTaxa;
+  s.test.traitWeights.assign(s.traits, 0.0f);
+  for (int t = 0; t < s.traits && t < weight.size(); ++t) s.test.traitWeights[t] = weight[t];
+  s.test.printDetail = printDetail == 1;
+  s.test.bealsIncludeTarget = BealsIncludeOpt;
+  s.test.overfitFactor = overfitFactorPCARegr;
+  s.test.twoTailed = twoTailedTestMantel;
+  for (int t = 0; t < s.traits && t < chtype.size(); ++t) chtype[t] = 3;
+}
+
+void AskEvaluationSettings(SimulatorSettings& s) {
+  s.dataSets = AskCount("Specify the number of simulated data sets: ");
+  optmain = 'H';
+  tcst = s.otus;
+  nch = s.traits;
+  nSpp = 0;
+  hasTraitGroups = false;
+  temEnvQual = 0;
+  hasPhylogeny = false;
+  SettingsHierarchy();
+  AskPredictorSelection(s);
+  s.alpha = AskProportion("Specify the alpha threshold for Ho rejection: ");
+  CopyTestOptions(s);
+  s.saveIntermediate = printDetail == 1;
+}
+
+void AskSimulationSettings(SimulatorSettings& s) {
+  AskSeed();
+  std::fputs("Save intermediate results? y/n ", out);
+  s.saveIntermediate = AskLetter("y n") == 'y';
+  s.dataSets = 1;
+  s.permutations = 0;
+  s.alpha = 0;
+}
+
+}  // namespace
+
+SimulatorSessionArrays::~SimulatorSessionArrays() {
+  chtype.reset();
+  chLabel.reset();
+  weight.reset();
+  nchor.reset();
+  partition_OTUs.reset();
+  nGrPoly.reset();
+  nestingMembershipOTUs.reset();
+  partition_OTUs_Phyl.reset();
+}
+
+void SimulatorSessionArrays::Allocate(int otus, int traits) {
+  chtype = OwnedVector<int>(traits);
+  chLabel = OwnedMatrix<char>(traits, kLabelLength + 1);
+  weight = OwnedVector<float>(traits);
+  nchor = OwnedVector<int>(traits);
+  partition_OTUs = OwnedVector<int>(otus);
+  nGrPoly = OwnedVector<int>(traits);
+}
+
+void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
+  SimulatorSessionArrays arrays;
+  SimulatorSettings settings;
+  SimulatorDialogue(settings, arrays);
+  JointTestStage stage(settings, JointTestOfRecord);
+  RunAssemblySimulation(settings, settings.evaluate ? &stage : nullptr);
+}
+
+void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
+  s.sites = AskCount("Specify the number of communities (sites): ");
+  s.otus = AskCount("Specify the number of OTUs: ");
+  s.traits = AskCount("Specify the number of traits: ");
+  std::fprintf(out, "Input is a %d OTUs x %d traits matrix (t) or a trait x traits correlation matrix (c)? t/c ",
+               s.otus, s.traits);
+  s.traitsFromFile = AskLetter("t c") == 't';
+  if (s.traitsFromFile) {
+    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits): ", s.otus, s.traits);
+    s.traitFileName = AskMatrixFile(s.otus, s.traits, false, s.traitData);
+    s.traitDistribution = 'n';
+  } else {
+    std::fprintf(out, "Name of the file with full trait correlation matrix (%d traits x %d traits): ", s.traits,
+                 s.traits);
+    s.traitFileName = AskMatrixFile(s.traits, s.traits, true, s.traitCorrelation);
+    std::fputs(
+        "Generate OTUs x traits matrix with uniform (u) or normal (n) distribution of values in each trait? u/n ",
+        out);
+    s.traitDistribution = static_cast<char>(AskLetter("u n"));
+  }
+  s.factors = AskCount("Specify the number of factors: ");
+  std::fprintf(out,
+               "Specify the environmental data as a %d factors x %d sites matrix (e) or generate the data based on a "
+               "factor x factor correlation matrix (c)? e/c ",
+               s.factors, s.sites);
+  s.envFromFile = AskLetter("e c") == 'e';
+  if (s.envFromFile) {
+    std::fprintf(out, "Name of the file with matrix of %d factors x %d sites with initial ecosystem conditions: ",
+                 s.factors, s.sites);
+    s.envFileName = AskMatrixFile(s.factors, s.sites, false, s.envData);
+    s.envDistribution = 'n';
+  } else {
+    std::fprintf(out, "Name of the file with full factor correlation matrix (%d factors x %d factors): ", s.factors,
+                 s.factors);
+    s.envFileName = AskMatrixFile(s.factors, s.factors, true, s.factorCorrelation);
+    std::fputs(
+        "Generate factors x sites matrix with uniform (u) or normal (n) distribution of values in each factor? u/n ",
+        out);
+    s.envDistribution = static_cast<char>(AskLetter("u n"));
+  }
+  std::fputs("Consider double interactions between factors? y/n ", out);
+  s.interactions = AskLetter("y n") == 'y';
+  const long long predictors = s.Predictors();
+  if (predictors > 2147483647LL) RaiseRecovery(kRecoverOutOfMemory);
+  if (s.interactions) {
+    std::fprintf(out,
+                 "Name of the file with matrix of parameters for linear models of community responses to ecosystem "
+                 "conditions (%d traits by %lld ecosystem predictor variables and their double interactions): ",
+                 s.traits, predictors);
+  } else {
+    std::fprintf(out,
+                 "Name of the file with matrix of parameters for linear models of community responses to ecosystem "
+                 "conditions (%d traits by %d ecosystem predictor variables): ",
+                 s.traits, s.factors);
+  }
+  s.responseFileName = AskMatrixFile(s.traits, static_cast<int>(predictors), false, s.response);
+  std::fprintf(out,
+               "Name of the file with matrix of parameters for linear models of community effects on ecosystem "
+               "conditions (%d ecosystem variables by %d predictor traits): ",
+               s.factors, s.traits);
+  s.effectFileName = AskMatrixFile(s.factors, s.traits, false, s.effect);
+  s.nmax = AskTruncated("Specify the maximum average number of individuals per community: ");
+  s.threshold = AskProportion(
+      "Specify the threshold (proportion) of the maximum average number of individuals per community after which "
+      "OTU richness and number of OTU colonizations and extinctions are recorded: ");
+  s.dispersalWeight = AskProportion("Specify the weight for local dispersal (or clonality) (0-1): ");
+  s.densityWeight = AskProportion("Specify the weight for density dependent survival or mortality (0-1): ");
+  s.maxIter = AskTruncated("Specify the maximum number of iterations: ");
+  std::fputs("Evaluate type I error or power? y/n ", out);
+  s.evaluate = AskLetter("y n") == 'y';
+  arrays.Allocate(s.otus, s.traits);
+  if (s.evaluate) AskEvaluationSettings(s);
+  else AskSimulationSettings(s);
+  s.seed = rseed;
+  s.digits = sDigits;
+}

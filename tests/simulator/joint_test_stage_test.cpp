@@ -1,0 +1,202 @@
+// What the test stage prepares for the joint permutation test, seen through
+// a fake test behind the seam: OTU similarities for every fuzzy answer,
+// belonging, the selected and adjusted conditions with their distances, the
+// relative composition, and what comes back.
+#include "simulator/joint_test_stage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/test_streams.hpp"
+#include "common/temp_folder.hpp"
+#include "simulator/run.hpp"
+#include "simulator/simulator_fixtures.hpp"
+
+namespace {
+
+using sim_test::Matrix;
+using sim_test::Rows;
+using Grid = std::vector<std::vector<double>>;
+
+struct Seen {
+  Grid Sb, U, E, DE, W, B;
+  std::vector<int> selection;
+  int nIter = 0, nEnv = 0, reseOpt = 0, corrMeasure = 0, restrict = 0;
+  bool sqrtRaoTraits = false, twoTailed = false;
+  std::vector<int> nesting;
+};
+std::vector<Seen> seen;
+
+void FakeTest(SimulatedTestInputs& in) {
+  Seen s;
+  s.Sb = Rows(in.Sb, in.nOTU, in.nOTU);
+  s.U = Rows(in.U, in.nOTU, in.nOTU);
+  s.E = Rows(in.E, in.nComm, in.nEnv);
+  s.DE = Rows(in.DE, in.nComm, in.nComm);
+  s.W = Rows(in.W, in.nComm, in.nOTU);
+  s.B = Rows(in.B, in.nOTU, in.nTraits);
+  s.selection.assign(in.traitSelection, in.traitSelection + in.nTraits);
+  s.nIter = in.nIter;
+  s.nEnv = in.nEnv;
+  s.reseOpt = in.reseOpt;
+  s.corrMeasure = in.corrMeasure;
+  s.restrict = in.restrictPermutation;
+  s.sqrtRaoTraits = in.sqrtRaoTraits;
+  s.twoTailed = in.twoTailed;
+  s.nesting.assign(in.nesting, in.nesting + in.nOTU);
+  seen.push_back(s);
+  for (int k = 0; k < kJointStatistics; ++k) {
+    in.ro[k] = k;
+    in.prob[k] = 0.01 * (k + 1);
+  }
+  for (int c = 0; c < in.nComm; ++c) in.R[c] = 0.125;
+}
+
+// 4 sites, 5 OTUs with 3 traits from a file, 2 factors with their
+// interaction, the second factor left out of the analysis.
+SimulatorSettings StageSettings(int fuzzy, int dataSets) {
+  SimulatorSettings s;
+  s.sites = 4;
+  s.otus = 5;
+  s.traits = 3;
+  s.factors = 2;
+  s.interactions = true;
+  s.traitData = Matrix<float>({{1, 0, 5}, {2, 1, 5}, {4, 0, 6}, {3, 1, 9}, {0, 0, 7}});
+  s.envData = Matrix<double>({{1, 2, 3, 5}, {2, 2, 0, 1}});
+  s.response = Matrix<double>({{0.8, 0, 0}, {0, 0.5, 0}, {0, 0, 0}});
+  s.effect = Matrix<double>({{0.1, 0, 0}, {0, 0.1, 0}});
+  s.nmax = 5;
+  s.threshold = 0.5;
+  s.dispersalWeight = 0.5;
+  s.densityWeight = 0.5;
+  s.maxIter = 60;
+  s.seed = 3;
+  s.evaluate = true;
+  s.dataSets = dataSets;
+  s.permutations = 49;
+  s.alpha = 0.05;
+  s.predictorSelection = {1, 0, 1};
+  s.test.fuzzy = fuzzy;
+  s.test.traitWeights = {1.0f, 0.0f, 1.0f};
+  s.test.reseOpt = 10;
+  s.test.restrictPermutation = 1;
+  s.test.nesting = {1, 1, 2, 2, 2};
+  s.test.twoTailed = true;
+  return s;
+}
+
+class SimulatorTestStage : public testing::Test {
+ protected:
+  void RunWith(const SimulatorSettings& s) {
+    seen.clear();
+    TextInput keyboard("");
+    ConsoleOn console(keyboard);
+    JointTestStage stage(s, FakeTest);
+    summary_ = RunAssemblySimulation(s, &stage);
+    ASSERT_EQ(stage.ro()[3], 3.0);
+    ASSERT_EQ(stage.R()[0], 0.125);
+  }
+  test_common::TempFolder folder_;
+  SimulationSummary summary_;
+};
+
+// Gower similarity over the selected traits 1 and 3 of the standardised B.
+double Gower(const Grid& B, int i, int j) {
+  double sum = 0;
+  for (int t : {0, 2}) {
+    double lo = B[0][t], hi = B[0][t];
+    for (const auto& row : B) {
+      lo = std::min(lo, row[t]);
+      hi = std::max(hi, row[t]);
+    }
+    sum += 1 - std::fabs(B[i][t] - B[j][t]) / (hi - lo);
+  }
+  return sum / 2;
+}
+
+TEST_F(SimulatorTestStage, CrispTypesStillPassTheTraitSimilarities) {
+  RunWith(StageSettings(0, 1));
+  ASSERT_EQ(seen.size(), 1u);
+  const Seen& s = seen[0];
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_EQ(s.U[i][j], i == j ? 1.0 : 0.0);
+      EXPECT_NEAR(s.Sb[i][j], Gower(s.B, i, j), 1e-6) << i << "," << j;
+    }
+  }
+  EXPECT_LT(s.Sb[0][2], 1.0);
+  EXPECT_GT(s.Sb[0][1], 0.0);
+  EXPECT_EQ(s.selection, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(s.nIter, 49);
+  EXPECT_EQ(s.nEnv, 3);
+  EXPECT_EQ(s.reseOpt, 10);
+  EXPECT_EQ(s.restrict, 1);
+  EXPECT_EQ(s.nesting, (std::vector<int>{1, 1, 2, 2, 2}));
+  EXPECT_TRUE(s.sqrtRaoTraits);
+  EXPECT_TRUE(s.twoTailed);
+  EXPECT_DOUBLE_EQ(*summary_.tally.Rate(kStatXE), 1.0);   // P = 0.01
+  EXPECT_DOUBLE_EQ(*summary_.tally.Rate(kStatXE_TR), 1.0);  // P = 0.05 = alpha
+  EXPECT_DOUBLE_EQ(*summary_.tally.Rate(kStatTY), 0.0);   // P = 0.06
+}
+
+TEST_F(SimulatorTestStage, FuzzyBelongingRowsSumToOne) {
+  RunWith(StageSettings(3, 1));
+  const Seen& s = seen[0];
+  for (int i = 0; i < 5; ++i) {
+    double sum = 0;
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_GT(s.U[i][j], 0.0);
+      sum += s.U[i][j];
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+  }
+}
+
+TEST_F(SimulatorTestStage, SelectedConditionsAreAdjustedColumnsAndTheirDistances) {
+  RunWith(StageSettings(0, 1));
+  const Seen& s = seen[0];
+  for (int k = 0; k < 3; ++k) {
+    double sum = 0, squares = 0;
+    for (int c = 0; c < 4; ++c) {
+      sum += s.E[c][k];
+      squares += s.E[c][k] * s.E[c][k];
+    }
+    if (k == 1) {
+      EXPECT_EQ(squares, 0.0) << "an unselected predictor is a column of 0";
+    } else {
+      EXPECT_NEAR(sum, 0, 1e-6);
+      EXPECT_NEAR(squares, 1, 1e-6);
+    }
+  }
+  for (int a = 0; a < 4; ++a) {
+    for (int b = a + 1; b < 4; ++b) {
+      double d = 0;
+      for (int k = 0; k < 3; ++k) d += (s.E[a][k] - s.E[b][k]) * (s.E[a][k] - s.E[b][k]);
+      EXPECT_NEAR(s.DE[a][b], std::sqrt(d), 1e-9);
+    }
+  }
+  // Relative composition: each inhabited site's row sums to 1.
+  for (int c = 0; c < 4; ++c) {
+    double total = 0;
+    for (double w : s.W[c]) total += w;
+    EXPECT_TRUE(total == 0 || std::fabs(total - 1) < 1e-12) << total;
+  }
+}
+
+TEST_F(SimulatorTestStage, TraitSimilaritiesOfATraitFileAreMadeOnce) {
+  RunWith(StageSettings(3, 2));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Sb, seen[1].Sb);
+  EXPECT_EQ(seen[0].U, seen[1].U);
+  // Generated traits change every data set, and so do the similarities.
+  SimulatorSettings g = StageSettings(3, 2);
+  g.traitsFromFile = false;
+  g.traitCorrelation = Matrix<float>({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  RunWith(g);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].Sb, seen[1].Sb);
+}
+
+}  // namespace
