@@ -1,0 +1,92 @@
+// The joint permutation test of the trait-based correlations: in one run of
+// permutations of the OTUs it tests trait convergence r(TE), convergence and
+// divergence r(XE), divergence r(XE.T), alpha divergence r(RE), beta
+// divergence r(XE.TR), the same with the smoothed compositions Y and Z and,
+// with a phylogeny, the phylogenetic signal and the phylogenetically
+// structured patterns. The record (functional/permutation_test_record.hpp)
+// carries the inputs and receives the results.
+//
+// Conventions
+// - Measure 1 compares resemblance matrices between communities by the Mantel
+//   correlation (partials by the first-order partial correlation); measures 2
+//   and 3 compare the data matrices by the Procrustes correlation or the RV
+//   coefficient (partials by the partial matrix correlation).
+// - T is always formed from a unit-summed copy of W (CommunityWeightedMeans,
+//   then columns to unit length); X, P and the Rao entropies use W as given.
+// - The observed arrangement counts as the first of nIter: counters start at
+//   1, iterations k = 1 .. nIter - 1 each draw one arrangement of the OTUs
+//   (shared by T, X, P, R and Rf), and a random statistic counts when it
+//   reaches the observed one (ReachesObserved); P = counter / nIter.
+// - The generator is the session's (numeric/random.hpp), seeded by the caller;
+//   the test draws one list per iteration and nothing else.
+// - Statistics that cannot be computed are NaN (see the record's comment);
+//   NaN is never -999 here.
+//
+// Callers
+// - The functional analysis opens the random-data file with
+//   OpenRandomDataFile (permutation_test_report.hpp) whatever saveRndData
+//   says, fills the record (keepOutputs false, saveIntermediate from
+//   saveRndData), calls the test, prints its statistics and probabilities
+//   with JointStatisticText ("NA" for NaN) and, when one of them is NA,
+//   kJointNotComputableNote; then CloseRandomDataFile.
+// - The simulator fills the record with types equal to OTUs, no phylogeny
+//   and keepOutputs true, and reads ro and prob; a NaN probability is no
+//   rejection.
+#pragma once
+
+#include "functional/permutation_test_record.hpp"
+
+// Every statistic the test forms: the eleven trait statistics (the order of
+// the record's ro), the eleven phylogenetic ones (the order of roPhyl), then
+// the working values that feed the partials and the intermediate results.
+enum JointStatistic : int {
+  kJXE = 0, kJTE, kJXE_T, kJRE, kJXE_TR, kJTY, kJTZ, kJXY, kJXZ, kJXY_T, kJXZ_T,
+  kJBF, kJFE, kJPE, kJPT, kJPX, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X,
+  kJXT, kJXR, kJTR, kJXT_P, kJXE_R, kJTE_R, kJXT_R,
+  kJointStatistics
+};
+// The 22 statistics that are counted and reported (the others are working values).
+inline constexpr int kJointCounted = static_cast<int>(kTraitStatistics) + static_cast<int>(kPhylStatistics);
+
+// True for the partial correlations, which are always compared on absolute values.
+bool JointStatisticIsPartial(int statistic);
+
+// Runs the observed pass, nIter - 1 permutations and, with saveIntermediate,
+// the intermediate results; stores the observed statistics and probabilities
+// in the record, the outputs it asks for, and returns true. A null record, a
+// negative size, a missing array the options need or a measure other than 1
+// to 3 computes nothing: every statistic and probability is NaN (when the
+// record exists) and the result is false.
+bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in);
+
+// The resemblance code between communities for a resemblance option:
+// 1, 2, 4, 7, 9 -> 0 (nothing computed), 3 -> 1, 5 -> 17, 6 -> 3, 8 -> 2,
+// 10 -> 18, any other -> 1.
+int TranslateReseOpt_VELDRA_TARVIX(int reseOpt);
+
+// Mantel correlation of two resemblance matrices between two communities,
+// from their single pair of values: 1 - |a - b| / max(a, b); equal values
+// (0 and 0 included) give 1; -999 on either side gives NaN.
+double TwoCommunityAgreement(double a, double b);
+
+// First-order partial correlation r(xy.z) from r(xy), r(xz), r(yz) by
+// PartialCorrelation (double member); NaN when any of the three is NaN.
+double JointPartial(double rxy, double rxz, double ryz);
+
+// The partial Mantel correlations of each group, formed in place from the
+// simple ones in v (kJointStatistics values indexed by JointStatistic):
+// r(XY.T), r(XZ.T), r(XE.T);
+void JointCompositionPartials(double* v);
+// r(PX.T), r(PE.X), r(PE.T), r(XE.P), r(TE.P), r(XT.P) and the second-order
+// r(XE.TP) = partial of r(XE.P), r(XT.P), r(TE.P);
+void JointPhylogenyPartials(double* v);
+// r(XE.R), r(TE.R), r(XT.R) and r(XE.TR) = partial of r(XE.R), r(XT.R), r(TE.R).
+void JointRaoPartials(double* v);
+
+// The counting rule: a random value reaches the observed one when it is
+// greater, or equal within one unit in the last place of single precision
+// (on absolute values when absFlag is set), and always when it is NaN.
+bool ReachesObserved(double random, double observed, bool absFlag);
+
+// Equivalent number of OTUs 1 / (1 - Q) of a Rao entropy.
+inline double RaoEquivalentNumber(double q) { return 1.0 / (1.0 - q); }

@@ -1,0 +1,105 @@
+// The record through which a caller hands the joint permutation test
+// (functional/permutation_test.hpp) its sizes, matrices and options, and
+// receives the observed statistics, their probabilities and, on request,
+// copies of the community matrices the test builds. Two callers fill it: the
+// functional analysis (PFTs_ScalingUp) and the community assembly simulator.
+// The record is a plain aggregate with no operations of its own; the caller
+// owns it and every array it points to.
+//
+// Conventions
+// - Matrices are 0-based row-pointer matrices [row][column]; rows are OTUs or
+//   communities as each field says. -999 marks a missing value.
+// - Inputs are never changed, except that the Rao entropy step copies the
+//   upper triangles of Sb and Sf into their lower triangles.
+// - ro and prob hold the eleven trait statistics, roPhyl and probPhyl the
+//   eleven phylogenetic ones, in the orders of JointStatistic below.
+// - A statistic that cannot be computed (no variation, a singular system,
+//   fewer than two communities) is NaN in ro/roPhyl, and its probability is
+//   NaN too; a probability is also NaN when no valid null distribution was
+//   drawn (nIter < 1, too few occurrences for the weighted null model). The
+//   reports print such values as "NA".
+// - Without a phylogeny the phylogenetic statistics are not computed: roPhyl
+//   and probPhyl are NaN, and Sf, phylVar and Q may be null.
+#pragma once
+
+#include <cstdio>
+
+// Positions of the statistics in ro / prob (trait statistics) and in
+// roPhyl / probPhyl (phylogenetic statistics).
+enum JointTraitStatistic : int {
+  kRoXE = 0,
+  kRoTE,
+  kRoXE_T,
+  kRoRE,
+  kRoXE_TR,
+  kRoTY,
+  kRoTZ,
+  kRoXY,
+  kRoXZ,
+  kRoXY_T,
+  kRoXZ_T,
+  kTraitStatistics
+};
+
+enum JointPhylStatistic : int {
+  kRoBF = 0,
+  kRoFE,
+  kRoPE,
+  kRoPT,
+  kRoPX,
+  kRoPX_T,
+  kRoTE_P,
+  kRoXE_P,
+  kRoXE_TP,
+  kRoPE_T,
+  kRoPE_X,
+  kPhylStatistics
+};
+
+struct PermTest_FunctionalPhyl_Correl_Input {
+  int nIter = 0;                 // iterations, the observed arrangement counted as the first
+  int nTraits = 0;               // traits, columns of B
+  int* traitSelection = nullptr; // nTraits entries; a trait takes part where its entry is exactly 1
+  int nOTU = 0;                  // OTUs
+  int nTypes = 0;                // OTU types, columns of U
+  int nTaxa = 0;                 // taxa, columns of Q
+  int nEnv = 0;                  // ecological variables, columns of E
+  int nComm = 0;                 // communities
+  int nPhylVar = 0;              // phylogenetic variables, columns of phylVar
+  float** B = nullptr;           // nOTU x nTraits trait values
+  float** Sb = nullptr;          // nOTU x nOTU trait similarities between OTUs, 0 to 1
+  float** phylVar = nullptr;     // nOTU x nPhylVar phylogenetic variables (principal coordinates)
+  double** Sf = nullptr;         // nOTU x nOTU phylogenetic resemblances, 0 to 1
+  double** E = nullptr;          // nComm x nEnv ecological variables
+  double** U = nullptr;          // nOTU x nTypes belonging of OTUs to types
+  double** Q = nullptr;          // nOTU x nTaxa belonging of OTUs to taxa
+  double** W = nullptr;          // nComm x nOTU composition, as the caller adjusted it
+  double** DE = nullptr;         // nComm x nComm resemblances from E
+  double** DY = nullptr;         // nComm x nComm resemblances from Y
+  double** DZ = nullptr;         // nComm x nComm resemblances from Z
+  double** Y = nullptr;          // nComm x nOTU Beals-smoothed composition (mode 1)
+  double** Z = nullptr;          // nComm x nOTU smoothed composition (mode 2)
+  double ro[kTraitStatistics] = {};
+  double roPhyl[kPhylStatistics] = {};
+  double prob[kTraitStatistics] = {};
+  double probPhyl[kPhylStatistics] = {};
+  int reseOpt = 0;               // resemblance option between communities (1 to 10)
+  int corrMeasure = 0;           // 1 Mantel, 2 Procrustes, 3 RV coefficient
+  double overfitFactor = 0;      // limit of the regression on principal components
+  bool saveIntermediate = false; // write the intermediate results to rndDataFile
+  bool weightedNullModel = false;
+  bool phylogeny = false;
+  bool SfIsDissimilarity = false;
+  bool sqrtRaoTraits = false;
+  bool sqrtRaoPhyl = false;
+  int restrictPermutation = 0;   // 0 free, 1 within the nesting groups
+  int* nesting = nullptr;        // nOTU group labels, read when restrictPermutation is 1
+  bool keepOutputs = false;      // copy X, R and Rf into the caller's arrays
+  bool twoTailed = false;        // compare absolute values for the simple correlations
+  double** T = nullptr;          // output, always: nComm x nTraits column-normalised T
+  double** X = nullptr;          // output with keepOutputs: nComm x nTypes
+  double** P = nullptr;          // output with phylogeny: nComm x nTaxa
+  double* R = nullptr;           // output with keepOutputs: Rao's Q from Sb per community
+  double* Rf = nullptr;          // output with keepOutputs and phylogeny: Rao's Q from Sf
+  std::FILE* rndDataFile = nullptr;  // open for writing when saveIntermediate is true
+};

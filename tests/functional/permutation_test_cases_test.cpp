@@ -1,0 +1,458 @@
+// The joint permutation test: probabilities against the numpy replay, the
+// rules of counting, the draws, the edge cases of few communities and
+// iterations, the values that cannot be computed, the record's outputs and
+// refused records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "functional/joint_fixture.hpp"
+#include "functional/permutation_test.hpp"
+#include "numeric/random.hpp"
+
+namespace {
+
+using Input = PermTest_FunctionalPhyl_Correl_Input;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+
+// ---------------------------------------------------------------------------
+// Probabilities against functional2_replay.py (numpy MT19937 with GSL's
+// seeding, lists and statistics recomputed from their definitions). Setting
+// VELDRA_REPLAY_TRACE to a path keeps the random-data file of run "plain"
+// there, for `functional2_replay.py <path>` to check line by line.
+
+struct ReplayCase {
+  const char* name;
+  bool missing;
+  int reseOpt;
+  unsigned long seed;
+  int nIter;
+  int restrict;
+  bool twoTailed;
+  double prob[kJointCounted];
+};
+
+const ReplayCase kReplay[] = {
+    {"plain", false, 6, 12345, 25, 0, false,
+     {0.4, 0.2, 0.44, 0.28, 0.44, 0.4, 0.16, 0.8, 0.4, 0.72, 0.52,
+      0.84, 0.6, 0.28, 0.56, 1, 0.76, 0.32, 0.72, 0.48, 0.6, 0.6}},
+    {"nested_chord_missing", true, 10, 99, 30, 1, true,
+     {4 / 30.0, 9 / 30.0, 6 / 30.0, 8 / 30.0, 10 / 30.0, 20 / 30.0, 9 / 30.0, 16 / 30.0, 12 / 30.0, 18 / 30.0, 25 / 30.0,
+      11 / 30.0, 25 / 30.0, 12 / 30.0, 9 / 30.0, 24 / 30.0, 16 / 30.0, 12 / 30.0, 4 / 30.0, 6 / 30.0, 14 / 30.0,
+      11 / 30.0}},
+};
+
+class Replay : public ::testing::TestWithParam<ReplayCase> {};
+
+TEST_P(Replay, ProbabilitiesMatchTheIndependentReplay) {
+  const ReplayCase& k = GetParam();
+  JointOptions o;
+  o.missing = k.missing;
+  o.reseOpt = k.reseOpt;
+  o.nIter = k.nIter;
+  o.restrictPermutation = k.restrict;
+  o.twoTailed = k.twoTailed;
+  JointData d = JointData::Reference(o);
+  const char* keep = std::getenv("VELDRA_REPLAY_TRACE");
+  std::FILE* trace = nullptr;
+  if (std::string(k.name) == "plain") {
+    trace = keep ? std::fopen(keep, "w") : std::tmpfile();
+    ASSERT_NE(trace, nullptr);
+    d.in().saveIntermediate = true;
+    d.in().rndDataFile = trace;
+  }
+  InitRndNumberGenerator(k.seed);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  for (int s = 0; s < kJointCounted; ++s) EXPECT_DOUBLE_EQ(RecordProbability(d.in(), s), k.prob[s]) << kJointNames[s];
+  if (trace) std::fclose(trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numpy, Replay, ::testing::ValuesIn(kReplay),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Counting.
+
+struct ReachCase {
+  double random, observed;
+  bool absFlag, reaches;
+};
+
+TEST(JointCounting, RandomReachesObservedWhenLargerOrWithinOneFloatUlp) {
+  const float seven = 0.7f;
+  const ReachCase cases[] = {
+      {0.71, 0.7, false, true},
+      {0.69, 0.7, false, false},
+      {0.7, 0.7, false, true},
+      {std::nextafter(seven, 0.0f), seven, false, true},                              // one ulp below
+      {std::nextafter(std::nextafter(seven, 0.0f), 0.0f), seven, false, false},       // two ulps below
+      {-0.8, 0.7, true, true},                                                        // two-tailed
+      {-0.8, 0.7, false, false},                                                      // one-tailed
+      {0.0, 0.0, true, true},                                                         // both partials 0
+      {kNaN, 0.5, false, true},                                                       // NaN counts
+      {kNaN, -0.5, true, true},
+      {std::numeric_limits<double>::infinity(), 0.9, false, true},
+      {-std::numeric_limits<double>::infinity(), 0.9, false, false},
+  };
+  for (const ReachCase& c : cases)
+    EXPECT_EQ(ReachesObserved(c.random, c.observed, c.absFlag), c.reaches) << c.random << " vs " << c.observed;
+}
+
+TEST(JointCounting, PartialsAreTheTenPartialCorrelationsAndTheWorkingPartials) {
+  int counted = 0;
+  for (int s = 0; s < kJointCounted; ++s) counted += JointStatisticIsPartial(s);
+  EXPECT_EQ(counted, 10);
+  for (int s : {kJXE_T, kJXY_T, kJXZ_T, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X, kJXE_TR})
+    EXPECT_TRUE(JointStatisticIsPartial(s)) << s;
+}
+
+TEST(JointCounting, TwoCommunityAgreementAndPartials) {
+  EXPECT_DOUBLE_EQ(TwoCommunityAgreement(0.2, 0.5), 0.4);
+  EXPECT_DOUBLE_EQ(TwoCommunityAgreement(0.5, 0.2), 0.4);
+  EXPECT_EQ(TwoCommunityAgreement(0.5, 0.5), 1.0);
+  EXPECT_EQ(TwoCommunityAgreement(0.0, 0.0), 1.0);  // not 0/0
+  EXPECT_TRUE(std::isnan(TwoCommunityAgreement(-999, 0.3)));
+  EXPECT_TRUE(std::isnan(TwoCommunityAgreement(0.3, -999)));
+  EXPECT_NEAR(JointPartial(0.5, 0.5, 0.5), 1.0 / 3.0, 1e-12);
+  EXPECT_EQ(JointPartial(0.3, 1.0, 0.5), 0.0);  // a control correlation of 1
+  EXPECT_TRUE(std::isnan(JointPartial(kNaN, 1.0, 0.5)));
+  EXPECT_TRUE(std::isnan(JointPartial(0.3, kNaN, 0.5)));
+}
+
+TEST(JointCounting, ResemblanceOptionTranslation) {
+  const int expected[12] = {1, 0, 0, 1, 0, 17, 3, 0, 2, 0, 18, 1};  // options 0 .. 11
+  for (int opt = 0; opt <= 11; ++opt) EXPECT_EQ(TranslateReseOpt_VELDRA_TARVIX(opt), expected[opt]) << opt;
+}
+
+// ---------------------------------------------------------------------------
+// Draws: one list per iteration, nothing else.
+
+TEST(JointDraws, OneListPerIterationAndNoOtherDraw) {
+  struct Case {
+    const char* name;
+    int restrict;
+    bool weighted;
+  };
+  for (const Case& c : {Case{"plain", 0, false}, Case{"nested", 1, false}, Case{"weighted", 0, true}}) {
+    JointOptions o;
+    o.nIter = 6;
+    o.restrictPermutation = c.restrict;
+    o.weightedNullModel = c.weighted;
+    JointData d = JointData::Reference(o);
+    InitRndNumberGenerator(2024);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    const unsigned long after = gsl_rng_get(r);
+
+    InitRndNumberGenerator(2024);
+    std::vector<int> list;
+    if (c.weighted) {
+      for (int i = 0; i < d.c; ++i)
+        for (int k = 0; k < d.n; ++k)
+          if (d.W[i][k] > 0) list.push_back(k + 1);
+    } else {
+      for (int k = 0; k < d.n; ++k) list.push_back(k + 1);
+    }
+    for (int k = 1; k < o.nIter; ++k) {
+      if (c.restrict == 1)
+        RndListNestedNew(d.n, d.nesting.get(), 1, list.data());
+      else
+        RndListSpecified(static_cast<int>(list.size()), list.data());
+    }
+    EXPECT_EQ(gsl_rng_get(r), after) << c.name;
+  }
+}
+
+TEST(JointDraws, OneNestingGroupIsAsFreeAsNone) {
+  // The nested list restarts from 1..n while the plain one is reshuffled: the
+  // P values differ, their distributions do not.
+  JointOptions o;
+  o.nIter = 2000;
+  JointData free = JointData::Reference(o);
+  o.restrictPermutation = 1;
+  JointData nested = JointData::Reference(o);
+  for (int k = 0; k < nested.n; ++k) nested.nesting[k] = 7;
+  InitRndNumberGenerator(5);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&free.in()));
+  InitRndNumberGenerator(6);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&nested.in()));
+  for (int s = 0; s < kJointCounted; ++s) EXPECT_NEAR(RecordProbability(free.in(), s), RecordProbability(nested.in(), s), 0.07) << kJointNames[s];
+}
+
+// ---------------------------------------------------------------------------
+// Few communities, few iterations.
+
+// Two communities, two OTUs: T from the unit-summed W = (1, 3) / sqrt(10),
+// DT = 2 / sqrt(10); X from the raw W = diag(4, 1), DX = sqrt(17); DE = 0.2,
+// DY = DZ = 0.5.
+JointData TwoCommunities(int nIter) {
+  JointData d = JointData::Blank(2, 2, 1, 2, 1);
+  d.B[0][0] = 1, d.B[1][0] = 3;
+  d.W[0][0] = 4, d.W[1][1] = 1;
+  d.U[0][0] = d.U[1][1] = 1;
+  d.Sb[0][0] = d.Sb[1][1] = 1, d.Sb[0][1] = 0.5f;
+  d.E[1][0] = 0.2;
+  d.Y[1][1] = 0.5;
+  d.Z[1][0] = 0.5;
+  JointOptions o;
+  o.phylogeny = false;
+  o.nIter = nIter;
+  d.Finish(o);
+  return d;
+}
+
+TEST(JointFewCommunities, TwoCommunitiesCompareTheirSinglePair) {
+  JointData d = TwoCommunities(1);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  const double dt = 2 / std::sqrt(10.0);
+  EXPECT_NEAR(d.in().ro[kRoTE], 1 - std::fabs(0.2 - dt) / dt, 1e-12);
+  EXPECT_NEAR(d.in().ro[kRoTY], 1 - std::fabs(0.5 - dt) / dt, 1e-12);
+  EXPECT_NEAR(d.in().ro[kRoXE], 0.2 / std::sqrt(17.0), 1e-12);
+  EXPECT_NEAR(d.in().ro[kRoXY], 0.5 / std::sqrt(17.0), 1e-12);
+  // r(XT) = dt / sqrt(17), so r(XE) - r(XT) r(TE) = 0.
+  EXPECT_NEAR(d.in().ro[kRoXE_T], 0.0, 1e-12);
+  // The Rao group keeps the Mantel correlation: one pair has no variation.
+  EXPECT_TRUE(std::isnan(d.in().ro[kRoRE]));
+  EXPECT_TRUE(std::isnan(d.in().prob[kRoRE]));
+  EXPECT_TRUE(std::isnan(d.in().ro[kRoXE_TR]));
+  EXPECT_EQ(d.in().prob[kRoTE], 1.0);
+}
+
+TEST(JointFewCommunities, TwoCommunitiesPermute) {
+  JointData d = TwoCommunities(10);
+  InitRndNumberGenerator(3);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  for (int s : {kRoTE, kRoXE, kRoXE_T, kRoTY})
+    EXPECT_TRUE(d.in().prob[s] >= 0.1 && d.in().prob[s] <= 1.0) << kJointNames[s] << " " << d.in().prob[s];
+}
+
+TEST(JointFewCommunities, OneCommunityGivesNothingAndDrawsNothing) {
+  JointOptions o;
+  o.nIter = 50;
+  o.keepOutputs = true;
+  JointData d = JointData::Reference(o);
+  d.in().nComm = 1;
+  InitRndNumberGenerator(11);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  const unsigned long after = gsl_rng_get(r);
+  InitRndNumberGenerator(11);
+  EXPECT_EQ(gsl_rng_get(r), after);
+  for (int s = 0; s < kJointCounted; ++s) {
+    EXPECT_TRUE(std::isnan(RecordStatistic(d.in(), s))) << kJointNames[s];
+    EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
+  }
+  EXPECT_GT(d.T[0][0], 0.0);  // the outputs are still formed
+}
+
+TEST(JointFewIterations, NoIterationOrFewerGivesNoProbability) {
+  for (int nIter : {0, -5}) {
+    JointOptions o;
+    o.nIter = nIter;
+    JointData d = JointData::Reference(o);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    for (int s = 0; s < kJointCounted; ++s) {
+      EXPECT_TRUE(std::isfinite(RecordStatistic(d.in(), s))) << kJointNames[s];
+      EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
+    }
+  }
+}
+
+TEST(JointFewIterations, ObservedAboveEveryRandomValueGivesOneOverNIter) {
+  // E = the observed T, so DE = DT and r(TE) = 1: no arrangement reaches it.
+  JointOptions o;
+  o.nIter = 1;
+  JointData probe = JointData::Reference(o);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&probe.in()));
+  o.nIter = 100;
+  JointData d = JointData::Reference(o);
+  d.e = d.t;
+  d.E = OwnedMatrix<double>(d.c, d.t);
+  for (int i = 0; i < d.c; ++i)
+    for (int j = 0; j < d.t; ++j) d.E[i][j] = probe.T[i][j];
+  d.Resemblances();
+  d.Link(o);
+  InitRndNumberGenerator(1);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  EXPECT_NEAR(d.in().ro[kRoTE], 1.0, 1e-12);
+  EXPECT_EQ(d.in().prob[kRoTE], 0.01);
+}
+
+// ---------------------------------------------------------------------------
+// Values that cannot be computed.
+
+enum class Degenerate { kConstantE, kZeroSb, kFullSfDiagonal };
+
+struct NotComputableCase {
+  const char* name;
+  int measure;
+  Degenerate what;
+  std::vector<int> na;        // statistics that must be NA (value and P)
+  std::vector<int> computed;  // statistics that must still be given
+};
+
+const NotComputableCase kNotComputable[] = {
+    {"mantel_constant_E", 1, Degenerate::kConstantE,
+     {kJTE, kJXE, kJXE_T, kJRE, kJXE_TR, kJFE, kJPE, kJPE_T, kJPE_X, kJTE_P, kJXE_P, kJXE_TP},
+     {kJTY, kJXY, kJXY_T, kJBF, kJPT, kJPX, kJPX_T}},
+    {"rv_constant_E", 3, Degenerate::kConstantE,
+     {kJTE, kJXE, kJXE_T, kJRE, kJXE_TR, kJFE, kJPE, kJPE_T, kJPE_X, kJTE_P, kJXE_P, kJXE_TP},
+     {kJTY, kJXY, kJXY_T, kJBF, kJPT, kJPX, kJPX_T}},
+    {"procrustes_constant_E", 2, Degenerate::kConstantE, {kJTE, kJXE, kJXE_T, kJRE, kJFE, kJPE}, {kJTY, kJXZ}},
+    {"mantel_zero_Sb", 1, Degenerate::kZeroSb, {kJRE, kJXE_TR}, {kJTE, kJXE, kJFE}},
+    {"rv_zero_Sb", 3, Degenerate::kZeroSb, {kJRE, kJXE_TR}, {kJTE, kJXE, kJFE}},
+    {"mantel_full_Sf_diagonal", 1, Degenerate::kFullSfDiagonal, {kJFE}, {kJRE, kJTE}},
+};
+
+class NotComputable : public ::testing::TestWithParam<NotComputableCase> {};
+
+TEST_P(NotComputable, GivesNaNForValueAndProbability) {
+  const NotComputableCase& k = GetParam();
+  JointOptions o;
+  o.measure = k.measure;
+  o.nIter = 20;
+  JointData d = JointData::Reference(o);
+  switch (k.what) {
+    case Degenerate::kConstantE:
+      for (int i = 0; i < d.c; ++i)
+        for (int j = 0; j < d.e; ++j) d.E[i][j] = 3.5;
+      d.Resemblances();
+      d.Link(o);
+      break;
+    case Degenerate::kZeroSb:  // every dissimilarity 1, the diagonal too: Q = 1
+      for (int a = 0; a < d.n; ++a)
+        for (int b = 0; b < d.n; ++b) d.Sb[a][b] = 0;
+      break;
+    case Degenerate::kFullSfDiagonal:
+      for (int a = 0; a < d.n; ++a)
+        for (int b = 0; b < d.n; ++b) d.Sf[a][b] = 1;
+      break;
+  }
+  InitRndNumberGenerator(8);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  for (int s : k.na) {
+    EXPECT_TRUE(std::isnan(RecordStatistic(d.in(), s))) << kJointNames[s] << " " << RecordStatistic(d.in(), s);
+    EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
+  }
+  for (int s : k.computed) {
+    EXPECT_TRUE(std::isfinite(RecordStatistic(d.in(), s))) << kJointNames[s];
+    EXPECT_TRUE(RecordProbability(d.in(), s) > 0 && RecordProbability(d.in(), s) <= 1) << kJointNames[s];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotComputable, ::testing::ValuesIn(kNotComputable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JointWeightedNullModel, TooFewOccurrencesGiveNoProbability) {
+  JointOptions o;
+  o.nIter = 10;
+  o.weightedNullModel = true;
+  JointData d = JointData::Reference(o);
+  for (int i = 0; i < d.c; ++i)
+    for (int k = 0; k < d.n; ++k)
+      if (k != i) d.W[i][k] = 0;  // six occurrences for eight OTUs
+  d.Resemblances();
+  InitRndNumberGenerator(9);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  for (int s = 0; s < kJointCounted; ++s) EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
+  EXPECT_TRUE(std::isfinite(d.in().ro[kRoXE]));
+}
+
+// ---------------------------------------------------------------------------
+// Outputs of the record.
+
+TEST(JointOutputs, WithoutKeepOnlyTAndPAreWritten) {
+  JointOptions o;
+  o.keepOutputs = false;
+  JointData d = JointData::Reference(o);
+  for (int i = 0; i < d.c; ++i) {
+    d.R[i] = d.Rf[i] = 42;
+    for (int j = 0; j < d.g; ++j) d.X[i][j] = 42;
+    for (int j = 0; j < d.t; ++j) d.T[i][j] = 42;
+    for (int j = 0; j < d.x; ++j) d.P[i][j] = 42;
+  }
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  for (int i = 0; i < d.c; ++i) {
+    EXPECT_EQ(d.R[i], 42);
+    EXPECT_EQ(d.Rf[i], 42);
+    for (int j = 0; j < d.g; ++j) EXPECT_EQ(d.X[i][j], 42);
+    for (int j = 0; j < d.t; ++j) EXPECT_LT(d.T[i][j], 1.0);
+  }
+  // P = W Q, observed: community 1 holds OTUs 3, 4, 5, 7, 8 of taxa 2, 2, 2, 3, 1.
+  EXPECT_EQ(d.P[0][0], 5);
+  EXPECT_EQ(d.P[0][1], 3 + 3 + 1);
+  EXPECT_EQ(d.P[0][2], 3);
+}
+
+TEST(JointOutputs, KeepCopiesXAndRaoQ) {
+  JointOptions o;
+  o.keepOutputs = true;
+  JointData d = JointData::Reference(o);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  // X = W U, first row: 3 U3 + 3 U4 + U5 + 3 U7 + 5 U8.
+  const double x0 = 3 * 0.504 + 3 * 0.477 + 0.06 + 3 * 0.755 + 5 * 0.398;
+  EXPECT_NEAR(d.X[0][0], x0, 1e-12);
+  for (int i = 0; i < d.c; ++i) {
+    EXPECT_GT(d.R[i], 0.0);
+    EXPECT_LT(d.R[i], 1.0);  // Q, not 1 / (1 - Q)
+  }
+}
+
+TEST(JointOutputs, WithoutPhylogenyNullPhylogeneticInputsAreAccepted) {
+  JointOptions o;
+  o.phylogeny = false;
+  o.nIter = 10;
+  for (int measure : {1, 2, 3}) {
+    o.measure = measure;
+    JointData d = JointData::Reference(o);
+    d.in().nTaxa = 0;
+    d.in().nPhylVar = 0;
+    d.in().P = nullptr;
+    InitRndNumberGenerator(4);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    EXPECT_TRUE(std::isfinite(d.in().ro[kRoTE]));
+    for (int s = 0; s < kPhylStatistics; ++s) {
+      EXPECT_TRUE(std::isnan(d.in().roPhyl[s]));
+      EXPECT_TRUE(std::isnan(d.in().probPhyl[s]));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Refused records.
+
+TEST(JointRefused, RecordsThatCannotBeRunComputeNothing) {
+  EXPECT_FALSE(PermTest_FunctionalPhyl_Correl(nullptr));
+  struct Case {
+    const char* name;
+    void (*spoil)(Input&);
+  };
+  const Case cases[] = {
+      {"measure 0", [](Input& in) { in.corrMeasure = 0; }},
+      {"measure 4", [](Input& in) { in.corrMeasure = 4; }},
+      {"negative communities", [](Input& in) { in.nComm = -1; }},
+      {"negative OTUs", [](Input& in) { in.nOTU = -3; }},
+      {"no DE", [](Input& in) { in.DE = nullptr; }},
+      {"no W", [](Input& in) { in.W = nullptr; }},
+      {"no Sb", [](Input& in) { in.Sb = nullptr; }},
+      {"no T", [](Input& in) { in.T = nullptr; }},
+      {"no Sf with phylogeny", [](Input& in) { in.Sf = nullptr; }},
+      {"no nesting", [](Input& in) { in.restrictPermutation = 1, in.nesting = nullptr; }},
+      {"no file", [](Input& in) { in.saveIntermediate = true, in.rndDataFile = nullptr; }},
+      {"no E for RV", [](Input& in) { in.corrMeasure = 3, in.E = nullptr; }},
+      {"no phylVar for RV", [](Input& in) { in.corrMeasure = 3, in.phylVar = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    JointOptions o;
+    JointData d = JointData::Reference(o);
+    c.spoil(d.in());
+    EXPECT_FALSE(PermTest_FunctionalPhyl_Correl(&d.in())) << c.name;
+    for (int s = 0; s < kJointCounted; ++s) EXPECT_TRUE(std::isnan(RecordStatistic(d.in(), s))) << c.name;
+  }
+}
+
+}  // namespace
