@@ -18,6 +18,7 @@
 #include "numeric/random.hpp"
 #include "simulator/assembly.hpp"
 #include "simulator/generation.hpp"
+#include "functional/permutation_test.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
 #include "simulator/settings.hpp"
@@ -117,7 +118,7 @@ void BM_EvaluationRun(benchmark::State& state) {
   long long calls = 0;
   int runs = 0;
   for (auto _ : state) {
-    JointTestStage stage(s, JointTestOfRecord);
+    JointTestStage stage(s, PermTest_FunctionalPhyl_Correl);
     TimedTest timed(stage);
     const auto start = std::chrono::steady_clock::now();
     const SimulationSummary summary = RunAssemblySimulation(s, &timed);

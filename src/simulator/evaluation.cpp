@@ -4,18 +4,18 @@
 
 #include "base/rounding.hpp"
 
-const std::array<ReportedStatistic, kJointStatistics> kReportOrder = {{
-    {kStatTE, "TE"},
-    {kStatXE, "XE"},
-    {kStatXE_T, "XE.T"},
-    {kStatRE, "RE"},
-    {kStatXE_TR, "XE.TR"},
-    {kStatTY, "TY"},
-    {kStatXY, "XY"},
-    {kStatXY_T, "XY_T"},
-    {kStatTZ, "TZ"},
-    {kStatXZ, "XZ"},
-    {kStatXZ_T, "XZ_T"},
+const std::array<ReportedStatistic, kTraitStatistics> kReportOrder = {{
+    {kRoTE, "TE"},
+    {kRoXE, "XE"},
+    {kRoXE_T, "XE.T"},
+    {kRoRE, "RE"},
+    {kRoXE_TR, "XE.TR"},
+    {kRoTY, "TY"},
+    {kRoXY, "XY"},
+    {kRoXY_T, "XY_T"},
+    {kRoTZ, "TZ"},
+    {kRoXZ, "XZ"},
+    {kRoXZ_T, "XZ_T"},
 }};
 
 bool HasProbability(double p) { return std::isfinite(p); }
@@ -27,7 +27,7 @@ bool RejectsNull(double p, double alpha) {
 
 void RejectionTally::Add(const double* prob, double alpha) {
   ++dataSets_;
-  for (int k = 0; k < kJointStatistics; ++k) {
+  for (int k = 0; k < kTraitStatistics; ++k) {
     if (!HasProbability(prob[k])) continue;
     ++tested_[k];
     if (RejectsNull(prob[k], alpha)) ++rejected_[k];

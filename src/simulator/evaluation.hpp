@@ -3,8 +3,9 @@
 // rejects the null hypothesis, and the tally of rejections over data sets.
 //
 // Conventions
-// - Statistics are indexed in the order of the test's record: r(XE), r(TE),
-//   r(XE.T), r(RE), r(XE.TR), r(TY), r(TZ), r(XY), r(XZ), r(XY.T), r(XZ.T).
+// - Statistics are indexed in the order of the joint test's record
+//   (JointTraitStatistic): r(XE), r(TE), r(XE.T), r(RE), r(XE.TR), r(TY),
+//   r(TZ), r(XY), r(XZ), r(XY.T), r(XZ.T).
 //   Reports print them in kReportOrder and write XY.T, XZ.T as XY_T, XZ_T.
 // - A probability that is not a finite number is "not computable": it is
 //   neither rejected nor counted, and a rate is taken over the data sets that
@@ -14,28 +15,14 @@
 #include <array>
 #include <optional>
 
-inline constexpr int kJointStatistics = 11;
-
-enum JointStatistic : int {
-  kStatXE = 0,
-  kStatTE,
-  kStatXE_T,
-  kStatRE,
-  kStatXE_TR,
-  kStatTY,
-  kStatTZ,
-  kStatXY,
-  kStatXZ,
-  kStatXY_T,
-  kStatXZ_T,
-};
+#include "functional/permutation_test_record.hpp"
 
 struct ReportedStatistic {
-  JointStatistic index;
+  JointTraitStatistic index;
   const char* name;  // as the report writes it: "TE", "XE", "XE.T", ..., "XZ_T"
 };
 // TE, XE, XE.T, RE, XE.TR, TY, XY, XY_T, TZ, XZ, XZ_T.
-extern const std::array<ReportedStatistic, kJointStatistics> kReportOrder;
+extern const std::array<ReportedStatistic, kTraitStatistics> kReportOrder;
 
 // True when p equals alpha within one single-precision unit in the last
 // place (AlmostEqual2sComplement) or alpha > p. A not-finite p never rejects.
@@ -55,6 +42,6 @@ class RejectionTally {
 
  private:
   int dataSets_ = 0;
-  std::array<int, kJointStatistics> rejected_{};
-  std::array<int, kJointStatistics> tested_{};
+  std::array<int, kTraitStatistics> rejected_{};
+  std::array<int, kTraitStatistics> tested_{};
 };

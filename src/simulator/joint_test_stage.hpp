@@ -13,69 +13,36 @@
 // DY, DZ = NominalReseNonHier of Y and Z with `reseOpt`. With a trait file
 // B is the same for every data set, so Sb and U are made once.
 //
-// Every array is allocated once per run. The seam JointTestFunction is the
-// test itself: the real one fills the joint test's record and calls it;
-// tests put a fake in its place.
+// The record of the joint test is filled once per run (types = OTUs, no
+// phylogeny, no intermediate results, unweighted null model, Rao entropy on
+// square-rooted dissimilarities, outputs T, X and R kept) and points at the
+// stage's arrays, which are allocated once per run; the test of each data set
+// rewrites its results. The seam JointTestFunction is the test itself; tests
+// put a fake in its place.
 #pragma once
 
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "functional/permutation_test_record.hpp"
 #include "simulator/evaluation.hpp"
 #include "simulator/run.hpp"
 #include "simulator/settings.hpp"
 
-// What the simulator hands to the joint permutation test for one data set
-// (views of the stage's arrays; 0-based, communities are the sites).
-struct SimulatedTestInputs {
-  int nIter = 0;
-  int nTraits = 0;
-  int* traitSelection = nullptr;  // [nTraits] 1 selected
-  int nOTU = 0;                   // also the number of types
-  int nTaxa = 0;
-  int nEnv = 0;                   // predictors
-  int nComm = 0;                  // sites
-  float** B = nullptr;            // nOTU x nTraits
-  float** Sb = nullptr;           // nOTU x nOTU
-  double** E = nullptr;           // nComm x nEnv, the selected and adjusted conditions
-  double** U = nullptr;           // nOTU x nOTU
-  double** W = nullptr;           // nComm x nOTU, relative (rows to unit sum)
-  double** DE = nullptr;
-  double** DY = nullptr;
-  double** DZ = nullptr;
-  double** Y = nullptr;
-  double** Z = nullptr;
-  int reseOpt = 0;
-  int corrMeasure = 1;
-  double overfitFactor = 0;
-  bool sqrtRaoTraits = true;
-  int restrictPermutation = 0;
-  int* nesting = nullptr;
-  bool twoTailed = false;
-  double** T = nullptr;           // output nComm x nTraits
-  double** X = nullptr;           // output nComm x nOTU
-  double* R = nullptr;            // output nComm, Rao entropy
-  double ro[kJointStatistics] = {};    // output, record order
-  double prob[kJointStatistics] = {};  // output, record order; not finite: no probability
-};
-
-using JointTestFunction = void (*)(SimulatedTestInputs& inputs);
-
-// The real joint permutation test behind the seam.
-void JointTestOfRecord(SimulatedTestInputs& inputs);
+// The joint permutation test behind the seam: PermTest_FunctionalPhyl_Correl
+// (functional/permutation_test.hpp), or a fake in the tests.
+using JointTestFunction = bool (*)(PermTest_FunctionalPhyl_Correl_Input* record);
 
 class JointTestStage : public DataSetTest {
  public:
   // Allocates nothing in simulation mode.
   JointTestStage(const SimulatorSettings& settings, JointTestFunction test);
   void Evaluate(const SimulatorData& data, const Assembly& assembly, bool traitsChanged) override;
-  const double* ro() const override { return in_.ro; }
-  const double* prob() const override { return in_.prob; }
+  const double* ro() const override { return record_.ro; }
+  const double* prob() const override { return record_.prob; }
   double** T() const override { return T_.get(); }
   const double* R() const override { return R_.get(); }
 
-  // The prepared inputs of the last data set (for the tests).
-  const SimulatedTestInputs& inputs() const { return in_; }
 
  private:
   const SimulatorSettings& settings_;
@@ -85,5 +52,5 @@ class JointTestStage : public DataSetTest {
   OwnedMatrix<double> U_, Y_, Z_, Esel_, DE_, DY_, DZ_, T_, X_;
   OwnedVector<double> R_;
   std::vector<int> nesting_;
-  SimulatedTestInputs in_;
+  PermTest_FunctionalPhyl_Correl_Input record_;
 };

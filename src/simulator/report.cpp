@@ -354,25 +354,25 @@ void WriteTestBlock(const SimulatorSettings& s, const Assembly& a, double** T, c
     std::fprintf(fp, "%s=\t%s\tP=\t%s\n", label, has ? Value(ro[k]).c_str() : "NA", has ? Value(prob[k]).c_str() : "NA");
   };
   std::fputs("\n\nStatistics and probabilities:\n", fp);
-  line("Convergence (TCAP): r(TE)", kStatTE);
-  line("Both TCAP and Divergence (TDAP): r(XE)", kStatXE);
-  line("TDAP: r(XE.T)", kStatXE_T);
-  line("Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)", kStatRE);
-  line("Beta divergence: r(XE.TR)", kStatXE_TR);
+  line("Convergence (TCAP): r(TE)", kRoTE);
+  line("Both TCAP and Divergence (TDAP): r(XE)", kRoXE);
+  line("TDAP: r(XE.T)", kRoXE_T);
+  line("Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)", kRoRE);
+  line("Beta divergence: r(XE.TR)", kRoXE_TR);
   std::fputs(
       "\nCorrelations with Beals smoothed community matrix (Y) considering OTU's co-occurences weighted by their "
       "abundances:\n",
       fp);
-  line("r(TY)", kStatTY);
-  line("r(XY)", kStatXY);
-  line("r(XY_T)", kStatXY_T);
+  line("r(TY)", kRoTY);
+  line("r(XY)", kRoXY);
+  line("r(XY_T)", kRoXY_T);
   std::fputs(
       "\nCorrelations with fuzzy-weighted smoothed community matrix (Z) considering OTU's cross-products based on "
       "their abundances:\n",
       fp);
-  line("r(TZ)", kStatTZ);
-  line("r(XZ)", kStatXZ);
-  line("r(XZ_T)", kStatXZ_T);
+  line("r(TZ)", kRoTZ);
+  line("r(XZ)", kRoXZ);
+  line("r(XZ_T)", kRoXZ_T);
   f.Close();
 }
 
@@ -412,7 +412,7 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
                "based on %d tests using %d permutations each:",
                s.dataSets, s.permutations);
   std::fprintf(fp, "\nConvergence (TCAP): r(TE)\tP=\t%s\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t%s\nTDAP: r(XE.T)\tP=\t%s\n",
-               rate(kStatTE).c_str(), rate(kStatXE).c_str(), rate(kStatXE_T).c_str());
+               rate(kRoTE).c_str(), rate(kRoXE).c_str(), rate(kRoXE_T).c_str());
   std::fprintf(fp, "Correlation function between matrices: \t%s\n", OptionText(opt_roInfo, s.test.corrMeasure - 1));
   if (s.test.corrMeasure == 2 || s.test.corrMeasure == 3) {
     std::fprintf(fp,
@@ -423,23 +423,23 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
   std::fprintf(fp,
                "Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)\tP=\t%s\nBeta "
                "divergence: r(XE.TR)\tP=\t%s\n",
-               rate(kStatRE).c_str(), rate(kStatXE_TR).c_str());
+               rate(kRoRE).c_str(), rate(kRoXE_TR).c_str());
   const char* own = s.test.bealsIncludeTarget ? "(abundance of target OTU included in its own estimation):\n"
                                               : "(abundance of target OTU NOT included in its own estimation):\n";
   std::fprintf(fp,
                "\nCorrelations with Beals smoothed community matrix (Y) considering OTU's co-occurences weighted by "
                "their abundances %s",
                own);
-  std::fprintf(fp, "r(TY)\tP=\t%s\n", rate(kStatTY).c_str());
-  std::fprintf(fp, "r(XY)\tP=\t%s\n", rate(kStatXY).c_str());
-  std::fprintf(fp, "r(XY_T)\tP=\t%s\n", rate(kStatXY_T).c_str());
+  std::fprintf(fp, "r(TY)\tP=\t%s\n", rate(kRoTY).c_str());
+  std::fprintf(fp, "r(XY)\tP=\t%s\n", rate(kRoXY).c_str());
+  std::fprintf(fp, "r(XY_T)\tP=\t%s\n", rate(kRoXY_T).c_str());
   std::fprintf(fp,
                "\nCorrelations with fuzzy-weighted smoothed community matrix (Z) considering OTU's cross-products "
                "based on their abundances %s",
                own);
-  std::fprintf(fp, "r(TZ)\tP=\t%s\n", rate(kStatTZ).c_str());
-  std::fprintf(fp, "r(XZ)\tP=\t%s\n", rate(kStatXZ).c_str());
-  std::fprintf(fp, "r(XZ_T)\tP=\t%s\n", rate(kStatXZ_T).c_str());
+  std::fprintf(fp, "r(TZ)\tP=\t%s\n", rate(kRoTZ).c_str());
+  std::fprintf(fp, "r(XZ)\tP=\t%s\n", rate(kRoXZ).c_str());
+  std::fprintf(fp, "r(XZ_T)\tP=\t%s\n", rate(kRoXZ_T).c_str());
   for (const ReportedStatistic& st : kReportOrder) {
     const int missing = tally.dataSets() - tally.withProbability(st.index);
     if (missing > 0)

@@ -12,6 +12,7 @@
 #include "session/globals.hpp"
 #include "session/owned_arrays.hpp"
 #include "simulator/input_files.hpp"
+#include "functional/permutation_test.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
 #include "ui/analysis_dialogs.hpp"
@@ -166,7 +167,7 @@ void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   SimulatorSessionArrays arrays;
   SimulatorSettings settings;
   SimulatorDialogue(settings, arrays);
-  JointTestStage stage(settings, JointTestOfRecord);
+  JointTestStage stage(settings, PermTest_FunctionalPhyl_Correl);
   RunAssemblySimulation(settings, settings.evaluate ? &stage : nullptr);
 }
 

@@ -152,4 +152,88 @@ TEST(E2ESimulator, EvaluationAfterLeavingASession) {
   EXPECT_NE(report.find("Correlation function between matrices: \tProcrustes (traceW)\n"), std::string::npos);
 }
 
+struct EvaluationCase {
+  int dataSets;
+  bool detail;
+  double alpha;
+  int fuzzyAnswer;  // 0 crisp, 1 fuzzy
+  int measure;      // 1 Mantel, 2 Procrustes, 3 RV
+};
+
+// The rate lines of the final results, in report order ("NA" as -1).
+std::vector<double> FinalRates(const std::string& report) {
+  std::vector<double> rates;
+  std::size_t p = report.find("PROBABILITIES OF Ho REJECTION");
+  while ((p = report.find(")\tP=\t", p)) != std::string::npos) {
+    p += 5;
+    rates.push_back(report.compare(p, 2, "NA") == 0 ? -1 : std::stod(report.substr(p)));
+  }
+  return rates;
+}
+
+// Every "P=\t" of the per-data-set statistics, in report order.
+std::vector<double> DataSetProbabilities(const std::string& report, std::size_t from, std::size_t to) {
+  std::vector<double> ps;
+  for (std::size_t p = report.find("\tP=\t", from); p != std::string::npos && p < to;
+       p = report.find("\tP=\t", p + 1)) {
+    ps.push_back(report.compare(p + 4, 2, "NA") == 0 ? -1 : std::stod(report.substr(p + 4)));
+  }
+  return ps;
+}
+
+TEST(E2ESimulator, EvaluationTable) {
+  const EvaluationCase cases[] = {
+      {2, true, 0.1, 1, 1}, {3, false, 0.1, 0, 1}, {2, true, 1.0, 0, 2}, {3, true, 0.0, 1, 3}, {2, false, 0.1, 1, 3},
+  };
+  for (const EvaluationCase& c : cases) {
+    e2e::Session s;
+    PlaceInputs(s);
+    char answers[256];
+    // Types by keyboard, fuzzy answer, 19 iterations, no restriction, seed 11,
+    // the measure (with Mantel the Euclidean distance), all traits, W as it is,
+    // detail; then all predictors and alpha.
+    std::snprintf(answers, sizeof answers, "%d\nk\n1 2 3 4\n%d\n19\n0\n2\n11\n%d\n%s1\nn\n%s\n1\n%g\n",
+                  c.dataSets, c.fuzzyAnswer, c.measure, c.measure == 1 ? "6\n" : "", c.detail ? "y" : "n", c.alpha);
+    const std::string script = "A\n3\n4\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\ny\n" +
+                               std::string(answers) + "X\n";
+    const e2e::RunResult r = s.Run(script);
+    const std::string label = "data sets " + std::to_string(c.dataSets) + ", measure " + std::to_string(c.measure);
+    ASSERT_EQ(r.status, 0) << label << r.err;
+    EXPECT_EQ(s.Exists("B_Simulated.txt"), c.dataSets <= 2) << label;
+    const std::string report = s.Read("FinalSimulatedData.txt");
+    const std::size_t final = report.find("FINAL RESULTS");
+    ASSERT_NE(final, std::string::npos) << label;
+    EXPECT_EQ(report.find("SIMULATED DATA") != std::string::npos, c.detail) << label;
+    EXPECT_EQ(report.find("Random generator seed: 11\n") != std::string::npos, c.detail) << label;
+    const std::vector<double> rates = FinalRates(report);
+    ASSERT_EQ(rates.size(), 11u) << label;
+    for (double rate : rates) {
+      EXPECT_TRUE(rate == -1 || (rate >= 0 && rate <= 1)) << label;
+      if (c.alpha == 1 && rate != -1) EXPECT_EQ(rate, 1.0) << label;
+    }
+    if (!c.detail) continue;
+    // The rates recounted from the probabilities printed per data set.
+    std::vector<int> rejected(11, 0), given(11, 0);
+    std::size_t from = report.find("Statistics and probabilities:");
+    for (int d = 0; d < c.dataSets; ++d) {
+      const std::size_t to = report.find("Statistics and probabilities:", from + 1);
+      const std::vector<double> ps = DataSetProbabilities(report, from, to == std::string::npos ? final : to);
+      ASSERT_EQ(ps.size(), 11u) << label;
+      for (int k = 0; k < 11; ++k) {
+        if (ps[k] == -1) continue;
+        ++given[k];
+        rejected[k] += ps[k] <= c.alpha;
+      }
+      from = to;
+    }
+    for (int k = 0; k < 11; ++k) {
+      if (given[k] == 0) {
+        EXPECT_EQ(rates[k], -1) << label;
+      } else {
+        EXPECT_NEAR(rates[k], static_cast<double>(rejected[k]) / given[k], 1e-5) << label << " statistic " << k;
+      }
+    }
+  }
+}
+
 }  // namespace

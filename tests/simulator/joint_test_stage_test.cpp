@@ -11,6 +11,7 @@
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
+#include "functional/permutation_test.hpp"
 #include "simulator/run.hpp"
 #include "simulator/simulator_fixtures.hpp"
 
@@ -23,13 +24,14 @@ using Grid = std::vector<std::vector<double>>;
 struct Seen {
   Grid Sb, U, E, DE, W, B;
   std::vector<int> selection;
-  int nIter = 0, nEnv = 0, reseOpt = 0, corrMeasure = 0, restrict = 0;
-  bool sqrtRaoTraits = false, twoTailed = false;
+  int nIter = 0, nEnv = 0, nTypes = 0, nPhylVar = -1, reseOpt = 0, corrMeasure = 0, restrict = 0;
+  bool sqrtRaoTraits = false, twoTailed = false, keep = false, phylogeny = true, interm = true, weighted = true;
   std::vector<int> nesting;
 };
 std::vector<Seen> seen;
 
-void FakeTest(SimulatedTestInputs& in) {
+bool FakeTest(PermTest_FunctionalPhyl_Correl_Input* record) {
+  PermTest_FunctionalPhyl_Correl_Input& in = *record;
   Seen s;
   s.Sb = Rows(in.Sb, in.nOTU, in.nOTU);
   s.U = Rows(in.U, in.nOTU, in.nOTU);
@@ -46,12 +48,19 @@ void FakeTest(SimulatedTestInputs& in) {
   s.sqrtRaoTraits = in.sqrtRaoTraits;
   s.twoTailed = in.twoTailed;
   s.nesting.assign(in.nesting, in.nesting + in.nOTU);
+  s.nTypes = in.nTypes;
+  s.nPhylVar = in.nPhylVar;
+  s.keep = in.keepOutputs;
+  s.phylogeny = in.phylogeny;
+  s.interm = in.saveIntermediate;
+  s.weighted = in.weightedNullModel;
   seen.push_back(s);
-  for (int k = 0; k < kJointStatistics; ++k) {
+  for (int k = 0; k < kTraitStatistics; ++k) {
     in.ro[k] = k;
     in.prob[k] = 0.01 * (k + 1);
   }
   for (int c = 0; c < in.nComm; ++c) in.R[c] = 0.125;
+  return true;
 }
 
 // 4 sites, 5 OTUs with 3 traits from a file, 2 factors with their
@@ -136,9 +145,15 @@ TEST_F(SimulatorTestStage, CrispTypesStillPassTheTraitSimilarities) {
   EXPECT_EQ(s.nesting, (std::vector<int>{1, 1, 2, 2, 2}));
   EXPECT_TRUE(s.sqrtRaoTraits);
   EXPECT_TRUE(s.twoTailed);
-  EXPECT_DOUBLE_EQ(*summary_.tally.Rate(kStatXE), 1.0);   // P = 0.01
-  EXPECT_DOUBLE_EQ(*summary_.tally.Rate(kStatXE_TR), 1.0);  // P = 0.05 = alpha
-  EXPECT_DOUBLE_EQ(*summary_.tally.Rate(kStatTY), 0.0);   // P = 0.06
+  EXPECT_EQ(s.nTypes, 5);
+  EXPECT_EQ(s.nPhylVar, 0);
+  EXPECT_TRUE(s.keep);
+  EXPECT_FALSE(s.phylogeny);
+  EXPECT_FALSE(s.interm);
+  EXPECT_FALSE(s.weighted);
+  EXPECT_DOUBLE_EQ(*summary_.tally.Rate(kRoXE), 1.0);   // P = 0.01
+  EXPECT_DOUBLE_EQ(*summary_.tally.Rate(kRoXE_TR), 1.0);  // P = 0.05 = alpha
+  EXPECT_DOUBLE_EQ(*summary_.tally.Rate(kRoTY), 0.0);   // P = 0.06
 }
 
 TEST_F(SimulatorTestStage, FuzzyBelongingRowsSumToOne) {
@@ -197,6 +212,46 @@ TEST_F(SimulatorTestStage, TraitSimilaritiesOfATraitFileAreMadeOnce) {
   RunWith(g);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_NE(seen[0].Sb, seen[1].Sb);
+}
+
+// Keeps the probabilities of every data set.
+class KeepProbabilities : public DataSetTest {
+ public:
+  explicit KeepProbabilities(DataSetTest& inner) : inner_(inner) {}
+  void Evaluate(const SimulatorData& data, const Assembly& a, bool changed) override {
+    inner_.Evaluate(data, a, changed);
+    kept.emplace_back(inner_.prob(), inner_.prob() + kTraitStatistics);
+  }
+  const double* ro() const override { return inner_.ro(); }
+  const double* prob() const override { return inner_.prob(); }
+  double** T() const override { return inner_.T(); }
+  const double* R() const override { return inner_.R(); }
+  std::vector<std::vector<double>> kept;
+
+ private:
+  DataSetTest& inner_;
+};
+
+// With crisp types a permuted X is W with its columns permuted: its
+// Euclidean distances never change, so every random r(XE), r(XY), r(XZ)
+// equals the observed one and counts: P = 1.
+TEST_F(SimulatorTestStage, CrispTypesGiveXStatisticsTheProbabilityOne) {
+  SimulatorSettings s = StageSettings(0, 2);
+  s.test.reseOpt = 6;
+  s.test.restrictPermutation = 0;
+  s.permutations = 29;
+  TextInput keyboard("");
+  ConsoleOn console(keyboard);
+  JointTestStage stage(s, PermTest_FunctionalPhyl_Correl);
+  KeepProbabilities keep(stage);
+  RunAssemblySimulation(s, &keep);
+  ASSERT_EQ(keep.kept.size(), 2u);
+  for (const auto& p : keep.kept) {
+    EXPECT_EQ(p[kRoXE], 1.0);
+    EXPECT_EQ(p[kRoXY], 1.0);
+    EXPECT_EQ(p[kRoXZ], 1.0);
+    EXPECT_LT(p[kRoTE], 1.0);
+  }
 }
 
 }  // namespace

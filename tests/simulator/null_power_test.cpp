@@ -5,10 +5,12 @@
 // Bounds: tests/reference/simulator_null_check.py.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
+#include "functional/permutation_test.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
 #include "simulator/simulator_fixtures.hpp"
@@ -58,7 +60,7 @@ SimulationSummary RunModel(const SimulatorSettings& s) {
   test_common::TempFolder folder;
   TextInput keyboard("");
   ConsoleOn console(keyboard);
-  JointTestStage stage(s, JointTestOfRecord);
+  JointTestStage stage(s, PermTest_FunctionalPhyl_Correl);
   return RunAssemblySimulation(s, &stage);
 }
 
@@ -66,6 +68,7 @@ TEST(SimulatorNullAndPower, TraitTwoAloneKeepsEveryRateAtAlpha) {
   if (!LongTestsWanted()) GTEST_SKIP() << "set VELDRA_LONG_TESTS to run";
   const SimulationSummary summary = RunModel(ModelSettings(400, 0.0f, 1.0f));
   for (const ReportedStatistic& st : kReportOrder) {
+    std::printf("r(%s) rejected in %d of 400\n", st.name, summary.tally.rejected(st.index));
     EXPECT_EQ(summary.tally.withProbability(st.index), 400) << st.name;
     EXPECT_GE(summary.tally.rejected(st.index), 5) << st.name;
     EXPECT_LE(summary.tally.rejected(st.index), 39) << st.name;
@@ -75,7 +78,8 @@ TEST(SimulatorNullAndPower, TraitTwoAloneKeepsEveryRateAtAlpha) {
 TEST(SimulatorNullAndPower, TraitOneAloneIsDetected) {
   if (!LongTestsWanted()) GTEST_SKIP() << "set VELDRA_LONG_TESTS to run";
   const SimulationSummary summary = RunModel(ModelSettings(40, 1.0f, 0.0f));
-  EXPECT_GE(summary.tally.rejected(kStatTE), 20);
+  std::printf("r(TE) rejected in %d of 40\n", summary.tally.rejected(kRoTE));
+  EXPECT_GE(summary.tally.rejected(kRoTE), 20);
 }
 
 }  // namespace

@@ -48,23 +48,23 @@ TEST(SimulatorRejection, RuleAtTheEdges) {
 
 TEST(SimulatorRejection, RatesOverTheDataSetsThatGaveAProbability) {
   RejectionTally tally;
-  double p1[kJointStatistics], p2[kJointStatistics], p3[kJointStatistics];
-  for (int k = 0; k < kJointStatistics; ++k) {
+  double p1[kTraitStatistics], p2[kTraitStatistics], p3[kTraitStatistics];
+  for (int k = 0; k < kTraitStatistics; ++k) {
     p1[k] = 0.01;
     p2[k] = 0.5;
     p3[k] = kNaN;
   }
-  p3[kStatTE] = 0.04;
-  p1[kStatXZ_T] = kNaN;
-  p2[kStatXZ_T] = kNaN;
+  p3[kRoTE] = 0.04;
+  p1[kRoXZ_T] = kNaN;
+  p2[kRoXZ_T] = kNaN;
   tally.Add(p1, 0.05);
   tally.Add(p2, 0.05);
   tally.Add(p3, 0.05);
   EXPECT_EQ(tally.dataSets(), 3);
-  EXPECT_DOUBLE_EQ(*tally.Rate(kStatTE), 2.0 / 3);
-  EXPECT_DOUBLE_EQ(*tally.Rate(kStatXE), 0.5);
-  EXPECT_EQ(tally.withProbability(kStatXE), 2);
-  EXPECT_FALSE(tally.Rate(kStatXZ_T).has_value());
+  EXPECT_DOUBLE_EQ(*tally.Rate(kRoTE), 2.0 / 3);
+  EXPECT_DOUBLE_EQ(*tally.Rate(kRoXE), 0.5);
+  EXPECT_EQ(tally.withProbability(kRoXE), 2);
+  EXPECT_FALSE(tally.Rate(kRoXZ_T).has_value());
   // The report order and its names.
   std::string names;
   for (const ReportedStatistic& s : kReportOrder) names += std::string(s.name) + " ";
@@ -79,7 +79,7 @@ class ScriptedTest : public DataSetTest {
       : script_(std::move(script)), T_(sites, traits), R_(sites) {}
   void Evaluate(const SimulatorData& data, const Assembly& a, bool traitsChanged) override {
     const std::vector<double>& row = script_[calls_ % script_.size()];
-    for (int k = 0; k < kJointStatistics; ++k) {
+    for (int k = 0; k < kTraitStatistics; ++k) {
       prob_[k] = row[k];
       ro_[k] = 0.25 + k;
     }
@@ -102,7 +102,7 @@ class ScriptedTest : public DataSetTest {
  private:
   std::vector<std::vector<double>> script_;
   std::size_t calls_ = 0;
-  double ro_[kJointStatistics] = {}, prob_[kJointStatistics] = {};
+  double ro_[kTraitStatistics] = {}, prob_[kTraitStatistics] = {};
   OwnedMatrix<double> T_;
   OwnedVector<double> R_;
 };
@@ -123,7 +123,7 @@ SimulatorSettings EvaluationSettings(int dataSets, bool detail) {
   return s;
 }
 
-std::vector<double> Row(double p) { return std::vector<double>(kJointStatistics, p); }
+std::vector<double> Row(double p) { return std::vector<double>(kTraitStatistics, p); }
 
 // The date-and-time lines ("Mon Dec 14 06:13:57 2026") and the elapsed
 // time replaced by fixed marks.
@@ -291,10 +291,10 @@ TEST_F(SimulatorRun, QuietReportHoldsHeaderSettingsAndRatesOnly) {
 
 TEST_F(SimulatorRun, DetailedReportWithStatisticsWithoutProbability) {
   std::vector<double> partly = Row(0.01);
-  partly[kStatXE_T] = kNaN;
-  partly[kStatRE] = kNaN;
+  partly[kRoXE_T] = kNaN;
+  partly[kRoRE] = kNaN;
   std::vector<double> none = Row(kNaN);
-  none[kStatTE] = 0.2;
+  none[kRoTE] = 0.2;
   ScriptedTest test(2, 1, {partly, none});
   SimulatorSettings s = EvaluationSettings(2, true);
   s.test.corrMeasure = 3;
@@ -341,10 +341,10 @@ TEST_F(SimulatorRun, AlphaOneRejectsEverythingAlphaZeroOnlyZero) {
   ScriptedTest test(2, 1, {Row(1.0), Row(0.3), Row(0.0)});
   SimulatorSettings s = EvaluationSettings(3, false);
   s.alpha = 1;
-  EXPECT_DOUBLE_EQ(*Run(s, &test).tally.Rate(kStatTE), 1.0);
+  EXPECT_DOUBLE_EQ(*Run(s, &test).tally.Rate(kRoTE), 1.0);
   ScriptedTest again(2, 1, {Row(1.0), Row(0.3), Row(0.0)});
   s.alpha = 0;
-  EXPECT_DOUBLE_EQ(*Run(s, &again).tally.Rate(kStatXZ_T), 1.0 / 3);
+  EXPECT_DOUBLE_EQ(*Run(s, &again).tally.Rate(kRoXZ_T), 1.0 / 3);
 }
 
 TEST_F(SimulatorRun, ATypedSeedGivesTheSameFilesAgain) {
