@@ -45,9 +45,9 @@ class ChiSquareTable {
   // floor(d / h) clamped to 0..9,999; 0 when h is 0 (every distance 0).
   int Index(double d) const {
     if (!(h_ > 0)) return 0;
-    const double q = std::floor(d / h_);
+    const double q = d / h_;
     if (!(q < kChiSquareTableSize - 1)) return kChiSquareTableSize - 1;  // NaN too
-    return q > 0 ? static_cast<int>(q) : 0;
+    return q > 0 ? static_cast<int>(q) : 0;  // truncation is the floor here
   }
   double Probability(double d) const { return table_[Index(d)]; }
   double Range() const { return range_; }
