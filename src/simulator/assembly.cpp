@@ -189,7 +189,9 @@ void Assembly::Mortality() {
 // stays 0), as UnitSumRowsAdjMV makes it; CWM = relative x B with the terms
 // of -999 left out, as MatrixProdMV forms it: each cell sums its terms in
 // OTU order in double. Absent OTUs add +0 to a sum and are skipped, which
-// changes no bit of the result.
+// changes no bit of the result: the same bits as the functional analysis's
+// CommunityWeightedMeans over every trait (that class is built once per W;
+// here W changes every step and nothing is allocated per step).
 void Assembly::CommunityMeans() {
   const int traits = model_.traits;
   for (int s = 0; s < model_.sites; ++s) {

@@ -13,6 +13,7 @@
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
+#include "functional/community_traits.hpp"
 #include "numeric/random.hpp"
 #include "simulator/generation.hpp"
 #include "simulator/report.hpp"
@@ -191,6 +192,41 @@ TEST_F(SimulatorReplay, FeedbackTelescopes) {
       EXPECT_NEAR(steps[k].E[0][s], expected, 1e-12) << k;
     }
   }
+}
+
+// The community means of the dynamics are the functional analysis's T over
+// every trait (unit-summed rows times B, -999 terms skipped), bit for bit.
+TEST(SimulatorCommunityMeans, SameBitsAsTheSharedRoutine) {
+  test_common::TempFolder folder;
+  SimulatorSettings s = sim_test::ReplaySettings();
+  s.sites = 4;
+  s.otus = 6;
+  s.traits = 2;
+  s.traitData = Matrix<float>({{1, 0.5}, {2, -3}, {4, 1}, {0.3, 2}, {7, 7}, {-2, 1}});
+  s.envData = Matrix<double>({{0.5, 2, 1, 3}});
+  s.response = Matrix<double>({{0.5}, {0.2}});
+  s.effect = Matrix<double>({{0.8, 0.1}});
+  s.maxIter = 60;
+  class Compare : public AssemblyObserver {
+   public:
+    void AfterCommunityMeans(const Assembly& a) override {
+      const AssemblyModel& m = a.model();
+      CommunityWeightedMeans shared(m.sites, m.otus, a.W());
+      OwnedMatrix<double> T(m.sites, m.traits);
+      std::vector<int> all(m.traits, 1);
+      shared.Compute(m.traits, m.B, all.data(), T);
+      for (int c = 0; c < m.sites; ++c) {
+        for (int i = 0; i < m.otus; ++i) EXPECT_EQ(a.relative()[c][i], shared.UnitSumRows()[c][i]);
+        for (int t = 0; t < m.traits; ++t) EXPECT_EQ(a.CWM()[c][t], T[c][t]) << "step " << a.step();
+      }
+      ++steps;
+    }
+    int steps = 0;
+  } compare;
+  TextInput keyboard("");
+  ConsoleOn console(keyboard);
+  RunAssemblySimulation(s, nullptr, &compare);
+  EXPECT_GT(compare.steps, 10);
 }
 
 struct InvariantCase {
