@@ -393,6 +393,18 @@ TEST_F(SimulatorRun, AFileThatCannotBeOpenedIsCode4AndAFailedWriteCode3) {
   }
 }
 
+// Capacities beyond int: Nmax 2147483647 at 2 sites holds 4294967294.
+TEST_F(SimulatorRun, CapacityBeyondInt) {
+  SimulatorSettings s = sim_test::ReplaySettings();
+  s.nmax = 2147483647;
+  s.maxIter = 4;
+  EXPECT_EQ(s.Capacity(), 4294967294LL);
+  const SimulationSummary summary = Run(s, nullptr);
+  EXPECT_EQ(summary.lastStep, 4);
+  EXPECT_NE(folder_.Read(kReportFile).find("Specified maximum average number of individuals per community:\t2147483647\n"),
+            std::string::npos);
+}
+
 TEST_F(SimulatorRun, SettingsThatDoNotFitAreRefused) {
   SimulatorSettings s = sim_test::ReplaySettings();
   s.response = Matrix<double>({{0.5, 1}});
