@@ -1,0 +1,358 @@
+// The three convergence and divergence searches on fixture K and small
+// hand-made cases. Reference values: tests/reference/traitrank_fixture_k.R
+// (vegan::mantel, mantel.partial, ade4::RV.rtest, vegan::protest, cluster::daisy).
+#include "traitrank/convergence_divergence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/arrays.hpp"
+#include "base/recovery.hpp"
+#include "common/temp_folder.hpp"
+#include "session/globals.hpp"
+#include "traitrank/dispatch.hpp"
+#include "traitrank/search.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace {
+
+using namespace traitrank_test;
+
+// One intermediate line: the values it shows and the subset's labels.
+struct Candidate {
+  std::vector<double> values;
+  std::string labels;
+};
+
+// The intermediate lines of a result file, in order.
+std::vector<Candidate> Intermediate(const std::string& text, int criterion) {
+  std::vector<Candidate> out;
+  bool inBody = false;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("TRC", 0) == 0) {
+      inBody = true;
+      continue;
+    }
+    if (line.rfind("Ranking criterion value", 0) == 0) continue;
+    if (line.rfind("Trait subsets with", 0) == 0) break;
+    const std::vector<std::string> f = Fields(line);
+    Candidate c;
+    if (criterion == 9) {
+      if (f.size() < 10 || f[8] != "Traits:") continue;
+      for (int i : {1, 3, 5, 7}) c.values.push_back(std::atof(f[i].c_str()));
+      c.labels = LabelsFrom(f, 9);
+    } else {
+      if ((criterion == 1 && !inBody) || f.size() < 2) continue;
+      char* end = nullptr;
+      const std::string v = Trim(f[0]);
+      const double x = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0') continue;
+      c.values.push_back(x);
+      c.labels = LabelsFrom(f, 1);
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The rows of the table per size: value and labels ("none" when none).
+std::vector<Candidate> PerSize(const std::string& text) {
+  std::vector<Candidate> out;
+  bool in = false;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("Trait subsets with maximum rank for each number of traits:", 0) == 0) {
+      in = true;
+      continue;
+    }
+    if (!in || line.rfind("TRC", 0) == 0) continue;
+    if (line.empty()) break;
+    const std::vector<std::string> f = Fields(line);
+    out.push_back({{std::atof(f[0].c_str())}, LabelsFrom(f, 1)});
+  }
+  return out;
+}
+
+// The top list: value and labels, largest first.
+std::vector<Candidate> TopList(const std::string& text, const std::string& heading) {
+  std::vector<Candidate> out;
+  bool in = false;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind(heading, 0) == 0) {
+      in = true;
+      continue;
+    }
+    if (!in) continue;
+    if (line.rfind("TRC", 0) == 0) continue;
+    if (line.empty()) break;
+    const std::vector<std::string> f = Fields(line);
+    out.push_back({{std::atof(f[0].c_str())}, LabelsFrom(f, 1)});
+  }
+  return out;
+}
+
+std::string RunSearch(int criterion) {
+  EXPECT_TRUE(ChRankRunSearch(criterion));
+  return test_common::ReadWholeFile(whichChorder);
+}
+
+struct MantelRow {
+  const char* labels;
+  double rXE, rTE, rXT, rXET;
+};
+// vegan::mantel / mantel.partial on fixture K (traitrank_fixture_k.out).
+const MantelRow kFixtureK[] = {
+    {"q1", 0.716752, 0.754553, 0.960796, -0.045177},   {"b", 0.526973, 0.121393, 0.869719, 0.860170},
+    {"q2", 0.895765, 0.798817, 0.970427, 0.830289},    {"q1 b", 0.600352, 0.774407, 0.928002, -0.501860},
+    {"q1 q2", 0.752855, 0.863825, 0.938915, -0.335707}, {"b q2", 0.737356, 0.618408, 0.971825, 0.736227},
+    {"q1 b q2", 0.660409, 0.820031, 0.893992, -0.283462},
+};
+
+TEST(FixtureK, EveryCriterionMatchesTheMantelReferenceForEverySubset) {
+  for (int criterion : {1, 10, 9}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    Install(FixtureK(), criterion);
+    const std::vector<Candidate> got = Intermediate(RunSearch(criterion), criterion);
+    ASSERT_EQ(got.size(), 7u);  // one line per subset, in enumeration order
+    for (std::size_t i = 0; i < 7; ++i) {
+      const MantelRow& r = kFixtureK[i];
+      SCOPED_TRACE(r.labels);
+      EXPECT_EQ(got[i].labels, r.labels);
+      if (criterion == 1) {
+        EXPECT_NEAR(got[i].values[0], r.rXE, 1e-5);
+      } else if (criterion == 10) {
+        EXPECT_NEAR(got[i].values[0], r.rTE, 1e-5);
+      } else {
+        EXPECT_NEAR(got[i].values[0], r.rTE, 1e-5);
+        EXPECT_NEAR(got[i].values[1], r.rXE, 1e-5);
+        EXPECT_NEAR(got[i].values[2], r.rXT, 1e-5);
+        EXPECT_NEAR(got[i].values[3], r.rXET, 1e-5);
+      }
+    }
+  }
+}
+
+TEST(FixtureK, BestPerSizeAndTopListFollowTheComparisonOfEachCriterion) {
+  struct Case {
+    int criterion;
+    std::vector<std::string> perSize;   // best subset of sizes 1, 2, 3
+    std::vector<double> perSizeValue;
+    std::vector<std::string> top;       // top list, largest first
+    const char* heading;
+  };
+  const Case cases[] = {
+      {1, {"q2", "q1 q2", "q1 b q2"}, {0.895765, 0.752855, 0.660409},
+       {"q2", "q1 q2", "b q2", "q1", "q1 b q2", "q1 b", "b"}, "Trait subsets with maximum rank:"},
+      {10, {"q2", "q1 q2", "q1 b q2"}, {0.798817, 0.863825, 0.820031},
+       {"q1 q2", "q1 b q2", "q2", "q1 b", "q1", "b q2", "b"}, "Trait subsets with maximum rank:"},
+      // Criterion 9 by magnitude: b beats q2 among single traits (the types
+      // of the user's partition are evaluated for every subset).
+      {9, {"b", "b q2", "q1 b q2"}, {0.860170, 0.736227, -0.283462},
+       {"b", "q2", "b q2", "q1 b", "q1 q2", "q1 b q2", "q1"},
+       "Trait subsets with maximum partial Mantel correlation ro(XE.T):"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.criterion);
+    test_common::TempFolder folder;
+    Install(FixtureK(), c.criterion);
+    const std::string text = RunSearch(c.criterion);
+    const std::vector<Candidate> sizes = PerSize(text);
+    ASSERT_EQ(sizes.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(sizes[k].labels, c.perSize[k]);
+      EXPECT_NEAR(sizes[k].values[0], c.perSizeValue[k], 1e-5);
+    }
+    const std::vector<Candidate> top = TopList(text, c.heading);
+    ASSERT_EQ(top.size(), c.top.size());
+    for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(top[i].labels, c.top[i]) << i;
+  }
+}
+
+TEST(FixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
+  struct Case {
+    int criterion, measure;
+    double expected;
+  };
+  // ade4::RV.rtest and vegan::protest; criterion 9 after regressing X and E
+  // on the first principal component of T.
+  const Case cases[] = {{1, 3, 0.880865}, {1, 2, 0.926312}, {10, 3, 0.956027},
+                        {10, 2, 0.949478}, {9, 3, 0.762164}, {9, 2, 0.868587}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
+    test_common::TempFolder folder;
+    Install(FixtureK(), c.criterion);
+    opt_ro = c.measure;
+    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    const std::vector<Candidate> got = Intermediate(RunSearch(c.criterion), c.criterion);
+    ASSERT_EQ(got.size(), 1u);
+    const double value = got[0].values.back();
+    EXPECT_NEAR(value, c.expected, 1e-5);
+    if (c.criterion == 9) {
+      // r(XE) and r(XT) are not computed under Procrustes and RV.
+      EXPECT_EQ(got[0].values[1], 0);
+      EXPECT_EQ(got[0].values[2], 0);
+    }
+  }
+}
+
+TEST(FixtureK, CrispBelongingMakesTheCompositionTraitFreeAndEveryTieKeepsItsOrder) {
+  test_common::TempFolder folder;
+  Install(FixtureK(), 1);
+  fuzzy = 0;
+  const std::string text = RunSearch(1);
+  const std::vector<Candidate> got = Intermediate(text, 1);
+  ASSERT_EQ(got.size(), 7u);
+  for (const Candidate& c : got) EXPECT_NEAR(c.values[0], 0.384208, 1e-5) << c.labels;
+  // Every size keeps its first subset; the top list prints the ties in
+  // enumeration order.
+  const std::vector<Candidate> sizes = PerSize(text);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[0].labels, "q1");
+  EXPECT_EQ(sizes[1].labels, "q1 b");
+  EXPECT_EQ(sizes[2].labels, "q1 b q2");
+  const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum rank:");
+  const std::vector<std::string> order = {"q1", "b", "q2", "q1 b", "q1 q2", "b q2", "q1 b q2"};
+  ASSERT_EQ(top.size(), order.size());
+  for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(top[i].labels, order[i]);
+}
+
+TEST(TraitConvergence, NegativeValuesShowPerSizeButLeaveTheTopListEmpty) {
+  // One trait (1, 2, 4), W rows (1, 1, 0), (0, 1, 1), (1, 0, 1), E (0, 1, 3):
+  // r(TE) = -0.5 (traitrank_fixture_k.R).
+  SessionData d;
+  d.B = {{1}, {2}, {4}};
+  d.types = {3};
+  d.labels = {"t"};
+  d.W = {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+  d.E = {{0}, {1}, {3}};
+  d.envTypes = {3};
+  d.partition = {1, 2, 3};
+  test_common::TempFolder folder;
+  Install(d, 10);
+  const std::string text = RunSearch(10);
+  EXPECT_NE(text.find("Ranking criterion value and optimal subset with 1 traits: \t-0.5        \tt \t\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n\nTrait subsets with maximum rank:\nTRC         \tSubset of traits\n\n\n"
+                      "Trait subsets with maximum rank for each number of traits:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("-0.5         \tt \t\n"), std::string::npos);
+}
+
+TEST(FixtureK, StructuresFileLeavesTheResultFileAsItIs) {
+  for (int criterion : {1, 10, 9}) {
+    for (int measure : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << criterion << " / " << measure);
+      std::string withOut, with;
+      {
+        test_common::TempFolder folder;
+        Install(FixtureK(), criterion);
+        opt_ro = measure;
+        withOut = MaskClock(RunSearch(criterion));
+        EXPECT_EQ(folder.Files().size(), 1u);
+      }
+      {
+        test_common::TempFolder folder;
+        Install(FixtureK(), criterion);
+        opt_ro = measure;
+        saveStruct = 'y';
+        with = MaskClock(RunSearch(criterion));
+        const std::string structures = folder.Read("fixKStr.txt");
+        EXPECT_NE(structures.find("Resemblance matrix between 4 "), std::string::npos);
+        EXPECT_NE(structures.find("Trait ranking criterion"), std::string::npos);
+      }
+      EXPECT_EQ(with, withOut);
+    }
+  }
+}
+
+TEST(TraitDivergence, APerfectTraitCompositionCorrelationGivesZero) {
+  // 3 communities, DT cells (1, 2, 3) and DX cells (3, 2, 1): r(XT) = -1.
+  OwnedMatrix<double> DE(3, 3), DT(3, 3), DX(3, 3);
+  const double de[] = {1, 4, 2}, dt[] = {1, 2, 3}, dx[] = {3, 2, 1};
+  int p = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j, ++p) {
+      DE[i][j] = de[p];
+      DT[i][j] = dt[p];
+      DX[i][j] = dx[p];
+    }
+  const TraitDivergenceValues v = TraitDivergenceFromResemblances(3, DE, DT, DX);
+  EXPECT_FLOAT_EQ(v.rXT, -1.0f);
+  EXPECT_EQ(v.value, 0.0);
+  EXPECT_FALSE(std::isinf(v.value));
+}
+
+TEST(TraitDivergence, TwoCommunitiesCompareTheirSinglePair) {
+  struct Case {
+    double de, dt, dx, rTE, rXE, rXT;
+  };
+  // r = 1 - |a - b| / max(a, b); equal entries (0 and 0 included) give 1.
+  const Case cases[] = {{2, 1, 2, 0.5, 1, 0.5}, {0, 0, 0, 1, 1, 1}, {4, 1, 3, 0.25, 0.75, 1.0 / 3}};
+  for (const Case& c : cases) {
+    OwnedMatrix<double> DE(2, 2), DT(2, 2), DX(2, 2);
+    DE[0][1] = c.de;
+    DT[0][1] = c.dt;
+    DX[0][1] = c.dx;
+    const TraitDivergenceValues v = TraitDivergenceFromResemblances(2, DE, DT, DX);
+    EXPECT_FLOAT_EQ(v.rTE, static_cast<float>(c.rTE));
+    EXPECT_FLOAT_EQ(v.rXE, static_cast<float>(c.rXE));
+    EXPECT_FLOAT_EQ(v.rXT, static_cast<float>(c.rXT));
+    EXPECT_FALSE(std::isnan(v.value));
+  }
+}
+
+TEST(TraitDivergence, OneUserGroupLeavesEverySizeWithoutASubset) {
+  test_common::TempFolder folder;
+  SessionData d = FixtureK();
+  d.partition = {1, 1, 1, 1, 1};
+  Install(d, 9);
+  const std::string text = RunSearch(9);
+  EXPECT_TRUE(Intermediate(text, 9).empty());
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_NE(text.find("Ranking criterion value and optimal subset with " + std::to_string(k) +
+                        " traits: \t0           \tnone\n"),
+              std::string::npos)
+        << text;
+  const std::vector<Candidate> sizes = PerSize(text);
+  ASSERT_EQ(sizes.size(), 3u);
+  for (const Candidate& c : sizes) EXPECT_EQ(c.labels, "none");
+}
+
+TEST(Searches, FewerThanTwoCommunitiesWriteNothing) {
+  test_common::TempFolder folder;
+  SessionData d = FixtureK();
+  d.W.resize(1);
+  d.E.resize(1);
+  for (int criterion : {1, 9, 10}) {
+    Install(d, criterion);
+    EXPECT_FALSE(ChRankHasEnoughCommunities());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ChRankRunSearch(criterion));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nTrait ranking needs at least 2 communities.\n");
+  }
+  EXPECT_TRUE(folder.Files().empty());
+}
+
+TEST(Searches, TwoCommunitiesRunWithTheSinglePairRule) {
+  test_common::TempFolder folder;
+  SessionData d = FixtureK();
+  d.W.resize(2);
+  d.E.resize(2);
+  for (int criterion : {1, 9, 10}) {
+    SCOPED_TRACE(criterion);
+    Install(d, criterion);
+    const std::vector<Candidate> got = Intermediate(RunSearch(criterion), criterion);
+    ASSERT_EQ(got.size(), 7u);
+    for (const Candidate& c : got)
+      for (double v : c.values) EXPECT_TRUE(std::isfinite(v)) << c.labels;
+  }
+}
+
+}  // namespace
