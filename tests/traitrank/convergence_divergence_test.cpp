@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -353,6 +354,185 @@ TEST(Searches, TwoCommunitiesRunWithTheSinglePairRule) {
     for (const Candidate& c : got)
       for (double v : c.values) EXPECT_TRUE(std::isfinite(v)) << c.labels;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The report header: everything before the first intermediate or size line.
+std::string Header(const std::string& text) {
+  const std::string masked = MaskClock(text);
+  const std::string heading = "TRC         \tTrait subset used:\n";
+  const std::size_t h = masked.find(heading);
+  if (h != std::string::npos) return masked.substr(0, h + heading.size());
+  return masked.substr(0, masked.find("Ranking criterion value"));
+}
+
+constexpr char kTop[] =
+    "CHARACTER-BASED COMMUNITY ANALYSIS                    VELDRA v.2.11.08\n\n"
+    "----------------------------------------------------------------------\n"
+    "TRAIT SUBSET OPTIMIZATION\n"
+    "----------------------------------------------------------------------\n"
+    "<date>\n"
+    "Session:        fixK \n"
+    "Formatted data: fixKFormda.txt \n";
+
+TEST(ReportHeaders, EachCriterionEchoesItsSettings) {
+  struct Case {
+    int criterion, measure;
+    bool intermediate;
+    std::string settings;
+  };
+  const Case cases[] = {
+      {10, 1, true,
+       "\nTrait-based approach: 2 (trait averages at community level)\n"
+       "Trait ranking criterion (TRC): 10 (Trait-convergence assembly patterns, TCAP)\n"
+       "Correlation measure: matrix correlation (Mantel)\n"
+       "Ranking algorithm: 2 (all trait combinations)\n"
+       "All traits were considered.\n"
+       "Resemblance option between communities: 6 (Euclidean distance)\n"},
+      {10, 2, true,
+       "\nTrait-based approach: 2 (trait averages at community level)\n"
+       "Trait ranking criterion (TRC): 10 (Trait-convergence assembly patterns, TCAP)\n"
+       "Correlation measure: Procrustes (traceW)\n"
+       "Ranking algorithm: 2 (all trait combinations)\n"
+       "All traits were considered.\n"},
+      {1, 1, true,
+       "Trait ranking criterion (TRC): 1 (both trait-divergence and trait-convergence assembly patterns)\n"
+       "Correlation measure: matrix correlation (Mantel)\n"
+       "Pooling of OTUs: 2 (polythetic)\n"
+       "Partition of OTUs into types specified by the user:\n1\t1\t2\t2\t3\t\n"
+       "Gower similarity index modified to count matching absences in binary traits? yes\n"
+       "Ranking algorithm: 2 (all trait combinations)\n"
+       "Fuzzy transformation: fuzzy (fuzzy belonging of OTUs to types)\n"
+       "Resemblance option between communities: 6 (Euclidean distance)\n"
+       "All traits were considered.\n"
+       "\nTRC         \tTrait subset used:\n"},
+      {9, 1, true,
+       "Trait-based approach: 1 (composition of types)\n"
+       "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
+       "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n"
+       "Trait ranking criterion (TRC): 9 (Trait-divergence assembly patterns, TDAP)\n"
+       "Correlation measure: matrix correlation (Mantel)\n"
+       "Pooling of OTUs: 2 (polythetic)\n"
+       "Partition of OTUs into types specified by the user:\n1\t1\t2\t2\t3\t\n"
+       "Resemblance function between OTUs: 1 (Gower index)\n"
+       "Gower similarity modified to count matching absences in binary traits? yes\n"
+       "Ranking algorithm: 2 (all trait combinations)\n"
+       "All traits were considered.\n"
+       "Fuzzy transformation: fuzzy (fuzzy belonging of OTUs to types)\n"
+       "Resemblance option between communities: 6 (Euclidean distance)\n"
+       "\nTRC         \tTrait subset used:\n"},
+      {9, 3, false,
+       "Trait-based approach: 1 (composition of types)\n"
+       "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
+       "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n"
+       "Trait ranking criterion (TRC): 9 (Trait-divergence assembly patterns, TDAP)\n"
+       "Correlation measure: RV coefficient (Dalquen 1973)\n"
+       "Pooling of OTUs: 2 (polythetic)\n"
+       "Partition of OTUs into types specified by the user:\n1\t1\t2\t2\t3\t\n"
+       "Resemblance function between OTUs: 1 (Gower index)\n"
+       "Gower similarity modified to count matching absences in binary traits? yes\n"
+       "Ranking algorithm: 2 (all trait combinations)\n"
+       "All traits were considered.\n"
+       "Fuzzy transformation: fuzzy (fuzzy belonging of OTUs to types)\n"
+       "For partial matrix correlations, the factor (f) for limiting the number of predictors in PCA regression in "
+       "relation to sample size n (number of predictors = n/f): 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
+    test_common::TempFolder folder;
+    Install(FixtureK(), c.criterion);
+    opt_ro = c.measure;
+    if (!c.intermediate) printRankIntermedResults = 'n';
+    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    const std::string text = RunSearch(c.criterion);
+    if (c.criterion == 10) {
+      // Criterion 10 writes no heading for its intermediate lines.
+      EXPECT_EQ(Header(text), kTop + c.settings + (c.measure == 1 ? "0.820031" : "0.949478") + "\tq1\tb \tq2\t\n");
+    } else {
+      EXPECT_EQ(Header(text), kTop + c.settings);
+    }
+  }
+}
+
+TEST(ReportHeaders, IntermediateLinesOfEachCriterionAndMeasure) {
+  struct Case {
+    int criterion, measure;
+    std::vector<std::string> words;  // the fields that are not numbers ("" for a number)
+    std::vector<double> numbers;
+  };
+  const Case cases[] = {
+      {1, 1, {"", "q1", "b ", "q2", ""}, {0.660409}},
+      {9, 1, {"ro(TE)=", "", "ro(XE)=", "", "ro(XT)=", "", "ro(XE.T)=", "", "Traits:", "q1", "b ", "q2", ""},
+       {0.820031, 0.660409, 0.893992, -0.283462}},
+      {9, 2, {"r(TE)=", "", "ro(XE)=", "0", "ro(XT)=", "0", "ro(XE.T)=", "", "Traits:", "q1", "b ", "q2", ""},
+       {0.820031, 0.868587}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
+    test_common::TempFolder folder;
+    Install(FixtureK(), c.criterion);
+    opt_ro = c.measure;
+    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    const std::vector<std::string> lines = Lines(RunSearch(c.criterion));
+    const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("TRC", 0) == 0;
+    });
+    ASSERT_NE(at, lines.end());
+    const std::vector<std::string> f = Fields(*(at + 1));
+    ASSERT_EQ(f.size(), c.words.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (!c.words[i].empty() || i + 1 == f.size()) {
+        EXPECT_EQ(f[i], c.words[i]) << i;
+      } else {
+        ASSERT_LT(n, c.numbers.size());
+        EXPECT_NEAR(std::atof(f[i].c_str()), c.numbers[n++], 1e-5) << i;
+      }
+    }
+    if (c.criterion == 1) {
+      EXPECT_EQ(f[0].size(), 12u);  // "%-12.6g"
+    }
+  }
+}
+
+TEST(ReportHeaders, TopListHeadingOfCriterionNineFollowsTheMeasure) {
+  const char* headings[] = {
+      "\n\nTrait subsets with maximum partial Mantel correlation ro(XE.T):\nTRC\toptimal subset of traits\n",
+      "\n\nTrait subsets with maximum partial congruence in a symmetric Procrustes rotation r(XE.T):\nTRC\toptimal "
+      "subset of traits\n",
+      "\n\nTrait subsets with maximum partial congruence in RV r(XE.T):\nTRC\toptimal subset of traits\n"};
+  for (int measure = 1; measure <= 3; ++measure) {
+    test_common::TempFolder folder;
+    Install(FixtureK(), 9);
+    opt_ro = measure;
+    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    EXPECT_NE(RunSearch(9).find(headings[measure - 1]), std::string::npos) << measure;
+  }
+}
+
+TEST(ResultFileName, TheWholeNameOfATwentyOneCharacterSessionIsOpened) {
+  const std::string session(21, 's');
+  EXPECT_EQ(ChRankResultFileName(session, 15).size(), 53u);
+  EXPECT_EQ(ChRankResultFileName(session, 15), session + "ChRank_AlphaBetaNicheConserv.txt");
+  for (int code = 2; code <= 8; ++code) EXPECT_STREQ(ChRankResultSuffix(code), "") << code;
+  EXPECT_STREQ(ChRankResultSuffix(0), "");
+  EXPECT_STREQ(ChRankResultSuffix(25), "");
+  EXPECT_STREQ(ChRankResultSuffix(24), "ChRank_DarkDiversity.txt");
+  EXPECT_STREQ(ChRankResultSuffix(21), "ChRank_roXY.txt");
+  for (int criterion : {1, 9, 10}) {
+    test_common::TempFolder folder;
+    Install(FixtureK(), criterion);
+    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    sessionName = session;
+    whichChorder = ChRankResultFileName(sessionName, criterion);
+    EXPECT_TRUE(ChRankRunSearch(criterion));
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{whichChorder});
+  }
+  EXPECT_FALSE(ChRankRunSearch(11));
+  EXPECT_FALSE(ChRankRunSearch(3));
 }
 
 }  // namespace
