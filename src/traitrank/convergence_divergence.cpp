@@ -117,21 +117,11 @@ class ConvergenceCriterion final : public RankCriterion {
   bool HasIntermediateHeading() const override { return false; }
 
   void Prepare(const SearchOutput& out) override {
-    BuildEcosystem(eco_, out.structures, kReleves);
+    eco_.Build(out.structures, kReleves, !MantelMeasure());
     BuildCommunityMatrices(W0_, &W1_);
     B_ = BuildTraitMatrix();
-    if (out.structures) {
-      std::fprintf(out.structures, "\nTrait matrix with %d populations by %d traits: \n", tcst, nch);
-      PrintMatrixBlock(out.structures, tcst, nch, B_.get());
-      std::fprintf(out.structures, "\n");
-    }
+    PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d populations by %d traits: \n", B_.get());
     T_ = std::make_unique<TraitAverages<float>>(optUnitTotalAdjust1 ? W1_.get() : W0_.get(), B_.get());
-    de_.Fix(ncsm, eco_.DE.get());
-    if (eco_.covariable) {
-      dc_.Fix(ncsm, eco_.DC.get());
-      rCE_ = CommunityCorr(ncsm, eco_.DC.get(), eco_.DE.get());
-    }
-    if (!MantelMeasure()) congruence_.Fix(opt_ro, ncsm, eco_.variables, eco_.E.get());
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -144,8 +134,9 @@ class ConvergenceCriterion final : public RankCriterion {
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     T_->Distance(subset, rese_opt);
-    double value = MantelMeasure() ? de_.Corr(T_->DT()) : congruence_.Coeff(nch, T_->SubsetNormalised(subset));
-    if (eco_.covariable) value = PartialCorrelation(value, dc_.Corr(T_->DT()), rCE_);
+    double value =
+        MantelMeasure() ? eco_.de.Corr(T_->DT()) : eco_.congruence.Coeff(nch, T_->SubsetNormalised(subset));
+    if (eco_.covariable()) value = PartialCorrelation(value, eco_.dc.Corr(T_->DT()), eco_.rCE);
     if (out.intermediate) {
       PrintValueG(out.result, value);
       std::fprintf(out.result, "\t");
@@ -164,12 +155,9 @@ class ConvergenceCriterion final : public RankCriterion {
   }
 
  private:
-  EcosystemData<float, double> eco_;
+  FixedEcosystem<float, double> eco_;
   OwnedMatrix<float> W0_, W1_, B_;
   std::unique_ptr<TraitAverages<float>> T_;
-  FixedCommunityCorr de_, dc_;
-  double rCE_ = 0;
-  ConfigurationFixedSide congruence_;
 };
 
 // ---------------------------------------------------------------------------
@@ -181,15 +169,7 @@ class CompositionCriterion final : public RankCriterion {
   RankMode Mode() const override { return code_ == 2 ? RankMode::kMinimised : RankMode::kSigned; }
 
   void Prepare(const SearchOutput& out) override {
-    if (code_ == 1) {
-      BuildEcosystem(eco_, out.structures, kReleves);
-      de_.Fix(ncsm, eco_.DE.get());
-      if (eco_.covariable) {
-        dc_.Fix(ncsm, eco_.DC.get());
-        rCE_ = CommunityCorr(ncsm, eco_.DC.get(), eco_.DE.get());
-      }
-      if (!MantelMeasure()) congruence_.Fix(opt_ro, ncsm, eco_.variables, eco_.E.get());
-    }
+    if (code_ == 1) eco_.Build(out.structures, kReleves, !MantelMeasure());
     // The community data pass through the data partition first.
     OwnedMatrix<float> w(tcst, ncsm), totals(ncsm, 1);
     std::vector<int> richness(static_cast<std::size_t>(std::max(ncsm, 0)), 0);
@@ -205,11 +185,7 @@ class CompositionCriterion final : public RankCriterion {
 
     traitrank_pending::RangeStates(nch, tcst, csm_Float, chtype, chrange);
     B_ = BuildTraitMatrix();
-    if (out.structures) {
-      std::fprintf(out.structures, "\nTrait matrix with %d populations by %d traits: \n", tcst, nch);
-      PrintMatrixBlock(out.structures, tcst, nch, csm_Float.get());
-      std::fprintf(out.structures, "\n");
-    }
+    PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d populations by %d traits: \n", csm_Float.get());
     TypeOptions o = SessionTypeOptions();
     o.otuResemblance = 1;  // the Gower similarity whatever reseCSTopt says
     o.distance = false;
@@ -278,9 +254,9 @@ class CompositionCriterion final : public RankCriterion {
     double** DX = types_->DX();
     switch (code_) {
       case 1: {
-        if (!MantelMeasure()) return congruence_.Coeff(g, types_->X());
-        const double r = de_.Corr(DX);
-        return eco_.covariable ? PartialCorrelation(r, dc_.Corr(DX), rCE_) : r;
+        if (!MantelMeasure()) return eco_.congruence.Coeff(g, types_->X());
+        const double r = eco_.de.Corr(DX);
+        return eco_.covariable() ? PartialCorrelation(r, eco_.dc.Corr(DX), eco_.rCE) : r;
       }
       case 2:
       case 3:
@@ -353,12 +329,9 @@ class CompositionCriterion final : public RankCriterion {
   }
 
   int code_;
-  EcosystemData<float, float> eco_;
+  FixedEcosystem<float, float> eco_;
   OwnedMatrix<float> W0_, B_;
   std::unique_ptr<TypeBuilder<float>> types_;
-  FixedCommunityCorr de_, dc_;
-  double rCE_ = 0;
-  ConfigurationFixedSide congruence_;
   OwnedMatrix<double> reference_;
 };
 
@@ -369,20 +342,12 @@ class DivergenceCriterion final : public RankCriterion {
   RankMode Mode() const override { return RankMode::kAbsolute; }
 
   void Prepare(const SearchOutput& out) override {
-    BuildEcosystem(eco_, out.structures, "communities");
-    de_.Fix(ncsm, eco_.DE.get());
-    if (eco_.covariable) {
-      dc_.Fix(ncsm, eco_.DC.get());
-      rCE_ = static_cast<float>(CommunityCorr(ncsm, eco_.DC.get(), eco_.DE.get()));
-    }
+    eco_.Build(out.structures, "communities", false);
+    rCE_ = static_cast<float>(eco_.rCE);
     BuildCommunityMatrices(W0_, &W1_);
     traitrank_pending::RangeStates(nch, tcst, csm_Float, chtype, chrange);
     B_ = BuildTraitMatrix();
-    if (out.structures) {
-      std::fprintf(out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", tcst, nch);
-      PrintMatrixBlock(out.structures, tcst, nch, B_.get());
-      std::fprintf(out.structures, "\n");
-    }
+    PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
     T_ = std::make_unique<TraitAverages<double>>(optUnitTotalAdjust1 ? W1_.get() : W0_.get(), B_.get());
     TypeOptions o = SessionTypeOptions();
     o.otuResemblance = reseCSTopt == 2 ? 2 : 1;
@@ -445,8 +410,8 @@ class DivergenceCriterion final : public RankCriterion {
     // E1 and r(TE), once per subset.
     T_->Distance(subset, 6);
     double** DT = T_->DT();
-    const float rTE = static_cast<float>(de_.Corr(DT));
-    const float rCT = eco_.covariable ? static_cast<float>(dc_.Corr(DT)) : 0.0f;
+    const float rTE = static_cast<float>(eco_.de.Corr(DT));
+    const float rCT = eco_.covariable() ? static_cast<float>(eco_.dc.Corr(DT)) : 0.0f;
     if (st) T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
     types_->Resemblance(subset);
@@ -463,15 +428,15 @@ class DivergenceCriterion final : public RankCriterion {
       TraitDivergenceValues v;
       if (MantelMeasure()) {
         double** DX = types_->DX();
-        const float rXE = static_cast<float>(de_.Corr(DX));
+        const float rXE = static_cast<float>(eco_.de.Corr(DX));
         const float rXT = static_cast<float>(CommunityCorr(ncsm, DT, DX));
-        v = eco_.covariable ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE_, rCT,
-                                                             static_cast<float>(dc_.Corr(DX)))
-                            : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
+        v = eco_.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE_, rCT,
+                                                               static_cast<float>(eco_.dc.Corr(DX)))
+                              : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
-        v.rTE = eco_.covariable ? PartialCorrelation(rTE, rCT, rCE_) : rTE;
+        v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE_) : rTE;
         const ControlMatrix control{nch, subset.selected, T_->Normalised()};
-        v.value = PartialMatrixCorrelation(ncsm, g, eco_.variables, types_->X(), eco_.E.get(), opt_ro,
+        v.value = PartialMatrixCorrelation(ncsm, g, eco_.data.variables, types_->X(), eco_.data.E.get(), opt_ro,
                                            overfitFactorPCARegr, std::span<const ControlMatrix>(&control, 1),
                                            &workspace_);
       }
@@ -482,8 +447,10 @@ class DivergenceCriterion final : public RankCriterion {
   }
 
  private:
-  static void WriteIntermediate(std::FILE* fp, const TraitDivergenceValues& v, const TraitSubset& subset) {
-    std::fprintf(fp, MantelMeasure() ? "ro(TE)=\t" : "r(TE)=\t");
+  // `lead`, then r(TE), "ro(XE)=", r(XE), "ro(XT)=", r(XT), "ro(XE.T)=" and
+  // the criterion, tab-separated.
+  static void PrintCorrelations(std::FILE* fp, const char* lead, const TraitDivergenceValues& v) {
+    std::fprintf(fp, "%s", lead);
     PrintValueG(fp, v.rTE);
     std::fprintf(fp, "\tro(XE)=\t");
     PrintValueG(fp, v.rXE);
@@ -491,6 +458,10 @@ class DivergenceCriterion final : public RankCriterion {
     PrintValueG(fp, v.rXT);
     std::fprintf(fp, "\tro(XE.T)=\t");
     PrintValueG(fp, v.value);
+  }
+
+  static void WriteIntermediate(std::FILE* fp, const TraitDivergenceValues& v, const TraitSubset& subset) {
+    PrintCorrelations(fp, MantelMeasure() ? "ro(TE)=\t" : "r(TE)=\t", v);
     std::fprintf(fp, "\tTraits:\t");
     WriteLabelsLine(fp, subset);
   }
@@ -527,17 +498,11 @@ class DivergenceCriterion final : public RankCriterion {
     if (MantelMeasure()) {
       std::fprintf(st, "Resemblance matrix between communities based on composition of types (matrix X):\n");
       PrintResemblanceBlock(st, ncsm, types_->DX());
-      std::fprintf(st, "\nTrait ranking criterion:\tro(TE)=\t");
-      PrintValueG(st, v.rTE);
-      std::fprintf(st, "\tro(XE)=\t");
-      PrintValueG(st, v.rXE);
-      std::fprintf(st, "\tro(XT)=\t");
-      PrintValueG(st, v.rXT);
-      std::fprintf(st, "\tro(XE.T)=\t");
+      PrintCorrelations(st, "\nTrait ranking criterion:\tro(TE)=\t", v);
     } else {
       std::fprintf(st, opt_ro == 2 ? "\nTrait ranking criterion:\tro(XE.T)=\t" : "\nTrait ranking criterion:\tr(XE.T)=\t");
+      PrintValueG(st, v.value);
     }
-    PrintValueG(st, v.value);
     std::fprintf(st, "\t%d groups\tTraits:\t", g);
     PrintSubsetLabels(st, subset);
     std::fprintf(st, "Group sizes:\t");
@@ -573,12 +538,11 @@ class DivergenceCriterion final : public RankCriterion {
     }
   }
 
-  EcosystemData<double, double> eco_;
+  FixedEcosystem<double, double> eco_;
   OwnedMatrix<double> W0_, W1_;
   OwnedMatrix<float> B_;
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
-  FixedCommunityCorr de_, dc_;
   float rCE_ = 0;
   PartialMatrixWorkspace workspace_;
   OwnedMatrix<double> crisp_, averages_, residuals_;

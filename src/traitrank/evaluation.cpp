@@ -140,6 +140,13 @@ template void BuildCommunityMatrices(OwnedMatrix<double>&, OwnedMatrix<double>*,
 
 // ---- step 4 -------------------------------------------------------------------
 
+void PrintTraitMatrixBlock(std::FILE* structures, const char* heading, float** matrix) {
+  if (!structures) return;
+  std::fprintf(structures, heading, tcst, nch);
+  PrintMatrixBlock(structures, tcst, nch, matrix);
+  std::fprintf(structures, "\n");
+}
+
 OwnedMatrix<float> BuildTraitMatrix() {
   OwnedMatrix<float> b(tcst, nch);
   for (int i = 0; i < tcst; ++i)

@@ -28,6 +28,7 @@
 #include "groups/fusion_records.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/matrix_comparison.hpp"
+#include "resemblance/rv_procrustes.hpp"
 #include "session/globals.hpp"
 #include "traitrank/pending_functional.hpp"
 #include "traitrank/search.hpp"
@@ -98,6 +99,28 @@ struct EcosystemData {
 template <class TE, class TD>
 void BuildEcosystem(EcosystemData<TE, TD>& eco, std::FILE* structures, const char* communityWord);
 
+// The ecosystem side as the criteria compare with it: the data of step 2, the
+// fixed-side Mantel forms against DE and DC, r(DC, DE), and (when asked, with
+// opt_ro 2 or 3) the fixed-side congruence with the E copy.
+template <class TE, class TD>
+struct FixedEcosystem {
+  EcosystemData<TE, TD> data;
+  FixedCommunityCorr de, dc;
+  double rCE = 0;
+  ConfigurationFixedSide congruence;
+
+  void Build(std::FILE* structures, const char* communityWord, bool congruenceMeasure) {
+    BuildEcosystem(data, structures, communityWord);
+    de.Fix(ncsm, data.DE.get());
+    if (data.covariable) {
+      dc.Fix(ncsm, data.DC.get());
+      rCE = CommunityCorr(ncsm, data.DC.get(), data.DE.get());
+    }
+    if (congruenceMeasure) congruence.Fix(opt_ro, ncsm, data.variables, data.E.get());
+  }
+  bool covariable() const { return data.covariable; }
+};
+
 // ---- step 3: community matrices ---------------------------------------------
 
 // W0 (ncsm x tcst) = W transposed (W is cadat, OTUs x communities, unless
@@ -112,6 +135,9 @@ void BuildCommunityMatrices(OwnedMatrix<TW>& W0, OwnedMatrix<TW>* W1, float** so
 // B' = csm_Float with the columns of the traits whose weight is not above 0
 // set to 0.
 OwnedMatrix<float> BuildTraitMatrix();
+// The structures block of a trait matrix: the heading (with tcst and nch),
+// the matrix and an empty line; nothing without a structures file.
+void PrintTraitMatrixBlock(std::FILE* structures, const char* heading, float** matrix);
 
 // ---- E2 and E3: types -------------------------------------------------------
 

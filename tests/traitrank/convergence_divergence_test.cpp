@@ -61,12 +61,13 @@ std::vector<Candidate> Intermediate(const std::string& text, int criterion) {
   return out;
 }
 
-// The rows of the table per size: value and labels ("none" when none).
-std::vector<Candidate> PerSize(const std::string& text) {
+// The rows of a final table after its heading: value and labels ("none"
+// when none), in printed order.
+std::vector<Candidate> TopList(const std::string& text, const std::string& heading) {
   std::vector<Candidate> out;
   bool in = false;
   for (const std::string& line : Lines(text)) {
-    if (line.rfind("Trait subsets with maximum rank for each number of traits:", 0) == 0) {
+    if (line.rfind(heading, 0) == 0) {
       in = true;
       continue;
     }
@@ -78,27 +79,23 @@ std::vector<Candidate> PerSize(const std::string& text) {
   return out;
 }
 
-// The top list: value and labels, largest first.
-std::vector<Candidate> TopList(const std::string& text, const std::string& heading) {
-  std::vector<Candidate> out;
-  bool in = false;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind(heading, 0) == 0) {
-      in = true;
-      continue;
-    }
-    if (!in) continue;
-    if (line.rfind("TRC", 0) == 0) continue;
-    if (line.empty()) break;
-    const std::vector<std::string> f = Fields(line);
-    out.push_back({{std::atof(f[0].c_str())}, LabelsFrom(f, 1)});
-  }
-  return out;
+// The table per size.
+std::vector<Candidate> PerSize(const std::string& text) {
+  return TopList(text, "Trait subsets with maximum rank for each number of traits:");
 }
 
 std::string RunSearch(int criterion) {
   EXPECT_TRUE(ChRankRunSearch(criterion));
   return test_common::ReadWholeFile(whichChorder);
+}
+
+// Fixture K, the congruence measure, the subset of all three traits only.
+std::string RunAllThree(int criterion, int measure, bool intermediate = true) {
+  Install(FixtureK(), criterion);
+  opt_ro = measure;
+  if (!intermediate) printRankIntermedResults = 'n';
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  return RunSearch(criterion);
 }
 
 struct MantelRow {
@@ -186,10 +183,7 @@ TEST(FixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
     test_common::TempFolder folder;
-    Install(FixtureK(), c.criterion);
-    opt_ro = c.measure;
-    nMinTraitsChRank = nMaxTraitsChRank = 3;
-    const std::vector<Candidate> got = Intermediate(RunSearch(c.criterion), c.criterion);
+    const std::vector<Candidate> got = Intermediate(RunAllThree(c.criterion, c.measure), c.criterion);
     ASSERT_EQ(got.size(), 1u);
     const double value = got[0].values.back();
     EXPECT_NEAR(value, c.expected, 1e-5);
@@ -378,6 +372,20 @@ constexpr char kTop[] =
     "Session:        fixK \n"
     "Formatted data: fixKFormda.txt \n";
 
+const std::string kDivergenceTop =
+    "Trait-based approach: 1 (composition of types)\n"
+    "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
+    "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n"
+    "Trait ranking criterion (TRC): 9 (Trait-divergence assembly patterns, TDAP)\n";
+const std::string kDivergencePooling =
+    "Pooling of OTUs: 2 (polythetic)\n"
+    "Partition of OTUs into types specified by the user:\n1\t1\t2\t2\t3\t\n"
+    "Resemblance function between OTUs: 1 (Gower index)\n"
+    "Gower similarity modified to count matching absences in binary traits? yes\n"
+    "Ranking algorithm: 2 (all trait combinations)\n"
+    "All traits were considered.\n"
+    "Fuzzy transformation: fuzzy (fuzzy belonging of OTUs to types)\n";
+
 TEST(ReportHeaders, EachCriterionEchoesItsSettings) {
   struct Case {
     int criterion, measure;
@@ -410,44 +418,22 @@ TEST(ReportHeaders, EachCriterionEchoesItsSettings) {
        "All traits were considered.\n"
        "\nTRC         \tTrait subset used:\n"},
       {9, 1, true,
-       "Trait-based approach: 1 (composition of types)\n"
-       "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
-       "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n"
-       "Trait ranking criterion (TRC): 9 (Trait-divergence assembly patterns, TDAP)\n"
-       "Correlation measure: matrix correlation (Mantel)\n"
-       "Pooling of OTUs: 2 (polythetic)\n"
-       "Partition of OTUs into types specified by the user:\n1\t1\t2\t2\t3\t\n"
-       "Resemblance function between OTUs: 1 (Gower index)\n"
-       "Gower similarity modified to count matching absences in binary traits? yes\n"
-       "Ranking algorithm: 2 (all trait combinations)\n"
-       "All traits were considered.\n"
-       "Fuzzy transformation: fuzzy (fuzzy belonging of OTUs to types)\n"
+       kDivergenceTop +
+       "Correlation measure: matrix correlation (Mantel)\n" +
+       kDivergencePooling +
        "Resemblance option between communities: 6 (Euclidean distance)\n"
        "\nTRC         \tTrait subset used:\n"},
       {9, 3, false,
-       "Trait-based approach: 1 (composition of types)\n"
-       "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
-       "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n"
-       "Trait ranking criterion (TRC): 9 (Trait-divergence assembly patterns, TDAP)\n"
-       "Correlation measure: RV coefficient (Dalquen 1973)\n"
-       "Pooling of OTUs: 2 (polythetic)\n"
-       "Partition of OTUs into types specified by the user:\n1\t1\t2\t2\t3\t\n"
-       "Resemblance function between OTUs: 1 (Gower index)\n"
-       "Gower similarity modified to count matching absences in binary traits? yes\n"
-       "Ranking algorithm: 2 (all trait combinations)\n"
-       "All traits were considered.\n"
-       "Fuzzy transformation: fuzzy (fuzzy belonging of OTUs to types)\n"
+       kDivergenceTop +
+       "Correlation measure: RV coefficient (Dalquen 1973)\n" +
+       kDivergencePooling +
        "For partial matrix correlations, the factor (f) for limiting the number of predictors in PCA regression in "
        "relation to sample size n (number of predictors = n/f): 2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
     test_common::TempFolder folder;
-    Install(FixtureK(), c.criterion);
-    opt_ro = c.measure;
-    if (!c.intermediate) printRankIntermedResults = 'n';
-    nMinTraitsChRank = nMaxTraitsChRank = 3;
-    const std::string text = RunSearch(c.criterion);
+    const std::string text = RunAllThree(c.criterion, c.measure, c.intermediate);
     if (c.criterion == 10) {
       // Criterion 10 writes no heading for its intermediate lines.
       EXPECT_EQ(Header(text), kTop + c.settings + (c.measure == 1 ? "0.820031" : "0.949478") + "\tq1\tb \tq2\t\n");
@@ -473,10 +459,7 @@ TEST(ReportHeaders, IntermediateLinesOfEachCriterionAndMeasure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
     test_common::TempFolder folder;
-    Install(FixtureK(), c.criterion);
-    opt_ro = c.measure;
-    nMinTraitsChRank = nMaxTraitsChRank = 3;
-    const std::vector<std::string> lines = Lines(RunSearch(c.criterion));
+    const std::vector<std::string> lines = Lines(RunAllThree(c.criterion, c.measure));
     const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
       return l.rfind("TRC", 0) == 0;
     });
@@ -506,10 +489,7 @@ TEST(ReportHeaders, TopListHeadingOfCriterionNineFollowsTheMeasure) {
       "\n\nTrait subsets with maximum partial congruence in RV r(XE.T):\nTRC\toptimal subset of traits\n"};
   for (int measure = 1; measure <= 3; ++measure) {
     test_common::TempFolder folder;
-    Install(FixtureK(), 9);
-    opt_ro = measure;
-    nMinTraitsChRank = nMaxTraitsChRank = 3;
-    EXPECT_NE(RunSearch(9).find(headings[measure - 1]), std::string::npos) << measure;
+    EXPECT_NE(RunAllThree(9, measure).find(headings[measure - 1]), std::string::npos) << measure;
   }
 }
 

@@ -201,29 +201,36 @@ TEST(SearchEnumeration, TwentyFourTraitsOfSizeOneEvaluateTheLastOneToo) {
   EXPECT_EQ(c.permutations.back()[0], 24);
 }
 
-TEST(SearchComparison, AbsoluteValuesAllZeroOrNotANumberLeaveEverySizeWithoutABest) {
-  test_common::TempFolder folder;
-  InstallTraits(2);
-  TableCriterion c;
-  c.mode = RankMode::kAbsolute;
-  c.values = {{"a", {{0.0, 2}}}, {"b", {{kNaN, 2}}}, {"a b", {{-0.0, 3}}}};
-  const std::string text = RunTable(c);
-  EXPECT_NE(text.find("with 1 traits: \t0           \tnone\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("with 2 traits: \t0           \tnone\n"), std::string::npos);
-  EXPECT_NE(text.find("TRC         \tSubset of traits\n0            \tnone\n0            \tnone\n"),
-            std::string::npos);
-}
-
-TEST(SearchComparison, ANegativeValueOfLargerMagnitudeWinsAndKeepsItsSign) {
-  test_common::TempFolder folder;
-  InstallTraits(2);
-  TableCriterion c;
-  c.mode = RankMode::kAbsolute;
-  c.values = {{"a", {{0.4, 2}}}, {"b", {{-0.6, 2}}}};
-  nMaxTraitsChRank = 1;
-  const std::string text = RunTable(c);
-  EXPECT_NE(text.find("with 1 traits: \t-0.6        \tb \t\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("TRC         \tSubset of traits\n-0.6         \tb \t\n"), std::string::npos);
+TEST(SearchComparison, AbsoluteValuesCompareByMagnitude) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::vector<std::pair<double, int>>> values;
+    std::vector<std::string> expected;  // pieces of the result file
+  };
+  const Case cases[] = {
+      // All values 0 or not numbers: every size reads 0 and "none".
+      {"zeros",
+       {{"a", {{0.0, 2}}}, {"b", {{kNaN, 2}}}, {"a b", {{-0.0, 3}}}},
+       {"with 1 traits: \t0           \tnone\n", "with 2 traits: \t0           \tnone\n",
+        "TRC         \tSubset of traits\n0            \tnone\n0            \tnone\n"}},
+      // A negative value of larger magnitude wins and keeps its sign.
+      {"negative",
+       {{"a", {{0.4, 2}}}, {"b", {{-0.6, 2}}}, {"a b", {{0.1, 2}}}},
+       {"with 1 traits: \t-0.6        \tb \t\n",
+        "Trait subsets with maximum rank:\nTRC         \tSubset of traits\n-0.6        \tb \t\n0.4         \ta \t\n"
+        "0.1         \ta \tb \t\n",
+        "TRC         \tSubset of traits\n-0.6         \tb \t\n0.1          \ta \tb \t\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_common::TempFolder folder;
+    InstallTraits(2);
+    TableCriterion t;
+    t.mode = RankMode::kAbsolute;
+    t.values = c.values;
+    const std::string text = RunTable(t);
+    for (const std::string& piece : c.expected) EXPECT_NE(text.find(piece), std::string::npos) << piece << text;
+  }
 }
 
 TEST(SearchComparison, TheSmallestNumberOfTypesWinsAmongEqualValues) {
@@ -251,39 +258,37 @@ TEST(SearchReport, NoIntermediateLinesOrTheirHeadingWhenNotAsked) {
             std::string::npos);
 }
 
+// The recovery code the search ends with, 0 when it ends normally.
+int RecoveryCodeOf(TableCriterion& c) {
+  try {
+    RunTraitSubsetSearch(c);
+  } catch (const RecoveryError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
 TEST(SearchFiles, AFailedWriteIsCodeThreeAndAFileThatDoesNotOpenCodeFour) {
   test_common::TempFolder folder;
   InstallTraits(2);
   TableCriterion c;
   whichChorder = "/dev/full";
-  try {
-    RunTraitSubsetSearch(c);
-    ADD_FAILURE() << "no recovery";
-  } catch (const RecoveryError& e) {
-    EXPECT_EQ(e.code(), kRecoverFailToPrint);
-  }
+  EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToPrint);
   whichChorder = "no-such-folder/SChRank_test.txt";
   testing::internal::CaptureStderr();
-  try {
-    RunTraitSubsetSearch(c);
-    ADD_FAILURE() << "no recovery";
-  } catch (const RecoveryError& e) {
-    EXPECT_EQ(e.code(), kRecoverFailToOpen);
-  }
+  EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToOpen);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open no-such-folder/SChRank_test.txt"),
             std::string::npos);
-  // The structures file is checked too.
+  // The structures file, session name followed by "Str.txt".
   whichChorder = "SChRank_test.txt";
   saveStruct = 'y';
-  sessionName = "/dev/full/";
+  sessionName = "no-such-folder/";
   testing::internal::CaptureStderr();
-  try {
-    RunTraitSubsetSearch(c);
-    ADD_FAILURE() << "no recovery";
-  } catch (const RecoveryError& e) {
-    EXPECT_EQ(e.code(), kRecoverFailToOpen);
-  }
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToOpen);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open no-such-folder/Str.txt"), std::string::npos);
+  sessionName = "S";
+  EXPECT_EQ(RecoveryCodeOf(c), 0);
+  EXPECT_EQ(whichStructures, "SStr.txt");
 }
 
 }  // namespace
