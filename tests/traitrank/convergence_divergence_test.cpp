@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -513,6 +514,92 @@ TEST(ResultFileName, TheWholeNameOfATwentyOneCharacterSessionIsOpened) {
   }
   EXPECT_FALSE(ChRankRunSearch(11));
   EXPECT_FALSE(ChRankRunSearch(3));
+}
+
+}  // namespace
+
+namespace {
+
+// Each piece must come after the previous one.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& p : pieces) {
+    const std::size_t found = text.find(p, at);
+    EXPECT_NE(found, std::string::npos) << "missing or out of order: " << p;
+    if (found != std::string::npos) at = found + p.size();
+  }
+}
+
+TEST(StructuresFile, BlocksOfTheDivergenceSearchInOrder) {
+  test_common::TempFolder folder;
+  Install(FixtureK(), 9);
+  saveStruct = 'y';
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  RunSearch(9);
+  const std::string st = folder.Read("fixKStr.txt");
+  ExpectInOrder(st, {"Resemblance matrix between 4 communities based on 2 environmental variables:\n",
+                     "\nTrait matrix with 5 OTUs by 3 traits: \n",
+                     "\nTraits:\tq1\tb\tq2\t\n",
+                     "\nMatrix with trait averages at community level (4 communities x 3 traits):\n",
+                     "\nMatrix with normalized traits at community level (4 communities x 3 traits adjusted to unit "
+                     "length):\n",
+                     "Resemblance matrix between communities based on selected traits (matrix T):\n",
+                     "\nSimilarity matrix between 5 populations, based on 3 traits:\nTraits:\tq1\tb\tq2\t\n",
+                     "\nPartition vector of 5 populations in 3 specified groups (types):\n1\t1\t2\t2\t3\t\n",
+                     "\nDegrees of belonging of 5 populations (rows) in 3 types (columns):\n",
+                     "\nDegrees of belonging (crisp) of 5 populations (rows) in 3 types (columns):\n",
+                     "\nGroup sizes:\n2\t2\t1\t\n",
+                     "\nAverage trait matrix (3 types x 3 traits):\n",
+                     "\nPooled performance matrix X (4 communities x 3 types):\n",
+                     "Resemblance matrix between communities based on composition of types (matrix X):\n",
+                     "\nTrait ranking criterion:\tro(TE)=\t0.820031\tro(XE)=\t",
+                     "\t3 groups\tTraits:\tq1\tb \tq2\tGroup sizes:\t2\t2\t1\t\n",
+                     "\nResemblance matrix between communities (residuals after removing the effect of DT):\n"});
+  // The average trait matrix: means over the present values of each type
+  // (q2 of type 1 is OTU 1's 10 alone).
+  const std::size_t a = st.find("Average trait matrix (3 types x 3 traits):\n");
+  ASSERT_NE(a, std::string::npos);
+  std::istringstream rows(st.substr(st.find('\n', a) + 1));
+  const double expected[3][3] = {{1.5, 0.5, 10}, {5.5, 1, 16}, {11, 0, 11}};
+  for (const auto& row : expected)
+    for (double v : row) {
+      double got = 0;
+      rows >> got;
+      EXPECT_DOUBLE_EQ(got, v);
+    }
+}
+
+TEST(StructuresFile, BlocksOfTheCompositionSearchNameTheRelevesInUtf8) {
+  test_common::TempFolder folder;
+  Install(FixtureK(), 1);
+  saveStruct = 'y';
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  RunSearch(1);
+  ExpectInOrder(folder.Read("fixKStr.txt"),
+                {"Resemblance matrix between 4 relev\xC3\xA9s based on 2 environmental variables:\n",
+                 "\nTrait matrix with 5 populations by 3 traits: \n",
+                 "\nSimilarity matrix between 5 populations, based on 3 traits (Gower index modified to count double "
+                 "absences in binary traits):\nTraits:\tq1\tb\tq2\t\n",
+                 "\nPartition vector of 5 populations in 3 groups:\n1\t1\t2\t2\t3\t\n",
+                 "\nDegrees of belonging of 5 populations (rows) in 3 groups (columns):\n",
+                 "\nPooled performance matrix (4 relev\xC3\xA9s x 3 population groups):\n",
+                 "Resemblance matrix between relev\xC3\xA9s:\n",
+                 "\nTrait ranking criterion:\t0.660409    \tTrait subset used:\tq1\tb \tq2\t\n"});
+}
+
+TEST(StructuresFile, BlocksOfTheConvergenceSearch) {
+  test_common::TempFolder folder;
+  for (int measure = 1; measure <= 3; ++measure) {
+    RunAllThree(10, measure);
+    const char* line[] = {"\nTrait ranking criterion ro(TE)=\t", "\nTrait ranking criterion traceW=\t",
+                          "\nTrait ranking criterion RV=\t"};
+    saveStruct = 'y';
+    RunSearch(10);
+    ExpectInOrder(folder.Read("fixKStr.txt"),
+                  {"Resemblance matrix between 4 relev\xC3\xA9s based on 2 environmental variables:\n",
+                   "\nTrait matrix with 5 populations by 3 traits: \n", "\nTraits:\tq1\tb\tq2\t\n",
+                   "Resemblance matrix between communities:\n", line[measure - 1], "\tTrait subset used:\tq1\tb \tq2\t\n"});
+  }
 }
 
 }  // namespace
