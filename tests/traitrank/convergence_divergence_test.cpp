@@ -17,7 +17,6 @@
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
 #include "session/globals.hpp"
-#include "traitrank/dispatch.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
 
@@ -86,7 +85,7 @@ std::vector<Candidate> PerSize(const std::string& text) {
 }
 
 std::string RunSearch(int criterion) {
-  EXPECT_TRUE(ChRankRunSearch(criterion));
+  EXPECT_TRUE(RunCriterion(criterion));
   return test_common::ReadWholeFile(whichChorder);
 }
 
@@ -330,7 +329,7 @@ TEST(Searches, FewerThanTwoCommunitiesWriteNothing) {
     Install(d, criterion);
     EXPECT_FALSE(ChRankHasEnoughCommunities());
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(ChRankRunSearch(criterion));
+    EXPECT_TRUE(RunCriterion(criterion));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nTrait ranking needs at least 2 communities.\n");
   }
   EXPECT_TRUE(folder.Files().empty());
@@ -495,25 +494,22 @@ TEST(ReportHeaders, TopListHeadingOfCriterionNineFollowsTheMeasure) {
 }
 
 TEST(ResultFileName, TheWholeNameOfATwentyOneCharacterSessionIsOpened) {
+  // 21 characters and the longest suffix of the ranking: 53 characters.
   const std::string session(21, 's');
-  EXPECT_EQ(ChRankResultFileName(session, 15).size(), 53u);
-  EXPECT_EQ(ChRankResultFileName(session, 15), session + "ChRank_AlphaBetaNicheConserv.txt");
-  for (int code = 2; code <= 8; ++code) EXPECT_STREQ(ChRankResultSuffix(code), "") << code;
-  EXPECT_STREQ(ChRankResultSuffix(0), "");
-  EXPECT_STREQ(ChRankResultSuffix(25), "");
-  EXPECT_STREQ(ChRankResultSuffix(24), "ChRank_DarkDiversity.txt");
-  EXPECT_STREQ(ChRankResultSuffix(21), "ChRank_roXY.txt");
-  for (int criterion : {1, 9, 10}) {
-    test_common::TempFolder folder;
-    Install(FixtureK(), criterion);
-    nMinTraitsChRank = nMaxTraitsChRank = 3;
-    sessionName = session;
-    whichChorder = ChRankResultFileName(sessionName, criterion);
-    EXPECT_TRUE(ChRankRunSearch(criterion));
-    EXPECT_EQ(folder.Files(), std::vector<std::string>{whichChorder});
+  for (const char* suffix : {"ChRank_AlphaBetaNicheConserv.txt", "ChRank_TDAP_TCAP.txt"}) {
+    for (int criterion : {1, 9, 10}) {
+      test_common::TempFolder folder;
+      Install(FixtureK(), criterion);
+      nMinTraitsChRank = nMaxTraitsChRank = 3;
+      sessionName = session;
+      whichChorder = sessionName + suffix;
+      saveStruct = 'y';
+      EXPECT_TRUE(RunCriterion(criterion));
+      EXPECT_EQ(folder.Files(), (std::vector<std::string>{whichChorder, session + "Str.txt"}));
+    }
   }
-  EXPECT_FALSE(ChRankRunSearch(11));
-  EXPECT_FALSE(ChRankRunSearch(3));
+  EXPECT_EQ((session + "ChRank_AlphaBetaNicheConserv.txt").size(), 53u);
+  EXPECT_FALSE(RunCriterion(11));
 }
 
 }  // namespace

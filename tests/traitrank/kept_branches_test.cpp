@@ -10,8 +10,6 @@
 
 #include "common/temp_folder.hpp"
 #include "session/globals.hpp"
-#include "traitrank/convergence_divergence.hpp"
-#include "traitrank/dispatch.hpp"
 #include "traitrank/session_fixture.hpp"
 
 namespace {
@@ -57,8 +55,7 @@ std::vector<Line> BestPerSize(const std::string& text) {
 }
 
 std::string RunCode(int criterion) {
-  if (criterion >= 2 && criterion <= 8) ChRankTDAP_TCAP();
-  else EXPECT_TRUE(ChRankRunSearch(criterion));
+  EXPECT_TRUE(RunCriterion(criterion));
   return test_common::ReadWholeFile(whichChorder);
 }
 
@@ -243,6 +240,29 @@ TEST_F(GroupCriteria, TraitRedundancyComparesWithTheStructureOfAllTraits) {
   for (int code : {4, 6, 7, 8}) {
     opt_struct = code;
     for (const Line& l : Candidates(RunCode(code), 1)) EXPECT_EQ(l.value, 0.0) << code;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OtuResemblance, CriterionOneStaysWithGowerWhenAskedForEuclidean) {
+  // r(XE) of fixture K (vegan::mantel on the Gower-based X) for every subset.
+  const double expected[] = {0.716752, 0.526973, 0.895765, 0.600352, 0.752855, 0.737356, 0.660409};
+  for (int clustering : {0, 4}) {
+    SCOPED_TRACE(clustering);
+    test_common::TempFolder folder;
+    Install(FixtureK(), 1);
+    reseCSTopt = 2;
+    clusMethPoolCSTs = clustering;
+    const std::vector<Line> lines = Candidates(RunCode(1), 1);
+    if (clustering == 0) {
+      ASSERT_EQ(lines.size(), 7u);
+      for (int i = 0; i < 7; ++i) EXPECT_NEAR(lines[i].value, expected[i], 1e-5) << i;
+    } else {
+      EXPECT_FALSE(lines.empty());  // similarities, not distances, reach the clustering
+    }
   }
 }
 

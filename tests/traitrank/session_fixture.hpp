@@ -10,6 +10,7 @@
 
 #include "session/globals.hpp"
 #include "session/owned_arrays.hpp"
+#include "traitrank/convergence_divergence.hpp"
 
 namespace traitrank_test {
 
@@ -125,6 +126,16 @@ inline void Install(const SessionData& d, int criterion) {
     nMinCSTGroupsChRank = nMaxCSTGroupsChRank = groups;
     whichChorder = sessionName + (criterion == 1 ? "ChRank_TDAP_TCAP.txt" : "ChRank_TDAP.txt");
   }
+}
+
+// Runs the search of criterion 1, 9 or 10 (and of the group codes 2 to 8,
+// which ChRankTDAP_TCAP holds); false for any other code.
+inline bool RunCriterion(int criterion) {
+  if (criterion >= 1 && criterion <= 8) ChRankTDAP_TCAP();
+  else if (criterion == 9) ChRankTDAP();
+  else if (criterion == 10) ChRankTCAP();
+  else return false;
+  return true;
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {
