@@ -599,3 +599,66 @@ TEST(StructuresFile, BlocksOfTheConvergenceSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Searches, DegenerateSessionsEndNormally) {
+  struct Case {
+    const char* name;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"no ecosystem variable", [] {
+         nenv = 0;
+         env = OwnedMatrix<float>(ncsm, 0);
+         envVarType = OwnedVector<int>(0);
+       }},
+      {"every weight 0", [] {
+         for (int j = 0; j < nch; ++j) weight[j] = 0;
+       }},
+      {"sizes beyond the traits", [] {
+         nMinTraitsChRank = 2;
+         nMaxTraitsChRank = 40;
+       }},
+      {"minimum above maximum", [] {
+         nMinTraitsChRank = 3;
+         nMaxTraitsChRank = 1;
+       }},
+      {"partition shorter than the OTUs", [] { partition_OTUs = OwnedVector<int>(2); }},
+      {"labels 0 and negative", [] {
+         for (int i = 0; i < tcst; ++i) partition_OTUs[i] = i % 2 == 0 ? 0 : -5;
+       }},
+      {"one OTU", [] {
+         tcst = 1;
+         partition_OTUs = OwnedVector<int>(1);
+         partition_OTUs[0] = 1;
+       }},
+      {"qualitative ecosystem", [] {
+         optEnvVarType = 3;
+         envVarType[0] = 2;
+       }},
+      {"clustering out of range", [] {
+         clusMethPoolCSTs = 9;
+         nMinCSTGroupsChRank = 0;
+         nMaxCSTGroupsChRank = 100;
+       }},
+      {"no trait", [] { nch = 0; }},
+  };
+  for (const Case& c : cases) {
+    for (int criterion : {1, 9, 10}) {
+      for (int measure : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", criterion " << criterion << " / " << measure);
+        test_common::TempFolder folder;
+        Install(FixtureK(), criterion);
+        opt_ro = measure;
+        saveStruct = 'y';
+        c.change();
+        EXPECT_TRUE(RunCriterion(criterion));
+        const std::string text = folder.Read(whichChorder);
+        EXPECT_NE(text.find("Elapsed time:"), std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace
