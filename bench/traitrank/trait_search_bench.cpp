@@ -2,7 +2,7 @@
 // 50 communities x 100 OTUs, 10 user types, 3 ecosystem variables: criteria
 // 10, 1 (fuzzy) and 9, under the Mantel correlation and under RV.
 // Intermediate lines and the structures file are off. Fixed-seed data
-// (MT19937): mixed traits (quantitative, binary, nominal, ordinal) with some
+// (MT19937): mixed traits (quantitative, binary, nominal, ordinal) with 3 %
 // -999, a sparse W. The counters give the time per subset; the result file
 // goes to a temporary folder.
 #include <benchmark/benchmark.h>
@@ -38,18 +38,19 @@ void InstallSession(int criterion, int measure) {
   weight = OwnedVector<float>(nch);
   chLabel = MakeLabels(nch, kLabelLength);
   for (int j = 0; j < nch; ++j) {
-    const int type = j % 5 == 1 ? 1 : j % 5 == 3 ? 4 : 3;  // quantitative, binary and ordinal
+    const int type = j % 5 == 1 ? 1 : j % 5 == 3 ? 4 : j % 5 == 4 ? 2 : 3;  // 6 quantitative, 3 of each other type
     chtype[j] = type;
     weight[j] = 1;
     SetLabel(chLabel, j, "t" + std::to_string(j + 1));
     for (int i = 0; i < tcst; ++i) {
-      float v = type == 1 ? static_cast<float>(gsl_rng_uniform_int(rng, 2))
+      float v = type == 1   ? static_cast<float>(gsl_rng_uniform_int(rng, 2))
+                : type == 2 ? static_cast<float>(1 + gsl_rng_uniform_int(rng, 4))
                 : type == 4 ? static_cast<float>(1 + gsl_rng_uniform_int(rng, 5))
                             : static_cast<float>(100 * gsl_rng_uniform(rng));
       if (gsl_rng_uniform(rng) < 0.03) v = -999;
       csm_Float[i][j] = v;
     }
-    onsta[j] = type == 1 ? 2 : type == 4 ? 5 : tcst;
+    onsta[j] = type == 1 ? 2 : type == 2 ? 4 : type == 4 ? 5 : tcst;
   }
   cadat = OwnedMatrix<float>(tcst, ncsm);
   for (int i = 0; i < tcst; ++i)
