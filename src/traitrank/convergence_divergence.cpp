@@ -360,7 +360,7 @@ class DivergenceCriterion final : public RankCriterion {
       const int cap = std::max(tcst, 1);
       crisp_ = OwnedMatrix<double>(tcst, cap);
       sizes_ = OwnedVector<int>(cap);
-      averages_ = OwnedMatrix<double>(cap, nch);
+      averages_ = OwnedMatrix<float>(cap, nch);
       residuals_ = OwnedMatrix<double>(ncsm, ncsm);
     }
   }
@@ -485,7 +485,7 @@ class DivergenceCriterion final : public RankCriterion {
     std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", tcst, g);
     PrintMatrixBlock(st, tcst, g, crisp_.get());
     std::fprintf(st, "\n");
-    AverageTraits(g);
+    traitrank_pending::TypeTraitMeans(tcst, nch, g, csm_Float, crisp_, averages_, sizes_);
     std::fprintf(st, "\nGroup sizes:\n");
     PrintVectorTab(st, g, sizes_.get(), nullptr);
     std::fprintf(st, "\n");
@@ -518,26 +518,6 @@ class DivergenceCriterion final : public RankCriterion {
     }
   }
 
-  // Group sizes (OTUs whose crisp belonging is 1) and the mean of every
-  // trait over the present values of each type's OTUs (-999 when none).
-  void AverageTraits(int g) {
-    for (int k = 0; k < g; ++k) {
-      sizes_[k] = 0;
-      for (int i = 0; i < tcst; ++i)
-        if (crisp_[i][k] == 1) ++sizes_[k];
-      for (int j = 0; j < nch; ++j) {
-        double sum = 0;
-        int present = 0;
-        for (int i = 0; i < tcst; ++i) {
-          if (crisp_[i][k] != 1 || IsMissing(csm_Float[i][j])) continue;
-          sum += csm_Float[i][j];
-          ++present;
-        }
-        averages_[k][j] = present > 0 ? sum / present : kMissing<double>;
-      }
-    }
-  }
-
   FixedEcosystem<double, double> eco_;
   OwnedMatrix<double> W0_, W1_;
   OwnedMatrix<float> B_;
@@ -545,7 +525,8 @@ class DivergenceCriterion final : public RankCriterion {
   std::unique_ptr<TypeBuilder<double>> types_;
   float rCE_ = 0;
   PartialMatrixWorkspace workspace_;
-  OwnedMatrix<double> crisp_, averages_, residuals_;
+  OwnedMatrix<double> crisp_, residuals_;
+  OwnedMatrix<float> averages_;
   OwnedVector<int> sizes_;
 };
 

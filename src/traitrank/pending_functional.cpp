@@ -118,6 +118,24 @@ void CommunityTraitAverages(int nComm, int nOTUs, int nTraits, double** W, float
   MatrixProdSelectMV(nComm, nOTUs, nOTUs, nTraits, W, B, T, selected);
 }
 
+void TypeTraitMeans(int nOTU, int nTraits, int g, float** B, double** C, float** avg, int* members) {
+  for (int t = 0; t < g; ++t) {
+    members[t] = 0;
+    for (int i = 0; i < nOTU; ++i)
+      if (C[i][t] == 1) ++members[t];
+    for (int j = 0; j < nTraits; ++j) {
+      double sum = 0;
+      int present = 0;
+      for (int i = 0; i < nOTU; ++i) {
+        if (C[i][t] != 1 || IsMissing(B[i][j])) continue;
+        sum += B[i][j];
+        ++present;
+      }
+      avg[t][j] = present > 0 ? static_cast<float>(sum / present) : kMissing<float>;
+    }
+  }
+}
+
 void DataPartitionL(int nPop, int nComm, const int* richness, int part, float** data, float** totals) {
   HandleEventInfoWhere("DataPartitionL");
   for (int c = 0; c < nComm; ++c) {

@@ -67,6 +67,11 @@ void CommunityTraitAverages(int nComm, int nOTUs, int nTraits, float** W, float*
 void CommunityTraitAverages(int nComm, int nOTUs, int nTraits, double** W, float** B, const int* selected,
                             double** T);
 
+// avg[t][j] (g types by nTraits) = the mean of the present values of trait j
+// over the members of type t (OTUs whose crisp belonging C[i][t] is exactly
+// 1), -999 when no member has a value; members[t] = the number of members.
+void TypeTraitMeans(int nOTU, int nTraits, int g, float** B, double** C, float** avg, int* members);
+
 // The data partition of a population-by-community matrix (nPop x nComm):
 // totals[c][0] = the sum of column c; with part 3 every positive cell becomes
 // totals / richness, with part 2 it is reduced by that mean and the totals are

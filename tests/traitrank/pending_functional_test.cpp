@@ -171,3 +171,26 @@ TEST(DataPartitionL, TotalsAndTheTwoAdjustments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypeTraitMeans, MeansOverPresentValuesOfTheCrispMembers) {
+  // Types {1, 2}, {3}, {}: trait values (5, -999), (0, -999).
+  OwnedMatrix<float> B(3, 2), avg(3, 2);
+  OwnedMatrix<double> C(3, 3);
+  const float b[3][2] = {{5, 0}, {-999, -999}, {7, 2}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j) B[i][j] = b[i][j];
+  C[0][0] = C[1][0] = C[2][1] = 1;
+  int members[3] = {-1, -1, -1};
+  TypeTraitMeans(3, 2, 3, B, C, avg, members);
+  EXPECT_EQ(avg[0][0], 5.0f);  // not (5 - 999) / 2
+  EXPECT_EQ(avg[0][1], 0.0f);  // not -499.5
+  EXPECT_EQ(avg[1][0], 7.0f);
+  EXPECT_EQ(avg[2][0], -999.0f);
+  EXPECT_EQ(members[0], 2);
+  EXPECT_EQ(members[1], 1);
+  EXPECT_EQ(members[2], 0);
+}
+
+}  // namespace
