@@ -1,4 +1,5 @@
-# make run  : install what is missing, build, start veldra in work/
+# make run  : install what is missing, build, copy the example data into work/
+#              (never over a file there), start veldra in work/
 # make test : install what is missing, build with sanitizers, run every test
 PACKAGES := g++ cmake make libgsl-dev libgtest-dev libbenchmark-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -22,6 +23,7 @@ build: deps
 
 run: build
 	mkdir -p work
+	@for f in examples/*.txt; do [ -e "work/$${f##*/}" ] || cp "$$f" work/; done
 	cd work && ../build/veldra
 
 test: deps

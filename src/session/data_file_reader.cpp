@@ -54,12 +54,25 @@ bool InLetterList(const char* accepted, int lower) {
 
 }  // namespace
 
+std::optional<std::uint64_t> RegularFileSize(std::FILE* fp) {
+  struct stat st {};
+  const int fd = fp ? fileno(fp) : -1;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
+  return std::nullopt;
+}
+
+template <class T>
+T CLocaleStrToReal(const char* text, char** stop) {
+  if constexpr (std::is_same_v<T, float>) return strtof_l(text, stop, CLocale());
+  else return strtod_l(text, stop, CLocale());
+}
+template float CLocaleStrToReal<float>(const char*, char**);
+template double CLocaleStrToReal<double>(const char*, char**);
+
 DataFileReader::DataFileReader(std::FILE* fp, std::string name)
     : fp_(fp), name_(std::move(name)), buf_(kChunk + 1, '\0') {
-  struct stat st {};
-  const int fd = fp_ ? fileno(fp_) : -1;
-  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    fileSize_ = static_cast<std::uint64_t>(st.st_size);
+  if (const std::optional<std::uint64_t> size = RegularFileSize(fp_)) {
+    fileSize_ = *size;
     sizeKnown_ = true;
   }
   eof_ = fp_ == nullptr;
@@ -80,13 +93,17 @@ DataFileReader::~DataFileReader() {
   if (fp_) std::fclose(fp_);
 }
 
-void DataFileReader::Fail() {
-  std::fprintf(stderr, "\nfile %s ", name_.c_str());
+void FailReading(std::FILE*& fp, const std::string& name) {
+  std::fprintf(stderr, "\nfile %s ", name.c_str());
   Bell();
-  if (fp_) std::fclose(fp_);
-  fp_ = nullptr;
-  eof_ = true;
+  if (fp) std::fclose(fp);
+  fp = nullptr;
   throw RecoveryError(kRecoverEndOfFile);
+}
+
+void DataFileReader::Fail() {
+  eof_ = true;
+  FailReading(fp_, name_);
 }
 
 bool DataFileReader::Fill() {
@@ -158,9 +175,7 @@ T DataFileReader::Real() {
   const std::string_view w = Word(kMaxNumberWord);
   char* stop = nullptr;
   errno = 0;
-  T v;
-  if constexpr (std::is_same_v<T, float>) v = strtof_l(w.data(), &stop, CLocale());
-  else v = strtod_l(w.data(), &stop, CLocale());
+  const T v = CLocaleStrToReal<T>(w.data(), &stop);
   if (stop != w.data() + w.size() || (errno == ERANGE && std::isinf(v))) Fail();
   return v;
 }

@@ -100,6 +100,19 @@ class DataFileReader {
   bool eof_ = false;
 };
 
+// The failure of a file being read: "\nfile %s " with its name on stderr,
+// the bell, the file closed (fp becomes null), recovery code 2.
+[[noreturn]] void FailReading(std::FILE*& fp, const std::string& name);
+
+// The size of the file behind fp when it is a regular file; nothing for
+// pipes, devices and a null fp.
+std::optional<std::uint64_t> RegularFileSize(std::FILE* fp);
+
+// strtof (float) or strtod (double) in the C locale, whatever locale the
+// process has: one rounding from the text.
+template <class T>
+T CLocaleStrToReal(const char* text, char** stop);
+
 // Opens prefix + name for reading as a data file. When it cannot be opened,
 // fopenck's message and recovery code 4.
 DataFileReader OpenDataFile(const std::string& name, const std::string& prefix);

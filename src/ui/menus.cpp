@@ -13,10 +13,12 @@
 #include "base/progress.hpp"
 #include "session/globals.hpp"
 #include "session/preferences.hpp"
+#include "ui/analysis_dialogs.hpp"
 #include "ui/load_session.hpp"
 #include "ui/placeholders.hpp"
 #include "ui/preferences_dialog.hpp"
 #include "ui/recovery_point.hpp"
+#include "ui/session_data_menu.hpp"
 
 std::string sessionShortName;
 

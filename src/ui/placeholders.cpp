@@ -4,17 +4,8 @@
 
 #include "base/console.hpp"
 
-namespace {
-void NotAvailable(const char* what) { std::fprintf(out, "\n%s is not available in this build yet.\n", what); }
-}  // namespace
+void NotAvailableYet(const char* what) { std::fprintf(out, "\n%s is not available in this build yet.\n", what); }
 
-int SetFormda() {
-  NotAvailable("The session-data menu");
-  return 1;
-}
+void FrequencyTraitsScalingUp() { NotAvailableYet("The trait-average scaling-up"); }
 
-void IFHierarchicalAccum() { NotAvailable("Functional analysis"); }
-
-void IFChOrderSearch() { NotAvailable("Ranking traits"); }
-
-void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() { NotAvailable("The community assembly simulator"); }
+void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() { NotAvailableYet("The community assembly simulator"); }

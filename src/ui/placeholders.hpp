@@ -5,11 +5,10 @@
 // definition here and include the real header in menus.cpp.
 #pragma once
 
-// "The session-data menu"; returns 1 as when the user returns to the main menu.
-int SetFormda();
-// "Functional analysis" (H of the community-structures menu).
-void IFHierarchicalAccum();
-// "Ranking traits" (K of the community-structures menu).
-void IFChOrderSearch();
+// The message itself, for a menu answer whose routine is not built yet.
+void NotAvailableYet(const char* what);
+// "The trait-average scaling-up" (the functional analysis with trait
+// averages at community level; no dialog answer reaches it).
+void FrequencyTraitsScalingUp();
 // "The community assembly simulator" (A of the main menu).
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error();

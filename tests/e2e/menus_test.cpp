@@ -137,11 +137,18 @@ TEST(MainMenu, LettersThatReturnToTheMainMenu) {
   }
 }
 
+// The session-data menu; its answer 4 returns to the main menu.
+std::string SessionDataMenu(const std::string& session) {
+  return "\n\nDATA FOR SESSION" + std::string(47 - 16, ' ') + std::string(23 - session.size(), ' ') + session + "\n" +
+         kRule + "\n" +
+         "Options:\n   1  format raw data \n   2  use formatted data from another session\n"
+         "   3  merge formatted data from two sessions\n   4  return to main menu \nType option no.: ";
+}
+
 TEST(NewSession, CreatesAnEmptyTrackFileAndOffersTheSessionDataMenu) {
   e2e::Session s;
-  const auto r = s.Run("N\nfoo\nX\n");
-  EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\nEnter session name: " + NotAvailable("The session-data menu") +
-                       kMainMenu + "\n\n");
+  const auto r = s.Run("N\nfoo\n4\nX\n");
+  EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\nEnter session name: " + SessionDataMenu("foo") + kMainMenu + "\n\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   ASSERT_TRUE(s.Exists("fooTrk.txt"));
@@ -151,15 +158,15 @@ TEST(NewSession, CreatesAnEmptyTrackFileAndOffersTheSessionDataMenu) {
 TEST(NewSession, EmptiesAnExistingTrackFile) {
   e2e::Session s;
   s.Write("fooTrk.txt", "fooFormda.txt\n07Jul17\n1 2 3\n");
-  const auto r = s.Run("n\nfoo\nX\n");
+  const auto r = s.Run("n\nfoo\n4\nX\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(s.Read("fooTrk.txt"), "");
-  EXPECT_NE(r.out.find(NotAvailable("The session-data menu")), std::string::npos);
+  EXPECT_NE(r.out.find(SessionDataMenu("foo")), std::string::npos);
 }
 
 TEST(NewSession, LongNameIsCutTo21Characters) {
   e2e::Session s;
-  const auto r = s.Run("N\nabcdefghijklmnopqrstuvwxy\nX\n");
+  const auto r = s.Run("N\nabcdefghijklmnopqrstuvwxy\n4\nX\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(s.Exists("abcdefghijklmnopqrstuTrk.txt"));
   EXPECT_FALSE(s.Exists("abcdefghijklmnopqrstuvwxyTrk.txt"));
@@ -187,9 +194,8 @@ std::string PlaceSession(const e2e::Session& s, const std::string& name) {
 TEST(OldSession, EmptyTrackFileOffersTheSessionDataMenu) {
   e2e::Session s;
   s.Write("bazTrk.txt", " \n\t\n");
-  const auto r = s.Run("O\nbaz\nX\n");
-  EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\nEnter session name: " + NotAvailable("The session-data menu") +
-                       kMainMenu + "\n\n");
+  const auto r = s.Run("O\nbaz\n4\nX\n");
+  EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\nEnter session name: " + SessionDataMenu("baz") + kMainMenu + "\n\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(s.Read("bazTrk.txt"), " \n\t\n");
 }
@@ -197,13 +203,9 @@ TEST(OldSession, EmptyTrackFileOffersTheSessionDataMenu) {
 TEST(OldSession, SessionAndCommunityMenus) {
   e2e::Session s;
   const std::string track = PlaceSession(s, "foo");
-  const auto r = s.Run("O\nfoo\nV\nH\nK\nC\nC\nX\n");
+  const auto r = s.Run("O\nfoo\nV\nC\nC\nX\n");
   const std::string expected = kBanner + kMainMenu + "\n\nEnter session name: " +  //
                                SessionMenu("foo") + "\n\n" +                         // V
-                               CommunityMenu("foo") + "\n" +                         // H
-                               NotAvailable("Functional analysis") +                 //
-                               CommunityMenu("foo") + "\n" +                         // K
-                               NotAvailable("Ranking traits") +                      //
                                CommunityMenu("foo") + "\n" +                         // C
                                SessionMenu("foo") + "\n\n" +                         // C
                                kMainMenu + "\n\n";                                   // X

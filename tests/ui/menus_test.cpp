@@ -88,8 +88,8 @@ TEST_F(SessionLoop, EmptyTrackFileReturnsWithoutLoadingOrReleasing) {
   folder_.Write("fooTrk.txt", "\n \t\n");
   MarkSessionResults();
   std::string prompts;
-  EXPECT_EQ(RunSession("V\n", &prompts), std::nullopt);
-  EXPECT_EQ(prompts, "\nThe session-data menu is not available in this build yet.\n");
+  EXPECT_EQ(RunSession("4\n", &prompts), std::nullopt);
+  EXPECT_NE(prompts.find("DATA FOR SESSION"), std::string::npos);
   EXPECT_EQ(whichFormda, "NULL");
   EXPECT_FALSE(SessionResultsReset());
 }

@@ -1,0 +1,36 @@
+#include "functional/community_resemblance.hpp"
+
+#include "base/arrays.hpp"
+#include "base/progress.hpp"
+#include "resemblance/centring.hpp"
+#include "resemblance/distances.hpp"
+
+namespace {
+
+template <class X>
+void NominalReseNonHierT(int nComm, int nVar, X** x, double** d, int opt) {
+  HandleEventInfoWhere("NominalReseNonHier");
+  switch (opt) {
+    case 6:
+    case 7: EucliDistMV(nComm, nVar, x, d); break;
+    case 8:
+    case 9: AbsValFunctionMV(nComm, nVar, x, d); break;
+    case 10: {
+      OwnedMatrix<X> unit(nComm, nVar);
+      NormalizeRowsMV(nComm, nVar, x, unit.get());
+      EucliDistMV(nComm, nVar, unit.get(), d);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void NominalReseNonHier(int nComm, int nVar, double** X, double** D, int opt) {
+  NominalReseNonHierT(nComm, nVar, X, D, opt);
+}
+
+void NominalReseNonHier(int nComm, int nVar, float** X, double** D, int opt) {
+  NominalReseNonHierT(nComm, nVar, X, D, opt);
+}

@@ -1,0 +1,24 @@
+// Small routines that the trait-subset ranking and its settings dialog share:
+// the per-trait attribute vectors put into the order of a trait subset, the
+// partition of a population-by-community matrix into its parts, and the test
+// for a nominal variable among type codes. None reads or writes session state.
+//
+// Conventions: vectors and matrices are 0-based; an order holds 1-based
+// positions. Type codes: 1 binary, 2 nominal, 3 quantitative, 4 ordinal.
+#pragma once
+
+// Each of the four vectors (n entries) is rearranged in place so that entry i
+// becomes the former entry at position order[i] - 1. An order entry outside
+// 1..n leaves entry i as it was.
+void ReorderVectors(int n, const int* order, int* states, int* types, float* ranges, float* weights);
+
+// data is nPop rows by nComm columns, changed in place; totals[c][0] receives
+// the sum of column c (every value added, -999 included). Then, for every cell
+// above 0: part 3 sets it to the column's mean per present population,
+// totals / richness[c]; part 2 subtracts that mean from it (and the totals
+// are cleared afterwards); part 1 changes nothing. A community whose richness
+// is not above 0 keeps its cells (there is no mean to take).
+void DataPartitionL(int nPop, int nComm, const int* richness, int part, float** data, float** totals);
+
+// True when some of the n type codes is 2 (nominal); false for n below 1.
+bool HasQualitTrait(int n, const int* types);

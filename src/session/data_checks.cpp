@@ -1,0 +1,465 @@
+#include "session/data_checks.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/console_input.hpp"
+#include "base/file_access.hpp"
+#include "base/missing.hpp"
+#include "base/progress.hpp"
+#include "session/globals.hpp"
+
+namespace {
+
+// W values at most this far from 0 make an OTU absent for CheckData.
+constexpr double kAbsentW = 1e-13;
+constexpr std::size_t kLabelChars = 4;
+constexpr std::size_t kNameInEntry = 65;
+
+// Rows whose keep flag is set come first, in their order, then the others:
+// row pointers only are exchanged.
+template <class T>
+void KeepRows(T** rows, int n, const std::vector<char>& keep) {
+  std::vector<T*> order;
+  order.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    if (keep[i]) order.push_back(rows[i]);
+  for (int i = 0; i < n; ++i)
+    if (!keep[i]) order.push_back(rows[i]);
+  std::copy(order.begin(), order.end(), rows);
+}
+
+// The same for the first n cells of one row.
+template <class T>
+void KeepColumns(T* row, int n, const std::vector<char>& keep, std::vector<T>& scratch) {
+  scratch.clear();
+  for (int j = 0; j < n; ++j)
+    if (keep[j]) scratch.push_back(row[j]);
+  for (int j = 0; j < n; ++j)
+    if (!keep[j]) scratch.push_back(row[j]);
+  std::copy(scratch.begin(), scratch.end(), row);
+}
+
+bool IsMark(char c) { return c == '1'; }
+
+// Species of equal names become the first of them: its OTU marks (columns
+// of cstSppMap) and, with the community map, its community marks take those
+// of the others; the others move behind the kept species.
+void MergeEqualSpecies(bool withCommunityMap) {
+  const int n = nSpp;
+  if (n < 2) return;
+  std::unordered_map<std::string_view, int> first;
+  first.reserve(static_cast<std::size_t>(n));
+  std::vector<int> target(static_cast<std::size_t>(n));
+  std::vector<char> keep(static_cast<std::size_t>(n), 0);
+  std::vector<int> keptAt;  // old index of each kept species
+  for (int j = 0; j < n; ++j) {
+    const auto [it, inserted] = first.try_emplace(std::string_view(spp[j]), static_cast<int>(keptAt.size()));
+    target[j] = it->second;
+    if (inserted) {
+      keep[j] = 1;
+      keptAt.push_back(j);
+    }
+  }
+  const int kept = static_cast<int>(keptAt.size());
+  if (kept == n) return;
+
+  // Columns in place: target[j] <= j, and a kept column's new place has been
+  // read before it is written.
+  const int otus = std::min(tcst, cstSppMap.rows());
+  for (int o = 0; o < otus; ++o) {
+    char* row = cstSppMap[o];
+    for (int j = 0; j < n; ++j) {
+      if (keep[j]) row[target[j]] = row[j];
+      else if (IsMark(row[j])) row[target[j]] = '1';
+    }
+  }
+  if (withCommunityMap) {
+    for (int j = 0; j < n; ++j) {
+      if (keep[j]) continue;
+      char* into = sppRelMap[keptAt[target[j]]];
+      const char* from = sppRelMap[j];
+      for (int c = 0; c < ncsm; ++c)
+        if (IsMark(from[c])) into[c] = '1';
+    }
+    KeepRows(sppRelMap.get(), n, keep);
+  }
+  KeepRows(spp.get(), n, keep);
+  nSpp = kept;
+}
+
+// The first up to 4 characters: what CheckIdenticalLabels compares.
+std::string LabelKey(std::string_view label) { return std::string(label.substr(0, kLabelChars)); }
+
+// The first 2 characters of the name, then up to 2 characters from the first
+// position k (1-based, k >= 3) whose character follows a blank and is not one.
+std::string FirstLabel(const std::string& name) {
+  std::string label = name.substr(0, 2);
+  for (std::size_t k = 3; k <= name.size(); ++k) {
+    if (name[k - 2] == ' ' && name[k - 1] != ' ') {
+      label += name.substr(k - 1, 2);
+      break;
+    }
+  }
+  return label;
+}
+
+// The tail t[from..) as an odometer over '!'..'~', last character fastest;
+// false when it has gone round.
+bool AdvanceTail(std::string& t, std::size_t from) {
+  for (std::size_t q = t.size(); q-- > from;) {
+    if (t[q] < '~') {
+      ++t[q];
+      return true;
+    }
+    t[q] = '!';
+  }
+  return false;
+}
+
+// Steps the characters of the label through '!'..'~', the last one, then the
+// last two, ... (lengthening the label up to 4 characters) until a free label
+// turns up. False when every label tried is taken.
+template <class Taken>
+bool StepToFreeLabel(std::string& label, const Taken& taken) {
+  const std::string base = label;
+  for (std::size_t length = std::max<std::size_t>(base.size(), 1); length <= kLabelChars; ++length) {
+    for (std::size_t tail = 1; tail <= length; ++tail) {
+      const std::size_t from = length - tail;
+      std::string t = base;
+      t.resize(length);
+      std::fill(t.begin() + static_cast<std::ptrdiff_t>(from), t.end(), '!');
+      do {
+        if (!taken(t)) {
+          label = t;
+          return true;
+        }
+      } while (AdvanceTail(t, from));
+    }
+  }
+  return false;
+}
+
+void CreateSpeciesLabels() {
+  std::unordered_set<std::string> used;
+  used.reserve(static_cast<std::size_t>(nSpp));
+  const auto taken = [&](const std::string& l) { return used.count(LabelKey(l)) > 0; };
+  for (int s = 0; s < nSpp; ++s) {
+    const std::string name(spp[s]);
+    std::string label = FirstLabel(name);
+    for (std::size_t p = 0; p < kLabelChars && taken(label); ++p) {
+      if (p < label.size()) label[p] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[p])));
+    }
+    for (std::size_t p = 0; p < kLabelChars && taken(label); ++p) {
+      if (p < label.size() && static_cast<unsigned char>(label[p]) < 0xFF)
+        label[p] = static_cast<char>(static_cast<unsigned char>(label[p]) + 1);
+    }
+    if (taken(label)) StepToFreeLabel(label, taken);
+    used.insert(LabelKey(label));
+    SetLabel(spp, s, label + " " + name.substr(0, kNameInEntry));
+  }
+}
+
+template <class T>
+void GrowVector(OwnedVector<T>& v, int n) {
+  if (v.size() >= n) return;
+  OwnedVector<T> bigger(n);
+  std::copy(v.get(), v.get() + v.size(), bigger.get());
+  v = std::move(bigger);
+}
+
+// Distinct two-character codes of a trait, with or without frequencies and
+// group; the list is searched up to `limit(count)` entries.
+template <class Limit>
+void CountCodes(int trait, int nOTUs, int* count, char** codes, char** found, int* frequencies, int freqLength,
+                const int* groupOf, int group, const Limit& limit) {
+  *count = 0;
+  if (frequencies)
+    for (int k = 0; k < freqLength; ++k) frequencies[k] = 0;
+  for (int o = 0; o < nOTUs; ++o) {
+    if (groupOf && groupOf[o] != group) continue;
+    const char c0 = codes[o][2 * trait];
+    const char c1 = codes[o][2 * trait + 1];
+    const int end = limit(*count);
+    for (int k = 0; k < end; ++k) {
+      char* entry = found[k];
+      const bool isFree = entry[0] == '\0';
+      if (isFree) {
+        entry[0] = c0;
+        entry[1] = c1;
+        entry[2] = '\0';
+        ++*count;
+      }
+      if (isFree || (entry[0] == c0 && entry[1] == c1)) {
+        if (frequencies && k < freqLength) ++frequencies[k];
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void CheckSpecies(int labelOption) {
+  HandleEventInfoWhere("CheckSpecies");
+  nSpp = tcst;
+  if (cstSppMap.rows() < tcst || cstSppMap.cols() < tcst) cstSppMap = OwnedMatrix<char>(tcst, tcst);
+  for (int i = 0; i < tcst; ++i) {
+    std::memset(cstSppMap[i], '0', static_cast<std::size_t>(tcst));
+    cstSppMap[i][i] = '1';
+  }
+  MergeEqualSpecies(false);
+  if (labelOption == 2) CreateSpeciesLabels();
+}
+
+void SpeciesReleveMap() {
+  HandleEventInfoWhere("SpeciesReleveMap");
+  for (int s = 0; s < nSpp; ++s) std::memset(sppRelMap[s], '0', static_cast<std::size_t>(ncsm));
+  for (int o = 0; o < tcst; ++o) {
+    const char* links = cstSppMap[o];
+    const float* w = cadat[o];
+    for (int s = 0; s < nSpp; ++s) {
+      if (!IsMark(links[s])) continue;
+      char* marks = sppRelMap[s];
+      for (int c = 0; c < ncsm; ++c)
+        if (w[c] != 0) marks[c] = '1';
+    }
+  }
+}
+
+void CountStates(int nTraits, int nOTUs, int* states, float** B) {
+  HandleEventInfoWhere("CountStates");
+  std::vector<float> column;
+  column.reserve(static_cast<std::size_t>(std::max(nOTUs, 0)));
+  for (int j = 0; j < nTraits; ++j) {
+    column.clear();
+    bool nan = false;
+    for (int i = 0; i < nOTUs; ++i) {
+      const float v = B[i][j];
+      if (std::isnan(v)) nan = true;
+      else column.push_back(v);
+    }
+    std::sort(column.begin(), column.end());
+    states[j] = static_cast<int>(std::unique(column.begin(), column.end()) - column.begin()) + (nan ? 1 : 0);
+  }
+}
+
+void RangeStates(int nTraits, int nOTUs, float** B, const int* types, float* ranges) {
+  HandleEventInfoWhere("RangeStates");
+  for (int j = 0; j < nTraits; ++j) {
+    if (types[j] != 3) continue;
+    int present = 0;
+    float lo = 0, hi = 0;
+    for (int i = 0; i < nOTUs; ++i) {
+      const float v = B[i][j];
+      if (IsMissing(v) || std::isnan(v)) continue;
+      if (present++ == 0) lo = hi = v;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    ranges[j] = present >= 2 ? hi - lo : 0.0f;
+  }
+}
+
+void AddSpeciesChar() {
+  HandleEventInfoWhere("AddSpeciesChar");
+  const int t = nch;
+  if (csm_Float.cols() < t + 1) {
+    OwnedMatrix<float> bigger(std::max(tcst, csm_Float.rows()), t + 1);
+    for (int o = 0; o < csm_Float.rows(); ++o) std::copy(csm_Float[o], csm_Float[o] + t, bigger[o]);
+    csm_Float = std::move(bigger);
+  }
+  if (chLabel.rows() < t + 1) {
+    OwnedMatrix<char> bigger = MakeLabels(t + 1, kLabelLength);
+    for (int k = 0; k < t; ++k) SetLabel(bigger, k, chLabel[k]);
+    chLabel = std::move(bigger);
+  }
+  GrowVector(chtype, t + 1);
+  GrowVector(onsta, t + 1);
+  GrowVector(chrange, t + 1);
+  for (int o = 0; o < tcst; ++o) {
+    float v = kMissing<float>;
+    for (int s = 0; s < nSpp; ++s)
+      if (IsMark(cstSppMap[o][s])) v = static_cast<float>(s + 1);
+    csm_Float[o][t] = v;
+  }
+  nch = t + 1;
+  chtype[t] = 2;
+  SetLabel(chLabel, t, "sp");
+}
+
+void CheckData(int option) {
+  HandleEventInfoWhere("CheckData");
+  const int n = tcst;
+  std::vector<char> keep(static_cast<std::size_t>(std::max(n, 0)), 0);
+  int kept = 0;
+  for (int o = 0; o < n; ++o) {
+    const float* w = cadat[o];
+    for (int c = 0; c < ncsm; ++c) {
+      if (!(std::fabs(static_cast<double>(w[c])) <= kAbsentW)) {
+        keep[o] = 1;
+        ++kept;
+        break;
+      }
+    }
+  }
+  if (kept < n) {
+    KeepRows(csm_Float.get(), n, keep);
+    KeepRows(cadat.get(), n, keep);
+    if (nSpp > 0) KeepRows(cstSppMap.get(), n, keep);
+    if (hasPhylogeny) {
+      if (phylogenyRese.rows() >= n && phylogenyRese.cols() >= n) {
+        KeepRows(phylogenyRese.get(), n, keep);
+        std::vector<double> scratch;
+        for (int i = 0; i < n; ++i) KeepColumns(phylogenyRese[i], n, keep, scratch);
+      }
+      if (phylogenyData.rows() >= n) KeepRows(phylogenyData.get(), n, keep);
+    }
+    tcst = kept;
+  }
+  if (nSpp > 0) {
+    CheckSpeciesMerge();
+    CheckCSTsSameSpecies();
+  }
+  GrowVector(ncst, ncsm);
+  std::fill(ncst.get(), ncst.get() + ncsm, 0);
+  for (int o = 0; o < tcst; ++o) {
+    const float* w = cadat[o];
+    for (int c = 0; c < ncsm; ++c)
+      if (w[c] != 0) ++ncst[c];
+  }
+  emptyReleves = static_cast<int>(std::count(ncst.get(), ncst.get() + ncsm, 0));
+  GrowVector(onsta, nch);
+  GrowVector(chrange, nch);
+  if (option == 1) CountStates(nch, tcst, onsta, csm_Float);
+  if (std::find(chtype.get(), chtype.get() + nch, 3) != chtype.get() + nch)
+    RangeStates(nch, tcst, csm_Float, chtype, chrange);
+  if (nSpp >= 1) TrimSpecies(tcst);
+}
+
+void TrimSpecies(int nOTUs) {
+  HandleEventInfoWhere("TrimSpecies");
+  const int otus = std::min(nOTUs, cstSppMap.rows());
+  const int n = nSpp;
+  std::vector<char> keep(static_cast<std::size_t>(std::max(n, 0)), 0);
+  for (int o = 0; o < otus; ++o) {
+    const char* links = cstSppMap[o];
+    for (int s = 0; s < n; ++s)
+      if (IsMark(links[s])) keep[s] = 1;
+  }
+  int kept = 0;
+  for (int s = 0; s < n; ++s) {
+    if (keep[s]) keep[s] = std::any_of(sppRelMap[s], sppRelMap[s] + ncsm, IsMark);
+    kept += keep[s];
+  }
+  if (kept < n) {
+    KeepRows(spp.get(), n, keep);
+    KeepRows(sppRelMap.get(), n, keep);
+    std::vector<char> scratch;
+    for (int o = 0; o < cstSppMap.rows(); ++o) KeepColumns(cstSppMap[o], n, keep, scratch);
+    nSpp = kept;
+  }
+  for (int o = 0; o < otus; ++o) {
+    char* links = cstSppMap[o];
+    const float* w = cadat[o];
+    for (int s = 0; s < nSpp; ++s) {
+      if (!IsMark(links[s])) continue;
+      const char* marks = sppRelMap[s];
+      bool shared = false;
+      for (int c = 0; c < ncsm && !shared; ++c) shared = w[c] != 0 && IsMark(marks[c]);
+      if (!shared) links[s] = '0';
+    }
+  }
+}
+
+void CheckSpeciesMerge() {
+  HandleEventInfoWhere("CheckSpeciesMerge");
+  MergeEqualSpecies(true);
+}
+
+void CheckCSTsSameSpecies() {
+  HandleEventInfoWhere("CheckCSTsSameSpecies");
+  int trait = -1;
+  for (int k = 0; k < nch; ++k)
+    if (std::strcmp(chLabel[k], "sp") == 0) trait = k;
+  if (trait < 0 || tcst < 1) return;
+  // last[s]: the latest OTU seen of species s.
+  std::vector<int> last(static_cast<std::size_t>(std::max(nSpp, 0)), -1);
+  for (int o = 0; o < tcst; ++o) {
+    const char* links = nSpp > 0 ? cstSppMap[o] : nullptr;
+    int from = -1;
+    for (int s = 0; s < nSpp; ++s)
+      if (IsMark(links[s])) from = std::max(from, last[s]);
+    csm_Float[o][trait] = from >= 0 ? csm_Float[from][trait] : static_cast<float>(o);
+    for (int s = 0; s < nSpp; ++s)
+      if (IsMark(links[s])) last[s] = o;
+  }
+}
+
+int CheckIdenticalLabels(const char* label, char** labels, int n) {
+  for (int i = 0; i < n; ++i)
+    if (std::strncmp(label, labels[i], kLabelChars) == 0) return 1;
+  return 0;
+}
+
+int MatchSpeciesCST(int n, char** map, int* ids) {
+  HandleEventInfoWhere("MatchSpeciesCST");
+  if (n < 1) return 0;
+  std::unordered_map<int, int> first;
+  first.reserve(static_cast<std::size_t>(n));
+  std::vector<char> keep(static_cast<std::size_t>(n), 0);
+  std::vector<int> keptAt;
+  for (int i = 0; i < n; ++i) {
+    const auto [it, inserted] = first.try_emplace(ids[i], static_cast<int>(keptAt.size()));
+    if (inserted) {
+      keep[i] = 1;
+      keptAt.push_back(i);
+      continue;
+    }
+    char* into = map[keptAt[it->second]];
+    for (int s = 0; s < nSpp; ++s)
+      if (IsMark(map[i][s])) into[s] = '1';
+  }
+  KeepRows(map, n, keep);
+  std::vector<int> scratch;
+  KeepColumns(ids, n, keep, scratch);
+  return static_cast<int>(keptAt.size());
+}
+
+void MatchSpeciesCSTPooled(int nOTUs, int nGroups, char** otuMap, char** groupMap, const int* groupOf) {
+  HandleEventInfoWhere("MatchSpeciesCSTPooled");
+  for (int g = 0; g < nGroups; ++g) std::memset(groupMap[g], '0', static_cast<std::size_t>(std::max(nSpp, 0)));
+  for (int o = 0; o < nOTUs; ++o) {
+    const int g = groupOf[o];
+    if (g < 1 || g > nGroups) continue;
+    for (int s = 0; s < nSpp; ++s)
+      if (IsMark(otuMap[o][s])) groupMap[g - 1][s] = '1';
+  }
+}
+
+void ReadCharState(InputStream& s, char* destination, const char* name) {
+  const int state = ToIntOrFail(ScanNumber(s, name, "-", 0, 99), name);
+  std::snprintf(destination, 3, "%02d", state);
+}
+
+void CountStatesChar(int trait, int nOTUs, int* count, char** codes, char** found) {
+  CountCodes(trait, nOTUs, count, codes, found, nullptr, 0, nullptr, 0, [nOTUs](int) { return nOTUs; });
+}
+
+void CountStatesFreqChar(int trait, int nOTUs, int* count, char** codes, char** found, int* frequencies) {
+  CountCodes(trait, nOTUs, count, codes, found, frequencies, nOTUs, nullptr, 0, [nOTUs](int) { return nOTUs; });
+}
+
+void CountStatesFreqGroup(int trait, int nOTUs, int* count, char** codes, char** found, int* frequencies,
+                          int freqLength, const int* groupOf, int group) {
+  CountCodes(trait, nOTUs, count, codes, found, frequencies, freqLength, groupOf, group,
+             [](int counted) { return counted + 1; });
+}

@@ -1,0 +1,286 @@
+#include "session/raw_matrix_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <optional>
+#include <utility>
+
+#include "base/console.hpp"
+#include "base/file_access.hpp"
+#include "base/recovery.hpp"
+#include "session/data_file_reader.hpp"
+#include "session/globals.hpp"
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Bytes of a token kept; a longer token is neither a label nor a sensible number.
+constexpr std::size_t kTokenKeep = 1024;
+// Characters of a token shown in a message.
+constexpr std::size_t kTokenShown = 40;
+// The reservation made before the values arrive; storage grows beyond it.
+constexpr std::size_t kFirstReserve = std::size_t{1} << 16;
+
+bool IsSeparator(int c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == ',' || c == ';'; }
+bool IsWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits], nothing else.
+bool IsDecimalNumber(std::string_view t) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == t.size();
+}
+
+}  // namespace
+
+RawDataFile::RawDataFile(std::FILE* fp, std::string name) : fp_(fp), name_(std::move(name)), buf_(kChunk) {
+  if (const std::optional<std::uint64_t> size = RegularFileSize(fp_)) {
+    size_ = *size;
+    sizeKnown_ = true;
+  }
+  eof_ = fp_ == nullptr;
+}
+
+RawDataFile::~RawDataFile() {
+  if (fp_) std::fclose(fp_);
+}
+
+RawDataFile::RawDataFile(RawDataFile&& o) noexcept
+    : fp_(std::exchange(o.fp_, nullptr)),
+      name_(std::move(o.name_)),
+      buf_(std::move(o.buf_)),
+      pos_(o.pos_),
+      end_(o.end_),
+      offset_(o.offset_),
+      size_(o.size_),
+      sizeKnown_(o.sizeKnown_),
+      eof_(std::exchange(o.eof_, true)),
+      atStart_(o.atStart_),
+      lastWasCR_(o.lastWasCR_),
+      line_(o.line_),
+      token_(std::move(o.token_)),
+      tokenCut_(o.tokenCut_),
+      tokenLine_(o.tokenLine_),
+      consumed_(o.consumed_) {}
+
+bool RawDataFile::Fill() {
+  if (eof_) return false;
+  offset_ += end_;
+  pos_ = end_ = 0;
+  const std::size_t n = std::fread(buf_.data(), 1, buf_.size(), fp_);
+  end_ = n;
+  if (n == 0) eof_ = true;
+  if (atStart_) {
+    atStart_ = false;
+    if (n >= 3 && static_cast<unsigned char>(buf_[0]) == 0xEF && static_cast<unsigned char>(buf_[1]) == 0xBB &&
+        static_cast<unsigned char>(buf_[2]) == 0xBF)
+      pos_ = 3;
+  }
+  return pos_ < end_;
+}
+
+int RawDataFile::Peek() {
+  if (pos_ == end_ && !Fill()) return EOF;
+  return static_cast<unsigned char>(buf_[pos_]);
+}
+
+int RawDataFile::Next() {
+  if (pos_ == end_ && !Fill()) return EOF;
+  const int c = static_cast<unsigned char>(buf_[pos_++]);
+  if (c == '\r' || (c == '\n' && !lastWasCR_)) ++line_;
+  lastWasCR_ = c == '\r';
+  return c;
+}
+
+bool RawDataFile::NextToken() {
+  int c;
+  do c = Next();
+  while (c != EOF && IsSeparator(c));
+  if (c == EOF) return false;
+  tokenLine_ = line_;
+  token_.clear();
+  tokenCut_ = false;
+  for (; c != EOF && !IsSeparator(c); c = Next()) {
+    if (token_.size() < kTokenKeep) token_.push_back(static_cast<char>(c));
+    else tokenCut_ = true;
+  }
+  return true;
+}
+
+std::string RawDataFile::ShownToken() const {
+  if (token_.size() <= kTokenShown && !tokenCut_) return token_;
+  return token_.substr(0, kTokenShown) + "...";
+}
+
+void RawDataFile::Fail() {
+  eof_ = true;
+  FailReading(fp_, name_);
+}
+
+void RawDataFile::EndedEarly(std::size_t expected, std::size_t found, const char* what) {
+  std::fprintf(stderr, "\nFile %s ends at line %zu: %zu %s were expected, %zu found.\n", name_.c_str(),
+               tokenLine_, expected, what, found);
+  Fail();
+}
+
+void RawDataFile::RefuseTooShort(std::size_t count, const char* what) {
+  std::fprintf(stderr, "\nFile %s is too short for the %zu %s expected.\n", name_.c_str(), count, what);
+  Fail();
+}
+
+bool RawDataFile::MayHold(std::size_t count) const {
+  if (!sizeKnown_ || count == 0) return true;
+  const std::uint64_t at = offset_ + pos_;
+  const std::uint64_t left = size_ > at ? size_ - at : 0;
+  // count values need count characters and count - 1 separators.
+  return count <= left / 2 + 1;
+}
+
+template <class T>
+std::vector<T> RawDataFile::Values(std::size_t count, const char* what) {
+  std::vector<T> values;
+  // All at once when the file can hold them; otherwise growing as they come.
+  values.reserve(sizeKnown_ && MayHold(count) ? count : std::min(count, kFirstReserve));
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!NextToken()) EndedEarly(count, k, what);
+    ++consumed_;
+    if (tokenCut_ || !IsDecimalNumber(token_)) {
+      std::fprintf(stderr, "\nFile %s, line %zu: \"%s\" is not a number; a missing value is written -999.\n",
+                   name_.c_str(), tokenLine_, ShownToken().c_str());
+      Fail();
+    }
+    // from_chars rounds correctly and knows no locale; what it calls out of
+    // range (overflow, and also underflow) goes through strtod to tell them apart.
+    const char* first = token_.data();
+    const char* last = first + token_.size();
+    if (*first == '+') ++first;
+    T v{};
+    const std::from_chars_result r = std::from_chars(first, last, v);
+    if (r.ec != std::errc() || r.ptr != last) {
+      char* stop = nullptr;
+      v = CLocaleStrToReal<T>(token_.c_str(), &stop);
+    }
+    if (!std::isfinite(v)) {
+      std::fprintf(stderr, "\nFile %s, line %zu: %s is too large for the data.\n", name_.c_str(), tokenLine_,
+                   ShownToken().c_str());
+      Fail();
+    }
+    values.push_back(v);
+  }
+  return values;
+}
+
+template std::vector<float> RawDataFile::Values<float>(std::size_t, const char*);
+template std::vector<double> RawDataFile::Values<double>(std::size_t, const char*);
+
+std::vector<std::string> RawDataFile::Labels(std::size_t count, const char* what) {
+  std::vector<std::string> labels;
+  labels.reserve(std::min(count, kFirstReserve));
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!NextToken()) EndedEarly(count, k, what);
+    ++consumed_;
+    if (tokenCut_ || token_.size() > static_cast<std::size_t>(kLabelLength)) {
+      std::fprintf(stderr, "\nFile %s, line %zu: the label \"%s\" has more than %d characters.\n", name_.c_str(),
+                   tokenLine_, ShownToken().c_str(), kLabelLength);
+      Fail();
+    }
+    labels.push_back(token_);
+  }
+  return labels;
+}
+
+std::vector<std::string> RawDataFile::Names(std::size_t count, std::size_t maxLength, const char* what) {
+  std::vector<std::string> names;
+  names.reserve(std::min(count, kFirstReserve));
+  for (std::size_t k = 0; k < count; ++k) {
+    int c;
+    do c = Next();
+    while (c != EOF && (c == ' ' || c == '\t' || c == '\n' || c == '\r'));
+    if (c == EOF) EndedEarly(count, k, what);
+    tokenLine_ = line_;
+    ++consumed_;
+    std::string name;
+    for (; c != EOF && c != '\n' && c != '\r'; c = Next()) {
+      if (name.size() < maxLength) name.push_back(c == '\t' ? ' ' : static_cast<char>(c));
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+void RawDataFile::ExpectEnd(bool namesFile) {
+  if (namesFile) {
+    int c;
+    do c = Next();
+    while (c != EOF && IsWhite(c));
+    if (c == EOF) return;
+    const std::size_t at = line_;
+    std::string rest;
+    for (; c != EOF && c != '\n' && c != '\r' && rest.size() <= kTokenShown; c = Next())
+      rest.push_back(static_cast<char>(c));
+    if (rest.size() > kTokenShown) rest = rest.substr(0, kTokenShown) + "...";
+    std::fprintf(stderr, "\nFile %s, line %zu: \"%s\" is one name more than the %zu expected.\n", name_.c_str(), at,
+                 rest.c_str(), consumed_);
+    Fail();
+  }
+  if (!NextToken()) return;
+  std::fprintf(stderr,
+               "\nFile %s, line %zu: \"%s\" comes after the %zu values and labels expected.\n"
+               "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n",
+               name_.c_str(), tokenLine_, ShownToken().c_str(), consumed_);
+  Fail();
+}
+
+std::FILE* OpenRawFile(const std::string& name) { return fopenck(name, nullptr, "r"); }
+
+void TranslateCode(InputStream& s, int coded, const float* codes, float* destination, const char* name, int row,
+                   int column, int) {
+  if (coded != 1) {
+    freadck(s, "%f", destination, name);
+    return;
+  }
+  std::string word;
+  freadck(s, "%s", &word, name);
+  const char c = word.empty() ? '\0' : word[0];
+  switch (c) {
+    case 'R': case 'r': *destination = codes[0]; return;
+    case '+': *destination = codes[1]; return;
+    case '0': *destination = 0.0f; return;
+    case '1': case '2': case '3': case '4': case '5': *destination = codes[2 + (c - '1')]; return;
+    default: break;
+  }
+  chLabel.reset();
+  reLabel.reset();
+  ncst.reset();
+  onsta.reset();
+  chtype.reset();
+  chrange.reset();
+  cadat.reset();
+  csm.reset();
+  std::fprintf(stderr, "Extraneous cover-abundance code:");
+  std::fprintf(stderr, "%c\n", c);
+  std::fprintf(stderr, "Check file %s !!!\n", name ? name : s.Name().c_str());
+  std::fprintf(stderr, "1st dimension: %d \n", row + 1);
+  std::fprintf(stderr, "2st dimension: %d \n", column + 1);
+  throw RecoveryError(kRecoverToMainMenu);
+}

@@ -1,0 +1,115 @@
+// Reading the user's raw data files: the matrices B (OTUs by traits), W (OTUs
+// in communities), F (phylogenetic resemblances) and E (ecosystem variables),
+// the labels written after a matrix, and the species names, one per line.
+//
+// Conventions:
+// - A raw file is a run of tokens separated by blanks, tabs, line ends, ","
+//   and ";" (spreadsheet exports read as they are); a UTF-8 byte-order mark
+//   at the start is skipped. Lines are counted from 1 (a CR, an LF or a
+//   CR LF pair ends a line).
+// - A value token is one whole finite decimal number: an optional sign,
+//   digits with an optional decimal point, an optional exponent. It must fit
+//   its element type (float for B, W, E; double for F). -999 is the missing
+//   value and is kept as it is. "NA", "?", "nan", "inf", "1,5" read as a
+//   whole, hexadecimal numbers: all refused.
+// - A label token is one word of at most kLabelLength (10) characters.
+// - Species names are read by lines: leading blanks, tabs and line ends are
+//   skipped, a name ends at the line end, tabs become blanks, a name longer
+//   than the limit is cut and the rest of its line dropped.
+// - A file holds exactly what the caller asks of it; after that only
+//   separators (white space for a file of names). ExpectEnd checks it.
+// - Values gather in storage that grows as they are read, so a count typed
+//   far too large fails on the file (it ends early), never in allocation.
+//   Counts are size_t.
+//
+// Every refusal writes on stderr what is wrong, with the file's name, the
+// line and the token (a token that is not a number also gets the hint that a
+// missing value is written -999; a surplus token the hint of a count typed
+// too small or of a decimal comma), then "\nfile %s " with the file's name,
+// rings the bell and raises recovery code 2.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/input_stream.hpp"
+
+class RawDataFile {
+ public:
+  // Takes ownership of fp (closed by the destructor); `name` names the file
+  // in every message.
+  RawDataFile(std::FILE* fp, std::string name);
+  ~RawDataFile();
+  RawDataFile(const RawDataFile&) = delete;
+  RawDataFile& operator=(const RawDataFile&) = delete;
+  RawDataFile(RawDataFile&& o) noexcept;
+  RawDataFile& operator=(RawDataFile&&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  // The next `count` values in file order. `what` says what they are in the
+  // message of an early end ("values of matrix B").
+  template <class T>
+  std::vector<T> Values(std::size_t count, const char* what);
+  // The next `count` labels (words of at most 10 characters).
+  std::vector<std::string> Labels(std::size_t count, const char* what);
+  // The next `count` names, one per line, each cut to maxLength characters.
+  std::vector<std::string> Names(std::size_t count, std::size_t maxLength, const char* what);
+  // Refuses anything but separators left in the file (white space only
+  // after names, when namesFile).
+  void ExpectEnd(bool namesFile = false);
+
+  // False when the rest of a regular file is too short to hold `count`
+  // values (one character each, separated). True for files of unknown size.
+  bool MayHold(std::size_t count) const;
+  // The early-end refusal for `count` values of `what` found missing
+  // before any is read (with MayHold).
+  [[noreturn]] void RefuseTooShort(std::size_t count, const char* what);
+
+ private:
+  bool Fill();
+  int Next();
+  int Peek();
+  // Skips separators; the next token (at most kTokenKeep bytes kept, with
+  // tokenCut_ set when it was longer); false at the end of the file.
+  bool NextToken();
+  [[noreturn]] void Fail();
+  [[noreturn]] void EndedEarly(std::size_t expected, std::size_t found, const char* what);
+  std::string ShownToken() const;
+
+  std::FILE* fp_;
+  std::string name_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::uint64_t offset_ = 0;  // file offset of buf_[0]
+  std::uint64_t size_ = 0;    // size of a regular file
+  bool sizeKnown_ = false;
+  bool eof_ = false;
+  bool atStart_ = true;
+  bool lastWasCR_ = false;
+  std::size_t line_ = 1;       // line of the next character
+  std::string token_;
+  bool tokenCut_ = false;
+  std::size_t tokenLine_ = 1;  // line where token_ starts
+  std::size_t consumed_ = 0;   // tokens (or names) taken so far
+};
+
+// Opens `name` (no folder prefix) for a raw read; nothing after fopenck's
+// message when it does not open.
+std::FILE* OpenRawFile(const std::string& name);
+
+// One value of a matrix of the older importers, translating a
+// cover-abundance code when `coded` is 1: the first character of the word
+// read gives R or r the first of `codes`, + the second, 0 gives 0, 1 to 5 the
+// third to the seventh. Not coded: one "%f" value through freadck. A code
+// outside these releases the importer's arrays (chLabel, reLabel, ncst,
+// onsta, chtype, chrange, cadat, csm), writes "Extraneous cover-abundance
+// code:", the character, "Check file %s !!!", and the 1-based row and column
+// on stderr, and raises recovery code 5. `row` and `column` are 0-based.
+void TranslateCode(InputStream& s, int coded, const float* codes, float* destination, const char* name, int row,
+                   int column, int unused);

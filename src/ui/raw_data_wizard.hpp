@@ -1,0 +1,37 @@
+// The raw-data wizard: it asks which raw files the user has (B traits of
+// OTUs, F phylogenetic resemblances, W OTUs in communities, species names, E
+// ecosystem variables of the communities), their sizes, layouts and label
+// options, reads them through the raw-matrix reader (session/
+// raw_matrix_reader.hpp), fills the data part of the session state and
+// writes the session's formatted-data file (whichFormda).
+//
+// Conventions: arrays 0-based, B and W with OTUs as rows, E with communities
+// as rows, F OTUs by OTUs; -999 is kept as the missing value. Every raw file
+// is named and opened first and read when its turn comes; each must hold
+// exactly what the answers ask for, or the import stops with recovery code 2
+// before anything is written. Arrays are allocated only once the values that
+// fill them have been read, so a count typed far too large fails on the file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "base/arrays.hpp"
+
+// "Enter data file name: ", a line of at most 41 characters into `name`,
+// asked again until the file opens (fopenck reports each failure). Returns
+// the open stream; the caller closes it.
+std::FILE* ReadDataFileName(std::string& name);
+
+// The wizard. Reads the raw files, writes whichFormda with WriteFormda and
+// releases the arrays it filled (FreeGlobals2). No data checks run: OTUs
+// absent from every community stay.
+void IFFormat();
+
+// A matrix E for the older importers: the number of variables, their labels
+// (default or typed), the file (asked until it opens), the values (by
+// communities or by variables when there are two or more), then the kind of
+// matrix and the variable types as the wizard asks them. Sets envLabel,
+// envVarType, optEnvVarType and the kind flags; `matrix` receives
+// `communities` rows of *nVariables values; `name` the file's name.
+void OpenEnv(std::string& name, int communities, int* nVariables, OwnedMatrix<float>& matrix);

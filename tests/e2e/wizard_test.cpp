@@ -1,0 +1,430 @@
+// The raw-data wizard through the real binary: every import is reopened with
+// O, its formatted data compared with a file written by hand (time masked),
+// and every bad raw file stops the import with code 2 before anything is
+// written.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+
+namespace {
+
+// ---- the data set and its formatted data, written by hand --------------------
+// Three OTUs (Carex nigra, Carex nitida, Poa annua), traits t1 (type 3) and t2
+// (type 2), communities c1 and c2, variables e1 and e2.
+const std::string kB = "1.5 2\n-999 1\n3 2\nt1 t2\n";            // OTUs as rows
+const std::string kBByTraits = "1.5 -999 3\n2 1 2\nt1 t2\n";      // OTUs as columns
+const std::string kW = "1 0\n0 2.5\n3 1\nc1 c2\n";                // communities as columns
+const std::string kWByCommunities = "1 0 3\n0 2.5 1\nc1 c2\n";    // communities as rows
+const std::string kSpecies = "Carex nigra\nCarex nitida\nPoa annua\n";
+const std::string kEByCommunities = "5 1\n7 0\ne1 e2\n";
+const std::string kEByVariables = "5 7\n1 0\ne1 e2\n";
+
+const std::string kHeadAndMatrices =
+    "B.txt \n2 \nt1\tt2\t\n 3\t 2\t\n0\t0\t\n 3\t 2\t\n2 \nc1\tc2\t\n3 \n0\t0\t\n0\t0\t0\t0\t0\t0\t0\t\n\n"
+    "25Jun2016 \n1.5\t2\t\n-999\t1\t\n3\t2\t\n\n1\t0\t\n0\t2.5\t\n3\t1\t\n\n";
+const std::string kNone = "0 \n";
+const std::string kEnvKind2 = "2 \n97Sep08 \n2 \n3\t3\t\ne1\te2\t\nE.txt \n     5\t     7\t\n     1\t     0\t\n";
+const std::string kSpeciesCreated =
+    "3 \nS.txt \nCani Carex nigra\nCAni Carex nitida\nPoan Poa annua\n10\n01\n11\n100\n010\n001\n";
+const std::string kTail = "SMW 1\n0\n0\n<time>\n";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The answers of one import, from the file names to the last question.
+struct Answers {
+  bool f = false, species = false, e = false;
+  int otus = 3;
+  int bLabels = 2, bLayout = 2;
+  std::string types = "3 2";
+  std::string groups;  // empty: no groups
+  int fForm = 1;
+  int communities = 2, wLabels = 2, wLayout = 2;
+  std::string counts;  // the vector layout's whole entry dialogue
+  int speciesLabels = 2;
+  int nenv = 2, eLabels = 2, kind = 2;
+  std::string kind5;   // the variable-type dialogue of kind 5
+  std::string byWhat = "N";
+
+  std::string Script() const {
+    const auto n = [](int v) { return std::to_string(v) + "\n"; };
+    std::string s = "B.txt\n" + std::string(f ? "1\nF.txt\n" : "0\n") + "W.txt\n" +
+                    (species ? "1\nS.txt\n" : "0\n") + (e ? "1\nE.txt\n" : "0\n");
+    s += n(otus) + "2\n" + n(bLabels) + n(bLayout) + "k\n" + types + "\ny\n";
+    s += groups.empty() ? "0\n" : "1\nk\n" + groups + "\ny\n";
+    if (f) s += n(fForm);
+    s += n(communities) + n(wLabels) + n(wLayout) + counts;
+    if (species) s += n(speciesLabels);
+    if (e) {
+      s += n(nenv) + n(eLabels) + n(kind) + kind5;
+      if (nenv >= 2) s += byWhat + "\n";
+    }
+    return s;
+  }
+};
+
+struct Import {
+  const char* name;
+  std::map<std::string, std::string> files;
+  Answers answers;
+  std::string expected;  // the formatted data, time masked
+};
+
+std::map<std::string, std::string> BaseFiles() { return {{"B.txt", kB}, {"W.txt", kW}}; }
+
+std::map<std::string, std::string> With(std::map<std::string, std::string> files, const std::string& name,
+                                        const std::string& text) {
+  files[name] = text;
+  return files;
+}
+
+const std::string kBase = kHeadAndMatrices + kNone + kNone + kTail;
+
+std::vector<Import> Imports() {
+  std::vector<Import> v;
+  const auto add = [&](const char* name, std::map<std::string, std::string> files, Answers a, std::string expected) {
+    v.push_back({name, std::move(files), std::move(a), std::move(expected)});
+  };
+  Answers a;
+  add("B2 W2", BaseFiles(), a, kBase);
+  a.bLayout = 1;
+  add("B1", With(BaseFiles(), "B.txt", kBByTraits), a, kBase);
+  a = Answers();
+  a.wLayout = 1;
+  add("W1", With(BaseFiles(), "W.txt", kWByCommunities), a, kBase);
+  a = Answers();
+  a.bLabels = a.wLabels = 1;
+  add("default labels", {{"B.txt", "1.5 2\n-999 1\n3 2\n"}, {"W.txt", "1 0\n0 2.5\n3 1\n"}}, a,
+      Replace(Replace(kBase, "t1\tt2\t", "1\t2\t"), "c1\tc2\t", "1\t2\t"));
+  // The wizard runs no data check: an OTU absent from every community stays.
+  a = Answers();
+  add("absent OTU", With(BaseFiles(), "W.txt", "1 0\n0 0\n3 1\nc1 c2\n"), a,
+      Replace(kBase, "1\t0\t\n0\t2.5\t\n3\t1\t\n", "1\t0\t\n0\t0\t\n3\t1\t\n"));
+  a.groups = "1 2";
+  add("trait groups", BaseFiles(), a, kHeadAndMatrices + kNone + kNone + "SMW 1\n0\n1\n1\t2\t\n<time>\n");
+
+  // F: forms 1 (unscaled, scaled), 2 and 3 (tests/reference/wizard_phylogeny.py).
+  a = Answers();
+  a.f = true;
+  a.fForm = 1;
+  add("F1 unscaled", With(BaseFiles(), "F.txt", "0 .2 .4\n.2 0 .3\n.4 .3 0\n"), a,
+      kHeadAndMatrices + kNone + kNone + "SMW 1\n1\n3\n0\t0.2\t0.4\t\n0.2\t0\t0.3\t\n0.4\t0.3\t0\t\n0\n<time>\n");
+  add("F1 scaled", With(BaseFiles(), "F.txt", "0 2 4\n2 0 3\n4 3 0\n"), a,
+      kHeadAndMatrices + kNone + kNone + "SMW 1\n1\n3\n0\t0.5\t1\t\n0.5\t0\t0.75\t\n1\t0.75\t0\t\n0\n<time>\n");
+  const std::string similarities =
+      kHeadAndMatrices + kNone + kNone + "SMW 1\n1\n1\n1\t0.5\t0.2\t\n0.5\t1\t0.4\t\n0.2\t0.4\t1\t\n0\n<time>\n";
+  a.fForm = 2;
+  add("F2", With(BaseFiles(), "F.txt", "1 .5 .2\n.5 1 .4\n.2 .4 1\n"), a, similarities);
+  a.fForm = 3;
+  add("F3", With(BaseFiles(), "F.txt", "1\n.5 1\n.2 .4 1\n"), a, similarities);
+
+  // W in the vector layout: OTUs 1 and 2 in c1, OTU 3 in c2.
+  a = Answers();
+  a.wLayout = 3;
+  a.counts = "k\n2 1\ny\n";
+  const std::string vectorData = Replace(kBase, "1\t0\t\n0\t2.5\t\n3\t1\t\n", "1\t0\t\n2.5\t0\t\n0\t3\t\n");
+  add("W3", With(BaseFiles(), "W.txt", "1 2.5\n3\nc1 c2\n"), a, vectorData);
+  a = Answers();
+  add("W2 of the vector data", With(BaseFiles(), "W.txt", "1 0\n2.5 0\n0 3\nc1 c2\n"), a, vectorData);
+
+  // Species: labels in the file, or created.
+  a = Answers();
+  a.species = true;
+  a.speciesLabels = 1;
+  add("species 1", With(BaseFiles(), "S.txt", "Cnig Carex nigra\nCnit Carex nitida\nPann Poa annua\n"), a,
+      kHeadAndMatrices + kNone +
+          "3 \nS.txt \nCnig Carex nigra\nCnit Carex nitida\nPann Poa annua\n10\n01\n11\n100\n010\n001\n" + kTail);
+  a.speciesLabels = 2;
+  add("species 2", With(BaseFiles(), "S.txt", kSpecies), a, kHeadAndMatrices + kNone + kSpeciesCreated + kTail);
+  add("species line of 90 characters",
+      With(BaseFiles(), "S.txt", "Carex nigra " + std::string(78, 'x') + "\nCarex nitida\nPoa annua\n"), a,
+      kHeadAndMatrices + kNone +
+          Replace(kSpeciesCreated, "Cani Carex nigra\n", "Cani Carex nigra " + std::string(53, 'x') + "\n") + kTail);
+
+  // E: kinds 1 to 5, by communities or by variables, one variable.
+  a = Answers();
+  a.e = true;
+  const auto envFiles = With(BaseFiles(), "E.txt", kEByCommunities);
+  add("E kind 2 by N", envFiles, a, kHeadAndMatrices + kEnvKind2 + kNone + kTail);
+  a.byWhat = "t";
+  add("E kind 2 by T", With(BaseFiles(), "E.txt", kEByVariables), a, kHeadAndMatrices + kEnvKind2 + kNone + kTail);
+  a.byWhat = "n";
+  a.kind = 1;
+  add("E kind 1", envFiles, a, kHeadAndMatrices + Replace(kEnvKind2, "97Sep08 \n2 \n", "97Sep08 \n1 \n") + kNone + kTail);
+  a.kind = 3;
+  add("E kind 3", envFiles, a,
+      kHeadAndMatrices + Replace(kEnvKind2, "97Sep08 \n2 \n3\t3\t", "97Sep08 \n3 \n2\t2\t") + kNone + kTail);
+  a.kind = 4;
+  add("E kind 4", envFiles, a,
+      kHeadAndMatrices + Replace(kEnvKind2, "97Sep08 \n2 \n3\t3\t", "97Sep08 \n4 \n1\t1\t") + kNone + kTail);
+  a.kind = 5;
+  a.kind5 = "k\n1 3\ny\n";
+  add("E kind 5 mixed", envFiles, a,
+      kHeadAndMatrices + Replace(kEnvKind2, "97Sep08 \n2 \n3\t3\t", "97Sep08 \n5 \n1\t3\t") + kNone + kTail);
+  a.kind5 = "k\n3 3\ny\nn\n";  // not mixed, not corrected: kind 2, types stay
+  add("E kind 5 not mixed", envFiles, a, kHeadAndMatrices + kEnvKind2 + kNone + kTail);
+  a.kind5 = "k\n1 1\ny\ny\nk\n3 3\ny\n";  // the flags gather over the entries
+  add("E kind 5 corrected", envFiles, a,
+      kHeadAndMatrices + Replace(kEnvKind2, "97Sep08 \n2 \n", "97Sep08 \n5 \n") + kNone + kTail);
+  a = Answers();
+  a.e = true;
+  a.nenv = 1;
+  a.eLabels = 1;
+  add("E one variable", With(BaseFiles(), "E.txt", "5\n7\n"), a,
+      kHeadAndMatrices + "1 \n97Sep08 \n2 \n3\t\n1\t\nE.txt \n     5\t     7\t\n" + kNone + kTail);
+
+  // Everything at once.
+  a = Answers();
+  a.f = a.species = a.e = true;
+  a.fForm = 3;
+  a.groups = "2 1";
+  add("all files", With(With(With(BaseFiles(), "F.txt", "1\n.5 1\n.2 .4 1\n"), "S.txt", kSpecies), "E.txt",
+                        kEByCommunities),
+      a,
+      kHeadAndMatrices + kEnvKind2 + kSpeciesCreated +
+          "SMW 1\n1\n1\n1\t0.5\t0.2\t\n0.5\t1\t0.4\t\n0.2\t0.4\t1\t\n1\n2\t1\t\n<time>\n");
+  return v;
+}
+
+e2e::RunResult NewSession(const e2e::Session& s, const std::string& answers, const std::string& after = "C\nX\n") {
+  return s.Run("N\nw\n1\n" + answers + after);
+}
+
+TEST(Wizard, EachImportWritesTheFormattedDataAndReopens) {
+  for (const Import& c : Imports()) {
+    e2e::Session s;
+    for (const auto& [name, text] : c.files) s.Write(name, text);
+    const e2e::RunResult r = NewSession(s, c.answers.Script());
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_NE(r.out.find("SESSION MENU"), std::string::npos) << c.name;
+    EXPECT_EQ(e2e::MaskTimes(s.Read("wFormda.txt")), c.expected) << c.name;
+    EXPECT_EQ(s.Read("wTrk.txt"), "wFormda.txt\n07Jul17\n") << c.name;
+
+    const e2e::RunResult again = s.Run("O\nw\nC\nX\n");
+    EXPECT_EQ(again.status, 0) << c.name << "\n" << again.err;
+    EXPECT_EQ(again.out.find("DATA FOR SESSION"), std::string::npos) << c.name;
+    EXPECT_NE(again.out.find("SESSION MENU"), std::string::npos) << c.name;
+  }
+}
+
+// An import of B, W and E (by communities) with answers `a` (E given).
+e2e::RunResult ImportWithE(const e2e::Session& s, Answers a) {
+  s.Write("B.txt", kB);
+  s.Write("W.txt", kW);
+  s.Write("E.txt", kEByCommunities);
+  a.e = true;
+  return NewSession(s, a.Script());
+}
+
+TEST(Wizard, PromptsInTheirOrder) {
+  e2e::Session s;
+  const e2e::RunResult r = ImportWithE(s, Answers());
+  ASSERT_EQ(r.status, 0);
+  const std::string rule(70, '-');
+  const std::string expected =
+      "\n\nDATA FOR SESSION" + std::string(47 - 16 + 22, ' ') + "w\n" + rule +
+      "\nOptions:\n   1  format raw data \n   2  use formatted data from another session\n"
+      "   3  merge formatted data from two sessions\n   4  return to main menu \nType option no.: " +
+      "\n\nSPECIFYING THE AVAILABLE INPUT DATA:\n" + std::string(47 - 37 + 22, ' ') + "w\n" + rule +
+      "\nFor each data specified below indicate by 0/1 which are available\n\n"
+      "OTUs = Operational Taxonomic Units, refer to species, populations, individuals or other taxonomic rank\n"
+      "A matrix (B) with trait description of OTUs should be always specified.\n"
+      "Enter data file name: "
+      "A matrix (F) with phylogenetic resemblances of the OTUs 0/1\t"
+      "A matrix (W) with records of OTUS in commmunities should be always specified.\n"
+      "Enter data file name: "
+      "Species names of OTUs 0/1\t"
+      "A matrix (E) with ecosystem variables of the community sites 0/1\t"
+      "Enter data file name: " +
+      rule +
+      "\nNumber of OTUs: Enter number of traits (characters): Labels for traits: \n"
+      "   1  given by default \n   2  read labels at the end of file B.txt\nType option no.: "
+      "Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n"
+      "   1  OTUs as columns / traits as rows \n   2  OTUs as rows / traits as columns \nType option no.: "
+      "Trait type (1 for dichotomous, 2 for nominal, 3 for interval or ratio scale, 4 for ordinal): \n"
+      "Traits:     \t        t1\t        t2\t\n"
+      "Read input from file (f) or from the keyboard (k)? f/k " +
+      std::string(57, '\b') +
+      "Enter trait types: \tAre these correct? y/n "
+      "Wish to specify groups of traits? 0/1 " +
+      rule + "\nEnter number of communities:    Labels for communities: \n"
+             "   1  given by default \n   2  read labels at the end of file W.txt\nType option no.: "
+             "Format of matrix (W) with OTUs performances: \n   1  Communities as rows \n   2  Communities as columns\n"
+             "   3  Community data is a vector of OTUs performances in each community\nType option no.: " +
+      rule +
+      "\nNumber of environmental variables: Labels for environmental variables: \n"
+      "   1  given by default\n   2  read labels at the end of file E.txt\nType option no.: "
+      "Types of variables: \n   1 only quantitative variables, same units \n   2 only quantitative variables, "
+      "different units \n   3 only qualitative, non binary variables\n   4 only binary variables\n   5 several types \n"
+      "Type option no.: Data entered by communities(N) or by variables(T)?: ";
+  const std::size_t from = r.out.find("\n\nDATA FOR SESSION");
+  const std::size_t to = r.out.find("\n\nSESSION MENU");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(r.out.substr(from, to - from), expected);
+}
+
+TEST(Wizard, KindFivePromptShowsBlankLabelsAndAsksAgain) {
+  e2e::Session s;
+  Answers a;
+  a.kind = 5;
+  a.kind5 = "k\n3 4\ny\ny\nk\n2 3\ny\n";
+  const e2e::RunResult r = ImportWithE(s, a);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string prompt =
+      "Enter variable type (1:binary, 2:nominal, 3:quantitative interval or ratio scale, 4:ordinal): \n"
+      "Variable:    \t" + std::string(11, ' ') + std::string(11, ' ') + "Read input from file";
+  const std::size_t first = r.out.find(prompt);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Data not mixed as indicated!!!\nWish to correct manually? y/n ", first), std::string::npos);
+  EXPECT_NE(r.out.find(prompt, first + 1), std::string::npos);
+  EXPECT_NE(e2e::MaskTimes(s.Read("wFormda.txt")).find("97Sep08 \n5 \n2\t3\t\n"), std::string::npos);
+}
+
+TEST(Wizard, MessagesOfScaledDistancesAndEmptyCommunities) {
+  e2e::Session s;
+  s.Write("B.txt", kB);
+  s.Write("W.txt", "1 0\n0 -999\n3 0\nc1 c2\n");
+  s.Write("F.txt", "0 2 4\n2 0 3\n4 3 0\n");
+  s.Write("E.txt", "-999 -999\n-999 4\ne1 e2\n");
+  Answers a;
+  a.f = a.e = true;
+  const e2e::RunResult r = NewSession(s, a.Script());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nPhylogenetic distances were normalized to values in the range [0,1] by Dnorm = D/Dmax\n"),
+            std::string::npos);
+  const std::string wWarning =
+      "\nPlease check matrix W. Sampling unit %s has all values zero or missing (-999), which will generate "
+      "unreliable results.";
+  EXPECT_NE(r.out.find(Replace(wWarning, "%s", "c2")), std::string::npos);
+  EXPECT_EQ(r.out.find(Replace(wWarning, "%s", "c1")), std::string::npos);
+  const std::string eWarning =
+      "\nPlease check matrix E. Sampling unit %s has all values missing (-999), which will generate unreliable "
+      "results.";
+  EXPECT_NE(r.out.find(Replace(eWarning, "%s", "c1")), std::string::npos);
+  EXPECT_EQ(r.out.find(Replace(eWarning, "%s", "c2")), std::string::npos);
+}
+
+TEST(Wizard, VectorCountsAboveTheOTUsAreAskedAgain) {
+  e2e::Session s;
+  s.Write("B.txt", "1\n2\n3\n4\n5\n");
+  s.Write("W.txt", "1 2 3 4 5\n");
+  const std::string answers = "B.txt\n0\nW.txt\n0\n0\n5\n1\n1\n2\nk\n3\ny\n0\n3\n1\n3\nk\n2 2 2\ny\nk\n2 2 1\ny\n";
+  const e2e::RunResult r = s.Run("N\nw\n1\n" + answers + "C\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nThe numbers of OTUs add up to 6, more than the 5 OTUs. Enter them again.\n"
+                       "Number of OTUs in each community:\nCommunities:       \t1\t2\t3\t\n"),
+            std::string::npos);
+  EXPECT_EQ(e2e::MaskTimes(s.Read("wFormda.txt")),
+            "B.txt \n1 \n1\t\n 3\t\n0\t\n 5\t\n3 \n1\t2\t3\t\n5 \n0\t0\t0\t\n0\t0\t0\t0\t0\t0\t0\t\n\n"
+            "25Jun2016 \n1\t\n2\t\n3\t\n4\t\n5\t\n\n1\t0\t0\t\n2\t0\t0\t\n0\t3\t0\t\n0\t4\t0\t\n0\t0\t5\t\n\n"
+            "0 \n0 \nSMW 1\n0\n0\n<time>\n");
+}
+
+// ---- bad raw files ------------------------------------------------------------
+
+struct BadImport {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::string answers;
+  std::string named;  // the file (or "input") that stderr names
+};
+
+std::vector<BadImport> BadImports() {
+  std::vector<BadImport> v;
+  Answers a;
+  a.bLabels = 1;
+  v.push_back({"B short", With(BaseFiles(), "B.txt", "1.5 2\n-999 1\n3\n"), a.Script(), "B.txt"});
+  a = Answers();
+  v.push_back({"NA in B", With(BaseFiles(), "B.txt", "1.5 2\nNA 1\n3 2\nt1 t2\n"), a.Script(), "B.txt"});
+  v.push_back({"decimal comma", With(BaseFiles(), "B.txt", "1,5 2\n-999 1\n3 2\nt1 t2\n"), a.Script(), "B.txt"});
+  v.push_back({"16-character label", With(BaseFiles(), "B.txt", "1.5 2\n-999 1\n3 2\nt1 sixteencharacter\n"),
+               a.Script(), "B.txt"});
+  a.otus = 4;
+  v.push_back({"4 OTUs typed for 3", BaseFiles(), a.Script(), "B.txt"});
+  a = Answers();
+  a.communities = 1;
+  v.push_back({"W with too few communities typed", BaseFiles(), a.Script(), "W.txt"});
+  a = Answers();
+  a.f = true;
+  a.fForm = 3;
+  v.push_back({"F form 3 given full", With(BaseFiles(), "F.txt", "1 .5 .2\n.5 1 .4\n.2 .4 1\n"), a.Script(), "F.txt"});
+  a.fForm = 2;
+  v.push_back({"F short", With(BaseFiles(), "F.txt", "1 .5 .2\n.5 1 .4\n.2 .4\n"), a.Script(), "F.txt"});
+  a = Answers();
+  a.species = true;
+  v.push_back({"species too few", With(BaseFiles(), "S.txt", "Carex nigra\n\nCarex nitida\n"), a.Script(), "S.txt"});
+  v.push_back({"species too many", With(BaseFiles(), "S.txt", kSpecies + "Poa alpina\n"), a.Script(), "S.txt"});
+  a = Answers();
+  a.e = true;
+  v.push_back({"nan in E", With(BaseFiles(), "E.txt", "5 1\nnan 0\ne1 e2\n"), a.Script(), "E.txt"});
+  const std::string full = a.Script();
+  v.push_back({"end of input mid-wizard", With(BaseFiles(), "E.txt", kEByCommunities),
+               full.substr(0, full.find("3\n2\n") + 4), "input"});
+  return v;
+}
+
+TEST(Wizard, BadRawFilesStopTheImportBeforeAnythingIsWritten) {
+  for (const BadImport& c : BadImports()) {
+    e2e::Session s;
+    for (const auto& [name, text] : c.files) s.Write(name, text);
+    const e2e::RunResult r = s.Run("N\nw\n1\n" + c.answers + "C\nX\n");
+    EXPECT_EQ(r.status, 1) << c.name;
+    const std::string named = c.named == "input" ? "\nEnd of file input\n" : "\nfile " + c.named + " ";
+    EXPECT_NE(r.err.find(named + "\nEND OF FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos)
+        << c.name << "\n" << r.err;
+    EXPECT_FALSE(s.Exists("wFormda.txt")) << c.name;
+    EXPECT_EQ(s.Read("wTrk.txt"), "") << c.name;
+    // The session shows the session-data menu again.
+    const e2e::RunResult again = s.Run("O\nw\n4\nX\n");
+    EXPECT_EQ(again.status, 0) << c.name;
+    EXPECT_NE(again.out.find("DATA FOR SESSION"), std::string::npos) << c.name;
+  }
+}
+
+TEST(Wizard, BadFileMessagesNameLineAndToken) {
+  struct Case {
+    const char* file;
+    std::string text;
+    std::string message;
+  };
+  Answers a;
+  const std::vector<Case> cases = {
+      {"B.txt", "1.5 2\nNA 1\n3 2\nt1 t2\n",
+       "\nFile B.txt, line 2: \"NA\" is not a number; a missing value is written -999.\n"},
+      {"B.txt", "1,5 2\n-999 1\n3 2\nt1 t2\n",
+       "\nFile B.txt, line 4: \"t2\" comes after the 8 values and labels expected.\n"
+       "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n"},
+      {"B.txt", "1.5 2\n-999 1\n3 2\nt1 sixteencharacter\n",
+       "\nFile B.txt, line 4: the label \"sixteencharacter\" has more than 10 characters.\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::Session s;
+    for (const auto& [name, text] : With(BaseFiles(), c.file, c.text)) s.Write(name, text);
+    const e2e::RunResult r = s.Run("N\nw\n1\n" + a.Script());
+    EXPECT_EQ(r.err, c.message + "\nfile " + c.file + " \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a")
+        << c.text;
+  }
+}
+
+TEST(Wizard, AFileThatDoesNotOpenIsAskedAgain) {
+  e2e::Session s;
+  s.Write("B.txt", kB);
+  s.Write("W.txt", kW);
+  const e2e::RunResult r = s.Run("N\nw\n1\nnone.txt\n" + Answers().Script() + "C\nX\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "\ncan't open none.txt \n");
+  EXPECT_NE(r.out.find("Enter data file name: \aEnter data file name: "), std::string::npos);
+  EXPECT_EQ(e2e::MaskTimes(s.Read("wFormda.txt")), kBase);
+}
+
+}  // namespace

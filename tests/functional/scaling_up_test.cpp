@@ -1,0 +1,379 @@
+// The functional analysis on fixture F (tests/reference/functional_fixtureF.R):
+// the matrices it builds, seen through the seam of the joint test, and its
+// report. The session state is the one SettingsHierarchy would leave.
+#include "functional/scaling_up.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fixture_f.hpp"
+#include "resemblance/fixtures.hpp"
+#include "resemblance/matrix_comparison.hpp"
+#include "session/options.hpp"
+
+using namespace rtest;
+using fixture_f::Rows;
+
+namespace {
+
+// What the seams saw of a run.
+struct Seen {
+  int phylogenyCalls = 0;
+  int jointCalls = 0;
+  std::string reportAtPhylogeny;
+  std::vector<std::vector<double>> S, U, X, Xc, T, DT, DE, W, Y, DY;
+  std::vector<double> D, Rf, FR, PR;
+  int g = 0, m = 0;
+  std::vector<int> members, typeLabels;
+};
+Seen seen;
+
+template <class T>
+std::vector<std::vector<double>> Copy(T** a, int rows, int cols) {
+  std::vector<std::vector<double>> out(rows, std::vector<double>(cols));
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) out[i][j] = a[i][j];
+  return out;
+}
+
+template <class V>
+std::vector<double> CopyVector(const V& v, int n) {
+  std::vector<double> out(n);
+  for (int i = 0; i < n; ++i) out[i] = v[i];
+  return out;
+}
+
+void SeePhylogeny(ScalingUpRun& run) {
+  ++seen.phylogenyCalls;
+  std::fflush(run.report);
+  seen.reportAtPhylogeny = test_common::ReadWholeFile("FPrinda.txt");
+  run.Rp = OwnedVector<double>(run.nComm);
+  for (int i = 0; i < run.nComm; ++i) run.Rp[i] = 0.1 * (i + 1);
+}
+
+void SeeJointTest(ScalingUpRun& run) {
+  ++seen.jointCalls;
+  const int c = run.nComm, n = run.nOTU, p = run.nTraits;
+  seen.g = run.g;
+  seen.m = run.m;
+  seen.S = Copy(run.S.get(), n, n);
+  seen.U = Copy(run.U.get(), n, run.g);
+  seen.X = Copy(run.X.get(), c, run.g);
+  seen.Xc = Copy(run.Xc.get(), c, run.g);
+  seen.T = Copy(run.T.get(), c, p);
+  seen.DT = Copy(run.DT.get(), c, c);
+  seen.DE = Copy(run.DE.get(), c, c);
+  seen.W = Copy(run.W.get(), c, n);
+  seen.Y = Copy(run.Y.get(), c, n);
+  seen.DY = Copy(run.DY.get(), c, c);
+  seen.D = CopyVector(run.D, c);
+  seen.Rf = CopyVector(run.Rf, c);
+  seen.FR = CopyVector(run.FR, c);
+  if (run.PR.get()) seen.PR = CopyVector(run.PR, c);
+  seen.members.assign(run.members.get(), run.members.get() + run.g);
+  seen.typeLabels.assign(run.typeLabels.get(), run.typeLabels.get() + run.g);
+  // r(TE) of the matrices as the test receives them.
+  OwnedMatrix<double> DE(c, c), DT(c, c);
+  for (int i = 0; i < c; ++i)
+    for (int k = 0; k < c; ++k) {
+      DE[i][k] = run.DE[i][k];
+      DT[i][k] = run.DT[i][k];
+    }
+  seen.D.push_back(MatrixCorr(c, DE.get(), DT.get()));  // last element: r(TE)
+}
+
+void ExpectNear(const std::vector<std::vector<double>>& actual, const Rows& expected, double tol, bool upperOnly = false) {
+  int i = 0;
+  for (const auto& row : expected) {
+    int k = 0;
+    for (double e : row) {
+      if (!upperOnly || k >= i) {
+        EXPECT_NEAR(actual[i][k], e, tol) << i << "," << k;
+      }
+      ++k;
+    }
+    ++i;
+  }
+}
+
+class ScalingUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_f::LoadSession(Formda());
+    // What SettingsHierarchy leaves for "H".
+    part = 1;
+    traitBasedOpt = 1;
+    poolCSTopt = 2;
+    clusMethPoolCSTs = 0;
+    reseCSTopt = 1;
+    for (int i = 0; i < 4; ++i) partition_OTUs[i] = fixture_f::kTypes[i];
+    nGrPoly[0] = 2;
+    for (int j = 1; j < nch; ++j) nGrPoly[j] = 2;
+    fuzzy = 3;
+    fuzziness = 1;
+    optRndTests = true;
+    niter = 99;
+    rseed = 7;
+    opt_ro = 1;
+    rese_opt = 6;
+    for (int j = 0; j < nch; ++j) weight[j] = 1;
+    optUnitTotalAdjust2 = false;
+    includePhylogeny = false;
+    printDetail = 0;
+    whichPrinda = "FPrinda.txt";
+    prindaMode = "w";
+    seen = Seen();
+    scalingUpSeams.phylogeneticBlock = &SeePhylogeny;
+    scalingUpSeams.jointTestAndDiversity = &SeeJointTest;
+  }
+  void TearDown() override { scalingUpSeams = ScalingUpSeams(); }
+  virtual std::string Formda() const { return fixture_f::FormdaText(); }
+  std::string Report() const { return test_common::ReadWholeFile("FPrinda.txt"); }
+
+  session_test::SessionFolder folder_;
+  session_test::StoppedClock clock_;
+};
+
+class ScalingUpWithSpecies : public ScalingUp {
+  std::string Formda() const override { return fixture_f::FormdaWithSpecies(); }
+};
+
+// W of fixture F as presences.
+class ScalingUpWithPresences : public ScalingUp {
+  std::string Formda() const override {
+    return session_test::ReplaceOnce(fixture_f::FormdaText(), "2\t0\t1\t\n1\t1\t0\t\n1\t1\t0\t\n0\t2\t7\t\n",
+                                     "1\t0\t1\t\n1\t1\t0\t\n1\t1\t0\t\n0\t1\t1\t\n");
+  }
+};
+
+}  // namespace
+
+TEST_F(ScalingUp, FixtureFMatricesMatchTheReference) {
+  PFTs_ScalingUp();
+  ASSERT_EQ(seen.jointCalls, 1);
+  EXPECT_EQ(seen.phylogenyCalls, 0);
+  EXPECT_EQ(seen.g, 2);
+  EXPECT_EQ(seen.m, 3);
+  ExpectNear(seen.S, fixture_f::kS, 1e-6);  // mirrored by the belonging
+  ExpectNear(seen.U, fixture_f::kU, 1e-6);
+  ExpectNear(seen.X, fixture_f::kX, 1e-6);
+  ExpectNear(seen.Xc, fixture_f::kXc, 0);
+  ExpectNear(seen.T, fixture_f::kTn, 1e-6);
+  ExpectNear(seen.DT, fixture_f::kDT, 1e-6, true);
+  ExpectNear(seen.DE, fixture_f::kDE, 1e-6, true);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(seen.D[i], fixture_f::kD[i], 1e-12);
+    EXPECT_NEAR(seen.Rf[i], fixture_f::kRf[i], 1e-6);
+    EXPECT_NEAR(seen.FR[i], fixture_f::kFR[i], 1e-6);
+  }
+  EXPECT_NEAR(seen.D[3], fixture_f::kRTE, 1e-6);  // r(TE) from the reported T, not kRTEFromRawW
+  EXPECT_EQ(seen.members, (std::vector<int>{2, 2}));
+  EXPECT_EQ(seen.typeLabels, (std::vector<int>{1, 2}));
+  EXPECT_EQ(chrange[2], 4.0f);  // the range of q over its present values
+  EXPECT_EQ(opt_struct, 9);
+  EXPECT_EQ(nMinTraitsChRank, 3);
+  EXPECT_EQ(nMaxCSTGroupsChRank, 2);
+  EXPECT_EQ(nKeepTrack, 100);
+  EXPECT_EQ(whichRndData, "FRDa.txt");
+  EXPECT_EQ(cadat[3][2], 7.0f);  // the session data are not changed
+  EXPECT_EQ(csm_Float[3][2], -999.0f);
+}
+
+// W standardised: X and Xc come from unit-summed rows; T is the same either way.
+TEST_F(ScalingUp, StandardisedW) {
+  optUnitTotalAdjust2 = true;
+  PFTs_ScalingUp();
+  ASSERT_EQ(seen.jointCalls, 1);
+  const double totals[] = {4, 4, 8};
+  int i = 0;
+  for (const auto& row : fixture_f::kX) {
+    int k = 0;
+    for (double e : row) EXPECT_NEAR(seen.X[i][k++], e / totals[i], 1e-6);
+    ++i;
+  }
+  ExpectNear(seen.T, fixture_f::kTn, 1e-6);
+  EXPECT_NEAR(seen.W[2][3], 7.0 / 8, 1e-15);
+  EXPECT_NEAR(seen.D[3], fixture_f::kRTE, 1e-6);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen.Rf[c], fixture_f::kRf[c], 1e-6);
+}
+
+TEST_F(ScalingUp, ReportOfFixtureF) {
+  PFTs_ScalingUp();
+  const std::string r = Report();
+  const std::string rule(70, '-');
+  const std::string head = std::string("\n") + version + "\n" + rule + "\nEXPLORATION OF COMMUNITY DATA STRUCTURES\n" +
+                           rule + "\n";
+  ASSERT_EQ(r.compare(0, head.size(), head), 0) << r;
+  for (const char* line : {
+           "Session:          F\nFormatted data:   FFormda.txt\nUnformatted data: Fixture F B.txt\n\n",
+           "Trait set:        b  n  q  \nNumber of states: 2  2  3  \nTrait type:       1  2  3  \n"
+           "Trait weights:     1\t1\t1\t\nTrait-based approach: 1 (composition of types)\n",
+           "Community data matrix W adjusted to unit totals prior to trait convergence evaluation (TCAP).\n"
+           "Community data matrix W NOT adjusted to unit totals prior to evaluation of TDAP.\n",
+           "\nPooling of OTUs: 2 (polythetic)\n"
+           "Clustering method defining types: none (groups were specified by the user).\n"
+           "Resemblance function between OTUs: 1 (Gower index)\n"
+           "Gower index modified to count matching absences in binary traits? yes\n",
+           "\nPhylogeny: Is NOT considered\n"
+           "Rao entropy based on traits computed on square root transformed dissimilarities? yes\n"
+           "\nPhylogeny: Is NOT considered\n"
+           "All traits were considered in the computation of resemblance between OTUs.\n",
+           "\nFuzzy transformation: \tfuzzy (fuzzy belonging of OTUs to types)\nNumber of types examined: \t2\n"
+           "\nCorrelation function between matrices: \tmatrix correlation (Mantel)\n"
+           "Resemblance option between communities: 6 (Euclidean distance)\n"
+           "\nNumber of communities: 3\nCommunity labels: c1    c2    c3    \n",
+           "\nEcological variables (factors or effects):\te1\te2\t\n"
+           "\nMatrix E with ecological variables (3 communities x 2 variables):\n1\t0\t\n2\t1\t\n4\t1\t\n\n"
+           "Resemblance matrix (DE) between community sites based on ecological variables:\n"
+           "0\t\n1.41421\t0\t\n3.16228\t2\t0\t\n",
+           "\nTraits:\tb\tn\tq\t\n"
+           "\nMatrix T with trait averages at community level (3 communities x 3 traits):\n"
+           " 0.75\t 1.25\t  2.5\t\n 0.75\t 1.75\t    2\t\n    1\t1.875\t0.125\t\n\n",
+           "Resemblance matrix (DT) between communities based on selected traits:\n"
+           "0\t\n0.234656\t0\t\n0.791747\t0.611389\t0\t\n\nTraits:\tb\tn\tq\t\n",
+           "\nPartition vector of 4 OTUs in 2 specified types:\n1\t1\t2\t2\t\n",
+           "\nLabels of 2 specified types:\n1\t2\t\n\nNumber of OTUs in each type:\n2\t2\t\n\n"
+           "\nAverage trait matrix (2 types x 3 traits):\n0.5\t1.5\t  2\t\n  1\t1.5\t  5\t\n\n",
+           "Pooled performance community matrix (3 communities x 2 crisp types) without fuzzy-weighting by the "
+           "selected traits.\n3\t1\t\n1\t3\t\n1\t7\t\n\n",
+           "Pooled performance matrix X (3 communities x 2 types) after fuzzy-weighting by the selected traits.\n"
+           "Traits:\tb\tn\tq\t\n1.99351\t2.00649\t\n1.79351\t2.20649\t\n    3.3\t    4.7\t\n\n\n",
+       }) {
+    EXPECT_NE(r.find(line), std::string::npos) << "missing:\n" << line << "\nin:\n" << r;
+  }
+  EXPECT_EQ(r.find("Community matrix W with"), std::string::npos);  // no detail
+  EXPECT_EQ(r.find("Similarity matrix between"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - 3), "\n\n\n");
+}
+
+TEST_F(ScalingUp, DetailCrispTypesAndAWeightZeroTrait) {
+  printDetail = 1;
+  fuzzy = 0;
+  weight[1] = 0;
+  PFTs_ScalingUp();
+  const std::string r = Report();
+  for (const char* line : {
+           "Trait weights:     1\t0\t1\t\n",
+           "Traits considered in the computation of OTUs resemblance:\nb  q  \nFuzzy transformation: \tnone (crisp)\n",
+           "\nCommunity matrix W with 3 communities by 4 OTUs: \n2\t1\t1\t0\t\n0\t1\t1\t2\t\n1\t0\t0\t7\t\n\n",
+           "\nCommunity matrix W with 3 communities by 4 OTUs adjusted to unit sum within each community: \n",
+           "\nTrait matrix B with 4 OTUs by 3 traits: \n",
+           "\nTraits:\tb\tq\t\n",
+           "\nSimilarity matrix between 4 OTUs, based on 2 traits:\n1\t\n0.25\t1\t\n0.5\t0.25\t1\t\n1\t0\t1\t1\t\n",
+           "\nFuzzy degrees of belonging (matrix U) of 4 OTUs (rows) in 2 types (columns):\n",
+           "\nCrisp degrees of belonging (matrix C) of 4 OTUs (rows) in 2 types (columns):\n1\t0\t\n1\t0\t\n0\t1\t\n0\t1\t\n\n",
+           "\nAverage trait matrix (2 types x 3 traits):\n0.5\t1.5\t  2\t\n  1\t1.5\t  5\t\n\n",
+           "\nPooled performance matrix X (3 communities x 2 crisp types):\n3\t1\t\n1\t3\t\n1\t7\t\n\n\n",
+       }) {
+    EXPECT_NE(r.find(line), std::string::npos) << "missing:\n" << line << "\nin:\n" << r;
+  }
+  // The weight-0 trait is absent from T: its column is 0.
+  EXPECT_EQ(seen.T[0][1], 0.0);
+  EXPECT_EQ(seen.m, 2);
+}
+
+TEST_F(ScalingUp, AppendModeHasNoVersionLine) {
+  test_common::WriteWholeFile("FPrinda.txt", "earlier report\n");
+  prindaMode = "a";
+  PFTs_ScalingUp();
+  const std::string r = Report();
+  EXPECT_EQ(r.rfind("earlier report\n" + std::string(70, '-') + "\nEXPLORATION", 0), 0u) << r;
+  EXPECT_EQ(r.find(version), std::string::npos);
+  prindaMode = "w";
+  PFTs_ScalingUp();  // a second run in the same session starts the file anew
+  EXPECT_EQ(Report().rfind(std::string("\n") + version + "\n", 0), 0u);
+}
+
+TEST_F(ScalingUp, NoTraitOfPositiveWeightEndsAfterTheComposition) {
+  for (int j = 0; j < nch; ++j) weight[j] = 0;
+  PFTs_ScalingUp();
+  const std::string r = Report();
+  EXPECT_NE(r.find("Traits considered in the computation of OTUs resemblance:\n\nFuzzy"), std::string::npos) << r;
+  EXPECT_EQ(r.find("Ecological variables"), std::string::npos);
+  EXPECT_EQ(seen.jointCalls, 0);
+  EXPECT_EQ(r.substr(r.size() - 2), "\n\n");
+}
+
+TEST_F(ScalingUp, OneTypeEndsAfterTheSimilarity) {
+  for (int i = 0; i < 4; ++i) partition_OTUs[i] = 5;
+  nGrPoly[0] = 1;
+  PFTs_ScalingUp();
+  const std::string r = Report();
+  EXPECT_NE(r.find("Resemblance matrix (DT)"), std::string::npos);
+  EXPECT_EQ(r.find("Partition vector"), std::string::npos);
+  EXPECT_EQ(seen.jointCalls, 0);
+}
+
+TEST_F(ScalingUp, PhylogeneticBlockRunsAfterTheCompositionAndGivesPR) {
+  includePhylogeny = true;
+  PFTs_ScalingUp();
+  EXPECT_EQ(seen.phylogenyCalls, 1);
+  EXPECT_NE(seen.reportAtPhylogeny.find("\nPhylogeny: Is considered\n"), std::string::npos);
+  EXPECT_NE(seen.reportAtPhylogeny.find("Rao entropy based on phylogeny computed on square root transformed "
+                                        "dissimilarities? not\n"),
+            std::string::npos);
+  EXPECT_EQ(seen.reportAtPhylogeny.find("Ecological variables"), std::string::npos);
+  ASSERT_EQ(seen.PR.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen.PR[i], fixture_f::kD[i] - 0.1 * (i + 1), 1e-12);
+}
+
+TEST_F(ScalingUp, ProcrustesHeaderAndNoResemblanceMatrices) {
+  opt_ro = 2;
+  PFTs_ScalingUp();
+  const std::string r = Report();
+  EXPECT_NE(r.find("\nCorrelation function between matrices: \tProcrustes (traceW)\n"
+                   "Factor (f) for limiting the number of predictors in PCA regression in relation to sample size n "
+                   "(number of predictors = n/f): 2\n"),
+            std::string::npos);
+  EXPECT_EQ(r.find("Resemblance matrix (D"), std::string::npos);
+}
+
+TEST_F(ScalingUpWithSpecies, SpeciesAsTypesAreListed) {
+  OTUsTypesAreSpecies = true;
+  PFTs_ScalingUp();
+  EXPECT_NE(Report().find("\nThe types are species (# labels are used later in these results to identify the "
+                          "species) :\n#\tSpecies\n1\tSpecies A\n2\tSpecies B\n"),
+            std::string::npos)
+      << Report();
+}
+
+TEST_F(ScalingUpWithSpecies, TypeNumbersOutsideTheSpeciesPrintNoName) {
+  OTUsTypesAreSpecies = true;
+  partition_OTUs[2] = partition_OTUs[3] = 9;
+  PFTs_ScalingUp();
+  EXPECT_NE(Report().find("#\tSpecies\n1\tSpecies A\n9\t\n"), std::string::npos) << Report();
+}
+
+TEST_F(ScalingUp, FailedReportWriteIsCodeThree) {
+  ASSERT_EQ(symlink("/dev/full", "FPrinda.txt"), 0);
+  const session_test::Raised raised = session_test::RunExpectingRecovery([] { PFTs_ScalingUp(); });
+  EXPECT_EQ(raised.code, kRecoverFailToPrint);
+}
+
+TEST_F(ScalingUp, ReportThatCannotBeOpenedIsCodeFour) {
+  whichPrinda = "missing/FPrinda.txt";
+  const session_test::Raised raised = session_test::RunExpectingRecovery([] { PFTs_ScalingUp(); });
+  EXPECT_EQ(raised.code, kRecoverFailToOpen);
+  EXPECT_EQ(raised.err, "\ncan't open missing/FPrinda.txt \n");
+}
+
+// Y is Beals smoothing with the target included (vegan::beals(include = TRUE)
+// on presences); DY the Euclidean distances between its rows.
+TEST_F(ScalingUpWithPresences, BealsSmoothedCompositionAndItsResemblance) {
+  PFTs_ScalingUp();
+  ASSERT_EQ(seen.jointCalls, 1);
+  const Rows kY = {{0.666667, 0.833333, 0.833333, 0.5}, {0.5, 0.833333, 0.833333, 0.666667}, {0.75, 0.5, 0.5, 0.75}};
+  ExpectNear(seen.Y, kY, 1e-6);
+  const std::vector<std::vector<double>> y(kY.begin(), kY.end());
+  for (int i = 0; i < 3; ++i) {
+    for (int k = i + 1; k < 3; ++k) {
+      double ss = 0;
+      for (int j = 0; j < 4; ++j) ss += (y[i][j] - y[k][j]) * (y[i][j] - y[k][j]);
+      EXPECT_NEAR(seen.DY[i][k], std::sqrt(ss), 2e-6) << i << "," << k;
+    }
+  }
+}

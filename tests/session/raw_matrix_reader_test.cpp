@@ -1,0 +1,191 @@
+// The raw-matrix reader: what a value, a label and a name are, the
+// separators, and every refusal with the file, line and token it names.
+#include "session/raw_matrix_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/test_streams.hpp"
+#include "session/globals.hpp"
+#include "session/session_files_helpers.hpp"
+
+namespace {
+
+using session_test::RunExpectingRecovery;
+
+// A raw file over `text` (a temporary regular file, so its size is known).
+RawDataFile RawFile(const std::string& text, const std::string& name = "raw.txt") {
+  std::FILE* fp = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), fp);
+  std::rewind(fp);
+  return RawDataFile(fp, name);
+}
+
+template <class T>
+class RawValues : public testing::Test {};
+using FloatAndDouble = testing::Types<float, double>;
+TYPED_TEST_SUITE(RawValues, FloatAndDouble);
+
+TYPED_TEST(RawValues, DecimalNumbersBetweenAnySeparators) {
+  using T = TypeParam;
+  RawDataFile f = RawFile("\xEF\xBB\xBF" "1 -2.5\t+3.\r\n.5,1e3;-999\n\n  -0.25E-1 ,; 7\n");
+  const std::vector<T> v = f.template Values<T>(8, "values");
+  const std::vector<T> expected = {T(1), T(-2.5), T(3), T(0.5), T(1000), T(-999), T(-0.025), T(7)};
+  EXPECT_EQ(v, expected);
+  f.ExpectEnd();
+}
+
+TYPED_TEST(RawValues, ValuesRoundAsTheTypeReadsThem) {
+  using T = TypeParam;
+  RawDataFile f = RawFile("0.1 16777217 1e-50");
+  const std::vector<T> v = f.template Values<T>(3, "values");
+  EXPECT_EQ(v[0], T(0.1));  // one rounding from the text, not through the other type
+  EXPECT_EQ(v[1], static_cast<T>(16777217.0));
+  EXPECT_EQ(v[2], static_cast<T>(1e-50));  // underflow: a value that is 0 in float
+}
+
+TYPED_TEST(RawValues, TokensThatAreNotNumbersAreRefusedWithTheirLine) {
+  using T = TypeParam;
+  for (const char* bad : {"NA", "?", "nan", "NaN", "inf", "-inf", "0x10", "1e", "1.2.3", "--1", "1-", ".", "e5",
+                          "12abc"}) {
+    const std::string text = std::string("1 2\r\n3 ") + bad + " 4\n";
+    const auto r = RunExpectingRecovery([&] {
+      RawDataFile f = RawFile(text, "B.txt");
+      f.template Values<T>(5, "values of matrix B");
+    });
+    EXPECT_EQ(r.code, 2) << bad;
+    EXPECT_EQ(r.err, "\nFile B.txt, line 2: \"" + std::string(bad) +
+                         "\" is not a number; a missing value is written -999.\n\nfile B.txt ")
+        << bad;
+    EXPECT_EQ(r.out, "\a") << bad;
+  }
+}
+
+TEST(RawValues, OnlySeparatorsMayFollow) {
+  RawDataFile f = RawFile("1 2 ,;\r\n\t \n,");
+  f.Values<float>(2, "values");
+  f.ExpectEnd();
+}
+
+TEST(RawLabels, WordsOfAtMostTenCharactersAfterTheValues) {
+  RawDataFile f = RawFile("1 2\nSLA;height,1234567890\n");
+  f.Values<float>(2, "values");
+  EXPECT_EQ(f.Labels(3, "labels"), (std::vector<std::string>{"SLA", "height", "1234567890"}));
+  f.ExpectEnd();
+}
+
+TEST(RawNames, LinesCutAtTheLimitWithTheRestDropped) {
+  const std::string longName(90, 'x');
+  RawDataFile f = RawFile("  Carex nigra\r\n\n" + longName + "\nPoa\tannua \n\n");
+  const std::vector<std::string> names = f.Names(3, 70, "species names");
+  EXPECT_EQ(names, (std::vector<std::string>{"Carex nigra", std::string(70, 'x'), "Poa annua "}));
+  f.ExpectEnd(true);
+}
+
+// Every refusal other than a token that is not a number: the read, the file
+// and what stderr says before "\nfile %s ".
+TEST(RawRefusals, EachNamesFileLineAndTokenOrCount) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::function<void(RawDataFile&)> read;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"beyond float", "1\n4e38\n", [](RawDataFile& f) { f.Values<float>(2, "values"); },
+       "\nFile f.txt, line 2: 4e38 is too large for the data.\n"},
+      {"early end", "1 2\n3 4\n5\n", [](RawDataFile& f) { f.Values<float>(6, "values of matrix B"); },
+       "\nFile f.txt ends at line 3: 6 values of matrix B were expected, 5 found.\n"},
+      {"huge count", "1 2 3",
+       [](RawDataFile& f) { f.Values<float>(std::size_t{2147483647} * 2147483647, "values of matrix B"); },
+       "\nFile f.txt ends at line 1: 4611686014132420609 values of matrix B were expected, 3 found.\n"},
+      {"surplus", "1,5 2\n3 4\n",
+       [](RawDataFile& f) {
+         f.Values<float>(4, "values");
+         f.ExpectEnd();
+       },
+       "\nFile f.txt, line 2: \"4\" comes after the 4 values and labels expected.\n"
+       "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n"},
+      {"long label", "1\nshort verylonglabel123\n",
+       [](RawDataFile& f) {
+         f.Values<float>(1, "values");
+         f.Labels(2, "trait labels");
+       },
+       "\nFile f.txt, line 2: the label \"verylonglabel123\" has more than 10 characters.\n"},
+      {"too few labels", "1 2\nt1\n",
+       [](RawDataFile& f) {
+         f.Values<float>(2, "values");
+         f.Labels(2, "trait labels");
+       },
+       "\nFile f.txt ends at line 2: 2 trait labels were expected, 1 found.\n"},
+      {"too few names", "a b\nc d\n", [](RawDataFile& f) { f.Names(3, 70, "species names"); },
+       "\nFile f.txt ends at line 2: 3 species names were expected, 2 found.\n"},
+      {"too many names", "a b\nc, d\n\n e f\n",
+       [](RawDataFile& f) {
+         f.Names(2, 70, "species names");
+         f.ExpectEnd(true);
+       },
+       "\nFile f.txt, line 4: \"e f\" is one name more than the 2 expected.\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = RunExpectingRecovery([&] {
+      RawDataFile f = RawFile(c.text, "f.txt");
+      c.read(f);
+    });
+    EXPECT_EQ(r.code, 2) << c.what;
+    EXPECT_EQ(r.err, c.message + "\nfile f.txt ") << c.what;
+    EXPECT_EQ(r.out, "\a") << c.what;
+  }
+  RawDataFile f = RawFile("4e38 1e308");
+  EXPECT_EQ(f.Values<double>(2, "values"), (std::vector<double>{4e38, 1e308}));
+}
+
+TEST(RawFileSize, MayHoldCountsOneCharacterAndOneSeparatorPerValue) {
+  RawDataFile f = RawFile("1 2 3");  // 5 bytes: at most 3 values
+  EXPECT_TRUE(f.MayHold(3));
+  EXPECT_FALSE(f.MayHold(4));
+  f.Values<float>(1, "values");
+  EXPECT_TRUE(f.MayHold(2));
+  EXPECT_FALSE(f.MayHold(3));
+}
+
+// ---- cover-abundance codes of the older importers ----------------------------
+
+TEST(TranslateCode, CodesTranslateAndPlainValuesPass) {
+  const float codes[7] = {0.1f, 0.5f, 3, 15, 37.5f, 62.5f, 87.5f};
+  TextInput in("r + 0 1 2 3 4 5 R 2.75", "cover.txt");
+  std::vector<float> got;
+  for (int k = 0; k < 9; ++k) {
+    float v = -1;
+    TranslateCode(in.stream(), 1, codes, &v, "cover.txt", 0, k, 0);
+    got.push_back(v);
+  }
+  float plain = 0;
+  TranslateCode(in.stream(), 0, codes, &plain, "cover.txt", 0, 9, 0);
+  EXPECT_EQ(got, (std::vector<float>{0.1f, 0.5f, 0, 3, 15, 37.5f, 62.5f, 87.5f, 0.1f}));
+  EXPECT_EQ(plain, 2.75f);
+}
+
+TEST(TranslateCode, AnExtraneousCodeReleasesAndReturnsToTheMainMenu) {
+  InitGlobals();
+  cadat = OwnedMatrix<float>(2, 2);
+  chLabel = MakeLabels(3, kLabelLength);
+  const float codes[7] = {};
+  TextInput in("1 x7", "cover.txt");
+  const auto r = RunExpectingRecovery([&] {
+    float v = 0;
+    TranslateCode(in.stream(), 1, codes, &v, "cover.txt", 2, 4, 0);
+    TranslateCode(in.stream(), 1, codes, &v, "cover.txt", 2, 5, 0);
+  });
+  EXPECT_EQ(r.code, 5);
+  EXPECT_EQ(r.err, "Extraneous cover-abundance code:x\nCheck file cover.txt !!!\n1st dimension: 3 \n2st dimension: 6 \n");
+  EXPECT_EQ(cadat.get(), nullptr);
+  EXPECT_EQ(chLabel.get(), nullptr);
+  InitGlobals();
+}
+
+}  // namespace
