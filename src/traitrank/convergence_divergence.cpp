@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "base/progress.hpp"
+#include "functional/community_traits.hpp"
+#include "functional/ranking_helpers.hpp"
 #include "groups/belonging.hpp"
 #include "groups/sums_of_squares.hpp"
 #include "numeric/regression.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rv_procrustes.hpp"
+#include "session/data_checks.hpp"
 #include "session/options.hpp"
 #include "traitrank/evaluation.hpp"
-#include "traitrank/pending_functional.hpp"
 #include "traitrank/search.hpp"
 
 TraitDivergenceValues TraitDivergenceFromCorrelations(float rTE, float rXE, float rXT) {
@@ -118,10 +120,10 @@ class ConvergenceCriterion final : public RankCriterion {
 
   void Prepare(const SearchOutput& out) override {
     eco_.Build(out.structures, kReleves, !MantelMeasure());
-    BuildCommunityMatrices(W0_, &W1_);
+    BuildCommunityMatrices(W0_);
     B_ = BuildTraitMatrix();
     PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d populations by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<float>>(optUnitTotalAdjust1 ? W1_.get() : W0_.get(), B_.get());
+    T_ = std::make_unique<TraitAverages<float>>(W0_.get(), B_.get());
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -156,7 +158,7 @@ class ConvergenceCriterion final : public RankCriterion {
 
  private:
   FixedEcosystem<float, double> eco_;
-  OwnedMatrix<float> W0_, W1_, B_;
+  OwnedMatrix<float> W0_, B_;
   std::unique_ptr<TraitAverages<float>> T_;
 };
 
@@ -180,10 +182,10 @@ class CompositionCriterion final : public RankCriterion {
       }
     if (ncst.size() >= ncsm)
       for (int c = 0; c < ncsm; ++c) richness[c] = ncst[c];
-    traitrank_pending::DataPartitionL(tcst, ncsm, richness.data(), part, w, totals);
-    BuildCommunityMatrices<float>(W0_, nullptr, w.get());
+    DataPartitionL(tcst, ncsm, richness.data(), part, w, totals);
+    BuildCommunityMatrices<float>(W0_, w.get());
 
-    traitrank_pending::RangeStates(nch, tcst, csm_Float, chtype, chrange);
+    RangeStates(nch, tcst, csm_Float, chtype, chrange);
     B_ = BuildTraitMatrix();
     PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d populations by %d traits: \n", csm_Float.get());
     TypeOptions o = SessionTypeOptions();
@@ -344,11 +346,11 @@ class DivergenceCriterion final : public RankCriterion {
   void Prepare(const SearchOutput& out) override {
     eco_.Build(out.structures, "communities", false);
     rCE_ = static_cast<float>(eco_.rCE);
-    BuildCommunityMatrices(W0_, &W1_);
-    traitrank_pending::RangeStates(nch, tcst, csm_Float, chtype, chrange);
+    BuildCommunityMatrices(W0_);
+    RangeStates(nch, tcst, csm_Float, chtype, chrange);
     B_ = BuildTraitMatrix();
     PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<double>>(optUnitTotalAdjust1 ? W1_.get() : W0_.get(), B_.get());
+    T_ = std::make_unique<TraitAverages<double>>(W0_.get(), B_.get());
     TypeOptions o = SessionTypeOptions();
     o.otuResemblance = reseCSTopt == 2 ? 2 : 1;
     o.distance = reseCSTopt != 1;
@@ -485,7 +487,7 @@ class DivergenceCriterion final : public RankCriterion {
     std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", tcst, g);
     PrintMatrixBlock(st, tcst, g, crisp_.get());
     std::fprintf(st, "\n");
-    traitrank_pending::TypeTraitMeans(tcst, nch, g, csm_Float, crisp_, averages_, sizes_);
+    TypeTraitMeans(tcst, nch, g, csm_Float, crisp_, averages_, sizes_);
     std::fprintf(st, "\nGroup sizes:\n");
     PrintVectorTab(st, g, sizes_.get(), nullptr);
     std::fprintf(st, "\n");
@@ -519,7 +521,7 @@ class DivergenceCriterion final : public RankCriterion {
   }
 
   FixedEcosystem<double, double> eco_;
-  OwnedMatrix<double> W0_, W1_;
+  OwnedMatrix<double> W0_;
   OwnedMatrix<float> B_;
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;

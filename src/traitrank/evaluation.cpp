@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/progress.hpp"
+#include "functional/community_resemblance.hpp"
+#include "functional/community_traits.hpp"
 #include "groups/belonging.hpp"
 #include "groups/clustering.hpp"
 #include "numeric/totals.hpp"
@@ -121,22 +124,25 @@ template void BuildEcosystem(EcosystemData<double, double>&, std::FILE*, const c
 
 // ---- step 3 -------------------------------------------------------------------
 
+namespace {
 template <class TW>
-void BuildCommunityMatrices(OwnedMatrix<TW>& W0, OwnedMatrix<TW>* W1, float** source) {
+OwnedMatrix<TW> TransposedW(float** source) {
   float** w = source ? source : cadat.get();
-  W0 = OwnedMatrix<TW>(ncsm, tcst);
+  OwnedMatrix<TW> W(ncsm, tcst);
   for (int i = 0; i < ncsm; ++i)
-    for (int j = 0; j < tcst; ++j) W0[i][j] = static_cast<TW>(w[j][i]);
-  if (W1) {
-    *W1 = OwnedMatrix<TW>(ncsm, tcst);
-    if (optUnitTotalAdjust1) UnitSumRowsAdjMV(ncsm, tcst, W1->get(), W0.get());
-    else CopyMatrix(ncsm, tcst, W0.get(), W1->get());
-  }
+    for (int j = 0; j < tcst; ++j) W[i][j] = static_cast<TW>(w[j][i]);
+  return W;
+}
+}  // namespace
+
+template <class TW>
+void BuildCommunityMatrices(OwnedMatrix<TW>& W0, float** source) {
+  W0 = TransposedW<TW>(source);
   if (optUnitTotalAdjust2) UnitSumRowsAdjMV(ncsm, tcst, W0.get(), W0.get());
 }
 
-template void BuildCommunityMatrices(OwnedMatrix<float>&, OwnedMatrix<float>*, float**);
-template void BuildCommunityMatrices(OwnedMatrix<double>&, OwnedMatrix<double>*, float**);
+template void BuildCommunityMatrices(OwnedMatrix<float>&, float**);
+template void BuildCommunityMatrices(OwnedMatrix<double>&, float**);
 
 // ---- step 4 -------------------------------------------------------------------
 
@@ -155,6 +161,26 @@ OwnedMatrix<float> BuildTraitMatrix() {
 }
 
 // ---- E2 and E3 ------------------------------------------------------------------
+
+void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                           const float* weights, float** S) {
+  HandleEventInfoWhere("gower_similarityAverage");
+  const int n = P.otus();
+  for (int i = 0; i < n; ++i) {
+    S[i][i] = 1;
+    for (int k = i + 1; k < n; ++k) {
+      const float* pair = P.Pair(i, k);
+      double sum = 0, divisor = 0;
+      for (int c = 0; c < count; ++c) {
+        const int j = traits[c];
+        if (IsMissing(pair[j])) continue;
+        sum += pair[j];
+        divisor += weights[j];
+      }
+      S[i][k] = divisor > 0 ? static_cast<float>(sum) / static_cast<float>(divisor) : kMissing<float>;
+    }
+  }
+}
 
 int UserPartitionGroups() {
   if (tcst < 1 || partition_OTUs.size() < tcst) return 0;
@@ -181,8 +207,8 @@ TypeBuilder<TW>::TypeBuilder(const TypeOptions& options, TW** W0, float** traitM
       scaledTraits_ = OwnedMatrix<float>(n_, nch);
       RangeColsAdjMV(n_, nch, scaledTraits_.get(), traitMatrix);
     } else {
-      partials_ = traitrank_pending::PartialGowerArray(nch, csm_Float, n_, chtype, chrange, weight,
-                                                       countDoubleAbsence);
+      partials_ = PartialSimilarityArray<float>(n_, nch);
+      gower_similarityPartial(nch, csm_Float, n_, partials_, chtype, chrange, weight, countDoubleAbsence);
     }
   }
   const int columns = clusters ? std::max(n_, 1) : std::max(userGroups_, 1);
@@ -203,7 +229,6 @@ TypeBuilder<TW>::TypeBuilder(const TypeOptions& options, TW** W0, float** traitM
   U_ = OwnedMatrix<double>(n_, columns);
   X_ = OwnedMatrix<double>(c_, columns);
   DX_ = OwnedMatrix<double>(c_, c_);
-  work_ = OwnedMatrix<double>(c_, columns);
 }
 
 template <class TW>
@@ -213,7 +238,7 @@ void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
   if (options_.otuResemblance == 2) {
     EucliDistMVSelect(n_, nch, scaledTraits_.get(), S_.get(), const_cast<int*>(subset.selected));
   } else {
-    partials_.Average(subset.traits, subset.size, weight, S_.get());
+    SubsetGowerSimilarity(partials_, subset.traits, subset.size, weight, S_.get());
   }
   if (!clustering()) return;
   ClusterIdenticals(n_, S_.get(), mono_.get(), &m_, options_.distance);
@@ -261,7 +286,7 @@ void TypeBuilder<TW>::FormTypes(int g) {
   else CrispBelonging(n_, g, partition_.get(), U_.get());
   MatrixProdMV(c_, n_, n_, g, W0_, U_.get(), X_.get());
   if (options_.communityResemblance)
-    traitrank_pending::NominalReseNonHier(c_, g, X_.get(), DX_.get(), options_.reseOpt, work_.get());
+    NominalReseNonHier(c_, g, X_.get(), DX_.get(), options_.reseOpt);
   cachedG_ = g;
 }
 
@@ -277,7 +302,7 @@ void NormaliseColumns(int n, int p, double** in, double** out) { NormalizeCols(n
 
 template <class TT>
 template <class TW>
-TraitAverages<TT>::TraitAverages(TW** W, float** traitMatrix) : c_(std::max(ncsm, 0)) {
+TraitAverages<TT>::TraitAverages(TW** W0, float** traitMatrix) : c_(std::max(ncsm, 0)) {
   raw_ = OwnedMatrix<TT>(c_, nch);
   normalised_ = OwnedMatrix<TT>(c_, nch);
   compact_ = OwnedMatrix<TT>(c_, nch);
@@ -286,7 +311,15 @@ TraitAverages<TT>::TraitAverages(TW** W, float** traitMatrix) : c_(std::max(ncsm
   DT_ = OwnedMatrix<double>(c_, c_);
   std::vector<int> weighted(static_cast<std::size_t>(std::max(nch, 0)), 0);
   for (int j = 0; j < nch; ++j) weighted[j] = weight[j] > 0 ? 1 : 0;
-  traitrank_pending::CommunityTraitAverages(c_, tcst, nch, W, traitMatrix, weighted.data(), raw_.get());
+  if (optUnitTotalAdjust1) {
+    const OwnedMatrix<double> w = TransposedW<double>(nullptr);
+    OwnedMatrix<double> t(c_, nch);
+    CommunityWeightedMeans(c_, tcst, w.get()).Compute(nch, traitMatrix, weighted.data(), t.get());
+    for (int i = 0; i < c_; ++i)
+      for (int j = 0; j < nch; ++j) raw_[i][j] = static_cast<TT>(t[i][j]);
+  } else {
+    MatrixProdSelectMV(c_, tcst, tcst, nch, W0, traitMatrix, raw_.get(), weighted.data());
+  }
   NormaliseColumns(c_, nch, raw_.get(), normalised_.get());
 }
 
@@ -294,7 +327,7 @@ template <class TT>
 void TraitAverages<TT>::Distance(const TraitSubset& subset, int reseOpt) {
   for (int i = 0; i < c_; ++i)
     for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
-  traitrank_pending::NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt, work_.get());
+  NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
 }
 
 template <class TT>

@@ -1,10 +1,13 @@
 // The evaluation pieces that the trait-ranking criteria share: the ecosystem
-// resemblance DE (and DC of a co-variable), the community matrices W0 and W1,
-// the trait matrix B', the matrix correlation r(A, B) between community
-// resemblances, the OTU resemblance S of a subset with its monothetic groups
-// and dendrogram, and the loop over the numbers of types g with the
-// belonging U, the composition of types X = W0 U and its resemblance DX.
-// Also the printing of structures-file blocks.
+// resemblance DE (and DC of a co-variable), the community matrix W0, the
+// trait matrix B', the community trait averages T (unit-summed W times B',
+// through the functional analysis' CommunityWeightedMeans) and their
+// resemblance DT, the matrix correlation r(A, B) between community
+// resemblances, the OTU resemblance S of a subset (from the functional
+// analysis' partial Gower similarities) with its monothetic groups and
+// dendrogram, and the loop over the numbers of types g with the belonging U,
+// the composition of types X = W0 U and its resemblance DX
+// (NominalReseNonHier). Also the printing of structures-file blocks.
 //
 // Conventions
 // - Row-pointer matrices, indices from 0; resemblance matrices between
@@ -12,7 +15,8 @@
 //   diagonal; missing value -999.
 // - Everything is allocated when a piece is set up (once per search); the
 //   per-subset calls allocate nothing of their own (the belonging and
-//   clustering routines of the group library keep small work vectors).
+//   clustering routines of the group library keep small work vectors, and
+//   the chord distance, community resemblance option 10, a work matrix).
 // - The pieces read the session state they are given when they are set up;
 //   they change none of it.
 #pragma once
@@ -30,7 +34,7 @@
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/rv_procrustes.hpp"
 #include "session/globals.hpp"
-#include "traitrank/pending_functional.hpp"
+#include "functional/otu_similarity.hpp"
 #include "traitrank/search.hpp"
 
 // ---- structures-file blocks -------------------------------------------------
@@ -124,11 +128,9 @@ struct FixedEcosystem {
 // ---- step 3: community matrices ---------------------------------------------
 
 // W0 (ncsm x tcst) = W transposed (W is cadat, OTUs x communities, unless
-// `source` is given), unit row totals with optUnitTotalAdjust2; W1 (when not
-// null) = W with unit row totals when optUnitTotalAdjust1 is set, else a copy
-// of W as it stands before W0's own adjustment.
+// `source` is given), unit row totals with optUnitTotalAdjust2.
 template <class TW>
-void BuildCommunityMatrices(OwnedMatrix<TW>& W0, OwnedMatrix<TW>* W1, float** source = nullptr);
+void BuildCommunityMatrices(OwnedMatrix<TW>& W0, float** source = nullptr);
 
 // ---- step 4: trait matrix ---------------------------------------------------
 
@@ -140,6 +142,17 @@ OwnedMatrix<float> BuildTraitMatrix();
 void PrintTraitMatrixBlock(std::FILE* structures, const char* heading, float** matrix);
 
 // ---- E2 and E3: types -------------------------------------------------------
+
+// S of a subset of traits from the partial similarities (the partials hold
+// each trait's weight times its similarity): S[i][k] (k > i) = the sum of the
+// listed traits' partials that are not -999 / the sum of those traits'
+// weights (both summed in double, divided in float), -999 when no listed
+// trait compares the pair; S[i][i] = 1; the lower triangle is not written.
+// The weighted Gower similarity of the subset, walking its trait indices
+// only; with every weight 1 it is the mean of gower_similarityAverage with
+// the subset's flags. Allocates nothing.
+void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                           const float* weights, float** S);
 
 // How a criterion forms the types of OTUs.
 struct TypeOptions {
@@ -205,14 +218,14 @@ class TypeBuilder {
   bool cacheable_ = false;
   int cachedG_ = -1;
   TW** W0_;
-  traitrank_pending::PartialGowerArray partials_;
+  PartialSimilarityArray<float> partials_;
   OwnedMatrix<float> scaledTraits_;
   OwnedMatrix<float> S_, Sm_, Sq_;
   OwnedVector<int> user_, mono_, partition_, cut_;
   std::unique_ptr<clusterReport[]> records_;
   std::vector<int> members_;
   std::unique_ptr<ClusterPartitionCutter> cutter_;
-  OwnedMatrix<double> U_, X_, DX_, work_;
+  OwnedMatrix<double> U_, X_, DX_;
 };
 
 // The number of distinct labels of the user's partition (0 when it has fewer
@@ -223,14 +236,15 @@ int UserPartitionGroups();
 
 // T of every trait of positive weight, computed once (each column depends on
 // its trait only), normalised to unit column length; per subset the
-// selected columns, the subset's T with the other columns 0, and DT.
+// selected columns, the subset's T with the other columns 0, and DT. With
+// optUnitTotalAdjust1 T comes from the rows of W (cadat) unit-summed
+// (CommunityWeightedMeans), else from W0 (trait totals).
 template <class TT>
 class TraitAverages {
  public:
-  // W: communities x OTUs (W1, or W0 without the unit-total adjustment);
-  // B': the trait matrix.
+  // W0: communities x OTUs; B': the trait matrix.
   template <class TW>
-  TraitAverages(TW** W, float** traitMatrix);
+  TraitAverages(TW** W0, float** traitMatrix);
 
   // The subset's normalised columns, compacted, and DT by the community
   // resemblance option (NominalReseNonHier) over them.
