@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/combinatorics.hpp"
+#include "base/console.hpp"
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
@@ -138,7 +139,7 @@ void WriteSubsetLabels(std::FILE* fp, const RankingTable::Entry& e) {
 void RunTraitSubsetSearch(RankCriterion& criterion) {
   HandleEventInfoWhere("RunTraitSubsetSearch");
   if (!ChRankHasEnoughCommunities()) {
-    std::fputs(kTooFewCommunitiesText, stdout);
+    std::fputs(kTooFewCommunitiesText, out);
     return;
   }
   // Step 1: start.

@@ -89,8 +89,8 @@ class RankCriterion {
 };
 
 // Runs the search with the criterion (see the top of this header). With
-// fewer than 2 communities it prints kTooFewCommunitiesText on the standard
-// output and returns without writing anything.
+// fewer than 2 communities it prints kTooFewCommunitiesText on the console
+// stream `out` and returns without writing anything.
 void RunTraitSubsetSearch(RankCriterion& criterion);
 
 inline constexpr char kTooFewCommunitiesText[] = "\nTrait ranking needs at least 2 communities.\n";

@@ -18,71 +18,12 @@
 #include "common/temp_folder.hpp"
 #include "session/globals.hpp"
 #include "traitrank/search.hpp"
+#include "traitrank/fixture_k_reference.hpp"
 #include "traitrank/session_fixture.hpp"
 
 namespace {
 
 using namespace traitrank_test;
-
-// One intermediate line: the values it shows and the subset's labels.
-struct Candidate {
-  std::vector<double> values;
-  std::string labels;
-};
-
-// The intermediate lines of a result file, in order.
-std::vector<Candidate> Intermediate(const std::string& text, int criterion) {
-  std::vector<Candidate> out;
-  bool inBody = false;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind("TRC", 0) == 0) {
-      inBody = true;
-      continue;
-    }
-    if (line.rfind("Ranking criterion value", 0) == 0) continue;
-    if (line.rfind("Trait subsets with", 0) == 0) break;
-    const std::vector<std::string> f = Fields(line);
-    Candidate c;
-    if (criterion == 9) {
-      if (f.size() < 10 || f[8] != "Traits:") continue;
-      for (int i : {1, 3, 5, 7}) c.values.push_back(std::atof(f[i].c_str()));
-      c.labels = LabelsFrom(f, 9);
-    } else {
-      if ((criterion == 1 && !inBody) || f.size() < 2) continue;
-      char* end = nullptr;
-      const std::string v = Trim(f[0]);
-      const double x = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0') continue;
-      c.values.push_back(x);
-      c.labels = LabelsFrom(f, 1);
-    }
-    out.push_back(c);
-  }
-  return out;
-}
-
-// The rows of a final table after its heading: value and labels ("none"
-// when none), in printed order.
-std::vector<Candidate> TopList(const std::string& text, const std::string& heading) {
-  std::vector<Candidate> out;
-  bool in = false;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind(heading, 0) == 0) {
-      in = true;
-      continue;
-    }
-    if (!in || line.rfind("TRC", 0) == 0) continue;
-    if (line.empty()) break;
-    const std::vector<std::string> f = Fields(line);
-    out.push_back({{std::atof(f[0].c_str())}, LabelsFrom(f, 1)});
-  }
-  return out;
-}
-
-// The table per size.
-std::vector<Candidate> PerSize(const std::string& text) {
-  return TopList(text, "Trait subsets with maximum rank for each number of traits:");
-}
 
 std::string RunSearch(int criterion) {
   EXPECT_TRUE(RunCriterion(criterion));
@@ -97,18 +38,6 @@ std::string RunAllThree(int criterion, int measure, bool intermediate = true) {
   nMinTraitsChRank = nMaxTraitsChRank = 3;
   return RunSearch(criterion);
 }
-
-struct MantelRow {
-  const char* labels;
-  double rXE, rTE, rXT, rXET;
-};
-// vegan::mantel / mantel.partial on fixture K (traitrank_fixture_k.out).
-const MantelRow kFixtureK[] = {
-    {"q1", 0.716752, 0.754553, 0.960796, -0.045177},   {"b", 0.526973, 0.121393, 0.869719, 0.860170},
-    {"q2", 0.895765, 0.798817, 0.970427, 0.830289},    {"q1 b", 0.600352, 0.774407, 0.928002, -0.501860},
-    {"q1 q2", 0.752855, 0.863825, 0.938915, -0.335707}, {"b q2", 0.737356, 0.618408, 0.971825, 0.736227},
-    {"q1 b q2", 0.660409, 0.820031, 0.893992, -0.283462},
-};
 
 TEST(FixtureK, EveryCriterionMatchesTheMantelReferenceForEverySubset) {
   for (int criterion : {1, 10, 9}) {

@@ -21,26 +21,9 @@ struct Line {
   double value;  // the criterion (last value of the line)
 };
 
-// Intermediate lines: criteria 1 and 10 "value\tlabels", criterion 9
-// "ro(TE)=\t..\tro(XE.T)=\tvalue\tTraits:\tlabels".
 std::vector<Line> Candidates(const std::string& text, int criterion) {
   std::vector<Line> out;
-  bool body = criterion == 10;  // criterion 10 has no heading of its intermediate lines
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind("TRC", 0) == 0) {
-      body = true;
-      continue;
-    }
-    if (line.rfind("Trait subsets with", 0) == 0) break;
-    if (!body || line.rfind("Ranking criterion value", 0) == 0) continue;
-    const std::vector<std::string> f = Fields(line);
-    if (criterion == 9) {
-      if (f.size() < 10 || f[8] != "Traits:") continue;
-      out.push_back({LabelsFrom(f, 9), std::atof(f[7].c_str())});
-    } else if (f.size() >= 2) {
-      out.push_back({LabelsFrom(f, 1), std::atof(f[0].c_str())});
-    }
-  }
+  for (const Candidate& c : Intermediate(text, criterion)) out.push_back({c.labels, c.values.back()});
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "session/globals.hpp"
 #include "session/owned_arrays.hpp"
 #include "traitrank/convergence_divergence.hpp"
+#include "traitrank/result_text.hpp"
 
 namespace traitrank_test {
 
@@ -136,60 +137,6 @@ inline bool RunCriterion(int criterion) {
   else if (criterion == 10) ChRankTCAP();
   else return false;
   return true;
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-inline std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
-  std::string cur;
-  for (char c : line) {
-    if (c == '\t') {
-      f.push_back(cur);
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  f.push_back(cur);
-  return f;
-}
-
-inline std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  return s;
-}
-
-// The labels after the given field position, trimmed, joined by blanks.
-inline std::string LabelsFrom(const std::vector<std::string>& f, std::size_t first) {
-  std::string out;
-  for (std::size_t i = first; i < f.size(); ++i) {
-    const std::string t = Trim(f[i]);
-    if (t.empty()) continue;
-    if (!out.empty()) out += " ";
-    out += t;
-  }
-  return out;
-}
-
-// The result file without the lines that depend on the clock (the date and
-// time stamp, the elapsed time).
-inline std::string MaskClock(const std::string& text) {
-  std::string out;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind("Elapsed time:", 0) == 0) out += "<elapsed>\n";
-    else if (line.size() >= 24 && line[3] == ' ' && line[7] == ' ' && line[13] == ':' && line[16] == ':')
-      out += "<date>\n";
-    else out += line + "\n";
-  }
-  return out;
 }
 
 }  // namespace traitrank_test
