@@ -11,8 +11,8 @@
 #include "session/globals.hpp"
 #include "session/merge.hpp"
 #include "session/track_file.hpp"
+#include "ui/derivation_dialog.hpp"
 #include "ui/menus.hpp"
-#include "ui/placeholders.hpp"
 #include "ui/raw_data_wizard.hpp"
 
 namespace {
@@ -53,12 +53,13 @@ Outcome UseAnotherSession() {
   std::fputs("\n\n", out);
   if (use == 3) return Outcome::kMainMenu;
   if (use == 2) {
-    NotAvailableYet("Deriving modified data from another session");
-    return Outcome::kMenuAgain;
+    tempSession = tempName.substr(0, kSourceSessionNameLength);
+    PickSomeFormda();
+  } else {
+    // The other session's file stays this session's data: checked by loading it.
+    OpenFormda(1);
+    ClearLine();
   }
-  // The other session's file stays this session's data: checked by loading it.
-  OpenFormda(1);
-  ClearLine();
   WriteTrack(0);
   FreeGlobals1();
   return Outcome::kDone;

@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(VELDRA_SOURCE_DIR) / "examples";
 
-// The last `...` of each table row between the walkthrough markers.
-std::string WalkthroughAnswers() {
+// The last `...` of each table row between the markers of one table.
+std::string WalkthroughAnswers(const std::string& table = "walkthrough") {
   const std::string readme = test_common::ReadWholeFile(kExamples / "README.md");
-  const std::size_t from = readme.find("<!-- walkthrough answers");
-  const std::size_t to = readme.find("<!-- end of walkthrough answers");
+  const std::size_t from = readme.find("<!-- " + table + " answers");
+  const std::size_t to = readme.find("<!-- end of " + table + " answers");
   EXPECT_NE(from, std::string::npos);
   EXPECT_NE(to, std::string::npos);
   std::istringstream rows(readme.substr(from, to - from));
@@ -37,11 +37,15 @@ std::string WalkthroughAnswers() {
   return script;
 }
 
-TEST(Examples, TheWalkthroughImportsTheExampleData) {
-  e2e::Session s;
+void PlaceExamples(const e2e::Session& s) {
   for (const auto& entry : fs::directory_iterator(kExamples)) {
     if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
   }
+}
+
+TEST(Examples, TheWalkthroughImportsTheExampleData) {
+  e2e::Session s;
+  PlaceExamples(s);
   const std::string answers = WalkthroughAnswers();
   ASSERT_EQ(answers.substr(0, 14), "N\ngrassland\n1\n");
   const e2e::RunResult r = s.Run(answers);
@@ -62,6 +66,28 @@ TEST(Examples, TheWalkthroughImportsTheExampleData) {
   const e2e::RunResult again = s.Run("O\ngrassland\nC\nX\n");
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.find("DATA FOR SESSION"), std::string::npos);
+  EXPECT_NE(again.out.find("SESSION MENU"), std::string::npos);
+}
+
+// The derivation of the README: the 8 plots pooled into 2 groups of 4.
+TEST(Examples, TheDerivationPoolsThePlotsIntoTwoGroups) {
+  e2e::Session s;
+  PlaceExamples(s);
+  ASSERT_EQ(s.Run(WalkthroughAnswers()).status, 0);
+  const std::string source = s.Read("grasslandFormda.txt");
+  const std::string answers = WalkthroughAnswers("derivation");
+  ASSERT_EQ(answers.substr(0, 15), "N\ngrassland2\n2\n");
+  const e2e::RunResult r = s.Run(answers);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("SESSION MENU"), std::string::npos);
+  const std::string derived = s.Read("grassland2Formda.txt");
+  EXPECT_EQ(derived.substr(0, derived.find('\n')), "grasslandFormda.txt ");
+  EXPECT_NE(derived.find("\n2 \n1\t2\t\n12 \n"), std::string::npos) << derived;
+  EXPECT_EQ(s.Read("grassland2Trk.txt"), "grassland2Formda.txt\n07Jul17\n");
+  EXPECT_EQ(s.Read("grasslandFormda.txt"), source);
+  const e2e::RunResult again = s.Run("O\ngrassland2\nC\nX\n");
+  EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("SESSION MENU"), std::string::npos);
 }
 

@@ -1,5 +1,5 @@
 // The session-data menu through the real binary: data of another session as
-// it is, the answer not built yet, going back, and the merge of two sessions
+// it is, going back, and the merge of two sessions
 // with its refusals.
 #include <gtest/gtest.h>
 
@@ -61,17 +61,12 @@ TEST(SessionDataMenu, SourceNamesKeep31Characters) {
   EXPECT_EQ(s.Read("longTrk.txt"), name31 + "Formda.txt\n07Jul17\n");
 }
 
-TEST(SessionDataMenu, ModifiedIsNotBuiltYetAndReturnGoesBack) {
+TEST(SessionDataMenu, ReturnGoesBack) {
   e2e::Session s;
   PlaceSource(s);
-  const e2e::RunResult r = s.Run("N\nw\n2\nsrc\n2\n2\nsrc\n3\nX\n");
+  const e2e::RunResult r = s.Run("N\nw\n2\nsrc\n3\nX\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Type option no.: \n\n\nDeriving modified data from another session is not available in this "
-                       "build yet.\n" +
-                       kMenuTitle),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(Count(r.out, kMenuTitle), 2u);
+  EXPECT_EQ(Count(r.out, kMenuTitle), 1u);
   EXPECT_EQ(s.Read("wTrk.txt"), "");  // 3 went back to the main menu
   EXPECT_EQ(r.out.find("SESSION MENU"), std::string::npos);
 }

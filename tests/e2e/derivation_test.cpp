@@ -1,0 +1,117 @@
+// Deriving a session's data from another session through the real binary:
+// the dialogue's road to <name>Formda.txt and the short track, the session
+// menu, reopening with O, the refusals, groups cut from a cluster record, and
+// the other session's files left byte-identical.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/temp_folder.hpp"
+#include "e2e/run_binary.hpp"
+
+namespace {
+
+std::string Source() {
+  return test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) / "tests/fixtures/derive/srcFormda.txt");
+}
+
+// A session "new" derived from "src" with the answers after "modified".
+e2e::RunResult Derive(const e2e::Session& s, const std::string& answers) {
+  return s.Run("N\nnew\n2\nsrc\n2\n" + answers + "C\nX\n");
+}
+
+std::string Line(const std::string& text, int n) {
+  std::size_t at = 0;
+  for (int i = 1; i < n; ++i) at = text.find('\n', at) + 1;
+  return text.substr(at, text.find('\n', at) - at);
+}
+
+TEST(Derivation, KeepAllWritesACopyAndTheShortTrackThenReopens) {
+  e2e::Session s;
+  s.Write("srcFormda.txt", Source());
+  const e2e::RunResult r = Derive(s, "1\n1\n1\n1\nn\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("GETTING DATA FROM ANOTHER SESSION"), std::string::npos);
+  EXPECT_NE(r.out.find("Traits:\n   1  keep the same \n   2  modify \nType option no.: "), std::string::npos);
+  EXPECT_NE(r.out.find("Trim OTUs absent in all communities? y/n "), std::string::npos);
+  EXPECT_NE(r.out.find("SESSION MENU"), std::string::npos);
+  EXPECT_EQ(s.Read("newTrk.txt"), "newFormda.txt\n07Jul17\n");
+  const std::string written = s.Read("newFormda.txt");
+  EXPECT_EQ(Line(written, 1), "srcFormda.txt ");
+  EXPECT_EQ(e2e::MaskTimes(written.substr(written.find('\n'))),
+            e2e::MaskTimes(Source().substr(Source().find('\n'))));
+  EXPECT_EQ(s.Read("srcFormda.txt"), Source());
+
+  const e2e::RunResult again = s.Run("O\nnew\nC\nX\n");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.find("DATA FOR SESSION"), std::string::npos);
+  EXPECT_NE(again.out.find("SESSION MENU"), std::string::npos);
+}
+
+TEST(Derivation, SelectionsChangeAndRefusals) {
+  e2e::Session s;
+  s.Write("srcFormda.txt", Source());
+  // Traits: t9 unknown, t1 repeated, then t3 t1. OTUs: 0, 5 and a repeat
+  // refused, then 3 1. Communities: change (4), labels typed, order 2.
+  const e2e::RunResult r = Derive(s,
+                                  "2\n2\nk\nt9 t1\ny\nk\nt1 t1\ny\nk\nt3 t1\ny\n"
+                                  "2\n2\nk\n0 1\ny\nk\n5 1\ny\nk\n3 3\ny\nk\n3 1\ny\n"
+                                  "4\n2\nup dn ab\nn\nABCDEF B C\ny\n2\n"
+                                  "1\nn\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = r.out.find(what); at != std::string::npos; at = r.out.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\nError!! Enter again. \n"), 2u);
+  EXPECT_EQ(count("Error!! Enter again. \n"), 5u);
+  const std::string w = s.Read("newFormda.txt");
+  EXPECT_EQ(Line(w, 3), "t3\tt1\t");
+  EXPECT_EQ(Line(w, 8), "ABCD\tB\tC\t");
+  EXPECT_EQ(Line(w, 7), "3 ");
+  EXPECT_EQ(s.Read("srcFormda.txt"), Source());
+}
+
+TEST(Derivation, CommunityMenuRefusalsAndAWindow) {
+  e2e::Session s;
+  s.Write("srcFormda.txt", Source());
+  // Pooling with v2 nominal would be refused: here v2 is binary, so 3 and 5
+  // warn; an odd window asks again.
+  const e2e::RunResult r = Derive(s, "1\n1\n5\n3\n4\n1\nn\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\b\nWarning! Binary environmental variables will be averaged, and therefore will become "
+                       "quantitative.\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\b\nEnter again. Must be even."), std::string::npos);
+  EXPECT_NE(r.out.find("with 5 communities, has been created."), std::string::npos);
+  EXPECT_EQ(Line(s.Read("newFormda.txt"), 7), "5 ");
+}
+
+TEST(Derivation, GroupsByCountsByLabelsAndFromTheClusterRecord) {
+  e2e::Session s;
+  s.Write("srcFormda.txt", Source());
+  // Memberships by labels: an unknown label, an empty group, then x y x z y x.
+  const e2e::RunResult r =
+      Derive(s, "1\n1\n3\n3\n2\nk\nx x y\ny\nk\nx y z\ny\nn\nk\nx y x q y x\ny\nk\nx y x x y x\ny\n"
+                "k\nx y x z y x\ny\n1\nn\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("\nError!! Group labels must differ. Enter again. \n"), std::string::npos);
+  EXPECT_NE(r.err.find("\nError!! Group z has no communities. Enter again. \n"), std::string::npos);
+  EXPECT_NE(r.err.find("\nError!! Enter again. \n"), std::string::npos);
+  const std::string w = s.Read("newFormda.txt");
+  EXPECT_EQ(Line(w, 8), "x\ty\tz\t");
+  EXPECT_EQ(Line(w, 19), "2.33333\t3.5\t1\t");
+
+  // Counts 3 2 1 after counts that do not add up.
+  e2e::Session t;
+  t.Write("srcFormda.txt", Source());
+  const e2e::RunResult c = Derive(t, "1\n1\n3\n3\n1\ny\n2 2 1\n3 2 1\n1\nn\n");
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_NE(c.out.find("\nError!! Reenter!!\n"), std::string::npos);
+  EXPECT_EQ(Line(t.Read("newFormda.txt"), 19), "2\t2\t5\t");
+}
+
+}  // namespace
