@@ -19,7 +19,7 @@
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
 #include "traitrank/search.hpp"
-#include "ui/hierarchy_level.hpp"
+#include "ui/group_dialogs.hpp"
 #include "ui/membership_file.hpp"
 #include "ui/menus.hpp"
 #include "ui/placeholders.hpp"
@@ -174,7 +174,7 @@ void AskTraits() {
   std::vector<int> selected(static_cast<std::size_t>(nch > 0 ? nch : 0), 1);
   if (option == 2) {
     bool any = false;
-    while (!any) {
+    while (!any && nch > 0) {
       std::fputs("Select traits:\n(enter 0 for exclusion or 1 for inclusion)\n", out);
       for (int j = 0; j < nch; ++j) std::fprintf(out, "%s ", chLabel[j]);
       std::fputs("\n", out);
@@ -543,10 +543,7 @@ void IFChOrderSearch() {
     rankingRoutines.populationSearch();
   } else {
     const RankingRoute route = ChRankRoute(opt_struct, traitBasedOpt, poolCSTopt, rankingAlgorithm);
-    if (route.routine != RankingRoute::kNone || traitBasedOpt == 2 ||
-        (traitBasedOpt == 1 && rankingAlgorithm != 1)) {
-      whichChorder = sessionName + route.suffix;
-    }
+    if (traitBasedOpt == 2 || (traitBasedOpt == 1 && rankingAlgorithm != 1)) whichChorder = sessionName + route.suffix;
     dirtyOrig = 1;
     if (route.routine != RankingRoute::kNone && !RunRankingRoute(route)) {
       NotAvailableYet("Ranking traits");

@@ -15,7 +15,7 @@
 #include "functional/fixture_f.hpp"
 #include "functional/scaling_up.hpp"
 #include "session/globals.hpp"
-#include "ui/hierarchy_level.hpp"
+#include "ui/group_dialogs.hpp"
 #include "ui/menus.hpp"
 #include "ui/ranking_dispatch.hpp"
 #include "ui/recovery_point.hpp"
