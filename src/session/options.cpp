@@ -83,7 +83,10 @@ const char* const kOptStruct[] = {
     "r(XZ))",
     "19 (trait convergence: r(TZ))",
     "20 (trait divergence: r(XZ.T))",
-    "21 (correlation between 'dark diversity' (for each community, sum of absolute differences between "
+    "21 (congruence of fuzzy-weighted composition and composition predicted by Beals smoothing: r(XY))",
+    "22 (trait convergence: r(TY))",
+    "23 (trait divergence: r(XY.T))",
+    "24 (correlation between 'dark diversity' (for each community, sum of absolute differences between "
     "matrices X and W) and E: r(SE))"};
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "numeric/totals.hpp"
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
+#include "traitrank/search.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/membership_file.hpp"
 #include "ui/menus.hpp"
@@ -526,6 +527,10 @@ void IFHierarchicalAccum() {
 }
 
 void IFChOrderSearch() {
+  if (!ChRankHasEnoughCommunities()) {
+    std::fputs(kTooFewCommunitiesText, out);
+    return;
+  }
   const PerRunArrays perRun;
   SettingsChRank();
   if (optmain1 == 'P') {

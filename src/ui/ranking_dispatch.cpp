@@ -2,7 +2,9 @@
 
 #include <iterator>
 
-RankingRoutines rankingRoutines;
+#include "traitrank/convergence_divergence.hpp"
+
+RankingRoutines rankingRoutines{ChRankTDAP_TCAP, ChRankTCAP, ChRankTDAP};
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/example_session.hpp"
 #include "e2e/run_binary.hpp"
 #include "session/session_files_helpers.hpp"
 
@@ -24,17 +25,6 @@ using Table = std::vector<std::vector<double>>;
 
 const fs::path kSource(VELDRA_SOURCE_DIR);
 
-// The wizard's answers for the example data without the phylogeny file,
-// leaving the program at the session menu of "grassland".
-const std::string kImport =
-    "N\ngrassland\n1\n"
-    "grassland_B.txt\n0\n"         // B, no phylogeny
-    "grassland_W.txt\n1\ngrassland_species.txt\n"
-    "1\ngrassland_E.txt\n"
-    "12\n5\n2\n2\nk\n3 3 2 1 4\ny\n0\n"  // OTUs, traits, labels, layout, types, no trait groups
-    "8\n2\n2\n2\n"                        // communities, labels, layout, species labels
-    "3\n2\n2\nN\n";                       // variables, labels, kind, by communities
-
 // The settings of H after "V", "H": types by species, fuzzy, 99 iterations,
 // unrestricted, seed 12345, Mantel with Euclidean distances, all traits, W as
 // it is, and `detail` for the detail question.
@@ -42,15 +32,7 @@ std::string SpeciesFuzzyMantel(const std::string& detail) {
   return "V\nH\ny\n1\n99\n0\n2\n12345\n1\n6\n1\nn\n" + detail + "\n";
 }
 
-// Imports the example data into session "grassland" of the folder of s.
-void Import(const e2e::Session& s) {
-  for (const auto& entry : fs::directory_iterator(kSource / "examples")) {
-    if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
-  }
-  const e2e::RunResult r = s.Run(kImport + "C\nX\n");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(s.Read("grasslandTrk.txt"), "grasslandFormda.txt\n07Jul17\n");
-}
+void Import(const e2e::Session& s) { e2e::ImportExamples(s); }
 
 // The numbers of the `rows` lines that follow the first line holding `title`
 // after position `from` (`skip` further lines left out first).
@@ -184,11 +166,11 @@ TEST(FunctionalAnalysis, ShortTypeFileIsAskedAgain) {
   EXPECT_TRUE(s.Exists("grasslandPrinda.txt"));
 }
 
-// K asks its settings; the ranking routines are not in this build.
+// K asks its settings; the ranking routine of criterion 16 is not in this build.
 TEST(FunctionalAnalysis, RankingTraitsSaysItIsNotAvailable) {
   e2e::Session s;
   Import(s);
-  const e2e::RunResult r = s.Run("O\ngrassland\nV\nK\n1\ny\n0\n1\n6\n1\nn\n1\n2\nn\nC\nC\nX\n");
+  const e2e::RunResult r = s.Run("O\ngrassland\nV\nK\n16\ny\n0\n1\n1\nn\n1\n2\nn\nC\nC\nX\n");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::size_t message = r.out.find("\nRanking traits is not available in this build yet.\n");
   ASSERT_NE(message, std::string::npos) << r.out;

@@ -40,8 +40,8 @@ const TableCase kTables[] = {
     {"keepRichnessInfo", &keepRichnessInfo, 2, "\u2264 richness in observed community",
      "= richness in observed community"},
     {"keepReleveTotalInfo", &keepReleveTotalInfo, 2, "variable", "= total in observed community"},
-    {"opt_structInfo", &opt_structInfo, 21, "1 (both trait-divergence and trait-convergence assembly patterns)",
-     "21 (correlation between 'dark diversity' (for each community, sum of absolute differences between "
+    {"opt_structInfo", &opt_structInfo, 24, "1 (both trait-divergence and trait-convergence assembly patterns)",
+     "24 (correlation between 'dark diversity' (for each community, sum of absolute differences between "
      "matrices X and W) and E: r(SE))"},
 };
 
@@ -61,9 +61,13 @@ TEST(OptionTables, LessOrEqualSignIsUtf8) {
 
 TEST(OptionTables, RankingCriteriaKeepTheirNumbers) {
   // Entry opt_struct - 1 starts with the criterion's own number.
-  for (int code = 1; code <= 21; ++code)
+  for (int code = 1; code <= 24; ++code)
     EXPECT_EQ(std::string(OptionText(opt_structInfo, code - 1)).rfind(std::to_string(code) + " (", 0), 0u) << code;
   EXPECT_STREQ(OptionText(opt_structInfo, 13), "14 (beta niche conservation: ro(PT) * ro(TE))");
+  EXPECT_STREQ(OptionText(opt_structInfo, 20),
+               "21 (congruence of fuzzy-weighted composition and composition predicted by Beals smoothing: r(XY))");
+  EXPECT_STREQ(OptionText(opt_structInfo, 21), "22 (trait convergence: r(TY))");
+  EXPECT_STREQ(OptionText(opt_structInfo, 22), "23 (trait divergence: r(XY.T))");
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// The convergence and divergence criteria of the trait-subset search: the
+// searches of criterion 1, r(XE) (ChRankTDAP_TCAP, both assembly patterns),
+// criterion 10, r(TE) (ChRankTCAP, trait convergence) and criterion 9,
+// r(XE.T) (ChRankTDAP, trait divergence), each run by the driver of
+// search.hpp with its criterion object.
+//
+// Conventions
+// - Each search takes no arguments: it reads the session state as the ranking
+//   dialogs leave it (search.hpp) and writes whichChorder (and the structures
+//   file with saveStruct 'y').
+// - X is the composition of the types of OTUs (W0 U), T the community trait
+//   averages over the subset's traits (unit-summed W1 times B', columns to
+//   unit length), E the ecosystem variables; D. their resemblances between
+//   communities. r(A, B) is the Mantel correlation of two resemblances (the
+//   two-community rule below 3 communities), or with opt_ro 2 and 3 the
+//   Procrustes or RV congruence of the data; pc(a, b, c) the first-order
+//   partial correlation, 0 when b or c is +-1.
+// - Types: with clusMethPoolCSTs 0 the user's partition partition_OTUs, every
+//   subset evaluated once at its number of groups; 1..5 types by clustering
+//   of the OTU similarity of each subset.
+// - Criteria 1 and 10 keep the largest values; criterion 9 the values of
+//   largest magnitude (printed with their sign).
+// - ChRankTDAP_TCAP also holds the group criteria 2 to 8 that no dialog
+//   passes (2 and 3 group dissimilarity of communities, 4 and 5 trait
+//   redundancy, 6 to 8 no value of their own).
+#pragma once
+
+void ChRankTDAP_TCAP();
+void ChRankTCAP();
+void ChRankTDAP();
+
+// Criterion 9 under the Mantel correlation, from the correlations of one
+// (subset, g): r(TE), r(XE), r(XT), and with the co-variable C r(CE), r(CT)
+// and r(CX), which first replace r(TE), r(XE) and r(XT) by their partials on
+// C. Correlations are single precision, the criterion r(XE.T) =
+// pc(r(XE), r(XT), r(TE)) double.
+struct TraitDivergenceValues {
+  float rTE = 0;
+  float rXE = 0;
+  float rXT = 0;
+  double value = 0;
+};
+TraitDivergenceValues TraitDivergenceFromCorrelations(float rTE, float rXE, float rXT);
+TraitDivergenceValues TraitDivergenceFromCorrelations(float rTE, float rXE, float rXT, float rCE, float rCT,
+                                                      float rCX);
+// The same from the resemblance matrices between n communities (upper
+// triangles; DC null without a co-variable).
+TraitDivergenceValues TraitDivergenceFromResemblances(int n, double** DE, double** DT, double** DX,
+                                                      double** DC = nullptr);

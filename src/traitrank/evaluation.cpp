@@ -1,0 +1,370 @@
+#include "traitrank/evaluation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/progress.hpp"
+#include "functional/community_resemblance.hpp"
+#include "functional/community_traits.hpp"
+#include "groups/belonging.hpp"
+#include "groups/clustering.hpp"
+#include "numeric/totals.hpp"
+#include "resemblance/adjustments.hpp"
+#include "resemblance/centring.hpp"
+#include "resemblance/conversions.hpp"
+#include "resemblance/distances.hpp"
+#include "resemblance/gower.hpp"
+
+// ---- E4 -----------------------------------------------------------------------
+
+double TwoCommunityCorr(double a, double b) {
+  if (IsMissing(a) || IsMissing(b)) return 0;
+  if (a == b) return 1;
+  const double largest = std::max(std::fabs(a), std::fabs(b));
+  return 1 - std::fabs(a - b) / largest;
+}
+
+namespace {
+template <class TA, class TB>
+double CommunityCorrT(int n, TA** a, TB** b) {
+  if (n < 2) return 0;
+  if (n < 3) return TwoCommunityCorr(a[0][1], b[0][1]);
+  return MatrixCorr(n, a, b);
+}
+}  // namespace
+
+double CommunityCorr(int n, float** a, float** b) { return CommunityCorrT(n, a, b); }
+double CommunityCorr(int n, double** a, double** b) { return CommunityCorrT(n, a, b); }
+double CommunityCorr(int n, float** a, double** b) { return CommunityCorrT(n, a, b); }
+
+void FixedCommunityCorr::Fix(int n, float** fixed) {
+  n_ = n;
+  side_.reset();
+  if (n >= 3) side_ = std::make_unique<MatrixCorrFixedSide>(n, fixed);
+  else if (n == 2) pair_ = fixed[0][1];
+}
+
+void FixedCommunityCorr::Fix(int n, double** fixed) {
+  n_ = n;
+  side_.reset();
+  if (n >= 3) side_ = std::make_unique<MatrixCorrFixedSide>(n, fixed);
+  else if (n == 2) pair_ = fixed[0][1];
+}
+
+double FixedCommunityCorr::Corr(double** moving) {
+  if (n_ < 2) return 0;
+  if (n_ < 3) return TwoCommunityCorr(pair_, moving[0][1]);
+  return side_->Corr(moving);
+}
+
+// ---- step 2 -------------------------------------------------------------------
+
+namespace {
+
+// DE of a community-by-variable matrix by optEnvVarType; `plain` takes the
+// Euclidean distance without the missing-value rule (co-variable runs).
+template <class TE, class TD>
+void EcosystemDistance(int n, int p, TE** x, int* types, TD** d, bool plain) {
+  const bool standardise = optEnvVarType == 2 || optEnvVarType == 4 || (optEnvVarType == 5 && temEnvQual == 0);
+  if (optEnvVarType == 1 || standardise) {
+    if (standardise) CorrAdj(n, p, x, x);
+    if (plain) EucliDist(n, p, x, d);
+    else EucliDistMV(n, p, x, d);
+    return;
+  }
+  GowerMVOpt(n, p, types, x, d, nullptr, nullptr, countDoubleAbsence);
+  ProbToDissim(n, d, d);
+}
+
+}  // namespace
+
+template <class TE, class TD>
+void BuildEcosystem(EcosystemData<TE, TD>& eco, std::FILE* structures, const char* communityWord) {
+  const int n = ncsm;
+  eco.covariable = optCoVariable && nenv >= 1;
+  eco.variables = eco.covariable ? nenv - 1 : std::max(nenv, 0);
+  eco.E = OwnedMatrix<TE>(n, eco.variables);
+  eco.DE = OwnedMatrix<TD>(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < eco.variables; ++j) eco.E[i][j] = static_cast<TE>(env[i][j]);
+  EcosystemDistance(n, eco.variables, eco.E.get(), envVarType.get(), eco.DE.get(), eco.covariable);
+  if (structures) {
+    if (!eco.covariable) {
+      std::fprintf(structures, "Resemblance matrix between %d %s based on %d environmental variables:\n", n,
+                   communityWord, nenv);
+    } else {
+      std::fprintf(structures,
+                   "\nEnvironmental variables (%d communities in rows, by %d environmental variables in columns):\n",
+                   n, eco.variables);
+      PrintMatrixBlock(structures, n, eco.variables, eco.E.get());
+      std::fprintf(structures, "\nResemblance matrix between %d communities based on %d environmental variables:\n",
+                   n, eco.variables);
+    }
+    PrintResemblanceBlock(structures, n, eco.DE.get());
+  }
+  if (!eco.covariable) return;
+  eco.C = OwnedMatrix<TE>(n, 1);
+  eco.DC = OwnedMatrix<TD>(n, n);
+  for (int i = 0; i < n; ++i) eco.C[i][0] = static_cast<TE>(env[i][nenv - 1]);
+  int covariableType = envVarType.size() >= nenv ? envVarType[nenv - 1] : 3;
+  EcosystemDistance(n, 1, eco.C.get(), &covariableType, eco.DC.get(), true);
+  if (structures) {
+    std::fprintf(structures, "\nCo-variable (%d units in rows, by %d co-variable in columns):\n", n, 1);
+    PrintMatrixBlock(structures, n, 1, eco.C.get());
+    std::fprintf(structures,
+                 "\nResemblance matrix between %d communities based on one (the last) environmental co-variable:\n",
+                 n);
+    PrintResemblanceBlock(structures, n, eco.DC.get());
+  }
+}
+
+template void BuildEcosystem(EcosystemData<float, float>&, std::FILE*, const char*);
+template void BuildEcosystem(EcosystemData<float, double>&, std::FILE*, const char*);
+template void BuildEcosystem(EcosystemData<double, double>&, std::FILE*, const char*);
+
+// ---- step 3 -------------------------------------------------------------------
+
+namespace {
+template <class TW>
+OwnedMatrix<TW> TransposedW(float** source) {
+  float** w = source ? source : cadat.get();
+  OwnedMatrix<TW> W(ncsm, tcst);
+  for (int i = 0; i < ncsm; ++i)
+    for (int j = 0; j < tcst; ++j) W[i][j] = static_cast<TW>(w[j][i]);
+  return W;
+}
+}  // namespace
+
+template <class TW>
+void BuildCommunityMatrices(OwnedMatrix<TW>& W0, float** source) {
+  W0 = TransposedW<TW>(source);
+  if (optUnitTotalAdjust2) UnitSumRowsAdjMV(ncsm, tcst, W0.get(), W0.get());
+}
+
+template void BuildCommunityMatrices(OwnedMatrix<float>&, float**);
+template void BuildCommunityMatrices(OwnedMatrix<double>&, float**);
+
+// ---- step 4 -------------------------------------------------------------------
+
+void PrintTraitMatrixBlock(std::FILE* structures, const char* heading, float** matrix) {
+  if (!structures) return;
+  std::fprintf(structures, heading, tcst, nch);
+  PrintMatrixBlock(structures, tcst, nch, matrix);
+  std::fprintf(structures, "\n");
+}
+
+OwnedMatrix<float> BuildTraitMatrix() {
+  OwnedMatrix<float> b(tcst, nch);
+  for (int i = 0; i < tcst; ++i)
+    for (int j = 0; j < nch; ++j) b[i][j] = weight[j] > 0 ? csm_Float[i][j] : 0.0f;
+  return b;
+}
+
+// ---- E2 and E3 ------------------------------------------------------------------
+
+void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                           const float* weights, float** S) {
+  HandleEventInfoWhere("gower_similarityAverage");
+  const int n = P.otus();
+  for (int i = 0; i < n; ++i) {
+    S[i][i] = 1;
+    for (int k = i + 1; k < n; ++k) {
+      const float* pair = P.Pair(i, k);
+      double sum = 0, divisor = 0;
+      for (int c = 0; c < count; ++c) {
+        const int j = traits[c];
+        if (IsMissing(pair[j])) continue;
+        sum += pair[j];
+        divisor += weights[j];
+      }
+      S[i][k] = divisor > 0 ? static_cast<float>(sum) / static_cast<float>(divisor) : kMissing<float>;
+    }
+  }
+}
+
+int UserPartitionGroups() {
+  if (tcst < 1 || partition_OTUs.size() < tcst) return 0;
+  int g = 0;
+  CountGroupsNew(tcst, partition_OTUs, &g, nullptr);
+  return g;
+}
+
+template <class TW>
+TypeBuilder<TW>::TypeBuilder(const TypeOptions& options, TW** W0, float** traitMatrix)
+    : options_(options), n_(std::max(tcst, 0)), c_(std::max(ncsm, 0)), W0_(W0) {
+  const bool clusters = options_.clusterMethod != 0;
+  const bool needS = options_.fuzzy != 0 || clusters || options_.keepS;
+  userGroups_ = UserPartitionGroups();
+  if (userGroups_ > 0) {
+    user_ = OwnedVector<int>(n_);
+    for (int i = 0; i < n_; ++i) user_[i] = partition_OTUs[i];
+  }
+  cacheable_ = options_.fuzzy == 0 && !clusters;
+  needS_ = needS;
+  if (needS) {
+    S_ = OwnedMatrix<float>(n_, n_);
+    if (options_.otuResemblance == 2) {
+      scaledTraits_ = OwnedMatrix<float>(n_, nch);
+      RangeColsAdjMV(n_, nch, scaledTraits_.get(), traitMatrix);
+    } else {
+      partials_ = PartialSimilarityArray<float>(n_, nch);
+      gower_similarityPartial(nch, csm_Float, n_, partials_, chtype, chrange, weight, countDoubleAbsence);
+    }
+  }
+  const int columns = clusters ? std::max(n_, 1) : std::max(userGroups_, 1);
+  partition_ = OwnedVector<int>(n_);
+  if (clusters) {
+    mono_ = OwnedVector<int>(n_);
+    cut_ = OwnedVector<int>(n_);
+    if (!options_.clusterAllOtus) Sm_ = OwnedMatrix<float>(n_, n_);
+    if (options_.clusterMethod == 3) Sq_ = OwnedMatrix<float>(n_, n_);
+    const int records = std::max(n_ - 1, 0);
+    records_ = std::make_unique<clusterReport[]>(static_cast<std::size_t>(records));
+    members_.assign(static_cast<std::size_t>(records) * static_cast<std::size_t>(n_), 0);
+    for (int r = 0; r < records; ++r)
+      records_[r] = clusterReport{0,       0,       0,       members_.data() + static_cast<std::size_t>(r) * n_,
+                                  0,       0,       0,       nullptr,
+                                  nullptr, nullptr, nullptr};
+  }
+  U_ = OwnedMatrix<double>(n_, columns);
+  X_ = OwnedMatrix<double>(c_, columns);
+  DX_ = OwnedMatrix<double>(c_, c_);
+}
+
+template <class TW>
+void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
+  m_ = n_;
+  if (!needS_) return;
+  if (options_.otuResemblance == 2) {
+    EucliDistMVSelect(n_, nch, scaledTraits_.get(), S_.get(), const_cast<int*>(subset.selected));
+  } else {
+    SubsetGowerSimilarity(partials_, subset.traits, subset.size, weight, S_.get());
+  }
+  if (!clustering()) return;
+  ClusterIdenticals(n_, S_.get(), mono_.get(), &m_, options_.distance);
+  cutter_.reset();
+  if (m_ < 2) return;
+  const int objects = options_.clusterAllOtus ? n_ : m_;
+  float** matrix = S_.get();
+  if (!options_.clusterAllOtus) {
+    TrimRese(n_, m_, mono_.get(), S_.get(), Sm_.get());
+    matrix = Sm_.get();
+  }
+  const int method = options_.clusterMethod;
+  if (method == 3) {
+    if (!options_.distance) {
+      CorrToSqDist(objects, matrix, Sq_.get());
+      SumSqCluster(objects, Sq_.get(), records_.get(), true);
+    } else {
+      SumSqCluster(objects, matrix, records_.get(), false);
+    }
+  } else {
+    LinkageCluster(objects, matrix, records_.get(), options_.distance, false, method, true);
+  }
+  cutter_ = std::make_unique<ClusterPartitionCutter>(objects, records_.get(), method);
+}
+
+template <class TW>
+void TypeBuilder<TW>::CutPartition(int g) {
+  if (options_.clusterAllOtus) {
+    cutter_->Cut(g, partition_.get());
+    return;
+  }
+  cutter_->Cut(g, cut_.get());
+  for (int i = 0; i < n_; ++i) partition_[i] = cut_[mono_[i] - 1];
+}
+
+template <class TW>
+void TypeBuilder<TW>::FormTypes(int g) {
+  if (cacheable_ && cachedG_ == g) return;
+  if (clustering()) {
+    CutPartition(g);
+  } else {
+    for (int i = 0; i < n_; ++i) partition_[i] = user_[i];
+  }
+  if (options_.fuzzy != 0) FuzzyBelonging(n_, g, S_.get(), partition_.get(), U_.get(), options_.distance);
+  else CrispBelonging(n_, g, partition_.get(), U_.get());
+  MatrixProdMV(c_, n_, n_, g, W0_, U_.get(), X_.get());
+  if (options_.communityResemblance)
+    NominalReseNonHier(c_, g, X_.get(), DX_.get(), options_.reseOpt);
+  cachedG_ = g;
+}
+
+template class TypeBuilder<float>;
+template class TypeBuilder<double>;
+
+// ---- E1 -------------------------------------------------------------------------
+
+namespace {
+void NormaliseColumns(int n, int p, float** in, float** out) { NormalizeColsMV(n, p, in, out); }
+void NormaliseColumns(int n, int p, double** in, double** out) { NormalizeCols(n, p, in, out); }
+}  // namespace
+
+template <class TT>
+template <class TW>
+TraitAverages<TT>::TraitAverages(TW** W0, float** traitMatrix) : c_(std::max(ncsm, 0)) {
+  raw_ = OwnedMatrix<TT>(c_, nch);
+  normalised_ = OwnedMatrix<TT>(c_, nch);
+  compact_ = OwnedMatrix<TT>(c_, nch);
+  masked_ = OwnedMatrix<TT>(c_, nch);
+  work_ = OwnedMatrix<TT>(c_, nch);
+  DT_ = OwnedMatrix<double>(c_, c_);
+  std::vector<int> weighted(static_cast<std::size_t>(std::max(nch, 0)), 0);
+  for (int j = 0; j < nch; ++j) weighted[j] = weight[j] > 0 ? 1 : 0;
+  if (optUnitTotalAdjust1) {
+    const OwnedMatrix<double> w = TransposedW<double>(nullptr);
+    OwnedMatrix<double> t(c_, nch);
+    CommunityWeightedMeans(c_, tcst, w.get()).Compute(nch, traitMatrix, weighted.data(), t.get());
+    for (int i = 0; i < c_; ++i)
+      for (int j = 0; j < nch; ++j) raw_[i][j] = static_cast<TT>(t[i][j]);
+  } else {
+    MatrixProdSelectMV(c_, tcst, tcst, nch, W0, traitMatrix, raw_.get(), weighted.data());
+  }
+  NormaliseColumns(c_, nch, raw_.get(), normalised_.get());
+}
+
+template <class TT>
+void TraitAverages<TT>::Distance(const TraitSubset& subset, int reseOpt) {
+  for (int i = 0; i < c_; ++i)
+    for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
+  NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
+}
+
+template <class TT>
+void TraitAverages<TT>::Mask(const TraitSubset& subset, TT** from, TT** to) {
+  for (int i = 0; i < c_; ++i)
+    for (int j = 0; j < nch; ++j) to[i][j] = subset.selected[j] == 1 ? from[i][j] : TT(0);
+}
+
+template <class TT>
+TT** TraitAverages<TT>::SubsetNormalised(const TraitSubset& subset) {
+  Mask(subset, normalised_.get(), masked_.get());
+  return masked_.get();
+}
+
+template <class TT>
+void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading) {
+  std::fprintf(fp, "\nTraits:\t");
+  PrintSubsetLabels(fp, subset, "%s\t");
+  std::fprintf(fp, "\n");
+  std::fprintf(fp,
+               optUnitTotalAdjust1 ? "\nMatrix with trait averages at community level (%d communities x %d traits):\n"
+                                   : "\nMatrix with trait totals at community level (%d communities x %d traits):\n",
+               c_, nch);
+  Mask(subset, raw_.get(), work_.get());
+  PrintMatrixBlock(fp, c_, nch, work_.get());
+  std::fprintf(fp, "\n");
+  std::fprintf(fp,
+               "\nMatrix with normalized traits at community level (%d communities x %d traits adjusted to unit "
+               "length):\n",
+               c_, nch);
+  PrintMatrixBlock(fp, c_, nch, SubsetNormalised(subset));
+  std::fprintf(fp, "\n");
+  std::fprintf(fp, "%s", dtHeading);
+  PrintResemblanceBlock(fp, c_, DT_.get());
+}
+
+template class TraitAverages<float>;
+template class TraitAverages<double>;
+template TraitAverages<float>::TraitAverages(float**, float**);
+template TraitAverages<double>::TraitAverages(double**, float**);

@@ -1,0 +1,293 @@
+// The evaluation pieces that the trait-ranking criteria share: the ecosystem
+// resemblance DE (and DC of a co-variable), the community matrix W0, the
+// trait matrix B', the community trait averages T (unit-summed W times B',
+// through the functional analysis' CommunityWeightedMeans) and their
+// resemblance DT, the matrix correlation r(A, B) between community
+// resemblances, the OTU resemblance S of a subset (from the functional
+// analysis' partial Gower similarities) with its monothetic groups and
+// dendrogram, and the loop over the numbers of types g with the belonging U,
+// the composition of types X = W0 U and its resemblance DX
+// (NominalReseNonHier). Also the printing of structures-file blocks.
+//
+// Conventions
+// - Row-pointer matrices, indices from 0; resemblance matrices between
+//   communities or OTUs are filled in their upper triangle (i < j) with the
+//   diagonal; missing value -999.
+// - Everything is allocated when a piece is set up (once per search); the
+//   per-subset calls allocate nothing of their own (the belonging and
+//   clustering routines of the group library keep small work vectors, and
+//   the chord distance, community resemblance option 10, a work matrix).
+// - The pieces read the session state they are given when they are set up;
+//   they change none of it.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "base/arrays.hpp"
+#include "base/missing.hpp"
+#include "base/printing.hpp"
+#include "groups/fusion_records.hpp"
+#include "numeric/matrix_algebra.hpp"
+#include "resemblance/matrix_comparison.hpp"
+#include "resemblance/rv_procrustes.hpp"
+#include "session/globals.hpp"
+#include "functional/otu_similarity.hpp"
+#include "traitrank/search.hpp"
+
+// ---- structures-file blocks -------------------------------------------------
+
+// A resemblance matrix in use in its upper triangle, printed as a lower half
+// with the diagonal ("%.*g\t", sDigits) by transposing it in place and back.
+template <class T>
+void PrintResemblanceBlock(std::FILE* fp, int n, T** m) {
+  TransposeSqMatrix(n, m, m);
+  PrintLowerHalfMatrixTab(fp, n, m, sDigits);
+  TransposeSqMatrix(n, m, m);
+}
+// A matrix, aligned, sDigits, wrapped at maxColsPrint.
+template <class T>
+void PrintMatrixBlock(std::FILE* fp, int rows, int cols, T** m) {
+  PrintMatrix(fp, rows, cols, m, sDigits, 0, maxColsPrint);
+}
+
+// ---- E4: matrix correlations ------------------------------------------------
+
+// 1 - |a - b| / max(a, b): the agreement of the single pair of two
+// communities; 1 when a equals b (0 and 0 included), 0 when either is -999.
+double TwoCommunityCorr(double a, double b);
+
+// r(A, B) between two resemblance matrices between n communities: the Mantel
+// correlation of the upper triangles with at least 3 communities, the
+// two-community rule on the entries [0][1] with 2, 0 below.
+double CommunityCorr(int n, float** a, float** b);
+double CommunityCorr(int n, double** a, double** b);
+double CommunityCorr(int n, float** a, double** b);
+
+// r(F, M) against one resemblance matrix F that stays fixed over the search
+// (the ecosystem resemblance), by the fixed-side Mantel form.
+class FixedCommunityCorr {
+ public:
+  FixedCommunityCorr() = default;
+  void Fix(int n, float** fixed);
+  void Fix(int n, double** fixed);
+  double Corr(double** moving);
+
+ private:
+  int n_ = 0;
+  double pair_ = 0;  // F[0][1] (2 communities)
+  std::unique_ptr<MatrixCorrFixedSide> side_;
+};
+
+// ---- step 2: ecosystem resemblance ------------------------------------------
+
+// The E copy (communities x variables, the first nenv - 1 with a co-variable,
+// never overwritten), DE from it by optEnvVarType, and with the co-variable
+// its own column and DC from it by the same rule with its own type.
+template <class TE, class TD>
+struct EcosystemData {
+  int variables = 0;
+  bool covariable = false;
+  OwnedMatrix<TE> E;   // ncsm x variables (standardised in place by rules 2, 4 and 5)
+  OwnedMatrix<TD> DE;  // ncsm x ncsm
+  OwnedMatrix<TE> C;   // ncsm x 1
+  OwnedMatrix<TD> DC;  // ncsm x ncsm
+};
+
+// Builds the data from env, envVarType, optEnvVarType, temEnvQual,
+// countDoubleAbsence and optCoVariable, and writes the structures blocks
+// (DE's heading names the communities `communityWord`, "communities" or
+// "relevés").
+template <class TE, class TD>
+void BuildEcosystem(EcosystemData<TE, TD>& eco, std::FILE* structures, const char* communityWord);
+
+// The ecosystem side as the criteria compare with it: the data of step 2, the
+// fixed-side Mantel forms against DE and DC, r(DC, DE), and (when asked, with
+// opt_ro 2 or 3) the fixed-side congruence with the E copy.
+template <class TE, class TD>
+struct FixedEcosystem {
+  EcosystemData<TE, TD> data;
+  FixedCommunityCorr de, dc;
+  double rCE = 0;
+  ConfigurationFixedSide congruence;
+
+  void Build(std::FILE* structures, const char* communityWord, bool congruenceMeasure) {
+    BuildEcosystem(data, structures, communityWord);
+    de.Fix(ncsm, data.DE.get());
+    if (data.covariable) {
+      dc.Fix(ncsm, data.DC.get());
+      rCE = CommunityCorr(ncsm, data.DC.get(), data.DE.get());
+    }
+    if (congruenceMeasure) congruence.Fix(opt_ro, ncsm, data.variables, data.E.get());
+  }
+  bool covariable() const { return data.covariable; }
+};
+
+// ---- step 3: community matrices ---------------------------------------------
+
+// W0 (ncsm x tcst) = W transposed (W is cadat, OTUs x communities, unless
+// `source` is given), unit row totals with optUnitTotalAdjust2.
+template <class TW>
+void BuildCommunityMatrices(OwnedMatrix<TW>& W0, float** source = nullptr);
+
+// ---- step 4: trait matrix ---------------------------------------------------
+
+// B' = csm_Float with the columns of the traits whose weight is not above 0
+// set to 0.
+OwnedMatrix<float> BuildTraitMatrix();
+// The structures block of a trait matrix: the heading (with tcst and nch),
+// the matrix and an empty line; nothing without a structures file.
+void PrintTraitMatrixBlock(std::FILE* structures, const char* heading, float** matrix);
+
+// ---- E2 and E3: types -------------------------------------------------------
+
+// S of a subset of traits from the partial similarities (the partials hold
+// each trait's weight times its similarity): S[i][k] (k > i) = the sum of the
+// listed traits' partials that are not -999 / the sum of those traits'
+// weights (both summed in double, divided in float), -999 when no listed
+// trait compares the pair; S[i][i] = 1; the lower triangle is not written.
+// The weighted Gower similarity of the subset, walking its trait indices
+// only; with every weight 1 it is the mean of gower_similarityAverage with
+// the subset's flags. Allocates nothing.
+void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                           const float* weights, float** S);
+
+// How a criterion forms the types of OTUs.
+struct TypeOptions {
+  int otuResemblance = 1;      // 1 Gower (partials of all traits), 2 Euclidean on 0..1-scaled traits
+  bool distance = false;       // S is a dissimilarity (flag passed to the group routines)
+  int clusterMethod = 0;       // 0 the user's partition, 1..5 clustering
+  bool clusterAllOtus = false; // the dendrogram joins all OTUs (criterion 1) or the monothetic groups
+  int fuzzy = 0;               // 0 crisp, 3 fuzzy belonging
+  int minGroups = 0;           // bounds of g with clustering
+  int maxGroups = 0;
+  bool communityResemblance = true;  // DX is computed
+  int reseOpt = 6;             // community resemblance option of DX
+  bool keepS = false;          // S is formed even when nothing needs it (structures file)
+};
+
+// The types of one subset. `TW` is the element type of W0.
+template <class TW>
+class TypeBuilder {
+ public:
+  // W0 (ncsm x tcst) must outlive the builder. The user's partition is read
+  // from partition_OTUs; the partial similarities are built from csm_Float,
+  // chtype, chrange, weight and countDoubleAbsence, the scaled traits from
+  // the trait matrix B'.
+  TypeBuilder(const TypeOptions& options, TW** W0, float** traitMatrix);
+
+  // E2 for the subset: S (when anything needs it) and, with clustering, the
+  // monothetic groups and the dendrogram.
+  void Resemblance(const TraitSubset& subset);
+  // E3 after Resemblance: for every g evaluated, the partition, U, X and
+  // (when asked) DX are formed and visit(g) is called. With the user's
+  // partition every subset is evaluated once, at its number of groups G
+  // (none when G or the number of OTUs is below 2); with clustering g runs
+  // from 2 within the bounds while below m, a single non-quantitative trait
+  // taking g = m at once.
+  template <class Visit>
+  void ForEachTypeCount(const TraitSubset& subset, Visit&& visit);
+  bool needsS() const { return needS_; }
+
+  int otus() const { return n_; }
+  int monotheticGroups() const { return m_; }    // m of the last subset
+  int userGroups() const { return userGroups_; } // G of the user's partition
+  bool clustering() const { return options_.clusterMethod != 0; }
+  float** S() const { return S_; }
+  float** Sm() const { return Sm_; }
+  const int* monotheticLabels() const { return mono_.get(); }
+  const int* partition() const { return partition_.get(); }
+  double** U() const { return U_; }
+  double** X() const { return X_; }
+  double** DX() const { return DX_; }
+
+ private:
+  // Partition, U, X and DX for g (kept from the previous subset when they
+  // do not depend on it: crisp belonging to the user's partition).
+  void FormTypes(int g);
+  void CutPartition(int g);
+
+  TypeOptions options_;
+  int n_ = 0;      // OTUs
+  int c_ = 0;      // communities
+  int m_ = 0;
+  int userGroups_ = 0;
+  bool needS_ = false;
+  bool cacheable_ = false;
+  int cachedG_ = -1;
+  TW** W0_;
+  PartialSimilarityArray<float> partials_;
+  OwnedMatrix<float> scaledTraits_;
+  OwnedMatrix<float> S_, Sm_, Sq_;
+  OwnedVector<int> user_, mono_, partition_, cut_;
+  std::unique_ptr<clusterReport[]> records_;
+  std::vector<int> members_;
+  std::unique_ptr<ClusterPartitionCutter> cutter_;
+  OwnedMatrix<double> U_, X_, DX_;
+};
+
+// The number of distinct labels of the user's partition (0 when it has fewer
+// than tcst entries).
+int UserPartitionGroups();
+
+// ---- E1: trait averages -------------------------------------------------------
+
+// T of every trait of positive weight, computed once (each column depends on
+// its trait only), normalised to unit column length; per subset the
+// selected columns, the subset's T with the other columns 0, and DT. With
+// optUnitTotalAdjust1 T comes from the rows of W (cadat) unit-summed
+// (CommunityWeightedMeans), else from W0 (trait totals).
+template <class TT>
+class TraitAverages {
+ public:
+  // W0: communities x OTUs; B': the trait matrix.
+  template <class TW>
+  TraitAverages(TW** W0, float** traitMatrix);
+
+  // The subset's normalised columns, compacted, and DT by the community
+  // resemblance option (NominalReseNonHier) over them.
+  void Distance(const TraitSubset& subset, int reseOpt);
+  // The normalised T (ncsm x nch) of all weighted traits (for the
+  // regression on T: the selection flags pick the subset's columns).
+  TT** Normalised() const { return normalised_; }
+  // The subset's normalised T with the other columns 0 (ncsm x nch).
+  TT** SubsetNormalised(const TraitSubset& subset);
+  double** DT() const { return DT_; }
+  // The blocks "Traits", T before and after normalisation and DT.
+  void PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading);
+
+ private:
+  void Mask(const TraitSubset& subset, TT** from, TT** to);
+  int c_ = 0;
+  OwnedMatrix<TT> raw_, normalised_, compact_, masked_, work_;
+  OwnedMatrix<double> DT_;
+};
+
+// ---- the loop over g ----------------------------------------------------------
+
+template <class TW>
+template <class Visit>
+void TypeBuilder<TW>::ForEachTypeCount(const TraitSubset& subset, Visit&& visit) {
+  if (!clustering()) {
+    if (n_ < 2 || userGroups_ < 2) return;
+    FormTypes(userGroups_);
+    visit(userGroups_);
+    return;
+  }
+  if (m_ < 2) return;
+  const int t = subset.traits[0];
+  const bool singleQualitative = subset.size == 1 && chtype[t] != 3;
+  for (int g = 2;; ++g) {
+    const int evaluated = singleQualitative ? m_ : g;
+    if (!singleQualitative && evaluated > options_.maxGroups) break;
+    if (singleQualitative || evaluated >= options_.minGroups) {
+      FormTypes(evaluated);
+      visit(evaluated);
+    }
+    if (singleQualitative) break;
+    if (subset.size == 1 && evaluated == onsta[t]) break;
+    if (!(evaluated < m_)) break;
+  }
+}

@@ -1,0 +1,273 @@
+#include "traitrank/search.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "base/combinatorics.hpp"
+#include "base/console.hpp"
+#include "base/file_access.hpp"
+#include "base/progress.hpp"
+#include "base/recovery.hpp"
+#include "numeric/random.hpp"
+#include "numeric/subsets.hpp"
+#include "session/globals.hpp"
+
+namespace traitrank_detail {
+
+std::int64_t SubsetCount(int n, int k) {
+  if (n < 0 || k < 0 || k > n) return 0;
+  const auto c = Binomial(n, k);
+  return c ? *c : 0;
+}
+
+std::int64_t SubsetTotal(int n, int kmin, int kmax) {
+  std::int64_t total = 0;
+  for (int k = std::max(kmin, 0); k <= kmax && k <= n; ++k) {
+    const auto c = Binomial(n, k);
+    const std::int64_t add = c ? *c : INT64_MAX;
+    if (total > INT64_MAX - add) return INT64_MAX;
+    total += add;
+  }
+  return total;
+}
+
+std::string ProgressText(std::int64_t running, std::int64_t total, int k) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Iteration: %" PRId64 " of %" PRId64 ", Traits: %d", running, total, k);
+  return text;
+}
+
+}  // namespace traitrank_detail
+
+using traitrank_detail::SubsetCount;
+using traitrank_detail::SubsetTotal;
+
+void SubsetBest::Reset() {
+  value_ = RankStartValue(mode_);
+  groups_ = 0;
+}
+
+void SubsetBest::Offer(double value, int groups) {
+  if (!RankBeats(mode_, value, value_)) return;
+  value_ = value;
+  groups_ = groups;
+}
+
+void RankCriterion::WriteTopListHeading(std::FILE* fp) {
+  std::fprintf(fp, "\n\nTrait subsets with maximum rank:\n%-*s\tSubset of traits\n", sDigits + 6, "TRC");
+}
+
+bool ChRankHasEnoughCommunities() { return ncsm >= 2; }
+
+void PrintSubsetLabels(std::FILE* fp, const TraitSubset& subset, const char* format) {
+  for (int i = 0; i < subset.size; ++i) std::fprintf(fp, format, chLabel[subset.traits[i]]);
+}
+
+void PrintValueG(std::FILE* fp, double value) {
+  if (std::isnan(value)) std::fputs("NA", fp);
+  else std::fprintf(fp, "%g", value);
+}
+
+void PrintValueWide(std::FILE* fp, int width, int precision, double value) {
+  if (std::isnan(value)) std::fprintf(fp, "%-*s", width, "NA");
+  else std::fprintf(fp, "%-*.*g", width, precision, value);
+}
+
+void WriteTraitLine(std::FILE* fp) {
+  bool someZero = false;
+  for (int j = 0; j < nch; ++j)
+    if (weight[j] == 0) someZero = true;
+  if (!someZero) {
+    std::fprintf(fp, "All traits were considered.\n");
+    return;
+  }
+  std::fprintf(fp, "Traits that were considered:\n");
+  for (int j = 0; j < nch; ++j)
+    if (weight[j] > 0) std::fprintf(fp, "%-3s", chLabel[j]);
+  std::fprintf(fp, "\n");
+}
+
+namespace {
+
+// Flushes and checks a report stream: a failed write is recovery code 3.
+void FlushChecked(std::FILE* fp) {
+  if (!fp) return;
+  if (std::fflush(fp) != 0 || std::ferror(fp)) RaiseRecovery(kRecoverFailToPrint);
+}
+
+void CloseChecked(UniqueFile& file) {
+  if (!file) return;
+  std::FILE* fp = file.release();
+  const bool failed = std::fflush(fp) != 0 || std::ferror(fp);
+  if (std::fclose(fp) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+}
+
+UniqueFile OpenOrRecover(const std::string& name) {
+  UniqueFile f(fopenck(name, volumeName.c_str(), "w"));
+  if (!f) RaiseRecovery(kRecoverFailToOpen);
+  return f;
+}
+
+// The progress text, formatted only when the progress line can be repainted.
+class ProgressLine {
+ public:
+  void Show(std::int64_t running, std::int64_t total, int k) {
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (shown_ && now - last_ < kProgressInterval) return;
+    shown_ = true;
+    last_ = now;
+    HandleEventInfoWhere2(traitrank_detail::ProgressText(running, total, k).c_str());
+  }
+
+ private:
+  bool shown_ = false;
+  double last_ = 0;
+};
+
+void WriteSubsetLabels(std::FILE* fp, const RankingTable::Entry& e) {
+  for (int i = 0; i < e.size; ++i) std::fprintf(fp, "%-2s\t", chLabel[e.subset[i] - 1]);
+}
+
+}  // namespace
+
+void RunTraitSubsetSearch(RankCriterion& criterion) {
+  HandleEventInfoWhere("RunTraitSubsetSearch");
+  if (!ChRankHasEnoughCommunities()) {
+    std::fputs(kTooFewCommunitiesText, out);
+    return;
+  }
+  // Step 1: start.
+  time0 = std::time(nullptr);
+  nKeepTrack = 100;
+  UniqueFile rndData;
+  if (optRndTests && saveRndData == 'y') {
+    whichRndData = sessionName + rndDataExt;
+    rndData = OpenOrRecover(whichRndData);
+  }
+  InitRndNumberGenerator(static_cast<unsigned long>(time0));
+  UniqueFile structures;
+  if (saveStruct == 'y') {
+    whichStructures = sessionName + structExt;
+    structures = OpenOrRecover(whichStructures);
+  }
+  SearchOutput out;
+  out.structures = structures.get();
+  out.intermediate = printRankIntermedResults == 'y';
+
+  // Steps 2 to 4.
+  criterion.Prepare(out);
+
+  // Step 5: counting, sizes within 1..nch.
+  const int n = std::max(nch, 0);
+  const int kMin = std::max(nMinTraitsChRank, 1);
+  const int kMax = std::min(nMaxTraitsChRank, n);
+  const std::int64_t total = SubsetTotal(n, kMin, kMax);
+
+  // Step 6: keeping arrays.
+  const RankMode mode = criterion.Mode();
+  RankingTable table(mode, n, std::max(kMax, 0), nKeepTrack);
+  std::vector<int> permutation(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<int> selected(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<int> traits(static_cast<std::size_t>(n) + 1, 0);
+
+  // Step 7: report header.
+  UniqueFile result = OpenOrRecover(whichChorder);
+  std::FILE* fp = result.get();
+  out.result = fp;
+  std::fprintf(fp, "%s\n\n", version);
+  std::fprintf(fp, "%s\n", lineL);
+  std::fprintf(fp, "TRAIT SUBSET OPTIMIZATION\n");
+  std::fprintf(fp, "%s\n", lineL);
+  TimeStamp(fp);
+  std::fprintf(fp, "Session:        %s \n", sessionName.c_str());
+  std::fprintf(fp, "Formatted data: %s \n", whichFormda.c_str());
+  criterion.WriteSettings(fp);
+  if (out.intermediate && criterion.HasIntermediateHeading())
+    std::fprintf(fp, "\n%-*s\tTrait subset used:\n", sDigits + 6, "TRC");
+
+  // Step 8: loop over sizes.
+  ProgressLine progress;
+  SubsetBest best(mode);
+  std::int64_t running = 0;
+  for (int k = kMin; k <= kMax; ++k) {
+    const std::int64_t count = SubsetCount(n, k);
+    for (std::int64_t s = 0; s < count; ++s) {
+      // 8a: enumeration.
+      ++running;
+      progress.Show(running, total, k);
+      if (PermuteArray(n, k, permutation.data(), s == 0) == 0) break;
+      // 8b: weight filter.
+      std::fill(selected.begin(), selected.end(), 0);
+      int flagged = 0;
+      for (int i = 0; i < k; ++i) {
+        const int t = permutation[i] - 1;
+        if (weight[t] > 0) {
+          selected[t] = 1;
+          ++flagged;
+        }
+      }
+      if (flagged < k) continue;
+      for (int i = 0; i < k; ++i) traits[i] = permutation[i] - 1;
+      TraitSubset subset;
+      subset.size = k;
+      subset.permutation = permutation.data();
+      subset.selected = selected.data();
+      subset.traits = traits.data();
+      // 8c to 8e.
+      best.Reset();
+      criterion.Evaluate(subset, out, best);
+      // 8f and 8g.
+      table.OfferBestOfSize(k, best.value(), best.groups(), permutation.data());
+      table.OfferTopList(k, best.value(), best.groups(), permutation.data());
+    }
+    // Step 9: line per size.
+    const RankingTable::Entry e = table.BestOfSize(k);
+    std::fprintf(fp, "Ranking criterion value and optimal subset with %d traits: \t", k);
+    PrintValueWide(fp, sDigits + 6, sDigits, e.value);
+    std::fprintf(fp, "\t");
+    if (!table.FoundOfSize(k)) {
+      std::fprintf(fp, "none\n");
+    } else {
+      WriteSubsetLabels(fp, e);
+      std::fprintf(fp, "\n");
+    }
+    FlushChecked(fp);
+    FlushChecked(out.structures);
+  }
+
+  // Step 10: final tables.
+  criterion.WriteTopListHeading(fp);
+  for (int i = table.keep(); i >= 1; --i) {
+    const RankingTable::Entry e = table.TopSlot(i);
+    if (e.size <= 0) continue;
+    PrintValueWide(fp, sDigits + 6, sDigits, e.value);
+    std::fprintf(fp, "\t");
+    WriteSubsetLabels(fp, e);
+    std::fprintf(fp, "\n");
+  }
+  std::fprintf(fp, "\n\nTrait subsets with maximum rank for each number of traits:\n%-*s\tSubset of traits\n",
+               sDigits + 6, "TRC");
+  for (int k = kMin; k <= kMax; ++k) {
+    const RankingTable::Entry e = table.BestOfSize(k);
+    std::fprintf(fp, "%-13.*g\t", sDigits, e.value);
+    if (!table.FoundOfSize(k)) {
+      std::fprintf(fp, "none\n");
+    } else {
+      WriteSubsetLabels(fp, e);
+      std::fprintf(fp, "\n");
+    }
+  }
+
+  // Step 11: end.
+  std::fprintf(fp, "\n");
+  std::fprintf(fp, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
+  CloseChecked(result);
+  CloseChecked(structures);
+  if (rndData) rndData.reset();
+}

@@ -1,0 +1,124 @@
+// The trait-subset search ("ranking traits"): every subset of the traits
+// whose size lies between nMinTraitsChRank and nMaxTraitsChRank is evaluated
+// by one criterion, and the best subsets are written to the result file
+// whichChorder (and, with the preference saveStruct 'y', the intermediate
+// matrices to the structures file, the session name followed by "Str.txt").
+//
+// The driver RunTraitSubsetSearch does what every criterion shares: start,
+// counting, enumeration with PermuteArray, the weight filter, the best of
+// each subset over its numbers of types, the best per size and the top list
+// (ranking_table.hpp), the report header, the line per size, the final
+// tables and the end. A criterion object says how it compares (signed or by
+// magnitude), prepares what stays fixed over the search (the ecosystem
+// resemblance, the community matrices, the per-trait partial similarities),
+// writes its settings lines and its top-list heading, and evaluates one
+// subset, offering one value per number of types.
+//
+// Conventions
+// - The driver and the criteria read the session state (session/globals.hpp)
+//   as the ranking dialogs leave it; they change only nKeepTrack (100),
+//   chrange (refreshed by the criteria that use the Gower similarity),
+//   time0, whichStructures and whichRndData.
+// - Trait numbers in the permutation array and in kept subsets count from 1
+//   (subset order); the selection flags and trait indices count from 0 (trait
+//   order).
+// - Subset sizes are taken within 1..nch; subset counts and the running
+//   number are exact 64-bit integers.
+// - A NaN criterion value prints as "NA" and never enters a best.
+// - Writes to the result and structures files are checked at every flush
+//   (after each size) and at the close: a failure raises recovery code 3. A
+//   file that cannot be opened raises code 4 after fopenck's message.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "traitrank/ranking_table.hpp"
+
+// What a criterion sees of one subset.
+struct TraitSubset {
+  int size = 0;                   // k
+  const int* permutation = nullptr;  // nch trait numbers from 1: the k of the subset first, ascending
+  const int* selected = nullptr;     // nch flags in trait order: 1 for the subset's traits
+  const int* traits = nullptr;       // the k trait indices from 0, ascending
+};
+
+// Where the evaluation writes.
+struct SearchOutput {
+  std::FILE* result = nullptr;      // open from the report header on
+  std::FILE* structures = nullptr;  // null unless saveStruct is 'y'
+  bool intermediate = false;        // printRankIntermedResults is 'y'
+};
+
+// The best value of one subset over its numbers of types: a value replaces
+// the current one only when it beats it strictly, so that among equal values
+// the smallest number of types stays.
+class SubsetBest {
+ public:
+  explicit SubsetBest(RankMode mode) : mode_(mode) { Reset(); }
+  void Reset();
+  void Offer(double value, int groups);
+  double value() const { return value_; }
+  int groups() const { return groups_; }
+
+ private:
+  RankMode mode_;
+  double value_ = 0;
+  int groups_ = 0;
+};
+
+class RankCriterion {
+ public:
+  virtual ~RankCriterion() = default;
+  virtual RankMode Mode() const = 0;
+  // Everything that stays fixed over the search (ecosystem resemblance,
+  // community matrices, trait matrix, partial similarities) and its
+  // structures-file blocks. Runs before the result file is opened.
+  virtual void Prepare(const SearchOutput& out) = 0;
+  // The criterion's settings lines of the report header, the trait line
+  // (WriteTraitLine) among them.
+  virtual void WriteSettings(std::FILE* fp) = 0;
+  // Whether the heading of the intermediate lines follows the settings.
+  virtual bool HasIntermediateHeading() const { return true; }
+  // The heading of the top list.
+  virtual void WriteTopListHeading(std::FILE* fp);
+  // Evaluates one subset: offers each value (one per number of types) to
+  // `best` and writes the intermediate lines and structures blocks.
+  virtual void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) = 0;
+};
+
+// Runs the search with the criterion (see the top of this header). With
+// fewer than 2 communities it prints kTooFewCommunitiesText on the console
+// stream `out` and returns without writing anything.
+void RunTraitSubsetSearch(RankCriterion& criterion);
+
+inline constexpr char kTooFewCommunitiesText[] = "\nTrait ranking needs at least 2 communities.\n";
+// False when the session has fewer than 2 communities: the ranking handler
+// then prints kTooFewCommunitiesText and shows the community menu again
+// before asking anything.
+bool ChRankHasEnoughCommunities();
+
+// ---- report pieces shared by the criteria ----------------------------------
+
+// The labels of the subset's traits, each with `format` ("%-2s\t" or "%s\t").
+void PrintSubsetLabels(std::FILE* fp, const TraitSubset& subset, const char* format = "%-2s\t");
+// "%g" of the value, "NA" for a NaN.
+void PrintValueG(std::FILE* fp, double value);
+// "%-*.*g" of the value (width, precision), "NA" left-aligned in the width
+// for a NaN.
+void PrintValueWide(std::FILE* fp, int width, int precision, double value);
+// "Traits that were considered:\n" and the labels of the traits of positive
+// weight ("%-3s") and "\n" when some weight is exactly 0, else "All traits
+// were considered.\n".
+void WriteTraitLine(std::FILE* fp);
+
+// Test seams of the driver.
+namespace traitrank_detail {
+// The number of subsets of size k of n traits (0 outside 0..n or beyond
+// int64), and the checked sum over kmin..kmax (saturating at INT64_MAX).
+std::int64_t SubsetCount(int n, int k);
+std::int64_t SubsetTotal(int n, int kmin, int kmax);
+// The progress text "Iteration: %lld of %lld, Traits: %d".
+std::string ProgressText(std::int64_t running, std::int64_t total, int k);
+}  // namespace traitrank_detail

@@ -1,0 +1,593 @@
+// The three convergence and divergence searches on fixture K and small
+// hand-made cases. Reference values: tests/reference/traitrank_fixture_k.R
+// (vegan::mantel, mantel.partial, ade4::RV.rtest, vegan::protest, cluster::daisy).
+#include "traitrank/convergence_divergence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/arrays.hpp"
+#include "base/recovery.hpp"
+#include "common/temp_folder.hpp"
+#include "session/globals.hpp"
+#include "traitrank/search.hpp"
+#include "traitrank/fixture_k_reference.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace {
+
+using namespace traitrank_test;
+
+std::string RunSearch(int criterion) {
+  EXPECT_TRUE(RunCriterion(criterion));
+  return test_common::ReadWholeFile(whichChorder);
+}
+
+// Fixture K, the congruence measure, the subset of all three traits only.
+std::string RunAllThree(int criterion, int measure, bool intermediate = true) {
+  Install(FixtureK(), criterion);
+  opt_ro = measure;
+  if (!intermediate) printRankIntermedResults = 'n';
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  return RunSearch(criterion);
+}
+
+TEST(FixtureK, EveryCriterionMatchesTheMantelReferenceForEverySubset) {
+  for (int criterion : {1, 10, 9}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    Install(FixtureK(), criterion);
+    const std::vector<Candidate> got = Intermediate(RunSearch(criterion), criterion);
+    ASSERT_EQ(got.size(), 7u);  // one line per subset, in enumeration order
+    for (std::size_t i = 0; i < 7; ++i) {
+      const MantelRow& r = kFixtureK[i];
+      SCOPED_TRACE(r.labels);
+      EXPECT_EQ(got[i].labels, r.labels);
+      if (criterion == 1) {
+        EXPECT_NEAR(got[i].values[0], r.rXE, 1e-5);
+      } else if (criterion == 10) {
+        EXPECT_NEAR(got[i].values[0], r.rTE, 1e-5);
+      } else {
+        EXPECT_NEAR(got[i].values[0], r.rTE, 1e-5);
+        EXPECT_NEAR(got[i].values[1], r.rXE, 1e-5);
+        EXPECT_NEAR(got[i].values[2], r.rXT, 1e-5);
+        EXPECT_NEAR(got[i].values[3], r.rXET, 1e-5);
+      }
+    }
+  }
+}
+
+TEST(FixtureK, BestPerSizeAndTopListFollowTheComparisonOfEachCriterion) {
+  struct Case {
+    int criterion;
+    std::vector<std::string> perSize;   // best subset of sizes 1, 2, 3
+    std::vector<double> perSizeValue;
+    std::vector<std::string> top;       // top list, largest first
+    const char* heading;
+  };
+  const Case cases[] = {
+      {1, {"q2", "q1 q2", "q1 b q2"}, {0.895765, 0.752855, 0.660409},
+       {"q2", "q1 q2", "b q2", "q1", "q1 b q2", "q1 b", "b"}, "Trait subsets with maximum rank:"},
+      {10, {"q2", "q1 q2", "q1 b q2"}, {0.798817, 0.863825, 0.820031},
+       {"q1 q2", "q1 b q2", "q2", "q1 b", "q1", "b q2", "b"}, "Trait subsets with maximum rank:"},
+      // Criterion 9 by magnitude: b beats q2 among single traits (the types
+      // of the user's partition are evaluated for every subset).
+      {9, {"b", "b q2", "q1 b q2"}, {0.860170, 0.736227, -0.283462},
+       {"b", "q2", "b q2", "q1 b", "q1 q2", "q1 b q2", "q1"},
+       "Trait subsets with maximum partial Mantel correlation ro(XE.T):"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.criterion);
+    test_common::TempFolder folder;
+    Install(FixtureK(), c.criterion);
+    const std::string text = RunSearch(c.criterion);
+    const std::vector<Candidate> sizes = PerSize(text);
+    ASSERT_EQ(sizes.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(sizes[k].labels, c.perSize[k]);
+      EXPECT_NEAR(sizes[k].values[0], c.perSizeValue[k], 1e-5);
+    }
+    const std::vector<Candidate> top = TopList(text, c.heading);
+    ASSERT_EQ(top.size(), c.top.size());
+    for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(top[i].labels, c.top[i]) << i;
+  }
+}
+
+TEST(FixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
+  struct Case {
+    int criterion, measure;
+    double expected;
+  };
+  // ade4::RV.rtest and vegan::protest; criterion 9 after regressing X and E
+  // on the first principal component of T.
+  const Case cases[] = {{1, 3, 0.880865}, {1, 2, 0.926312}, {10, 3, 0.956027},
+                        {10, 2, 0.949478}, {9, 3, 0.762164}, {9, 2, 0.868587}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
+    test_common::TempFolder folder;
+    const std::vector<Candidate> got = Intermediate(RunAllThree(c.criterion, c.measure), c.criterion);
+    ASSERT_EQ(got.size(), 1u);
+    const double value = got[0].values.back();
+    EXPECT_NEAR(value, c.expected, 1e-5);
+    if (c.criterion == 9) {
+      // r(XE) and r(XT) are not computed under Procrustes and RV.
+      EXPECT_EQ(got[0].values[1], 0);
+      EXPECT_EQ(got[0].values[2], 0);
+    }
+  }
+}
+
+TEST(FixtureK, CrispBelongingMakesTheCompositionTraitFreeAndEveryTieKeepsItsOrder) {
+  test_common::TempFolder folder;
+  Install(FixtureK(), 1);
+  fuzzy = 0;
+  const std::string text = RunSearch(1);
+  const std::vector<Candidate> got = Intermediate(text, 1);
+  ASSERT_EQ(got.size(), 7u);
+  for (const Candidate& c : got) EXPECT_NEAR(c.values[0], 0.384208, 1e-5) << c.labels;
+  // Every size keeps its first subset; the top list prints the ties in
+  // enumeration order.
+  const std::vector<Candidate> sizes = PerSize(text);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[0].labels, "q1");
+  EXPECT_EQ(sizes[1].labels, "q1 b");
+  EXPECT_EQ(sizes[2].labels, "q1 b q2");
+  const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum rank:");
+  const std::vector<std::string> order = {"q1", "b", "q2", "q1 b", "q1 q2", "b q2", "q1 b q2"};
+  ASSERT_EQ(top.size(), order.size());
+  for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(top[i].labels, order[i]);
+}
+
+TEST(TraitConvergence, NegativeValuesShowPerSizeButLeaveTheTopListEmpty) {
+  // One trait (1, 2, 4), W rows (1, 1, 0), (0, 1, 1), (1, 0, 1), E (0, 1, 3):
+  // r(TE) = -0.5 (traitrank_fixture_k.R).
+  SessionData d;
+  d.B = {{1}, {2}, {4}};
+  d.types = {3};
+  d.labels = {"t"};
+  d.W = {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+  d.E = {{0}, {1}, {3}};
+  d.envTypes = {3};
+  d.partition = {1, 2, 3};
+  test_common::TempFolder folder;
+  Install(d, 10);
+  const std::string text = RunSearch(10);
+  EXPECT_NE(text.find("Ranking criterion value and optimal subset with 1 traits: \t-0.5        \tt \t\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n\nTrait subsets with maximum rank:\nTRC         \tSubset of traits\n\n\n"
+                      "Trait subsets with maximum rank for each number of traits:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("-0.5         \tt \t\n"), std::string::npos);
+}
+
+TEST(FixtureK, StructuresFileLeavesTheResultFileAsItIs) {
+  for (int criterion : {1, 10, 9}) {
+    for (int measure : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << criterion << " / " << measure);
+      std::string withOut, with;
+      {
+        test_common::TempFolder folder;
+        Install(FixtureK(), criterion);
+        opt_ro = measure;
+        withOut = MaskClock(RunSearch(criterion));
+        EXPECT_EQ(folder.Files().size(), 1u);
+      }
+      {
+        test_common::TempFolder folder;
+        Install(FixtureK(), criterion);
+        opt_ro = measure;
+        saveStruct = 'y';
+        with = MaskClock(RunSearch(criterion));
+        const std::string structures = folder.Read("fixKStr.txt");
+        EXPECT_NE(structures.find("Resemblance matrix between 4 "), std::string::npos);
+        EXPECT_NE(structures.find("Trait ranking criterion"), std::string::npos);
+      }
+      EXPECT_EQ(with, withOut);
+    }
+  }
+}
+
+TEST(TraitDivergence, APerfectTraitCompositionCorrelationGivesZero) {
+  // 3 communities, DT cells (1, 2, 3) and DX cells (3, 2, 1): r(XT) = -1.
+  OwnedMatrix<double> DE(3, 3), DT(3, 3), DX(3, 3);
+  const double de[] = {1, 4, 2}, dt[] = {1, 2, 3}, dx[] = {3, 2, 1};
+  int p = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j, ++p) {
+      DE[i][j] = de[p];
+      DT[i][j] = dt[p];
+      DX[i][j] = dx[p];
+    }
+  const TraitDivergenceValues v = TraitDivergenceFromResemblances(3, DE, DT, DX);
+  EXPECT_FLOAT_EQ(v.rXT, -1.0f);
+  EXPECT_EQ(v.value, 0.0);
+  EXPECT_FALSE(std::isinf(v.value));
+}
+
+TEST(TraitDivergence, TwoCommunitiesCompareTheirSinglePair) {
+  struct Case {
+    double de, dt, dx, rTE, rXE, rXT;
+  };
+  // r = 1 - |a - b| / max(a, b); equal entries (0 and 0 included) give 1.
+  const Case cases[] = {{2, 1, 2, 0.5, 1, 0.5}, {0, 0, 0, 1, 1, 1}, {4, 1, 3, 0.25, 0.75, 1.0 / 3}};
+  for (const Case& c : cases) {
+    OwnedMatrix<double> DE(2, 2), DT(2, 2), DX(2, 2);
+    DE[0][1] = c.de;
+    DT[0][1] = c.dt;
+    DX[0][1] = c.dx;
+    const TraitDivergenceValues v = TraitDivergenceFromResemblances(2, DE, DT, DX);
+    EXPECT_FLOAT_EQ(v.rTE, static_cast<float>(c.rTE));
+    EXPECT_FLOAT_EQ(v.rXE, static_cast<float>(c.rXE));
+    EXPECT_FLOAT_EQ(v.rXT, static_cast<float>(c.rXT));
+    EXPECT_FALSE(std::isnan(v.value));
+  }
+}
+
+TEST(TraitDivergence, OneUserGroupLeavesEverySizeWithoutASubset) {
+  test_common::TempFolder folder;
+  SessionData d = FixtureK();
+  d.partition = {1, 1, 1, 1, 1};
+  Install(d, 9);
+  const std::string text = RunSearch(9);
+  EXPECT_TRUE(Intermediate(text, 9).empty());
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_NE(text.find("Ranking criterion value and optimal subset with " + std::to_string(k) +
+                        " traits: \t0           \tnone\n"),
+              std::string::npos)
+        << text;
+  const std::vector<Candidate> sizes = PerSize(text);
+  ASSERT_EQ(sizes.size(), 3u);
+  for (const Candidate& c : sizes) EXPECT_EQ(c.labels, "none");
+}
+
+TEST(Searches, FewerThanTwoCommunitiesWriteNothing) {
+  test_common::TempFolder folder;
+  SessionData d = FixtureK();
+  d.W.resize(1);
+  d.E.resize(1);
+  for (int criterion : {1, 9, 10}) {
+    Install(d, criterion);
+    EXPECT_FALSE(ChRankHasEnoughCommunities());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(RunCriterion(criterion));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nTrait ranking needs at least 2 communities.\n");
+  }
+  EXPECT_TRUE(folder.Files().empty());
+}
+
+TEST(Searches, TwoCommunitiesRunWithTheSinglePairRule) {
+  test_common::TempFolder folder;
+  SessionData d = FixtureK();
+  d.W.resize(2);
+  d.E.resize(2);
+  for (int criterion : {1, 9, 10}) {
+    SCOPED_TRACE(criterion);
+    Install(d, criterion);
+    const std::vector<Candidate> got = Intermediate(RunSearch(criterion), criterion);
+    ASSERT_EQ(got.size(), 7u);
+    for (const Candidate& c : got)
+      for (double v : c.values) EXPECT_TRUE(std::isfinite(v)) << c.labels;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The report header: everything before the first intermediate or size line.
+std::string Header(const std::string& text) {
+  const std::string masked = MaskClock(text);
+  const std::string heading = "TRC         \tTrait subset used:\n";
+  const std::size_t h = masked.find(heading);
+  if (h != std::string::npos) return masked.substr(0, h + heading.size());
+  return masked.substr(0, masked.find("Ranking criterion value"));
+}
+
+constexpr char kTop[] =
+    "CHARACTER-BASED COMMUNITY ANALYSIS                    VELDRA v.2.11.08\n\n"
+    "----------------------------------------------------------------------\n"
+    "TRAIT SUBSET OPTIMIZATION\n"
+    "----------------------------------------------------------------------\n"
+    "<date>\n"
+    "Session:        fixK \n"
+    "Formatted data: fixKFormda.txt \n";
+
+const std::string kDivergenceTop =
+    "Trait-based approach: 1 (composition of types)\n"
+    "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
+    "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n"
+    "Trait ranking criterion (TRC): 9 (Trait-divergence assembly patterns, TDAP)\n";
+const std::string kDivergencePooling =
+    "Pooling of OTUs: 2 (polythetic)\n"
+    "Partition of OTUs into types specified by the user:\n1\t1\t2\t2\t3\t\n"
+    "Resemblance function between OTUs: 1 (Gower index)\n"
+    "Gower similarity modified to count matching absences in binary traits? yes\n"
+    "Ranking algorithm: 2 (all trait combinations)\n"
+    "All traits were considered.\n"
+    "Fuzzy transformation: fuzzy (fuzzy belonging of OTUs to types)\n";
+
+TEST(ReportHeaders, EachCriterionEchoesItsSettings) {
+  struct Case {
+    int criterion, measure;
+    bool intermediate;
+    std::string settings;
+  };
+  const Case cases[] = {
+      {10, 1, true,
+       "\nTrait-based approach: 2 (trait averages at community level)\n"
+       "Trait ranking criterion (TRC): 10 (Trait-convergence assembly patterns, TCAP)\n"
+       "Correlation measure: matrix correlation (Mantel)\n"
+       "Ranking algorithm: 2 (all trait combinations)\n"
+       "All traits were considered.\n"
+       "Resemblance option between communities: 6 (Euclidean distance)\n"},
+      {10, 2, true,
+       "\nTrait-based approach: 2 (trait averages at community level)\n"
+       "Trait ranking criterion (TRC): 10 (Trait-convergence assembly patterns, TCAP)\n"
+       "Correlation measure: Procrustes (traceW)\n"
+       "Ranking algorithm: 2 (all trait combinations)\n"
+       "All traits were considered.\n"},
+      {1, 1, true,
+       "Trait ranking criterion (TRC): 1 (both trait-divergence and trait-convergence assembly patterns)\n"
+       "Correlation measure: matrix correlation (Mantel)\n"
+       "Pooling of OTUs: 2 (polythetic)\n"
+       "Partition of OTUs into types specified by the user:\n1\t1\t2\t2\t3\t\n"
+       "Gower similarity index modified to count matching absences in binary traits? yes\n"
+       "Ranking algorithm: 2 (all trait combinations)\n"
+       "Fuzzy transformation: fuzzy (fuzzy belonging of OTUs to types)\n"
+       "Resemblance option between communities: 6 (Euclidean distance)\n"
+       "All traits were considered.\n"
+       "\nTRC         \tTrait subset used:\n"},
+      {9, 1, true,
+       kDivergenceTop +
+       "Correlation measure: matrix correlation (Mantel)\n" +
+       kDivergencePooling +
+       "Resemblance option between communities: 6 (Euclidean distance)\n"
+       "\nTRC         \tTrait subset used:\n"},
+      {9, 3, false,
+       kDivergenceTop +
+       "Correlation measure: RV coefficient (Dalquen 1973)\n" +
+       kDivergencePooling +
+       "For partial matrix correlations, the factor (f) for limiting the number of predictors in PCA regression in "
+       "relation to sample size n (number of predictors = n/f): 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
+    test_common::TempFolder folder;
+    const std::string text = RunAllThree(c.criterion, c.measure, c.intermediate);
+    if (c.criterion == 10) {
+      // Criterion 10 writes no heading for its intermediate lines.
+      EXPECT_EQ(Header(text), kTop + c.settings + (c.measure == 1 ? "0.820031" : "0.949478") + "\tq1\tb \tq2\t\n");
+    } else {
+      EXPECT_EQ(Header(text), kTop + c.settings);
+    }
+  }
+}
+
+TEST(ReportHeaders, IntermediateLinesOfEachCriterionAndMeasure) {
+  struct Case {
+    int criterion, measure;
+    std::vector<std::string> words;  // the fields that are not numbers ("" for a number)
+    std::vector<double> numbers;
+  };
+  const Case cases[] = {
+      {1, 1, {"", "q1", "b ", "q2", ""}, {0.660409}},
+      {9, 1, {"ro(TE)=", "", "ro(XE)=", "", "ro(XT)=", "", "ro(XE.T)=", "", "Traits:", "q1", "b ", "q2", ""},
+       {0.820031, 0.660409, 0.893992, -0.283462}},
+      {9, 2, {"r(TE)=", "", "ro(XE)=", "0", "ro(XT)=", "0", "ro(XE.T)=", "", "Traits:", "q1", "b ", "q2", ""},
+       {0.820031, 0.868587}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
+    test_common::TempFolder folder;
+    const std::vector<std::string> lines = Lines(RunAllThree(c.criterion, c.measure));
+    const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("TRC", 0) == 0;
+    });
+    ASSERT_NE(at, lines.end());
+    const std::vector<std::string> f = Fields(*(at + 1));
+    ASSERT_EQ(f.size(), c.words.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (!c.words[i].empty() || i + 1 == f.size()) {
+        EXPECT_EQ(f[i], c.words[i]) << i;
+      } else {
+        ASSERT_LT(n, c.numbers.size());
+        EXPECT_NEAR(std::atof(f[i].c_str()), c.numbers[n++], 1e-5) << i;
+      }
+    }
+    if (c.criterion == 1) {
+      EXPECT_EQ(f[0].size(), 12u);  // "%-12.6g"
+    }
+  }
+}
+
+TEST(ReportHeaders, TopListHeadingOfCriterionNineFollowsTheMeasure) {
+  const char* headings[] = {
+      "\n\nTrait subsets with maximum partial Mantel correlation ro(XE.T):\nTRC\toptimal subset of traits\n",
+      "\n\nTrait subsets with maximum partial congruence in a symmetric Procrustes rotation r(XE.T):\nTRC\toptimal "
+      "subset of traits\n",
+      "\n\nTrait subsets with maximum partial congruence in RV r(XE.T):\nTRC\toptimal subset of traits\n"};
+  for (int measure = 1; measure <= 3; ++measure) {
+    test_common::TempFolder folder;
+    EXPECT_NE(RunAllThree(9, measure).find(headings[measure - 1]), std::string::npos) << measure;
+  }
+}
+
+TEST(ResultFileName, TheWholeNameOfATwentyOneCharacterSessionIsOpened) {
+  // 21 characters and the longest suffix of the ranking: 53 characters.
+  const std::string session(21, 's');
+  for (const char* suffix : {"ChRank_AlphaBetaNicheConserv.txt", "ChRank_TDAP_TCAP.txt"}) {
+    for (int criterion : {1, 9, 10}) {
+      test_common::TempFolder folder;
+      Install(FixtureK(), criterion);
+      nMinTraitsChRank = nMaxTraitsChRank = 3;
+      sessionName = session;
+      whichChorder = sessionName + suffix;
+      saveStruct = 'y';
+      EXPECT_TRUE(RunCriterion(criterion));
+      EXPECT_EQ(folder.Files(), (std::vector<std::string>{whichChorder, session + "Str.txt"}));
+    }
+  }
+  EXPECT_EQ((session + "ChRank_AlphaBetaNicheConserv.txt").size(), 53u);
+  EXPECT_FALSE(RunCriterion(11));
+}
+
+}  // namespace
+
+namespace {
+
+// Each piece must come after the previous one.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& p : pieces) {
+    const std::size_t found = text.find(p, at);
+    EXPECT_NE(found, std::string::npos) << "missing or out of order: " << p;
+    if (found != std::string::npos) at = found + p.size();
+  }
+}
+
+TEST(StructuresFile, BlocksOfTheDivergenceSearchInOrder) {
+  test_common::TempFolder folder;
+  Install(FixtureK(), 9);
+  saveStruct = 'y';
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  RunSearch(9);
+  const std::string st = folder.Read("fixKStr.txt");
+  ExpectInOrder(st, {"Resemblance matrix between 4 communities based on 2 environmental variables:\n",
+                     "\nTrait matrix with 5 OTUs by 3 traits: \n",
+                     "\nTraits:\tq1\tb\tq2\t\n",
+                     "\nMatrix with trait averages at community level (4 communities x 3 traits):\n",
+                     "\nMatrix with normalized traits at community level (4 communities x 3 traits adjusted to unit "
+                     "length):\n",
+                     "Resemblance matrix between communities based on selected traits (matrix T):\n",
+                     "\nSimilarity matrix between 5 populations, based on 3 traits:\nTraits:\tq1\tb\tq2\t\n",
+                     "\nPartition vector of 5 populations in 3 specified groups (types):\n1\t1\t2\t2\t3\t\n",
+                     "\nDegrees of belonging of 5 populations (rows) in 3 types (columns):\n",
+                     "\nDegrees of belonging (crisp) of 5 populations (rows) in 3 types (columns):\n",
+                     "\nGroup sizes:\n2\t2\t1\t\n",
+                     "\nAverage trait matrix (3 types x 3 traits):\n",
+                     "\nPooled performance matrix X (4 communities x 3 types):\n",
+                     "Resemblance matrix between communities based on composition of types (matrix X):\n",
+                     "\nTrait ranking criterion:\tro(TE)=\t0.820031\tro(XE)=\t",
+                     "\t3 groups\tTraits:\tq1\tb \tq2\tGroup sizes:\t2\t2\t1\t\n",
+                     "\nResemblance matrix between communities (residuals after removing the effect of DT):\n"});
+  // The average trait matrix: means over the present values of each type
+  // (q2 of type 1 is OTU 1's 10 alone).
+  const std::size_t a = st.find("Average trait matrix (3 types x 3 traits):\n");
+  ASSERT_NE(a, std::string::npos);
+  std::istringstream rows(st.substr(st.find('\n', a) + 1));
+  const double expected[3][3] = {{1.5, 0.5, 10}, {5.5, 1, 16}, {11, 0, 11}};
+  for (const auto& row : expected)
+    for (double v : row) {
+      double got = 0;
+      rows >> got;
+      EXPECT_DOUBLE_EQ(got, v);
+    }
+}
+
+TEST(StructuresFile, BlocksOfTheCompositionSearchNameTheRelevesInUtf8) {
+  test_common::TempFolder folder;
+  Install(FixtureK(), 1);
+  saveStruct = 'y';
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  RunSearch(1);
+  ExpectInOrder(folder.Read("fixKStr.txt"),
+                {"Resemblance matrix between 4 relev\xC3\xA9s based on 2 environmental variables:\n",
+                 "\nTrait matrix with 5 populations by 3 traits: \n",
+                 "\nSimilarity matrix between 5 populations, based on 3 traits (Gower index modified to count double "
+                 "absences in binary traits):\nTraits:\tq1\tb\tq2\t\n",
+                 "\nPartition vector of 5 populations in 3 groups:\n1\t1\t2\t2\t3\t\n",
+                 "\nDegrees of belonging of 5 populations (rows) in 3 groups (columns):\n",
+                 "\nPooled performance matrix (4 relev\xC3\xA9s x 3 population groups):\n",
+                 "Resemblance matrix between relev\xC3\xA9s:\n",
+                 "\nTrait ranking criterion:\t0.660409    \tTrait subset used:\tq1\tb \tq2\t\n"});
+}
+
+TEST(StructuresFile, BlocksOfTheConvergenceSearch) {
+  test_common::TempFolder folder;
+  for (int measure = 1; measure <= 3; ++measure) {
+    RunAllThree(10, measure);
+    const char* line[] = {"\nTrait ranking criterion ro(TE)=\t", "\nTrait ranking criterion traceW=\t",
+                          "\nTrait ranking criterion RV=\t"};
+    saveStruct = 'y';
+    RunSearch(10);
+    ExpectInOrder(folder.Read("fixKStr.txt"),
+                  {"Resemblance matrix between 4 relev\xC3\xA9s based on 2 environmental variables:\n",
+                   "\nTrait matrix with 5 populations by 3 traits: \n", "\nTraits:\tq1\tb\tq2\t\n",
+                   "Resemblance matrix between communities:\n", line[measure - 1], "\tTrait subset used:\tq1\tb \tq2\t\n"});
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Searches, DegenerateSessionsEndNormally) {
+  struct Case {
+    const char* name;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"no ecosystem variable", [] {
+         nenv = 0;
+         env = OwnedMatrix<float>(ncsm, 0);
+         envVarType = OwnedVector<int>(0);
+       }},
+      {"every weight 0", [] {
+         for (int j = 0; j < nch; ++j) weight[j] = 0;
+       }},
+      {"sizes beyond the traits", [] {
+         nMinTraitsChRank = 2;
+         nMaxTraitsChRank = 40;
+       }},
+      {"minimum above maximum", [] {
+         nMinTraitsChRank = 3;
+         nMaxTraitsChRank = 1;
+       }},
+      {"partition shorter than the OTUs", [] { partition_OTUs = OwnedVector<int>(2); }},
+      {"labels 0 and negative", [] {
+         for (int i = 0; i < tcst; ++i) partition_OTUs[i] = i % 2 == 0 ? 0 : -5;
+       }},
+      {"one OTU", [] {
+         tcst = 1;
+         partition_OTUs = OwnedVector<int>(1);
+         partition_OTUs[0] = 1;
+       }},
+      {"qualitative ecosystem", [] {
+         optEnvVarType = 3;
+         envVarType[0] = 2;
+       }},
+      {"clustering out of range", [] {
+         clusMethPoolCSTs = 9;
+         nMinCSTGroupsChRank = 0;
+         nMaxCSTGroupsChRank = 100;
+       }},
+      {"no trait", [] { nch = 0; }},
+  };
+  for (const Case& c : cases) {
+    for (int criterion : {1, 9, 10}) {
+      for (int measure : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", criterion " << criterion << " / " << measure);
+        test_common::TempFolder folder;
+        Install(FixtureK(), criterion);
+        opt_ro = measure;
+        saveStruct = 'y';
+        c.change();
+        EXPECT_TRUE(RunCriterion(criterion));
+        const std::string text = folder.Read(whichChorder);
+        EXPECT_NE(text.find("Elapsed time:"), std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The search driver with a criterion whose values are given per subset:
+// enumeration, counts, the weight filter, comparisons, the report layout and
+// the failures of the result file.
+#include "traitrank/search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/recovery.hpp"
+#include "common/temp_folder.hpp"
+#include "numeric/subsets.hpp"
+#include "session/globals.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace {
+
+using traitrank_test::Lines;
+using traitrank_test::MaskClock;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Subsets as strings of labels ("a b"); each evaluation offers the listed
+// (value, groups) pairs.
+class TableCriterion : public RankCriterion {
+ public:
+  RankMode mode = RankMode::kSigned;
+  std::map<std::string, std::vector<std::pair<double, int>>> values;
+  std::vector<std::string> evaluated;
+  std::vector<std::vector<int>> permutations, flags;
+  bool prepared = false;
+
+  RankMode Mode() const override { return mode; }
+  void Prepare(const SearchOutput& out) override {
+    prepared = out.result == nullptr;
+  }
+  void WriteSettings(std::FILE* fp) override {
+    std::fprintf(fp, "SETTINGS\n");
+    WriteTraitLine(fp);
+  }
+  void Evaluate(const TraitSubset& s, const SearchOutput& out, SubsetBest& best) override {
+    std::string key;
+    for (int i = 0; i < s.size; ++i) key += (i ? " " : "") + std::string(chLabel[s.traits[i]]);
+    evaluated.push_back(key);
+    permutations.emplace_back(s.permutation, s.permutation + nch);
+    flags.emplace_back(s.selected, s.selected + nch);
+    const auto it = values.find(key);
+    const std::vector<std::pair<double, int>> offers =
+        it == values.end() ? std::vector<std::pair<double, int>>{{0.0, 0}} : it->second;
+    for (const auto& [v, g] : offers) {
+      if (out.intermediate) {
+        PrintValueG(out.result, v);
+        std::fprintf(out.result, "\t");
+        PrintSubsetLabels(out.result, s);
+        std::fprintf(out.result, "\n");
+      }
+      best.Offer(v, g);
+    }
+  }
+};
+
+// A session of n traits labelled a, b, c, ... and two communities.
+void InstallTraits(int n) {
+  InitGlobals();
+  nch = n;
+  ncsm = 2;
+  chLabel = MakeLabels(n, kLabelLength);
+  weight = OwnedVector<float>(n);
+  for (int j = 0; j < n; ++j) {
+    SetLabel(chLabel, j, j < 26 ? std::string(1, static_cast<char>('a' + j)) : "t" + std::to_string(j + 1));
+    weight[j] = 1;
+  }
+  sessionName = "S";
+  whichFormda = "SFormda.txt";
+  whichChorder = "SChRank_test.txt";
+  nMinTraitsChRank = 1;
+  nMaxTraitsChRank = n;
+  printRankIntermedResults = 'y';
+}
+
+std::string RunTable(TableCriterion& c) {
+  RunTraitSubsetSearch(c);
+  return test_common::ReadWholeFile(whichChorder);
+}
+
+TEST(SearchReport, LayoutOfAHeaderIntermediateLinesSizesAndTables) {
+  test_common::TempFolder folder;
+  InstallTraits(3);
+  TableCriterion c;
+  c.values = {{"a", {{0.5, 0}}},          {"b", {{0.25, 0}}},        {"c", {{-0.1, 0}}},
+              {"a b", {{0.75, 0}}},       {"a c", {{0.75, 0}}},      {"b c", {{kNaN, 0}}},
+              {"a b c", {{0.125, 0}}}};
+  const std::string expected =
+      "CHARACTER-BASED COMMUNITY ANALYSIS                    VELDRA v.2.11.08\n\n"
+      "----------------------------------------------------------------------\n"
+      "TRAIT SUBSET OPTIMIZATION\n"
+      "----------------------------------------------------------------------\n"
+      "<date>\n"
+      "Session:        S \n"
+      "Formatted data: SFormda.txt \n"
+      "SETTINGS\n"
+      "All traits were considered.\n"
+      "\n"
+      "TRC         \tTrait subset used:\n"
+      "0.5\ta \t\n"
+      "0.25\tb \t\n"
+      "-0.1\tc \t\n"
+      "Ranking criterion value and optimal subset with 1 traits: \t0.5         \ta \t\n"
+      "0.75\ta \tb \t\n"
+      "0.75\ta \tc \t\n"
+      "NA\tb \tc \t\n"
+      "Ranking criterion value and optimal subset with 2 traits: \t0.75        \ta \tb \t\n"
+      "0.125\ta \tb \tc \t\n"
+      "Ranking criterion value and optimal subset with 3 traits: \t0.125       \ta \tb \tc \t\n"
+      "\n"
+      "\n"
+      "Trait subsets with maximum rank:\n"
+      "TRC         \tSubset of traits\n"
+      "0.75        \ta \tb \t\n"
+      "0.75        \ta \tc \t\n"
+      "0.5         \ta \t\n"
+      "0.25        \tb \t\n"
+      "0.125       \ta \tb \tc \t\n"
+      "\n"
+      "\n"
+      "Trait subsets with maximum rank for each number of traits:\n"
+      "TRC         \tSubset of traits\n"
+      "0.5          \ta \t\n"
+      "0.75         \ta \tb \t\n"
+      "0.125        \ta \tb \tc \t\n"
+      "\n"
+      "<elapsed>\n";
+  EXPECT_EQ(MaskClock(RunTable(c)), expected);
+  EXPECT_TRUE(c.prepared);  // before the result file is opened
+  EXPECT_EQ(nKeepTrack, 100);
+}
+
+TEST(SearchEnumeration, SizesInLexicographicOrderWithTheOtherTraitsAfter) {
+  test_common::TempFolder folder;
+  InstallTraits(4);
+  nMinTraitsChRank = 2;
+  nMaxTraitsChRank = 3;
+  TableCriterion c;
+  const std::string text = RunTable(c);
+  EXPECT_EQ(c.evaluated, (std::vector<std::string>{"a b", "a c", "a d", "b c", "b d", "c d", "a b c", "a b d", "a c d",
+                                                   "b c d"}));
+  EXPECT_EQ(c.permutations[4], (std::vector<int>{2, 4, 1, 3}));
+  EXPECT_EQ(c.flags[4], (std::vector<int>{0, 1, 0, 1}));
+  // Sizes below the minimum produce no line at all.
+  EXPECT_EQ(text.find("with 1 traits"), std::string::npos);
+  EXPECT_NE(text.find("with 2 traits"), std::string::npos);
+  EXPECT_EQ(text.find("with 4 traits"), std::string::npos);
+  EXPECT_TRUE(PermuteArrayIdle());
+}
+
+TEST(SearchEnumeration, SubsetsWithATraitOfWeightZeroAreSkippedAndTheHeaderListsTheOthers) {
+  test_common::TempFolder folder;
+  InstallTraits(3);
+  weight[1] = 0;
+  TableCriterion c;
+  c.values = {{"a", {{0.5, 0}}}, {"c", {{0.25, 0}}}, {"a c", {{0.125, 0}}}};
+  const std::string text = RunTable(c);
+  EXPECT_EQ(c.evaluated, (std::vector<std::string>{"a", "c", "a c"}));
+  EXPECT_NE(text.find("SETTINGS\nTraits that were considered:\na  c  \n"), std::string::npos) << text;
+  // The size whose only subset holds b has no best.
+  EXPECT_NE(text.find("with 3 traits: \t-1.79769e+308\tnone\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("-1.79769e+308\tnone\n"), std::string::npos);
+}
+
+TEST(SearchEnumeration, CountsAreExactSixtyFourBitIntegers) {
+  using traitrank_detail::SubsetCount;
+  using traitrank_detail::SubsetTotal;
+  EXPECT_EQ(SubsetCount(24, 1), 24);
+  EXPECT_EQ(SubsetTotal(24, 1, 1), 24);
+  EXPECT_EQ(SubsetCount(30, 15), 155117520);
+  EXPECT_EQ(SubsetTotal(15, 1, 15), 32767);
+  EXPECT_EQ(SubsetTotal(62, 1, 62), (std::int64_t{1} << 62) - 1);
+  EXPECT_EQ(SubsetCount(67, 33), 0);         // C(67, 33) is beyond int64
+  EXPECT_EQ(SubsetTotal(64, 0, 64), INT64_MAX);  // saturates
+  EXPECT_EQ(SubsetCount(3, 4), 0);
+  EXPECT_EQ(traitrank_detail::ProgressText(24, 24, 1), "Iteration: 24 of 24, Traits: 1");
+  EXPECT_EQ(traitrank_detail::ProgressText(4294967296LL, 9007199254740993LL, 30),
+            "Iteration: 4294967296 of 9007199254740993, Traits: 30");
+}
+
+TEST(SearchEnumeration, TwentyFourTraitsOfSizeOneEvaluateTheLastOneToo) {
+  test_common::TempFolder folder;
+  InstallTraits(24);
+  nMinTraitsChRank = nMaxTraitsChRank = 1;
+  TableCriterion c;
+  c.values = {{"x", {{1.0, 0}}}};
+  RunTable(c);
+  ASSERT_EQ(c.evaluated.size(), 24u);
+  EXPECT_EQ(c.evaluated.back(), "x");  // trait 24, labelled x
+  EXPECT_EQ(c.permutations.back()[0], 24);
+}
+
+TEST(SearchComparison, AbsoluteValuesCompareByMagnitude) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::vector<std::pair<double, int>>> values;
+    std::vector<std::string> expected;  // pieces of the result file
+  };
+  const Case cases[] = {
+      // All values 0 or not numbers: every size reads 0 and "none".
+      {"zeros",
+       {{"a", {{0.0, 2}}}, {"b", {{kNaN, 2}}}, {"a b", {{-0.0, 3}}}},
+       {"with 1 traits: \t0           \tnone\n", "with 2 traits: \t0           \tnone\n",
+        "TRC         \tSubset of traits\n0            \tnone\n0            \tnone\n"}},
+      // A negative value of larger magnitude wins and keeps its sign.
+      {"negative",
+       {{"a", {{0.4, 2}}}, {"b", {{-0.6, 2}}}, {"a b", {{0.1, 2}}}},
+       {"with 1 traits: \t-0.6        \tb \t\n",
+        "Trait subsets with maximum rank:\nTRC         \tSubset of traits\n-0.6        \tb \t\n0.4         \ta \t\n"
+        "0.1         \ta \tb \t\n",
+        "TRC         \tSubset of traits\n-0.6         \tb \t\n0.1          \ta \tb \t\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_common::TempFolder folder;
+    InstallTraits(2);
+    TableCriterion t;
+    t.mode = RankMode::kAbsolute;
+    t.values = c.values;
+    const std::string text = RunTable(t);
+    for (const std::string& piece : c.expected) EXPECT_NE(text.find(piece), std::string::npos) << piece << text;
+  }
+}
+
+TEST(SearchComparison, TheSmallestNumberOfTypesWinsAmongEqualValues) {
+  SubsetBest best(RankMode::kSigned);
+  EXPECT_EQ(best.value(), RankStartValue(RankMode::kSigned));
+  best.Offer(0.5, 2);
+  best.Offer(0.5, 3);
+  best.Offer(kNaN, 4);
+  EXPECT_EQ(best.groups(), 2);
+  best.Offer(0.6, 5);
+  EXPECT_EQ(best.groups(), 5);
+  best.Reset();
+  EXPECT_EQ(best.groups(), 0);
+}
+
+TEST(SearchReport, NoIntermediateLinesOrTheirHeadingWhenNotAsked) {
+  test_common::TempFolder folder;
+  InstallTraits(2);
+  printRankIntermedResults = 'n';
+  TableCriterion c;
+  c.values = {{"a", {{0.5, 0}}}};
+  const std::string text = RunTable(c);
+  EXPECT_EQ(text.find("Trait subset used:"), std::string::npos);
+  EXPECT_NE(text.find("All traits were considered.\nRanking criterion value and optimal subset with 1 traits"),
+            std::string::npos);
+}
+
+// The recovery code the search ends with, 0 when it ends normally.
+int RecoveryCodeOf(TableCriterion& c) {
+  try {
+    RunTraitSubsetSearch(c);
+  } catch (const RecoveryError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(SearchFiles, AFailedWriteIsCodeThreeAndAFileThatDoesNotOpenCodeFour) {
+  test_common::TempFolder folder;
+  InstallTraits(2);
+  TableCriterion c;
+  whichChorder = "/dev/full";
+  EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToPrint);
+  whichChorder = "no-such-folder/SChRank_test.txt";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToOpen);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open no-such-folder/SChRank_test.txt"),
+            std::string::npos);
+  // The structures file, session name followed by "Str.txt".
+  whichChorder = "SChRank_test.txt";
+  saveStruct = 'y';
+  sessionName = "no-such-folder/";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToOpen);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open no-such-folder/Str.txt"), std::string::npos);
+  sessionName = "S";
+  EXPECT_EQ(RecoveryCodeOf(c), 0);
+  EXPECT_EQ(whichStructures, "SStr.txt");
+}
+
+}  // namespace
