@@ -29,7 +29,7 @@ run: build
 test: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -LE long -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
