@@ -108,3 +108,38 @@ v <- list(
   PE.X = pmantel(DPd, DE, DX), FE = mantel_r(DRf, DE))
 cat("Observed statistics, examples with phylogeny, Mantel, Euclidean\n")
 for (nm in names(v)) cat(sprintf("  %-6s %.10g\n", nm, v[[nm]]))
+
+# The same data without the phylogeny, as the golden report
+# golden_examples_forms.txt runs it: types by growth form, fuzzy, Height left
+# out, W standardised, RV coefficients (partials: residuals of the regression
+# on principal components of the control, k = min(axes kept, floor((n - 2) / 2))).
+d4 <- d[, c("SLA", "GrowthForm", "Clonality", "Flowering")]
+S4 <- 1 - as.matrix(daisy(d4, metric = "gower", type = list(symm = "Clonality")))
+form <- B[, 3]
+X4 <- W1 %*% belonging(S4, form)
+B4 <- Bz[, c(1, 3, 4, 5)]
+T4 <- W1 %*% B4; T4 <- sweep(T4, 2, sqrt(colSums(T4^2)), "/")
+R4 <- matrix(1 / (1 - rao(sqrt(1 - S4))))
+rv <- function(A, B) {
+  A <- scale(A, scale = FALSE); B <- scale(B, scale = FALSE)
+  sum(crossprod(A, B)^2) / sqrt(sum(crossprod(A)^2) * sum(crossprod(B)^2))
+}
+residuals_pc <- function(A, C) {
+  pca <- prcomp(C, scale. = TRUE)
+  ev <- pca$sdev^2
+  kept <- sum(ev > 1e-8 * sum(ev[ev > 0]))
+  k <- min(kept, floor((nrow(A) - 2) / 2))
+  S <- pca$x[, 1:k, drop = FALSE]
+  apply(A, 2, function(a) residuals(lm(a ~ S)))
+}
+prv <- function(A, B, C) rv(residuals_pc(A, C), residuals_pc(B, C))
+v4 <- list(TE = rv(T4, Ec), XE = rv(X4, Ec), XE.T = prv(X4, Ec, T4), RE = rv(R4, Ec),
+           XE.TR = prv(X4, Ec, cbind(T4, R4)),
+           RV.check = RV.rtest(data.frame(T4, row.names = NULL), data.frame(Ec, row.names = NULL), nrepet = 0))
+cat("Observed statistics, examples, growth form, without Height, W standardised, RV\n")
+for (nm in names(v4)) cat(sprintf("  %-8s %.10g\n", nm, v4[[nm]]))
+Dgs4 <- 1 - rowSums(W1^2)
+Rf4 <- rao(sqrt(1 - S4))
+show("D, W standardised", t(Dgs4))
+show("Rf without Height", t(Rf4))
+show("FR without Height", t(Dgs4 - Rf4))
