@@ -7,13 +7,13 @@
 // opened and its header written; the composition matrices (W1 unit-summed
 // rows, W unit-summed only with optUnitTotalAdjust2, Y and Z by Beals
 // smoothing, DY and DZ, the Gini-Simpson index D); the phylogenetic block
-// (functional/phylogenetic_block.hpp); the traits of weight > 0 and their partial Gower array; E and DE
-// reported; T (always from unit-summed rows) and its normalised form; DT;
-// the OTU similarity S; the types: belonging C and U, X = W U, Xc = W C, the
-// Rao entropy Rf and FR = D - Rf, the type report up to the pooled matrix X;
-// the joint test, statistics and diversity report
-// (functional/statistics_report.hpp); the report closed
-// (a failed write ends with recovery code 3).
+// (functional/phylogenetic_block.hpp); the traits of weight > 0 and their
+// partial Gower array; E and DE reported; T (always from unit-summed rows)
+// and its normalised form; DT; the OTU similarity S; the types: belonging C
+// and U, X = W U, Xc = W C, the Rao entropy Rf and FR = D - Rf, the type
+// report up to the pooled matrix X; the joint test, statistics and diversity
+// report (functional/statistics_report.hpp); the report closed (a failed
+// write ends with recovery code 3).
 //
 // Conventions: 0-based row-pointer matrices; W is communities by OTUs (the
 // transpose of cadat); -999 is missing. Resemblance matrices between

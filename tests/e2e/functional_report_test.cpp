@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -232,6 +233,29 @@ TEST(FunctionalReport, RestrictedPermutationsWithProcrustes) {
   }
   EXPECT_EQ(report.find("p-values based on Mantel correlations"), std::string::npos);
   EXPECT_EQ(report.find("Resemblance matrix (DP)"), std::string::npos);
+}
+
+// The random-data file: one that cannot be created ends the process with
+// exit status 1 after fopenck's message; one whose writes fail ends the
+// analysis at the recovery point with code 3.
+TEST(FunctionalReport, RandomDataFileThatCannotBeOpenedEndsWithStatusOne) {
+  e2e::Session s;
+  e2e::ImportExamples(s);
+  std::filesystem::create_directory(s.dir() / "grasslandRDa.txt");
+  const e2e::RunResult r = s.Run("O\ngrassland\n" + SpeciesFuzzyMantel("n", 9) + "\nC\nC\nX\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\ncan't open grasslandRDa.txt \n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Results on file"), std::string::npos);
+}
+
+TEST(FunctionalReport, FailedRandomDataWriteIsCodeThree) {
+  e2e::Session s;
+  e2e::ImportExamples(s);
+  std::filesystem::create_symlink("/dev/full", s.dir() / "grasslandRDa.txt");
+  const e2e::RunResult r = s.Run(Preferences(0, 'y') + "O\ngrassland\n" + SpeciesFuzzyMantel("n", 9) + "\nx\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\nFAIL TO PRINT ON FILE !!!\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Results on file"), std::string::npos);
 }
 
 }  // namespace
