@@ -30,12 +30,12 @@ inline const std::string kImportExamplesWithPhylogeny =
     "8\n2\n2\n2\n"
     "3\n2\n2\nN\n";
 
-inline void ImportExamplesWithPhylogeny(const Session& s) {
+inline void ImportExamplesWithPhylogeny(const Session& s, const std::string& answers = kImportExamplesWithPhylogeny) {
   const std::filesystem::path source = std::filesystem::path(VELDRA_SOURCE_DIR) / "examples";
   for (const auto& entry : std::filesystem::directory_iterator(source)) {
     if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
   }
-  const RunResult r = s.Run(kImportExamplesWithPhylogeny + "C\nX\n");
+  const RunResult r = s.Run(answers + "C\nX\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,65 @@ TEST(FunctionalReport, FailedRandomDataWriteIsCodeThree) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("\nFAIL TO PRINT ON FILE !!!\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("Results on file"), std::string::npos);
+}
+
+// The example phylogeny given as similarities (type 1, S = 1 - D/Dmax, a full
+// matrix): the same dissimilarities reach the belonging, the entropy and the
+// test, so the numbers are those of the distances (R), under the headings of
+// similarities; Rp used 1 - S (the square-root preference is off).
+TEST(FunctionalReport, PhylogenyAsSimilaritiesGivesTheSameNumbers) {
+  e2e::Session s;
+  std::istringstream distances(
+      test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) / "examples/grassland_F.txt"));
+  std::ostringstream similarities;
+  similarities.precision(10);
+  for (int i = 0; i < 12; ++i) {
+    for (int j = 0; j < 12; ++j) {
+      double d = 0;
+      distances >> d;
+      similarities << 1 - d / 280 << (j == 11 ? "\n" : " ");
+    }
+  }
+  s.Write("grassland_S.txt", similarities.str());
+  std::string import = e2e::kImportExamplesWithPhylogeny;
+  import.replace(import.find("grassland_F.txt"), 15, "grassland_S.txt");
+  import.replace(import.find("y\n0\n1\n8\n"), 8, "y\n0\n2\n8\n");  // full matrix of similarities
+  e2e::ImportExamplesWithPhylogeny(s, import);
+  const e2e::RunResult r = s.Run("O\ngrassland\n" + SpeciesFuzzyMantel("y") + "\nC\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("grasslandPrinda.txt");
+  const std::string reference = e2e::ReferenceOutput();
+  EXPECT_NE(report.find("\nSimilarity matrix, in the range 0-1, between 12 OTUs based on their phylogeny:\n1\t0.928571"),
+            std::string::npos);
+  EXPECT_NE(report.find("\nPCoA scores based on the phylogenetic resemblance matrix with 12 OTUs by 11 ordination "
+                        "dimensions: \n"),
+            std::string::npos);
+  const std::map<std::string, double> stats = e2e::ReferenceStatistics(kPhylogenyTitle);
+  for (const auto& [label, name] : {std::pair{"ro(BF) = ", "BF"}, std::pair{"ro(PE)=", "PE"},
+                                    std::pair{"ro(XE.TP)=", "XE.TP"}, std::pair{"r(FE)=", "FE"}}) {
+    EXPECT_NEAR(e2e::PrintedValue(report, label), stats.at(name), 1e-5) << label;
+  }
+  ExpectRowsNear(e2e::RowsAfter(report, "after fuzzy-weighting by the specified phylogeny:", 8),
+                 e2e::RowsAfter(reference, "P ", 8));
+  const std::string heading = "\nRao quadratic entropy (Rp) within each community, considering phylogenetic "
+                              "dissimilarities obtained by transformation of input similarities [D= 1-S] between OTUs:";
+  ASSERT_NE(report.find(heading + "\n"), std::string::npos);
+  e2e::ExpectSameLine(e2e::LineAfter(report, heading), e2e::LineAfter(reference, "Rp "));
+}
+
+// The seed taken from the clock is printed; typed back, it gives the same report.
+TEST(FunctionalReport, ThePrintedClockSeedTypedBackReproducesTheRun) {
+  e2e::Session s;
+  e2e::ImportExamplesWithPhylogeny(s);
+  const std::string clock = "O\ngrassland\nV\nH\ny\n1\n19\n0\n1\n1\n6\n1\nn\nn\n\nC\nC\nX\n";
+  ASSERT_EQ(s.Run(clock).status, 0);
+  const std::string first = s.Read("grasslandPrinda.txt");
+  const std::size_t at = first.find("Random generator seed: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string seed = first.substr(at + 23, first.find('\n', at) - at - 23);
+  const std::string typed = "O\ngrassland\nV\nH\ny\n1\n19\n0\n2\n" + seed + "\n1\n6\n1\nn\nn\nw\nC\nC\nX\n";
+  ASSERT_EQ(s.Run(typed).status, 0);
+  EXPECT_EQ(e2e::MaskReport(s.Read("grasslandPrinda.txt")), e2e::MaskReport(first));
 }
 
 }  // namespace
