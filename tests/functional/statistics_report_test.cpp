@@ -280,3 +280,69 @@ TEST_F(StatisticsReport, FunctionalDiversityAlwaysPhylogeneticOnlyWithThePhyloge
 }
 
 }  // namespace
+
+namespace {
+
+// What the record receives from the run and the options.
+struct RecordCase {
+  const char* name;
+  int fuzzyOption;
+  int matrixType;
+  int save;
+  bool withPhylogeny;
+  int restrict;
+};
+
+TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
+  run_.U = OwnedMatrix<double>(3, 2);
+  run_.C = OwnedMatrix<double>(3, 2);
+  run_.S = OwnedMatrix<float>(3, 3);
+  run_.selected = OwnedVector<int>(1);
+  run_.nPhylogenyAxes = 2;
+  run_.phylogenyScores = OwnedMatrix<float>(3, 2);
+  phylogenyRese = OwnedMatrix<double>(3, 3);
+  nTaxa = 2;
+  nestingMembershipOTUs = OwnedVector<int>(3);
+  const RecordCase cases[] = {
+      {"fuzzy, distances, saved, phylogeny, restricted", 3, 3, 'y', true, 1},
+      {"crisp, similarities, not saved, no phylogeny", 0, 1, 'n', false, 0},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fuzzy = c.fuzzyOption;
+    phylogenyMatrixType = c.matrixType;
+    saveRndData = c.save;
+    optRestrictPermutNullModel = c.restrict;
+    if (c.withPhylogeny) {
+      WithPhylogeny();
+    } else {
+      includePhylogeny = false;
+      run_.Q.reset();
+    }
+    PermTest_FunctionalPhyl_Correl_Input rec;
+    std::FILE* marker = std::tmpfile();
+    ASSERT_NE(marker, nullptr);
+    FillJointTestRecord(run_, marker, rec);
+    EXPECT_EQ(rec.U, c.fuzzyOption == 3 ? run_.U.get() : run_.C.get());
+    EXPECT_EQ(rec.SfIsDissimilarity, c.matrixType != 1);
+    EXPECT_EQ(rec.saveIntermediate, c.save == 'y');
+    EXPECT_EQ(rec.phylogeny, c.withPhylogeny);
+    EXPECT_EQ(rec.Sf, c.withPhylogeny ? phylogenyRese.get() : nullptr);
+    EXPECT_EQ(rec.Q, c.withPhylogeny ? run_.Q.get() : nullptr);
+    EXPECT_EQ(rec.nPhylVar, c.withPhylogeny ? 2 : 0);
+    EXPECT_EQ(rec.restrictPermutation, c.restrict);
+    EXPECT_EQ(rec.nesting, nestingMembershipOTUs.get());
+    EXPECT_EQ(rec.Sb, run_.S.get());
+    EXPECT_EQ(rec.nIter, 99);
+    EXPECT_EQ(rec.nTypes, 2);
+    EXPECT_FALSE(rec.keepOutputs);
+    EXPECT_EQ(rec.X, nullptr);
+    EXPECT_EQ(rec.R, nullptr);
+    EXPECT_EQ(rec.rndDataFile, marker);
+    std::fclose(marker);
+  }
+  phylogenyRese.reset();
+  nestingMembershipOTUs.reset();
+}
+
+}  // namespace
