@@ -318,4 +318,27 @@ TEST(FunctionalReport, ThePrintedClockSeedTypedBackReproducesTheRun) {
   EXPECT_EQ(e2e::MaskReport(s.Read("grasslandPrinda.txt")), e2e::MaskReport(first));
 }
 
+// RV coefficient (3) and Procrustes (2) with the phylogeny: r(TE) and the
+// phylogenetic signal ro(BF), B against the principal coordinates of the
+// phylogeny, against R.
+class ConfigurationMeasure : public ::testing::TestWithParam<int> {};
+
+TEST_P(ConfigurationMeasure, TraitConvergenceAndPhylogeneticSignal) {
+  const int measure = GetParam();
+  const char* key = measure == 3 ? "RV" : "PROC";
+  e2e::Session s;
+  e2e::ImportExamplesWithPhylogeny(s);
+  const e2e::RunResult r = s.Run("O\ngrassland\nV\nH\ny\n1\n9\n0\n2\n12345\n" + std::to_string(measure) +
+                                 "\n1\nn\nn\n\nC\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("grasslandPrinda.txt");
+  EXPECT_NEAR(e2e::PrintedValue(report, "r(TE)="),
+              e2e::ReferenceStatistics("r(TE) of the example data, all traits, RV and Procrustes").at(key), 1e-5);
+  EXPECT_NEAR(e2e::PrintedValue(report, "ro(BF) = "),
+              e2e::ReferenceStatistics("ro(BF) of the example phylogeny, RV and Procrustes").at(key), 1e-5);
+  EXPECT_EQ(report.find("\tNA\t"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(RVAndProcrustes, ConfigurationMeasure, ::testing::Values(3, 2));
+
 }  // namespace

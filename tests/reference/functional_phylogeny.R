@@ -1,7 +1,7 @@
 # Reference values of the phylogenetic block and of the statistics and
 # diversity sections of the functional analysis, for
-# tests/functional/phylogenetic_block_test.cpp, tests/functional/statistics_report_test.cpp
-# and tests/e2e/functional_report_test.cpp.
+# tests/functional/phylogenetic_block_test.cpp, tests/e2e/functional_report_test.cpp
+# and tests/e2e/functional_analysis_test.cpp (the golden reports' new sections).
 #
 # 1. Principal coordinates of a 2-OTU phylogeny: cmdscale of sqrt(1 - s)
 #    (similarities) or of d (distances).
@@ -143,3 +143,23 @@ Rf4 <- rao(sqrt(1 - S4))
 show("D, W standardised", t(Dgs4))
 show("Rf without Height", t(Rf4))
 show("FR without Height", t(Dgs4 - Rf4))
+
+# ro(BF) with the RV coefficient and with Procrustes: B (columns to unit
+# length over the present values) against the principal coordinates of the
+# example phylogeny (all axes of cmdscale); with the missing Height cell
+# centred over the present cells and contributing nothing.
+centre <- function(M) { M <- sweep(M, 2, colMeans(M, na.rm = TRUE), "-"); M[is.na(M)] <- 0; M }
+rv_def <- function(A, B) {
+  A <- centre(A); B <- centre(B)
+  sum(crossprod(A, B)^2) / sqrt(sum(crossprod(A)^2) * sum(crossprod(B)^2))
+}
+procrustes_def <- function(A, B) {
+  n <- nrow(A); A <- centre(A); B <- centre(B)
+  A <- A / sqrt(sum(A^2) / (n - 1)); B <- B / sqrt(sum(B^2) / (n - 1))
+  sum(svd(crossprod(A, B) / (n - 1))$d)
+}
+Bn <- sweep(B, 2, sqrt(colSums(B^2, na.rm = TRUE)), "/")
+cat("ro(BF) of the example phylogeny, RV and Procrustes\n")
+cat(sprintf("  RV     %.10g\n  PROC   %.10g\n", rv_def(Bn, pc$points), procrustes_def(Bn, pc$points)))
+cat("r(TE) of the example data, all traits, RV and Procrustes\n")
+cat(sprintf("  RV     %.10g\n  PROC   %.10g\n", rv_def(Tn, Ec), procrustes_def(Tn, Ec)))
