@@ -103,6 +103,7 @@ TEST_F(PhylogeneticBlockTest, PrincipalCoordinatesBySimilarityOrDistance) {
   const CoordinateCase cases[] = {
       {"two similarities", 1, {{1, .5}, {.5, 1}}, {1, 2}, 1, {{0.353553}, {0.353553}}},
       {"two distances", 3, {{0, .5}, {.5, 0}}, {1, 2}, 1, {{0.25}, {0.25}}},
+      {"identical OTUs: no axis", 1, {{1, 1}, {1, 1}}, {1, 2}, 0, {{}, {}}},
       {"three similarities", 1, kS3, {1, 1, 2}, 2, {{0.316482, 0.210437}, {0.240936, 0.230350}, {0.557418, 0.019913}}},
       {"three distances (squared)", 3, {{0, std::sqrt(.2), std::sqrt(.8)}, {std::sqrt(.2), 0, std::sqrt(.7)},
                                          {std::sqrt(.8), std::sqrt(.7), 0}},
