@@ -113,8 +113,11 @@ TEST(FunctionalAnalysis, SpeciesAsFuzzyTypesWithDetail) {
   const e2e::RunResult r = s.Run("O\ngrassland\n" + SpeciesFuzzyMantel("y") + "\nC\nC\nX\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("Include detailed results in the printout y/n \n\nResults on file grasslandPrinda.txt\n"),
-            std::string::npos);
+  // The progress line of the joint test may stand between the question and
+  // the message, when a repaint falls due.
+  const std::size_t question = r.out.find("Include detailed results in the printout y/n ");
+  ASSERT_NE(question, std::string::npos);
+  EXPECT_NE(r.out.find("\n\nResults on file grasslandPrinda.txt\n", question), std::string::npos);
   const std::string report = s.Read("grasslandPrinda.txt");
   EXPECT_EQ(e2e::MaskReport(report), Golden("golden_examples_species.txt"));
 
