@@ -341,4 +341,24 @@ TEST_P(ConfigurationMeasure, TraitConvergenceAndPhylogeneticSignal) {
 
 INSTANTIATE_TEST_SUITE_P(RVAndProcrustes, ConfigurationMeasure, ::testing::Values(3, 2));
 
+// Two communities (the README's derivation: the plots pooled into two
+// groups): the run completes, and a statistic that cannot be computed prints
+// "NA" with the note after the weighting line.
+TEST(FunctionalReport, TwoCommunitiesReportWhatCannotBeComputed) {
+  e2e::Session s;
+  e2e::ImportExamplesWithPhylogeny(s);
+  ASSERT_EQ(s.Run("N\ngrassland2\n2\ngrassland\n2\n1\n1\n3\n2\n1\ny\n4 4\n1\nn\nC\nX\n").status, 0);
+  const e2e::RunResult r = s.Run("O\ngrassland2\n" + SpeciesFuzzyMantel("n", 9) + "\nC\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("grassland2Prinda.txt");
+  EXPECT_NE(report.find("\nNumber of communities: 2\n"), std::string::npos);
+  const bool someNA = report.find("\tNA\tP=\tNA") != std::string::npos;
+  EXPECT_EQ(report.find("Probability of an OTU occurring in a community was NOT weighted by its frequency in the "
+                        "community set.\nNA: not computable (no variation, a singular system or fewer than two "
+                        "communities); no probability is given.\nElapsed time") != std::string::npos,
+            someNA);
+  EXPECT_NE(report.find("\n\nPHYLOGENETIC DIVERSITY"), std::string::npos);
+  EXPECT_EQ(report.substr(report.size() - 3), "\t\n\n");
+}
+
 }  // namespace
