@@ -11,6 +11,9 @@
 #include "base/recovery.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/otu_similarity.hpp"
+#include "functional/phylogenetic_block.hpp"
+#include "functional/report_printing.hpp"
+#include "functional/statistics_report.hpp"
 #include "session/data_checks.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
@@ -29,20 +32,6 @@
 ScalingUpSeams scalingUpSeams;
 
 namespace {
-
-template <class T>
-void Print(std::FILE* fp, int rows, int cols, T** a) {
-  PrintMatrix(fp, rows, cols, a, sDigits, 0, maxColsPrint);
-}
-
-// A resemblance matrix held in its upper triangle, printed as a lower half
-// with the diagonal: transposed in place, printed, transposed back.
-template <class T>
-void PrintAsLowerHalf(std::FILE* fp, int n, T** a) {
-  TransposeSqMatrix(n, a, a);
-  PrintLowerHalfMatrixTab(fp, n, a, sDigits);
-  TransposeSqMatrix(n, a, a);
-}
 
 void PrintSelectedLabels(std::FILE* fp, const ScalingUpRun& run) {
   for (int j = 0; j < run.nTraits; ++j) {
@@ -143,7 +132,7 @@ void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
   std::fputs("\n", fp);
   if (printDetail == 1) {
     std::fprintf(fp, "\nCommunity matrix W with %d communities by %d OTUs: \n", run.nComm, run.nOTU);
-    Print(fp, run.nComm, run.nOTU, run.W.get());
+    PrintReportMatrix(fp, run.nComm, run.nOTU, run.W.get());
     std::fputs("\n", fp);
   }
 }
@@ -169,7 +158,7 @@ void CompositionMatrices(std::FILE* fp, ScalingUpRun& run) {
   if (printDetail == 1) {
     std::fprintf(fp, "\nCommunity matrix W with %d communities by %d OTUs adjusted to unit sum within each community: \n",
                  nC, nO);
-    Print(fp, nC, nO, run.traitMeans->UnitSumRows());
+    PrintReportMatrix(fp, nC, nO, run.traitMeans->UnitSumRows());
     std::fputs("\n", fp);
   }
 }
@@ -181,11 +170,11 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
   for (int k = 0; k < run.nEnv; ++k) std::fprintf(fp, "%s\t", envLabel[k]);
   std::fputs("\n", fp);
   std::fprintf(fp, "\nMatrix E with ecological variables (%d communities x %d variables):\n", nC, run.nEnv);
-  if (run.nEnv > 0) Print(fp, nC, run.nEnv, env.get());
+  if (run.nEnv > 0) PrintReportMatrix(fp, nC, run.nEnv, env.get());
   std::fputs("\n", fp);
   if (opt_ro == 1) {
     std::fputs("Resemblance matrix (DE) between community sites based on ecological variables:\n", fp);
-    PrintAsLowerHalf(fp, nC, run.DE.get());
+    PrintReportLowerHalf(fp, nC, run.DE.get());
   }
 
   run.T = OwnedMatrix<double>(nC, run.nTraits);
@@ -194,14 +183,14 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
   PrintSelectedLabels(fp, run);
   std::fprintf(fp, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n", nC,
                run.nTraits);
-  Print(fp, nC, run.nTraits, run.T.get());
+  PrintReportMatrix(fp, nC, run.nTraits, run.T.get());
   std::fputs("\n", fp);
   NormalizeCols(nC, run.nTraits, run.T.get(), run.T.get());
   std::fprintf(fp,
                "\nMatrix T with normalized traits at community level (%d communities x %d traits adjusted to unit "
                "length):\n",
                nC, run.nTraits);
-  Print(fp, nC, run.nTraits, run.T.get());
+  PrintReportMatrix(fp, nC, run.nTraits, run.T.get());
   std::fputs("\n", fp);
 
   HandleEventInfoWhere("NominalReseNonHier");
@@ -209,7 +198,7 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
   EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
   if (opt_ro == 1) {
     std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
-    PrintAsLowerHalf(fp, nC, run.DT.get());
+    PrintReportLowerHalf(fp, nC, run.DT.get());
   }
 
   gower_similarityAverage(run.nTraits, run.nOTU, partials, run.S.get(), run.weights.get());
@@ -217,7 +206,7 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
   PrintSelectedLabels(fp, run);
   if (printDetail == 1) {
     std::fprintf(fp, "\nSimilarity matrix between %d OTUs, based on %d traits:\n", run.nOTU, run.m);
-    PrintAsLowerHalf(fp, run.nOTU, run.S.get());
+    PrintReportLowerHalf(fp, run.nOTU, run.S.get());
   }
 }
 
@@ -260,10 +249,10 @@ void TypeReport(std::FILE* fp, ScalingUpRun& run) {
   }
   if (printDetail == 1) {
     std::fprintf(fp, "\nFuzzy degrees of belonging (matrix U) of %d OTUs (rows) in %d types (columns):\n", nO, g);
-    Print(fp, nO, g, run.U.get());
+    PrintReportMatrix(fp, nO, g, run.U.get());
     std::fputs("\n", fp);
     std::fprintf(fp, "\nCrisp degrees of belonging (matrix C) of %d OTUs (rows) in %d types (columns):\n", nO, g);
-    Print(fp, nO, g, run.C.get());
+    PrintReportMatrix(fp, nO, g, run.C.get());
     std::fputs("\n", fp);
   }
   run.typeTraits = OwnedMatrix<float>(g, run.nTraits);
@@ -275,13 +264,13 @@ void TypeReport(std::FILE* fp, ScalingUpRun& run) {
   PrintVectorTab(fp, g, run.members.get(), nullptr);
   std::fputs("\n", fp);
   std::fprintf(fp, "\nAverage trait matrix (%d types x %d traits):\n", g, run.nTraits);
-  Print(fp, g, run.nTraits, run.typeTraits.get());
+  PrintReportMatrix(fp, g, run.nTraits, run.typeTraits.get());
   std::fputs("\n", fp);
   std::fprintf(fp,
                "Pooled performance community matrix (%d communities x %d crisp types) without fuzzy-weighting by the "
                "selected traits.\n",
                nC, g);
-  Print(fp, nC, g, run.Xc.get());
+  PrintReportMatrix(fp, nC, g, run.Xc.get());
   std::fputs("\n", fp);
   if (fuzzy == 3) {
     std::fprintf(fp,
@@ -290,10 +279,10 @@ void TypeReport(std::FILE* fp, ScalingUpRun& run) {
                  nC, g);
     std::fputs("Traits:\t", fp);
     PrintSelectedLabels(fp, run);
-    Print(fp, nC, g, run.X.get());
+    PrintReportMatrix(fp, nC, g, run.X.get());
   } else {
     std::fprintf(fp, "\nPooled performance matrix X (%d communities x %d crisp types):\n", nC, g);
-    Print(fp, nC, g, run.Xc.get());
+    PrintReportMatrix(fp, nC, g, run.Xc.get());
   }
   std::fputs("\n", fp);
 }
@@ -318,7 +307,7 @@ void TraitsAndTypes(std::FILE* fp, ScalingUpRun& run) {
   }
   if (printDetail == 1) {
     std::fprintf(fp, "\nTrait matrix B with %d OTUs by %d traits: \n", nO, nT);
-    Print(fp, nO, nT, run.B.get());
+    PrintReportMatrix(fp, nO, nT, run.B.get());
     std::fputs("\n", fp);
   }
   if (run.m == 0) return;

@@ -7,12 +7,13 @@
 // opened and its header written; the composition matrices (W1 unit-summed
 // rows, W unit-summed only with optUnitTotalAdjust2, Y and Z by Beals
 // smoothing, DY and DZ, the Gini-Simpson index D); the phylogenetic block
-// (seam); the traits of weight > 0 and their partial Gower array; E and DE
-// reported; T (always from unit-summed rows) and its normalised form; DT;
-// the OTU similarity S; the types: belonging C and U, X = W U, Xc = W C, the
-// Rao entropy Rf and FR = D - Rf, the type report up to the pooled matrix X;
-// the joint test, statistics and diversity report (seam); the report closed
-// (a failed write ends with recovery code 3).
+// (functional/phylogenetic_block.hpp); the traits of weight > 0 and their
+// partial Gower array; E and DE reported; T (always from unit-summed rows)
+// and its normalised form; DT; the OTU similarity S; the types: belonging C
+// and U, X = W U, Xc = W C, the Rao entropy Rf and FR = D - Rf, the type
+// report up to the pooled matrix X; the joint test, statistics and diversity
+// report (functional/statistics_report.hpp); the report closed (a failed
+// write ends with recovery code 3).
 //
 // Conventions: 0-based row-pointer matrices; W is communities by OTUs (the
 // transpose of cadat); -999 is missing. Resemblance matrices between
@@ -67,13 +68,19 @@ struct ScalingUpRun {
   OwnedVector<double> Rp, PR;          // PR = D - Rp, formed with FR when Rp exists
 };
 
-// The two later parts of the run. A null step does nothing.
+// The two later parts of the run, each in its own unit.
+void PhylogeneticBlock(ScalingUpRun& run);          // functional/phylogenetic_block.hpp
+void JointTestAndDiversityReport(ScalingUpRun& run);  // functional/statistics_report.hpp
+
+// The run calls them through these pointers (a test may replace them to see
+// what the run has built; a null step does nothing). The defaults are the
+// steps themselves.
 using ScalingUpStep = void (*)(ScalingUpRun&);
 struct ScalingUpSeams {
   // After the composition matrices, when includePhylogeny is set.
-  ScalingUpStep phylogeneticBlock = nullptr;
+  ScalingUpStep phylogeneticBlock = &PhylogeneticBlock;
   // After the type report, when there are at least two OTUs and two types.
-  ScalingUpStep jointTestAndDiversity = nullptr;
+  ScalingUpStep jointTestAndDiversity = &JointTestAndDiversityReport;
 };
 extern ScalingUpSeams scalingUpSeams;
 

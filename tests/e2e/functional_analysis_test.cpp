@@ -4,17 +4,20 @@
 // three congruence measures, detail or not, a new report or one appended.
 // Reports are checked against the values of tests/reference/functional_examples.R
 // (.out) and against golden files (tests/fixtures/functional/, the
-// date-and-time lines masked); the golden files hold the layout, their
-// numbers are the ones checked here against R.
+// date-and-time and elapsed-time lines masked); the golden files hold the
+// layout, their numbers are the ones checked here against R (the statistics
+// and diversity sections against tests/reference/functional_phylogeny.R).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/example_session.hpp"
+#include "e2e/functional_report.hpp"
 #include "e2e/run_binary.hpp"
 #include "session/session_files_helpers.hpp"
 
@@ -76,6 +79,26 @@ std::string Golden(const std::string& name) {
   return test_common::ReadWholeFile(kSource / "tests/fixtures/functional" / name);
 }
 
+// The five trait statistics of the report against the values of
+// tests/reference/functional_phylogeny.R under `title`.
+void ExpectStatistics(const std::string& report, const std::string& title) {
+  const std::map<std::string, double> reference = e2e::ReferenceStatistics(title);
+  const std::pair<const char*, const char*> shown[] = {
+      {"r(TE)=", "TE"}, {"r(XE)=", "XE"}, {"r(XE.T)=", "XE.T"}, {"r(RE)=", "RE"}, {"r(XE.TR)=", "XE.TR"}};
+  for (const auto& [label, name] : shown) {
+    ASSERT_EQ(reference.count(name), 1u) << name;
+    EXPECT_NEAR(e2e::PrintedValue(report, label), reference.at(name), 1e-5) << label;
+  }
+}
+
+// D, Rf and FR of the report against the reference lines named.
+void ExpectDiversity(const std::string& report, const char* d, const char* rf, const char* fr) {
+  const std::string reference = e2e::ReferenceOutput();
+  e2e::ExpectSameLine(e2e::LineAfter(report, "similarities):"), e2e::LineAfter(reference, d));
+  e2e::ExpectSameLine(e2e::LineAfter(report, "between OTUs (Rf):"), e2e::LineAfter(reference, rf));
+  e2e::ExpectSameLine(e2e::LineAfter(report, "(FR = D-Rf):"), e2e::LineAfter(reference, fr));
+}
+
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -90,10 +113,13 @@ TEST(FunctionalAnalysis, SpeciesAsFuzzyTypesWithDetail) {
   const e2e::RunResult r = s.Run("O\ngrassland\n" + SpeciesFuzzyMantel("y") + "\nC\nC\nX\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("Include detailed results in the printout y/n \n\nResults on file grasslandPrinda.txt\n"),
-            std::string::npos);
+  // The progress line of the joint test may stand between the question and
+  // the message, when a repaint falls due.
+  const std::size_t question = r.out.find("Include detailed results in the printout y/n ");
+  ASSERT_NE(question, std::string::npos);
+  EXPECT_NE(r.out.find("\n\nResults on file grasslandPrinda.txt\n", question), std::string::npos);
   const std::string report = s.Read("grasslandPrinda.txt");
-  EXPECT_EQ(e2e::MaskTimes(report), Golden("golden_examples_species.txt"));
+  EXPECT_EQ(e2e::MaskReport(report), Golden("golden_examples_species.txt"));
 
   ExpectSame(Block(report, "Similarity matrix between 12 OTUs, based on 5 traits:", 12), Reference("S", 12), true);
   ExpectSame(Block(report, "Pooled performance matrix X (8 communities x 12 types)", 8, 0, 1),
@@ -103,11 +129,15 @@ TEST(FunctionalAnalysis, SpeciesAsFuzzyTypesWithDetail) {
   ExpectSame(Block(report, "Resemblance matrix (DT)", 8), Reference("DT", 8), true);
   ExpectSame(Block(report, "Resemblance matrix (DE)", 8), Reference("DE (columns centred to unit sum of squares)", 8),
              true);
+  ExpectStatistics(report, "Observed statistics, examples with phylogeny, Mantel, Euclidean");
+  ExpectDiversity(report, "D ", "Rf ", "FR ");
 
   // The track file now holds the options and the result names.
   const std::string track = s.Read("grasslandTrk.txt");
   EXPECT_EQ(track.rfind("grasslandFormda.txt\n07Jul17\nNULL\nNULL\nNULL\ngrasslandHie.txt\n", 0), 0u) << track;
-  EXPECT_FALSE(s.Exists("grasslandRDa.txt"));  // the joint test is not in this build
+  // The random-data file is created on every run; empty unless saveRndData is 'y'.
+  EXPECT_TRUE(s.Exists("grasslandRDa.txt"));
+  EXPECT_EQ(s.Read("grasslandRDa.txt"), "");
 }
 
 // A second run in the same session (the session is reloaded from its files in
@@ -150,9 +180,11 @@ TEST(FunctionalAnalysis, TypesFromAFileWithoutATrait) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string report = s.Read("grasslandPrinda.txt");
-  EXPECT_EQ(e2e::MaskTimes(report), Golden("golden_examples_forms.txt"));
+  EXPECT_EQ(e2e::MaskReport(report), Golden("golden_examples_forms.txt"));
   ExpectSame(Block(report, "Pooled performance matrix X (8 communities x 3 types)", 8, 0, 1),
              Reference("X, growth form, without Height, W standardised", 8));
+  ExpectStatistics(report, "Observed statistics, examples, growth form, without Height, W standardised, RV");
+  ExpectDiversity(report, "D, W standardised ", "Rf without Height ", "FR without Height ");
 }
 
 TEST(FunctionalAnalysis, ShortTypeFileIsAskedAgain) {

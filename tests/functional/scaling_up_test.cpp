@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,59 @@ TEST_F(ScalingUpWithPresences, BealsSmoothedCompositionAndItsResemblance) {
       double ss = 0;
       for (int j = 0; j < 4; ++j) ss += (y[i][j] - y[k][j]) * (y[i][j] - y[k][j]);
       EXPECT_NEAR(seen.DY[i][k], std::sqrt(ss), 2e-6) << i << "," << k;
+    }
+  }
+}
+
+namespace {
+
+// The number printed after `label` and a tab.
+double After(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label + "\t");
+  if (at == std::string::npos) return std::nan("");
+  return std::stod(text.substr(at + label.size() + 1));
+}
+
+std::vector<double> LineAfter(const std::string& text, const std::string& title) {
+  std::vector<double> v;
+  const std::size_t at = text.find(title);
+  if (at == std::string::npos) return v;
+  const std::size_t from = at + title.size();
+  std::istringstream line(text.substr(from, text.find('\n', from) - from));
+  for (double x; line >> x;) v.push_back(x);
+  return v;
+}
+
+}  // namespace
+
+// The run with its own last step: the joint test, the statistics of fixture F
+// (r(TE) against R) and the diversity sections end the report; the
+// random-data file is created empty, and filled with saveRndData 'y'.
+TEST_F(ScalingUp, TheJointTestAndTheDiversitySectionsEndTheReport) {
+  scalingUpSeams = ScalingUpSeams();
+  for (const int save : {'n', 'y'}) {
+    SCOPED_TRACE(static_cast<char>(save));
+    saveRndData = save;
+    PFTs_ScalingUp();
+    const std::string r = Report();
+    EXPECT_NEAR(After(r, "Convergence (TCAP): r(TE)="), fixture_f::kRTE, 1e-6);
+    const std::vector<double> d = LineAfter(r, "crisp, similarities):\n");
+    const std::vector<double> rf = LineAfter(r, "between OTUs (Rf):\n");
+    const std::vector<double> fr = LineAfter(r, "(FR = D-Rf):\n");
+    ASSERT_EQ(d.size(), 3u);
+    ASSERT_EQ(rf.size(), 3u);
+    ASSERT_EQ(fr.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(d[i], fixture_f::kD[i], 1e-6);
+      EXPECT_NEAR(rf[i], fixture_f::kRf[i], 1e-6);
+      EXPECT_NEAR(fr[i], fixture_f::kFR[i], 1e-6);
+    }
+    EXPECT_EQ(r.substr(r.size() - 3), "\t\n\n");
+    const std::string random = test_common::ReadWholeFile("FRDa.txt");
+    if (save == 'y') {
+      EXPECT_NE(random.find("\n\nITERATION\t98\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(random, "");
     }
   }
 }

@@ -1,0 +1,238 @@
+#include "functional/statistics_report.hpp"
+
+#include <cmath>
+#include <ctime>
+#include <string>
+
+#include "base/file_access.hpp"
+#include "base/printing.hpp"
+#include "base/progress.hpp"
+#include "functional/permutation_test.hpp"
+#include "functional/permutation_test_report.hpp"
+#include "session/globals.hpp"
+
+namespace {
+
+// One statistic and its probability, each "%g" or "NA".
+void Stat(std::FILE* fp, const char* format, double value, double p) {
+  std::fprintf(fp, format, JointStatisticText(value).c_str(), JointStatisticText(p).c_str());
+}
+
+bool AnyNotComputable(const PermTest_FunctionalPhyl_Correl_Input& rec, bool phylogeny) {
+  for (int s : {kRoTE, kRoXE, kRoXE_T, kRoRE, kRoXE_TR}) {
+    if (std::isnan(rec.ro[s]) || std::isnan(rec.prob[s])) return true;
+  }
+  if (phylogeny) {
+    for (int s = 0; s < kPhylStatistics; ++s) {
+      if (std::isnan(rec.roPhyl[s]) || std::isnan(rec.probPhyl[s])) return true;
+    }
+  }
+  return false;
+}
+
+void PhylogeneticStatistics(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& rec) {
+  const double* v = rec.roPhyl;
+  const double* p = rec.probPhyl;
+  Stat(fp, "\nPhylogenetic signal at OTU (species) level ro(BF) = \t%s\tP=\t%s", v[kRoBF], p[kRoBF]);
+  std::fputs("\n\nPhylogenetically structured assembly patterns (PSAP):\n", fp);
+  Stat(fp, "Correlation of PSAP to ecological variables: ro(PE)=\t%s\tP=\t%s\n", v[kRoPE], p[kRoPE]);
+  Stat(fp, "Correlation of PSAP to TCAP: ro(PT)=\t%s\tP=\t%s\n", v[kRoPT], p[kRoPT]);
+  Stat(fp, "Correlation of PSAP to both TCAP and TDAP: ro(PX)=\t%s\tP=\t%s\n", v[kRoPX], p[kRoPX]);
+  Stat(fp, "Correlation of PSAP to TDAP: ro(PX.T)=\t%s\tP=\t%s\n", v[kRoPX_T], p[kRoPX_T]);
+  Stat(fp, "Removing phylogeny from TCAP: ro(TE.P)=\t%s\tP=\t%s\n", v[kRoTE_P], p[kRoTE_P]);
+  Stat(fp, "Removing phylogeny from both TCAP and TDAP: ro(XE.P)=\t%s\tP=\t%s\n", v[kRoXE_P], p[kRoXE_P]);
+  Stat(fp, "Removing phylogeny from TDAP: ro(XE.TP)=\t%s\tP=\t%s\n", v[kRoXE_TP], p[kRoXE_TP]);
+  Stat(fp, "Removing TCAP from phylogeny: ro(PE.T)=\t%s\tP=\t%s\n", v[kRoPE_T], p[kRoPE_T]);
+  Stat(fp, "Removing TCAP and TDAP from phylogeny: ro(PE.X)=\t%s\tP=\t%s\n", v[kRoPE_X], p[kRoPE_X]);
+  Stat(fp,
+       "Alpha divergence (correlation between environmental variables and Rao entropy based on phylogeny): "
+       "r(FE)=\t%s\tP=\t%s\n",
+       v[kRoFE], p[kRoFE]);
+}
+
+void Footnotes(std::FILE* fp, bool phylogeny) {
+  if (phylogeny) {
+    std::fputs("\n(*)Probability of finding more extreme correlations involving matrices T, X and P, and vector R, "
+               "under null models described in Brenvik et al. (2009) and Brenvik & Ostrel (2010).\n",
+               fp);
+    std::fputs("Null model involved (1) permutation among OTUs vectors in matrix B for those correlations involving "
+               "matrices T and X and vector R, (2) permutation among vectors in matrix Q for those correlations "
+               "involving matrix P (ro(PE), ro(PT) and ro(PE.X)), and (3) identical permutation among row vectors in "
+               "both matrices U and Q, for ro(PX) and ro(PX.T). Matrix W and environmental matrix E are not "
+               "permuted.\n",
+               fp);
+  } else {
+    std::fputs("\n(*)Probability of finding more extreme correlations involving matrices T and X, and vector R, under "
+               "null model described in Brenvik et al. (2009).\n",
+               fp);
+    std::fputs("Null model involved permutation among OTUs vectors in matrix B, keeping fixed the community matrix W "
+               "and environmental matrix E.\n",
+               fp);
+  }
+  std::fputs(optWeightedNullModel
+                 ? "Probability of an OTU occurring in a community was weighted by its frequency in the community "
+                   "set.\n"
+                 : "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community "
+                   "set.\n",
+             fp);
+}
+
+void PrintDiversity(std::FILE* fp, int n, const double* v) { PrintVectorTab(fp, n, v, sDigits, nullptr); }
+
+}  // namespace
+
+bool RunHasPhylogeny(const ScalingUpRun& run) {
+  return includePhylogeny && run.Q.get() != nullptr && run.P.get() != nullptr && run.Rp.get() != nullptr;
+}
+
+void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_FunctionalPhyl_Correl_Input& rec) {
+  const bool phylogeny = RunHasPhylogeny(run);
+  rec.nIter = niter;
+  rec.nTraits = run.nTraits;
+  rec.traitSelection = run.selected.get();
+  rec.nOTU = run.nOTU;
+  rec.nTypes = run.g;
+  rec.nTaxa = phylogeny ? nTaxa : 0;
+  rec.nEnv = run.nEnv;
+  rec.nComm = run.nComm;
+  rec.nPhylVar = phylogeny ? run.nPhylogenyAxes : 0;
+  rec.B = run.Bplus.get();
+  rec.Sb = run.S.get();
+  rec.phylVar = phylogeny ? run.phylogenyScores.get() : nullptr;
+  rec.Sf = phylogeny ? phylogenyRese.get() : nullptr;
+  rec.E = run.Ed.get();
+  rec.U = fuzzy == 3 ? run.U.get() : run.C.get();
+  rec.Q = phylogeny ? run.Q.get() : nullptr;
+  rec.P = phylogeny ? run.P.get() : nullptr;
+  rec.W = run.W.get();
+  rec.DE = run.DE.get();
+  rec.DY = run.DY.get();
+  rec.DZ = run.DZ.get();
+  rec.Y = run.Y.get();
+  rec.Z = run.Z.get();
+  rec.T = run.T.get();
+  rec.reseOpt = rese_opt;
+  rec.corrMeasure = opt_ro;
+  rec.overfitFactor = overfitFactorPCARegr;
+  rec.saveIntermediate = saveRndData == 'y';
+  rec.weightedNullModel = optWeightedNullModel;
+  rec.phylogeny = phylogeny;
+  rec.SfIsDissimilarity = phylogenyMatrixType != 1;
+  rec.sqrtRaoTraits = sqrtDissimOpt_RaoTraits;
+  rec.sqrtRaoPhyl = sqrtDissimOpt_RaoPhyl;
+  rec.restrictPermutation = optRestrictPermutNullModel;
+  rec.nesting = nestingMembershipOTUs.size() >= run.nOTU ? nestingMembershipOTUs.get() : nullptr;
+  rec.keepOutputs = false;
+  rec.twoTailed = twoTailedTestMantel;
+  rec.X = nullptr;
+  rec.R = nullptr;
+  rec.Rf = nullptr;
+  rec.rndDataFile = rndData;
+}
+
+void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest_FunctionalPhyl_Correl_Input& rec) {
+  const bool phylogeny = rec.phylogeny;
+  switch (opt_ro) {
+    case 1:
+      std::fputs("\nThe statistics shown below are matrix (Mantel) correlations.\n", fp);
+      break;
+    case 2:
+      std::fputs("\nThe statistics shown below are Procrustes correlations (traceW).\n", fp);
+      break;
+    case 3:
+      std::fputs("\nThe statistics shown below are RV coefficients (Dalquen 1973).\n", fp);
+      break;
+    default:
+      break;
+  }
+  std::fputs("\nStatistics and probabilities*:\n", fp);
+  Stat(fp, "Convergence (TCAP): r(TE)=\t%s\tP=\t%s\n", rec.ro[kRoTE], rec.prob[kRoTE]);
+  Stat(fp, "Both TCAP and Divergence (TDAP): r(XE)=\t%s\tP=\t%s\n", rec.ro[kRoXE], rec.prob[kRoXE]);
+  Stat(fp, "TDAP: r(XE.T)=\t%s\tP=\t%s\n", rec.ro[kRoXE_T], rec.prob[kRoXE_T]);
+  Stat(fp, "Alpha divergence (correlation between environmental variables and Rao entropy): r(RE)=\t%s\tP=\t%s\n",
+       rec.ro[kRoRE], rec.prob[kRoRE]);
+  Stat(fp, "Beta divergence: r(XE.TR)=\t%s\tP=\t%s\n", rec.ro[kRoXE_TR], rec.prob[kRoXE_TR]);
+
+  std::fprintf(fp, "\nNumber of iterations for permutation tests: %d\n", niter);
+  std::fprintf(fp, "Random generator seed: %u\n", static_cast<unsigned>(rseed));
+  if (optRestrictPermutNullModel == 1) {
+    std::fprintf(fp, "Permutations of OTUs: Restricted within the following groups:\nNesting groups for %d OTUs:\t",
+                 run.nOTU);
+    if (rec.nesting) {
+      PrintVectorTab(fp, run.nOTU, rec.nesting, nullptr);
+    } else {
+      std::fputs("\n", fp);
+    }
+  } else {
+    std::fputs("Permutations of OTUs: Unrestricted\n", fp);
+  }
+  if (opt_ro == 1) {
+    std::fputs(twoTailedTestMantel ? "Permutation tests generated TWO-tailed p-values based on Mantel correlations.\n"
+                                   : "Permutation tests generated ONE-tailed p-values based on Mantel correlations, "
+                                     "except for partial correlations, which are always two-tailed tests.\n",
+               fp);
+  }
+  std::fprintf(fp, fuzzy == 3 ? "\nNumber of fuzzy types:\t%d\nTraits:\t" : "\nNumber of crisp types:\t%d\nTraits:\t",
+               run.g);
+  for (int j = 0; j < run.nTraits; ++j) {
+    if (run.selected[j] == 1) std::fprintf(fp, "%-2s\t", chLabel[j]);
+  }
+  std::fputs("\nNumber of OTUs in each type:\t", fp);
+  for (int t = 0; t < run.g; ++t) std::fprintf(fp, "%d\t", run.members[t]);
+  std::fputs("\n", fp);
+
+  if (phylogeny) PhylogeneticStatistics(fp, rec);
+  Footnotes(fp, phylogeny);
+  if (AnyNotComputable(rec, phylogeny)) std::fputs(kJointNotComputableNote, fp);
+}
+
+void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run) {
+  const int nC = run.nComm;
+  std::fputs("\n\nFUNCTIONAL DIVERSITY", fp);
+  std::fputs("\nGini-Simpson index (D) within each community (equivalent to Rao quadratic entropy with null, crisp, "
+             "similarities):\n",
+             fp);
+  PrintDiversity(fp, nC, run.D.get());
+  std::fputs(sqrtDissimOpt_RaoTraits
+                 ? "\nRao quadratic entropy within each community, considering trait dissimilarities "
+                   "[D=sqrt(1-GowerIndex)] between OTUs (Rf):\n"
+                 : "\nRao quadratic entropy within each community, considering trait dissimilarities [D=1-GowerIndex] "
+                   "between OTUs (Rf):\n",
+             fp);
+  PrintDiversity(fp, nC, run.Rf.get());
+  std::fputs("\nFunctional redundancy in each community (FR = D-Rf):\n", fp);
+  PrintDiversity(fp, nC, run.FR.get());
+  if (!RunHasPhylogeny(run) || !run.PR.get()) return;
+
+  std::fputs("\n\nPHYLOGENETIC DIVERSITY", fp);
+  if (phylogenyMatrixType == 1) {
+    std::fputs(sqrtDissimOpt_RaoPhyl
+                   ? "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities "
+                     "obtained by transformation of input similarities [D= sqrt(1-S)] between OTUs:\n"
+                   : "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities "
+                     "obtained by transformation of input similarities [D= 1-S] between OTUs:\n",
+               fp);
+  } else {
+    std::fputs("\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities between "
+               "OTUs:\n",
+               fp);
+  }
+  PrintDiversity(fp, nC, run.Rp.get());
+  std::fputs("\nPhylogenetic redundancy in each community (PR = D-Rp):\n", fp);
+  PrintDiversity(fp, nC, run.PR.get());
+}
+
+void JointTestAndDiversityReport(ScalingUpRun& run) {
+  HandleEventInfoWhere("JointTestAndDiversityReport");
+  std::FILE* fp = run.report;
+  if (!fp) return;
+  UniqueFile rndData(OpenRandomDataFile(whichRndData, volumeName.c_str()));
+  const std::time_t time0 = std::time(nullptr);
+  PermTest_FunctionalPhyl_Correl_Input rec;
+  FillJointTestRecord(run, rndData.get(), rec);
+  PermTest_FunctionalPhyl_Correl(&rec);
+  WriteJointStatistics(fp, run, rec);
+  std::fprintf(fp, "Elapsed time for the test(s): %g seconds\n", std::difftime(std::time(nullptr), time0));
+  CloseRandomDataFile(rndData.release());
+  WriteDiversitySections(fp, run);
+}

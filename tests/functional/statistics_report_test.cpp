@@ -1,0 +1,348 @@
+// The statistics, footnotes and diversity sections of the functional-analysis
+// report, written from a record and a run set by hand: the order of the
+// statistics (not the record's), "%g" and "NA", the lines each option
+// chooses, and the Rp heading by the square-root preference.
+#include "functional/statistics_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "functional/permutation_test_report.hpp"
+#include "session/globals.hpp"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string Written(void (*write)(std::FILE*, const ScalingUpRun&, const PermTest_FunctionalPhyl_Correl_Input&),
+                    const ScalingUpRun& run, const PermTest_FunctionalPhyl_Correl_Input& rec) {
+  std::FILE* f = std::tmpfile();
+  if (!f) return "no temporary file";
+  write(f, run, rec);
+  std::string text;
+  std::rewind(f);
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, got);
+  std::fclose(f);
+  return text;
+}
+
+std::string Statistics(const ScalingUpRun& run, const PermTest_FunctionalPhyl_Correl_Input& rec) {
+  return Written(&WriteJointStatistics, run, rec);
+}
+std::string Diversity(const ScalingUpRun& run) {
+  PermTest_FunctionalPhyl_Correl_Input unused;
+  return Written([](std::FILE* f, const ScalingUpRun& r, const PermTest_FunctionalPhyl_Correl_Input&) {
+    WriteDiversitySections(f, r);
+  }, run, unused);
+}
+
+class StatisticsReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    opt_ro = 1;
+    twoTailedTestMantel = true;
+    optRestrictPermutNullModel = 0;
+    optWeightedNullModel = false;
+    fuzzy = 3;
+    niter = 99;
+    rseed = 4000000000u;
+    sDigits = 6;
+    includePhylogeny = false;
+    phylogenyMatrixType = 3;
+    sqrtDissimOpt_RaoTraits = true;
+    sqrtDissimOpt_RaoPhyl = false;
+    run_.nComm = 2;
+    run_.nOTU = 3;
+    run_.nTraits = 0;
+    run_.g = 2;
+    run_.members = OwnedVector<int>(2);
+    run_.members[0] = 2;
+    run_.members[1] = 1;
+    run_.D = Vector({0.5, 0.25});
+    run_.Rf = Vector({0.125, 0.1});
+    run_.FR = Vector({0.375, 0.15});
+    // Distinct values in the record's order, probabilities a hundredth of them.
+    for (int s = 0; s < kTraitStatistics; ++s) {
+      rec_.ro[s] = 0.1 * (s + 1);
+      rec_.prob[s] = 0.01 * (s + 1);
+    }
+    for (int s = 0; s < kPhylStatistics; ++s) {
+      rec_.roPhyl[s] = -0.1 * (s + 1);
+      rec_.probPhyl[s] = 0.02 * (s + 1);
+    }
+  }
+  static OwnedVector<double> Vector(std::initializer_list<double> values) {
+    OwnedVector<double> v(static_cast<int>(values.size()));
+    int i = 0;
+    for (double x : values) v[i++] = x;
+    return v;
+  }
+  void WithPhylogeny() {
+    includePhylogeny = true;
+    rec_.phylogeny = true;
+    run_.Q = OwnedMatrix<double>(3, 2);
+    run_.P = OwnedMatrix<double>(2, 2);
+    run_.Rp = Vector({0.3, 0.2});
+    run_.PR = Vector({0.2, 0.05});
+  }
+
+  ScalingUpRun run_;
+  PermTest_FunctionalPhyl_Correl_Input rec_;
+};
+
+TEST_F(StatisticsReport, ReportOrderAndFormatOfTheStatistics) {
+  rec_.ro[kRoTE] = 0.123456789;
+  const std::string text = Statistics(run_, rec_);
+  EXPECT_EQ(text.substr(0, text.find("\nNumber of iterations")),
+            "\nThe statistics shown below are matrix (Mantel) correlations.\n"
+            "\nStatistics and probabilities*:\n"
+            "Convergence (TCAP): r(TE)=\t0.123457\tP=\t0.02\n"
+            "Both TCAP and Divergence (TDAP): r(XE)=\t0.1\tP=\t0.01\n"
+            "TDAP: r(XE.T)=\t0.3\tP=\t0.03\n"
+            "Alpha divergence (correlation between environmental variables and Rao entropy): r(RE)=\t0.4\tP=\t0.04\n"
+            "Beta divergence: r(XE.TR)=\t0.5\tP=\t0.05\n");
+  EXPECT_NE(text.find("\nNumber of iterations for permutation tests: 99\nRandom generator seed: 4000000000\n"
+                      "Permutations of OTUs: Unrestricted\n"
+                      "Permutation tests generated TWO-tailed p-values based on Mantel correlations.\n"
+                      "\nNumber of fuzzy types:\t2\nTraits:\t\nNumber of OTUs in each type:\t2\t1\t\n"
+                      "\n(*)Probability of finding more extreme correlations involving matrices T and X, and vector R, "
+                      "under null model described in Brenvik et al. (2009).\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("PSAP"), std::string::npos);
+  EXPECT_EQ(text.find("NA"), std::string::npos);
+}
+
+TEST_F(StatisticsReport, PhylogeneticStatisticsInTheirOrder) {
+  WithPhylogeny();
+  const std::string text = Statistics(run_, rec_);
+  const std::string expected =
+      "\nPhylogenetic signal at OTU (species) level ro(BF) = \t-0.1\tP=\t0.02"
+      "\n\nPhylogenetically structured assembly patterns (PSAP):\n"
+      "Correlation of PSAP to ecological variables: ro(PE)=\t-0.3\tP=\t0.06\n"
+      "Correlation of PSAP to TCAP: ro(PT)=\t-0.4\tP=\t0.08\n"
+      "Correlation of PSAP to both TCAP and TDAP: ro(PX)=\t-0.5\tP=\t0.1\n"
+      "Correlation of PSAP to TDAP: ro(PX.T)=\t-0.6\tP=\t0.12\n"
+      "Removing phylogeny from TCAP: ro(TE.P)=\t-0.7\tP=\t0.14\n"
+      "Removing phylogeny from both TCAP and TDAP: ro(XE.P)=\t-0.8\tP=\t0.16\n"
+      "Removing phylogeny from TDAP: ro(XE.TP)=\t-0.9\tP=\t0.18\n"
+      "Removing TCAP from phylogeny: ro(PE.T)=\t-1\tP=\t0.2\n"
+      "Removing TCAP and TDAP from phylogeny: ro(PE.X)=\t-1.1\tP=\t0.22\n"
+      "Alpha divergence (correlation between environmental variables and Rao entropy based on phylogeny): "
+      "r(FE)=\t-0.2\tP=\t0.04\n"
+      "\n(*)Probability of finding more extreme correlations involving matrices T, X and P, and vector R, under null "
+      "models described in Brenvik et al. (2009) and Brenvik & Ostrel (2010).\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_EQ(text.find("keeping fixed the community matrix W"), std::string::npos);
+}
+
+// The lines each option chooses.
+struct OptionCase {
+  const char* name;
+  int measure;
+  bool twoTailed;
+  int fuzzyOption;
+  bool weighted;
+  std::vector<const char*> present;
+  std::vector<const char*> absent;
+};
+
+TEST_F(StatisticsReport, LinesChosenByTheOptions) {
+  const char* one = "Permutation tests generated ONE-tailed p-values based on Mantel correlations, except for partial "
+                    "correlations, which are always two-tailed tests.\n";
+  const char* two = "Permutation tests generated TWO-tailed p-values based on Mantel correlations.\n";
+  const char* notWeighted =
+      "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community set.\n";
+  const char* weighted =
+      "Probability of an OTU occurring in a community was weighted by its frequency in the community set.\n";
+  const OptionCase cases[] = {
+      {"Mantel, one-tailed", 1, false, 3, false,
+       {"\nThe statistics shown below are matrix (Mantel) correlations.\n", one, notWeighted}, {two, weighted}},
+      {"Procrustes", 2, true, 0, false,
+       {"\nThe statistics shown below are Procrustes correlations (traceW).\n", "\nNumber of crisp types:\t2\n"},
+       {one, two}},
+      {"RV, weighted", 3, false, 3, true,
+       {"\nThe statistics shown below are RV coefficients (Dalquen 1973).\n", "\nNumber of fuzzy types:\t2\n",
+        weighted},
+       {one, two, notWeighted}},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    opt_ro = c.measure;
+    twoTailedTestMantel = c.twoTailed;
+    fuzzy = c.fuzzyOption;
+    optWeightedNullModel = c.weighted;
+    const std::string text = Statistics(run_, rec_);
+    for (const char* line : c.present) EXPECT_NE(text.find(line), std::string::npos) << line;
+    for (const char* line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(StatisticsReport, NestingGroupsOfRestrictedPermutations) {
+  optRestrictPermutNullModel = 1;
+  int nesting[] = {1, 2, 2};
+  rec_.nesting = nesting;
+  EXPECT_NE(Statistics(run_, rec_).find("Permutations of OTUs: Restricted within the following groups:\n"
+                                        "Nesting groups for 3 OTUs:\t1\t2\t2\t\n"),
+            std::string::npos);
+}
+
+// "NA" for a statistic or probability that is NaN, and the note after the
+// weighting line when one of the statistics shown is NA.
+struct NotComputableCase {
+  const char* name;
+  bool phylogeny;
+  void (*spoil)(PermTest_FunctionalPhyl_Correl_Input&);
+  const char* shown;
+  bool note;
+};
+
+TEST_F(StatisticsReport, NotComputableStatistics) {
+  WithPhylogeny();
+  using Rec = PermTest_FunctionalPhyl_Correl_Input;
+  const NotComputableCase cases[] = {
+      {"nothing", true, [](Rec&) {}, "", false},
+      {"r(RE)", false, [](Rec& r) { r.ro[kRoRE] = kNaN; }, "r(RE)=\tNA\tP=\t0.04\n", true},
+      {"P of r(XE.T)", false, [](Rec& r) { r.prob[kRoXE_T] = kNaN; }, "r(XE.T)=\t0.3\tP=\tNA\n", true},
+      {"a statistic not shown", false, [](Rec& r) { r.ro[kRoTY] = kNaN; }, "", false},
+      {"phylogenetic, without the phylogeny", false, [](Rec& r) { r.roPhyl[kRoPE] = kNaN; }, "", false},
+      {"phylogenetic", true, [](Rec& r) { r.roPhyl[kRoPE] = kNaN; }, "ro(PE)=\tNA\tP=\t0.06\n", true},
+      {"P of r(FE)", true, [](Rec& r) { r.probPhyl[kRoFE] = kNaN; }, "r(FE)=\t-0.2\tP=\tNA\n", true},
+  };
+  for (const NotComputableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PermTest_FunctionalPhyl_Correl_Input copy = rec_;
+    copy.phylogeny = c.phylogeny;
+    includePhylogeny = c.phylogeny;
+    c.spoil(copy);
+    const std::string text = Statistics(run_, copy);
+    if (*c.shown) EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    const std::string weighting =
+        "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community set.\n";
+    EXPECT_EQ(text.find(weighting + kJointNotComputableNote) != std::string::npos, c.note) << text;
+    EXPECT_EQ(text.find("NA: not computable") != std::string::npos, c.note);
+  }
+}
+
+// The Rp heading names the dissimilarity the entropy used.
+struct HeadingCase {
+  const char* name;
+  int type;
+  bool sqrtPhyl;
+  const char* heading;
+};
+
+TEST_F(StatisticsReport, RpHeadingByMatrixTypeAndSquareRootOption) {
+  WithPhylogeny();
+  const HeadingCase cases[] = {
+      {"similarities, 1-S", 1, false,
+       "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities obtained by "
+       "transformation of input similarities [D= 1-S] between OTUs:\n"},
+      {"similarities, sqrt(1-S)", 1, true,
+       "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities obtained by "
+       "transformation of input similarities [D= sqrt(1-S)] between OTUs:\n"},
+      {"distances", 3, false,
+       "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities between "
+       "OTUs:\n"},
+      {"distances, square-rooted", 3, true,
+       "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities between "
+       "OTUs:\n"},
+  };
+  for (const HeadingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    phylogenyMatrixType = c.type;
+    sqrtDissimOpt_RaoPhyl = c.sqrtPhyl;
+    const std::string text = Diversity(run_);
+    EXPECT_NE(text.find(std::string("\n\nPHYLOGENETIC DIVERSITY") + c.heading + "0.3\t0.2\t\n"
+                        "\nPhylogenetic redundancy in each community (PR = D-Rp):\n0.2\t0.05\t\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST_F(StatisticsReport, FunctionalDiversityAlwaysPhylogeneticOnlyWithThePhylogeny) {
+  sqrtDissimOpt_RaoTraits = false;
+  EXPECT_EQ(Diversity(run_),
+            "\n\nFUNCTIONAL DIVERSITY"
+            "\nGini-Simpson index (D) within each community (equivalent to Rao quadratic entropy with null, crisp, "
+            "similarities):\n0.5\t0.25\t\n"
+            "\nRao quadratic entropy within each community, considering trait dissimilarities [D=1-GowerIndex] "
+            "between OTUs (Rf):\n0.125\t0.1\t\n"
+            "\nFunctional redundancy in each community (FR = D-Rf):\n0.375\t0.15\t\n");
+  sqrtDissimOpt_RaoTraits = true;
+  EXPECT_NE(Diversity(run_).find("[D=sqrt(1-GowerIndex)] between OTUs (Rf):\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// What the record receives from the run and the options.
+struct RecordCase {
+  const char* name;
+  int fuzzyOption;
+  int matrixType;
+  int save;
+  bool withPhylogeny;
+  int restrict;
+};
+
+TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
+  run_.U = OwnedMatrix<double>(3, 2);
+  run_.C = OwnedMatrix<double>(3, 2);
+  run_.S = OwnedMatrix<float>(3, 3);
+  run_.selected = OwnedVector<int>(1);
+  run_.nPhylogenyAxes = 2;
+  run_.phylogenyScores = OwnedMatrix<float>(3, 2);
+  phylogenyRese = OwnedMatrix<double>(3, 3);
+  nTaxa = 2;
+  nestingMembershipOTUs = OwnedVector<int>(3);
+  const RecordCase cases[] = {
+      {"fuzzy, distances, saved, phylogeny, restricted", 3, 3, 'y', true, 1},
+      {"crisp, similarities, not saved, no phylogeny", 0, 1, 'n', false, 0},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fuzzy = c.fuzzyOption;
+    phylogenyMatrixType = c.matrixType;
+    saveRndData = c.save;
+    optRestrictPermutNullModel = c.restrict;
+    if (c.withPhylogeny) {
+      WithPhylogeny();
+    } else {
+      includePhylogeny = false;
+      run_.Q.reset();
+    }
+    PermTest_FunctionalPhyl_Correl_Input rec;
+    std::FILE* marker = std::tmpfile();
+    ASSERT_NE(marker, nullptr);
+    FillJointTestRecord(run_, marker, rec);
+    EXPECT_EQ(rec.U, c.fuzzyOption == 3 ? run_.U.get() : run_.C.get());
+    EXPECT_EQ(rec.SfIsDissimilarity, c.matrixType != 1);
+    EXPECT_EQ(rec.saveIntermediate, c.save == 'y');
+    EXPECT_EQ(rec.phylogeny, c.withPhylogeny);
+    EXPECT_EQ(rec.Sf, c.withPhylogeny ? phylogenyRese.get() : nullptr);
+    EXPECT_EQ(rec.Q, c.withPhylogeny ? run_.Q.get() : nullptr);
+    EXPECT_EQ(rec.nPhylVar, c.withPhylogeny ? 2 : 0);
+    EXPECT_EQ(rec.restrictPermutation, c.restrict);
+    EXPECT_EQ(rec.nesting, nestingMembershipOTUs.get());
+    EXPECT_EQ(rec.Sb, run_.S.get());
+    EXPECT_EQ(rec.nIter, 99);
+    EXPECT_EQ(rec.nTypes, 2);
+    EXPECT_FALSE(rec.keepOutputs);
+    EXPECT_EQ(rec.X, nullptr);
+    EXPECT_EQ(rec.R, nullptr);
+    EXPECT_EQ(rec.rndDataFile, marker);
+    std::fclose(marker);
+  }
+  phylogenyRese.reset();
+  nestingMembershipOTUs.reset();
+}
+
+}  // namespace
