@@ -314,6 +314,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
   void Prepare(const SearchOutput& out) override {
     BuildCommunityMatrices(W0_);
     phylogeny_.Build(W0_.get(), out.structures);
+    dp_.Fix(ncsm, phylogeny_.DP.get());
     if (!MantelMeasure()) side_.Fix(opt_ro, ncsm, phylogeny_.taxa, phylogeny_.P.get());
     RangeStates(nch, tcst, csm_Float, chtype, chrange);
     B_ = BuildTraitMatrix();
@@ -360,14 +361,14 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     const int taxa = phylogeny_.taxa;
     T_->Distance(subset, 6);
     double** DT = T_->DT();
-    const double rPT = MantelMeasure() ? CommunityCorr(ncsm, DP, DT) : side_.Coeff(nch, T_->SubsetNormalised(subset));
+    const double rPT = MantelMeasure() ? dp_.Corr(DT) : side_.Coeff(nch, T_->SubsetNormalised(subset));
     types_->Resemblance(subset);
     if (st) blocks_.WriteSubset(st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
       PhylogeneticSignal<double> s;
       if (MantelMeasure()) {
-        s = PhylogeneticSignalFrom(rPT, CommunityCorr(ncsm, DP, DX), CommunityCorr(ncsm, DT, DX));
+        s = PhylogeneticSignalFrom(rPT, dp_.Corr(DX), CommunityCorr(ncsm, DT, DX));
       } else {
         double** X = types_->X();
         double** T = T_->SubsetNormalised(subset);
@@ -414,6 +415,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
   OwnedMatrix<double> W0_;
   OwnedMatrix<float> B_;
   PhylogeneticBlock<double> phylogeny_;
+  FixedCommunityCorr dp_;
   ConfigurationFixedSide side_;
   PartialMatrixWorkspace workspace_;
   std::unique_ptr<TraitAverages<double>> T_;
@@ -439,6 +441,7 @@ class NicheConservationCriterion final : public RankCriterion {
     optCoVariable = covariable;
     BuildCommunityMatrices(W0_);
     phylogeny_.Build(W0_.get(), out.structures);
+    dp_.Fix(ncsm, phylogeny_.DP.get());
     rPE_ = static_cast<float>(CommunityCorr(ncsm, phylogeny_.DP.get(), eco_.data.DE.get()));
     RangeStates(nch, tcst, csm_Float, chtype, chrange);
     B_ = BuildTraitMatrix();
@@ -487,14 +490,14 @@ class NicheConservationCriterion final : public RankCriterion {
     double** DP = phylogeny_.DP.get();
     T_->Distance(subset, 6);
     double** DT = T_->DT();
-    const float rPT = static_cast<float>(CommunityCorr(ncsm, DP, DT));
+    const float rPT = static_cast<float>(dp_.Corr(DT));
     const float rTE = static_cast<float>(eco_.de.Corr(DT));
     types_->Resemblance(subset);
     if (st) blocks_.WriteSubset(st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
       const NicheValues<float> v =
-          NicheValuesFrom(rPT, static_cast<float>(CommunityCorr(ncsm, DP, DX)),
+          NicheValuesFrom(rPT, static_cast<float>(dp_.Corr(DX)),
                           static_cast<float>(CommunityCorr(ncsm, DT, DX)), static_cast<float>(eco_.de.Corr(DX)), rTE,
                           rPE_);
       const double value = static_cast<double>(
@@ -578,6 +581,7 @@ class NicheConservationCriterion final : public RankCriterion {
   FixedEcosystem<float, double> eco_;
   OwnedMatrix<float> W0_, B_;
   PhylogeneticBlock<float> phylogeny_;
+  FixedCommunityCorr dp_;
   float rPE_ = 0;
   std::unique_ptr<TraitAverages<float>> T_;
   std::unique_ptr<TypeBuilder<float>> types_;

@@ -204,6 +204,33 @@ TEST(NicheConservation, ThePairListKeepsValuesOfZeroAndBelowAndTheSubsetListDoes
   EXPECT_EQ(listed, 3 - negatives);
 }
 
+TEST(NicheConservation, AValueThatDoesNotDependOnTheTypesKeepsTheSmallestNumberOfTypes) {
+  // Types by clustering: all three traits part the five OTUs into 2 to 5
+  // types; roBetaNiche = ro(PT) ro(TE) is the same for each.
+  test_common::TempFolder folder;
+  InstallPhylogenyFixture(14);
+  clusMethPoolCSTs = 1;
+  nMinCSTGroupsChRank = 2;
+  nMaxCSTGroupsChRank = 5;
+  nMinTraitsChRank = 3;
+  const std::string text = RunFile(14);
+  const std::vector<Line> got = IntermediateLines(text);
+  ASSERT_EQ(got.size(), 4u);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].groups, static_cast<int>(i) + 2);
+    EXPECT_NEAR(got[i].values[12], 0.383431, 2e-5);
+  }
+  const std::vector<Row> sizes = SizeLines(text);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].groups, 2);
+  const std::vector<Row> pairs = ListAfter(text, kPairHeading);
+  ASSERT_EQ(pairs.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pairs[i].groups, i + 2);  // equal values in the order they came
+  const std::vector<Row> subsets = ListAfter(text, kSubsetHeading);
+  EXPECT_EQ(subsets[0].groups, 2);
+  EXPECT_NE(text.find("Clustering method defining types: "), std::string::npos);
+}
+
 TEST(NicheConservation, AGapInTheEcosystemVariablesIsLeftOutOfDE) {
   test_common::TempFolder folder;
   InstallPhylogenyFixture(14);
