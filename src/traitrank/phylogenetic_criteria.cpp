@@ -25,6 +25,7 @@
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/summary_block.hpp"
+#include "traitrank/type_blocks.hpp"
 
 // ---- values -------------------------------------------------------------------
 
@@ -197,110 +198,6 @@ TypeOptions PhylogeneticTypeOptions(bool keepS) {
   o.keepS = keepS;
   return o;
 }
-
-// The structures blocks of a subset (trait averages, OTU resemblance) and of
-// each number of types (partitions, belonging, group sizes, average traits,
-// X and DX), with the residuals of DP and DX after a regression on DT.
-template <class TW>
-class TypeBlocks {
- public:
-  void Allocate() {
-    const int cap = std::max(tcst, 1);
-    crisp_ = OwnedMatrix<double>(tcst, cap);
-    sizes_ = OwnedVector<int>(cap);
-    averages_ = OwnedMatrix<float>(cap, nch);
-    residuals_ = OwnedMatrix<double>(ncsm, ncsm);
-  }
-
-  template <class TT>
-  void WriteSubset(std::FILE* st, const TraitSubset& subset, TraitAverages<TT>& T, TypeBuilder<TW>& types) {
-    T.PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
-    std::fprintf(st, "\nSimilarity matrix between %d populations, based on %d traits:\n", types.otus(), subset.size);
-    std::fprintf(st, "Traits:\t");
-    PrintSubsetLabels(st, subset, "%s\t");
-    std::fprintf(st, "\n");
-    PrintResemblanceBlock(st, types.otus(), types.S());
-    if (types.clustering()) {
-      std::fprintf(st, "\nWith this trait subset there are %d monothetic population groups.\n",
-                   types.monotheticGroups());
-      if (types.monotheticGroups() >= 1) {
-        std::fprintf(st, "\nSimilarity matrix between %d monothetic groups, based on %d traits:\n",
-                     types.monotheticGroups(), subset.size);
-        PrintResemblanceBlock(st, types.monotheticGroups(), types.Sm());
-      }
-    }
-  }
-
-  // Everything up to DX; the group sizes are then counted.
-  void WriteTypes(std::FILE* st, int g, TypeBuilder<TW>& types) {
-    const int* partition = types.partition();
-    if (types.clustering()) {
-      std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", tcst,
-                   types.monotheticGroups());
-      PrintVectorTab(st, tcst, types.monotheticLabels(), nullptr);
-      std::fprintf(st, "\nPartition vector of %d populations in %d polythetic groups (types):\n", tcst, g);
-    } else {
-      std::fprintf(st, "\nPartition vector of %d populations in %d specified groups (types):\n", tcst, g);
-    }
-    PrintVectorTab(st, tcst, partition, nullptr);
-    std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n", tcst, g);
-    PrintMatrixBlock(st, tcst, g, types.U());
-    std::fprintf(st, "\n");
-    CrispBelonging(tcst, g, partition, crisp_.get());
-    std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", tcst, g);
-    PrintMatrixBlock(st, tcst, g, crisp_.get());
-    std::fprintf(st, "\n");
-    TypeTraitMeans(tcst, nch, g, csm_Float, crisp_, averages_, sizes_);
-    std::fprintf(st, "\nGroup sizes:\n");
-    PrintVectorTab(st, g, sizes_.get(), nullptr);
-    std::fprintf(st, "\n");
-    std::fprintf(st, "\nAverage trait matrix (%d types x %d traits):\n", g, nch);
-    PrintMatrixBlock(st, g, nch, averages_.get());
-    std::fprintf(st, "\n");
-    std::fprintf(st, "\nPooled performance matrix X (%d communities x %d types):\n", ncsm, g);
-    PrintMatrixBlock(st, ncsm, g, types.X());
-    std::fprintf(st, "\n");
-    std::fprintf(st, "Resemblance matrix between communities based on composition of types (matrix X):\n");
-    PrintResemblanceBlock(st, ncsm, types.DX());
-  }
-
-  // The group sizes of the partition into g types (crisp belonging).
-  void CountGroups(int g, const int* partition) {
-    CrispBelonging(tcst, g, partition, crisp_.get());
-    for (int k = 0; k < g; ++k) {
-      int size = 0;
-      for (int i = 0; i < tcst; ++i) size += crisp_[i][k] == 1;
-      sizes_[k] = size;
-    }
-  }
-
-  void WriteGroupSizes(std::FILE* st, int g) {
-    std::fprintf(st, "Group sizes:\t");
-    for (int k = 0; k < g; ++k) std::fprintf(st, "%d\t", sizes_[k]);
-    std::fprintf(st, "\n");
-  }
-
-  // DP and DX less what DT explains, each in a scratch copy printed in full.
-  void WriteResiduals(std::FILE* st, double** DT, double** DP, double** DX, const char* dpHeading) {
-    WriteResidual(st, DT, DP, dpHeading);
-    WriteResidual(st, DT, DX,
-                  "\nResemblance matrix between communities based on traits (residuals after removing the effect of "
-                  "DT):\n");
-  }
-
- private:
-  void WriteResidual(std::FILE* st, double** DT, double** D, const char* heading) {
-    CopyMatrix(ncsm, ncsm, D, residuals_.get());
-    ResidualsMatrixRegression(ncsm, DT, D, residuals_.get());
-    UpperToLowerMatrix(ncsm, residuals_.get());
-    std::fprintf(st, "%s", heading);
-    PrintMatrixTab(st, ncsm, ncsm, residuals_.get(), sDigits);
-  }
-
-  OwnedMatrix<double> crisp_, residuals_;
-  OwnedMatrix<float> averages_;
-  OwnedVector<int> sizes_;
-};
 
 // ---------------------------------------------------------------------------
 // Criteria 11, 12 and 13: phylogenetic signal, double precision.
@@ -592,22 +489,22 @@ class NicheConservationCriterion final : public RankCriterion {
 
 }  // namespace
 
-void ChRankPhylogenyAssembly() {
-  HandleEventInfoWhere("ChRankPhylogenyAssembly");
+namespace {
+// Runs the search of `Criterion` when the session holds a usable phylogeny.
+template <class Criterion>
+void RunWithPhylogeny(const char* where) {
+  HandleEventInfoWhere(where);
   if (!PhylogenyUsable()) {
     std::fputs(kNoPhylogenyText, out);
     return;
   }
-  PhylogeneticSignalCriterion criterion;
+  Criterion criterion;
   RunTraitSubsetSearch(criterion);
 }
+}  // namespace
+
+void ChRankPhylogenyAssembly() { RunWithPhylogeny<PhylogeneticSignalCriterion>("ChRankPhylogenyAssembly"); }
 
 void ChRank_Phylogeny_x_Trait_Assembly() {
-  HandleEventInfoWhere("ChRank_Phylogeny_x_Trait_Assembly");
-  if (!PhylogenyUsable()) {
-    std::fputs(kNoPhylogenyText, out);
-    return;
-  }
-  NicheConservationCriterion criterion;
-  RunTraitSubsetSearch(criterion);
+  RunWithPhylogeny<NicheConservationCriterion>("ChRank_Phylogeny_x_Trait_Assembly");
 }

@@ -9,48 +9,19 @@
 # the similarity 1 - d; the taxa are the types. Q is the fuzzy belonging of
 # the OTUs to the taxa from that similarity (mean similarity to the members
 # of each taxon, rows to unit sum), P = W Q, DP = dist(P).
-suppressMessages({library(vegan); library(ade4); library(cluster)})
+# Fixture K (B, types, W, E, DE) and its helpers (gowerS, belonging,
+# traitAverages, mantelr, pcr, rv, pt) come from traitrank_fixture_k.R, run
+# silently from the folder of this script.
+here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1]))
+sink("/dev/null"); source(file.path(here, "traitrank_fixture_k.R")); sink()
 options(digits = 10)
 
-B <- data.frame(q1 = c(1, 2, 4, 7, 11), b = c(1, 0, 1, 1, 0), q2 = c(10, NA, 14, 18, 11))
-types <- c(1, 1, 2, 2, 3)
-W <- matrix(c(2, 1, 0, 0, 1,
-              0, 1, 3, 1, 0,
-              1, 0, 1, 2, 2,
-              0, 0, 1, 4, 1), nrow = 4, byrow = TRUE)
-E <- matrix(c(1, 0, 2, 1, 4, 1, 5, 3), nrow = 4, byrow = TRUE)
-DE <- dist(E)
 D <- matrix(c(0, .2, .6, .6, 1,
               .2, 0, .6, .6, 1,
               .6, .6, 0, .4, 1,
               .6, .6, .4, 0, 1,
               1, 1, 1, 1, 0), 5, byrow = TRUE)
 Sphyl <- 1 - D
-
-gowerS <- function(cols) {
-  d <- if ("b" %in% cols) daisy(B[, cols, drop = FALSE], metric = "gower", type = list(symm = "b"))
-       else daisy(B[, cols, drop = FALSE], metric = "gower")
-  1 - as.matrix(d)
-}
-belonging <- function(S, part) {
-  g <- sort(unique(part)); U <- matrix(0, nrow(S), length(g))
-  for (k in seq_along(g)) {
-    m <- which(part == g[k]); keep <- c()
-    for (j in m) if (!any(abs(S[j, keep] - 1) < 1e-7, na.rm = TRUE)) keep <- c(keep, j)
-    U[, k] <- rowSums(S[, keep, drop = FALSE], na.rm = TRUE) / length(keep)
-  }
-  U / rowSums(U)
-}
-traitAverages <- function(cols) {
-  W1 <- W / rowSums(W)
-  Bm <- as.matrix(B[, cols, drop = FALSE]); Bm[is.na(Bm)] <- 0
-  T <- W1 %*% Bm
-  sweep(T, 2, sqrt(colSums(T^2)), "/")
-}
-mantelr <- function(a, b) cor(as.vector(a), as.vector(b))
-pcr <- function(xy, xz, yz) (xy - xz * yz) / sqrt((1 - xz^2) * (1 - yz^2))
-rv <- function(a, b) { r <- RV.rtest(as.data.frame(a), as.data.frame(b), 0); if (is.list(r)) r$obs else r }
-pt <- function(a, b) suppressWarnings(suppressMessages(protest(a, b, permutations = 0)))$t0
 
 Q <- belonging(Sphyl, types)
 P <- W %*% Q
@@ -89,7 +60,7 @@ cat("== RV and Procrustes, all three traits: 11 coef(X, P), 13 coef(T, P), 12 pa
 Tn <- traitAverages(all3)
 pc1 <- prcomp(Tn, scale. = TRUE)$x[, 1]
 rX <- residuals(lm(X ~ pc1)); rP <- residuals(lm(P ~ pc1))
-cat(sprintf("RV 11 %.6f 12 %.6f 13 %.6f\n", rv(X, P), rv(rP, rX), rv(Tn, P)))
+cat(sprintf("RV 11 %.6f 12 %.6f 13 %.6f\n", rv(as.data.frame(X), as.data.frame(P)), rv(as.data.frame(rP), as.data.frame(rX)), rv(as.data.frame(Tn), as.data.frame(P))))
 cat(sprintf("Procrustes 11 %.6f 12 %.6f 13 %.6f\n", pt(P, X), pt(rP, rX), pt(P, Tn)))
 
 cat("== community 2's second variable missing: DE over the variables present in both\n")
