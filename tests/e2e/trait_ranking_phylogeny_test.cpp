@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/temp_folder.hpp"
+#include "e2e/example_session.hpp"
 #include "e2e/run_binary.hpp"
 #include "traitrank/phylogeny_reference.hpp"
 #include "traitrank/result_text.hpp"
@@ -53,10 +54,11 @@ void WritePreferences(const e2e::Session& s, int digits, char saveStruct) {
                             "\nn\nn\n1\n1\n0\n1\n2\n1\n0\ntime\n");
 }
 
-std::string RunRanking(const e2e::Session& s, int criterion, const std::string& answers) {
-  const e2e::RunResult r = s.Run("O\nfixK\nV\nK\n" + answers + "C\nC\nX\n");
+std::string RunRanking(const e2e::Session& s, int criterion, const std::string& answers,
+                       const std::string& session = "fixK") {
+  const e2e::RunResult r = s.Run("O\n" + session + "\nV\nK\n" + answers + "C\nC\nX\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string file = std::string("fixK") + PhylogenySuffix(criterion);
+  const std::string file = session + PhylogenySuffix(criterion);
   EXPECT_NE(r.out.find("\n\nResults on file " + file + "\n"), std::string::npos) << r.out;
   return s.Exists(file) ? s.Read(file) : std::string();
 }
@@ -169,6 +171,83 @@ TEST(TraitRankingPhylogeny, SummaryOfLongLabelsAtTenDigitsIsReadBack) {
     EXPECT_EQ(lines[6].rfind("CHARACTER-BASED COMMUNITY ANALYSIS", 0), 0u) << lines[6];  // the version line
     EXPECT_EQ(lines[7], "");
     EXPECT_EQ(lines[9], "TRAIT SUBSET OPTIMIZATION");
+  }
+}
+
+// The example data with their phylogeny (grassland_F.txt, distances, form 1).
+void ImportExamplesWithPhylogeny(const e2e::Session& s) {
+  const fs::path source = kSource / "examples";
+  for (const auto& entry : fs::directory_iterator(source))
+    if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
+  std::string script = e2e::kImportExamples;
+  const std::string noPhylogeny = "grassland_B.txt\n0\n", groups = "3 3 2 1 4\ny\n0\n";
+  ASSERT_NE(script.find(noPhylogeny), std::string::npos);
+  script.replace(script.find(noPhylogeny), noPhylogeny.size(), "grassland_B.txt\n1\ngrassland_F.txt\n");
+  ASSERT_NE(script.find(groups), std::string::npos);
+  script.insert(script.find(groups) + groups.size(), "1\n");  // F: a full matrix of distances
+  const e2e::RunResult r = s.Run(script + "C\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Phylogenetic distances were normalized"), std::string::npos);
+}
+
+// traitrank_examples_phylogeny.out: labels -> r(PT), r(PX), r(PX.T), 14, 15.
+std::vector<std::pair<std::string, std::vector<double>>> ExamplesPhylogenyReference() {
+  std::vector<std::pair<std::string, std::vector<double>>> rows;
+  for (const std::string& line :
+       Lines(test_common::ReadWholeFile(kSource / "tests/reference/traitrank_examples_phylogeny.out"))) {
+    if (line.rfind("==", 0) == 0) continue;
+    std::vector<std::string> cells;
+    std::string cell;
+    for (char c : line + "|") {
+      if (c == '|') {
+        cells.push_back(cell);
+        cell.clear();
+      } else {
+        cell.push_back(c);
+      }
+    }
+    std::vector<double> v;
+    for (std::size_t i = 1; i < cells.size(); ++i) v.push_back(std::atof(cells[i].c_str()));
+    rows.emplace_back(cells[0], v);
+  }
+  return rows;
+}
+
+TEST(TraitRankingPhylogeny, ExamplesEveryCriterionMatchesR) {
+  e2e::Session s;
+  ImportExamplesWithPhylogeny(s);
+  const auto reference = ExamplesPhylogenyReference();
+  ASSERT_EQ(reference.size(), 31u);
+  struct Case {
+    int criterion;
+    std::size_t value;   // in the intermediate line
+    std::size_t column;  // of the reference
+  };
+  const Case cases[] = {{11, 1, 1}, {12, 3, 2}, {13, 0, 0}, {14, 12, 3}, {15, 13, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.criterion);
+    const std::string answers = std::to_string(c.criterion) + "\nn\nk\n1 1 1 1 1 2 3 3 3 3 2 3\n1\n1\n6\n1\nn\n1\n5\ny\n\n";
+    const std::string text = RunRanking(s, c.criterion, answers, "grassland");
+    const std::vector<std::vector<double>> got = IntermediateValues(text);
+    ASSERT_EQ(got.size(), 31u);
+    for (std::size_t k = 0; k < 31; ++k)
+      EXPECT_NEAR(got[k][c.value], reference[k].second[c.column], 2e-5) << reference[k].first;
+    // SLA alone is below 0 for 13 and 14: it stays out of the top list and
+    // the subset list, not out of the pair list.
+    if (c.criterion == 13) {
+      const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum matrix correlation:");
+      EXPECT_EQ(top.size(), 30u);
+      for (const Candidate& t : top) EXPECT_NE(t.labels, "SLA");
+    }
+    if (c.criterion == 14) {
+      const std::size_t pairs = text.find("Trait subsets and number of types with maximum matrix correlation:");
+      const std::size_t subsets = text.find("Trait subsets with maximum matrix correlation (only optimal");
+      ASSERT_NE(pairs, std::string::npos);
+      ASSERT_NE(subsets, std::string::npos);
+      const std::string pairList = text.substr(pairs, subsets - pairs);
+      EXPECT_NE(pairList.find("-0.0075"), std::string::npos) << pairList;
+      EXPECT_EQ(text.find("-0.0075", subsets), std::string::npos);
+    }
   }
 }
 
