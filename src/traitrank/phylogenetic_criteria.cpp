@@ -331,11 +331,16 @@ class NicheConservationCriterion final : public RankCriterion {
 
   void Prepare(const SearchOutput& out) override {
     HandleEventInfoWhere("CharRankingAll");
-    // No co-variable here: every variable enters DE.
-    const bool covariable = optCoVariable;
-    optCoVariable = false;
-    eco_.Build(out.structures, "relev\xC3\xA9s", false);
-    optCoVariable = covariable;
+    {
+      // No co-variable here: every variable enters DE. The option is the
+      // session's again however the build ends.
+      struct Restore {
+        bool saved = optCoVariable;
+        ~Restore() { optCoVariable = saved; }
+      } restore;
+      optCoVariable = false;
+      eco_.Build(out.structures, "relev\xC3\xA9s", false);
+    }
     BuildCommunityMatrices(W0_);
     phylogeny_.Build(W0_.get(), out.structures);
     dp_.Fix(ncsm, phylogeny_.DP.get());

@@ -281,6 +281,15 @@ TEST(PhylogeneticSignal, RvAndProcrustesOfAllThreeTraitsMatchR) {
     EXPECT_NEAR(got[0].values[3], c.v12, 1e-5);
     EXPECT_NE(text.find("For partial matrix correlations, the factor (f)"), std::string::npos);
     EXPECT_EQ(text.find("Resemblance option between communities"), std::string::npos);
+    // DX and the residual matrices are written under every measure.
+    saveStruct = 'y';
+    EXPECT_EQ(MaskClock(RunFile(12)), MaskClock(text));
+    const std::string st = test_common::ReadWholeFile("IntermediateRankResults.txt");
+    EXPECT_NE(st.find("Resemblance matrix between communities based on composition of types (matrix X):\n"),
+              std::string::npos);
+    EXPECT_NE(st.find("\nResemblance matrix between communities based on traits (residuals after removing the effect "
+                      "of DT):\n"),
+              std::string::npos);
   }
 }
 
