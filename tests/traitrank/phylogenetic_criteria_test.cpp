@@ -244,6 +244,18 @@ TEST(NicheConservation, AGapInTheEcosystemVariablesIsLeftOutOfDE) {
   EXPECT_NEAR(got[0].values[13], 0.449210, 2e-5);  // criterion 15
 }
 
+TEST(NicheConservation, ACoVariableOptionIsIgnoredAndKept) {
+  test_common::TempFolder folder;
+  InstallPhylogenyFixture(14);
+  optCoVariable = true;
+  nMinTraitsChRank = 3;
+  const std::vector<Line> got = IntermediateLines(RunFile(14));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NEAR(got[0].values[5], kFixtureKPhylogeny[6].v[5], 2e-5);  // ro(TE) of both variables
+  EXPECT_NEAR(got[0].values[12], kFixtureKPhylogeny[6].v[12], 2e-5);
+  EXPECT_TRUE(optCoVariable);
+}
+
 TEST(NicheConservation, MatrixCorrelationsWhateverTheCongruenceMeasure) {
   std::string mantel;
   for (int measure : {1, 2, 3}) {
