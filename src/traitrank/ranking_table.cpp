@@ -28,7 +28,7 @@ bool RankBeats(RankMode mode, double candidate, double incumbent) {
   return false;
 }
 
-RankingTable::RankingTable(RankMode mode, int nTraits, int maxSize, int keep)
+RankingTable::RankingTable(RankMode mode, int nTraits, int maxSize, int keep, double topStart)
     : mode_(mode),
       nTraits_(std::max(nTraits, 0)),
       maxSize_(std::max(maxSize, 0)),
@@ -39,7 +39,10 @@ RankingTable::RankingTable(RankMode mode, int nTraits, int maxSize, int keep)
       bestSubset_((static_cast<std::size_t>(maxSize_) + 1) * nTraits_, 0),
       slots_(static_cast<std::size_t>(keep_) + 1),
       slotSubsets_((static_cast<std::size_t>(keep_) + 1) * nTraits_, 0) {
-  for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].subset = slotSubsets_.data() + i * nTraits_;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    slots_[i].value = topStart;
+    slots_[i].subset = slotSubsets_.data() + i * nTraits_;
+  }
 }
 
 double RankingTable::Key(double v) const { return mode_ == RankMode::kAbsolute ? std::fabs(v) : v; }

@@ -9,7 +9,8 @@
 //   signed value is kept and printed), kMinimised the smallest values (start
 //   value +DBL_MAX). Every comparison is strict, so among equal values the
 //   first one offered stays, and a NaN never enters anything.
-// - The top list has `keep` + 1 slots, all starting at value 0 and size 0,
+// - The top list has `keep` + 1 slots, all starting at value 0 (or the start
+//   given) and size 0,
 //   kept in ascending order (of magnitude for kAbsolute). A value enters
 //   when it beats slot 0 (the smallest kept): it replaces slot 0 and moves up
 //   past every slot whose key is strictly smaller, which is what a stable
@@ -30,8 +31,10 @@ bool RankBeats(RankMode mode, double candidate, double incumbent);
 
 class RankingTable {
  public:
-  // Sizes 1..maxSize; subsets of at most nTraits numbers; `keep` listed.
-  RankingTable(RankMode mode, int nTraits, int maxSize, int keep = 100);
+  // Sizes 1..maxSize; subsets of at most nTraits numbers; `keep` listed;
+  // the slots of the top list start at `topStart` (0 unless a list is to
+  // keep values of 0 and below: -DBL_MAX).
+  RankingTable(RankMode mode, int nTraits, int maxSize, int keep = 100, double topStart = 0);
 
   RankMode mode() const { return mode_; }
   int keep() const { return keep_; }

@@ -92,13 +92,62 @@ void WriteTraitLine(std::FILE* fp) {
   std::fprintf(fp, "\n");
 }
 
-namespace {
-
-// Flushes and checks a report stream: a failed write is recovery code 3.
 void FlushChecked(std::FILE* fp) {
   if (!fp) return;
   if (std::fflush(fp) != 0 || std::ferror(fp)) RaiseRecovery(kRecoverFailToPrint);
 }
+
+void PrintEntryLabels(std::FILE* fp, const RankingTable::Entry& e) {
+  for (int i = 0; i < e.size; ++i) std::fprintf(fp, "%-2s\t", chLabel[e.subset[i] - 1]);
+}
+
+void WriteElapsedTime(std::FILE* fp) {
+  std::fprintf(fp, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
+}
+
+void RankCriterion::WriteSizeLine(std::FILE* fp, int k, const RankingTable& table) {
+  const RankingTable::Entry e = table.BestOfSize(k);
+  std::fprintf(fp, "Ranking criterion value and optimal subset with %d traits: \t", k);
+  PrintValueWide(fp, sDigits + 6, sDigits, e.value);
+  std::fprintf(fp, "\t");
+  if (!table.FoundOfSize(k)) {
+    std::fprintf(fp, "none\n");
+  } else {
+    PrintEntryLabels(fp, e);
+    std::fprintf(fp, "\n");
+  }
+}
+
+void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, const SizeRange& sizes) {
+  WriteTopListHeading(fp);
+  for (int i = table.keep(); i >= 1; --i) {
+    const RankingTable::Entry e = table.TopSlot(i);
+    if (e.size <= 0) continue;
+    PrintValueWide(fp, sDigits + 6, sDigits, e.value);
+    std::fprintf(fp, "\t");
+    PrintEntryLabels(fp, e);
+    std::fprintf(fp, "\n");
+  }
+  std::fprintf(fp, "\n\nTrait subsets with maximum rank for each number of traits:\n%-*s\tSubset of traits\n",
+               sDigits + 6, "TRC");
+  for (int k = sizes.kMin; k <= sizes.kMax; ++k) {
+    const RankingTable::Entry e = table.BestOfSize(k);
+    std::fprintf(fp, "%-13.*g\t", sDigits, e.value);
+    if (!table.FoundOfSize(k)) {
+      std::fprintf(fp, "none\n");
+    } else {
+      PrintEntryLabels(fp, e);
+      std::fprintf(fp, "\n");
+    }
+  }
+}
+
+void RankCriterion::WriteEnd(std::FILE* fp, const RankingTable&, const SizeRange&) {
+  std::fprintf(fp, "\n");
+  WriteElapsedTime(fp);
+}
+
+namespace {
 
 void CloseChecked(UniqueFile& file) {
   if (!file) return;
@@ -130,10 +179,6 @@ class ProgressLine {
   double last_ = 0;
 };
 
-void WriteSubsetLabels(std::FILE* fp, const RankingTable::Entry& e) {
-  for (int i = 0; i < e.size; ++i) std::fprintf(fp, "%-2s\t", chLabel[e.subset[i] - 1]);
-}
-
 }  // namespace
 
 void RunTraitSubsetSearch(RankCriterion& criterion) {
@@ -153,8 +198,12 @@ void RunTraitSubsetSearch(RankCriterion& criterion) {
   InitRndNumberGenerator(static_cast<unsigned long>(time0));
   UniqueFile structures;
   if (saveStruct == 'y') {
-    whichStructures = sessionName + structExt;
-    structures = OpenOrRecover(whichStructures);
+    if (const char* intermediate = criterion.IntermediateFileName()) {
+      structures = OpenOrRecover(intermediate);
+    } else {
+      whichStructures = sessionName + structExt;
+      structures = OpenOrRecover(whichStructures);
+    }
   }
   SearchOutput out;
   out.structures = structures.get();
@@ -180,6 +229,8 @@ void RunTraitSubsetSearch(RankCriterion& criterion) {
   UniqueFile result = OpenOrRecover(whichChorder);
   std::FILE* fp = result.get();
   out.result = fp;
+  const SizeRange sizes{kMin, kMax};
+  criterion.BeginReport(fp, sizes);
   std::fprintf(fp, "%s\n\n", version);
   std::fprintf(fp, "%s\n", lineL);
   std::fprintf(fp, "TRAIT SUBSET OPTIMIZATION\n");
@@ -227,46 +278,14 @@ void RunTraitSubsetSearch(RankCriterion& criterion) {
       table.OfferTopList(k, best.value(), best.groups(), permutation.data());
     }
     // Step 9: line per size.
-    const RankingTable::Entry e = table.BestOfSize(k);
-    std::fprintf(fp, "Ranking criterion value and optimal subset with %d traits: \t", k);
-    PrintValueWide(fp, sDigits + 6, sDigits, e.value);
-    std::fprintf(fp, "\t");
-    if (!table.FoundOfSize(k)) {
-      std::fprintf(fp, "none\n");
-    } else {
-      WriteSubsetLabels(fp, e);
-      std::fprintf(fp, "\n");
-    }
+    criterion.WriteSizeLine(fp, k, table);
     FlushChecked(fp);
     FlushChecked(out.structures);
   }
 
-  // Step 10: final tables.
-  criterion.WriteTopListHeading(fp);
-  for (int i = table.keep(); i >= 1; --i) {
-    const RankingTable::Entry e = table.TopSlot(i);
-    if (e.size <= 0) continue;
-    PrintValueWide(fp, sDigits + 6, sDigits, e.value);
-    std::fprintf(fp, "\t");
-    WriteSubsetLabels(fp, e);
-    std::fprintf(fp, "\n");
-  }
-  std::fprintf(fp, "\n\nTrait subsets with maximum rank for each number of traits:\n%-*s\tSubset of traits\n",
-               sDigits + 6, "TRC");
-  for (int k = kMin; k <= kMax; ++k) {
-    const RankingTable::Entry e = table.BestOfSize(k);
-    std::fprintf(fp, "%-13.*g\t", sDigits, e.value);
-    if (!table.FoundOfSize(k)) {
-      std::fprintf(fp, "none\n");
-    } else {
-      WriteSubsetLabels(fp, e);
-      std::fprintf(fp, "\n");
-    }
-  }
-
-  // Step 11: end.
-  std::fprintf(fp, "\n");
-  std::fprintf(fp, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
+  // Steps 10 and 11: final tables and end.
+  criterion.WriteFinalTables(fp, table, sizes);
+  criterion.WriteEnd(fp, table, sizes);
   CloseChecked(result);
   CloseChecked(structures);
   if (rndData) rndData.reset();

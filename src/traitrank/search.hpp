@@ -68,6 +68,12 @@ class SubsetBest {
   int groups_ = 0;
 };
 
+// The subset sizes of the search, kMin..kMax (within 1..nch).
+struct SizeRange {
+  int kMin = 1;
+  int kMax = 0;
+};
+
 class RankCriterion {
  public:
   virtual ~RankCriterion() = default;
@@ -86,6 +92,22 @@ class RankCriterion {
   // Evaluates one subset: offers each value (one per number of types) to
   // `best` and writes the intermediate lines and structures blocks.
   virtual void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) = 0;
+
+  // The file that takes the structures blocks in place of the session's
+  // structures file (opened in the current folder), or null for that file.
+  virtual const char* IntermediateFileName() const { return nullptr; }
+  // Written first into the result file, before the version line (a block
+  // that the end of the report writes over).
+  virtual void BeginReport(std::FILE*, const SizeRange&) {}
+  // The line after each size (step 9): by default the best value and its
+  // labels, or "none".
+  virtual void WriteSizeLine(std::FILE* fp, int k, const RankingTable& table);
+  // The final tables (step 10): by default the top-list heading, the top
+  // list and the table per size.
+  virtual void WriteFinalTables(std::FILE* fp, const RankingTable& table, const SizeRange& sizes);
+  // The end of the report (step 11): by default an empty line and the
+  // elapsed time. The file is closed (checked) afterwards.
+  virtual void WriteEnd(std::FILE* fp, const RankingTable& table, const SizeRange& sizes);
 };
 
 // Runs the search with the criterion (see the top of this header). With
@@ -103,6 +125,13 @@ bool ChRankHasEnoughCommunities();
 
 // The labels of the subset's traits, each with `format` ("%-2s\t" or "%s\t").
 void PrintSubsetLabels(std::FILE* fp, const TraitSubset& subset, const char* format = "%-2s\t");
+// The labels of a kept entry (trait numbers from 1), each "%-2s\t".
+void PrintEntryLabels(std::FILE* fp, const RankingTable::Entry& e);
+// The elapsed-time line "Elapsed time: %g seconds\n" since time0.
+void WriteElapsedTime(std::FILE* fp);
+// Flushes a report stream and checks it: a failed write raises recovery
+// code 3.
+void FlushChecked(std::FILE* fp);
 // "%g" of the value, "NA" for a NaN.
 void PrintValueG(std::FILE* fp, double value);
 // "%-*.*g" of the value (width, precision), "NA" left-aligned in the width

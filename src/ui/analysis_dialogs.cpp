@@ -259,7 +259,10 @@ void SettingsHierarchy() {
     }
   }
   AskCongruence();
-  if (opt_ro == 1) {
+  // The phylogenetic criteria form DP and DX by the resemblance function
+  // under every congruence measure.
+  const bool phylogenetic = RankingRun() && opt_struct >= 11 && opt_struct <= 15;
+  if (opt_ro == 1 || phylogenetic) {
     whichObj = 'r';
     if (!(RankingRun() && (opt_struct == 10 || opt_struct == 16))) {
       std::fputs("\nSpecify resemblance function between communities:", out);

@@ -3,8 +3,10 @@
 #include <iterator>
 
 #include "traitrank/convergence_divergence.hpp"
+#include "traitrank/phylogenetic_criteria.hpp"
 
-RankingRoutines rankingRoutines{ChRankTDAP_TCAP, ChRankTCAP, ChRankTDAP};
+RankingRoutines rankingRoutines{ChRankTDAP_TCAP, ChRankTCAP, ChRankTDAP, ChRankPhylogenyAssembly,
+                                ChRank_Phylogeny_x_Trait_Assembly};
 
 namespace {
 

@@ -87,6 +87,27 @@ TEST(RankingTable, TopListKeepsTheLargestInOrderAndTiesInArrivalOrder) {
   EXPECT_FALSE(t.OfferTopList(1, kNaN, 0, s1));
 }
 
+TEST(RankingTable, AListStartingAtMinusDblMaxKeepsValuesOfZeroAndBelowInSignedOrder) {
+  RankingTable t(RankMode::kSigned, 2, 0, 4, -DBL_MAX);
+  const int s1[] = {1}, s2[] = {2};
+  EXPECT_TRUE(t.OfferTopList(1, -0.2, 3, s1));
+  EXPECT_TRUE(t.OfferTopList(1, 0.0, 2, s2));
+  EXPECT_TRUE(t.OfferTopList(1, -0.9, 4, s1));
+  EXPECT_TRUE(t.OfferTopList(1, 0.0, 5, s1));
+  // The filled slots, largest first; the starts stay below and are not filled.
+  std::vector<double> filled;
+  std::vector<int> groups;
+  for (int i = t.keep(); i >= 0; --i)
+    if (t.TopSlot(i).size > 0) {
+      filled.push_back(t.TopSlot(i).value);
+      groups.push_back(t.TopSlot(i).groups);
+    }
+  EXPECT_EQ(filled, (std::vector<double>{0.0, 0.0, -0.2, -0.9}));
+  EXPECT_EQ(groups, (std::vector<int>{2, 5, 3, 4}));
+  EXPECT_EQ(t.TopSlot(0).value, -DBL_MAX);
+  EXPECT_EQ(t.TopSlot(0).size, 0);
+}
+
 TEST(RankingTable, AbsoluteTopListOrdersByMagnitudeAndKeepsTheSign) {
   RankingTable t(RankMode::kAbsolute, 2, 2, 100);
   const int s[] = {1, 2};
