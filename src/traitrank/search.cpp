@@ -228,9 +228,14 @@ void RunTraitSubsetSearch(RankCriterion& criterion) {
     }
     // Step 9: line per size.
     const RankingTable::Entry e = table.BestOfSize(k);
-    std::fprintf(fp, "Ranking criterion value and optimal subset with %d traits: \t", k);
+    const bool groups = criterion.SizeLineShowsGroups();
+    std::fprintf(fp,
+                 groups ? "Ranking criterion value, groups and optimal subset with %d traits: \t"
+                        : "Ranking criterion value and optimal subset with %d traits: \t",
+                 k);
     PrintValueWide(fp, sDigits + 6, sDigits, e.value);
     std::fprintf(fp, "\t");
+    if (groups) std::fprintf(fp, "%d groups\t", e.groups);
     if (!table.FoundOfSize(k)) {
       std::fprintf(fp, "none\n");
     } else {

@@ -2,9 +2,10 @@
 
 #include <iterator>
 
+#include "traitrank/alpha_beta_divergence.hpp"
 #include "traitrank/convergence_divergence.hpp"
 
-RankingRoutines rankingRoutines{ChRankTDAP_TCAP, ChRankTCAP, ChRankTDAP};
+RankingRoutines rankingRoutines{ChRankTDAP_TCAP, ChRankTCAP, ChRankTDAP, nullptr, nullptr, ChRankAlphaBetaDivergence};
 
 namespace {
 
