@@ -16,6 +16,7 @@
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
 #include "session/globals.hpp"
+#include "traitrank/fixture_k_divergence_reference.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
 
@@ -70,47 +71,32 @@ std::vector<Candidate> ValueLines(const std::string& text, const std::string& na
   return out;
 }
 
-const char* const kSubsets[] = {"q1", "b", "q2", "q1 b", "q1 q2", "b q2", "q1 b q2"};
-
-TEST(AlphaBetaFixtureK, EveryCriterionMatchesTheMantelReferenceForEverySubset) {
-  // Criteria 16 17 18 19 20 21 22 23, subsets in enumeration order.
-  const int criteria[] = {16, 17, 18, 19, 20, 21, 22, 23};
-  const double expected[7][8] = {
-      {-0.490404, -0.100176, 0.494182, 0.260693, 0.910489, 0.434993, 0.190717, 0.924998},
-      {0.030910, 0.990982, 0.842426, 0.779575, 0.531894, 0.845542, 0.817894, 0.472597},
-      {0.164722, 0.849403, 0.648442, 0.743276, -0.451140, 0.605210, 0.708946, -0.486187},
-      {-0.237343, -0.500509, 0.824121, 0.709033, 0.632347, 0.802297, 0.656649, 0.686580},
-      {-0.498088, -0.326881, 0.734352, 0.564604, 0.719024, 0.697925, 0.503026, 0.758568},
-      {-0.135308, 0.724108, 0.729721, 0.859633, -0.877662, 0.708262, 0.848999, -0.937942},
-      {-0.381148, -0.319043, 0.827315, 0.760291, 0.507171, 0.814824, 0.713378, 0.563902},
-  };
-  for (int c = 0; c < 8; ++c) {
-    const int criterion = criteria[c];
+TEST(AlphaBetaFixtureK, EveryCriterionMatchesTheReferenceForEverySubset) {
+  for (int c = 0; c < 9; ++c) {
+    const int criterion = kDivergenceCriteria[c];
     SCOPED_TRACE(criterion);
     test_common::TempFolder folder;
-    InstallCriterion(FixtureK(), criterion);
-    const std::vector<Candidate> got = ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode));
+    InstallCriterion(criterion == 24 ? OwnTypes() : FixtureK(), criterion);
+    const std::vector<Candidate> got =
+        ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode));
     ASSERT_EQ(got.size(), 7u);
     for (int s = 0; s < 7; ++s) {
-      EXPECT_EQ(got[s].labels, kSubsets[s]);
-      EXPECT_NEAR(got[s].values[0], expected[s][c], 2e-5) << kSubsets[s];
+      EXPECT_EQ(got[s].labels, kDivergenceSubsets[s]);
+      EXPECT_NEAR(got[s].values[0], kDivergenceValues[s][c], 2e-5) << kDivergenceSubsets[s];
     }
   }
 }
 
-TEST(AlphaBetaFixtureK, DarkDiversityWithEveryOtuItsOwnType) {
-  const double expected[] = {-0.429624, -0.220438, -0.754813, -0.328983, -0.252561, -0.533607, -0.268676};
+TEST(AlphaBetaFixtureK, DarkDiversityPairsByTheLabelsOrder) {
   // The labels' order, not the OTUs', decides the columns: (3, 1, 2, 5, 4)
-  // gives the same S.
-  for (const std::vector<int>& labels : {std::vector<int>{1, 2, 3, 4, 5}, std::vector<int>{3, 1, 2, 5, 4}}) {
-    test_common::TempFolder folder;
-    InstallCriterion(OwnTypes(labels), 24);
-    const std::string text = RunAlphaBeta(24);
-    const std::vector<Candidate> got = ValueLines(text, "r(SE)");
-    ASSERT_EQ(got.size(), 7u);
-    for (int s = 0; s < 7; ++s) EXPECT_NEAR(got[s].values[0], expected[s], 2e-5) << kSubsets[s];
-    EXPECT_NE(text.find("with 3 traits: \t-0.268676   \t5 groups\tq1\tb \tq2\t\n"), std::string::npos);
-  }
+  // gives the same S, hence the same values.
+  test_common::TempFolder folder;
+  InstallCriterion(OwnTypes({3, 1, 2, 5, 4}), 24);
+  const std::string text = RunAlphaBeta(24);
+  const std::vector<Candidate> got = ValueLines(text, "r(SE)");
+  ASSERT_EQ(got.size(), 7u);
+  for (int s = 0; s < 7; ++s) EXPECT_NEAR(got[s].values[0], kDivergenceValues[s][8], 2e-5) << kDivergenceSubsets[s];
+  EXPECT_NE(text.find("with 3 traits: \t-0.268676   \t5 groups\tq1\tb \tq2\t\n"), std::string::npos);
 }
 
 TEST(AlphaBetaFixtureK, DarkDiversityIsZeroUnderCrispBelongingAndNotEvaluatedWithPooledTypes) {
