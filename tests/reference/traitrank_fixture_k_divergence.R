@@ -105,13 +105,13 @@ cat("== all three traits: criterion 21 with Y without the target\n")
 X3 <- W %*% belonging(S3, types)
 cat(sprintf("%.6f\n", mantelr(dist(X3), dist(Yx))))
 
-cat("== all three traits, RV and Procrustes: criteria 16, 18, 19, 21, 22, 17, 20\n")
+cat("== all three traits, RV and Procrustes: criteria 16, 18, 19, 21, 22, 17, 20, 23\n")
 T3 <- traitAverages(all3); R3 <- raoR(S3)
 for (m in c("rv", "procrustes")) {
   f <- if (m == "rv") rv else pt
-  cat(sprintf("%s 16 %.6f 18 %.6f 19 %.6f 21 %.6f 22 %.6f 17 %.6f 20 %.6f\n", m, f(E, matrix(R3)), f(X3, Z),
-              f(T3, Z), f(X3, Y), f(T3, Y), partialConfig(X3, E, cbind(T3, R3), m),
-              partialConfig(X3, Z, T3, m)))
+  cat(sprintf("%s 16 %.6f 18 %.6f 19 %.6f 21 %.6f 22 %.6f 17 %.6f 20 %.6f 23 %.6f\n", m, f(E, matrix(R3)),
+              f(X3, Z), f(T3, Z), f(X3, Y), f(T3, Y), partialConfig(X3, E, cbind(T3, R3), m),
+              partialConfig(X3, Z, T3, m), partialConfig(X3, Y, T3, m)))
 }
 
 cat("== criterion 24, types 1..5, fuzzy: S of all three traits, then r(SE) per subset\n")
@@ -136,3 +136,15 @@ T2 <- (W2 / rowSums(W2)) %*% as.matrix(replace(B, is.na(B), 0)); T2 <- sweep(T2,
 dx <- dist(X2)[1]; dz <- dist(Z2)[1]; dt <- dist(T2)[1]
 cat(sprintf("DX %.6f DZ %.6f DT %.6f r(XZ) %.6f r(TZ) %.6f\n", dx, dz, dt, 1 - abs(dx - dz) / max(dx, dz),
             1 - abs(dt - dz) / max(dt, dz)))
+
+cat("== co-variable (3, 1, 4, 2) as a third variable, all three traits: criteria 17 and 20 (Mantel)\n")
+# r(TE), r(XE) and r(XT) first replaced by their partials on DC; the
+# correlations with R and Z are not.
+C <- c(3, 1, 4, 2); DC <- dist(C)
+DX <- dist(X3); DT <- dist(T3); DR <- dist(R3)
+rce <- mantelr(DC, DE); rct <- mantelr(DC, DT); rcx <- mantelr(DC, DX)
+rte <- pcr(mantelr(DT, DE), rct, rce); rxe <- pcr(mantelr(DX, DE), rcx, rce); rxt <- pcr(mantelr(DX, DT), rcx, rct)
+rer <- mantelr(DE, DR); rxr <- mantelr(DX, DR); rtr <- mantelr(DT, DR)
+c17 <- pcr(pcr(rxe, rxr, rer), pcr(rxt, rxr, rtr), pcr(rte, rtr, rer))
+rxz <- mantelr(DX, DZ); rtz <- mantelr(DT, DZ)
+cat(sprintf("17 %.6f 20 %.6f\n", c17, pcr(rxz, rxt, rtz)))

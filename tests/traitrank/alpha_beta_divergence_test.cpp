@@ -132,7 +132,7 @@ TEST(AlphaBetaFixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
   };
   const Case cases[] = {{16, 0.113903, 0.328198}, {18, 0.908722, 0.928805}, {19, 0.831994, 0.927692},
                         {21, 0.884326, 0.924589}, {22, 0.789075, 0.912772}, {17, 0.864211, 0.939432},
-                        {20, 0.659787, 0.797372}};
+                        {20, 0.659787, 0.797372}, {23, 0.665598, 0.803936}};
   for (const Case& c : cases) {
     for (int measure : {3, 2}) {
       SCOPED_TRACE(testing::Message() << c.criterion << " / " << measure);
@@ -152,6 +152,28 @@ TEST(AlphaBetaFixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
   EXPECT_NEAR(ValueLines(RunAlphaBeta(24), "r(SE)").at(0).values[0], 0.090774, 2e-5);
   opt_ro = 2;
   EXPECT_NEAR(ValueLines(RunAlphaBeta(24), "r(SE)").at(0).values[0], 0.292988, 2e-5);
+}
+
+TEST(AlphaBetaFixtureK, CovariableRemovedFromTheCorrelationsWithEAndT) {
+  // (3, 1, 4, 2) as a third variable: r(TE), r(XE) and r(XT) become their
+  // partials on DC; the correlations with R and Z stay.
+  const std::map<int, double> expected = {{17, -0.282275}, {20, 0.532552}};
+  for (const auto& [criterion, value] : expected) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    SessionData d = FixtureK();
+    const float covariable[] = {3, 1, 4, 2};
+    for (int i = 0; i < 4; ++i) d.E[i].push_back(covariable[i]);
+    d.envTypes.push_back(3);
+    InstallCriterion(d, criterion);
+    optCoVariable = true;
+    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    saveStruct = 'y';
+    const std::string text = RunAlphaBeta(criterion);
+    EXPECT_NEAR(ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode)).at(0).values[0], value, 2e-5);
+    EXPECT_NE(text.find("Effect of variable e3 removed by partial Mantel correlation.\n"), std::string::npos);
+    EXPECT_NE(folder.Read("fixKStr.txt").find("based on one (the last) environmental co-variable"), std::string::npos);
+  }
 }
 
 TEST(AlphaBetaFixtureK, PreferencesOfTheRaoEntropyAndTheBealsSmoothing) {
