@@ -9,11 +9,7 @@
 
 #include "base/progress.hpp"
 #include "functional/community_resemblance.hpp"
-#include "functional/community_traits.hpp"
-#include "groups/belonging.hpp"
 #include "groups/label_ranks.hpp"
-#include "groups/sums_of_squares.hpp"
-#include "numeric/regression.hpp"
 #include "resemblance/beals.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/information.hpp"
@@ -191,41 +187,20 @@ class AlphaBetaSearch final : public RankCriterion {
       workB_ = OwnedVector<double>(n);
     }
     if (out.structures) {
-      const int cap = std::max(n, 1);
-      crisp_ = OwnedMatrix<double>(n, cap);
-      sizes_ = OwnedVector<int>(cap);
-      averages_ = OwnedMatrix<float>(cap, nch);
+      blocks_.Allocate();
       residuals_ = OwnedMatrix<double>(c, c);
     }
   }
 
   void WriteSettings(std::FILE* fp) override {
     std::fprintf(fp, "Trait-based approach: %s\n", OptionText(traitBasedOptInfo, traitBasedOpt - 1));
-    std::fprintf(fp, optUnitTotalAdjust1
-                         ? "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
-                         : "Community data matrix W NOT adjusted to unit totals prior to trait convergence "
-                           "evaluation.\n");
-    std::fprintf(fp, optUnitTotalAdjust2 ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
-                                         : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n");
+    WriteUnitTotalLines(fp);
     std::fprintf(fp, "Trait ranking criterion (TRC): %s\t%s\n", OptionText(opt_structInfo, opt_struct - 1),
                  OptionText(opt_roInfo, opt_ro - 1));
     std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, opt_ro - 1));
     if (Covariable())
       std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n", envLabel[nenv - 1]);
-    std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, poolCSTopt - 1));
-    if (poolCSTopt == 2) {
-      if (clusMethPoolCSTs != 0) {
-        std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, clusMethPoolCSTs));
-      } else {
-        std::fprintf(fp, "Partition of OTUs into types specified by the user:\n");
-        for (int i = 0; i < tcst && i < partition_OTUs.size(); ++i) std::fprintf(fp, "%d\t", partition_OTUs[i]);
-        std::fprintf(fp, "\n");
-      }
-      std::fprintf(fp, "Resemblance function between OTUs: %s\n", OptionText(reseCSToptInfo, reseCSTopt - 1));
-      if (reseCSTopt == 1)
-        std::fprintf(fp, "Gower similarity modified to count matching absences in binary traits? %s\n",
-                     OptionText(YesNotInfo, countDoubleAbsence));
-    }
+    if (WritePoolingLines(fp)) WriteOtuResemblanceLines(fp);
     std::fprintf(fp, "Rao entropy based on traits computed on square root transformed dissimilarities? %s\n",
                  OptionText(YesNotInfo, sqrtDissimOpt_RaoTraits ? 1 : 0));
     std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
@@ -264,7 +239,9 @@ class AlphaBetaSearch final : public RankCriterion {
     if (st) T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
     types_->Resemblance(subset);
-    if (st) PrintSimilarityBlocks(st, subset);
+    if (st && types_->needsS())
+      PrintSimilarityBlock(st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, *types_,
+                           true);
     // E3, with R once per subset at its first number of types.
     bool haveR = false;
     types_->ForEachTypeCount(subset, [&](int g) {
@@ -355,52 +332,8 @@ class AlphaBetaSearch final : public RankCriterion {
     return AlphaBetaMantelValue(mode_, r);
   }
 
-  void PrintSimilarityBlocks(std::FILE* st, const TraitSubset& subset) {
-    if (!types_->needsS()) return;
-    std::fprintf(st, "\nSimilarity matrix between %d populations, based on %d traits:\n", types_->otus(), subset.size);
-    std::fprintf(st, "Traits:\t");
-    PrintSubsetLabels(st, subset, "%s\t");
-    std::fprintf(st, "\n");
-    PrintResemblanceBlock(st, types_->otus(), types_->S());
-    if (types_->clustering()) {
-      std::fprintf(st, "\nWith this trait subset there are %d monothetic population groups.\n",
-                   types_->monotheticGroups());
-      if (types_->monotheticGroups() >= 1) {
-        std::fprintf(st, "\nSimilarity matrix between %d monothetic groups, based on %d traits:\n",
-                     types_->monotheticGroups(), subset.size);
-        PrintResemblanceBlock(st, types_->monotheticGroups(), types_->Sm());
-      }
-    }
-  }
-
   void WriteTypeBlocks(std::FILE* st, int g, double** DT) {
-    const int* partition = types_->partition();
-    if (types_->clustering()) {
-      std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", tcst,
-                   types_->monotheticGroups());
-      PrintVectorTab(st, tcst, types_->monotheticLabels(), nullptr);
-      std::fprintf(st, "\nPartition vector of %d populations in %d polythetic groups (types):\n", tcst, g);
-    } else {
-      std::fprintf(st, "\nPartition vector of %d populations in %d specified groups (types):\n", tcst, g);
-    }
-    PrintVectorTab(st, tcst, partition, nullptr);
-    std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n", tcst, g);
-    PrintMatrixBlock(st, tcst, g, types_->U());
-    std::fprintf(st, "\n");
-    CrispBelonging(tcst, g, partition, crisp_.get());
-    std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", tcst, g);
-    PrintMatrixBlock(st, tcst, g, crisp_.get());
-    std::fprintf(st, "\n");
-    TypeTraitMeans(tcst, nch, g, csm_Float, crisp_, averages_, sizes_);
-    std::fprintf(st, "\nGroup sizes:\n");
-    PrintVectorTab(st, g, sizes_.get(), nullptr);
-    std::fprintf(st, "\n");
-    std::fprintf(st, "\nAverage trait matrix (%d types x %d traits):\n", g, nch);
-    PrintMatrixBlock(st, g, nch, averages_.get());
-    std::fprintf(st, "\n");
-    std::fprintf(st, "\nPooled performance matrix X (%d communities x %d types):\n", ncsm, g);
-    PrintMatrixBlock(st, ncsm, g, types_->X());
-    std::fprintf(st, "\n");
+    blocks_.Write(st, *types_, g);
     const bool mantel = MantelMeasure();
     const bool withDX = mantel && mode_ != 1 && mode_ != 3;
     if (mantel) {
@@ -415,15 +348,9 @@ class AlphaBetaSearch final : public RankCriterion {
       }
     }
     std::fprintf(st, "Group sizes:\t");
-    for (int k = 0; k < g; ++k) std::fprintf(st, "%d\t", sizes_[k]);
+    for (int k = 0; k < g; ++k) std::fprintf(st, "%d\t", blocks_.sizes()[k]);
     std::fprintf(st, "\n");
-    if (withDX) {
-      CopyMatrix(ncsm, ncsm, types_->DX(), residuals_.get());
-      ResidualsMatrixRegression(ncsm, DT, types_->DX(), residuals_.get());
-      UpperToLowerMatrix(ncsm, residuals_.get());
-      std::fprintf(st, "\nResemblance matrix between communities (residuals after removing the effect of DT):\n");
-      PrintMatrixTab(st, ncsm, ncsm, residuals_.get(), sDigits);
-    }
+    if (withDX) WriteResidualsBlock(st, ncsm, DT, types_->DX(), residuals_.get());
   }
 
   int mode_;
@@ -441,9 +368,8 @@ class AlphaBetaSearch final : public RankCriterion {
   OwnedMatrix<double> Rcol_, DR_, darkCol_, DS_;
   OwnedVector<int> columns_;
   PartialMatrixWorkspace workspace_;
-  OwnedMatrix<double> crisp_, residuals_;
-  OwnedMatrix<float> averages_;
-  OwnedVector<int> sizes_;
+  TypeBlocks blocks_;
+  OwnedMatrix<double> residuals_;
 };
 
 }  // namespace
