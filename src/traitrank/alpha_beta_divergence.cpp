@@ -162,12 +162,7 @@ class AlphaBetaSearch final : public RankCriterion {
       if (mantel) dz_.Fix(ncsm, DZ_.get());
       else zSide_.Fix(opt_ro, ncsm, tcst, Z_.get());
     }
-    TypeOptions o;
-    o.clusterMethod = clusMethPoolCSTs;
-    o.fuzzy = fuzzy;
-    o.minGroups = nMinCSTGroupsChRank;
-    o.maxGroups = nMaxCSTGroupsChRank;
-    o.reseOpt = rese_opt;
+    TypeOptions o = SessionTypeOptions();
     o.otuResemblance = reseCSTopt == 2 ? 2 : 1;
     o.distance = reseCSTopt != 1;
     o.clusterAllOtus = false;

@@ -73,16 +73,6 @@ void WriteLabelsLine(std::FILE* fp, const TraitSubset& subset) {
   std::fprintf(fp, "\n");
 }
 
-TypeOptions SessionTypeOptions() {
-  TypeOptions o;
-  o.clusterMethod = clusMethPoolCSTs;
-  o.fuzzy = fuzzy;
-  o.minGroups = nMinCSTGroupsChRank;
-  o.maxGroups = nMaxCSTGroupsChRank;
-  o.reseOpt = rese_opt;
-  return o;
-}
-
 // ---------------------------------------------------------------------------
 // Criterion 10: r(TE).
 class ConvergenceCriterion final : public RankCriterion {

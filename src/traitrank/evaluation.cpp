@@ -185,6 +185,16 @@ void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* tr
   }
 }
 
+TypeOptions SessionTypeOptions() {
+  TypeOptions o;
+  o.clusterMethod = clusMethPoolCSTs;
+  o.fuzzy = fuzzy;
+  o.minGroups = nMinCSTGroupsChRank;
+  o.maxGroups = nMaxCSTGroupsChRank;
+  o.reseOpt = rese_opt;
+  return o;
+}
+
 int UserPartitionGroups() {
   if (tcst < 1 || partition_OTUs.size() < tcst) return 0;
   int g = 0;

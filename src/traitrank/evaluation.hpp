@@ -168,6 +168,10 @@ struct TypeOptions {
   bool keepS = false;          // S is formed even when nothing needs it (structures file)
 };
 
+// The options of the session: clusMethPoolCSTs, fuzzy, the bounds of g and
+// rese_opt (the other fields keep their defaults).
+TypeOptions SessionTypeOptions();
+
 // The types of one subset. `TW` is the element type of W0.
 template <class TW>
 class TypeBuilder {
