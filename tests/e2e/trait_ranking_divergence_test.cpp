@@ -64,10 +64,23 @@ const char* ValueName(int criterion) {
 // The answers of K up to the types' questions: the criterion, the types typed
 // on the keyboard, fuzzy belonging, Mantel and (except for 16) the Euclidean
 // distance between communities, all traits, W as it is.
-std::string SettingsAnswers(int criterion, const std::string& types) {
-  std::string a = std::to_string(criterion) + "\nk\n" + types + "\n1\n1\n";
-  if (criterion != 16) a += "6\n";
+std::string SettingsAnswers(int criterion, const std::string& types, int fuzzy = 1, int measure = 1) {
+  std::string a = std::to_string(criterion) + "\nk\n" + types + "\n" + std::to_string(fuzzy) + "\n" +
+                  std::to_string(measure) + "\n";
+  if (criterion != 16 && measure == 1) a += "6\n";
   return a + "1\nn\n";
+}
+
+// Runs K with the settings answers, then the size bounds and whether to print
+// the intermediate lines; returns the result file ("" when there is none).
+std::string RunRanking(const e2e::Session& s, int criterion, const std::string& settings, int minSize, int maxSize,
+                       char intermediate) {
+  const e2e::RunResult r = s.Run("O\nfixK\nV\nK\n" + settings + std::to_string(minSize) + "\n" +
+                                 std::to_string(maxSize) + "\n" + intermediate + "\n\nC\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string file = std::string("fixK") + Suffix(criterion);
+  EXPECT_NE(r.out.find("\n\nResults on file " + file + "\n"), std::string::npos) << r.out;
+  return s.Exists(file) ? s.Read(file) : std::string();
 }
 
 // The intermediate lines "name=\tvalue\tTraits:\tlabels".
@@ -99,13 +112,7 @@ TEST(TraitRankingDivergence, FixtureKThroughTheDialogMatchesRAndTheGoldenFiles) 
     const int criterion = traitrank_test::kDivergenceCriteria[c];
     SCOPED_TRACE(criterion);
     const std::string types = criterion == 24 ? "1 2 3 4 5" : "1 1 2 2 3";
-    const e2e::RunResult r =
-        s.Run("O\nfixK\nV\nK\n" + SettingsAnswers(criterion, types) + "1\n3\ny\n\nC\nC\nX\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::string file = std::string("fixK") + Suffix(criterion);
-    EXPECT_NE(r.out.find("\n\nResults on file " + file + "\n"), std::string::npos) << r.out;
-    ASSERT_TRUE(s.Exists(file));
-    const std::string text = s.Read(file);
+    const std::string text = RunRanking(s, criterion, SettingsAnswers(criterion, types), 1, 3, 'y');
     const std::vector<traitrank_test::Candidate> got = ValueLines(text, ValueName(criterion));
     ASSERT_EQ(got.size(), 7u);
     for (int i = 0; i < 7; ++i) {
@@ -114,6 +121,53 @@ TEST(TraitRankingDivergence, FixtureKThroughTheDialogMatchesRAndTheGoldenFiles) 
     }
     const std::string golden = "fixK_criterion" + std::to_string(criterion) + ".txt";
     EXPECT_EQ(Masked(text), Golden(golden));
+  }
+}
+
+TEST(TraitRankingDivergence, ProcrustesAndRvOfAllThreeTraits) {
+  struct Case {
+    int criterion, measure;
+    double expected;
+  };
+  const Case cases[] = {{16, 3, 0.113903}, {16, 2, 0.328198}, {17, 3, 0.864211}, {17, 2, 0.939432},
+                        {18, 3, 0.908722}, {20, 2, 0.797372}, {22, 3, 0.789075}, {23, 2, 0.803936},
+                        {24, 3, 0.090774}, {24, 2, 0.292988}};
+  e2e::Session s;
+  ImportFixtureK(s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
+    const std::string types = c.criterion == 24 ? "1 2 3 4 5" : "1 1 2 2 3";
+    const std::string text = RunRanking(s, c.criterion, SettingsAnswers(c.criterion, types, 1, c.measure), 3, 3, 'y');
+    const std::vector<traitrank_test::Candidate> got = ValueLines(text, ValueName(c.criterion));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0].values[0], c.expected, 2e-5);
+    EXPECT_NE(text.find("(number of predictors = n/f): 2\n"), std::string::npos);
+  }
+}
+
+TEST(TraitRankingDivergence, CrispTypesAndTheStructuresFileLeaveTheResults) {
+  e2e::Session s;
+  ImportFixtureK(s);
+  // Crisp belonging, every OTU its own type: X = W, S = 0, r(SE) = 0.
+  const std::string crisp = RunRanking(s, 24, SettingsAnswers(24, "1 2 3 4 5", 0), 1, 3, 'y');
+  const std::vector<traitrank_test::Candidate> zero = ValueLines(crisp, "r(SE)");
+  ASSERT_EQ(zero.size(), 7u);
+  for (const auto& c : zero) EXPECT_EQ(c.values[0], 0.0);
+  // The preference file with saveStruct y (its 16th line): the same result.
+  for (int criterion : {17, 21, 24}) {
+    SCOPED_TRACE(criterion);
+    const std::string types = criterion == 24 ? "1 2 3 4 5" : "1 1 2 2 3";
+    std::filesystem::remove(s.dir() / "VELDRA.prf");  // default preferences: saveStruct n
+    const std::string plain = Masked(RunRanking(s, criterion, SettingsAnswers(criterion, types), 1, 3, 'n'));
+    EXPECT_TRUE(ValueLines(plain, ValueName(criterion)).empty());
+    s.Write("VELDRA.prf",
+            "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n"
+            "6\ny\nn\nn\n1\n1\n0\n1\n2\n1\n0\ntime\n");
+    const std::string structures = Masked(RunRanking(s, criterion, SettingsAnswers(criterion, types), 1, 3, 'n'));
+    EXPECT_EQ(structures, plain);
+    ASSERT_TRUE(s.Exists("fixKStr.txt"));
+    EXPECT_NE(s.Read("fixKStr.txt").find("Group sizes:\t"), std::string::npos);
+    std::filesystem::remove(s.dir() / "fixKStr.txt");
   }
 }
 
