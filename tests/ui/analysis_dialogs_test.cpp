@@ -600,7 +600,9 @@ RankingRoutines Recorders() {
 std::string RankingScript(int criterion) {
   if (criterion == 10) return "10\n1\n1\n1\n1\nn\n\n";
   const std::string rese = criterion == 16 ? "" : "6\n";
-  return std::to_string(criterion) + "\n" + kTypesByKeyboard + "0\n1\n" + rese + "1\nn\n1\n1\nn\n\n";
+  // Criterion 24 (dark diversity) needs every OTU as its own type.
+  const std::string types = criterion == 24 ? "k\n1 2 3 4\n" : kTypesByKeyboard;
+  return std::to_string(criterion) + "\n" + types + "0\n1\n" + rese + "1\nn\n1\n1\nn\n\n";
 }
 
 }  // namespace
