@@ -281,8 +281,12 @@ class AlphaBetaSearch final : public RankCriterion {
       return mantel ? r.rER : eco_.congruence.Coeff(1, Rcol_.get());
     }
     if (mode_ == 3) {
-      const std::vector<int> distinct = groups_detail::DistinctLabels(tcst, types_->partition());
-      groups_detail::LabelRanks(tcst, types_->partition(), distinct, columns_.get());
+      // The user's partition stays over the search: its columns once.
+      if (types_->clustering() || !columnsFixed_) {
+        const std::vector<int> distinct = groups_detail::DistinctLabels(tcst, types_->partition());
+        groups_detail::LabelRanks(tcst, types_->partition(), distinct, columns_.get());
+        columnsFixed_ = !types_->clustering();
+      }
       DarkDiversity(ncsm, tcst, g, W0_.get(), X, columns_.get(), dark_.get(), workA_.get(), workB_.get());
       for (int c = 0; c < ncsm; ++c) darkCol_[c][0] = dark_[c];
       EucliDistMV(ncsm, 1, darkCol_.get(), DS_.get());
@@ -362,6 +366,7 @@ class AlphaBetaSearch final : public RankCriterion {
   OwnedVector<double> R_, dark_, workA_, workB_;
   OwnedMatrix<double> Rcol_, DR_, darkCol_, DS_;
   OwnedVector<int> columns_;
+  bool columnsFixed_ = false;
   PartialMatrixWorkspace workspace_;
   TypeBlocks blocks_;
   OwnedMatrix<double> residuals_;

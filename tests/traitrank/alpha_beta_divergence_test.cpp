@@ -394,6 +394,44 @@ TEST(AlphaBetaResults, IdenticalWithAndWithoutTheStructuresFile) {
   }
 }
 
+// Each piece must come after the previous one.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& p : pieces) {
+    const std::size_t found = text.find(p, at);
+    EXPECT_NE(found, std::string::npos) << "missing or out of order: " << p;
+    if (found != std::string::npos) at = found + p.size();
+  }
+}
+
+TEST(AlphaBetaResults, BlocksOfTheStructuresFileInOrder) {
+  test_common::TempFolder folder;
+  InstallCriterion(FixtureK(), 17);
+  saveStruct = 'y';
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  RunAlphaBeta(17);
+  const std::string st = folder.Read("fixKStr.txt");
+  ExpectInOrder(st, {"Resemblance matrix between 4 communities based on 2 environmental variables:\n",
+                     "\nTrait matrix with 5 OTUs by 3 traits: \n", "\nTraits:\tq1\tb\tq2\t\n",
+                     "\nMatrix with trait averages at community level (4 communities x 3 traits):\n",
+                     "Resemblance matrix between communities based on selected traits (matrix T):\n",
+                     "\nSimilarity matrix between 5 populations, based on 3 traits:\n",
+                     "\nPartition vector of 5 populations in 3 specified groups (types):\n",
+                     "\nDegrees of belonging of 5 populations (rows) in 3 types (columns):\n",
+                     "\nDegrees of belonging (crisp) of 5 populations (rows) in 3 types (columns):\n",
+                     "\nGroup sizes:\n", "\nAverage trait matrix (3 types x 3 traits):\n",
+                     "\nPooled performance matrix X (4 communities x 3 types):\n",
+                     "\nResemblance matrix DR comparing communities based on their Rao entropy expressed as "
+                     "equivalent numbers of OTUs (Kembry 2007): \n",
+                     "Resemblance matrix between communities based on composition of types (matrix X):\n",
+                     "Group sizes:\t2\t2\t1\t\n",
+                     "\nResemblance matrix between communities (residuals after removing the effect of DT):\n"});
+  EXPECT_EQ(st.find("Trait ranking criterion"), std::string::npos);
+  // DR of R = (1.921835, 1.610619, 2.205791, 1.549127), lower half:
+  // |R2 - R1| = 0.311216.
+  EXPECT_NE(st.find("0.311216"), std::string::npos);
+}
+
 TEST(AlphaBetaFiles, AFailedWriteIsCodeThree) {
   test_common::TempFolder folder;
   InstallCriterion(FixtureK(), 18);
