@@ -649,6 +649,24 @@ TEST_F(Dialogs, RankingDispatchAndResultFiles) {
   }
 }
 
+TEST_F(Dialogs, DarkDiversityRefusedWhenTypesPoolOtus) {
+  Load(Variant("E, phylogeny"));
+  optmain = 'K';
+  rankingRoutines = Recorders();
+  calls.clear();
+  dirtyOrig = 0;
+  // Types (1, 1, 2, 2): refused once the types are known, before the sizes.
+  const Answered a = Answer("24\n" + kTypesByKeyboard + "0\n1\n6\n1\nn\n", IFChOrderSearch);
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(EndsWith(a.prompts, "\nCriterion 24 (dark diversity) needs every OTU as its own type: 2 types for 4 "
+                                  "OTUs.\n"))
+      << a.prompts;
+  EXPECT_EQ(a.prompts.find("Results on file"), std::string::npos);
+  EXPECT_EQ(dirtyOrig, 0);
+  EXPECT_EQ(partition_OTUs_Phyl.get(), nullptr);
+}
+
 TEST_F(Dialogs, RankingRoutineNotInThisBuild) {
   optmain = 'K';
   rankingRoutines = Recorders();
