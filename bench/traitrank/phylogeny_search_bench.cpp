@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "search_session.hpp"
+#include "trait_search_session.hpp"
 #include "traitrank/phylogenetic_criteria.hpp"
 
 namespace {
@@ -40,12 +40,13 @@ void BM_PhylogeneticSearch(benchmark::State& state) {
   InstallSession(criterion, 1);
   InstallPhylogeny();
   whichChorder = "benchChRankPhylogeny.txt";
-  QuietConsole quiet;
   for (auto _ : state) {
-    if (criterion <= 13) ChRankPhylogenyAssembly();
-    else ChRank_Phylogeny_x_Trait_Assembly();
+    RunQuietly([&] {
+      if (criterion <= 13) ChRankPhylogenyAssembly();
+      else ChRank_Phylogeny_x_Trait_Assembly();
+    });
   }
-  CountSubsets(state);
+  SetSubsetCounters(state);
   state.SetLabel("criterion " + std::to_string(criterion) + " Mantel");
 }
 BENCHMARK(BM_PhylogeneticSearch)->Arg(11)->Arg(12)->Arg(14)->Iterations(1)->Unit(benchmark::kSecond);

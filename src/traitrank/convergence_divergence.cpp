@@ -58,21 +58,6 @@ void WriteCovariableLine(std::FILE* fp) {
   if (Covariable()) std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n", envLabel[nenv - 1]);
 }
 
-// "Pooling of OTUs" and, with polythetic pooling, the clustering method or
-// the user's partition. Returns true with polythetic pooling.
-bool WritePoolingLines(std::FILE* fp) {
-  std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, poolCSTopt - 1));
-  if (poolCSTopt != 2) return false;
-  if (clusMethPoolCSTs != 0) {
-    std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, clusMethPoolCSTs));
-  } else {
-    std::fprintf(fp, "Partition of OTUs into types specified by the user:\n");
-    for (int i = 0; i < tcst && i < partition_OTUs.size(); ++i) std::fprintf(fp, "%d\t", partition_OTUs[i]);
-    std::fprintf(fp, "\n");
-  }
-  return true;
-}
-
 void WriteCriterionLines(std::FILE* fp) {
   std::fprintf(fp, "Trait ranking criterion (TRC): %s\n", OptionText(opt_structInfo, opt_struct - 1));
   std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, opt_ro - 1));
@@ -86,29 +71,6 @@ void WriteCommunityResemblanceLine(std::FILE* fp) {
 void WriteLabelsLine(std::FILE* fp, const TraitSubset& subset) {
   PrintSubsetLabels(fp, subset);
   std::fprintf(fp, "\n");
-}
-
-TypeOptions SessionTypeOptions() {
-  TypeOptions o;
-  o.clusterMethod = clusMethPoolCSTs;
-  o.fuzzy = fuzzy;
-  o.minGroups = nMinCSTGroupsChRank;
-  o.maxGroups = nMaxCSTGroupsChRank;
-  o.reseOpt = rese_opt;
-  return o;
-}
-
-// The S block of a subset, and with clustering the number of monothetic groups.
-template <class TW>
-void PrintSimilarityBlock(std::FILE* fp, const char* heading, const TraitSubset& subset, TypeBuilder<TW>& types) {
-  std::fprintf(fp, heading, types.otus(), subset.size);
-  std::fprintf(fp, "Traits:\t");
-  PrintSubsetLabels(fp, subset, "%s\t");
-  std::fprintf(fp, "\n");
-  PrintResemblanceBlock(fp, types.otus(), types.S());
-  if (types.clustering())
-    std::fprintf(fp, "\nWith this trait subset there are %d monothetic population groups.\n",
-                 types.monotheticGroups());
 }
 
 // ---------------------------------------------------------------------------
@@ -223,7 +185,7 @@ class CompositionCriterion final : public RankCriterion {
       PrintSimilarityBlock(st,
                            "\nSimilarity matrix between %d populations, based on %d traits (Gower index modified to "
                            "count double absences in binary traits):\n",
-                           subset, *types_);
+                           subset, *types_, false);
     types_->ForEachTypeCount(subset, [&](int g) {
       const double value = Value(g);
       if (out.intermediate) {
@@ -359,29 +321,16 @@ class DivergenceCriterion final : public RankCriterion {
     o.keepS = out.structures != nullptr;
     types_ = std::make_unique<TypeBuilder<double>>(o, W0_.get(), B_.get());
     if (out.structures) {
-      const int cap = std::max(tcst, 1);
-      crisp_ = OwnedMatrix<double>(tcst, cap);
-      sizes_ = OwnedVector<int>(cap);
-      averages_ = OwnedMatrix<float>(cap, nch);
+      blocks_.Allocate();
       residuals_ = OwnedMatrix<double>(ncsm, ncsm);
     }
   }
 
   void WriteSettings(std::FILE* fp) override {
     std::fprintf(fp, "Trait-based approach: %s\n", OptionText(traitBasedOptInfo, traitBasedOpt - 1));
-    std::fprintf(fp, optUnitTotalAdjust1
-                         ? "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
-                         : "Community data matrix W NOT adjusted to unit totals prior to trait convergence "
-                           "evaluation.\n");
-    std::fprintf(fp, optUnitTotalAdjust2 ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
-                                         : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n");
+    WriteUnitTotalLines(fp);
     WriteCriterionLines(fp);
-    if (WritePoolingLines(fp)) {
-      std::fprintf(fp, "Resemblance function between OTUs: %s\n", OptionText(reseCSToptInfo, reseCSTopt - 1));
-      if (reseCSTopt == 1)
-        std::fprintf(fp, "Gower similarity modified to count matching absences in binary traits? %s\n",
-                     OptionText(YesNotInfo, countDoubleAbsence));
-    }
+    if (WritePoolingLines(fp)) WriteOtuResemblanceLines(fp);
     std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
     WriteTraitLine(fp);
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, fuzzy));
@@ -418,12 +367,8 @@ class DivergenceCriterion final : public RankCriterion {
     // E2.
     types_->Resemblance(subset);
     if (st) {
-      PrintSimilarityBlock(st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, *types_);
-      if (types_->clustering() && types_->monotheticGroups() >= 1) {
-        std::fprintf(st, "\nSimilarity matrix between %d monothetic groups, based on %d traits:\n",
-                     types_->monotheticGroups(), subset.size);
-        PrintResemblanceBlock(st, types_->monotheticGroups(), types_->Sm());
-      }
+      PrintSimilarityBlock(st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, *types_,
+                           true);
     }
     // E3.
     types_->ForEachTypeCount(subset, [&](int g) {
@@ -470,33 +415,7 @@ class DivergenceCriterion final : public RankCriterion {
 
   void WriteTypeBlocks(std::FILE* st, const TraitDivergenceValues& v, int g, const TraitSubset& subset,
                        double** DT) {
-    const int* partition = types_->partition();
-    if (types_->clustering()) {
-      std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", tcst,
-                   types_->monotheticGroups());
-      PrintVectorTab(st, tcst, types_->monotheticLabels(), nullptr);
-      std::fprintf(st, "\nPartition vector of %d populations in %d polythetic groups (types):\n", tcst, g);
-    } else {
-      std::fprintf(st, "\nPartition vector of %d populations in %d specified groups (types):\n", tcst, g);
-    }
-    PrintVectorTab(st, tcst, partition, nullptr);
-    std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n", tcst, g);
-    PrintMatrixBlock(st, tcst, g, types_->U());
-    std::fprintf(st, "\n");
-    CrispBelonging(tcst, g, partition, crisp_.get());
-    std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", tcst, g);
-    PrintMatrixBlock(st, tcst, g, crisp_.get());
-    std::fprintf(st, "\n");
-    TypeTraitMeans(tcst, nch, g, csm_Float, crisp_, averages_, sizes_);
-    std::fprintf(st, "\nGroup sizes:\n");
-    PrintVectorTab(st, g, sizes_.get(), nullptr);
-    std::fprintf(st, "\n");
-    std::fprintf(st, "\nAverage trait matrix (%d types x %d traits):\n", g, nch);
-    PrintMatrixBlock(st, g, nch, averages_.get());
-    std::fprintf(st, "\n");
-    std::fprintf(st, "\nPooled performance matrix X (%d communities x %d types):\n", ncsm, g);
-    PrintMatrixBlock(st, ncsm, g, types_->X());
-    std::fprintf(st, "\n");
+    blocks_.Write(st, *types_, g);
     if (MantelMeasure()) {
       std::fprintf(st, "Resemblance matrix between communities based on composition of types (matrix X):\n");
       PrintResemblanceBlock(st, ncsm, types_->DX());
@@ -508,15 +427,10 @@ class DivergenceCriterion final : public RankCriterion {
     std::fprintf(st, "\t%d groups\tTraits:\t", g);
     PrintSubsetLabels(st, subset);
     std::fprintf(st, "Group sizes:\t");
-    for (int k = 0; k < g; ++k) std::fprintf(st, "%d\t", sizes_[k]);
+    for (int k = 0; k < g; ++k) std::fprintf(st, "%d\t", blocks_.sizes()[k]);
     std::fprintf(st, "\n");
     if (MantelMeasure()) {
-      // DX less what DT explains; a copy, so that DX stays as it is.
-      CopyMatrix(ncsm, ncsm, types_->DX(), residuals_.get());
-      ResidualsMatrixRegression(ncsm, DT, types_->DX(), residuals_.get());
-      UpperToLowerMatrix(ncsm, residuals_.get());
-      std::fprintf(st, "\nResemblance matrix between communities (residuals after removing the effect of DT):\n");
-      PrintMatrixTab(st, ncsm, ncsm, residuals_.get(), sDigits);
+      WriteResidualsBlock(st, ncsm, DT, types_->DX(), residuals_.get());
     }
   }
 
@@ -527,9 +441,8 @@ class DivergenceCriterion final : public RankCriterion {
   std::unique_ptr<TypeBuilder<double>> types_;
   float rCE_ = 0;
   PartialMatrixWorkspace workspace_;
-  OwnedMatrix<double> crisp_, residuals_;
-  OwnedMatrix<float> averages_;
-  OwnedVector<int> sizes_;
+  TypeBlocks blocks_;
+  OwnedMatrix<double> residuals_;
 };
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "resemblance/conversions.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"
+#include "numeric/regression.hpp"
+#include "groups/sums_of_squares.hpp"
+#include "session/options.hpp"
 
 // ---- E4 -----------------------------------------------------------------------
 
@@ -180,6 +183,16 @@ void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* tr
       S[i][k] = divisor > 0 ? static_cast<float>(sum) / static_cast<float>(divisor) : kMissing<float>;
     }
   }
+}
+
+TypeOptions SessionTypeOptions() {
+  TypeOptions o;
+  o.clusterMethod = clusMethPoolCSTs;
+  o.fuzzy = fuzzy;
+  o.minGroups = nMinCSTGroupsChRank;
+  o.maxGroups = nMaxCSTGroupsChRank;
+  o.reseOpt = rese_opt;
+  return o;
 }
 
 int UserPartitionGroups() {
@@ -368,3 +381,81 @@ template class TraitAverages<float>;
 template class TraitAverages<double>;
 template TraitAverages<float>::TraitAverages(float**, float**);
 template TraitAverages<double>::TraitAverages(double**, float**);
+
+// ---- structures blocks and header lines ------------------------------------------
+
+void TypeBlocks::Allocate() {
+  const int n = std::max(tcst, 0), cap = std::max(tcst, 1);
+  crisp_ = OwnedMatrix<double>(n, cap);
+  sizes_ = OwnedVector<int>(cap);
+  averages_ = OwnedMatrix<float>(cap, nch);
+}
+
+template <class TW>
+void TypeBlocks::Write(std::FILE* st, const TypeBuilder<TW>& types, int g) {
+  const int* partition = types.partition();
+  if (types.clustering()) {
+    std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", tcst, types.monotheticGroups());
+    PrintVectorTab(st, tcst, types.monotheticLabels(), nullptr);
+    std::fprintf(st, "\nPartition vector of %d populations in %d polythetic groups (types):\n", tcst, g);
+  } else {
+    std::fprintf(st, "\nPartition vector of %d populations in %d specified groups (types):\n", tcst, g);
+  }
+  PrintVectorTab(st, tcst, partition, nullptr);
+  std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n", tcst, g);
+  PrintMatrixBlock(st, tcst, g, types.U());
+  std::fprintf(st, "\n");
+  CrispBelonging(tcst, g, partition, crisp_.get());
+  std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", tcst, g);
+  PrintMatrixBlock(st, tcst, g, crisp_.get());
+  std::fprintf(st, "\n");
+  TypeTraitMeans(tcst, nch, g, csm_Float, crisp_, averages_, sizes_);
+  std::fprintf(st, "\nGroup sizes:\n");
+  PrintVectorTab(st, g, sizes_.get(), nullptr);
+  std::fprintf(st, "\n");
+  std::fprintf(st, "\nAverage trait matrix (%d types x %d traits):\n", g, nch);
+  PrintMatrixBlock(st, g, nch, averages_.get());
+  std::fprintf(st, "\n");
+  std::fprintf(st, "\nPooled performance matrix X (%d communities x %d types):\n", ncsm, g);
+  PrintMatrixBlock(st, ncsm, g, types.X());
+  std::fprintf(st, "\n");
+}
+
+template void TypeBlocks::Write(std::FILE*, const TypeBuilder<double>&, int);
+
+void WriteResidualsBlock(std::FILE* st, int n, double** DT, double** DX, double** work) {
+  CopyMatrix(n, n, DX, work);
+  ResidualsMatrixRegression(n, DT, DX, work);
+  UpperToLowerMatrix(n, work);
+  std::fprintf(st, "\nResemblance matrix between communities (residuals after removing the effect of DT):\n");
+  PrintMatrixTab(st, n, n, work, sDigits);
+}
+
+void WriteUnitTotalLines(std::FILE* fp) {
+  std::fprintf(fp, optUnitTotalAdjust1
+                       ? "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
+                       : "Community data matrix W NOT adjusted to unit totals prior to trait convergence "
+                         "evaluation.\n");
+  std::fprintf(fp, optUnitTotalAdjust2 ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
+                                       : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n");
+}
+
+bool WritePoolingLines(std::FILE* fp) {
+  std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, poolCSTopt - 1));
+  if (poolCSTopt != 2) return false;
+  if (clusMethPoolCSTs != 0) {
+    std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, clusMethPoolCSTs));
+  } else {
+    std::fprintf(fp, "Partition of OTUs into types specified by the user:\n");
+    for (int i = 0; i < tcst && i < partition_OTUs.size(); ++i) std::fprintf(fp, "%d\t", partition_OTUs[i]);
+    std::fprintf(fp, "\n");
+  }
+  return true;
+}
+
+void WriteOtuResemblanceLines(std::FILE* fp) {
+  std::fprintf(fp, "Resemblance function between OTUs: %s\n", OptionText(reseCSToptInfo, reseCSTopt - 1));
+  if (reseCSTopt == 1)
+    std::fprintf(fp, "Gower similarity modified to count matching absences in binary traits? %s\n",
+                 OptionText(YesNotInfo, countDoubleAbsence));
+}

@@ -168,6 +168,10 @@ struct TypeOptions {
   bool keepS = false;          // S is formed even when nothing needs it (structures file)
 };
 
+// The options of the session: clusMethPoolCSTs, fuzzy, the bounds of g and
+// rese_opt (the other fields keep their defaults).
+TypeOptions SessionTypeOptions();
+
 // The types of one subset. `TW` is the element type of W0.
 template <class TW>
 class TypeBuilder {
@@ -291,3 +295,56 @@ void TypeBuilder<TW>::ForEachTypeCount(const TraitSubset& subset, Visit&& visit)
     if (!(evaluated < m_)) break;
   }
 }
+
+// ---- structures blocks and header lines of the searches with types -------------
+
+// The blocks that the searches with a loop over g write per g: the partition
+// (with clustering the monothetic groups first), U, the crisp belonging, the
+// group sizes, the average trait matrix of the types and X. Work arrays are
+// allocated once (Allocate, for tcst OTUs and nch traits).
+class TypeBlocks {
+ public:
+  void Allocate();
+  template <class TW>
+  void Write(std::FILE* st, const TypeBuilder<TW>& types, int g);
+  // The group sizes of the last Write.
+  const int* sizes() const { return sizes_.get(); }
+
+ private:
+  OwnedMatrix<double> crisp_;
+  OwnedMatrix<float> averages_;
+  OwnedVector<int> sizes_;
+};
+
+// "\nResemblance matrix between communities (residuals after removing the
+// effect of DT):\n" and the residuals of DX after a regression on DT, in
+// full; `work` (n x n) receives them, DX is left as it is.
+void WriteResidualsBlock(std::FILE* st, int n, double** DT, double** DX, double** work);
+
+// The S block of a subset ("Traits:" and its labels, S), with clustering the
+// number of monothetic groups and, with `monothetic`, Sm.
+template <class TW>
+void PrintSimilarityBlock(std::FILE* fp, const char* heading, const TraitSubset& subset, const TypeBuilder<TW>& types,
+                          bool monothetic) {
+  std::fprintf(fp, heading, types.otus(), subset.size);
+  std::fprintf(fp, "Traits:\t");
+  PrintSubsetLabels(fp, subset, "%s\t");
+  std::fprintf(fp, "\n");
+  PrintResemblanceBlock(fp, types.otus(), types.S());
+  if (!types.clustering()) return;
+  std::fprintf(fp, "\nWith this trait subset there are %d monothetic population groups.\n", types.monotheticGroups());
+  if (monothetic && types.monotheticGroups() >= 1) {
+    std::fprintf(fp, "\nSimilarity matrix between %d monothetic groups, based on %d traits:\n",
+                 types.monotheticGroups(), subset.size);
+    PrintResemblanceBlock(fp, types.monotheticGroups(), types.Sm());
+  }
+}
+
+// The two lines on the unit totals of W (optUnitTotalAdjust1 and 2).
+void WriteUnitTotalLines(std::FILE* fp);
+// "Pooling of OTUs" and, with polythetic pooling, the clustering method or
+// the user's partition. Returns true with polythetic pooling.
+bool WritePoolingLines(std::FILE* fp);
+// The resemblance function between OTUs and, for the Gower index, whether it
+// counts matching absences.
+void WriteOtuResemblanceLines(std::FILE* fp);

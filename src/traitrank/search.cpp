@@ -107,9 +107,14 @@ void WriteElapsedTime(std::FILE* fp) {
 
 void RankCriterion::WriteSizeLine(std::FILE* fp, int k, const RankingTable& table) {
   const RankingTable::Entry e = table.BestOfSize(k);
-  std::fprintf(fp, "Ranking criterion value and optimal subset with %d traits: \t", k);
+  const bool groups = SizeLineShowsGroups();
+  std::fprintf(fp,
+               groups ? "Ranking criterion value, groups and optimal subset with %d traits: \t"
+                      : "Ranking criterion value and optimal subset with %d traits: \t",
+               k);
   PrintValueWide(fp, sDigits + 6, sDigits, e.value);
   std::fprintf(fp, "\t");
+  if (groups) std::fprintf(fp, "%d groups\t", e.groups);
   if (!table.FoundOfSize(k)) {
     std::fprintf(fp, "none\n");
   } else {

@@ -87,6 +87,9 @@ class RankCriterion {
   virtual void WriteSettings(std::FILE* fp) = 0;
   // Whether the heading of the intermediate lines follows the settings.
   virtual bool HasIntermediateHeading() const { return true; }
+  // Whether the line per size names the number of types of its best subset
+  // ("Ranking criterion value, groups and optimal subset with %d traits: ").
+  virtual bool SizeLineShowsGroups() const { return false; }
   // The heading of the top list.
   virtual void WriteTopListHeading(std::FILE* fp);
   // Evaluates one subset: offers each value (one per number of types) to

@@ -373,7 +373,11 @@ void AskSubsetSizes(int largest) {
   nMaxTraitsChRank = ToInt(ReadNumberIn("%g\n", "-", nMinTraitsChRank, largest));
 }
 
+// Set when the settings refuse the chosen criterion: no search runs.
+bool rankingRefused = false;
+
 void SettingsChRankAs(const RankingDialogForm& form) {
+  rankingRefused = false;
   if (optmain1 == 'P') {
     opt_struct = 4;
     traitBasedOpt = 1;
@@ -396,6 +400,13 @@ void SettingsChRankAs(const RankingDialogForm& form) {
     }
     optUnitTotalAdjust1 = true;
     nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctGroups(tcst, partition_OTUs);
+    if (opt_struct == 24 && nMinCSTGroupsChRank != tcst) {
+      // Dark diversity pairs each OTU with its own type.
+      std::fprintf(out, "\nCriterion 24 (dark diversity) needs every OTU as its own type: %d types for %d OTUs.\n",
+                   nMinCSTGroupsChRank, tcst);
+      rankingRefused = true;
+      return;
+    }
     AskSubsetSizes(form.boundsOverWeighted ? WeightedTraits() : nch);
   }
   std::fputs("\nPrint intermediate results of the ranking process?  y/n ", out);
@@ -536,6 +547,7 @@ void IFChOrderSearch() {
   }
   const PerRunArrays perRun;
   SettingsChRank();
+  if (rankingRefused) return;
   if (optmain1 == 'P') {
     whichChorder = sessionName + "chRankRedncyPopLevel.txt";
     dirtyOrig = 1;

@@ -2,11 +2,12 @@
 
 #include <iterator>
 
+#include "traitrank/alpha_beta_divergence.hpp"
 #include "traitrank/convergence_divergence.hpp"
 #include "traitrank/phylogenetic_criteria.hpp"
 
 RankingRoutines rankingRoutines{ChRankTDAP_TCAP, ChRankTCAP, ChRankTDAP, ChRankPhylogenyAssembly,
-                                ChRank_Phylogeny_x_Trait_Assembly};
+                                ChRank_Phylogeny_x_Trait_Assembly, ChRankAlphaBetaDivergence};
 
 namespace {
 

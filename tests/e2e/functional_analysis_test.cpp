@@ -198,13 +198,13 @@ TEST(FunctionalAnalysis, ShortTypeFileIsAskedAgain) {
   EXPECT_TRUE(s.Exists("grasslandPrinda.txt"));
 }
 
-// K asks its settings; the ranking routine of criterion 16 is not in this build.
-TEST(FunctionalAnalysis, RankingTraitsSaysItIsNotAvailable) {
+// K asks its settings and runs the ranking routine of criterion 16.
+TEST(FunctionalAnalysis, RankingTraitsRunsAfterItsSettings) {
   e2e::Session s;
   Import(s);
-  const e2e::RunResult r = s.Run("O\ngrassland\nV\nK\n16\ny\n0\n1\n1\nn\n1\n2\nn\nC\nC\nX\n");
+  const e2e::RunResult r = s.Run("O\ngrassland\nV\nK\n16\ny\n0\n1\n1\nn\n1\n2\nn\n\nC\nC\nX\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::size_t message = r.out.find("\nRanking traits is not available in this build yet.\n");
+  const std::size_t message = r.out.find("\n\nResults on file grasslandChRank_AlphaDivergence.txt\n");
   ASSERT_NE(message, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ANALYSIS OF COMMUNITY STRUCTURES", message), std::string::npos);
   EXPECT_EQ(s.Read("grasslandTrk.txt"), "grasslandFormda.txt\n07Jul17\n");

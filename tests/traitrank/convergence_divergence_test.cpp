@@ -445,16 +445,6 @@ TEST(ResultFileName, TheWholeNameOfATwentyOneCharacterSessionIsOpened) {
 
 namespace {
 
-// Each piece must come after the previous one.
-void ExpectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
-  std::size_t at = 0;
-  for (const std::string& p : pieces) {
-    const std::size_t found = text.find(p, at);
-    EXPECT_NE(found, std::string::npos) << "missing or out of order: " << p;
-    if (found != std::string::npos) at = found + p.size();
-  }
-}
-
 TEST(StructuresFile, BlocksOfTheDivergenceSearchInOrder) {
   test_common::TempFolder folder;
   Install(FixtureK(), 9);

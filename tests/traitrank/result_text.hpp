@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace traitrank_test {
 
 inline std::vector<std::string> Lines(const std::string& text) {
@@ -119,6 +121,16 @@ inline std::vector<Candidate> TopList(const std::string& text, const std::string
     out.push_back({{std::atof(f[0].c_str())}, LabelsFrom(f, 1)});
   }
   return out;
+}
+
+// Expects each piece in the text, each after the previous one.
+inline void ExpectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& p : pieces) {
+    const std::size_t found = text.find(p, at);
+    EXPECT_NE(found, std::string::npos) << "missing or out of order: " << p;
+    if (found != std::string::npos) at = found + p.size();
+  }
 }
 
 // The table per size.

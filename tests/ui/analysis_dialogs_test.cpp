@@ -600,7 +600,9 @@ RankingRoutines Recorders() {
 std::string RankingScript(int criterion) {
   if (criterion == 10) return "10\n1\n1\n1\n1\nn\n\n";
   const std::string rese = criterion == 16 ? "" : "6\n";
-  return std::to_string(criterion) + "\n" + kTypesByKeyboard + "0\n1\n" + rese + "1\nn\n1\n1\nn\n\n";
+  // Criterion 24 (dark diversity) needs every OTU as its own type.
+  const std::string types = criterion == 24 ? "k\n1 2 3 4\n" : kTypesByKeyboard;
+  return std::to_string(criterion) + "\n" + types + "0\n1\n" + rese + "1\nn\n1\n1\nn\n\n";
 }
 
 }  // namespace
@@ -645,6 +647,24 @@ TEST_F(Dialogs, RankingDispatchAndResultFiles) {
     EXPECT_EQ(dirtyOrig, 1);
     EXPECT_EQ(partition_OTUs_Phyl.get(), nullptr);  // the per-run taxa are released
   }
+}
+
+TEST_F(Dialogs, DarkDiversityRefusedWhenTypesPoolOtus) {
+  Load(Variant("E, phylogeny"));
+  optmain = 'K';
+  rankingRoutines = Recorders();
+  calls.clear();
+  dirtyOrig = 0;
+  // Types (1, 1, 2, 2): refused once the types are known, before the sizes.
+  const Answered a = Answer("24\n" + kTypesByKeyboard + "0\n1\n6\n1\nn\n", IFChOrderSearch);
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(EndsWith(a.prompts, "\nCriterion 24 (dark diversity) needs every OTU as its own type: 2 types for 4 "
+                                  "OTUs.\n"))
+      << a.prompts;
+  EXPECT_EQ(a.prompts.find("Results on file"), std::string::npos);
+  EXPECT_EQ(dirtyOrig, 0);
+  EXPECT_EQ(partition_OTUs_Phyl.get(), nullptr);
 }
 
 TEST_F(Dialogs, RankingRoutineNotInThisBuild) {

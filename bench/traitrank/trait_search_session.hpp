@@ -1,9 +1,8 @@
-// The session of the trait-subset search benchmarks: every subset of 15
-// traits (32,767 subsets) at 50 communities x 100 OTUs, 10 user types, 3
-// ecosystem variables, fixed-seed data (MT19937): mixed traits
-// (quantitative, binary, nominal, ordinal) with 3 % -999, a sparse W;
-// intermediate lines and the structures file off. Also a temporary folder
-// for the result files and the console sent to /dev/null while a search runs.
+// The session of the trait-subset search benchmarks: 50 communities x 100
+// OTUs, 15 traits, 3 ecosystem variables, user types; fixed-seed data
+// (MT19937): mixed traits (quantitative, binary, nominal, ordinal) with 3 %
+// -999, a sparse W. Intermediate lines and the structures file are off; the
+// result file goes to a temporary folder.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,7 +23,8 @@ namespace trait_search_bench {
 
 inline constexpr int kCommunities = 50, kOtus = 100, kTraits = 15, kTypes = 10, kVariables = 3;
 
-inline void InstallSession(int criterion, int measure) {
+// `types` user types (OTU i in type 1 + i % types).
+inline void InstallSession(int criterion, int measure, int types = kTypes) {
   InitGlobals();
   gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
   gsl_rng_set(rng, 2024);
@@ -64,7 +65,7 @@ inline void InstallSession(int criterion, int measure) {
   }
   optEnvVarType = 2;
   partition_OTUs = OwnedVector<int>(tcst);
-  for (int i = 0; i < tcst; ++i) partition_OTUs[i] = 1 + i % kTypes;
+  for (int i = 0; i < tcst; ++i) partition_OTUs[i] = 1 + i % types;
   gsl_rng_free(rng);
 
   sessionName = "bench";
@@ -86,7 +87,7 @@ inline void InstallSession(int criterion, int measure) {
   fuzzy = 3;
   fuzziness = 1;
   clusMethPoolCSTs = 0;
-  nMinCSTGroupsChRank = nMaxCSTGroupsChRank = kTypes;
+  nMinCSTGroupsChRank = nMaxCSTGroupsChRank = std::min(types, tcst);
 }
 
 class InTemporaryFolder {
@@ -108,29 +109,24 @@ class InTemporaryFolder {
   std::filesystem::path previous_, dir_;
 };
 
-// The progress line goes to /dev/null while the object lives.
-class QuietConsole {
- public:
-  QuietConsole() {
-    std::fflush(stdout);
-    console_ = dup(1);
-    null_ = open("/dev/null", O_WRONLY);
-    if (null_ >= 0) dup2(null_, 1);
+// Runs `search` with the progress line going to /dev/null.
+template <class Search>
+void RunQuietly(Search&& search) {
+  std::fflush(stdout);
+  const int console = dup(1);
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, 1);
+  search();
+  std::fflush(stdout);
+  if (console >= 0) {
+    dup2(console, 1);
+    close(console);
   }
-  ~QuietConsole() {
-    std::fflush(stdout);
-    if (console_ >= 0) {
-      dup2(console_, 1);
-      close(console_);
-    }
-    if (null_ >= 0) close(null_);
-  }
+  if (null >= 0) close(null);
+}
 
- private:
-  int console_ = -1, null_ = -1;
-};
-
-inline void CountSubsets(benchmark::State& state) {
+// The counters of a search over every subset of kTraits traits.
+inline void SetSubsetCounters(benchmark::State& state) {
   const double subsets = (1 << kTraits) - 1;
   state.counters["subsets"] = subsets;
   state.counters["per_subset"] =

@@ -1,0 +1,382 @@
+#include "traitrank/alpha_beta_divergence.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "base/progress.hpp"
+#include "functional/community_resemblance.hpp"
+#include "groups/label_ranks.hpp"
+#include "resemblance/beals.hpp"
+#include "resemblance/distances.hpp"
+#include "resemblance/information.hpp"
+#include "resemblance/partial_correlation.hpp"
+#include "resemblance/partial_matrix_correlation.hpp"
+#include "resemblance/rao.hpp"
+#include "session/data_checks.hpp"
+#include "session/options.hpp"
+#include "traitrank/evaluation.hpp"
+#include "traitrank/search.hpp"
+
+namespace {
+
+struct ModeText {
+  int criterion;
+  const char* name;       // the value's name in the intermediate line
+  const char* mantel;     // top-list phrases by congruence measure
+  const char* procrustes;
+  const char* rv;
+};
+
+// Indexed by mode - 1.
+constexpr ModeText kModes[] = {
+    {16, "r(RE)", "Mantel correlation ro(RE)", "congruence in a symmetric Procrustes rotation ro(RE)",
+     "congruence measured by the RV coefficient r(RE)"},
+    {17, "r(XE.TR)", "partial Mantel correlation ro(XE.TR)",
+     "partial congruence in a partial Procrustes correlation ro(XE.TR)",
+     "partial congruence measured by a partial RV coefficient r(XE.TR)"},
+    {24, "r(SE)", "Mantel correlation ro(SE)", "congruence in a symmetric Procrustes rotation ro(SE)",
+     "congruence measured by the RV coefficient r(SE)"},
+    {18, "r(XZ)", "Mantel correlation ro(XZ)", "congruence in a symmetric Procrustes rotation ro(XZ)",
+     "congruence measured by the RV coefficient r(XZ)"},
+    {19, "r(TZ)", "Mantel correlation ro(TZ)", "congruence in a symmetric Procrustes rotation ro(TZ)",
+     "congruence measured by the RV coefficient r(TZ)"},
+    {20, "r(XZ.T)", "partial Mantel correlation ro(XZ.T)", "congruence in a partial Procrustes correlation ro(XZ.T)",
+     "partial congruence measured by a partial RV coefficient r(XZ.T)"},
+    {21, "r(XY)", "Mantel correlation ro(XY)", "congruence in a symmetric Procrustes rotation ro(XY)",
+     "congruence measured by the RV coefficient r(XY)"},
+    {22, "r(TY)", "Mantel correlation ro(TY)", "congruence in a symmetric Procrustes rotation ro(TY)",
+     "congruence measured by the RV coefficient r(TY)"},
+    {23, "r(XY.T)", "partial Mantel correlation ro(XY.T)", "congruence in a partial Procrustes correlation ro(XY.T)",
+     "partial congruence measured by a partial RV coefficient r(XY.T)"},
+};
+
+bool ValidMode(int mode) { return mode >= 1 && mode <= 9; }
+
+}  // namespace
+
+bool AlphaBetaModeAbsolute(int mode) { return mode == 2 || mode == 6 || mode == 9; }
+
+int AlphaBetaCriterion(int mode) { return ValidMode(mode) ? kModes[mode - 1].criterion : 0; }
+
+const char* AlphaBetaValueName(int mode) { return ValidMode(mode) ? kModes[mode - 1].name : ""; }
+
+std::string AlphaBetaTopListHeading(int mode, int optRo) {
+  if (!ValidMode(mode)) return "";
+  const ModeText& t = kModes[mode - 1];
+  const char* phrase = optRo == 2 ? t.procrustes : optRo == 3 ? t.rv : t.mantel;
+  return std::string("\n\nTrait subsets with maximum ") + phrase + ":\nTRC\toptimal subset of traits\n";
+}
+
+double AlphaBetaMantelValue(int mode, const AlphaBetaCorrelations& r) {
+  switch (mode) {
+    case 1:
+      return r.rER;
+    case 2: {
+      const float rER = static_cast<float>(r.rER), rXR = static_cast<float>(r.rXR), rTR = static_cast<float>(r.rTR);
+      const float a = PartialCorrelation(r.rXE, rXR, rER);
+      const float b = PartialCorrelation(r.rTE, rTR, rER);
+      const float c = PartialCorrelation(r.rXT, rXR, rTR);
+      return PartialCorrelation(a, c, b);
+    }
+    case 3:
+      return r.rES;
+    case 4:
+    case 7:
+      return r.rXZ;
+    case 5:
+    case 8:
+      return r.rTZ;
+    case 6:
+    case 9:
+      return PartialCorrelation(r.rXZ, r.rXT, r.rTZ);
+    default:
+      return 0;
+  }
+}
+
+void DarkDiversity(int communities, int otus, int columns, double** W0, double** X, const int* column, double* S,
+                   double* a, double* b) {
+  for (int c = 0; c < communities; ++c) {
+    int n = 0;
+    for (int i = 0; i < otus; ++i) {
+      const int k = column[i];
+      if (k < 0 || k >= columns || IsMissing(W0[c][i])) continue;
+      a[n] = W0[c][i];
+      b[n] = X[c][k];
+      ++n;
+    }
+    S[c] = SumAbsDeviations(n, a, b, false);
+  }
+}
+
+namespace {
+
+// Congruence measures other than Procrustes (2) and RV (3) are taken as the
+// Mantel correlation.
+bool MantelMeasure() { return opt_ro != 2 && opt_ro != 3; }
+bool Covariable() { return optCoVariable && nenv >= 1; }
+
+// The plain Mantel correlation (no two-community rule): 0 below 3
+// communities, where a single pair has no variance.
+double PlainCorr(int n, double** a, double** b) { return n >= 3 ? MatrixCorr(n, a, b) : 0.0; }
+
+class AlphaBetaSearch final : public RankCriterion {
+ public:
+  explicit AlphaBetaSearch(int mode) : mode_(mode) {}
+
+  RankMode Mode() const override { return AlphaBetaModeAbsolute(mode_) ? RankMode::kAbsolute : RankMode::kSigned; }
+  bool HasIntermediateHeading() const override { return false; }
+  bool SizeLineShowsGroups() const override { return true; }
+
+  void Prepare(const SearchOutput& out) override {
+    const bool mantel = MantelMeasure();
+    smoothed_ = mode_ >= 4;
+    usesTZ_ = mode_ == 5 || mode_ == 6 || mode_ == 8 || mode_ == 9;
+    usesXZ_ = mode_ == 4 || mode_ == 6 || mode_ == 7 || mode_ == 9;
+    usesXT_ = mode_ == 2 || mode_ == 6 || mode_ == 9;
+    needR_ = mode_ == 1 || mode_ == 2 || out.structures != nullptr;
+    // The E copy and DE only where something reads them: modes 1 to 3, and
+    // the co-variable's DC (which the E copy carries) in any mode.
+    hasE_ = nenv > 0 && (mode_ <= 3 || Covariable());
+    if (hasE_) {
+      eco_.Build(out.structures, "communities", !mantel && (mode_ == 1 || mode_ == 3));
+      rEC_ = static_cast<float>(eco_.rCE);
+    }
+    BuildCommunityMatrices(W0_);
+    RangeStates(nch, tcst, csm_Float, chtype, chrange);
+    B_ = BuildTraitMatrix();
+    PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
+    T_ = std::make_unique<TraitAverages<double>>(W0_.get(), B_.get());
+    if (smoothed_) {
+      // Z: co-occurrences as cross products, rows normalised; Y: weighted by
+      // the conditioning OTU's abundance.
+      const bool z = mode_ <= 6;
+      Z_ = OwnedMatrix<double>(ncsm, tcst);
+      BealsSmoothing(ncsm, tcst, W0_.get(), W0_.get(), Z_.get(), BealsIncludeOpt, z ? 2 : 1, z);
+      DZ_ = OwnedMatrix<double>(ncsm, ncsm);
+      NominalReseNonHier(ncsm, tcst, Z_.get(), DZ_.get(), rese_opt);
+      if (mantel) dz_.Fix(ncsm, DZ_.get());
+      else zSide_.Fix(opt_ro, ncsm, tcst, Z_.get());
+    }
+    TypeOptions o = SessionTypeOptions();
+    o.otuResemblance = reseCSTopt == 2 ? 2 : 1;
+    o.distance = reseCSTopt != 1;
+    o.clusterAllOtus = false;
+    o.communityResemblance = mantel && mode_ != 1 && mode_ != 3;
+    o.keepS = needR_ || out.structures != nullptr;
+    types_ = std::make_unique<TypeBuilder<double>>(o, W0_.get(), B_.get());
+    const int c = std::max(ncsm, 0), n = std::max(tcst, 0);
+    R_ = OwnedVector<double>(c);
+    Rcol_ = OwnedMatrix<double>(c, 1);
+    DR_ = OwnedMatrix<double>(c, c);
+    if (mode_ == 3) {
+      dark_ = OwnedVector<double>(c);
+      darkCol_ = OwnedMatrix<double>(c, 1);
+      DS_ = OwnedMatrix<double>(c, c);
+      columns_ = OwnedVector<int>(n);
+      workA_ = OwnedVector<double>(n);
+      workB_ = OwnedVector<double>(n);
+    }
+    if (out.structures) {
+      blocks_.Allocate();
+      residuals_ = OwnedMatrix<double>(c, c);
+    }
+  }
+
+  void WriteSettings(std::FILE* fp) override {
+    std::fprintf(fp, "Trait-based approach: %s\n", OptionText(traitBasedOptInfo, traitBasedOpt - 1));
+    WriteUnitTotalLines(fp);
+    std::fprintf(fp, "Trait ranking criterion (TRC): %s\t%s\n", OptionText(opt_structInfo, opt_struct - 1),
+                 OptionText(opt_roInfo, opt_ro - 1));
+    std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, opt_ro - 1));
+    if (Covariable())
+      std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n", envLabel[nenv - 1]);
+    if (WritePoolingLines(fp)) WriteOtuResemblanceLines(fp);
+    std::fprintf(fp, "Rao entropy based on traits computed on square root transformed dissimilarities? %s\n",
+                 OptionText(YesNotInfo, sqrtDissimOpt_RaoTraits ? 1 : 0));
+    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
+    std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, fuzzy));
+    if (MantelMeasure()) {
+      std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, rese_opt - 1));
+    } else {
+      std::fprintf(fp,
+                   "For partial matrix correlations, the factor (f) for limiting the number of predictors in PCA "
+                   "regression in relation to sample size n (number of predictors = n/f): %g\n",
+                   overfitFactorPCARegr);
+    }
+    if (printRankIntermedResults == 'y') std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", sDigits + 6, "TRC");
+  }
+
+  void WriteTopListHeading(std::FILE* fp) override {
+    std::fputs(AlphaBetaTopListHeading(mode_, opt_ro).c_str(), fp);
+  }
+
+  void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
+    std::FILE* st = out.structures;
+    const bool mantel = MantelMeasure();
+    const bool covariable = hasE_ && eco_.covariable();
+    // E1 and the correlations of T, once per subset.
+    T_->Distance(subset, 6);
+    double** DT = T_->DT();
+    AlphaBetaCorrelations r;
+    float rTC = 0;
+    if (mantel && covariable) rTC = static_cast<float>(eco_.dc.Corr(DT));
+    if (mantel && mode_ == 2 && hasE_) {
+      r.rTE = static_cast<float>(eco_.de.Corr(DT));
+      if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC_);
+    }
+    if (usesTZ_)
+      r.rTZ = static_cast<float>(mantel ? dz_.Corr(DT) : zSide_.Coeff(nch, T_->SubsetNormalised(subset)));
+    if (st) T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
+    // E2.
+    types_->Resemblance(subset);
+    if (st && types_->needsS())
+      PrintSimilarityBlock(st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, *types_,
+                           true);
+    // E3, with R once per subset at its first number of types.
+    bool haveR = false;
+    types_->ForEachTypeCount(subset, [&](int g) {
+      if (mode_ == 3 && g != tcst) return;
+      if (needR_ && !haveR) {
+        RaoEquivalents(r, DT);
+        haveR = true;
+      }
+      const double value = Value(subset, g, r, rTC);
+      if (out.intermediate) {
+        std::fprintf(out.result, "%s=\t", AlphaBetaValueName(mode_));
+        PrintValueG(out.result, value);
+        std::fprintf(out.result, "\tTraits:\t");
+        PrintSubsetLabels(out.result, subset);
+        std::fprintf(out.result, "\n");
+      }
+      if (st) WriteTypeBlocks(st, g, DT);
+      best.Offer(value, g);
+    });
+  }
+
+ private:
+  // R of every community, DR and the plain correlations of DR with DE and DT.
+  void RaoEquivalents(AlphaBetaCorrelations& r, double** DT) {
+    RaoPrepared rao(tcst, types_->S(), reseCSTopt != 1, sqrtDissimOpt_RaoTraits);
+    for (int c = 0; c < ncsm; ++c) {
+      R_[c] = 1.0 / (1.0 - rao.Index(W0_[c]));
+      Rcol_[c][0] = R_[c];
+    }
+    AbsValFunctionMV(ncsm, R_.get(), DR_.get());
+    if (!MantelMeasure()) return;
+    r.rER = hasE_ ? PlainCorr(ncsm, eco_.data.DE.get(), DR_.get()) : 0.0;
+    r.rTR = PlainCorr(ncsm, DT, DR_.get());
+  }
+
+  double Value(const TraitSubset& subset, int g, AlphaBetaCorrelations& r, float rTC) {
+    double** X = types_->X();
+    const bool mantel = MantelMeasure();
+    const bool covariable = hasE_ && eco_.covariable();
+    if (mode_ == 1) {
+      if (!hasE_) return 0;
+      return mantel ? r.rER : eco_.congruence.Coeff(1, Rcol_.get());
+    }
+    if (mode_ == 3) {
+      // The user's partition stays over the search: its columns once.
+      if (types_->clustering() || !columnsFixed_) {
+        const std::vector<int> distinct = groups_detail::DistinctLabels(tcst, types_->partition());
+        groups_detail::LabelRanks(tcst, types_->partition(), distinct, columns_.get());
+        columnsFixed_ = !types_->clustering();
+      }
+      DarkDiversity(ncsm, tcst, g, W0_.get(), X, columns_.get(), dark_.get(), workA_.get(), workB_.get());
+      for (int c = 0; c < ncsm; ++c) darkCol_[c][0] = dark_[c];
+      EucliDistMV(ncsm, 1, darkCol_.get(), DS_.get());
+      if (!hasE_) return 0;
+      if (!mantel) return eco_.congruence.Coeff(1, darkCol_.get());
+      r.rES = PlainCorr(ncsm, eco_.data.DE.get(), DS_.get());
+      return r.rES;
+    }
+    if (!mantel) {
+      const ControlMatrix traits{nch, subset.selected, T_->Normalised()};
+      switch (mode_) {
+        case 2: {
+          if (!hasE_) return 0;
+          const ControlMatrix controls[] = {traits, ControlMatrix{1, nullptr, Rcol_.get()}};
+          return PartialMatrixCorrelation(ncsm, g, eco_.data.variables, X, eco_.data.E.get(), opt_ro,
+                                          overfitFactorPCARegr, std::span<const ControlMatrix>(controls), &workspace_);
+        }
+        case 4:
+        case 7:
+          return static_cast<float>(zSide_.Coeff(g, X));
+        case 5:
+        case 8:
+          return r.rTZ;
+        default:
+          return PartialMatrixCorrelation(ncsm, g, tcst, X, Z_.get(), opt_ro, overfitFactorPCARegr,
+                                          std::span<const ControlMatrix>(&traits, 1), &workspace_);
+      }
+    }
+    double** DX = types_->DX();
+    float rXC = 0;
+    if (covariable && (mode_ == 2 || usesXT_)) rXC = static_cast<float>(eco_.dc.Corr(DX));
+    if (mode_ == 2 && hasE_) {
+      r.rXE = static_cast<float>(eco_.de.Corr(DX));
+      if (covariable) r.rXE = PartialCorrelation(r.rXE, rXC, rEC_);
+      r.rXR = PlainCorr(ncsm, DX, DR_.get());
+    }
+    if (usesXT_) {
+      r.rXT = static_cast<float>(CommunityCorr(ncsm, T_->DT(), DX));
+      if (covariable) r.rXT = PartialCorrelation(r.rXT, rXC, rTC);
+    }
+    if (usesXZ_) r.rXZ = static_cast<float>(dz_.Corr(DX));
+    return AlphaBetaMantelValue(mode_, r);
+  }
+
+  void WriteTypeBlocks(std::FILE* st, int g, double** DT) {
+    blocks_.Write(st, *types_, g);
+    const bool mantel = MantelMeasure();
+    const bool withDX = mantel && mode_ != 1 && mode_ != 3;
+    if (mantel) {
+      std::fprintf(st,
+                   "\nResemblance matrix DR comparing communities based on their Rao entropy expressed as "
+                   "equivalent numbers of OTUs (Kembry 2007): \n");
+      PrintResemblanceBlock(st, ncsm, DR_.get());
+      std::fprintf(st, "\n");
+      if (withDX) {
+        std::fprintf(st, "Resemblance matrix between communities based on composition of types (matrix X):\n");
+        PrintResemblanceBlock(st, ncsm, types_->DX());
+      }
+    }
+    std::fprintf(st, "Group sizes:\t");
+    for (int k = 0; k < g; ++k) std::fprintf(st, "%d\t", blocks_.sizes()[k]);
+    std::fprintf(st, "\n");
+    if (withDX) WriteResidualsBlock(st, ncsm, DT, types_->DX(), residuals_.get());
+  }
+
+  int mode_;
+  bool smoothed_ = false, usesTZ_ = false, usesXZ_ = false, usesXT_ = false, needR_ = false, hasE_ = false;
+  FixedEcosystem<double, double> eco_;
+  float rEC_ = 0;
+  OwnedMatrix<double> W0_;
+  OwnedMatrix<float> B_;
+  std::unique_ptr<TraitAverages<double>> T_;
+  std::unique_ptr<TypeBuilder<double>> types_;
+  OwnedMatrix<double> Z_, DZ_;
+  FixedCommunityCorr dz_;
+  ConfigurationFixedSide zSide_;
+  OwnedVector<double> R_, dark_, workA_, workB_;
+  OwnedMatrix<double> Rcol_, DR_, darkCol_, DS_;
+  OwnedVector<int> columns_;
+  bool columnsFixed_ = false;
+  PartialMatrixWorkspace workspace_;
+  TypeBlocks blocks_;
+  OwnedMatrix<double> residuals_;
+};
+
+}  // namespace
+
+void ChRankAlphaBetaDivergence(int mode) {
+  HandleEventInfoWhere("ChRankAlphaBetaDivergence");
+  if (!ValidMode(mode)) return;
+  AlphaBetaSearch criterion(mode);
+  RunTraitSubsetSearch(criterion);
+}

@@ -1,0 +1,196 @@
+// Ranking traits (V then K) by the alpha and beta divergence, dark diversity
+// and smoothed-composition criteria 16 to 24, end to end on fixture K: every
+// value against R (tests/reference/traitrank_fixture_k_divergence.R), the
+// layout against golden files (tests/e2e/trait_ranking/, the date-and-time
+// and elapsed-time lines masked), and the refusal of criterion 24 when the
+// types pool OTUs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.hpp"
+#include "e2e/run_binary.hpp"
+#include "traitrank/fixture_k_divergence_reference.hpp"
+#include "traitrank/result_text.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource(VELDRA_SOURCE_DIR);
+
+// Fixture K as raw files, imported into session fixK.
+void ImportFixtureK(const e2e::Session& s) {
+  s.Write("K_B.txt", "1 1 10\n2 0 -999\n4 1 14\n7 1 18\n11 0 11\nq1 b q2\n");
+  s.Write("K_W.txt", "2 0 1 0\n1 1 0 0\n0 3 1 1\n0 1 2 4\n1 0 2 1\nc1 c2 c3 c4\n");
+  s.Write("K_E.txt", "1 0\n2 1\n4 1\n5 3\ne1 e2\n");
+  const e2e::RunResult r = s.Run("N\nfixK\n1\nK_B.txt\n0\nK_W.txt\n0\n1\nK_E.txt\n5\n3\n2\n2\nk\n3 1 3\ny\n0\n"
+                                 "4\n2\n2\n2\n2\n1\nN\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(s.Exists("fixKFormda.txt"));
+}
+
+const char* Suffix(int criterion) {
+  switch (criterion) {
+    case 16: return "ChRank_AlphaDivergence.txt";
+    case 17: return "ChRank_BetaDivergence.txt";
+    case 18: return "ChRank_roXZ.txt";
+    case 19: return "ChRank_roTZ.txt";
+    case 20: return "ChRank_roXZ_T.txt";
+    case 21: return "ChRank_roXY.txt";
+    case 22: return "ChRank_roTY.txt";
+    case 23: return "ChRank_roXY_T.txt";
+    default: return "ChRank_DarkDiversity.txt";
+  }
+}
+
+const char* ValueName(int criterion) {
+  switch (criterion) {
+    case 16: return "r(RE)";
+    case 17: return "r(XE.TR)";
+    case 18: return "r(XZ)";
+    case 19: return "r(TZ)";
+    case 20: return "r(XZ.T)";
+    case 21: return "r(XY)";
+    case 22: return "r(TY)";
+    case 23: return "r(XY.T)";
+    default: return "r(SE)";
+  }
+}
+
+// The answers of K up to the types' questions: the criterion, the types typed
+// on the keyboard, fuzzy belonging, Mantel and (except for 16) the Euclidean
+// distance between communities, all traits, W as it is.
+std::string SettingsAnswers(int criterion, const std::string& types, int fuzzy = 1, int measure = 1) {
+  std::string a = std::to_string(criterion) + "\nk\n" + types + "\n" + std::to_string(fuzzy) + "\n" +
+                  std::to_string(measure) + "\n";
+  if (criterion != 16 && measure == 1) a += "6\n";
+  return a + "1\nn\n";
+}
+
+// Runs K with the settings answers, then the size bounds and whether to print
+// the intermediate lines; returns the result file ("" when there is none).
+std::string RunRanking(const e2e::Session& s, int criterion, const std::string& settings, int minSize, int maxSize,
+                       char intermediate) {
+  const e2e::RunResult r = s.Run("O\nfixK\nV\nK\n" + settings + std::to_string(minSize) + "\n" +
+                                 std::to_string(maxSize) + "\n" + intermediate + "\n\nC\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string file = std::string("fixK") + Suffix(criterion);
+  EXPECT_NE(r.out.find("\n\nResults on file " + file + "\n"), std::string::npos) << r.out;
+  return s.Exists(file) ? s.Read(file) : std::string();
+}
+
+// The intermediate lines "name=\tvalue\tTraits:\tlabels".
+std::vector<traitrank_test::Candidate> ValueLines(const std::string& text, const std::string& name) {
+  std::vector<traitrank_test::Candidate> out;
+  for (const std::string& line : traitrank_test::Lines(text)) {
+    const std::vector<std::string> f = traitrank_test::Fields(line);
+    if (f.size() < 4 || f[0] != name + "=" || f[2] != "Traits:") continue;
+    out.push_back({{std::atof(f[1].c_str())}, traitrank_test::LabelsFrom(f, 3)});
+  }
+  return out;
+}
+
+std::string Masked(const std::string& text) {
+  std::string out;
+  for (const std::string& line : traitrank_test::Lines(e2e::MaskTimes(text)))
+    out += (line.rfind("Elapsed time:", 0) == 0 ? std::string("Elapsed time: <masked>") : line) + "\n";
+  return out;
+}
+
+std::string Golden(const std::string& name) {
+  return test_common::ReadWholeFile(kSource / "tests/e2e/trait_ranking" / name);
+}
+
+TEST(TraitRankingDivergence, FixtureKThroughTheDialogMatchesRAndTheGoldenFiles) {
+  e2e::Session s;
+  ImportFixtureK(s);
+  for (int c = 0; c < 9; ++c) {
+    const int criterion = traitrank_test::kDivergenceCriteria[c];
+    SCOPED_TRACE(criterion);
+    const std::string types = criterion == 24 ? "1 2 3 4 5" : "1 1 2 2 3";
+    const std::string text = RunRanking(s, criterion, SettingsAnswers(criterion, types), 1, 3, 'y');
+    const std::vector<traitrank_test::Candidate> got = ValueLines(text, ValueName(criterion));
+    ASSERT_EQ(got.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(got[i].labels, traitrank_test::kDivergenceSubsets[i]);
+      EXPECT_NEAR(got[i].values[0], traitrank_test::kDivergenceValues[i][c], 2e-5);
+    }
+    const std::string golden = "fixK_criterion" + std::to_string(criterion) + ".txt";
+    EXPECT_EQ(Masked(text), Golden(golden));
+  }
+}
+
+TEST(TraitRankingDivergence, ProcrustesAndRvOfAllThreeTraits) {
+  struct Case {
+    int criterion, measure;
+    double expected;
+  };
+  const Case cases[] = {{16, 3, 0.113903}, {16, 2, 0.328198}, {17, 3, 0.864211}, {17, 2, 0.939432},
+                        {18, 3, 0.908722}, {20, 2, 0.797372}, {22, 3, 0.789075}, {23, 2, 0.803936},
+                        {24, 3, 0.090774}, {24, 2, 0.292988}};
+  e2e::Session s;
+  ImportFixtureK(s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
+    const std::string types = c.criterion == 24 ? "1 2 3 4 5" : "1 1 2 2 3";
+    const std::string text = RunRanking(s, c.criterion, SettingsAnswers(c.criterion, types, 1, c.measure), 3, 3, 'y');
+    const std::vector<traitrank_test::Candidate> got = ValueLines(text, ValueName(c.criterion));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0].values[0], c.expected, 2e-5);
+    EXPECT_NE(text.find("(number of predictors = n/f): 2\n"), std::string::npos);
+  }
+}
+
+TEST(TraitRankingDivergence, CrispTypesAndTheStructuresFileLeaveTheResults) {
+  e2e::Session s;
+  ImportFixtureK(s);
+  // Crisp belonging, every OTU its own type: X = W, S = 0, r(SE) = 0.
+  const std::string crisp = RunRanking(s, 24, SettingsAnswers(24, "1 2 3 4 5", 0), 1, 3, 'y');
+  const std::vector<traitrank_test::Candidate> zero = ValueLines(crisp, "r(SE)");
+  ASSERT_EQ(zero.size(), 7u);
+  for (const auto& c : zero) EXPECT_EQ(c.values[0], 0.0);
+  // The preference file with saveStruct y (its 16th line): the same result.
+  for (int criterion : {17, 21, 24}) {
+    SCOPED_TRACE(criterion);
+    const std::string types = criterion == 24 ? "1 2 3 4 5" : "1 1 2 2 3";
+    std::filesystem::remove(s.dir() / "VELDRA.prf");  // default preferences: saveStruct n
+    const std::string plain = Masked(RunRanking(s, criterion, SettingsAnswers(criterion, types), 1, 3, 'n'));
+    EXPECT_TRUE(ValueLines(plain, ValueName(criterion)).empty());
+    s.Write("VELDRA.prf",
+            "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n"
+            "6\ny\nn\nn\n1\n1\n0\n1\n2\n1\n0\ntime\n");
+    const std::string structures = Masked(RunRanking(s, criterion, SettingsAnswers(criterion, types), 1, 3, 'n'));
+    EXPECT_EQ(structures, plain);
+    ASSERT_TRUE(s.Exists("fixKStr.txt"));
+    EXPECT_NE(s.Read("fixKStr.txt").find("Group sizes:\t"), std::string::npos);
+    std::filesystem::remove(s.dir() / "fixKStr.txt");
+  }
+}
+
+TEST(TraitRankingDivergence, DarkDiversityIsRefusedWhenTypesPoolOtus) {
+  e2e::Session s;
+  ImportFixtureK(s);
+  // No subset sizes, no result file, no key: the community menu again.
+  const e2e::RunResult r = s.Run("O\nfixK\nV\nK\n" + SettingsAnswers(24, "1 1 2 2 3") + "C\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t refusal =
+      r.out.find("\nCriterion 24 (dark diversity) needs every OTU as its own type: 3 types for 5 OTUs.\n");
+  ASSERT_NE(refusal, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Minimum number of traits", refusal), std::string::npos);
+  EXPECT_EQ(r.out.find("Results on file"), std::string::npos);
+  EXPECT_FALSE(s.Exists("fixKChRank_DarkDiversity.txt"));
+  // Every OTU its own type: accepted.
+  const e2e::RunResult ok = s.Run("O\nfixK\nV\nK\n" + SettingsAnswers(24, "1 2 3 4 5") + "3\n3\nn\n\nC\nC\nX\n");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out.find("needs every OTU"), std::string::npos);
+  EXPECT_NE(ok.out.find("Results on file fixKChRank_DarkDiversity.txt"), std::string::npos);
+  ASSERT_TRUE(s.Exists("fixKChRank_DarkDiversity.txt"));
+  EXPECT_NE(s.Read("fixKChRank_DarkDiversity.txt").find("with 3 traits: \t-0.268676   \t5 groups\tq1\tb \tq2\t\n"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,491 @@
+// The alpha and beta divergence and smoothed-composition searches (criteria
+// 16 to 24) on fixture K and small hand-made cases. Reference values:
+// tests/reference/traitrank_fixture_k_divergence.R (vegan::beals, ade4::divc,
+// ade4::RV.rtest, vegan::protest, cluster::daisy).
+#include "traitrank/alpha_beta_divergence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/arrays.hpp"
+#include "base/recovery.hpp"
+#include "common/temp_folder.hpp"
+#include "session/globals.hpp"
+#include "traitrank/fixture_k_divergence_reference.hpp"
+#include "traitrank/search.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace {
+
+using namespace traitrank_test;
+
+struct CriterionRow {
+  int criterion, mode;
+  const char* suffix;
+};
+// The criteria, their modes and result files.
+constexpr CriterionRow kCriteria[] = {
+    {16, 1, "ChRank_AlphaDivergence.txt"}, {17, 2, "ChRank_BetaDivergence.txt"}, {24, 3, "ChRank_DarkDiversity.txt"},
+    {18, 4, "ChRank_roXZ.txt"},            {19, 5, "ChRank_roTZ.txt"},           {20, 6, "ChRank_roXZ_T.txt"},
+    {21, 7, "ChRank_roXY.txt"},            {22, 8, "ChRank_roTY.txt"},           {23, 9, "ChRank_roXY_T.txt"},
+};
+
+const CriterionRow& RowOf(int criterion) {
+  for (const CriterionRow& r : kCriteria)
+    if (r.criterion == criterion) return r;
+  return kCriteria[0];
+}
+
+// Fixture K as the ranking dialogs leave it for `criterion` (fuzzy, Mantel,
+// Euclidean distance, user's types, all sizes, intermediate lines).
+void InstallCriterion(const SessionData& d, int criterion) {
+  Install(d, 9);
+  opt_struct = criterion;
+  whichChorder = sessionName + RowOf(criterion).suffix;
+}
+
+std::string RunAlphaBeta(int criterion) {
+  ChRankAlphaBetaDivergence(RowOf(criterion).mode);
+  return test_common::ReadWholeFile(whichChorder);
+}
+
+SessionData OwnTypes(std::vector<int> labels = {1, 2, 3, 4, 5}) {
+  SessionData d = FixtureK();
+  d.partition = std::move(labels);
+  return d;
+}
+
+// The intermediate lines "name=\tvalue\tTraits:\tlabels".
+std::vector<Candidate> ValueLines(const std::string& text, const std::string& name) {
+  std::vector<Candidate> out;
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() < 4 || f[0] != name + "=" || f[2] != "Traits:") continue;
+    out.push_back({{f[1] == "NA" ? std::nan("") : std::atof(f[1].c_str())}, LabelsFrom(f, 3)});
+  }
+  return out;
+}
+
+TEST(AlphaBetaFixtureK, EveryCriterionMatchesTheReferenceForEverySubset) {
+  for (int c = 0; c < 9; ++c) {
+    const int criterion = kDivergenceCriteria[c];
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    InstallCriterion(criterion == 24 ? OwnTypes() : FixtureK(), criterion);
+    const std::vector<Candidate> got =
+        ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode));
+    ASSERT_EQ(got.size(), 7u);
+    for (int s = 0; s < 7; ++s) {
+      EXPECT_EQ(got[s].labels, kDivergenceSubsets[s]);
+      EXPECT_NEAR(got[s].values[0], kDivergenceValues[s][c], 2e-5) << kDivergenceSubsets[s];
+    }
+  }
+}
+
+TEST(AlphaBetaFixtureK, DarkDiversityPairsByTheLabelsOrder) {
+  // The labels' order, not the OTUs', decides the columns: (3, 1, 2, 5, 4)
+  // gives the same S, hence the same values.
+  test_common::TempFolder folder;
+  InstallCriterion(OwnTypes({3, 1, 2, 5, 4}), 24);
+  const std::string text = RunAlphaBeta(24);
+  const std::vector<Candidate> got = ValueLines(text, "r(SE)");
+  ASSERT_EQ(got.size(), 7u);
+  for (int s = 0; s < 7; ++s) EXPECT_NEAR(got[s].values[0], kDivergenceValues[s][8], 2e-5) << kDivergenceSubsets[s];
+  EXPECT_NE(text.find("with 3 traits: \t-0.268676   \t5 groups\tq1\tb \tq2\t\n"), std::string::npos);
+}
+
+TEST(AlphaBetaFixtureK, DarkDiversityIsZeroUnderCrispBelongingAndNotEvaluatedWithPooledTypes) {
+  {
+    // X = W: S is 0 everywhere, r(SE) 0 (a constant matrix); the signed top
+    // list stays empty.
+    test_common::TempFolder folder;
+    InstallCriterion(OwnTypes(), 24);
+    fuzzy = 0;
+    const std::string text = RunAlphaBeta(24);
+    for (const Candidate& c : ValueLines(text, "r(SE)")) EXPECT_EQ(c.values[0], 0.0);
+    EXPECT_TRUE(TopList(text, "Trait subsets with maximum Mantel correlation ro(SE):").empty());
+    // RV of a constant S: not a number, printed NA, never a best.
+    opt_ro = 3;
+    const std::string rv = RunAlphaBeta(24);
+    for (const Candidate& c : ValueLines(rv, "r(SE)")) EXPECT_TRUE(std::isnan(c.values[0]));
+    EXPECT_NE(rv.find("with 1 traits: \t-1.79769e+308\t0 groups\tnone\n"), std::string::npos);
+  }
+  {
+    // Types that pool OTUs: no number of types is evaluated.
+    test_common::TempFolder folder;
+    InstallCriterion(FixtureK(), 24);
+    const std::string text = RunAlphaBeta(24);
+    EXPECT_TRUE(ValueLines(text, "r(SE)").empty());
+    EXPECT_NE(text.find("with 3 traits: \t-1.79769e+308\t0 groups\tnone\n"), std::string::npos);
+  }
+}
+
+TEST(AlphaBetaFixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
+  struct Case {
+    int criterion;
+    double rv, procrustes;
+  };
+  const Case cases[] = {{16, 0.113903, 0.328198}, {18, 0.908722, 0.928805}, {19, 0.831994, 0.927692},
+                        {21, 0.884326, 0.924589}, {22, 0.789075, 0.912772}, {17, 0.864211, 0.939432},
+                        {20, 0.659787, 0.797372}, {23, 0.665598, 0.803936}};
+  for (const Case& c : cases) {
+    for (int measure : {3, 2}) {
+      SCOPED_TRACE(testing::Message() << c.criterion << " / " << measure);
+      test_common::TempFolder folder;
+      InstallCriterion(FixtureK(), c.criterion);
+      opt_ro = measure;
+      nMinTraitsChRank = nMaxTraitsChRank = 3;
+      const std::vector<Candidate> got = ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode));
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_NEAR(got[0].values[0], measure == 3 ? c.rv : c.procrustes, 2e-5);
+    }
+  }
+  test_common::TempFolder folder;
+  InstallCriterion(OwnTypes(), 24);
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  opt_ro = 3;
+  EXPECT_NEAR(ValueLines(RunAlphaBeta(24), "r(SE)").at(0).values[0], 0.090774, 2e-5);
+  opt_ro = 2;
+  EXPECT_NEAR(ValueLines(RunAlphaBeta(24), "r(SE)").at(0).values[0], 0.292988, 2e-5);
+}
+
+TEST(AlphaBetaFixtureK, CovariableRemovedFromTheCorrelationsWithEAndT) {
+  // (3, 1, 4, 2) as a third variable: r(TE), r(XE) and r(XT) become their
+  // partials on DC; the correlations with R and Z stay.
+  const std::map<int, double> expected = {{17, -0.282275}, {20, 0.532552}};
+  for (const auto& [criterion, value] : expected) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    SessionData d = FixtureK();
+    const float covariable[] = {3, 1, 4, 2};
+    for (int i = 0; i < 4; ++i) d.E[i].push_back(covariable[i]);
+    d.envTypes.push_back(3);
+    InstallCriterion(d, criterion);
+    optCoVariable = true;
+    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    saveStruct = 'y';
+    const std::string text = RunAlphaBeta(criterion);
+    EXPECT_NEAR(ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode)).at(0).values[0], value, 2e-5);
+    EXPECT_NE(text.find("Effect of variable e3 removed by partial Mantel correlation.\n"), std::string::npos);
+    EXPECT_NE(folder.Read("fixKStr.txt").find("based on one (the last) environmental co-variable"), std::string::npos);
+  }
+}
+
+TEST(AlphaBetaFixtureK, PreferencesOfTheRaoEntropyAndTheBealsSmoothing) {
+  test_common::TempFolder folder;
+  InstallCriterion(FixtureK(), 16);
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  sqrtDissimOpt_RaoTraits = false;
+  const std::string text = RunAlphaBeta(16);
+  EXPECT_NEAR(ValueLines(text, "r(RE)").at(0).values[0], -0.444114, 2e-5);
+  EXPECT_NE(text.find("Rao entropy based on traits computed on square root transformed dissimilarities? not\n"),
+            std::string::npos);
+  InstallCriterion(FixtureK(), 21);
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  BealsIncludeOpt = false;
+  EXPECT_NEAR(ValueLines(RunAlphaBeta(21), "r(XY)").at(0).values[0], 0.815829, 2e-5);
+}
+
+TEST(AlphaBetaFixtureK, BestPerSizeAndTopListByKind) {
+  struct Case {
+    int criterion;
+    std::vector<std::string> perSize;
+    std::vector<double> perSizeValue;
+    std::vector<std::string> top;
+  };
+  const Case cases[] = {
+      // Signed: only values above 0 enter the top list.
+      {16, {"q2", "b q2", "q1 b q2"}, {0.164722, -0.135308, -0.381148}, {"q2", "b"}},
+      // By magnitude, printed with the sign.
+      {17, {"b", "b q2", "q1 b q2"}, {0.990982, 0.724108, -0.319043},
+       {"b", "q2", "b q2", "q1 b", "q1 q2", "q1 b q2", "q1"}},
+      {20, {"q1", "b q2", "q1 b q2"}, {0.910489, -0.877662, 0.507171},
+       {"q1", "b q2", "q1 q2", "q1 b", "b", "q1 b q2", "q2"}},
+      {18, {"b", "q1 b", "q1 b q2"}, {0.842426, 0.824121, 0.827315},
+       {"b", "q1 b q2", "q1 b", "q1 q2", "b q2", "q2", "q1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.criterion);
+    test_common::TempFolder folder;
+    InstallCriterion(FixtureK(), c.criterion);
+    const std::string text = RunAlphaBeta(c.criterion);
+    const std::vector<Candidate> sizes = PerSize(text);
+    ASSERT_EQ(sizes.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(sizes[k].labels, c.perSize[k]);
+      EXPECT_NEAR(sizes[k].values[0], c.perSizeValue[k], 2e-5);
+    }
+    const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum ");
+    ASSERT_EQ(top.size(), c.top.size());
+    for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(top[i].labels, c.top[i]) << i;
+  }
+}
+
+TEST(AlphaBetaKinds, PartialCriteriaAreComparedByMagnitude) {
+  for (const CriterionRow& r : kCriteria) {
+    const bool partial = r.criterion == 17 || r.criterion == 20 || r.criterion == 23;
+    EXPECT_EQ(AlphaBetaModeAbsolute(r.mode), partial) << r.criterion;
+    EXPECT_EQ(AlphaBetaCriterion(r.mode), r.criterion);
+  }
+  EXPECT_EQ(AlphaBetaCriterion(0), 0);
+  EXPECT_EQ(AlphaBetaCriterion(10), 0);
+  EXPECT_STREQ(AlphaBetaValueName(10), "");
+}
+
+TEST(AlphaBetaHeadings, TopListHeadingPerModeAndMeasure) {
+  struct Case {
+    int mode, measure;
+    const char* phrase;
+  };
+  const Case cases[] = {
+      {1, 1, "Mantel correlation ro(RE)"},
+      {1, 2, "congruence in a symmetric Procrustes rotation ro(RE)"},
+      {1, 3, "congruence measured by the RV coefficient r(RE)"},
+      {2, 1, "partial Mantel correlation ro(XE.TR)"},
+      {2, 2, "partial congruence in a partial Procrustes correlation ro(XE.TR)"},
+      {2, 3, "partial congruence measured by a partial RV coefficient r(XE.TR)"},
+      {3, 1, "Mantel correlation ro(SE)"},
+      {6, 2, "congruence in a partial Procrustes correlation ro(XZ.T)"},
+      {8, 3, "congruence measured by the RV coefficient r(TY)"},
+      {9, 1, "partial Mantel correlation ro(XY.T)"},
+      {9, 3, "partial congruence measured by a partial RV coefficient r(XY.T)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AlphaBetaTopListHeading(c.mode, c.measure),
+              std::string("\n\nTrait subsets with maximum ") + c.phrase + ":\nTRC\toptimal subset of traits\n");
+  const char* names[] = {"r(RE)", "r(XE.TR)", "r(SE)", "r(XZ)", "r(TZ)", "r(XZ.T)", "r(XY)", "r(TY)", "r(XY.T)"};
+  for (int mode = 1; mode <= 9; ++mode) EXPECT_STREQ(AlphaBetaValueName(mode), names[mode - 1]);
+}
+
+TEST(AlphaBetaHeadings, ReportHeaderOfTheSearch) {
+  test_common::TempFolder folder;
+  InstallCriterion(FixtureK(), 16);
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  const std::string text = RunAlphaBeta(16);
+  const std::string header =
+      "Formatted data: fixKFormda.txt \n"
+      "Trait-based approach: ";
+  EXPECT_NE(text.find(header), std::string::npos);
+  EXPECT_NE(text.find("Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
+                      "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n"
+                      "Trait ranking criterion (TRC): 16 (alpha divergence: ro(RE))\t"),
+            std::string::npos);
+  EXPECT_NE(text.find("Partition of OTUs into types specified by the user:\n1\t1\t2\t2\t3\t\n"
+                      "Resemblance function between OTUs: "),
+            std::string::npos);
+  EXPECT_NE(text.find("Rao entropy based on traits computed on square root transformed dissimilarities? yes\n"
+                      "Ranking algorithm: "),
+            std::string::npos);
+  EXPECT_NE(text.find("\nTRC         \tGroups\tTrait subset used:\n"
+                      "r(RE)=\t-0.381147\tTraits:\tq1\tb \tq2\t\n"
+                      "Ranking criterion value, groups and optimal subset with 3 traits: \t-0.381147   \t3 "
+                      "groups\tq1\tb \tq2\t\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find("considered"), std::string::npos);  // no trait line
+  EXPECT_NE(text.find("\n\nTrait subsets with maximum Mantel correlation ro(RE):\nTRC\toptimal subset of traits\n\n"
+                      "\nTrait subsets with maximum rank for each number of traits:\n"),
+            std::string::npos);
+  // Under RV the factor of the PCA regression replaces the resemblance line.
+  opt_ro = 3;
+  const std::string rv = RunAlphaBeta(16);
+  EXPECT_EQ(rv.find("Resemblance option between communities"), std::string::npos);
+  EXPECT_NE(rv.find("(number of predictors = n/f): 2\n"), std::string::npos);
+  // Without intermediate lines, neither their heading nor any line.
+  printRankIntermedResults = 'n';
+  const std::string quiet = RunAlphaBeta(16);
+  EXPECT_EQ(quiet.find("TRC         \tGroups"), std::string::npos);
+  EXPECT_EQ(quiet.find("r(RE)=\t"), std::string::npos);
+}
+
+TEST(AlphaBetaEdgeCases, TwoCommunities) {
+  SessionData d = OwnTypes();
+  d.W.resize(2);
+  d.E.resize(2);
+  struct Case {
+    int criterion;
+    double expected;
+  };
+  // r(XZ) and r(TZ) by the two-community rule with the entries [0][1]
+  // (R: DX 1.208828, DZ 0.652973, DT 0.442748); r(RE) and r(SE) plain, 0.
+  const Case cases[] = {{16, 0}, {24, 0}};
+  for (const Case& c : cases) {
+    test_common::TempFolder folder;
+    InstallCriterion(d, c.criterion);
+    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    EXPECT_EQ(ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode)).at(0).values[0], c.expected);
+  }
+  d.partition = {1, 1, 2, 2, 3};
+  const Case rule[] = {{18, 0.540170}, {19, 0.678049}};
+  for (const Case& c : rule) {
+    test_common::TempFolder folder;
+    InstallCriterion(d, c.criterion);
+    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    EXPECT_NEAR(ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode)).at(0).values[0], c.expected,
+                2e-5);
+  }
+}
+
+TEST(AlphaBetaEdgeCases, WithoutEcosystemVariablesTheSmoothedCriteriaKeepTheirValues) {
+  SessionData d = FixtureK();
+  d.E.clear();
+  d.envTypes.clear();
+  const std::map<int, double> expected = {{18, 0.827315}, {19, 0.760291}, {20, 0.507171},
+                                          {21, 0.814824}, {22, 0.713378}, {23, 0.563902}};
+  for (const auto& [criterion, value] : expected) {
+    for (char structures : {'n', 'y'}) {
+      test_common::TempFolder folder;
+      InstallCriterion(d, criterion);
+      ASSERT_EQ(nenv, 0);
+      saveStruct = structures;
+      nMinTraitsChRank = nMaxTraitsChRank = 3;
+      const std::string text = RunAlphaBeta(criterion);
+      EXPECT_NEAR(ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode)).at(0).values[0], value, 2e-5);
+      if (structures == 'y')
+        EXPECT_EQ(folder.Read("fixKStr.txt").find("environmental variables"), std::string::npos);
+    }
+  }
+}
+
+TEST(AlphaBetaEdgeCases, ValueOfModesOneFiveAndEightDoesNotDependOnTheTypes) {
+  // Types by clustering (UPGMA) of the single quantitative trait q1, g = 2..5.
+  for (int criterion : {16, 19, 22}) {
+    test_common::TempFolder folder;
+    InstallCriterion(FixtureK(), criterion);
+    weight[1] = weight[2] = 0;
+    clusMethPoolCSTs = 2;
+    nMinCSTGroupsChRank = 2;
+    nMaxCSTGroupsChRank = 5;
+    nMinTraitsChRank = nMaxTraitsChRank = 1;
+    const std::string text = RunAlphaBeta(criterion);
+    const std::vector<Candidate> got = ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode));
+    ASSERT_EQ(got.size(), 4u);
+    for (const Candidate& c : got) EXPECT_EQ(c.values[0], got[0].values[0]);
+    // The smallest g is reported with the value.
+    EXPECT_NE(text.find("\t2 groups\t"), std::string::npos);
+  }
+}
+
+TEST(AlphaBetaResults, IdenticalWithAndWithoutTheStructuresFile) {
+  for (const CriterionRow& r : kCriteria) {
+    for (int measure : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << r.criterion << " / " << measure);
+      test_common::TempFolder folder;
+      const SessionData d = r.criterion == 24 ? OwnTypes() : FixtureK();
+      InstallCriterion(d, r.criterion);
+      opt_ro = measure;
+      const std::string without = MaskClock(RunAlphaBeta(r.criterion));
+      saveStruct = 'y';
+      const std::string with = MaskClock(RunAlphaBeta(r.criterion));
+      EXPECT_EQ(with, without);
+      const std::string st = folder.Read("fixKStr.txt");
+      EXPECT_NE(st.find("Group sizes:\t"), std::string::npos);
+      const bool mantel = measure == 1;
+      EXPECT_EQ(st.find("Resemblance matrix DR comparing communities based on their Rao entropy expressed as "
+                        "equivalent numbers of OTUs (Kembry 2007): \n") != std::string::npos,
+                mantel);
+      const bool dx = mantel && r.mode != 1 && r.mode != 3;
+      EXPECT_EQ(st.find("(residuals after removing the effect of DT):\n") != std::string::npos, dx);
+    }
+  }
+}
+
+TEST(AlphaBetaResults, BlocksOfTheStructuresFileInOrder) {
+  test_common::TempFolder folder;
+  InstallCriterion(FixtureK(), 17);
+  saveStruct = 'y';
+  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  RunAlphaBeta(17);
+  const std::string st = folder.Read("fixKStr.txt");
+  ExpectInOrder(st, {"Resemblance matrix between 4 communities based on 2 environmental variables:\n",
+                     "\nTrait matrix with 5 OTUs by 3 traits: \n", "\nTraits:\tq1\tb\tq2\t\n",
+                     "\nMatrix with trait averages at community level (4 communities x 3 traits):\n",
+                     "Resemblance matrix between communities based on selected traits (matrix T):\n",
+                     "\nSimilarity matrix between 5 populations, based on 3 traits:\n",
+                     "\nPartition vector of 5 populations in 3 specified groups (types):\n",
+                     "\nDegrees of belonging of 5 populations (rows) in 3 types (columns):\n",
+                     "\nDegrees of belonging (crisp) of 5 populations (rows) in 3 types (columns):\n",
+                     "\nGroup sizes:\n", "\nAverage trait matrix (3 types x 3 traits):\n",
+                     "\nPooled performance matrix X (4 communities x 3 types):\n",
+                     "\nResemblance matrix DR comparing communities based on their Rao entropy expressed as "
+                     "equivalent numbers of OTUs (Kembry 2007): \n",
+                     "Resemblance matrix between communities based on composition of types (matrix X):\n",
+                     "Group sizes:\t2\t2\t1\t\n",
+                     "\nResemblance matrix between communities (residuals after removing the effect of DT):\n"});
+  EXPECT_EQ(st.find("Trait ranking criterion"), std::string::npos);
+  // DR of R = (1.921835, 1.610619, 2.205791, 1.549127), lower half:
+  // |R2 - R1| = 0.311216.
+  EXPECT_NE(st.find("0.311216"), std::string::npos);
+}
+
+TEST(AlphaBetaFiles, AFailedWriteIsCodeThree) {
+  test_common::TempFolder folder;
+  InstallCriterion(FixtureK(), 18);
+  whichChorder = "/dev/full";
+  int code = 0;
+  try {
+    ChRankAlphaBetaDivergence(4);
+  } catch (const RecoveryError& e) {
+    code = e.code();
+  }
+  EXPECT_EQ(code, kRecoverFailToPrint);
+}
+
+TEST(AlphaBetaMantelValue, TheTableOfTheModes) {
+  AlphaBetaCorrelations r;
+  r.rTE = 0.3f;
+  r.rXE = 0.6f;
+  r.rXT = 0.4f;
+  r.rXZ = 0.7f;
+  r.rTZ = 0.2f;
+  r.rER = 0.1;
+  r.rES = -0.25;
+  const auto pc = [](double a, double b, double c) { return (a - b * c) / std::sqrt((1 - b * b) * (1 - c * c)); };
+  EXPECT_DOUBLE_EQ(AlphaBetaMantelValue(1, r), 0.1);
+  EXPECT_DOUBLE_EQ(AlphaBetaMantelValue(3, r), -0.25);
+  EXPECT_FLOAT_EQ(AlphaBetaMantelValue(4, r), 0.7f);
+  EXPECT_FLOAT_EQ(AlphaBetaMantelValue(7, r), 0.7f);
+  EXPECT_FLOAT_EQ(AlphaBetaMantelValue(5, r), 0.2f);
+  EXPECT_NEAR(AlphaBetaMantelValue(6, r), pc(0.7, 0.4, 0.2), 1e-6);
+  EXPECT_NEAR(AlphaBetaMantelValue(9, r), pc(0.7, 0.4, 0.2), 1e-6);
+  // Mode 2 with R unrelated to everything: r(XE.T).
+  r.rER = r.rXR = r.rTR = 0;
+  EXPECT_NEAR(AlphaBetaMantelValue(2, r), pc(0.6, 0.4, 0.3), 1e-6);
+  // R explaining X entirely: 0, not a division by zero.
+  r.rXR = 1;
+  EXPECT_EQ(AlphaBetaMantelValue(2, r), 0.0);
+  // r(XT) of 1 makes the partial 0.
+  r.rXT = 1;
+  EXPECT_EQ(AlphaBetaMantelValue(6, r), 0.0);
+  EXPECT_EQ(AlphaBetaMantelValue(0, r), 0.0);
+}
+
+TEST(DarkDiversityPiece, PairsEachOtuWithItsTypeColumn) {
+  // Community 0: w (1, 3, 0, -999) against x; OTU 3 is missing and leaves
+  // both sides: 0.5 (|1/4 - 2/4| + |3/4 - 1/4| + |0 - 1/4|) = 0.5.
+  // Community 1: x equal to w: 0. Columns given in reverse.
+  OwnedMatrix<double> W(2, 4), X(2, 4);
+  const double w[2][4] = {{1, 3, 0, -999}, {2, 2, 1, 0}};
+  const double x[2][4] = {{7, 1, 1, 2}, {0, 1, 2, 2}};
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 4; ++i) {
+      W[c][i] = w[c][i];
+      X[c][i] = x[c][i];
+    }
+  const int column[] = {3, 2, 1, 0};
+  double S[2], a[4], b[4];
+  DarkDiversity(2, 4, 4, W.get(), X.get(), column, S, a, b);
+  EXPECT_DOUBLE_EQ(S[0], 0.5);
+  EXPECT_DOUBLE_EQ(S[1], 0.0);
+  // A column outside the matrix leaves its OTU out; nothing left gives 0.
+  const int outside[] = {-1, 4, 9, 4};
+  DarkDiversity(2, 4, 4, W.get(), X.get(), outside, S, a, b);
+  EXPECT_EQ(S[0], 0.0);
+  EXPECT_EQ(S[1], 0.0);
+}
+
+}  // namespace
