@@ -346,9 +346,7 @@ class AlphaBetaSearch final : public RankCriterion {
         PrintResemblanceBlock(st, ncsm, types_->DX());
       }
     }
-    std::fprintf(st, "Group sizes:\t");
-    for (int k = 0; k < g; ++k) std::fprintf(st, "%d\t", blocks_.sizes()[k]);
-    std::fprintf(st, "\n");
+    blocks_.WriteSizesLine(st, g);
     if (withDX) WriteResidualsBlock(st, ncsm, DT, types_->DX(), residuals_.get());
   }
 

@@ -422,12 +422,28 @@ void TypeBlocks::Write(std::FILE* st, const TypeBuilder<TW>& types, int g) {
 }
 
 template void TypeBlocks::Write(std::FILE*, const TypeBuilder<double>&, int);
+template void TypeBlocks::Write(std::FILE*, const TypeBuilder<float>&, int);
 
-void WriteResidualsBlock(std::FILE* st, int n, double** DT, double** DX, double** work) {
+void TypeBlocks::CountSizes(int g, const int* partition) {
+  CrispBelonging(tcst, g, partition, crisp_.get());
+  for (int k = 0; k < g; ++k) {
+    int size = 0;
+    for (int i = 0; i < tcst; ++i) size += crisp_[i][k] == 1;
+    sizes_[k] = size;
+  }
+}
+
+void TypeBlocks::WriteSizesLine(std::FILE* fp, int g) const {
+  std::fprintf(fp, "Group sizes:\t");
+  for (int k = 0; k < g; ++k) std::fprintf(fp, "%d\t", sizes_[k]);
+  std::fprintf(fp, "\n");
+}
+
+void WriteResidualsBlock(std::FILE* st, int n, double** DT, double** DX, double** work, const char* heading) {
   CopyMatrix(n, n, DX, work);
   ResidualsMatrixRegression(n, DT, DX, work);
   UpperToLowerMatrix(n, work);
-  std::fprintf(st, "\nResemblance matrix between communities (residuals after removing the effect of DT):\n");
+  std::fprintf(st, "%s", heading);
   PrintMatrixTab(st, n, n, work, sDigits);
 }
 
@@ -453,9 +469,9 @@ bool WritePoolingLines(std::FILE* fp) {
   return true;
 }
 
-void WriteOtuResemblanceLines(std::FILE* fp) {
+void WriteOtuResemblanceLines(std::FILE* fp, const char* gowerName) {
   std::fprintf(fp, "Resemblance function between OTUs: %s\n", OptionText(reseCSToptInfo, reseCSTopt - 1));
   if (reseCSTopt == 1)
-    std::fprintf(fp, "Gower similarity modified to count matching absences in binary traits? %s\n",
+    std::fprintf(fp, "%s modified to count matching absences in binary traits? %s\n", gowerName,
                  OptionText(YesNotInfo, countDoubleAbsence));
 }

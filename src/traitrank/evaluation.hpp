@@ -307,7 +307,11 @@ class TypeBlocks {
   void Allocate();
   template <class TW>
   void Write(std::FILE* st, const TypeBuilder<TW>& types, int g);
-  // The group sizes of the last Write.
+  // The group sizes of the partition into g types, without writing.
+  void CountSizes(int g, const int* partition);
+  // "Group sizes:\t" and the sizes of the last Write or CountSizes.
+  void WriteSizesLine(std::FILE* fp, int g) const;
+  // The group sizes of the last Write or CountSizes.
   const int* sizes() const { return sizes_.get(); }
 
  private:
@@ -316,10 +320,12 @@ class TypeBlocks {
   OwnedVector<int> sizes_;
 };
 
-// "\nResemblance matrix between communities (residuals after removing the
-// effect of DT):\n" and the residuals of DX after a regression on DT, in
-// full; `work` (n x n) receives them, DX is left as it is.
-void WriteResidualsBlock(std::FILE* st, int n, double** DT, double** DX, double** work);
+// `heading` and the residuals of DX after a regression on DT, in full;
+// `work` (n x n) receives them, DX is left as it is.
+inline constexpr const char* kResidualsHeading =
+    "\nResemblance matrix between communities (residuals after removing the effect of DT):\n";
+void WriteResidualsBlock(std::FILE* st, int n, double** DT, double** DX, double** work,
+                         const char* heading = kResidualsHeading);
 
 // The S block of a subset ("Traits:" and its labels, S), with clustering the
 // number of monothetic groups and, with `monothetic`, Sm.
@@ -346,5 +352,5 @@ void WriteUnitTotalLines(std::FILE* fp);
 // the user's partition. Returns true with polythetic pooling.
 bool WritePoolingLines(std::FILE* fp);
 // The resemblance function between OTUs and, for the Gower index, whether it
-// counts matching absences.
-void WriteOtuResemblanceLines(std::FILE* fp);
+// counts matching absences ("<gowerName> modified to count ...").
+void WriteOtuResemblanceLines(std::FILE* fp, const char* gowerName = "Gower similarity");

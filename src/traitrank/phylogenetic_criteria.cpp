@@ -25,7 +25,6 @@
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/summary_block.hpp"
-#include "traitrank/type_blocks.hpp"
 
 // ---- values -------------------------------------------------------------------
 
@@ -166,22 +165,38 @@ void WriteLabelsLine(std::FILE* fp, const TraitSubset& subset) {
   std::fprintf(fp, "\n");
 }
 
-void WriteUnitTotalLines(std::FILE* fp) {
+// The approach, the unit totals of W and the criterion.
+void WriteApproachLines(std::FILE* fp) {
   std::fprintf(fp, "Trait-based approach: %s\n", OptionText(traitBasedOptInfo, traitBasedOpt - 1));
-  std::fprintf(fp, optUnitTotalAdjust1
-                       ? "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
-                       : "Community data matrix W NOT adjusted to unit totals prior to trait convergence "
-                         "evaluation.\n");
-  std::fprintf(fp, optUnitTotalAdjust2 ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
-                                       : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n");
+  WriteUnitTotalLines(fp);
   std::fprintf(fp, "Trait ranking criterion (TRC): %s\n", OptionText(opt_structInfo, opt_struct - 1));
 }
 
-void WriteOtuResemblanceLines(std::FILE* fp) {
-  std::fprintf(fp, "Resemblance function between OTUs: %s\n", OptionText(reseCSToptInfo, reseCSTopt - 1));
-  if (reseCSTopt == 1)
-    std::fprintf(fp, "Gower index modified to count matching absences in binary traits? %s\n",
-                 OptionText(YesNotInfo, countDoubleAbsence));
+constexpr const char* kGowerIndex = "Gower index";
+
+// The structures-file blocks of a subset: T and its resemblance, S (and
+// with clustering the monothetic groups and Sm).
+template <class TT, class TW>
+void WriteSubsetBlocks(std::FILE* st, const TraitSubset& subset, TraitAverages<TT>& T, const TypeBuilder<TW>& types) {
+  T.PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
+  PrintSimilarityBlock(st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, types, true);
+}
+
+// The blocks of g types up to X, then DX.
+template <class TW>
+void WriteTypeBlocks(std::FILE* st, TypeBlocks& blocks, const TypeBuilder<TW>& types, int g) {
+  blocks.Write(st, types, g);
+  std::fprintf(st, "Resemblance matrix between communities based on composition of types (matrix X):\n");
+  PrintResemblanceBlock(st, ncsm, types.DX());
+}
+
+// DP and DX less what DT explains, each in the scratch matrix `work`.
+void WritePhylogenyResiduals(std::FILE* st, double** DT, double** DP, double** DX, double** work,
+                             const char* dpHeading) {
+  WriteResidualsBlock(st, ncsm, DT, DP, work, dpHeading);
+  WriteResidualsBlock(st, ncsm, DT, DX, work,
+                      "\nResemblance matrix between communities based on traits (residuals after removing the "
+                      "effect of DT):\n");
 }
 
 TypeOptions PhylogeneticTypeOptions(bool keepS) {
@@ -219,23 +234,16 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     T_ = std::make_unique<TraitAverages<double>>(W0_.get(), B_.get());
     types_ = std::make_unique<TypeBuilder<double>>(PhylogeneticTypeOptions(out.structures != nullptr), W0_.get(),
                                                    B_.get());
-    if (out.structures) blocks_.Allocate();
+    if (out.structures) {
+      blocks_.Allocate();
+      residuals_ = OwnedMatrix<double>(ncsm, ncsm);
+    }
   }
 
   void WriteSettings(std::FILE* fp) override {
-    WriteUnitTotalLines(fp);
+    WriteApproachLines(fp);
     std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, opt_ro - 1));
-    std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, poolCSTopt - 1));
-    if (poolCSTopt == 2) {
-      if (clusMethPoolCSTs != 0) {
-        std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, clusMethPoolCSTs));
-      } else {
-        std::fprintf(fp, "Partition of OTUs into types specified by the user:\n");
-        for (int i = 0; i < tcst && i < partition_OTUs.size(); ++i) std::fprintf(fp, "%d\t", partition_OTUs[i]);
-        std::fprintf(fp, "\n");
-      }
-      WriteOtuResemblanceLines(fp);
-    }
+    if (WritePoolingLines(fp)) WriteOtuResemblanceLines(fp, kGowerIndex);
     std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, fuzzy));
     if (MantelMeasure()) {
@@ -260,7 +268,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     double** DT = T_->DT();
     const double rPT = MantelMeasure() ? dp_.Corr(DT) : side_.Coeff(nch, T_->SubsetNormalised(subset));
     types_->Resemblance(subset);
-    if (st) blocks_.WriteSubset(st, subset, *T_, *types_);
+    if (st) WriteSubsetBlocks(st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
       PhylogeneticSignal<double> s;
@@ -283,12 +291,12 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
         WriteLabelsLine(out.result, subset);
       }
       if (st) {
-        blocks_.WriteTypes(st, g, *types_);
+        WriteTypeBlocks(st, blocks_, *types_, g);
         PrintValues(st, "\nTrait ranking criterion:\tro(PT)=\t", s);
         std::fprintf(st, "\t%d groups\tTraits:\t", g);
         PrintSubsetLabels(st, subset);
-        blocks_.WriteGroupSizes(st, g);
-        blocks_.WriteResiduals(st, DT, DP, DX,
+        blocks_.WriteSizesLine(st, g);
+        WritePhylogenyResiduals(st, DT, DP, DX, residuals_.get(),
                                "\nResemblance matrix between communities based lon phylogeny (residuals after "
                                "removing the effect of DT):\n");
       }
@@ -317,7 +325,8 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
   PartialMatrixWorkspace workspace_;
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
-  TypeBlocks<double> blocks_;
+  TypeBlocks blocks_;
+  OwnedMatrix<double> residuals_;
 };
 
 // ---------------------------------------------------------------------------
@@ -352,6 +361,7 @@ class NicheConservationCriterion final : public RankCriterion {
     types_ = std::make_unique<TypeBuilder<float>>(PhylogeneticTypeOptions(out.structures != nullptr), W0_.get(),
                                                   B_.get());
     blocks_.Allocate();
+    residuals_ = OwnedMatrix<double>(ncsm, ncsm);
     pairs_ = std::make_unique<RankingTable>(RankMode::kSigned, std::max(nch, 0), 0, nKeepTrack, -DBL_MAX);
   }
 
@@ -361,14 +371,14 @@ class NicheConservationCriterion final : public RankCriterion {
   }
 
   void WriteSettings(std::FILE* fp) override {
-    WriteUnitTotalLines(fp);
+    WriteApproachLines(fp);
     std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, poolCSTopt - 1));
     if (poolCSTopt == 2) {
       if (clusMethPoolCSTs != 0)
         std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, clusMethPoolCSTs));
       else
         std::fprintf(fp, "Clustering method defining types: none (groups were specified by the user).\n");
-      WriteOtuResemblanceLines(fp);
+      WriteOtuResemblanceLines(fp, kGowerIndex);
     }
     std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
     bool someZero = false;
@@ -395,7 +405,7 @@ class NicheConservationCriterion final : public RankCriterion {
     const float rPT = static_cast<float>(dp_.Corr(DT));
     const float rTE = static_cast<float>(eco_.de.Corr(DT));
     types_->Resemblance(subset);
-    if (st) blocks_.WriteSubset(st, subset, *T_, *types_);
+    if (st) WriteSubsetBlocks(st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
       const NicheValues<float> v =
@@ -405,16 +415,16 @@ class NicheConservationCriterion final : public RankCriterion {
       const double value = static_cast<double>(
           v.v[code_ == 15 ? NicheValues<float>::kAlphaBetaNiche : NicheValues<float>::kBetaNiche]);
       if (out.intermediate) {
-        blocks_.CountGroups(g, types_->partition());
+        blocks_.CountSizes(g, types_->partition());
         PrintValues(out.result, v, g);
         WriteLabelsAndSizes(out.result, subset, g);
       }
       if (st) {
-        blocks_.WriteTypes(st, g, *types_);
+        WriteTypeBlocks(st, blocks_, *types_, g);
         std::fprintf(st, "\nTrait ranking criterion:\t");
         PrintValues(st, v, g);
         WriteLabelsAndSizes(st, subset, g);
-        blocks_.WriteResiduals(st, DT, DP, DX,
+        WritePhylogenyResiduals(st, DT, DP, DX, residuals_.get(),
                                "\nResemblance matrix between communities based on phylogeny (residuals after "
                                "removing the effect of DT):\n");
       }
@@ -476,7 +486,7 @@ class NicheConservationCriterion final : public RankCriterion {
 
   void WriteLabelsAndSizes(std::FILE* fp, const TraitSubset& subset, int g) {
     PrintSubsetLabels(fp, subset);
-    blocks_.WriteGroupSizes(fp, g);
+    blocks_.WriteSizesLine(fp, g);
   }
 
   int code_;
@@ -487,7 +497,8 @@ class NicheConservationCriterion final : public RankCriterion {
   float rPE_ = 0;
   std::unique_ptr<TraitAverages<float>> T_;
   std::unique_ptr<TypeBuilder<float>> types_;
-  TypeBlocks<float> blocks_;
+  TypeBlocks blocks_;
+  OwnedMatrix<double> residuals_;
   std::unique_ptr<RankingTable> pairs_;
   std::unique_ptr<SummaryBlock> summary_;
 };
