@@ -117,7 +117,6 @@ namespace {
 
 // Congruence measures other than Procrustes (2) and RV (3) are taken as the
 // Mantel correlation.
-bool MantelMeasure() { return opt_ro != 2 && opt_ro != 3; }
 bool Covariable() { return optCoVariable && nenv >= 1; }
 
 // The plain Mantel correlation (no two-community rule): 0 below 3
@@ -200,14 +199,7 @@ class AlphaBetaSearch final : public RankCriterion {
                  OptionText(YesNotInfo, sqrtDissimOpt_RaoTraits ? 1 : 0));
     std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, fuzzy));
-    if (MantelMeasure()) {
-      std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, rese_opt - 1));
-    } else {
-      std::fprintf(fp,
-                   "For partial matrix correlations, the factor (f) for limiting the number of predictors in PCA "
-                   "regression in relation to sample size n (number of predictors = n/f): %g\n",
-                   overfitFactorPCARegr);
-    }
+    WriteCommunityOptionLine(fp);
     if (printRankIntermedResults == 'y') std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", sDigits + 6, "TRC");
   }
 

@@ -51,7 +51,6 @@ const char kReleves[] = "relev\xC3\xA9s";
 
 // Congruence measures other than Procrustes (2) and RV (3) are taken as the
 // Mantel correlation.
-bool MantelMeasure() { return opt_ro != 2 && opt_ro != 3; }
 bool Covariable() { return optCoVariable && nenv >= 1; }
 
 void WriteCovariableLine(std::FILE* fp) {
@@ -62,10 +61,6 @@ void WriteCriterionLines(std::FILE* fp) {
   std::fprintf(fp, "Trait ranking criterion (TRC): %s\n", OptionText(opt_structInfo, opt_struct - 1));
   std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, opt_ro - 1));
   WriteCovariableLine(fp);
-}
-
-void WriteCommunityResemblanceLine(std::FILE* fp) {
-  std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, rese_opt - 1));
 }
 
 void WriteLabelsLine(std::FILE* fp, const TraitSubset& subset) {
@@ -334,14 +329,7 @@ class DivergenceCriterion final : public RankCriterion {
     std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
     WriteTraitLine(fp);
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, fuzzy));
-    if (MantelMeasure()) {
-      WriteCommunityResemblanceLine(fp);
-    } else {
-      std::fprintf(fp,
-                   "For partial matrix correlations, the factor (f) for limiting the number of predictors in PCA "
-                   "regression in relation to sample size n (number of predictors = n/f): %g\n",
-                   overfitFactorPCARegr);
-    }
+    WriteCommunityOptionLine(fp);
   }
 
   void WriteTopListHeading(std::FILE* fp) override {

@@ -447,6 +447,23 @@ void WriteResidualsBlock(std::FILE* st, int n, double** DT, double** DX, double*
   PrintMatrixTab(st, n, n, work, sDigits);
 }
 
+bool MantelMeasure() { return opt_ro != 2 && opt_ro != 3; }
+
+void WriteCommunityResemblanceLine(std::FILE* fp) {
+  std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, rese_opt - 1));
+}
+
+void WriteCommunityOptionLine(std::FILE* fp) {
+  if (MantelMeasure()) {
+    WriteCommunityResemblanceLine(fp);
+  } else {
+    std::fprintf(fp,
+                 "For partial matrix correlations, the factor (f) for limiting the number of predictors in PCA "
+                 "regression in relation to sample size n (number of predictors = n/f): %g\n",
+                 overfitFactorPCARegr);
+  }
+}
+
 void WriteUnitTotalLines(std::FILE* fp) {
   std::fprintf(fp, optUnitTotalAdjust1
                        ? "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"

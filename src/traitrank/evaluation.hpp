@@ -346,6 +346,13 @@ void PrintSimilarityBlock(std::FILE* fp, const char* heading, const TraitSubset&
   }
 }
 
+// True under the Mantel correlation (opt_ro neither 2, Procrustes, nor 3, RV).
+bool MantelMeasure();
+// "Resemblance option between communities: ..." (rese_opt).
+void WriteCommunityResemblanceLine(std::FILE* fp);
+// Under the Mantel correlation the resemblance option between communities,
+// otherwise the factor limiting the predictors of the PCA regression.
+void WriteCommunityOptionLine(std::FILE* fp);
 // The two lines on the unit totals of W (optUnitTotalAdjust1 and 2).
 void WriteUnitTotalLines(std::FILE* fp);
 // "Pooling of OTUs" and, with polythetic pooling, the clustering method or

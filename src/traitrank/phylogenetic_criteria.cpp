@@ -158,7 +158,6 @@ template struct PhylogeneticBlock<double>;
 
 namespace {
 
-bool MantelMeasure() { return opt_ro != 2 && opt_ro != 3; }
 
 void WriteLabelsLine(std::FILE* fp, const TraitSubset& subset) {
   PrintSubsetLabels(fp, subset);
@@ -200,12 +199,7 @@ void WritePhylogenyResiduals(std::FILE* st, double** DT, double** DP, double** D
 }
 
 TypeOptions PhylogeneticTypeOptions(bool keepS) {
-  TypeOptions o;
-  o.clusterMethod = clusMethPoolCSTs;
-  o.fuzzy = fuzzy;
-  o.minGroups = nMinCSTGroupsChRank;
-  o.maxGroups = nMaxCSTGroupsChRank;
-  o.reseOpt = rese_opt;
+  TypeOptions o = SessionTypeOptions();
   o.otuResemblance = reseCSTopt == 2 ? 2 : 1;
   o.distance = reseCSTopt != 1;
   o.clusterAllOtus = false;
@@ -246,14 +240,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     if (WritePoolingLines(fp)) WriteOtuResemblanceLines(fp, kGowerIndex);
     std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, fuzzy));
-    if (MantelMeasure()) {
-      std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, rese_opt - 1));
-    } else {
-      std::fprintf(fp,
-                   "For partial matrix correlations, the factor (f) for limiting the number of predictors in PCA "
-                   "regression in relation to sample size n (number of predictors = n/f): %g\n",
-                   overfitFactorPCARegr);
-    }
+    WriteCommunityOptionLine(fp);
   }
 
   void WriteTopListHeading(std::FILE* fp) override {

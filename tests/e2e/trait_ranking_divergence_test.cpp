@@ -14,24 +14,18 @@
 #include "common/temp_folder.hpp"
 #include "e2e/run_binary.hpp"
 #include "traitrank/fixture_k_divergence_reference.hpp"
+#include "e2e/trait_ranking_files.hpp"
 #include "traitrank/result_text.hpp"
 
 namespace {
 
+using trait_ranking_e2e::Golden;
+using trait_ranking_e2e::ImportFixtureK;
+using trait_ranking_e2e::Masked;
+
 namespace fs = std::filesystem;
 
 const fs::path kSource(VELDRA_SOURCE_DIR);
-
-// Fixture K as raw files, imported into session fixK.
-void ImportFixtureK(const e2e::Session& s) {
-  s.Write("K_B.txt", "1 1 10\n2 0 -999\n4 1 14\n7 1 18\n11 0 11\nq1 b q2\n");
-  s.Write("K_W.txt", "2 0 1 0\n1 1 0 0\n0 3 1 1\n0 1 2 4\n1 0 2 1\nc1 c2 c3 c4\n");
-  s.Write("K_E.txt", "1 0\n2 1\n4 1\n5 3\ne1 e2\n");
-  const e2e::RunResult r = s.Run("N\nfixK\n1\nK_B.txt\n0\nK_W.txt\n0\n1\nK_E.txt\n5\n3\n2\n2\nk\n3 1 3\ny\n0\n"
-                                 "4\n2\n2\n2\n2\n1\nN\nC\nX\n");
-  ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_TRUE(s.Exists("fixKFormda.txt"));
-}
 
 const char* Suffix(int criterion) {
   switch (criterion) {
@@ -92,17 +86,6 @@ std::vector<traitrank_test::Candidate> ValueLines(const std::string& text, const
     out.push_back({{std::atof(f[1].c_str())}, traitrank_test::LabelsFrom(f, 3)});
   }
   return out;
-}
-
-std::string Masked(const std::string& text) {
-  std::string out;
-  for (const std::string& line : traitrank_test::Lines(e2e::MaskTimes(text)))
-    out += (line.rfind("Elapsed time:", 0) == 0 ? std::string("Elapsed time: <masked>") : line) + "\n";
-  return out;
-}
-
-std::string Golden(const std::string& name) {
-  return test_common::ReadWholeFile(kSource / "tests/e2e/trait_ranking" / name);
 }
 
 TEST(TraitRankingDivergence, FixtureKThroughTheDialogMatchesRAndTheGoldenFiles) {

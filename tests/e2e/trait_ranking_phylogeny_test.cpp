@@ -16,27 +16,19 @@
 #include "e2e/example_session.hpp"
 #include "e2e/run_binary.hpp"
 #include "traitrank/phylogeny_reference.hpp"
+#include "e2e/trait_ranking_files.hpp"
 #include "traitrank/result_text.hpp"
 
 namespace {
+
+using trait_ranking_e2e::Golden;
+using trait_ranking_e2e::ImportFixtureK;
+using trait_ranking_e2e::Masked;
 
 namespace fs = std::filesystem;
 using namespace traitrank_test;
 
 const fs::path kSource(VELDRA_SOURCE_DIR);
-
-// Fixture K with its phylogeny, as raw files, imported into session `name`;
-// `labels` names the three traits.
-void ImportFixtureKWithPhylogeny(const e2e::Session& s, const std::string& labels = "q1 b q2") {
-  s.Write("K_B.txt", "1 1 10\n2 0 -999\n4 1 14\n7 1 18\n11 0 11\n" + labels + "\n");
-  s.Write("K_F.txt", "0 .2 .6 .6 1\n.2 0 .6 .6 1\n.6 .6 0 .4 1\n.6 .6 .4 0 1\n1 1 1 1 0\n");
-  s.Write("K_W.txt", "2 0 1 0\n1 1 0 0\n0 3 1 1\n0 1 2 4\n1 0 2 1\nc1 c2 c3 c4\n");
-  s.Write("K_E.txt", "1 0\n2 1\n4 1\n5 3\ne1 e2\n");
-  const e2e::RunResult r = s.Run("N\nfixK\n1\nK_B.txt\n1\nK_F.txt\nK_W.txt\n0\n1\nK_E.txt\n5\n3\n2\n2\nk\n3 1 3\ny\n0\n"
-                                 "1\n4\n2\n2\n2\n2\n1\nN\nC\nX\n");
-  ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_TRUE(s.Exists("fixKFormda.txt"));
-}
 
 // The answers of K after "V", "K": the criterion, the types by keyboard,
 // fuzzy 0/1, the congruence measure, the resemblance function (asked for
@@ -63,17 +55,9 @@ std::string RunRanking(const e2e::Session& s, int criterion, const std::string& 
   return s.Exists(file) ? s.Read(file) : std::string();
 }
 
-std::string Masked(const std::string& text) {
-  std::string out;
-  for (const std::string& line : Lines(e2e::MaskTimes(text)))
-    out += (line.rfind("Elapsed time:", 0) == 0 ? std::string("Elapsed time: <masked>") : line) + "\n";
-  return out;
-}
-
 void ExpectGolden(const std::string& text, const std::string& name) {
-  const fs::path golden = kSource / "tests/e2e/trait_ranking" / name;
   const std::string masked = Masked(text);
-  const std::string expected = fs::exists(golden) ? test_common::ReadWholeFile(golden) : std::string();
+  const std::string expected = Golden(name);
   EXPECT_EQ(masked, expected) << name;
   if (masked != expected) std::ofstream(fs::temp_directory_path() / ("actual_" + name)) << masked;
 }
@@ -94,7 +78,7 @@ std::vector<std::vector<double>> IntermediateValues(const std::string& text) {
 
 TEST(TraitRankingPhylogeny, FixtureKThroughTheDialogMatchesRAndTheGoldenFiles) {
   e2e::Session s;
-  ImportFixtureKWithPhylogeny(s);
+  ImportFixtureK(s, "fixK", true);
   for (int criterion = 11; criterion <= 15; ++criterion) {
     SCOPED_TRACE(criterion);
     const std::string text = RunRanking(s, criterion, Answers(criterion, 1, 1, 'y'));
@@ -111,7 +95,7 @@ TEST(TraitRankingPhylogeny, FixtureKThroughTheDialogMatchesRAndTheGoldenFiles) {
 
 TEST(TraitRankingPhylogeny, EveryMeasureAsksTheResemblanceFunction) {
   e2e::Session s;
-  ImportFixtureKWithPhylogeny(s);
+  ImportFixtureK(s, "fixK", true);
   for (int measure : {2, 3}) {
     SCOPED_TRACE(measure);
     // Niche conservation: matrix correlations whatever the measure.
@@ -131,7 +115,7 @@ TEST(TraitRankingPhylogeny, EveryMeasureAsksTheResemblanceFunction) {
 
 TEST(TraitRankingPhylogeny, StructuresFilesLeaveTheResultsAsTheyAre) {
   e2e::Session s;
-  ImportFixtureKWithPhylogeny(s);
+  ImportFixtureK(s, "fixK", true);
   for (int criterion : {12, 15}) {
     for (int fuzzy : {0, 1}) {
       SCOPED_TRACE(testing::Message() << criterion << " fuzzy " << fuzzy);
@@ -151,7 +135,7 @@ TEST(TraitRankingPhylogeny, StructuresFilesLeaveTheResultsAsTheyAre) {
 
 TEST(TraitRankingPhylogeny, SummaryOfLongLabelsAtTenDigitsIsReadBack) {
   e2e::Session s;
-  ImportFixtureKWithPhylogeny(s, "SLA b height");
+  ImportFixtureK(s, "fixK", true, "SLA b height");
   WritePreferences(s, 10, 'n');
   for (int criterion : {14, 15}) {
     SCOPED_TRACE(criterion);
@@ -260,7 +244,7 @@ TEST(TraitRankingPhylogeny, ExamplesEveryCriterionMatchesR) {
 
 TEST(TraitRankingPhylogeny, AFailedSummaryWriteIsCodeThreeWithoutResults) {
   e2e::Session s;
-  ImportFixtureKWithPhylogeny(s);
+  ImportFixtureK(s, "fixK", true);
   fs::create_symlink("/dev/full", s.dir() / "fixKChRank_BetaNicheConserv.txt");
   const e2e::RunResult r = s.Run("O\nfixK\nV\nK\n" + Answers(14, 1, 1, 'y') + "x\n");
   EXPECT_EQ(r.status, 1);

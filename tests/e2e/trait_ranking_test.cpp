@@ -17,9 +17,14 @@
 #include "e2e/example_session.hpp"
 #include "e2e/run_binary.hpp"
 #include "traitrank/fixture_k_reference.hpp"
+#include "e2e/trait_ranking_files.hpp"
 #include "traitrank/result_text.hpp"
 
 namespace {
+
+using trait_ranking_e2e::Golden;
+using trait_ranking_e2e::ImportFixtureK;
+using trait_ranking_e2e::Masked;
 
 namespace fs = std::filesystem;
 using traitrank_test::Candidate;
@@ -27,19 +32,6 @@ using traitrank_test::Intermediate;
 using traitrank_test::PerSize;
 
 const fs::path kSource(VELDRA_SOURCE_DIR);
-
-// Fixture K as raw files, imported into session `name` (no species, no
-// phylogeny; E quantitative in the same units).
-void ImportFixtureK(const e2e::Session& s, const std::string& name = "fixK") {
-  s.Write("K_B.txt", "1 1 10\n2 0 -999\n4 1 14\n7 1 18\n11 0 11\nq1 b q2\n");
-  s.Write("K_W.txt", "2 0 1 0\n1 1 0 0\n0 3 1 1\n0 1 2 4\n1 0 2 1\nc1 c2 c3 c4\n");
-  s.Write("K_E.txt", "1 0\n2 1\n4 1\n5 3\ne1 e2\n");
-  s.Write("K_types.txt", "1 1 2 2 3\n");
-  const e2e::RunResult r = s.Run("N\n" + name + "\n1\nK_B.txt\n0\nK_W.txt\n0\n1\nK_E.txt\n5\n3\n2\n2\nk\n3 1 3\ny\n0\n"
-                                 "4\n2\n2\n2\n2\n1\nN\nC\nX\n");
-  ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_TRUE(s.Exists(name + "Formda.txt"));
-}
 
 // The answers of K after "V", "K" for criterion 1 or 9: the types
 // (`types`: "y" for species, "k\n<groups>" or "f\n<file>"), fuzzy 0/1, the
@@ -72,18 +64,6 @@ std::string RunRanking(const e2e::Session& s, const std::string& name, int crite
   EXPECT_NE(r.out.find("\n\nResults on file " + file + "\n"), std::string::npos) << r.out;
   EXPECT_TRUE(s.Exists(file));
   return s.Exists(file) ? s.Read(file) : std::string();
-}
-
-// The result file with the clock lines masked.
-std::string Masked(const std::string& text) {
-  std::string out;
-  for (const std::string& line : traitrank_test::Lines(e2e::MaskTimes(text)))
-    out += (line.rfind("Elapsed time:", 0) == 0 ? std::string("Elapsed time: <masked>") : line) + "\n";
-  return out;
-}
-
-std::string Golden(const std::string& name) {
-  return test_common::ReadWholeFile(kSource / "tests/e2e/trait_ranking" / name);
 }
 
 // The lines of traitrank_examples.out: labels -> r(TE), criterion 1 growth
