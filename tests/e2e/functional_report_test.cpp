@@ -362,3 +362,58 @@ TEST(FunctionalReport, TwoCommunitiesReportWhatCannotBeComputed) {
 }
 
 }  // namespace
+
+// Crisp and fuzzy types, W as it is and standardised to unit totals: the
+// report runs to the diversity sections, and the printed r(TE), r(XE) and
+// r(XE.T) are the Mantel correlations of the printed DE, DT and X (DX being
+// the Euclidean distances between the rows of X) and their partial.
+class TypesAndUnitTotals : public ::testing::TestWithParam<std::tuple<int, char>> {};
+
+std::vector<double> EuclideanLowerHalf(const Rows& rows) {
+  std::vector<double> d;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      double s = 0;
+      for (std::size_t k = 0; k < rows[i].size(); ++k) s += (rows[i][k] - rows[j][k]) * (rows[i][k] - rows[j][k]);
+      d.push_back(std::sqrt(s));
+    }
+  }
+  return d;
+}
+
+TEST_P(TypesAndUnitTotals, PrintedStatisticsFollowFromThePrintedMatrices) {
+  const int fuzzyAnswer = std::get<0>(GetParam());
+  const char unitTotals = std::get<1>(GetParam());
+  e2e::Session s;
+  e2e::ImportExamples(s);
+  const std::string answers = "V\nH\ny\n" + std::to_string(fuzzyAnswer) + "\n19\n0\n2\n12345\n1\n6\n1\n" +
+                              std::string(1, unitTotals) + "\nn\n";
+  const e2e::RunResult r = s.Run(Preferences(10, 'n') + "O\ngrassland\n" + answers + "\nC\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("grasslandPrinda.txt");
+  EXPECT_NE(report.find("FUNCTIONAL DIVERSITY"), std::string::npos);
+  const std::vector<double> de =
+      LowerHalf(report, "Resemblance matrix (DE) between community sites based on ecological variables:", 8);
+  const std::vector<double> dt = LowerHalf(report, "Resemblance matrix (DT) between communities based on selected traits:", 8);
+  // X follows its title (and, for fuzzy types, the line of trait labels).
+  const std::string title = fuzzyAnswer == 1
+                                ? "Pooled performance matrix X (8 communities x 12 types) after fuzzy-weighting by the "
+                                  "selected traits."
+                                : "Pooled performance matrix X (8 communities x 12 crisp types):";
+  const std::size_t at = report.find(title + "\n");
+  ASSERT_NE(at, std::string::npos) << title;
+  std::size_t from = at + title.size() + 1;
+  if (fuzzyAnswer == 1) from = report.find('\n', from) + 1;
+  const Rows x = e2e::RowsAfter(report.substr(from - 1), "", 8);
+  ASSERT_EQ(x.size(), 8u);
+  for (const auto& row : x) ASSERT_EQ(row.size(), 12u);
+  const std::vector<double> dx = EuclideanLowerHalf(x);
+  const double rTE = Pearson(de, dt), rXE = Pearson(de, dx), rXT = Pearson(dx, dt);
+  EXPECT_NEAR(e2e::PrintedValue(report, "r(TE)="), rTE, 5e-6);
+  EXPECT_NEAR(e2e::PrintedValue(report, "r(XE)="), rXE, 5e-6);
+  EXPECT_NEAR(e2e::PrintedValue(report, "r(XE.T)="), (rXE - rXT * rTE) / std::sqrt((1 - rXT * rXT) * (1 - rTE * rTE)),
+              5e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(FunctionalReport, TypesAndUnitTotals,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Values('n', 'y')));
