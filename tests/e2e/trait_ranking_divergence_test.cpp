@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/temp_folder.hpp"
+#include "e2e/example_session.hpp"
 #include "e2e/run_binary.hpp"
 #include "traitrank/fixture_k_divergence_reference.hpp"
 #include "e2e/trait_ranking_files.hpp"
@@ -177,3 +178,34 @@ TEST(TraitRankingDivergence, DarkDiversityIsRefusedWhenTypesPoolOtus) {
 }
 
 }  // namespace
+
+// The example data (12 species, 5 traits with gaps, 8 plots, 3 variables),
+// the species as types, through criteria 16 to 24 under each
+// congruence measure: each search ends with its result file, a best subset
+// for every size and no "nan".
+TEST(TraitRankingDivergence, ExamplesRunEveryCriterionUnderEveryMeasure) {
+  e2e::Session s;
+  e2e::ImportExamples(s);
+  for (int measure = 1; measure <= 3; ++measure) {
+    for (int c = 0; c < 9; ++c) {
+      const int criterion = traitrank_test::kDivergenceCriteria[c];
+      SCOPED_TRACE(std::to_string(criterion) + " under measure " + std::to_string(measure));
+      // Types by species (12 species, one OTU each), then the keyboard answers.
+      std::string settings = SettingsAnswers(criterion, "", 1, measure);
+      settings.replace(settings.find("\nk\n\n"), 4, "\ny\n");
+      const e2e::RunResult r = s.Run("O\ngrassland\nV\nK\n" + settings + "1\n5\nn\n\nC\nC\nX\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string file = std::string("grassland") + Suffix(criterion);
+      EXPECT_NE(r.out.find("\n\nResults on file " + file + "\n"), std::string::npos) << r.out;
+      ASSERT_TRUE(s.Exists(file));
+      const std::string text = s.Read(file);
+      for (int k = 1; k <= 5; ++k) {
+        const std::string line =
+            "Ranking criterion value, groups and optimal subset with " + std::to_string(k) + " traits: \t";
+        EXPECT_NE(text.find(line), std::string::npos) << k;
+      }
+      EXPECT_EQ(text.find("none\n"), std::string::npos);
+      EXPECT_EQ(text.find("nan"), std::string::npos);
+    }
+  }
+}
