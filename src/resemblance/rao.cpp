@@ -75,20 +75,20 @@ double RaoIndex(int n, float* x, double** M, bool dissim) { return RaoT(n, x, M,
 // clang-format on
 
 RaoPrepared::RaoPrepared(int n, double** M, bool dissim, bool sqrtOpt) : RaoPrepared(n) {
-  if (M) Prepare(M, dissim, sqrtOpt);
+  if (M) PrepareT(M, dissim, sqrtOpt);
 }
 
 RaoPrepared::RaoPrepared(int n, float** M, bool dissim, bool sqrtOpt) : RaoPrepared(n) {
-  if (M) Prepare(M, dissim, sqrtOpt);
+  if (M) PrepareT(M, dissim, sqrtOpt);
 }
 
 RaoPrepared::RaoPrepared(int n) : n_(n > 0 ? n : 0), present_(n_), share_(n_) {}
 
 template <class M>
-void RaoPrepared::Prepare(M** m, bool dissim, bool sqrtOpt) {
+void RaoPrepared::PrepareT(M** m, bool dissim, bool sqrtOpt) {
   simpson_ = false;
   MirrorUpper(n_, m);
-  d_ = OwnedMatrix<double>(n_, n_);
+  if (d_.rows() != n_) d_ = OwnedMatrix<double>(n_, n_);
   for (int i = 0; i < n_; ++i)
     for (int j = 0; j < n_; ++j) d_[i][j] = IsMissing(m[i][j]) ? 0.0 : Dissimilarity(m[i][j], dissim, sqrtOpt);
 }
@@ -130,6 +130,9 @@ double RaoPrepared::IndexT(const X* x) {
   }
   return q;
 }
+
+void RaoPrepared::Prepare(double** m, bool dissim, bool sqrtOpt) { PrepareT(m, dissim, sqrtOpt); }
+void RaoPrepared::Prepare(float** m, bool dissim, bool sqrtOpt) { PrepareT(m, dissim, sqrtOpt); }
 
 double RaoPrepared::Index(const double* x) { return IndexT(x); }
 double RaoPrepared::Index(const float* x) { return IndexT(x); }

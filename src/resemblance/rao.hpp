@@ -47,13 +47,18 @@ class RaoPrepared {
   // Gini-Simpson of n OTUs.
   explicit RaoPrepared(int n);
 
+  // Prepares again from another matrix of the same n OTUs (a search that
+  // changes the resemblance for every trait subset); reuses the storage.
+  void Prepare(double** m, bool dissim, bool sqrtOpt);
+  void Prepare(float** m, bool dissim, bool sqrtOpt);
+
   double Index(const double* x);
   double Index(const float* x);
   int size() const { return n_; }
 
  private:
   template <class M>
-  void Prepare(M** m, bool dissim, bool sqrtOpt);
+  void PrepareT(M** m, bool dissim, bool sqrtOpt);
   template <class X>
   double IndexT(const X* x);
 

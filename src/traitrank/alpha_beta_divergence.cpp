@@ -170,6 +170,7 @@ class AlphaBetaSearch final : public RankCriterion {
     types_ = std::make_unique<TypeBuilder<double>>(o, W0_.get(), B_.get());
     const int c = std::max(ncsm, 0), n = std::max(tcst, 0);
     R_ = OwnedVector<double>(c);
+    rao_ = RaoPrepared(tcst);
     Rcol_ = OwnedMatrix<double>(c, 1);
     DR_ = OwnedMatrix<double>(c, c);
     if (mode_ == 3) {
@@ -253,9 +254,9 @@ class AlphaBetaSearch final : public RankCriterion {
  private:
   // R of every community, DR and the plain correlations of DR with DE and DT.
   void RaoEquivalents(AlphaBetaCorrelations& r, double** DT) {
-    RaoPrepared rao(tcst, types_->S(), reseCSTopt != 1, sqrtDissimOpt_RaoTraits);
+    rao_.Prepare(types_->S(), reseCSTopt != 1, sqrtDissimOpt_RaoTraits);
     for (int c = 0; c < ncsm; ++c) {
-      R_[c] = 1.0 / (1.0 - rao.Index(W0_[c]));
+      R_[c] = 1.0 / (1.0 - rao_.Index(W0_[c]));
       Rcol_[c][0] = R_[c];
     }
     AbsValFunctionMV(ncsm, R_.get(), DR_.get());
@@ -354,6 +355,7 @@ class AlphaBetaSearch final : public RankCriterion {
   FixedCommunityCorr dz_;
   ConfigurationFixedSide zSide_;
   OwnedVector<double> R_, dark_, workA_, workB_;
+  RaoPrepared rao_;  // the Rao dissimilarities of the current subset
   OwnedMatrix<double> Rcol_, DR_, darkCol_, DS_;
   OwnedVector<int> columns_;
   bool columnsFixed_ = false;

@@ -120,14 +120,17 @@ TEST(Rao, PreparedFormEqualsTheReferenceMembers) {
   communities.push_back(std::vector<double>(n, 0));
   gsl_rng_free(rng);
 
+  RaoPrepared again(n);  // one object prepared again for every rule, as a search does
   for (bool dissim : {false, true})
     for (bool root : {false, true}) {
       RaoPrepared pd(n, md.get(), dissim, root), pf(n, mf.get(), dissim, root);
+      again.Prepare(mf.get(), dissim, root);
       for (auto& x : communities) {
         const double qd = RaoIndex(n, x.data(), md.get(), dissim, root);
         const double qf = RaoIndex(n, x.data(), mf.get(), dissim, root);
         EXPECT_NEAR(pd.Index(x.data()), qd, 1e-12 * std::fabs(qd));
         EXPECT_NEAR(pf.Index(x.data()), qf, 1e-12 * std::fabs(qf));
+        EXPECT_NEAR(again.Index(x.data()), qf, 1e-12 * std::fabs(qf));
       }
     }
   RaoPrepared simpson(n);
