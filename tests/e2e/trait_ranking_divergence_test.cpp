@@ -209,3 +209,36 @@ TEST(TraitRankingDivergence, ExamplesRunEveryCriterionUnderEveryMeasure) {
     }
   }
 }
+
+// Without ecosystem variables the criteria on the smoothed compositions
+// (18 to 23) run and find what they find with them; 16, which needs E, is
+// not accepted and the criterion is asked again.
+TEST(TraitRankingDivergence, WithoutEcosystemVariablesSmoothedCriteriaRunAndSixteenIsAskedAgain) {
+  e2e::Session withE, withoutE;
+  ImportFixtureK(withE);
+  ImportFixtureK(withoutE, "fixK", false, "q1 b q2", false);
+  for (int criterion = 18; criterion <= 23; ++criterion) {
+    SCOPED_TRACE(criterion);
+    const std::string settings = SettingsAnswers(criterion, "1 1 2 2 3");
+    const std::vector<traitrank_test::Candidate> expected = traitrank_test::PerSize(
+        RunRanking(withE, criterion, settings, 1, 3, 'n'));
+    const std::vector<traitrank_test::Candidate> got = traitrank_test::PerSize(
+        RunRanking(withoutE, criterion, settings, 1, 3, 'n'));
+    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].labels, expected[k].labels);
+      EXPECT_EQ(got[k].values, expected[k].values);
+    }
+  }
+  const e2e::RunResult r =
+      withoutE.Run("O\nfixK\nV\nK\n16\n" + SettingsAnswers(18, "1 1 2 2 3") + "1\n3\nn\n\nC\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::size_t asked = 0;
+  for (std::size_t at = r.out.find("Trait ranking criterion maximized:"); at != std::string::npos;
+       at = r.out.find("Trait ranking criterion maximized:", at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 2u);
+  EXPECT_FALSE(withoutE.Exists("fixKChRank_AlphaDivergence.txt"));
+  EXPECT_NE(r.out.find("Results on file fixKChRank_roXZ.txt"), std::string::npos);
+}

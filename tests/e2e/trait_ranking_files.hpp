@@ -14,9 +14,10 @@ namespace trait_ranking_e2e {
 
 // Fixture K as raw files (no species; E quantitative in the same units; a
 // type file K_types.txt), imported into session `name`; with `phylogeny`
-// also its phylogeny of form 3. `labels` names the three traits.
+// also its phylogeny of form 3; without `environment`, no ecosystem
+// variables. `labels` names the three traits.
 inline void ImportFixtureK(const e2e::Session& s, const std::string& name = "fixK", bool phylogeny = false,
-                           const std::string& labels = "q1 b q2") {
+                           const std::string& labels = "q1 b q2", bool environment = true) {
   s.Write("K_B.txt", "1 1 10\n2 0 -999\n4 1 14\n7 1 18\n11 0 11\n" + labels + "\n");
   s.Write("K_W.txt", "2 0 1 0\n1 1 0 0\n0 3 1 1\n0 1 2 4\n1 0 2 1\nc1 c2 c3 c4\n");
   s.Write("K_E.txt", "1 0\n2 1\n4 1\n5 3\ne1 e2\n");
@@ -24,9 +25,11 @@ inline void ImportFixtureK(const e2e::Session& s, const std::string& name = "fix
   if (phylogeny) s.Write("K_F.txt", "0 .2 .6 .6 1\n.2 0 .6 .6 1\n.6 .6 0 .4 1\n.6 .6 .4 0 1\n1 1 1 1 0\n");
   const std::string phylogenyFile = phylogeny ? "1\nK_F.txt\n" : "0\n";
   const std::string phylogenyForm = phylogeny ? "1\n" : "";
-  const e2e::RunResult r = s.Run("N\n" + name + "\n1\nK_B.txt\n" + phylogenyFile +
-                                 "K_W.txt\n0\n1\nK_E.txt\n5\n3\n2\n2\nk\n3 1 3\ny\n0\n" + phylogenyForm +
-                                 "4\n2\n2\n2\n2\n1\nN\nC\nX\n");
+  const std::string environmentFile = environment ? "1\nK_E.txt\n" : "0\n";
+  const std::string environmentForm = environment ? "2\n2\n1\nN\n" : "";
+  const e2e::RunResult r = s.Run("N\n" + name + "\n1\nK_B.txt\n" + phylogenyFile + "K_W.txt\n0\n" +
+                                 environmentFile + "5\n3\n2\n2\nk\n3 1 3\ny\n0\n" + phylogenyForm +
+                                 "4\n2\n2\n" + environmentForm + "C\nX\n");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(s.Exists(name + "Formda.txt"));
 }
