@@ -406,26 +406,17 @@ double GrContrastSqDissim(int n, double** d, const int* groupNumbers, const int*
 float GrContrastSS(int n, float** d, const int* groupNumbers, const int* coefficients, bool alreadySquared,
                    float* within) {
   HandleEventInfoWhere("GrContrastSS");
-  float w;
-  const float q = ContrastByLabels<float>(n, d, groupNumbers, coefficients, alreadySquared, &w);
-  *within = w;
-  return q;
+  return ContrastByLabels<float>(n, d, groupNumbers, coefficients, alreadySquared, within);
 }
 double GrContrastSS(int n, double** d, const int* groupNumbers, const int* coefficients, bool alreadySquared,
                     double* within) {
   HandleEventInfoWhere("GrContrastSS");
-  double w;
-  const double q = ContrastByLabels<double>(n, d, groupNumbers, coefficients, alreadySquared, &w);
-  *within = w;
-  return q;
+  return ContrastByLabels<double>(n, d, groupNumbers, coefficients, alreadySquared, within);
 }
 double GrContrastSS(int n, double** d, const int* groupNumbers, const float* coefficients, bool alreadySquared,
                     double* within) {
   HandleEventInfoWhere("GrContrastSS");
-  double w;
-  const double q = ContrastByLabels<double>(n, d, groupNumbers, coefficients, alreadySquared, &w);
-  *within = w;
-  return q;
+  return ContrastByLabels<double>(n, d, groupNumbers, coefficients, alreadySquared, within);
 }
 double GrContrastSS(int n, double** d, int** masks, bool alreadySquared, double* within) {
   return ContrastByMasks(n, d, masks, alreadySquared, within);

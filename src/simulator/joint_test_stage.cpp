@@ -39,6 +39,8 @@ JointTestStage::JointTestStage(const SimulatorSettings& s, JointTestFunction tes
   nesting_ = s.test.nesting;
   nesting_.resize(otus, 0);
 
+  // No phylogeny and no intermediate file: those fields keep the record's
+  // defaults.
   PermTest_FunctionalPhyl_Correl_Input& r = record_;
   r.nIter = s.permutations;
   r.nTraits = traits;
@@ -48,13 +50,9 @@ JointTestStage::JointTestStage(const SimulatorSettings& s, JointTestFunction tes
   r.nTaxa = s.test.nTaxa;
   r.nEnv = predictors;
   r.nComm = sites;
-  r.nPhylVar = 0;
   r.Sb = Sb_;
-  r.phylVar = nullptr;
-  r.Sf = nullptr;
   r.E = Esel_;
   r.U = U_;
-  r.Q = nullptr;
   r.DE = DE_;
   r.DY = DY_;
   r.DZ = DZ_;
@@ -63,21 +61,14 @@ JointTestStage::JointTestStage(const SimulatorSettings& s, JointTestFunction tes
   r.reseOpt = s.test.reseOpt;
   r.corrMeasure = s.test.corrMeasure;
   r.overfitFactor = s.test.overfitFactor;
-  r.saveIntermediate = false;
-  r.weightedNullModel = false;
-  r.phylogeny = false;
-  r.SfIsDissimilarity = false;
   r.sqrtRaoTraits = true;
-  r.sqrtRaoPhyl = false;
   r.restrictPermutation = s.test.restrictPermutation;
   r.nesting = nesting_.data();
   r.keepOutputs = true;
   r.twoTailed = s.test.twoTailed;
   r.T = T_;
   r.X = X_;
-  r.P = nullptr;
   r.R = R_;
-  r.Rf = nullptr;
   r.rndDataFile = nullptr;
 }
 
