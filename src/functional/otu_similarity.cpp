@@ -8,7 +8,6 @@
 #include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "resemblance/gower.hpp"
-#include "session/globals.hpp"
 
 template <class T>
 PartialSimilarityArray<T>::PartialSimilarityArray(int nOTU, int nTraits)
@@ -109,23 +108,15 @@ void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarity
                              float* ranges, float* weights, int doubleAbsence) {
   PartialT(nTraits, B, nOTU, P, types, ranges, weights, doubleAbsence);
 }
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                             float* ranges, float* weights) {
-  PartialT(nTraits, B, nOTU, P, types, ranges, weights, countDoubleAbsence);
-}
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, int* types,
-                             float* ranges, float* weights) {
-  PartialT(nTraits, B, nOTU, P, types, ranges, weights, countDoubleAbsence);
-}
 
 void gower_similarityPartial_OLD(int nTraits, char** codes, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                                 float* ranges, float* weights) {
+                                 float* ranges, float* weights, int doubleAbsence) {
   OwnedMatrix<float> Bt(nTraits, nOTU);
   for (int i = 0; i < nOTU; ++i) {
     HandleEventInfoWhere("gower_similarityPartial");
     for (int j = 0; j < nTraits; ++j) Bt[j][i] = StateCodeValue(codes[i], j);
   }
-  PartialsFromTransposed(nTraits, nOTU, Bt.get(), P, types, ranges, weights, countDoubleAbsence);
+  PartialsFromTransposed(nTraits, nOTU, Bt.get(), P, types, ranges, weights, doubleAbsence);
 }
 
 void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<float>& P, float** S,

@@ -16,7 +16,7 @@
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rv_procrustes.hpp"
 #include "session/data_checks.hpp"
-#include "session/options.hpp"
+#include "base/option_text.hpp"
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 

@@ -16,7 +16,7 @@
 #include "resemblance/gower.hpp"
 #include "numeric/regression.hpp"
 #include "groups/sums_of_squares.hpp"
-#include "session/options.hpp"
+#include "base/option_text.hpp"
 
 // ---- E4 -----------------------------------------------------------------------
 

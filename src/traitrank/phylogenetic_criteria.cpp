@@ -21,7 +21,7 @@
 #include "resemblance/rv_procrustes.hpp"
 #include "session/data_checks.hpp"
 #include "session/globals.hpp"
-#include "session/options.hpp"
+#include "base/option_text.hpp"
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/summary_block.hpp"

@@ -154,13 +154,6 @@ void RankCriterion::WriteEnd(std::FILE* fp, const RankingTable&, const SizeRange
 
 namespace {
 
-void CloseChecked(UniqueFile& file) {
-  if (!file) return;
-  std::FILE* fp = file.release();
-  const bool failed = std::fflush(fp) != 0 || std::ferror(fp);
-  if (std::fclose(fp) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
-}
-
 UniqueFile OpenOrRecover(const std::string& name) {
   UniqueFile f(fopenck(name, volumeName.c_str(), "w"));
   if (!f) RaiseRecovery(kRecoverFailToOpen);

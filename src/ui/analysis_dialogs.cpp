@@ -15,6 +15,7 @@
 #include "base/recovery.hpp"
 #include "functional/ranking_helpers.hpp"
 #include "functional/scaling_up.hpp"
+#include "ui/analysis_inputs.hpp"
 #include "numeric/totals.hpp"
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
@@ -423,8 +424,7 @@ void WritePlainComposition() {
     for (int c = 0; c < ncsm; ++c) std::fprintf(fp, "%g\t", static_cast<double>(cadat[i][c]));
     std::fputs("\n", fp);
   }
-  const bool failed = std::ferror(fp) != 0;
-  if (std::fclose(file.release()) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+  CloseChecked(file);
   if (rcst.size() > 0) rcst[0] = tcst;
 }
 
