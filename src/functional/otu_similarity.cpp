@@ -42,8 +42,8 @@ constexpr int kSelected = 1;
 // OTUs (ordinal ranking acts on it, never on B); a float work matrix receives
 // the partials of one trait (they are rounded to float precision anyway).
 template <class T>
-void PartialsFromTransposed(int nTraits, int nOTU, float** Bt, PartialSimilarityArray<T>& P, int* types,
-                            float* ranges, float* weights, int doubleAbsence) {
+void PartialsFromTransposed(int nTraits, int nOTU, float** Bt, PartialSimilarityArray<T>& P, const int* types,
+                            const float* ranges, const float* weights, int doubleAbsence) {
   nOTU = std::min(nOTU, P.otus());
   nTraits = std::min(nTraits, P.traits());
   OwnedMatrix<float> work(nOTU, nOTU);
@@ -58,8 +58,8 @@ void PartialsFromTransposed(int nTraits, int nOTU, float** Bt, PartialSimilarity
 }
 
 template <class T>
-void PartialT(int nTraits, float** B, int nOTU, PartialSimilarityArray<T>& P, int* types, float* ranges,
-              float* weights, int doubleAbsence) {
+void PartialT(int nTraits, float** B, int nOTU, PartialSimilarityArray<T>& P, const int* types,
+              const float* ranges, const float* weights, int doubleAbsence) {
   OwnedMatrix<float> Bt(nTraits, nOTU);
   for (int i = 0; i < nOTU; ++i) {
     HandleEventInfoWhere("gower_similarityPartial");
@@ -100,12 +100,12 @@ void AverageFlagsT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S*
 
 }  // namespace
 
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                             float* ranges, float* weights, int doubleAbsence) {
+void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, const int* types,
+                             const float* ranges, const float* weights, int doubleAbsence) {
   PartialT(nTraits, B, nOTU, P, types, ranges, weights, doubleAbsence);
 }
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, int* types,
-                             float* ranges, float* weights, int doubleAbsence) {
+void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, const int* types,
+                             const float* ranges, const float* weights, int doubleAbsence) {
   PartialT(nTraits, B, nOTU, P, types, ranges, weights, doubleAbsence);
 }
 

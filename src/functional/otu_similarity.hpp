@@ -59,10 +59,10 @@ class PartialSimilarityArray {
 // Fills P from the trait matrix B (nOTU x nTraits). `doubleAbsence` is the
 // binary double-absence option, the preference countDoubleAbsence (1: 0
 // against 0 is a match, 0: not compared).
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                             float* ranges, float* weights, int doubleAbsence);
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, int* types,
-                             float* ranges, float* weights, int doubleAbsence);
+void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, const int* types,
+                             const float* ranges, const float* weights, int doubleAbsence);
+void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, const int* types,
+                             const float* ranges, const float* weights, int doubleAbsence);
 // The same from state codes (nOTU strings).
 void gower_similarityPartial_OLD(int nTraits, char** codes, int nOTU, PartialSimilarityArray<float>& P, int* types,
                                  float* ranges, float* weights, int doubleAbsence);

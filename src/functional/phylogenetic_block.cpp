@@ -1,10 +1,11 @@
 #include "functional/phylogenetic_block.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "base/printing.hpp"
 #include "base/progress.hpp"
-#include "functional/community_resemblance.hpp"
+#include "functional/phylogeny_composition.hpp"
 #include "functional/report_printing.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
@@ -64,18 +65,18 @@ void PhylogeneticBlock(ScalingUpRun& run) {
     PrintReportMatrix(fp, s.print, nO, run.nPhylogenyAxes, run.phylogenyScores.get());
   }
 
-  run.Q = OwnedMatrix<double>(nO, nTaxa);
-  if (s.fuzzyTaxa) {
-    FuzzyBelonging(nO, nTaxa, Sf, f.taxa.data(), run.Q.get(), dissimilar);
-  } else {
-    CrispBelonging(nO, nTaxa, f.taxa.data(), run.Q.get());
-  }
-  run.P = OwnedMatrix<double>(nC, nTaxa);
-  MatrixProdMV(nC, nO, nO, nTaxa, run.W.get(), run.Q.get(), run.P.get());
+  PhylogenyCompositionRule rule;
+  rule.fuzzy = s.fuzzyTaxa;
+  rule.dissimilarities = dissimilar;
+  rule.skipMissing = true;
+  rule.reseOpt = OptionCode(s.communityResemblance);
+  PhylogenyComposition<double> composition;
+  BuildPhylogenyComposition(nC, nO, nTaxa, run.W.get(), Sf, f.taxa.data(), rule, composition);
+  run.Q = std::move(composition.Q);
+  run.P = std::move(composition.P);
+  run.DP = std::move(composition.DP);
   run.Rp = OwnedVector<double>(nC);
   for (int i = 0; i < nC; ++i) run.Rp[i] = RaoIndex(nO, run.W[i], Sf, dissimilar, s.sqrtRaoPhylogeny);
-  run.DP = OwnedMatrix<double>(nC, nC);
-  NominalReseNonHier(nC, nTaxa, run.P.get(), run.DP.get(), OptionCode(s.communityResemblance));
 
   if (type == PhylogenyMatrixType::kNominalVariables) {
     std::fprintf(fp, "\nVariable types in the phylogeny matrix with %d OTUs by %d phylogenetic variables: \n", nO,

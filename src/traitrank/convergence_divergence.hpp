@@ -25,9 +25,11 @@
 //   redundancy, 6 to 8 no value of their own).
 #pragma once
 
-void ChRankTDAP_TCAP();
-void ChRankTCAP();
-void ChRankTDAP();
+#include "traitrank/ranking_settings.hpp"
+
+RankingOutcome ChRankTDAP_TCAP(const RankingSettings& settings, const CommunityDataView& data);
+RankingOutcome ChRankTCAP(const RankingSettings& settings, const CommunityDataView& data);
+RankingOutcome ChRankTDAP(const RankingSettings& settings, const CommunityDataView& data);
 
 // Criterion 9 under the Mantel correlation, from the correlations of one
 // (subset, g): r(TE), r(XE), r(XT), and with the co-variable C r(CE), r(CT)

@@ -540,8 +540,10 @@ void IFHierarchicalAccum() {
   ShowResultsAndWait(whichPrinda);
 }
 
-void IFChOrderSearch() {
-  if (!ChRankHasEnoughCommunities()) {
+void IFChOrderSearch() { IFChOrderSearch(DefaultRankingRoutines()); }
+
+void IFChOrderSearch(const RankingRoutines& routines) {
+  if (!ChRankHasEnoughCommunities(SessionDataView())) {
     std::fputs(kTooFewCommunitiesText, out);
     return;
   }
@@ -551,16 +553,16 @@ void IFChOrderSearch() {
   if (optmain1 == 'P') {
     whichChorder = sessionName + "chRankRedncyPopLevel.txt";
     dirtyOrig = 1;
-    if (!rankingRoutines.populationSearch) {
+    if (!routines.populationSearch) {
       NotAvailableYet("Ranking traits");
       return;
     }
-    rankingRoutines.populationSearch();
+    routines.populationSearch();
   } else {
     const RankingRoute route = ChRankRoute(opt_struct, traitBasedOpt, poolCSTopt, rankingAlgorithm);
     if (traitBasedOpt == 2 || (traitBasedOpt == 1 && rankingAlgorithm != 1)) whichChorder = sessionName + route.suffix;
     dirtyOrig = 1;
-    if (route.routine != RankingRoute::kNone && !RunRankingRoute(route)) {
+    if (route.routine != RankingRoute::kNone && !RunRankingRoute(route, routines)) {
       NotAvailableYet("Ranking traits");
       return;
     }

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "base/states.hpp"
+#include "functional/scaling_up.hpp"
 #include "session/globals.hpp"
 
 namespace {

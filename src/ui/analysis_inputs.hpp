@@ -5,7 +5,8 @@
 #pragma once
 
 #include "functional/community_data.hpp"
-#include "functional/scaling_up.hpp"
+
+struct FunctionalSettings;  // functional/scaling_up.hpp
 
 // The view of the session's data set (session/globals.hpp), as it stands.
 CommunityDataView SessionDataView();

@@ -72,7 +72,6 @@ class Dialogs : public ::testing::Test {
   }
   void SetUp() override { Load(fixture_f::FormdaText()); }
   void TearDown() override {
-    rankingRoutines = RankingRoutines();
     sessionShortName.clear();
   }
   template <class Dialog>
@@ -672,10 +671,10 @@ TEST_F(Dialogs, RankingDispatchAndResultFiles) {
     SCOPED_TRACE(c.criterion);
     Load(Variant("E, phylogeny"));
     optmain = 'K';
-    rankingRoutines = Recorders();
+    const RankingRoutines routines = Recorders();
     calls.clear();
     dirtyOrig = 0;
-    const Answered a = Answer(RankingScript(c.criterion), IFChOrderSearch);
+    const Answered a = Answer(RankingScript(c.criterion), [&] { IFChOrderSearch(routines); });
     ASSERT_EQ(a.code, std::nullopt) << a.err;
     EXPECT_EQ(calls, std::vector<std::string>{c.call});
     EXPECT_EQ(whichChorder, c.file);
@@ -688,11 +687,11 @@ TEST_F(Dialogs, RankingDispatchAndResultFiles) {
 TEST_F(Dialogs, DarkDiversityRefusedWhenTypesPoolOtus) {
   Load(Variant("E, phylogeny"));
   optmain = 'K';
-  rankingRoutines = Recorders();
+  const RankingRoutines routines = Recorders();
   calls.clear();
   dirtyOrig = 0;
   // Types (1, 1, 2, 2): refused once the types are known, before the sizes.
-  const Answered a = Answer("24\n" + kTypesByKeyboard + "0\n1\n6\n1\nn\n", IFChOrderSearch);
+  const Answered a = Answer("24\n" + kTypesByKeyboard + "0\n1\n6\n1\nn\n", [&] { IFChOrderSearch(routines); });
   ASSERT_EQ(a.code, std::nullopt) << a.err;
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(EndsWith(a.prompts, "\nCriterion 24 (dark diversity) needs every OTU as its own type: 2 types for 4 "
@@ -705,10 +704,10 @@ TEST_F(Dialogs, DarkDiversityRefusedWhenTypesPoolOtus) {
 
 TEST_F(Dialogs, RankingRoutineNotInThisBuild) {
   optmain = 'K';
-  rankingRoutines = Recorders();
-  rankingRoutines.tdapTcap = nullptr;
+  RankingRoutines routines = Recorders();
+  routines.tdapTcap = nullptr;
   calls.clear();
-  const Answered a = Answer(RankingScript(1), IFChOrderSearch);
+  const Answered a = Answer(RankingScript(1), [&] { IFChOrderSearch(routines); });
   ASSERT_EQ(a.code, std::nullopt) << a.err;
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(EndsWith(a.prompts, "\nRanking traits is not available in this build yet.\n")) << a.prompts;
@@ -722,7 +721,7 @@ TEST(RankingRoute, TableAndForms) {
   EXPECT_EQ(ChRankRoute(9, 2, 0, 2).routine, RankingRoute::kNone);   // trait averages run only criterion 10
   EXPECT_EQ(std::string(ChRankRoute(9, 2, 0, 2).suffix), "ChRank_TCAP.txt");
   EXPECT_EQ(ChRankRoute(5, 1, 2, 2).routine, RankingRoute::kNone);
-  EXPECT_FALSE(RunRankingRoute(RankingRoute{}));
+  EXPECT_FALSE(RunRankingRoute(RankingRoute{}, Recorders()));
 }
 
 namespace {
