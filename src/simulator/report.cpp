@@ -9,7 +9,7 @@
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
-#include "session/globals.hpp"
+#include "base/report_header.hpp"
 #include "base/option_text.hpp"
 
 SimulatorFile::SimulatorFile(const char* name, const char* mode) : fp_(fopenck(name, nullptr, mode)) {
