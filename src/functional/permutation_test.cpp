@@ -279,14 +279,14 @@ JointTest::JointTest(Input& in)
 // Comparisons
 
 double JointTest::Mantel(MatrixCorrFixedSide& fixed, double** fixedMatrix, double** moving, bool twoCommunityRule) {
-  if (twoCommunityRule && c_ < 3) return TwoCommunityAgreement(fixedMatrix[0][1], moving[0][1]);
+  if (twoCommunityRule && c_ < 3) return TwoCommunityAgreement(fixedMatrix[0][1], moving[0][1], MissingPairRule::kNotComputable);
   bool computable = false;
   const double r = fixed.Corr(moving, &computable);
   return observing_ && !computable ? kNaN : r;
 }
 
 double JointTest::Mantel(double** a, double** b, bool twoCommunityRule) {
-  if (twoCommunityRule && c_ < 3) return TwoCommunityAgreement(a[0][1], b[0][1]);
+  if (twoCommunityRule && c_ < 3) return TwoCommunityAgreement(a[0][1], b[0][1], MissingPairRule::kNotComputable);
   const double r = MatrixCorr(c_, a, b);
   if (observing_) {
     bool computable = false;
@@ -636,12 +636,6 @@ int TranslateReseOpt_VELDRA_TARVIX(int reseOpt) {
     case 10: return 18;
     default: return 1;
   }
-}
-
-double TwoCommunityAgreement(double a, double b) {
-  if (IsMissing(a) || IsMissing(b)) return kNaN;
-  if (a == b) return 1;
-  return 1 - std::fabs(a - b) / Fmax(a, b);
 }
 
 double JointPartial(double rxy, double rxz, double ryz) {

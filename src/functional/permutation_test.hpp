@@ -64,11 +64,6 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in);
 // 10 -> 18, any other -> 1.
 int TranslateReseOpt_VELDRA_TARVIX(int reseOpt);
 
-// Mantel correlation of two resemblance matrices between two communities,
-// from their single pair of values: 1 - |a - b| / max(a, b); equal values
-// (0 and 0 included) give 1; -999 on either side gives NaN.
-double TwoCommunityAgreement(double a, double b);
-
 // First-order partial correlation r(xy.z) from r(xy), r(xz), r(yz) by
 // PartialCorrelation (double member); NaN when any of the three is NaN.
 double JointPartial(double rxy, double rxz, double ryz);

@@ -21,18 +21,11 @@
 
 // ---- E4 -----------------------------------------------------------------------
 
-double TwoCommunityCorr(double a, double b) {
-  if (IsMissing(a) || IsMissing(b)) return 0;
-  if (a == b) return 1;
-  const double largest = std::max(std::fabs(a), std::fabs(b));
-  return 1 - std::fabs(a - b) / largest;
-}
-
 namespace {
 template <class TA, class TB>
 double CommunityCorrT(int n, TA** a, TB** b) {
   if (n < 2) return 0;
-  if (n < 3) return TwoCommunityCorr(a[0][1], b[0][1]);
+  if (n < 3) return TwoCommunityAgreement(a[0][1], b[0][1], MissingPairRule::kNoAgreement);
   return MatrixCorr(n, a, b);
 }
 }  // namespace
@@ -57,7 +50,7 @@ void FixedCommunityCorr::Fix(int n, double** fixed) {
 
 double FixedCommunityCorr::Corr(double** moving) {
   if (n_ < 2) return 0;
-  if (n_ < 3) return TwoCommunityCorr(pair_, moving[0][1]);
+  if (n_ < 3) return TwoCommunityAgreement(pair_, moving[0][1], MissingPairRule::kNoAgreement);
   return side_->Corr(moving);
 }
 
@@ -193,9 +186,7 @@ TypeOptions SessionTypeOptions(const RankingContext& ctx) {
 
 int UserPartitionGroups(const RankingContext& ctx) {
   if (ctx.data.nOTU < 1 || std::ssize(ctx.data.otuTypes) < ctx.data.nOTU) return 0;
-  int g = 0;
-  CountGroupsNew(ctx.data.nOTU, ctx.data.otuTypes.data(), &g, nullptr);
-  return g;
+  return DistinctLabelCount(ctx.data.nOTU, ctx.data.otuTypes.data());
 }
 
 template <class TW>

@@ -56,13 +56,10 @@ void PrintMatrixBlock(const RankingContext& ctx, std::FILE* fp, int rows, int co
 
 // ---- E4: matrix correlations ------------------------------------------------
 
-// 1 - |a - b| / max(a, b): the agreement of the single pair of two
-// communities; 1 when a equals b (0 and 0 included), 0 when either is -999.
-double TwoCommunityCorr(double a, double b);
-
 // r(A, B) between two resemblance matrices between n communities: the Mantel
 // correlation of the upper triangles with at least 3 communities, the
-// two-community rule on the entries [0][1] with 2, 0 below.
+// two-community agreement on the entries [0][1] with 2 (-999 gives 0,
+// MissingPairRule::kNoAgreement), 0 below.
 double CommunityCorr(int n, float** a, float** b);
 double CommunityCorr(int n, double** a, double** b);
 double CommunityCorr(int n, float** a, double** b);

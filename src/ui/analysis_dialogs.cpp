@@ -32,12 +32,6 @@ bool RankingRun() { return optmain == 'K'; }
 
 int ToInt(double x) { return static_cast<int>(std::trunc(x)); }
 
-int DistinctGroups(int n, const int* labels) {
-  int count = 0;
-  CountGroupsNew(n, labels, &count, nullptr);
-  return count;
-}
-
 // Releases the per-run arrays of the dialogs when a handler's run ends,
 // however it ends.
 struct PerRunArrays {
@@ -110,7 +104,7 @@ void AskOtuTypes() {
       }
     }
   }
-  if (nGrPoly.size() > 0) nGrPoly[0] = DistinctGroups(tcst, partition_OTUs);
+  if (nGrPoly.size() > 0) nGrPoly[0] = DistinctLabelCount(tcst, partition_OTUs);
 }
 
 void AskNesting() {
@@ -215,7 +209,7 @@ void SetPhylogenyTaxa() {
   if (!includePhylogeny) return;
   partition_OTUs_Phyl = OwnedVector<int>(tcst);
   for (int i = 0; i < tcst; ++i) partition_OTUs_Phyl[i] = partition_OTUs[i];
-  nTaxa = DistinctGroups(tcst, partition_OTUs_Phyl);
+  nTaxa = DistinctLabelCount(tcst, partition_OTUs_Phyl);
   fuzzyPhyl = 1;
 }
 
@@ -386,7 +380,7 @@ void SettingsChRankAs(const RankingDialogForm& form) {
     std::fputs("\nIn analysis of population structures only monothetic pooling criterion implemented. \n", out);
     for (int j = 0; j < nch; ++j) weight[j] = 1.0f;
     optUnitTotalAdjust1 = true;
-    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctGroups(tcst, partition_OTUs);
+    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctLabelCount(tcst, partition_OTUs);
     nMinTraitsChRank = 1;
     nMaxTraitsChRank = nch;
   } else {
@@ -400,7 +394,7 @@ void SettingsChRankAs(const RankingDialogForm& form) {
       rese_opt = 6;
     }
     optUnitTotalAdjust1 = true;
-    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctGroups(tcst, partition_OTUs);
+    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctLabelCount(tcst, partition_OTUs);
     if (opt_struct == 24 && nMinCSTGroupsChRank != tcst) {
       // Dark diversity pairs each OTU with its own type.
       std::fprintf(out, "\nCriterion 24 (dark diversity) needs every OTU as its own type: %d types for %d OTUs.\n",

@@ -92,7 +92,7 @@ struct Literal {
   }
 
   double Corr(double** a, double** b, bool group) {
-    if (group && c < 3) return TwoCommunityAgreement(a[0][1], b[0][1]);
+    if (group && c < 3) return TwoCommunityAgreement(a[0][1], b[0][1], MissingPairRule::kNotComputable);
     const double r = MatrixCorr(c, a, b);
     return observing && !BothVary(c, a, b) ? kNaN : r;
   }
