@@ -7,7 +7,7 @@
 #include "base/file_access.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "functional/permutation_test_report.hpp"
 
 namespace {
@@ -88,47 +88,47 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
   const FunctionalSettings& s = *run.settings;
   const CommunityDataView& d = *run.data;
   const bool phylogeny = RunHasPhylogeny(run);
-  rec.nIter = s.iterations;
-  rec.nTraits = run.nTraits;
-  rec.traitSelection = run.selected.get();
-  rec.nOTU = run.nOTU;
-  rec.nTypes = run.g;
-  rec.nTaxa = phylogeny ? d.phylogeny.nTaxa : 0;
-  rec.nEnv = run.nEnv;
-  rec.nComm = run.nComm;
-  rec.nPhylVar = phylogeny ? run.nPhylogenyAxes : 0;
-  rec.B = run.Bplus.get();
-  rec.Sb = run.S.get();
-  rec.phylVar = phylogeny ? run.phylogenyScores.get() : nullptr;
-  rec.Sf = phylogeny ? d.phylogeny.F.get() : nullptr;
-  rec.E = run.Ed.get();
-  rec.U = s.fuzzy == FuzzyMode::kBelonging ? run.U.get() : run.C.get();
-  rec.Q = phylogeny ? run.Q.get() : nullptr;
-  rec.P = phylogeny ? run.P.get() : nullptr;
-  rec.W = run.W.get();
-  rec.DE = run.DE.get();
-  rec.DY = run.DY.get();
-  rec.DZ = run.DZ.get();
-  rec.Y = run.Y.get();
-  rec.Z = run.Z.get();
-  rec.T = run.T.get();
-  rec.reseOpt = OptionCode(s.communityResemblance);
-  rec.corrMeasure = OptionCode(s.correlation);
-  rec.overfitFactor = s.overfitFactor;
-  rec.saveIntermediate = s.saveRandomData;
-  rec.weightedNullModel = s.weightedNullModel;
-  rec.phylogeny = phylogeny;
-  rec.SfIsDissimilarity = d.phylogeny.type != PhylogenyMatrixType::kSimilarities;
-  rec.sqrtRaoTraits = s.sqrtRaoTraits;
-  rec.sqrtRaoPhyl = s.sqrtRaoPhylogeny;
-  rec.restrictPermutation = OptionCode(s.restriction);
-  rec.nesting = static_cast<int>(d.nesting.size()) >= run.nOTU ? d.nesting.data() : nullptr;
-  rec.keepOutputs = false;
-  rec.twoTailed = s.twoTailed;
-  rec.X = nullptr;
-  rec.R = nullptr;
-  rec.Rf = nullptr;
-  rec.rndDataFile = rndData;
+  JointTestInputs in;
+  in.nTraits = run.nTraits;
+  in.traitSelection = run.selected.get();
+  in.nOTU = run.nOTU;
+  in.nTypes = run.g;
+  in.nTaxa = phylogeny ? d.phylogeny.nTaxa : 0;
+  in.nEnv = run.nEnv;
+  in.nComm = run.nComm;
+  in.nPhylVar = phylogeny ? run.nPhylogenyAxes : 0;
+  in.B = run.Bplus.get();
+  in.Sb = run.S.get();
+  in.phylVar = phylogeny ? run.phylogenyScores.get() : nullptr;
+  in.Sf = phylogeny ? d.phylogeny.F.get() : nullptr;
+  in.E = run.Ed.get();
+  in.U = s.fuzzy == FuzzyMode::kBelonging ? run.U.get() : run.C.get();
+  in.Q = phylogeny ? run.Q.get() : nullptr;
+  in.P = phylogeny ? run.P.get() : nullptr;
+  in.W = run.W.get();
+  in.DE = run.DE.get();
+  in.DY = run.DY.get();
+  in.DZ = run.DZ.get();
+  in.Y = run.Y.get();
+  in.Z = run.Z.get();
+  in.T = run.T.get();
+  in.nesting = static_cast<int>(d.nesting.size()) >= run.nOTU ? d.nesting.data() : nullptr;
+  in.rndDataFile = rndData;
+  JointTestOptions o;
+  o.iterations = s.iterations;
+  o.communityResemblance = s.communityResemblance;
+  o.correlation = s.correlation;
+  o.overfitFactor = s.overfitFactor;
+  o.saveIntermediate = s.saveRandomData;
+  o.weightedNullModel = s.weightedNullModel;
+  o.phylogeny = phylogeny;
+  o.SfIsDissimilarity = d.phylogeny.type != PhylogenyMatrixType::kSimilarities;
+  o.sqrtRaoTraits = s.sqrtRaoTraits;
+  o.sqrtRaoPhyl = s.sqrtRaoPhylogeny;
+  o.restriction = s.restriction;
+  o.keepOutputs = false;
+  o.twoTailed = s.twoTailed;
+  rec = JointTestRecord(in, o);
 }
 
 void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest_FunctionalPhyl_Correl_Input& rec) {

@@ -8,7 +8,7 @@
 #include "base/missing.hpp"
 #include "base/rounding.hpp"
 #include "functional/community_traits.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/centring.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "functional/joint_fixture.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "numeric/random.hpp"
 
