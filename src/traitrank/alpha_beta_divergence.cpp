@@ -161,8 +161,8 @@ class AlphaBetaSearch final : public RankCriterion {
       else zSide_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, ctx.data.nOTU, Z_.get());
     }
     TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = OptionCode(ctx.settings.otuResemblance) == 2 ? 2 : 1;
-    o.distance = OptionCode(ctx.settings.otuResemblance) != 1;
+    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? 2 : 1;
+    o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
     o.clusterAllOtus = false;
     o.communityResemblance = mantel && mode_ != 1 && mode_ != 3;
     o.keepS = needR_ || out.structures != nullptr;
@@ -253,7 +253,7 @@ class AlphaBetaSearch final : public RankCriterion {
  private:
   // R of every community, DR and the plain correlations of DR with DE and DT.
   void RaoEquivalents(AlphaBetaCorrelations& r, double** DT) {
-    rao_.Prepare(types_->S(), OptionCode(ctx.settings.otuResemblance) != 1, ctx.settings.sqrtRaoTraits);
+    rao_.Prepare(types_->S(), ctx.settings.otuResemblance != OtuResemblance::kGower, ctx.settings.sqrtRaoTraits);
     for (int c = 0; c < ctx.data.nComm; ++c) {
       R_[c] = 1.0 / (1.0 - rao_.Index(W0_[c]));
       Rcol_[c][0] = R_[c];

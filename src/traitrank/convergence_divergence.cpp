@@ -104,8 +104,8 @@ class ConvergenceCriterion final : public RankCriterion {
     }
     if (std::FILE* fp = out.structures) {
       T_->PrintBlocks(fp, subset, "Resemblance matrix between communities:\n");
-      std::fprintf(fp, OptionCode(ctx.settings.correlation) == 2   ? "\nTrait ranking criterion traceW=\t"
-                       : OptionCode(ctx.settings.correlation) == 3 ? "\nTrait ranking criterion RV=\t"
+      std::fprintf(fp, ctx.settings.correlation == CorrelationMeasure::kProcrustes   ? "\nTrait ranking criterion traceW=\t"
+                       : ctx.settings.correlation == CorrelationMeasure::kRV ? "\nTrait ranking criterion RV=\t"
                                      : "\nTrait ranking criterion ro(TE)=\t");
       PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, value);
       std::fprintf(fp, "\tTrait subset used:\t");
@@ -299,8 +299,8 @@ class DivergenceCriterion final : public RankCriterion {
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
     T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
     TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = OptionCode(ctx.settings.otuResemblance) == 2 ? 2 : 1;
-    o.distance = OptionCode(ctx.settings.otuResemblance) != 1;
+    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? 2 : 1;
+    o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
     o.clusterAllOtus = false;
     o.communityResemblance = ctx.Mantel();
     o.keepS = out.structures != nullptr;
@@ -323,10 +323,10 @@ class DivergenceCriterion final : public RankCriterion {
   }
 
   void WriteTopListHeading(std::FILE* fp) override {
-    if (OptionCode(ctx.settings.correlation) == 2)
+    if (ctx.settings.correlation == CorrelationMeasure::kProcrustes)
       std::fprintf(fp, "\n\nTrait subsets with maximum partial congruence in a symmetric Procrustes rotation "
                        "r(XE.T):\nTRC\toptimal subset of traits\n");
-    else if (OptionCode(ctx.settings.correlation) == 3)
+    else if (ctx.settings.correlation == CorrelationMeasure::kRV)
       std::fprintf(fp, "\n\nTrait subsets with maximum partial congruence in RV r(XE.T):\nTRC\toptimal subset of "
                        "traits\n");
     else
@@ -399,7 +399,7 @@ class DivergenceCriterion final : public RankCriterion {
       PrintResemblanceBlock(ctx, st, ctx.data.nComm, types_->DX());
       PrintCorrelations(st, "\nTrait ranking criterion:\tro(TE)=\t", v);
     } else {
-      std::fprintf(st, OptionCode(ctx.settings.correlation) == 2 ? "\nTrait ranking criterion:\tro(XE.T)=\t" : "\nTrait ranking criterion:\tr(XE.T)=\t");
+      std::fprintf(st, ctx.settings.correlation == CorrelationMeasure::kProcrustes ? "\nTrait ranking criterion:\tro(XE.T)=\t" : "\nTrait ranking criterion:\tr(XE.T)=\t");
       PrintValueG(st, v.value);
     }
     std::fprintf(st, "\t%d groups\tTraits:\t", g);

@@ -462,7 +462,7 @@ void WriteUnitTotalLines(const RankingContext& ctx, std::FILE* fp) {
 
 bool WritePoolingLines(const RankingContext& ctx, std::FILE* fp) {
   std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(ctx.settings.pooling) - 1));
-  if (OptionCode(ctx.settings.pooling) != 2) return false;
+  if (ctx.settings.pooling != OtuPooling::kPolythetic) return false;
   if (ctx.settings.typeClusteringMethod != 0) {
     std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
   } else {
@@ -475,7 +475,7 @@ bool WritePoolingLines(const RankingContext& ctx, std::FILE* fp) {
 
 void WriteOtuResemblanceLines(const RankingContext& ctx, std::FILE* fp, const char* gowerName) {
   std::fprintf(fp, "Resemblance function between OTUs: %s\n", OptionText(reseCSToptInfo, OptionCode(ctx.settings.otuResemblance) - 1));
-  if (OptionCode(ctx.settings.otuResemblance) == 1)
+  if (ctx.settings.otuResemblance == OtuResemblance::kGower)
     std::fprintf(fp, "%s modified to count matching absences in binary traits? %s\n", gowerName,
                  OptionText(YesNotInfo, ctx.settings.doubleAbsence));
 }

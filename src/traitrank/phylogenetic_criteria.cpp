@@ -195,8 +195,8 @@ void WritePhylogenyResiduals(const RankingContext& ctx, std::FILE* st, double** 
 
 TypeOptions PhylogeneticTypeOptions(const RankingContext& ctx, bool keepS) {
   TypeOptions o = SessionTypeOptions(ctx);
-  o.otuResemblance = OptionCode(ctx.settings.otuResemblance) == 2 ? 2 : 1;
-  o.distance = OptionCode(ctx.settings.otuResemblance) != 1;
+  o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? 2 : 1;
+  o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
   o.clusterAllOtus = false;
   o.communityResemblance = true;
   o.keepS = keepS;
@@ -262,7 +262,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
         double** T = T_->SubsetNormalised(subset);
         s.rPT = rPT;
         s.rPX = side_.Coeff(g, X);
-        s.rXT = OptionCode(ctx.settings.correlation) == 3 ? RVcoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T) : ProcrustesCoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T);
+        s.rXT = ctx.settings.correlation == CorrelationMeasure::kRV ? RVcoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T) : ProcrustesCoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T);
         const ControlMatrix control{ctx.data.nTraits, subset.selected, T_->Normalised()};
         s.rPXT = PartialMatrixCorrelation(ctx.data.nComm, taxa, g, phylogeny_.P.get(), X, OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
@@ -354,7 +354,7 @@ class NicheConservationCriterion final : public RankCriterion {
   void WriteSettings(std::FILE* fp) override {
     WriteApproachLines(ctx, fp);
     std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(ctx.settings.pooling) - 1));
-    if (OptionCode(ctx.settings.pooling) == 2) {
+    if (ctx.settings.pooling == OtuPooling::kPolythetic) {
       if (ctx.settings.typeClusteringMethod != 0)
         std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
       else
@@ -373,7 +373,7 @@ class NicheConservationCriterion final : public RankCriterion {
       std::fprintf(fp, "\n");
     }
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
-    if (OptionCode(ctx.settings.correlation) == 1)
+    if (ctx.settings.correlation == CorrelationMeasure::kMantel)
       std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, OptionCode(ctx.settings.communityResemblance) - 1));
     if (ctx.settings.printIntermediate) std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
   }
