@@ -279,7 +279,8 @@ JointTest::JointTest(Input& in)
 // Comparisons
 
 double JointTest::Mantel(MatrixCorrFixedSide& fixed, double** fixedMatrix, double** moving, bool twoCommunityRule) {
-  if (twoCommunityRule && nComm_ < 3) return TwoCommunityAgreement(fixedMatrix[0][1], moving[0][1], MissingPairRule::kNotComputable);
+  if (twoCommunityRule && nComm_ < 3)
+    return TwoCommunityAgreement(fixedMatrix[0][1], moving[0][1], MissingPairRule::kNotComputable);
   bool computable = false;
   const double r = fixed.Corr(moving, &computable);
   return observing_ && !computable ? kNaN : r;

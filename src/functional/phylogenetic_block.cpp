@@ -60,8 +60,9 @@ void PhylogeneticBlock(ScalingUpRun& run) {
 
   PhylogeneticCoordinates(run, Sf, dissimilar);
   if (s.printDetail) {
-    std::fprintf(fp, "\nPCoA scores based on the phylogenetic resemblance matrix with %d OTUs by %d ordination dimensions: \n",
-                 nO, run.nPhylogenyAxes);
+    std::fprintf(
+        fp, "\nPCoA scores based on the phylogenetic resemblance matrix with %d OTUs by %d ordination dimensions: \n",
+        nO, run.nPhylogenyAxes);
     PrintReportMatrix(fp, s.print, nO, run.nPhylogenyAxes, run.phylogenyScores.get());
   }
 

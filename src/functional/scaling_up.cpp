@@ -152,7 +152,8 @@ void CompositionMatrices(std::FILE* fp, ScalingUpRun& run) {
   run.D = OwnedVector<double>(nC);
   for (int i = 0; i < nC; ++i) run.D[i] = RaoIndex(nO, run.W[i], run.S.get(), false, false, true);
   if (s.printDetail) {
-    std::fprintf(fp, "\nCommunity matrix W with %d communities by %d OTUs adjusted to unit sum within each community: \n",
+    std::fprintf(fp,
+                 "\nCommunity matrix W with %d communities by %d OTUs adjusted to unit sum within each community: \n",
                  nC, nO);
     PrintReportMatrix(fp, s.print, nC, nO, run.traitMeans->UnitSumRows());
     std::fputs("\n", fp);

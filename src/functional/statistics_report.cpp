@@ -174,7 +174,9 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
                                      "except for partial correlations, which are always two-tailed tests.\n",
                fp);
   }
-  std::fprintf(fp, s.fuzzy == FuzzyMode::kBelonging ? "\nNumber of fuzzy types:\t%d\nTraits:\t" : "\nNumber of crisp types:\t%d\nTraits:\t",
+  std::fprintf(fp,
+               s.fuzzy == FuzzyMode::kBelonging ? "\nNumber of fuzzy types:\t%d\nTraits:\t"
+                                                : "\nNumber of crisp types:\t%d\nTraits:\t",
                run.g);
   for (int j = 0; j < run.nTraits; ++j) {
     if (run.selected[j] == 1) std::fprintf(fp, "%-2s\t", run.data->traitLabels[j]);

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/option_text.hpp"
 #include "base/progress.hpp"
 #include "functional/community_resemblance.hpp"
 #include "groups/label_ranks.hpp"
@@ -16,7 +17,6 @@
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rao.hpp"
-#include "base/option_text.hpp"
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 
@@ -154,9 +154,11 @@ class AlphaBetaSearch final : public RankCriterion {
       // the conditioning OTU's abundance.
       const bool z = mode_ <= 6;
       Z_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nOTU);
-      BealsSmoothing(ctx.data.nComm, ctx.data.nOTU, W0_.get(), W0_.get(), Z_.get(), ctx.settings.bealsIncludeTarget, z ? 2 : 1, z);
+      BealsSmoothing(ctx.data.nComm, ctx.data.nOTU, W0_.get(), W0_.get(), Z_.get(), ctx.settings.bealsIncludeTarget,
+                     z ? 2 : 1, z);
       DZ_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
-      NominalReseNonHier(ctx.data.nComm, ctx.data.nOTU, Z_.get(), DZ_.get(), OptionCode(ctx.settings.communityResemblance));
+      NominalReseNonHier(ctx.data.nComm, ctx.data.nOTU, Z_.get(), DZ_.get(),
+                         OptionCode(ctx.settings.communityResemblance));
       if (mantel) dz_.Fix(ctx.data.nComm, DZ_.get());
       else zSide_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, ctx.data.nOTU, Z_.get());
     }
@@ -187,20 +189,24 @@ class AlphaBetaSearch final : public RankCriterion {
   }
 
   void WriteSettings(std::FILE* fp) override {
-    std::fprintf(fp, "Trait-based approach: %s\n", OptionText(traitBasedOptInfo, OptionCode(ctx.settings.approach) - 1));
+    std::fprintf(fp, "Trait-based approach: %s\n",
+                 OptionText(traitBasedOptInfo, OptionCode(ctx.settings.approach) - 1));
     WriteUnitTotalLines(ctx, fp);
     std::fprintf(fp, "Trait ranking criterion (TRC): %s\t%s\n", OptionText(opt_structInfo, ctx.settings.criterion - 1),
                  OptionText(opt_roInfo, OptionCode(ctx.settings.correlation) - 1));
     std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, OptionCode(ctx.settings.correlation) - 1));
     if (Covariable(ctx))
-      std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n", ctx.data.envLabels[ctx.data.nEnv - 1]);
+      std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n",
+                   ctx.data.envLabels[ctx.data.nEnv - 1]);
     if (WritePoolingLines(ctx, fp)) WriteOtuResemblanceLines(ctx, fp);
     std::fprintf(fp, "Rao entropy based on traits computed on square root transformed dissimilarities? %s\n",
                  OptionText(YesNotInfo, ctx.settings.sqrtRaoTraits ? 1 : 0));
-    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
+    std::fprintf(fp, "Ranking algorithm: %s\n",
+                 OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
     WriteCommunityOptionLine(ctx, fp);
-    if (ctx.settings.printIntermediate) std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
+    if (ctx.settings.printIntermediate)
+      std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
   }
 
   void WriteTopListHeading(std::FILE* fp) override {
@@ -223,12 +229,13 @@ class AlphaBetaSearch final : public RankCriterion {
     }
     if (usesTZ_)
       r.rTZ = static_cast<float>(mantel ? dz_.Corr(DT) : zSide_.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset)));
-    if (st) T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
+    if (st)
+      T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
     types_->Resemblance(subset);
     if (st && types_->needsS())
-      PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, *types_,
-                           true);
+      PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
+                           *types_, true);
     // E3, with R once per subset at its first number of types.
     bool haveR = false;
     types_->ForEachTypeCount(subset, [&](int g) {
@@ -279,7 +286,8 @@ class AlphaBetaSearch final : public RankCriterion {
         groups_detail::LabelRanks(ctx.data.nOTU, types_->partition(), distinct, columns_.get());
         columnsFixed_ = !types_->clustering();
       }
-      DarkDiversity(ctx.data.nComm, ctx.data.nOTU, g, W0_.get(), X, columns_.get(), dark_.get(), workA_.get(), workB_.get());
+      DarkDiversity(ctx.data.nComm, ctx.data.nOTU, g, W0_.get(), X, columns_.get(), dark_.get(), workA_.get(),
+                    workB_.get());
       for (int c = 0; c < ctx.data.nComm; ++c) darkCol_[c][0] = dark_[c];
       EucliDistMV(ctx.data.nComm, 1, darkCol_.get(), DS_.get());
       if (!hasE_) return 0;
@@ -293,8 +301,9 @@ class AlphaBetaSearch final : public RankCriterion {
         case 2: {
           if (!hasE_) return 0;
           const ControlMatrix controls[] = {traits, ControlMatrix{1, nullptr, Rcol_.get()}};
-          return PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, X, eco_.data.E.get(), OptionCode(ctx.settings.correlation),
-                                          ctx.settings.overfitFactor, std::span<const ControlMatrix>(controls), &workspace_);
+          return PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, X, eco_.data.E.get(),
+                                          OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
+                                          std::span<const ControlMatrix>(controls), &workspace_);
         }
         case 4:
         case 7:
@@ -303,7 +312,8 @@ class AlphaBetaSearch final : public RankCriterion {
         case 8:
           return r.rTZ;
         default:
-          return PartialMatrixCorrelation(ctx.data.nComm, g, ctx.data.nOTU, X, Z_.get(), OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
+          return PartialMatrixCorrelation(ctx.data.nComm, g, ctx.data.nOTU, X, Z_.get(),
+                                          OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&traits, 1), &workspace_);
       }
     }

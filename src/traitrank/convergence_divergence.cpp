@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/option_text.hpp"
 #include "base/progress.hpp"
 #include "functional/community_traits.hpp"
 #include "functional/ranking_helpers.hpp"
@@ -16,7 +17,6 @@
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rv_procrustes.hpp"
-#include "base/option_text.hpp"
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 
@@ -54,7 +54,9 @@ const char kReleves[] = "relev\xC3\xA9s";
 bool Covariable(const RankingContext& ctx) { return ctx.settings.covariable && ctx.data.nEnv >= 1; }
 
 void WriteCovariableLine(const RankingContext& ctx, std::FILE* fp) {
-  if (Covariable(ctx)) std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n", ctx.data.envLabels[ctx.data.nEnv - 1]);
+  if (Covariable(ctx))
+    std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n",
+                 ctx.data.envLabels[ctx.data.nEnv - 1]);
 }
 
 void WriteCriterionLines(const RankingContext& ctx, std::FILE* fp) {
@@ -85,9 +87,11 @@ class ConvergenceCriterion final : public RankCriterion {
   }
 
   void WriteSettings(std::FILE* fp) override {
-    std::fprintf(fp, "\nTrait-based approach: %s\n", OptionText(traitBasedOptInfo, OptionCode(ctx.settings.approach) - 1));
+    std::fprintf(fp, "\nTrait-based approach: %s\n",
+                 OptionText(traitBasedOptInfo, OptionCode(ctx.settings.approach) - 1));
     WriteCriterionLines(ctx, fp);
-    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
+    std::fprintf(fp, "Ranking algorithm: %s\n",
+                 OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     WriteTraitLine(ctx, fp);
     if (ctx.Mantel()) WriteCommunityResemblanceLine(ctx, fp);
   }
@@ -104,9 +108,10 @@ class ConvergenceCriterion final : public RankCriterion {
     }
     if (std::FILE* fp = out.structures) {
       T_->PrintBlocks(fp, subset, "Resemblance matrix between communities:\n");
-      std::fprintf(fp, ctx.settings.correlation == CorrelationMeasure::kProcrustes   ? "\nTrait ranking criterion traceW=\t"
+      std::fprintf(fp, ctx.settings.correlation == CorrelationMeasure::kProcrustes
+                           ? "\nTrait ranking criterion traceW=\t"
                        : ctx.settings.correlation == CorrelationMeasure::kRV ? "\nTrait ranking criterion RV=\t"
-                                     : "\nTrait ranking criterion ro(TE)=\t");
+                                                                             : "\nTrait ranking criterion ro(TE)=\t");
       PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, value);
       std::fprintf(fp, "\tTrait subset used:\t");
       WriteLabelsLine(ctx, fp, subset);
@@ -124,8 +129,7 @@ class ConvergenceCriterion final : public RankCriterion {
 // Criterion 1: r(XE); and the group criteria 2 to 8.
 class CompositionCriterion final : public RankCriterion {
  public:
-  explicit CompositionCriterion(RankingContext& context)
-      : RankCriterion(context), code_(context.settings.criterion) {}
+  explicit CompositionCriterion(RankingContext& context) : RankCriterion(context), code_(context.settings.criterion) {}
 
   RankMode Mode() const override { return code_ == 2 ? RankMode::kMinimised : RankMode::kSigned; }
 
@@ -168,7 +172,8 @@ class CompositionCriterion final : public RankCriterion {
     WritePoolingLines(ctx, fp);
     std::fprintf(fp, "Gower similarity index modified to count matching absences in binary traits? %s\n",
                  OptionText(YesNotInfo, ctx.settings.doubleAbsence));
-    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
+    std::fprintf(fp, "Ranking algorithm: %s\n",
+                 OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
     if (ctx.Mantel()) WriteCommunityResemblanceLine(ctx, fp);
     if (groups) WriteCommunityGroups(fp);
@@ -239,14 +244,17 @@ class CompositionCriterion final : public RankCriterion {
 
   void WriteCommunityGroups(std::FILE* fp) const {
     std::fprintf(fp, "Communities: \n   ");
-    for (int c = 0; c < ctx.data.nComm; ++c) std::fprintf(fp, "%-5s", ctx.data.communityLabels ? ctx.data.communityLabels[c] : "");
+    for (int c = 0; c < ctx.data.nComm; ++c)
+      std::fprintf(fp, "%-5s", ctx.data.communityLabels ? ctx.data.communityLabels[c] : "");
     std::fprintf(fp, "\nGroup membership: \n   ");
     for (int c = 0; c < ctx.data.nComm; ++c) {
       const int g = ctx.data.communityGroups ? ctx.data.communityGroups[c] : 0;
-      std::fprintf(fp, "%-4s", (ctx.data.groupLabels && g >= 1 && g <= ctx.data.nComm) ? ctx.data.groupLabels[g - 1] : "");
+      std::fprintf(fp, "%-4s",
+                   (ctx.data.groupLabels && g >= 1 && g <= ctx.data.nComm) ? ctx.data.groupLabels[g - 1] : "");
     }
     std::fprintf(fp, "\nCommunities used in computations: \n   ");
-    for (int c = 0; c < ctx.data.nComm; ++c) std::fprintf(fp, "%-4d", std::ssize(ctx.data.communitySelected) > c ? ctx.data.communitySelected[c] : 0);
+    for (int c = 0; c < ctx.data.nComm; ++c)
+      std::fprintf(fp, "%-4d", std::ssize(ctx.data.communitySelected) > c ? ctx.data.communitySelected[c] : 0);
     std::fprintf(fp, "\n");
   }
 
@@ -312,11 +320,13 @@ class DivergenceCriterion final : public RankCriterion {
   }
 
   void WriteSettings(std::FILE* fp) override {
-    std::fprintf(fp, "Trait-based approach: %s\n", OptionText(traitBasedOptInfo, OptionCode(ctx.settings.approach) - 1));
+    std::fprintf(fp, "Trait-based approach: %s\n",
+                 OptionText(traitBasedOptInfo, OptionCode(ctx.settings.approach) - 1));
     WriteUnitTotalLines(ctx, fp);
     WriteCriterionLines(ctx, fp);
     if (WritePoolingLines(ctx, fp)) WriteOtuResemblanceLines(ctx, fp);
-    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
+    std::fprintf(fp, "Ranking algorithm: %s\n",
+                 OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     WriteTraitLine(ctx, fp);
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
     WriteCommunityOptionLine(ctx, fp);
@@ -341,12 +351,13 @@ class DivergenceCriterion final : public RankCriterion {
     double** DT = T_->DT();
     const float rTE = static_cast<float>(eco_.de.Corr(DT));
     const float rCT = eco_.covariable() ? static_cast<float>(eco_.dc.Corr(DT)) : 0.0f;
-    if (st) T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
+    if (st)
+      T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
     types_->Resemblance(subset);
     if (st) {
-      PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, *types_,
-                           true);
+      PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
+                           *types_, true);
     }
     // E3.
     types_->ForEachTypeCount(subset, [&](int g) {
@@ -361,9 +372,9 @@ class DivergenceCriterion final : public RankCriterion {
       } else {
         v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE_) : rTE;
         const ControlMatrix control{ctx.data.nTraits, subset.selected, T_->Normalised()};
-        v.value = PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, types_->X(), eco_.data.E.get(), OptionCode(ctx.settings.correlation),
-                                           ctx.settings.overfitFactor, std::span<const ControlMatrix>(&control, 1),
-                                           &workspace_);
+        v.value = PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, types_->X(), eco_.data.E.get(),
+                                           OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
+                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
       if (out.intermediate) WriteIntermediate(out.result, v, subset);
       if (st) WriteTypeBlocks(st, v, g, subset, DT);
@@ -399,7 +410,9 @@ class DivergenceCriterion final : public RankCriterion {
       PrintResemblanceBlock(ctx, st, ctx.data.nComm, types_->DX());
       PrintCorrelations(st, "\nTrait ranking criterion:\tro(TE)=\t", v);
     } else {
-      std::fprintf(st, ctx.settings.correlation == CorrelationMeasure::kProcrustes ? "\nTrait ranking criterion:\tro(XE.T)=\t" : "\nTrait ranking criterion:\tr(XE.T)=\t");
+      std::fprintf(st, ctx.settings.correlation == CorrelationMeasure::kProcrustes
+                           ? "\nTrait ranking criterion:\tro(XE.T)=\t"
+                           : "\nTrait ranking criterion:\tr(XE.T)=\t");
       PrintValueG(st, v.value);
     }
     std::fprintf(st, "\t%d groups\tTraits:\t", g);

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/option_text.hpp"
 #include "base/progress.hpp"
+#include "base/states.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/community_traits.hpp"
 #include "groups/belonging.hpp"
 #include "groups/clustering.hpp"
+#include "groups/sums_of_squares.hpp"
+#include "numeric/regression.hpp"
 #include "numeric/totals.hpp"
 #include "resemblance/adjustments.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/conversions.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"
-#include "numeric/regression.hpp"
-#include "groups/sums_of_squares.hpp"
-#include "base/option_text.hpp"
-#include "base/states.hpp"
 
 // ---- E4 -----------------------------------------------------------------------
 
@@ -208,7 +208,8 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
       RangeColsAdjMV(n_, ctx.data.nTraits, scaledTraits_.get(), traitMatrix);
     } else {
       partials_ = PartialSimilarityArray<float>(n_, ctx.data.nTraits);
-      gower_similarityPartial(ctx.data.nTraits, ctx.data.B, n_, partials_, ctx.data.traitTypes, ctx.ranges.data(), ctx.data.traitWeights, ctx.settings.doubleAbsence);
+      gower_similarityPartial(ctx.data.nTraits, ctx.data.B, n_, partials_, ctx.data.traitTypes, ctx.ranges.data(),
+                              ctx.data.traitWeights, ctx.settings.doubleAbsence);
     }
   }
   const int columns = clusters ? std::max(n_, 1) : std::max(userGroups_, 1);
@@ -319,7 +320,8 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
     for (int i = 0; i < c_; ++i)
       for (int j = 0; j < ctx.data.nTraits; ++j) raw_[i][j] = static_cast<TT>(t[i][j]);
   } else {
-    MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw_.get(), weighted.data());
+    MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw_.get(),
+                       weighted.data());
   }
   NormaliseColumns(c_, ctx.data.nTraits, raw_.get(), normalised_.get());
 }
@@ -349,8 +351,9 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
   PrintSubsetLabels(ctx, fp, subset, "%s\t");
   std::fprintf(fp, "\n");
   std::fprintf(fp,
-               ctx.settings.unitTotalsForConvergence ? "\nMatrix with trait averages at community level (%d communities x %d traits):\n"
-                                   : "\nMatrix with trait totals at community level (%d communities x %d traits):\n",
+               ctx.settings.unitTotalsForConvergence
+                   ? "\nMatrix with trait averages at community level (%d communities x %d traits):\n"
+                   : "\nMatrix with trait totals at community level (%d communities x %d traits):\n",
                c_, ctx.data.nTraits);
   Mask(subset, raw_.get(), work_.get());
   PrintMatrixBlock(ctx, fp, c_, ctx.data.nTraits, work_.get());
@@ -383,7 +386,8 @@ template <class TW>
 void TypeBlocks::Write(std::FILE* st, const TypeBuilder<TW>& types, int g) {
   const int* partition = types.partition();
   if (types.clustering()) {
-    std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", ctx.data.nOTU, types.monotheticGroups());
+    std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", ctx.data.nOTU,
+                 types.monotheticGroups());
     PrintVectorTab(st, ctx.data.nOTU, types.monotheticLabels(), nullptr);
     std::fprintf(st, "\nPartition vector of %d populations in %d polythetic groups (types):\n", ctx.data.nOTU, g);
   } else {
@@ -394,7 +398,8 @@ void TypeBlocks::Write(std::FILE* st, const TypeBuilder<TW>& types, int g) {
   PrintMatrixBlock(ctx, st, ctx.data.nOTU, g, types.U());
   std::fprintf(st, "\n");
   CrispBelonging(ctx.data.nOTU, g, partition, crisp_.get());
-  std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", ctx.data.nOTU, g);
+  std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", ctx.data.nOTU,
+               g);
   PrintMatrixBlock(ctx, st, ctx.data.nOTU, g, crisp_.get());
   std::fprintf(st, "\n");
   TypeTraitMeans(ctx.data.nOTU, ctx.data.nTraits, g, ctx.data.B, crisp_, averages_, sizes_);
@@ -437,7 +442,8 @@ void WriteResidualsBlock(const RankingContext& ctx, std::FILE* st, int n, double
 }
 
 void WriteCommunityResemblanceLine(const RankingContext& ctx, std::FILE* fp) {
-  std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, OptionCode(ctx.settings.communityResemblance) - 1));
+  std::fprintf(fp, "Resemblance option between communities: %s\n",
+               OptionText(rese_optInfo, OptionCode(ctx.settings.communityResemblance) - 1));
 }
 
 void WriteCommunityOptionLine(const RankingContext& ctx, std::FILE* fp) {
@@ -456,25 +462,29 @@ void WriteUnitTotalLines(const RankingContext& ctx, std::FILE* fp) {
                        ? "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
                        : "Community data matrix W NOT adjusted to unit totals prior to trait convergence "
                          "evaluation.\n");
-  std::fprintf(fp, ctx.settings.unitTotalsForDivergence ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
-                                       : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n");
+  std::fprintf(fp, ctx.settings.unitTotalsForDivergence
+                       ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
+                       : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n");
 }
 
 bool WritePoolingLines(const RankingContext& ctx, std::FILE* fp) {
   std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(ctx.settings.pooling) - 1));
   if (ctx.settings.pooling != OtuPooling::kPolythetic) return false;
   if (ctx.settings.typeClusteringMethod != 0) {
-    std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
+    std::fprintf(fp, "Clustering method defining types: %s\n",
+                 OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
   } else {
     std::fprintf(fp, "Partition of OTUs into types specified by the user:\n");
-    for (int i = 0; i < ctx.data.nOTU && i < std::ssize(ctx.data.otuTypes); ++i) std::fprintf(fp, "%d\t", ctx.data.otuTypes[i]);
+    for (int i = 0; i < ctx.data.nOTU && i < std::ssize(ctx.data.otuTypes); ++i)
+      std::fprintf(fp, "%d\t", ctx.data.otuTypes[i]);
     std::fprintf(fp, "\n");
   }
   return true;
 }
 
 void WriteOtuResemblanceLines(const RankingContext& ctx, std::FILE* fp, const char* gowerName) {
-  std::fprintf(fp, "Resemblance function between OTUs: %s\n", OptionText(reseCSToptInfo, OptionCode(ctx.settings.otuResemblance) - 1));
+  std::fprintf(fp, "Resemblance function between OTUs: %s\n",
+               OptionText(reseCSToptInfo, OptionCode(ctx.settings.otuResemblance) - 1));
   if (ctx.settings.otuResemblance == OtuResemblance::kGower)
     std::fprintf(fp, "%s modified to count matching absences in binary traits? %s\n", gowerName,
                  OptionText(YesNotInfo, ctx.settings.doubleAbsence));

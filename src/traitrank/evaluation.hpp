@@ -30,11 +30,11 @@
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
 #include "base/printing.hpp"
+#include "functional/otu_similarity.hpp"
 #include "groups/fusion_records.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/rv_procrustes.hpp"
-#include "functional/otu_similarity.hpp"
 #include "traitrank/ranking_settings.hpp"
 #include "traitrank/search.hpp"
 
@@ -119,7 +119,8 @@ struct FixedEcosystem {
       dc.Fix(ctx.data.nComm, data.DC.get());
       rCE = CommunityCorr(ctx.data.nComm, data.DC.get(), data.DE.get());
     }
-    if (congruenceMeasure) congruence.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, data.variables, data.E.get());
+    if (congruenceMeasure)
+      congruence.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, data.variables, data.E.get());
   }
   bool covariable() const { return data.covariable; }
 };
@@ -159,7 +160,7 @@ struct TypeOptions {
   bool distance = false;       // S is a dissimilarity (flag passed to the group routines)
   int clusterMethod = 0;       // 0 the user's partition, 1..5 clustering
   bool clusterAllOtus = false; // the dendrogram joins all OTUs (criterion 1) or the monothetic groups
-  int fuzzy = 0;             // 0 crisp, 3 fuzzy belonging
+  int fuzzy = 0;               // 0 crisp, 3 fuzzy belonging
   int minGroups = 0;           // bounds of g with clustering
   int maxGroups = 0;
   bool communityResemblance = true;  // DX is computed
@@ -333,8 +334,8 @@ void WriteResidualsBlock(const RankingContext& ctx, std::FILE* st, int n, double
 // The S block of a subset ("Traits:" and its labels, S), with clustering the
 // number of monothetic groups and, with `monothetic`, Sm.
 template <class TW>
-void PrintSimilarityBlock(const RankingContext& ctx, std::FILE* fp, const char* heading, const TraitSubset& subset, const TypeBuilder<TW>& types,
-                          bool monothetic) {
+void PrintSimilarityBlock(const RankingContext& ctx, std::FILE* fp, const char* heading, const TraitSubset& subset,
+                          const TypeBuilder<TW>& types, bool monothetic) {
   std::fprintf(fp, heading, types.otus(), subset.size);
   std::fprintf(fp, "Traits:\t");
   PrintSubsetLabels(ctx, fp, subset, "%s\t");

@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "base/console.hpp"
+#include "base/option_text.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
-#include "functional/phylogeny_composition.hpp"
 #include "functional/community_traits.hpp"
+#include "functional/phylogeny_composition.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "numeric/totals.hpp"
 #include "numeric/regression.hpp"
+#include "numeric/totals.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rv_procrustes.hpp"
-#include "base/option_text.hpp"
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/summary_block.hpp"
@@ -85,11 +85,14 @@ void PrintPhylogenyBlocks(const RankingContext& ctx, std::FILE* fp) {
       std::fprintf(fp, "\nDissimilarity matrix between %d OTUs:\n", ctx.data.nOTU);
       break;
     case 2:
-      std::fprintf(fp, "\nVariable types in the phylogeny matrix with %d OTUs by %d phylogenetic variables: \n", ctx.data.nOTU,
+      std::fprintf(fp, "\nVariable types in the phylogeny matrix with %d OTUs by %d phylogenetic variables: \n",
+                   ctx.data.nOTU, ctx.data.phylogeny.nVariables);
+      if (std::ssize(ctx.data.phylogeny.variableTypes) >= ctx.data.phylogeny.nVariables)
+        PrintVectorTab(fp, ctx.data.phylogeny.nVariables, ctx.data.phylogeny.variableTypes.data(), nullptr);
+      std::fprintf(fp, "\nPhylogeny matrix with %d OTUs by %d phylogenetic variables: \n", ctx.data.nOTU,
                    ctx.data.phylogeny.nVariables);
-      if (std::ssize(ctx.data.phylogeny.variableTypes) >= ctx.data.phylogeny.nVariables) PrintVectorTab(fp, ctx.data.phylogeny.nVariables, ctx.data.phylogeny.variableTypes.data(), nullptr);
-      std::fprintf(fp, "\nPhylogeny matrix with %d OTUs by %d phylogenetic variables: \n", ctx.data.nOTU, ctx.data.phylogeny.nVariables);
-      if (ctx.data.phylogeny.variables.nRows >= ctx.data.nOTU && ctx.data.phylogeny.variables.nCols >= ctx.data.phylogeny.nVariables)
+      if (ctx.data.phylogeny.variables.nRows >= ctx.data.nOTU &&
+          ctx.data.phylogeny.variables.nCols >= ctx.data.phylogeny.nVariables)
         PrintMatrixBlock(ctx, fp, ctx.data.nOTU, ctx.data.phylogeny.nVariables, ctx.data.phylogeny.variables.get());
       std::fprintf(fp, "\n");
       std::fprintf(fp, "\nSimilarity matrix (Gower index) between %d OTUs, based on %d phylogenetic variables:\n",
@@ -106,7 +109,9 @@ void PrintPhylogenyBlocks(const RankingContext& ctx, std::FILE* fp) {
 
 bool PhylogenyUsable(const RankingContext& ctx) {
   if (DistinctTaxa(ctx) < 1) return false;
-  if (ctx.settings.fuzzyTaxa && (ctx.data.phylogeny.F.nRows < ctx.data.nOTU || ctx.data.phylogeny.F.nCols < ctx.data.nOTU)) return false;
+  if (ctx.settings.fuzzyTaxa &&
+      (ctx.data.phylogeny.F.nRows < ctx.data.nOTU || ctx.data.phylogeny.F.nCols < ctx.data.nOTU))
+    return false;
   return true;
 }
 
@@ -153,7 +158,6 @@ template struct PhylogeneticBlock<double>;
 
 namespace {
 
-
 void WriteLabelsLine(const RankingContext& ctx, std::FILE* fp, const TraitSubset& subset) {
   PrintSubsetLabels(ctx, fp, subset);
   std::fprintf(fp, "\n");
@@ -171,22 +175,25 @@ constexpr const char* kGowerIndex = "Gower index";
 // The structures-file blocks of a subset: T and its resemblance, S (and
 // with clustering the monothetic groups and Sm).
 template <class TT, class TW>
-void WriteSubsetBlocks(const RankingContext& ctx, std::FILE* st, const TraitSubset& subset, TraitAverages<TT>& T, const TypeBuilder<TW>& types) {
+void WriteSubsetBlocks(const RankingContext& ctx, std::FILE* st, const TraitSubset& subset, TraitAverages<TT>& T,
+                       const TypeBuilder<TW>& types) {
   T.PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
-  PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, types, true);
+  PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, types,
+                       true);
 }
 
 // The blocks of g types up to X, then DX.
 template <class TW>
-void WriteTypeBlocks(const RankingContext& ctx, std::FILE* st, TypeBlocks& blocks, const TypeBuilder<TW>& types, int g) {
+void WriteTypeBlocks(const RankingContext& ctx, std::FILE* st, TypeBlocks& blocks, const TypeBuilder<TW>& types,
+                     int g) {
   blocks.Write(st, types, g);
   std::fprintf(st, "Resemblance matrix between communities based on composition of types (matrix X):\n");
   PrintResemblanceBlock(ctx, st, ctx.data.nComm, types.DX());
 }
 
 // DP and DX less what DT explains, each in the scratch matrix `work`.
-void WritePhylogenyResiduals(const RankingContext& ctx, std::FILE* st, double** DT, double** DP, double** DX, double** work,
-                             const char* dpHeading) {
+void WritePhylogenyResiduals(const RankingContext& ctx, std::FILE* st, double** DT, double** DP, double** DX,
+                             double** work, const char* dpHeading) {
   WriteResidualsBlock(ctx, st, ctx.data.nComm, DT, DP, work, dpHeading);
   WriteResidualsBlock(ctx, st, ctx.data.nComm, DT, DX, work,
                       "\nResemblance matrix between communities based on traits (residuals after removing the "
@@ -217,13 +224,14 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     BuildCommunityMatrices(ctx, W0_);
     phylogeny_.Build(ctx, W0_.get(), out.structures);
     dp_.Fix(ctx.data.nComm, phylogeny_.DP.get());
-    if (!ctx.Mantel()) side_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, phylogeny_.taxa, phylogeny_.P.get());
+    if (!ctx.Mantel())
+      side_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, phylogeny_.taxa, phylogeny_.P.get());
     ctx.RefreshRanges();
     B_ = BuildTraitMatrix(ctx);
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
     T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
-    types_ = std::make_unique<TypeBuilder<double>>(ctx, PhylogeneticTypeOptions(ctx, out.structures != nullptr), W0_.get(),
-                                                   B_.get());
+    types_ = std::make_unique<TypeBuilder<double>>(ctx, PhylogeneticTypeOptions(ctx, out.structures != nullptr),
+                                                   W0_.get(), B_.get());
     if (out.structures) {
       blocks_.Allocate();
       residuals_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
@@ -234,7 +242,8 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     WriteApproachLines(ctx, fp);
     std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, OptionCode(ctx.settings.correlation) - 1));
     if (WritePoolingLines(ctx, fp)) WriteOtuResemblanceLines(ctx, fp, kGowerIndex);
-    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
+    std::fprintf(fp, "Ranking algorithm: %s\n",
+                 OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
     WriteCommunityOptionLine(ctx, fp);
   }
@@ -262,9 +271,12 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
         double** T = T_->SubsetNormalised(subset);
         s.rPT = rPT;
         s.rPX = side_.Coeff(g, X);
-        s.rXT = ctx.settings.correlation == CorrelationMeasure::kRV ? RVcoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T) : ProcrustesCoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T);
+        s.rXT = ctx.settings.correlation == CorrelationMeasure::kRV
+                    ? RVcoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T)
+                    : ProcrustesCoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T);
         const ControlMatrix control{ctx.data.nTraits, subset.selected, T_->Normalised()};
-        s.rPXT = PartialMatrixCorrelation(ctx.data.nComm, taxa, g, phylogeny_.P.get(), X, OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
+        s.rPXT = PartialMatrixCorrelation(ctx.data.nComm, taxa, g, phylogeny_.P.get(), X,
+                                          OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
       const double value = code_ == 11 ? s.rPX : code_ == 12 ? s.rPXT : s.rPT;
@@ -280,8 +292,8 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
         PrintSubsetLabels(ctx, st, subset);
         blocks_.WriteSizesLine(st, g);
         WritePhylogenyResiduals(ctx, st, DT, DP, DX, residuals_.get(),
-                               "\nResemblance matrix between communities based lon phylogeny (residuals after "
-                               "removing the effect of DT):\n");
+                                "\nResemblance matrix between communities based lon phylogeny (residuals after "
+                                "removing the effect of DT):\n");
       }
       best.Offer(value, g);
     });
@@ -339,11 +351,12 @@ class NicheConservationCriterion final : public RankCriterion {
     B_ = BuildTraitMatrix(ctx);
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
     T_ = std::make_unique<TraitAverages<float>>(ctx, W0_.get(), B_.get());
-    types_ = std::make_unique<TypeBuilder<float>>(ctx, PhylogeneticTypeOptions(ctx, out.structures != nullptr), W0_.get(),
-                                                  B_.get());
+    types_ = std::make_unique<TypeBuilder<float>>(ctx, PhylogeneticTypeOptions(ctx, out.structures != nullptr),
+                                                  W0_.get(), B_.get());
     blocks_.Allocate();
     residuals_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
-    pairs_ = std::make_unique<RankingTable>(RankMode::kSigned, std::max(ctx.data.nTraits, 0), 0, kKeptSubsets, -DBL_MAX);
+    pairs_ =
+        std::make_unique<RankingTable>(RankMode::kSigned, std::max(ctx.data.nTraits, 0), 0, kKeptSubsets, -DBL_MAX);
   }
 
   void BeginReport(std::FILE* fp, const SizeRange& sizes) override {
@@ -356,16 +369,19 @@ class NicheConservationCriterion final : public RankCriterion {
     std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(ctx.settings.pooling) - 1));
     if (ctx.settings.pooling == OtuPooling::kPolythetic) {
       if (ctx.settings.typeClusteringMethod != 0)
-        std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
+        std::fprintf(fp, "Clustering method defining types: %s\n",
+                     OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
       else
         std::fprintf(fp, "Clustering method defining types: none (groups were specified by the user).\n");
       WriteOtuResemblanceLines(ctx, fp, kGowerIndex);
     }
-    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
+    std::fprintf(fp, "Ranking algorithm: %s\n",
+                 OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     bool someZero = false;
     for (int j = 0; j < ctx.data.nTraits; ++j) someZero = someZero || ctx.data.traitWeights[j] == 0;
     if (!someZero) {
-      std::fprintf(fp, "All traits were considered in the computation of Gower similarity index between populations.\n");
+      std::fprintf(fp,
+                   "All traits were considered in the computation of Gower similarity index between populations.\n");
     } else {
       std::fprintf(fp, "Traits considered in the computation of Gower similarity index between populations:\t");
       for (int j = 0; j < ctx.data.nTraits; ++j)
@@ -374,8 +390,10 @@ class NicheConservationCriterion final : public RankCriterion {
     }
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
     if (ctx.settings.correlation == CorrelationMeasure::kMantel)
-      std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, OptionCode(ctx.settings.communityResemblance) - 1));
-    if (ctx.settings.printIntermediate) std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
+      std::fprintf(fp, "Resemblance option between communities: %s\n",
+                   OptionText(rese_optInfo, OptionCode(ctx.settings.communityResemblance) - 1));
+    if (ctx.settings.printIntermediate)
+      std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
   }
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
@@ -389,10 +407,9 @@ class NicheConservationCriterion final : public RankCriterion {
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
-      const NicheValues<float> v =
-          NicheValuesFrom(rPT, static_cast<float>(dp_.Corr(DX)),
-                          static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX)), static_cast<float>(eco_.de.Corr(DX)), rTE,
-                          rPE_);
+      const NicheValues<float> v = NicheValuesFrom(rPT, static_cast<float>(dp_.Corr(DX)),
+                                                   static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX)),
+                                                   static_cast<float>(eco_.de.Corr(DX)), rTE, rPE_);
       const double value = static_cast<double>(
           v.v[code_ == 15 ? NicheValues<float>::kAlphaBetaNiche : NicheValues<float>::kBetaNiche]);
       if (out.intermediate) {
@@ -406,8 +423,8 @@ class NicheConservationCriterion final : public RankCriterion {
         PrintValues(st, v, g);
         WriteLabelsAndSizes(st, subset, g);
         WritePhylogenyResiduals(ctx, st, DT, DP, DX, residuals_.get(),
-                               "\nResemblance matrix between communities based on phylogeny (residuals after "
-                               "removing the effect of DT):\n");
+                                "\nResemblance matrix between communities based on phylogeny (residuals after "
+                                "removing the effect of DT):\n");
       }
       best.Offer(value, g);
       pairs_->OfferTopList(subset.size, value, g, subset.permutation);

@@ -13,9 +13,9 @@
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
+#include "base/report_header.hpp"
 #include "numeric/random.hpp"
 #include "numeric/subsets.hpp"
-#include "base/report_header.hpp"
 
 namespace traitrank_detail {
 
@@ -59,7 +59,8 @@ void SubsetBest::Offer(double value, int groups) {
 }
 
 void RankCriterion::WriteTopListHeading(std::FILE* fp) {
-  std::fprintf(fp, "\n\nTrait subsets with maximum rank:\n%-*s\tSubset of traits\n", ctx.settings.print.digits + 6, "TRC");
+  std::fprintf(fp, "\n\nTrait subsets with maximum rank:\n%-*s\tSubset of traits\n", ctx.settings.print.digits + 6,
+               "TRC");
 }
 
 bool ChRankHasEnoughCommunities(const CommunityDataView& data) { return data.nComm >= 2; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 SummaryBlock::SummaryBlock(const RankingContext& ctx, int kMin, int kMax) : ctx(ctx), kMin_(kMin), kMax_(kMax) {
   for (int j = 0; j < ctx.data.nTraits; ++j)
     if (ctx.data.traitWeights[j] > 0 && ctx.data.traitLabels && ctx.data.traitLabels[j])

@@ -80,10 +80,13 @@ void ChRankPhylogenyAssembly() {
   RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankPhylogenyAssembly(s, d); });
 }
 void ChRank_Phylogeny_x_Trait_Assembly() {
-  RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRank_Phylogeny_x_Trait_Assembly(s, d); });
+  RunOnSession(
+      [](const RankingSettings& s, const CommunityDataView& d) { return ChRank_Phylogeny_x_Trait_Assembly(s, d); });
 }
 void ChRankAlphaBetaDivergence(int mode) {
-  RunOnSession([mode](const RankingSettings& s, const CommunityDataView& d) { return ChRankAlphaBetaDivergence(s, d, mode); });
+  RunOnSession([mode](const RankingSettings& s, const CommunityDataView& d) {
+    return ChRankAlphaBetaDivergence(s, d, mode);
+  });
 }
 
 RankingRoutines DefaultRankingRoutines() {

@@ -16,8 +16,8 @@
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
-#include "traitrank/search.hpp"
 #include "traitrank/fixture_k_reference.hpp"
+#include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
 
 namespace {
@@ -527,35 +527,43 @@ TEST(Searches, DegenerateSessionsEndNormally) {
     void (*change)();
   };
   const Case cases[] = {
-      {"no ecosystem variable", [] {
+      {"no ecosystem variable",
+       [] {
          K().nEnv = 0;
          K().E.assign(K().nComm, std::vector<float>());
          K().envTypes.clear();
        }},
-      {"every weight 0", [] {
+      {"every weight 0",
+       [] {
          for (int j = 0; j < K().nTraits; ++j) K().weights[j] = 0;
        }},
-      {"sizes beyond the traits", [] {
+      {"sizes beyond the traits",
+       [] {
          S().minTraits = 2;
          S().maxTraits = 40;
        }},
-      {"minimum above maximum", [] {
+      {"minimum above maximum",
+       [] {
          S().minTraits = 3;
          S().maxTraits = 1;
        }},
       {"partition shorter than the OTUs", [] { K().otuTypes.assign(2, 0); }},
-      {"labels 0 and negative", [] {
+      {"labels 0 and negative",
+       [] {
          for (int i = 0; i < K().nOTU; ++i) K().otuTypes[i] = i % 2 == 0 ? 0 : -5;
        }},
-      {"one OTU", [] {
+      {"one OTU",
+       [] {
          K().nOTU = 1;
          K().otuTypes.assign(1, 1);
        }},
-      {"qualitative ecosystem", [] {
+      {"qualitative ecosystem",
+       [] {
          K().envKind = EcosystemKind::kQualitative;
          K().envTypes[0] = 2;
        }},
-      {"clustering out of range", [] {
+      {"clustering out of range",
+       [] {
          S().typeClusteringMethod = 9;
          S().minTypes = 0;
          S().maxTypes = 100;
