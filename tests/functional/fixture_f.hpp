@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/row_pointers.hpp"
 #include "functional/community_data.hpp"
 #include "functional/scaling_up.hpp"
 
@@ -66,13 +67,13 @@ class Data {
   std::vector<std::string> species;  // none unless given
 
   CommunityDataView View() {
-    rowsB_ = Rows(B_);
-    rowsW_ = Rows(W_);
-    rowsE_ = Rows(E_);
-    traitLabels_ = Labels(traitNames_);
-    communityLabels_ = Labels(communityNames_);
-    envLabels_ = Labels(envNames_);
-    speciesRows_ = Labels(species);
+    rowsB_ = test_common::RowPointers(B_);
+    rowsW_ = test_common::RowPointers(W_);
+    rowsE_ = test_common::RowPointers(E_);
+    traitLabels_ = test_common::RowPointers(traitNames_);
+    communityLabels_ = test_common::RowPointers(communityNames_);
+    envLabels_ = test_common::RowPointers(envNames_);
+    speciesRows_ = test_common::RowPointers(species);
     CommunityDataView d;
     d.nOTU = 4;
     d.nTraits = 3;
@@ -123,20 +124,9 @@ class Data {
   }
 
  private:
-  template <class T>
-  static std::vector<T*> Rows(std::vector<std::vector<T>>& m) {
-    std::vector<T*> rows;
-    for (auto& row : m) rows.push_back(row.data());
-    return rows;
-  }
   std::vector<std::vector<float>> B_, W_, E_;
   std::vector<float*> rowsB_, rowsW_, rowsE_;
   std::vector<int> types_{1, 2, 3}, states_{2, 2, 3}, envTypes_{3, 3};
-  static std::vector<char*> Labels(std::vector<std::string>& names) {
-    std::vector<char*> rows;
-    for (std::string& name : names) rows.push_back(name.data());
-    return rows;
-  }
   std::vector<std::string> traitNames_{"b", "n", "q"}, communityNames_{"c1", "c2", "c3"}, envNames_{"e1", "e2"};
   std::vector<char*> traitLabels_, communityLabels_, envLabels_, speciesRows_;
 };

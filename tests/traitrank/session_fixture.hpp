@@ -12,6 +12,7 @@
 #include <span>
 
 #include "base/arrays.hpp"
+#include "common/row_pointers.hpp"
 #include "functional/community_data.hpp"
 #include "traitrank/alpha_beta_divergence.hpp"
 #include "traitrank/convergence_divergence.hpp"
@@ -81,12 +82,12 @@ struct Ranking {
   }
 
   CommunityDataView View() {
-    rowsB_ = Rows(B);
-    rowsW_ = Rows(W);
-    rowsE_ = Rows(E);
-    traitRows_ = Labels(traitLabels);
-    communityRows_ = Labels(communityLabels);
-    envRows_ = Labels(envLabels);
+    rowsB_ = test_common::RowPointers(B);
+    rowsW_ = test_common::RowPointers(W);
+    rowsE_ = test_common::RowPointers(E);
+    traitRows_ = test_common::RowPointers(traitLabels);
+    communityRows_ = test_common::RowPointers(communityLabels);
+    envRows_ = test_common::RowPointers(envLabels);
     CommunityDataView d;
     d.nOTU = nOTU;
     d.nTraits = nTraits;
@@ -117,17 +118,6 @@ struct Ranking {
   }
 
  private:
-  template <class T>
-  static std::vector<T*> Rows(std::vector<std::vector<T>>& m) {
-    std::vector<T*> rows;
-    for (auto& row : m) rows.push_back(row.data());
-    return rows;
-  }
-  static std::vector<char*> Labels(std::vector<std::string>& names) {
-    std::vector<char*> rows;
-    for (std::string& name : names) rows.push_back(name.data());
-    return rows;
-  }
   std::vector<float*> rowsB_, rowsW_, rowsE_;
   std::vector<char*> traitRows_, communityRows_, envRows_;
   CommunityDataView view_;
