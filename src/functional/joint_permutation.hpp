@@ -25,12 +25,12 @@
 // Callers
 // - The functional analysis opens the random-data file with
 //   OpenRandomDataFile (permutation_test_report.hpp) whatever saveRndData
-//   says, fills the record (keepOutputs false, saveIntermediate from
-//   saveRndData), calls the test, prints its statistics and probabilities
+//   says, fills the record through JointTestRecord (keepOutputs false,
+//   saveIntermediate from saveRndData), calls the test, prints its statistics and probabilities
 //   with JointStatisticText ("NA" for NaN) and, when one of them is NA,
 //   kJointNotComputableNote; then CloseRandomDataFile.
-// - The simulator fills the record with types equal to OTUs, no phylogeny
-//   and keepOutputs true, and reads ro and prob; a NaN probability is no
+// - The simulator fills the record, through JointTestRecord too, with types
+//   equal to OTUs, no phylogeny and keepOutputs true, and reads ro and prob; a NaN probability is no
 //   rejection.
 #pragma once
 

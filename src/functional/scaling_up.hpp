@@ -2,7 +2,7 @@
 // PFTs_ScalingUp takes its settings (FunctionalSettings, as SettingsHierarchy
 // leaves them) and a view of the session's data set, and writes its report
 // to settings.reportFile (appended with settings.appendReport). It writes no
-// session state: the console adapter (ui/functional_analysis.hpp) fills the
+// session state: the console adapter (ui/analysis_inputs.hpp) fills the
 // settings and the view and records what the run implies for the session.
 //
 // Order of the run: forced settings and names; the ecosystem resemblance DE;

@@ -168,7 +168,7 @@ struct TypeOptions {
   bool keepS = false;          // S is formed even when nothing needs it (structures file)
 };
 
-// The options of the session: clusMethPoolCSTs, fuzzy, the bounds of g and
+// The options of the settings: clusMethPoolCSTs, fuzzy, the bounds of g and
 // rese_opt (the other fields keep their defaults).
 TypeOptions SessionTypeOptions(const RankingContext& ctx);
 

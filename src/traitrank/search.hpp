@@ -127,7 +127,7 @@ class RankCriterion {
 RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion);
 
 inline constexpr char kTooFewCommunitiesText[] = "\nTrait ranking needs at least 2 communities.\n";
-// False when the session has fewer than 2 communities: the ranking handler
+// False when the data have fewer than 2 communities: the ranking handler
 // then prints kTooFewCommunitiesText and shows the community menu again
 // before asking anything.
 bool ChRankHasEnoughCommunities(const CommunityDataView& data);
