@@ -81,8 +81,7 @@ void Classify(int G, int V, int T, const int* nStates, float*** P, const R* prio
       lp[g] = L * prior[g];
       sum += lp[g];
     }
-    for (int g = 0; g < G; ++g)
-      result[g][t] = sum == 0 ? std::numeric_limits<R>::quiet_NaN() : lp[g] / sum;
+    for (int g = 0; g < G; ++g) result[g][t] = sum == 0 ? std::numeric_limits<R>::quiet_NaN() : lp[g] / sum;
   }
 }
 

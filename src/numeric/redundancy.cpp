@@ -123,10 +123,8 @@ bool RDAT(int n, int p, int q, Real** Y, Real** X, double* eigenvalues, double**
   RedundancyFit fit;
   const bool ok = FitRedundancy(n, p, q, Y, X, fit, false);
   if (print && fit.Y.get()) {
-    std::fprintf(stream, "\nMatriz y:\n");
-    RedundancyRows(stream, n, p, fit.Y.get());
-    std::fprintf(stream, "\n\nMatriz x:\n");
-    RedundancyRows(stream, n, q, fit.X.get());
+    RedundancyRows(stream, "\nMatriz y:\n", n, p, fit.Y.get());
+    RedundancyRows(stream, "\n\nMatriz x:\n", n, q, fit.X.get());
     std::fprintf(stream, "\n");
   }
   if (!ok) {
@@ -146,12 +144,11 @@ bool RDAT(int n, int p, int q, Real** Y, Real** X, double* eigenvalues, double**
   for (int c = 0; c < k; ++c) correlations[c] = fit.correlations[c];
   if (!print) return true;
 
-  std::fprintf(stream, "\nMatriz com y preditos:\n");
-  RedundancyRows(stream, n, p, fit.Yhat.get());
+  RedundancyRows(stream, "\nMatriz com y preditos:\n", n, p, fit.Yhat.get());
   WriteCanonicalAxes(stream, fit);
   WriteAxisCorrelations(stream, fit);
-  std::fprintf(stream, "\nCorrelacao entre variaveis em X e os eixos de ordenacao canonica:\n");
-  RedundancyVariables(stream, q, k, fit.corrXG.get());
+  RedundancyVariables(stream, "\nCorrelacao entre variaveis em X e os eixos de ordenacao canonica:\n", q, k,
+                      fit.corrXG.get());
   return true;
 }
 
@@ -200,16 +197,13 @@ bool RDA(int n, int p, int q, double** Y, double** X, double* eigenvalues, doubl
 void WriteCanonicalAxes(std::FILE* fp, const RedundancyFit& fit) {
   const CovarianceAxes& axes = fit.canonical;
   const int n = fit.n, p = fit.p, k = axes.k;
-  std::fprintf(fp, "\nAutovalores canonicos (espaco definido pelas variaveis x): \n");
-  RedundancyValues(fp, k, axes.eig);
-  std::fprintf(fp, "\nProporcao dos eixos canonicos em relacao aa variacao total das variaveis y:\n");
-  RedundancyValues(fp, k, axes.eig, fit.total);
-  std::fprintf(fp, "\nAutovetores (espaco definido pelas variaveis x): \n");
-  RedundancyRows(fp, p, k, axes.V.get());
-  std::fprintf(fp, "\nEscores de unidades amostrais (espaco definido pelas variaveis x): \n");
-  RedundancyRows(fp, n, k, axes.scores.get());
-  std::fprintf(fp, "\nEscores de unidades amostrais (espaco definido pelas variaveis y): \n");
-  RedundancyRows(fp, n, k, fit.G.get());
+  RedundancyValues(fp, "\nAutovalores canonicos (espaco definido pelas variaveis x): \n", k, axes.eig);
+  RedundancyValues(fp, "\nProporcao dos eixos canonicos em relacao aa variacao total das variaveis y:\n", k, axes.eig,
+                   fit.total);
+  RedundancyRows(fp, "\nAutovetores (espaco definido pelas variaveis x): \n", p, k, axes.V.get());
+  RedundancyRows(fp, "\nEscores de unidades amostrais (espaco definido pelas variaveis x): \n", n, k,
+                 axes.scores.get());
+  RedundancyRows(fp, "\nEscores de unidades amostrais (espaco definido pelas variaveis y): \n", n, k, fit.G.get());
 }
 
 void WriteAxisCorrelations(std::FILE* fp, const RedundancyFit& fit) {
@@ -219,18 +213,21 @@ void WriteAxisCorrelations(std::FILE* fp, const RedundancyFit& fit) {
                  fit.correlations[c]);
 }
 
-void RedundancyRows(std::FILE* fp, int n, int cols, double** a) {
+void RedundancyRows(std::FILE* fp, const char* title, int n, int cols, double** a) {
+  std::fputs(title, fp);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < cols; ++j) std::fprintf(fp, "%g\t", a[i][j]);
     std::fprintf(fp, "\n");
   }
 }
 
-void RedundancyValues(std::FILE* fp, int k, const double* v, double divisor) {
+void RedundancyValues(std::FILE* fp, const char* title, int k, const double* v, double divisor) {
+  std::fputs(title, fp);
   for (int c = 0; c < k; ++c) std::fprintf(fp, "%g\t", v[c] / divisor);
 }
 
-void RedundancyVariables(std::FILE* fp, int q, int k, double** r, const double* factor) {
+void RedundancyVariables(std::FILE* fp, const char* title, int q, int k, double** r, const double* factor) {
+  std::fputs(title, fp);
   for (int j = 0; j < q; ++j) {
     std::fprintf(fp, "Var. %d:\t", j + 1);
     for (int c = 0; c < k; ++c) std::fprintf(fp, "%g\t", factor ? factor[c] * r[j][c] : r[j][c]);

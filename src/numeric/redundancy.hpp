@@ -38,11 +38,11 @@ struct CovarianceAxes {
 // Everything one redundancy analysis computes.
 struct RedundancyFit {
   int n = 0, p = 0, q = 0;
-  OwnedMatrix<double> Y, X;  // the data as given (n x p, n x q)
-  OwnedMatrix<double> Yc, Xc;  // centred columns
-  double total = 0;            // trace of the covariance matrix of Y
-  OwnedMatrix<double> XtX, XtY;  // q x q, q x p
-  bool solved = false;           // X'X inverted and every later step computable
+  OwnedMatrix<double> Y, X;             // the data as given (n x p, n x q)
+  OwnedMatrix<double> Yc, Xc;           // centred columns
+  double total = 0;                     // trace of the covariance matrix of Y
+  OwnedMatrix<double> XtX, XtY;         // q x q, q x p
+  bool solved = false;                  // X'X inverted and every later step computable
   OwnedMatrix<double> XtXinv, B, Yhat;  // q x q, q x p (coefficients), n x p
   CovarianceAxes canonical;             // of Yhat; scores are F (space of X)
   OwnedMatrix<double> G;                // n x p: Yc V (space of Y)
@@ -84,11 +84,12 @@ void WriteCanonicalAxes(std::FILE* fp, const RedundancyFit& fit);
 // A newline, then one line per retained axis with r(G_c, F_c).
 void WriteAxisCorrelations(std::FILE* fp, const RedundancyFit& fit);
 
-// Report pieces shared by both reports: every value "%g\t", a newline after
-// each row. RedundancyRows writes the first `cols` columns of n rows.
-void RedundancyRows(std::FILE* fp, int n, int cols, double** a);
-// The values v[0..k-1] divided by divisor, "%g\t" each (no line end).
-void RedundancyValues(std::FILE* fp, int k, const double* v, double divisor = 1);
-// "Var. %d:\t" and the k values of row j (times factor[c] when given), for
-// each of the q rows.
-void RedundancyVariables(std::FILE* fp, int q, int k, double** r, const double* factor = nullptr);
+// Report pieces shared by both reports, each after its title: every value
+// "%g\t", a newline after each row. RedundancyRows writes the first `cols`
+// columns of n rows.
+void RedundancyRows(std::FILE* fp, const char* title, int n, int cols, double** a);
+// The values v[0..k-1] divided by divisor (no line end).
+void RedundancyValues(std::FILE* fp, const char* title, int k, const double* v, double divisor = 1);
+// For each of the q rows j: "Var. %d:\t" and the k values of row j (times
+// factor[c] when given), and a newline.
+void RedundancyVariables(std::FILE* fp, const char* title, int q, int k, double** r, const double* factor = nullptr);

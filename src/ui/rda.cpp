@@ -71,13 +71,11 @@ void ReadData(InputStream& data, std::FILE* report, const std::string& name, Rda
   std::fprintf(report, "Numero de variaveis em x: \t%d\n", d.q);
   d.Y = OwnedMatrix<double>(d.n, d.p);
   ReadRows(data, d.n, d.p, d.Y.get());
-  std::fprintf(report, "\nMatriz y:\n");
-  RedundancyRows(report, d.n, d.p, d.Y.get());
+  RedundancyRows(report, "\nMatriz y:\n", d.n, d.p, d.Y.get());
   std::fprintf(report, "\n");
   d.X = OwnedMatrix<double>(d.n, d.q);
   ReadRows(data, d.n, d.q, d.X.get());
-  std::fprintf(report, "\nMatriz x:\n");
-  RedundancyRows(report, d.n, d.q, d.X.get());
+  RedundancyRows(report, "\nMatriz x:\n", d.n, d.q, d.X.get());
   std::fprintf(report, "\n");
 }
 
@@ -86,18 +84,17 @@ void ReadData(InputStream& data, std::FILE* report, const std::string& name, Rda
 void WriteResidualAxes(std::FILE* fp, const RedundancyFit& fit, bool detailed) {
   const CovarianceAxes& a = fit.residual;
   if (detailed) {
-    std::fprintf(fp, "\nMatriz de covariancias (espaco definido pelas variaveis yRes = y-yP): \n");
-    RedundancyRows(fp, fit.p, fit.p, a.cov.get());
+    RedundancyRows(fp, "\nMatriz de covariancias (espaco definido pelas variaveis yRes = y-yP): \n", fit.p, fit.p,
+                   a.cov.get());
   }
-  std::fprintf(fp, "\nAutovalores nao-canonicos (espaco definido pelas variaveis yRes = y-yP): \n");
-  RedundancyValues(fp, a.k, a.eig);
-  std::fprintf(fp, "\nProporcao dos eixos nao-canonicos em relacao a variacao total das variaveis y:\n");
-  RedundancyValues(fp, a.k, a.eig, fit.total);
+  RedundancyValues(fp, "\nAutovalores nao-canonicos (espaco definido pelas variaveis yRes = y-yP): \n", a.k, a.eig);
+  RedundancyValues(fp, "\nProporcao dos eixos nao-canonicos em relacao a variacao total das variaveis y:\n", a.k, a.eig,
+                   fit.total);
   if (!detailed) return;
-  std::fprintf(fp, "\nAutovetores nao-canonicos (espaco definido pelas variaveis yRes = y-yP): \n");
-  RedundancyRows(fp, fit.p, a.k, a.V.get());
-  std::fprintf(fp, "\nEscores de unidades amostrais (espaco definido pelas variaveis yRes = y-yP): \n");
-  RedundancyRows(fp, fit.n, a.k, a.scores.get());
+  RedundancyRows(fp, "\nAutovetores nao-canonicos (espaco definido pelas variaveis yRes = y-yP): \n", fit.p, a.k,
+                 a.V.get());
+  RedundancyRows(fp, "\nEscores de unidades amostrais (espaco definido pelas variaveis yRes = y-yP): \n", fit.n, a.k,
+                 a.scores.get());
 }
 
 // The principal components of Y; `detailed` adds the covariance matrix.
@@ -105,17 +102,13 @@ void WritePrincipalComponents(std::FILE* fp, const RedundancyFit& fit, bool deta
   const CovarianceAxes& a = fit.pca;
   std::fprintf(fp, "\nAnalise de Componentes Principais com a matriz Y (ordenacao nao-canonica)\n");
   if (detailed) {
-    std::fprintf(fp, "Matriz de covariancias: \n");
-    RedundancyRows(fp, fit.p, fit.p, a.cov.get());
+    RedundancyRows(fp, "Matriz de covariancias: \n", fit.p, fit.p, a.cov.get());
   }
-  std::fprintf(fp, "\nAutovalores (espaco definido pelas variaveis y): \n");
-  RedundancyValues(fp, a.k, a.eig);
-  std::fprintf(fp, "\nProporcao dos eixos em relacao aa variacao total das variaveis y:\n");
-  RedundancyValues(fp, a.k, a.eig, fit.total);
-  std::fprintf(fp, "\nAutovetores (espaco definido pelas variaveis y): \n");
-  RedundancyRows(fp, fit.p, a.k, a.V.get());
-  std::fprintf(fp, "\nEscores de unidades amostrais (espaco definido pelas variaveis y): \n");
-  RedundancyRows(fp, fit.n, fit.p, a.scores.get());
+  RedundancyValues(fp, "\nAutovalores (espaco definido pelas variaveis y): \n", a.k, a.eig);
+  RedundancyValues(fp, "\nProporcao dos eixos em relacao aa variacao total das variaveis y:\n", a.k, a.eig, fit.total);
+  RedundancyRows(fp, "\nAutovetores (espaco definido pelas variaveis y): \n", fit.p, a.k, a.V.get());
+  RedundancyRows(fp, "\nEscores de unidades amostrais (espaco definido pelas variaveis y): \n", fit.n, fit.p,
+                 a.scores.get());
 }
 
 // The report of the analysis after the data.
@@ -123,37 +116,31 @@ void WriteAnalysis(std::FILE* fp, const RedundancyFit& fit, bool detailed) {
   const int n = fit.n, p = fit.p, q = fit.q;
   std::fprintf(fp, "\n");
   if (detailed) {
-    std::fprintf(fp, "\nMatriz xTx:\n");
-    RedundancyRows(fp, q, q, fit.XtX.get());
-    std::fprintf(fp, "\n\nMatriz xTy:\n");
-    RedundancyRows(fp, q, p, fit.XtY.get());
+    RedundancyRows(fp, "\nMatriz xTx:\n", q, q, fit.XtX.get());
+    RedundancyRows(fp, "\n\nMatriz xTy:\n", q, p, fit.XtY.get());
   }
   if (!fit.solved) {
     std::fprintf(fp, "\nSistema singular (xTx nao inversivel): resultados nao computaveis.\n");
     return;
   }
   if (detailed) {
-    std::fprintf(fp, "\nMatriz S inversa:\n");
-    RedundancyRows(fp, q, q, fit.XtXinv.get());
-    std::fprintf(fp, "\nMatriz com os coeficientes de regressao:\n");
-    RedundancyRows(fp, q, p, fit.B.get());
-    std::fprintf(fp, "\nMatriz com y preditos:\n");
-    RedundancyRows(fp, n, p, fit.Yhat.get());
-    std::fprintf(fp, "\nMatriz de covariancias (espaco definido pelas variaveis x): \n");
-    RedundancyRows(fp, p, p, fit.canonical.cov.get());
+    RedundancyRows(fp, "\nMatriz S inversa:\n", q, q, fit.XtXinv.get());
+    RedundancyRows(fp, "\nMatriz com os coeficientes de regressao:\n", q, p, fit.B.get());
+    RedundancyRows(fp, "\nMatriz com y preditos:\n", n, p, fit.Yhat.get());
+    RedundancyRows(fp, "\nMatriz de covariancias (espaco definido pelas variaveis x): \n", p, p,
+                   fit.canonical.cov.get());
   }
   WriteCanonicalAxes(fp, fit);
   WriteAxisCorrelations(fp, fit);
   std::fprintf(fp, "\n");
-  std::fprintf(fp, "\nCorrelacao entre variaveis em X e os eixos de ordenacao canonica:\n");
-  RedundancyVariables(fp, q, fit.canonical.k, fit.corrXG.get());
+  RedundancyVariables(fp, "\nCorrelacao entre variaveis em X e os eixos de ordenacao canonica:\n", q, fit.canonical.k,
+                      fit.corrXG.get());
   // Biplot scores: r(X_j, F_c) times the root of the axis's share of the
   // total variance.
   const int k = fit.canonical.k;
   OwnedVector<double> share(k);
   for (int c = 0; c < k; ++c) share[c] = std::sqrt(fit.canonical.eig[c] / fit.total);
-  std::fprintf(fp, "\nEscores de variaveis em X para biplots:\n");
-  RedundancyVariables(fp, q, k, fit.corrXF.get(), share);
+  RedundancyVariables(fp, "\nEscores de variaveis em X para biplots:\n", q, k, fit.corrXF.get(), share);
   WriteResidualAxes(fp, fit, detailed);
   WritePrincipalComponents(fp, fit, detailed);
 }

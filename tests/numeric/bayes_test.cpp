@@ -55,12 +55,19 @@ void ExpectProbability(double got, double want, double tol, const char* what) {
 enum class Routine { kRaw, kCont, kBayes };
 
 template <class R>
-OwnedMatrix<R> Classify(Routine routine, int G, int V, int N, float** membership, float** data, int T, float** newData) {
+OwnedMatrix<R> Classify(Routine routine, int G, int V, int N, float** membership, float** data, int T,
+                        float** newData) {
   OwnedMatrix<R> result(G, T);
   switch (routine) {
-    case Routine::kRaw: BayesRaw(G, V, N, membership, data, T, newData, result.get()); break;
-    case Routine::kBayes: Bayes(G, V, N, membership, data, T, newData, result.get()); break;
-    case Routine::kCont: ADD_FAILURE() << "BayesCont takes counts"; break;
+    case Routine::kRaw:
+      BayesRaw(G, V, N, membership, data, T, newData, result.get());
+      break;
+    case Routine::kBayes:
+      Bayes(G, V, N, membership, data, T, newData, result.get());
+      break;
+    case Routine::kCont:
+      ADD_FAILURE() << "BayesCont takes counts";
+      break;
   }
   return result;
 }
@@ -183,8 +190,7 @@ void CheckMissingTrainingState(float bad, double tol) {
 
 TEST(Bayes, MissingOrUnusableTrainingStatesAreNotCounted) {
   for (float bad : {-999.0f, 0.0f, 0.9f, -3.0f, std::numeric_limits<float>::quiet_NaN(),
-                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 3e9f,
-                    -3e9f}) {
+                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 3e9f, -3e9f}) {
     CheckMissingTrainingState<float>(bad, 2e-6);
     CheckMissingTrainingState<double>(bad, 1e-6);
   }

@@ -21,8 +21,8 @@ struct Table {
   const char* name;
   int n, p;
   Values cells;
-  Values eig;               // all n (null axes 0)
-  double chiSquare;         // sum of eigN
+  Values eig;                      // all n (null axes 0)
+  double chiSquare;                // sum of eigN
   std::vector<Values> rows, cols;  // scores on the non-null axes
 };
 
@@ -54,13 +54,6 @@ const Table kTables[] = {
     {"independent: outer((1,2,3),(2,4,1))", 3, 3, {2, 4, 1, 4, 8, 2, 6, 12, 3}, {0, 0, 0}, 0, {}, {}},
 };
 
-// +1 or -1: the sign that brings the computed axis onto the reference.
-double SignOf(const double* got, const Values& want) {
-  std::size_t at = 0;
-  for (std::size_t i = 1; i < want.size(); ++i)
-    if (std::fabs(want[i]) > std::fabs(want[at])) at = i;
-  return got[at] * want[at] < 0 ? -1 : 1;
-}
 
 template <class T>
 void CheckTable(const Table& t, double tol) {
@@ -83,11 +76,13 @@ void CheckTable(const Table& t, double tol) {
     double row[8], col[8];
     for (int i = 0; i < t.n; ++i) row[i] = rows[k][i];
     for (int j = 0; j < t.p; ++j) col[j] = cols[k][j];
-    const double s = SignOf(row, t.rows[k]);
+    const double s = SignToMatch(row, t.rows[k]);
     for (int i = 0; i < t.n; ++i)
-      EXPECT_NEAR(s * row[i], t.rows[k][i], tol * std::max(1.0, std::fabs(t.rows[k][i]))) << "axis " << k << " row " << i;
+      EXPECT_NEAR(s * row[i], t.rows[k][i], tol * std::max(1.0, std::fabs(t.rows[k][i])))
+          << "axis " << k << " row " << i;
     for (int j = 0; j < t.p; ++j)
-      EXPECT_NEAR(s * col[j], t.cols[k][j], tol * std::max(1.0, std::fabs(t.cols[k][j]))) << "axis " << k << " col " << j;
+      EXPECT_NEAR(s * col[j], t.cols[k][j], tol * std::max(1.0, std::fabs(t.cols[k][j])))
+          << "axis " << k << " col " << j;
   }
   // The null axes: column scores exactly 0; an empty row scores 0 on every axis.
   for (int k = static_cast<int>(t.rows.size()); k < t.n; ++k)

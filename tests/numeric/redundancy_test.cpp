@@ -32,12 +32,10 @@ OwnedMatrix<T> FixtureX() {
 const Values kEig = {6.497233718, 0.4512511301};
 const double kTotal = 8.866666667;
 const Values kCorrelations = {0.9702002685, 0.5089091276};
-const std::vector<Values> kF = {
-    {-3.415281738, -2.032393628, -0.6797012647, 0.6729910988, 2.055879209, 3.398506323},
-    {-0.6155969491, 0.7710466153, 0.1049615671, -0.561123481, 0.8255200833, -0.5248078357}};
-const std::vector<Values> kG = {
-    {-3.263969316, -1.293612406, -1.585911794, 0.3193013712, 1.770203251, 4.053988894},
-    {0.4013460073, -0.4334679983, 0.8243449986, -2.195938241, 1.670342981, -0.2666277478}};
+const std::vector<Values> kF = {{-3.415281738, -2.032393628, -0.6797012647, 0.6729910988, 2.055879209, 3.398506323},
+                                {-0.6155969491, 0.7710466153, 0.1049615671, -0.561123481, 0.8255200833, -0.5248078357}};
+const std::vector<Values> kG = {{-3.263969316, -1.293612406, -1.585911794, 0.3193013712, 1.770203251, 4.053988894},
+                                {0.4013460073, -0.4334679983, 0.8243449986, -2.195938241, 1.670342981, -0.2666277478}};
 const std::vector<Values> kCorXG = {{0.9701929782, -0.001972859323}, {0.8625085508, -0.23303263}};
 const std::vector<Values> kBiplot = {{0.8560138479, -0.0008745503913}, {0.761002481, -0.1033012215}};
 
@@ -45,13 +43,6 @@ void ExpectClose(double got, double want, const std::string& what, double tol = 
   EXPECT_NEAR(got, want, tol * std::max(1.0, std::fabs(want))) << what;
 }
 
-// The sign that brings `got` (n values, stride apart) onto `want`.
-double SignOf(const double* got, const Values& want) {
-  std::size_t at = 0;
-  for (std::size_t i = 1; i < want.size(); ++i)
-    if (std::fabs(want[i]) > std::fabs(want[at])) at = i;
-  return got[at] * want[at] < 0 ? -1 : 1;
-}
 
 template <class T>
 void CheckRDA() {
@@ -62,7 +53,7 @@ void CheckRDA() {
   for (int c = 0; c < 2; ++c) {
     ExpectClose(eig[c], kEig[c], "eigenvalue " + std::to_string(c));
     ExpectClose(corr[c], kCorrelations[c], "correlation " + std::to_string(c));
-    const double s = SignOf(scores[c], kF[c]);
+    const double s = SignToMatch(scores[c], kF[c]);
     for (int i = 0; i < 6; ++i) ExpectClose(s * scores[c][i], kF[c][i], "F axis " + std::to_string(c));
   }
   EXPECT_NEAR(eig[2], 0, 1e-6);
@@ -83,7 +74,7 @@ TEST(RDA, FitWithResidualsAndPrincipalComponents) {
     ExpectClose(fit.canonical.eig[c] / fit.total, kEig[c] / kTotal, "proportion");
     double g[6];
     for (int i = 0; i < 6; ++i) g[i] = fit.G[i][c];
-    const double s = SignOf(g, kG[c]);
+    const double s = SignToMatch(g, kG[c]);
     for (int i = 0; i < 6; ++i) ExpectClose(s * g[i], kG[c][i], "G axis " + std::to_string(c));
     double xg[2], bp[2];
     Values wantXG, wantBiplot;
@@ -93,7 +84,7 @@ TEST(RDA, FitWithResidualsAndPrincipalComponents) {
       wantXG.push_back(kCorXG[j][c]);
       wantBiplot.push_back(kBiplot[j][c]);
     }
-    const double sxg = SignOf(xg, wantXG), sbp = SignOf(bp, wantBiplot);
+    const double sxg = SignToMatch(xg, wantXG), sbp = SignToMatch(bp, wantBiplot);
     for (int j = 0; j < 2; ++j) {
       EXPECT_NEAR(sxg * xg[j], kCorXG[j][c], 1e-6) << "r(X, G) " << j << c;
       EXPECT_NEAR(sbp * bp[j], kBiplot[j][c], 1e-6) << "biplot " << j << c;
@@ -141,8 +132,8 @@ void CheckUncomputable(const Uncomputable& u) {
   OwnedMatrix<double> scores(3, 6);
   TextOutput report;
   CapturedStd std;
-  const bool ok = RDA(u.n, u.p, u.q, Y.get(), X.get(), eig.get(), scores.get(), corr.get(), nullptr, true,
-                      report.fp(), 0);
+  const bool ok =
+      RDA(u.n, u.p, u.q, Y.get(), X.get(), eig.get(), scores.get(), corr.get(), nullptr, true, report.fp(), 0);
   std.Stop();
   EXPECT_FALSE(ok);
   for (int c = 0; c < std::max(u.p, 0); ++c) {
@@ -162,8 +153,9 @@ void CheckUncomputable(const Uncomputable& u) {
 
 TEST(RDA, UncomputableFitsReturnFalse) {
   const Uncomputable cases[] = {
-      {"singular X'X", 6, 3, 2, true}, {"one unit", 1, 3, 2, false}, {"no response", 6, 0, 2, false},
-      {"no explanatory variable", 6, 3, 0, false}, {"NaN in Y", 6, 3, 2, false}, {"inf in X", 6, 3, 2, false},
+      {"singular X'X", 6, 3, 2, true}, {"one unit", 1, 3, 2, false},
+      {"no response", 6, 0, 2, false}, {"no explanatory variable", 6, 3, 0, false},
+      {"NaN in Y", 6, 3, 2, false},    {"inf in X", 6, 3, 2, false},
   };
   for (const Uncomputable& u : cases) {
     CheckUncomputable<float>(u);
@@ -216,7 +208,8 @@ TEST(RDA, PrintedReport) {
 // No eigenvalue passes the threshold: titles without values, no correlation
 // line, one empty "Var." line per variable.
 TEST(RDA, NoRetainedAxis) {
-  OwnedMatrix<double> Y = MakeMatrix<double>(4, 1, {3, 3, 3, 3}), X = MakeMatrix<double>(4, 2, {1, 2, 2, 1, 3, 5, 4, 4});
+  OwnedMatrix<double> Y = MakeMatrix<double>(4, 1, {3, 3, 3, 3}),
+                      X = MakeMatrix<double>(4, 2, {1, 2, 2, 1, 3, 5, 4, 4});
   OwnedVector<double> eig(2), corr(1);
   OwnedMatrix<double> scores(1, 4);
   TextOutput report;

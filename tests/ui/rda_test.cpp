@@ -20,8 +20,7 @@
 
 namespace {
 
-const std::string kData =
-    "6 3 2\n1 2 0\n3 2 1\n2 3 1\n5 1 2\n4 5 3\n6 4 5\n1 2\n2 1\n3 3\n4 5\n5 4\n6 7\n";
+const std::string kData = "6 3 2\n1 2 0\n3 2 1\n2 3 1\n5 1 2\n4 5 3\n6 4 5\n1 2\n2 1\n3 3\n4 5\n5 4\n6 7\n";
 const std::string kRule = "=============================================================\n";
 
 struct RdaRun {
@@ -74,13 +73,12 @@ void ExpectUpToSign(const std::vector<double>& got, const std::vector<double>& w
     EXPECT_NEAR(std::fabs(got[i]), std::fabs(want[i]), 2e-6 * std::max(1.0, std::fabs(want[i]))) << what << " " << i;
 }
 
-const std::string kHead =
-    kRule +
-    "Analise de Redundancia (RDA)\ncf. Varnost & Varnost 1998, p.579-594.\n"
-    "\nDADOS: \tdata.txt\nNumero de unidades amostrais: \t6\nNumero de variaveis em y: \t3\n"
-    "Numero de variaveis em x: \t2\n"
-    "\nMatriz y:\n1\t2\t0\t\n3\t2\t1\t\n2\t3\t1\t\n5\t1\t2\t\n4\t5\t3\t\n6\t4\t5\t\n\n"
-    "\nMatriz x:\n1\t2\t\n2\t1\t\n3\t3\t\n4\t5\t\n5\t4\t\n6\t7\t\n\n\n";
+const std::string kHead = kRule +
+                          "Analise de Redundancia (RDA)\ncf. Varnost & Varnost 1998, p.579-594.\n"
+                          "\nDADOS: \tdata.txt\nNumero de unidades amostrais: \t6\nNumero de variaveis em y: \t3\n"
+                          "Numero de variaveis em x: \t2\n"
+                          "\nMatriz y:\n1\t2\t0\t\n3\t2\t1\t\n2\t3\t1\t\n5\t1\t2\t\n4\t5\t3\t\n6\t4\t5\t\n\n"
+                          "\nMatriz x:\n1\t2\t\n2\t1\t\n3\t3\t\n4\t5\t\n5\t4\t\n6\t7\t\n\n\n";
 
 const char* const kAlways[] = {
     "\nAutovalores canonicos (espaco definido pelas variaveis x): \n",
@@ -100,8 +98,12 @@ const char* const kAlways[] = {
     "\nAutovetores (espaco definido pelas variaveis y): \n",
 };
 const char* const kDetailed[] = {
-    "\nMatriz xTx:\n", "\nMatriz xTy:\n", "\nMatriz S inversa:\n", "\nMatriz com os coeficientes de regressao:\n",
-    "\nMatriz com y preditos:\n", "\nMatriz de covariancias (espaco definido pelas variaveis x): \n",
+    "\nMatriz xTx:\n",
+    "\nMatriz xTy:\n",
+    "\nMatriz S inversa:\n",
+    "\nMatriz com os coeficientes de regressao:\n",
+    "\nMatriz com y preditos:\n",
+    "\nMatriz de covariancias (espaco definido pelas variaveis x): \n",
     "\nMatriz de covariancias (espaco definido pelas variaveis yRes = y-yP): \n",
     "\nAutovetores nao-canonicos (espaco definido pelas variaveis yRes = y-yP): \n",
     "\nEscores de unidades amostrais (espaco definido pelas variaveis yRes = y-yP): \n",
@@ -136,10 +138,11 @@ TEST(Rda, SummaryThenDetailedRound) {
   const RdaRun r = Answer(folder, "data.txt\nr\nn\ndata.txt\nD\nx\ns\n");
   ASSERT_FALSE(r.code) << r.err;
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(Count(r.out, "Analise de Redundancia (RDA)\ncf. Varnost & Varnost 1998, p.579-594.\n"
-                         "Especifique nome do arquivo de dados: Apresentar resultados resumidos(r) ou "
-                         "detalhados(d)? \nExaminar resultados no arquivo prinda.txt.\n\n"
-                         "Executar nova analise(n) ou sair(s)? "),
+  EXPECT_EQ(Count(r.out,
+                  "Analise de Redundancia (RDA)\ncf. Varnost & Varnost 1998, p.579-594.\n"
+                  "Especifique nome do arquivo de dados: Apresentar resultados resumidos(r) ou "
+                  "detalhados(d)? \nExaminar resultados no arquivo prinda.txt.\n\n"
+                  "Executar nova analise(n) ou sair(s)? "),
             2);
   EXPECT_EQ(Count(r.err, "Incorrect input = x"), 1);
 
