@@ -118,6 +118,8 @@ def eigen_test(X, k, seed, nperm):
     pf = [float("nan") if not np.isfinite(F[a]) else pf[a] / nperm for a in range(k)]
     mean = sums[:k] / (nperm - 1)
     flags = [1 if mean[a] >= lam[a] else 0 for a in range(k)]
+    literal_flags = [1 if sums[a] / nperm >= lam[a] else 0 for a in range(k)]
+    print("  (sums of random eigenvalues %s; flags from sum / nPerm: %s)" % (sums[:k], literal_flags))
     return lam, F, pe, pf, mean, flags, literal, M
 
 
@@ -126,9 +128,16 @@ print("Eigen lambda: %.8f %.8f %.8f" % tuple(lam))
 print("Eigen P:", pe, "pseudo-F observed:", F, "P:", pf)
 print("Eigen mean:", np.round(mean, 2), "flags:", flags)
 
+lam, F, pe, pf, mean, flags, literal, M = eigen_test(X, 3, 1, 2)
+print("Eigen with 2 permutations: P =", pe, "pseudo-F P =", pf, "flags =", flags, "(from sum / nPerm: 0, 1, 0)")
+g = Gen(1)
+Y = permute_columns(g, X)
+print("  its permuted data:", Y.tolist())
+print("  its eigenvalues:", col_eigen(Y).tolist())
+
 Xs = np.array([[1.0, 2.0], [2.0, 6.0], [3.0, 4.0]])
 lam, F, pe, pf, mean, flags, literal, M = eigen_test(Xs, 2, 9, 4)
-print("Fault 1: last M =", M, "P =", pe, "literal =", literal)
+print("Fault 1: last M =", M, "P =", pe, "literal =", literal, "pseudo-F P =", pf, "flags =", flags)
 lam, F, pe, pf, mean, flags, literal, M = eigen_test(Xs, 2, 9, 2)
 print("Fault 1 with 2 permutations: last M =", M, "P =", pe, "pseudo-F P =", pf, "flags =", flags)
 
@@ -157,3 +166,9 @@ for t in range(2, 21):
 print("RVDIM observed:", np.round(obs, 6), "P:", prob / (eff + 1), "effective:", eff)
 print("loadings F:", Fl.tolist())
 print("scores G:", G.tolist())
+
+# --- the same with two permutations (the golden detail report)
+g = Gen(1)
+rnd = [rvdim(col_eigen(permute_columns(g, resid[a])), 0) for a in range(k)]
+print("RVDIM with 2 permutations: random", np.round(rnd, 6), "P:", [1 if reaches(rnd[a], obs[a]) else 0.5 for a in range(k)])
+print("  layers:", [np.round(np.outer(G[a], Fl[a]), 6).tolist() for a in range(k)])
