@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fixtures.hpp"
+#include "resemblance/valence.hpp"
 
 using namespace rtest;
 
@@ -100,6 +101,7 @@ TYPED_TEST(CommunalityTwins, BinarizeExpandsEveryListedState) {
   EXPECT_EQ(nCols, 0);
 }
 
+// CompareVector and CompareTwoVectors are one test under two names.
 TEST(CompareTwoVectors, ElementByElement) {
   const float nan = std::nanf("");
   const struct {
@@ -108,6 +110,8 @@ TEST(CompareTwoVectors, ElementByElement) {
   } cases[] = {{{}, {}, true}, {{1, 2, -999}, {1, 2, -999}, true}, {{1, 2}, {1, 2.5f}, false}, {{nan}, {nan}, false}};
   for (const auto& c : cases) {
     auto a = c.a, b = c.b;
-    EXPECT_EQ(CompareTwoVectors(static_cast<int>(a.size()), a.data(), b.data()), c.expected);
+    const int n = static_cast<int>(a.size());
+    EXPECT_EQ(CompareTwoVectors(n, a.data(), b.data()), c.expected);
+    EXPECT_EQ(CompareVector(n, a.data(), b.data()), c.expected ? 1 : 0);
   }
 }

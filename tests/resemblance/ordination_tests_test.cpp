@@ -7,9 +7,8 @@
 // replay with two permutations.
 #include "resemblance/ordination_tests.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -17,7 +16,7 @@
 
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
-#include "fixtures.hpp"
+#include "permutation_fixture.hpp"
 #include "numeric/random.hpp"
 
 using namespace rtest;
@@ -26,11 +25,6 @@ namespace {
 
 const double kNaN = std::nan("");
 
-template <class T>
-OwnedMatrix<T> FixtureX() {
-  return Matrix<T>({{3.1, 2.7, 1.4}, {4.1, 1.8, 4.2}, {5.9, 2.8, 1.3}, {2.6, 4.5, 5.6}, {5.3, 9.0, 2.3},
-                    {8.9, 7.1, 7.3}});
-}
 // Eigenvalues of X^T X; loadings (first two eigenvectors) and scores X v.
 const std::initializer_list<double> kLambda = {416.90835802, 24.22090176, 15.42074022};
 const std::initializer_list<std::initializer_list<double>> kLoadings = {
@@ -65,7 +59,7 @@ EigenRun RunEigen(T** X, int n, int p, int m, int mPrime, int k, std::initialize
 
 template <class T>
 std::pair<std::vector<double>, std::vector<double>> RunRVDIM(int nPerm, unsigned long seed, char detail = 'n') {
-  auto X = FixtureX<T>();
+  auto X = ReplayX<T>();
   auto F = Matrix<T>(kLoadings);
   auto G = Matrix<T>(kScores);
   auto eig = Vec<T>(kLambda);
@@ -105,7 +99,7 @@ TYPED_TEST_SUITE(OrdinationTestTwins, FloatAndDouble);
 
 TYPED_TEST(OrdinationTestTwins, EigenvalueTestReplays) {
   using T = TypeParam;
-  auto X = FixtureX<T>();
+  auto X = ReplayX<T>();
   auto Xs = Matrix<T>({{1, 2}, {2, 6}, {3, 4}});
   const double l1 = 35 + std::sqrt(21.0 * 21 + 26 * 26), l2 = 35 - std::sqrt(21.0 * 21 + 26 * 26);
   const struct {
@@ -139,7 +133,7 @@ TYPED_TEST(OrdinationTestTwins, EigenvalueTestReplays) {
 
 TYPED_TEST(OrdinationTestTwins, EigenvalueTestRefusesSizesThatDoNotMatchTheOrientation) {
   using T = TypeParam;
-  auto X = FixtureX<T>();
+  auto X = ReplayX<T>();
   const struct {
     int m, mPrime, orientation;
   } cases[] = {{6, 3, 2}, {3, 3, 2}, {3, 6, 1}, {6, 6, 1}};
@@ -169,7 +163,7 @@ TYPED_TEST(OrdinationTestTwins, DetailReportGoldenAndUnopenedFile) {
                                                         "tests/fixtures/ordination_tests/golden_detail.txt");
   test_common::TempFolder folder;
   testing::internal::CaptureStdout();
-  auto X = FixtureX<T>();
+  auto X = ReplayX<T>();
   const EigenRun withDetail = RunEigen<T>(X.get(), 6, 3, 3, 6, 3, kLambda, 2, 1, 'y');
   const auto rv = RunRVDIM<T>(2, 1, 'y');
   testing::internal::GetCapturedStdout();
@@ -203,7 +197,7 @@ TEST(OrdinationTestReport, FailedWriteIsRecoveryCode3) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   test_common::TempFolder folder;
   std::filesystem::create_symlink("/dev/full", "Prinda.txt");
-  auto X = FixtureX<double>();
+  auto X = ReplayX<double>();
   testing::internal::CaptureStdout();
   for (int which = 0; which < 2; ++which) {
     try {

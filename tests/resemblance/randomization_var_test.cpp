@@ -4,18 +4,14 @@
 #include "resemblance/randomization_var.hpp"
 
 #include <cmath>
+#include <limits>
 
-#include "fixtures.hpp"
+#include "permutation_fixture.hpp"
 
 using namespace rtest;
 
 namespace {
 
-template <class T>
-OwnedMatrix<T> FixtureX() {
-  return Matrix<T>({{3.1, 2.7, 1.4}, {4.1, 1.8, 4.2}, {5.9, 2.8, 1.3}, {2.6, 4.5, 5.6}, {5.3, 9.0, 2.3},
-                    {8.9, 7.1, 7.3}});
-}
 
 // Correlations (code 17) between the columns, no transformation.
 template <class T>
@@ -34,7 +30,7 @@ TYPED_TEST_SUITE(RandomizationVarTwins, FloatAndDouble);
 
 TYPED_TEST(RandomizationVarTwins, ReplayAndOneIteration) {
   using T = TypeParam;
-  auto X = FixtureX<T>();
+  auto X = ReplayX<T>();
   const double r01 = 0.486224, r02 = 0.386335, r12 = 0.286857;
   const struct {
     int nIter;
@@ -68,7 +64,7 @@ TYPED_TEST(RandomizationVarTwins, TwoSidedZeroAndNotANumber) {
   EXPECT_EQ(P[0][2], 1.0);
   // A variable with a NaN value: its observed correlations are NaN, and so
   // are their probabilities.
-  auto Z = FixtureX<T>();
+  auto Z = ReplayX<T>();
   Z[2][1] = std::numeric_limits<T>::quiet_NaN();
   auto R = Filled<double>(3, 3, 7);
   testing::internal::CaptureStdout();
@@ -80,7 +76,7 @@ TYPED_TEST(RandomizationVarTwins, TwoSidedZeroAndNotANumber) {
 
 TYPED_TEST(RandomizationVarTwins, RefusesWhatItCannotSize) {
   using T = TypeParam;
-  auto X = FixtureX<T>();
+  auto X = ReplayX<T>();
   const struct {
     int nIter, orientation;
   } cases[] = {{0, 2}, {-3, 2}, {20, 1}};

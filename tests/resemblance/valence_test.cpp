@@ -129,15 +129,3 @@ TEST(Florulas, FrequenciesAndDiversity) {
   FlorulaFrequencies(1, 0, m.get(), &nFlorulas, freq.data());
   EXPECT_EQ(nFlorulas, 0);
 }
-
-TEST(CompareVector, ElementByElement) {
-  const float nan = std::nanf("");
-  const struct {
-    std::vector<float> a, b;
-    int expected;
-  } cases[] = {{{}, {}, 1}, {{1, -999, 2}, {1, -999, 2}, 1}, {{1, 2}, {1, 3}, 0}, {{nan}, {nan}, 0}};
-  for (const auto& c : cases) {
-    auto a = c.a, b = c.b;
-    EXPECT_EQ(CompareVector(static_cast<int>(a.size()), a.data(), b.data()), c.expected);
-  }
-}
