@@ -99,7 +99,7 @@ int ValenceInvalence(int n, int p, float** x, float* localVal, float* floristicV
   return ValenceInvalenceT(n, p, x, localVal, floristicVal, localInval, floristicInval, alpha);
 }
 int ValenceInvalence(int n, int p, float** x, double* localVal, double* floristicVal, double* localInval,
-                     double* floristicInval, double alpha) {
+                     double* floristicInval, float alpha) {
   return ValenceInvalenceT(n, p, x, localVal, floristicVal, localInval, floristicInval, alpha);
 }
 

@@ -30,7 +30,7 @@ double EntropyVectorCodeLength(int n, double* f, double alpha, double* len);
 int ValenceInvalence(int n, int p, float** x, float* localVal, float* floristicVal, float* localInval,
                      float* floristicInval, float alpha);
 int ValenceInvalence(int n, int p, float** x, double* localVal, double* floristicVal, double* localInval,
-                     double* floristicInval, double alpha);
+                     double* floristicInval, float alpha);
 // One measure of ValenceInvalence each (double outputs); NaN when it refuses.
 double LocalValence(int n, int p, float** x, float alpha);
 double FloristicValence(int n, int p, float** x, float alpha);
