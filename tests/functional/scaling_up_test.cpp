@@ -120,7 +120,7 @@ class ScalingUp : public ::testing::Test {
   }
   std::string Report() const { return test_common::ReadWholeFile("FPrinda.txt"); }
 
-  session_test::SessionFolder folder_;
+  test_common::TempFolder folder_;
   session_test::StoppedClock clock_;
   fixture_f::Data data_;
   FunctionalSettings settings_;
