@@ -134,7 +134,6 @@ void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
 // Step 8: the unit-summed rows, Y and Z, DY and DZ, the Gini-Simpson index.
 void CompositionMatrices(std::FILE* fp, ScalingUpRun& run) {
   const FunctionalSettings& s = *run.settings;
-  const CommunityDataView& d = *run.data;
   const int nC = run.nComm, nO = run.nOTU;
   run.traitMeans.emplace(nC, nO, run.W.get());
   if (s.unitTotalsForDivergence) UnitSumRowsAdjMV(nC, nO, run.W.get(), run.W.get());
