@@ -41,7 +41,8 @@ double ScanNumber(InputStream& s, const char* name, const char* accepted = nullp
 // ScanNumber on `in` with the name "input". The macro echo writes the number
 // with `format`, converted by the format's first letter among d (int), u
 // (unsigned), f (through float), g or l (double). The double is returned as
-// read; convert it with ToIntOrFail (file_access.hpp) where an int is wanted.
+// read: prompts for real numbers. A whole number is asked with ReadIntIn or
+// ReadWholeNumberIn.
 double ReadNumberIn(const char* format, const char* accepted = nullptr, double lowest = 0, double highest = 0);
 
 // A whole number typed at a prompt: the next blank-delimited word must be

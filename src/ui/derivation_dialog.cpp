@@ -267,9 +267,9 @@ void SettingNewReleves(int n, int* nUnits, int* unitOf, char** labels) {
       std::fputs("\n", out);
       std::string word;
       for (int u = 0; u < units; ++u) {
-        // One word per unit; only its first 4 characters are kept.
+        // One word per unit; only its first 4 bytes are kept, cut between letters.
         ReadStringIn("%s ", word);
-        std::snprintf(labels[u], kGroupLabelLength + 1, "%s", word.c_str());
+        std::snprintf(labels[u], kGroupLabelLength + 1, "%s", std::string(CutAtCharacter(word, kGroupLabelLength)).c_str());
       }
       if (EchoToMacro()) std::fputs("\n", outm);
       std::fputs("Are these correct? y/n ", out);
