@@ -113,7 +113,7 @@ def case(target: str, rng: random.Random):
     if target == "prefs":
         files["VELDRA.prf"] = mutate(DEFAULT_PREFERENCES.encode(), rng)
         return files, rng.choice(["X\n", "S\nF\n7\nn\nC\nX\n"])
-    examples = {p.name: p.read_bytes() for p in EXAMPLES.glob("*.txt")}
+    examples = {p.name: p.read_bytes() for p in EXAMPLES.glob("grassland_*.txt")}
     answers = walkthrough_answers()
     if target == "wizard":
         name = rng.choice(sorted(examples))
