@@ -190,10 +190,17 @@ int ScanCharDef(const char* accepted) {
 }
 
 double ScanNumber(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
+  const std::optional<double> x = ScanNumberOrEnd(s, name, accepted, lowest, highest);
+  if (!x) throw RecoveryError(kRecoverEndOfFile);
+  return *x;
+}
+
+std::optional<double> ScanNumberOrEnd(InputStream& s, const char* name, const char* accepted, double lowest,
+                                      double highest) {
   const bool isRange = accepted && accepted[0] == '-';
   for (;;) {
     double x = 0;
-    if (!freadck1(s, "%lf", &x, NameOf(s, name))) throw RecoveryError(kRecoverEndOfFile);
+    if (!freadck1(s, "%lf", &x, NameOf(s, name))) return std::nullopt;
     if (!accepted || !*accepted) return x;
     if (isRange ? (lowest <= x && x <= highest) : InNumberList(accepted, x)) return x;
     Bell();
@@ -369,11 +376,19 @@ int ReadLongInput(int n, int* values, const char* description, const char* accep
         continue;
       }
       const std::string fileName = file->Name();
-      for (int i = 0; i < n && !restart; ++i) {
-        values[i] = ToIntOrFail(ScanNumber(*file, fileName.c_str(), accepted, lowest, highest), fileName.c_str());
-        restart = values[i] == -1;
+      int read = 0;
+      for (; read < n && !restart; ++read) {
+        const std::optional<double> x = ScanNumberOrEnd(*file, fileName.c_str(), accepted, lowest, highest);
+        if (!x) break;
+        values[read] = ToIntOrFail(*x, fileName.c_str());
+        restart = values[read] == -1;
       }
       file.reset();
+      if (read < n && !restart) {
+        // A file that ends early is asked again, as the file name is.
+        std::fprintf(stderr, "File %s holds %d of the %d numbers needed.\n", fileName.c_str(), read, n);
+        continue;
+      }
       if (!restart) {
         std::fprintf(stdout, "%s:\t", description);
         for (int i = 0; i < n; ++i) std::fprintf(stdout, "%d\t", values[i]);

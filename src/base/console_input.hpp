@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "base/input_stream.hpp"
@@ -38,6 +39,10 @@ int ScanCharDef(const char* accepted);
 // message of freadck1, then code 2.
 double ScanNumber(InputStream& s, const char* name, const char* accepted = nullptr, double lowest = 0,
                   double highest = 0);
+// ScanNumber that returns nothing at the end of input, after freadck1's
+// message, instead of raising code 2.
+std::optional<double> ScanNumberOrEnd(InputStream& s, const char* name, const char* accepted = nullptr,
+                                      double lowest = 0, double highest = 0);
 // ScanNumber on `in` with the name "input". The macro echo writes the number
 // with `format`, converted by the format's first letter among d (int), u
 // (unsigned), f (through float), g or l (double). The double is returned as
@@ -97,6 +102,8 @@ void ReadLineIn(std::string& destination, int n);
 int ReadLongInput(int n, int maxLength, std::string* labels, const char* description);
 // n integers, typed (name "keyboard"; each a whole number as ScanWholeNumber
 // takes it) or read from a file (as ScanNumber reads it, a value beyond int
-// being a failed read); a value -1 starts the entry again. Returns 1.
+// being a failed read); a value -1 starts the entry again. A file that ends
+// before n numbers: freadck1's message, "File %s holds %d of the %d numbers
+// needed.\n" on stderr, and the entry starts again. Returns 1.
 int ReadLongInput(int n, int* values, const char* description, const char* accepted, double lowest = 0,
                   double highest = 0);

@@ -65,9 +65,8 @@ void GroupsFromKeyboard(const char* header, const char* otuLine, const char* gro
 }
 
 // n group numbers read from a file the user names. Returns false when the
-// file does not open or is refused (the f/k question is then asked again);
-// with `refusalEnds` a refused file ends the run with code 2.
-bool GroupsFromFile(std::FILE* promptStream, const char* prompt, int n, int* values, bool refusalEnds) {
+// file does not open or is refused (the f/k question is then asked again).
+bool GroupsFromFile(std::FILE* promptStream, const char* prompt, int n, int* values) {
   std::fputs(prompt, promptStream);
   FlushConsole();
   const std::string name = AskFileName();
@@ -78,7 +77,6 @@ bool GroupsFromFile(std::FILE* promptStream, const char* prompt, int n, int* val
   file.reset();
   if (read.status == MembershipRead::kOk) return true;
   ReportMembershipProblem(read, volumeName + name, n);
-  if (refusalEnds) RaiseRecovery(kRecoverEndOfFile);
   return false;
 }
 
@@ -103,7 +101,7 @@ void AskOtuTypes() {
                            "teclado");
         break;
       }
-      if (GroupsFromFile(out, "Enter name of file containing group memberships: ", tcst, partition_OTUs, false)) {
+      if (GroupsFromFile(out, "Enter name of file containing group memberships: ", tcst, partition_OTUs)) {
         break;
       }
     }
@@ -122,7 +120,7 @@ void AskNesting() {
       return;
     }
     if (GroupsFromFile(stdout, "Enter name of file containing nesting group memberships: ", tcst,
-                       nestingMembershipOTUs, true)) {
+                       nestingMembershipOTUs)) {
       return;
     }
   }

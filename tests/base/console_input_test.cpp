@@ -6,6 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "base/console.hpp"
 #include "base/recovery.hpp"
@@ -433,6 +436,24 @@ TEST(ReadLongInputIntegers, ValuesFromAFileAreCheckedAndEchoed) {
   EXPECT_EQ(cap.Err(), Refusal("7", "1 2 3"));
   EXPECT_EQ(cap.Out(), kBackspaces57 + "Enter name of file containing memberships: \a" +
                            "memberships:\t2\t1\t3\t\nAre these correct? y/n ");
+}
+
+// A file that ends before the numbers asked for is asked again (here the
+// keyboard is chosen the second time); the file is left as it was.
+TEST(ReadLongInputIntegers, AFileThatEndsEarlyIsAskedAgain) {
+  TempFile file("2 1\n");
+  TextInput keyboard("f " + file.path() + "\nk\n1 2 3\ny\n");
+  ConsoleOn console(keyboard);
+  int values[3] = {};
+  CapturedStd cap;
+  EXPECT_EQ(ReadLongInput(3, values, "trait types", "1 2 3 4"), 1);
+  cap.Stop();
+  EXPECT_EQ(std::vector<int>(values, values + 3), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(cap.Err(), "\nEnd of file " + file.path() + "\nFile " + file.path() + " holds 2 of the 3 numbers needed.\n");
+  const std::string ask = "Read input from file (f) or from the keyboard (k)? f/k ";
+  EXPECT_EQ(console.Prompts(), ask + ask + "Enter trait types: \t");
+  std::ifstream again(file.path());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "2 1\n");
 }
 
 TEST(ReadLongInputIntegers, ATypedValueBeyondIntIsRefusedAndAskedAgain) {

@@ -133,6 +133,42 @@ TEST(Examples, TheDerivationPoolsThePlotsIntoTwoGroups) {
   EXPECT_NE(again.out.find("SESSION MENU"), std::string::npos);
 }
 
+// The walkthrough with the layout of W, or of B, answered the wrong way
+// round: the lines of the file are not the rows the answers make, so the
+// import stops before anything is written, and the example files stay as
+// they are.
+TEST(Examples, AWrongOrientationIsRefusedAndNothingIsWritten) {
+  struct Case {
+    std::string from, to;  // the answers changed
+    std::string message;
+  };
+  const Case cases[] = {
+      {"\n8\n2\n2\n", "\n8\n2\n1\n",
+       "\nFile grassland_W.txt, line 1 holds 8 values; the answers need 12 on each line (communities as rows: one "
+       "value per OTU).\n\nfile grassland_W.txt \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a"},
+      {"\n12\n5\n2\n2\n", "\n12\n5\n2\n1\n",
+       "\nFile grassland_B.txt, line 1 holds 5 values; the answers need 12 on each line (traits as rows: one value "
+       "per OTU).\n\nfile grassland_B.txt \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a"},
+  };
+  for (const Case& c : cases) {
+    e2e::Session s;
+    PlaceExamples(s);
+    std::string answers = WalkthroughAnswers();
+    const std::size_t at = answers.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    answers.replace(at, c.from.size(), c.to);
+    const e2e::RunResult r = s.Run(answers);
+    EXPECT_EQ(r.status, 1) << c.to;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
+    EXPECT_EQ(s.Read("grasslandTrk.txt"), "");
+    for (const auto& entry : fs::directory_iterator(kExamples)) {
+      if (entry.path().extension() == ".txt")
+        EXPECT_EQ(s.Read(entry.path().filename()), test_common::ReadWholeFile(entry.path())) << entry.path();
+    }
+  }
+}
+
 // The numbers of the first `rows` lines of a text.
 std::vector<std::vector<double>> LeadingRows(const std::string& text, int rows) {
   std::vector<std::vector<double>> values;

@@ -343,6 +343,7 @@ const Corruption kCorruptions[] = {
     {"phylogeny form 0", "current_full.txt", "SMW 1\n1\n3\n", "SMW 1\n1\n0\n"},
     {"no phylogenetic variables", "current_phylogeny2.txt", "\n2\n2\n2\t4\t\n", "\n2\n0\n2\t4\t\n"},
     {"phylogenetic variable type 9", "current_phylogeny2.txt", "\n2\t4\t\n", "\n2\t9\t\n"},
+    {"file that ends in the phylogenetic variables", "current_phylogeny2.txt", "2\t0\t\n3\t1\t\n", "2\t0\t\n"},
     {"window size 0", "current_full.txt", "SMW 1", "SMW 0"},
     {"a word where B holds a number", "current_full.txt", "3.25\t2\t1", "3.25\tx\t1"},
     {"a number followed by letters", "current_full.txt", "3.25\t2\t1", "3.25abc\t2\t1"},

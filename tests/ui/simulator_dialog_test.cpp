@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
 #include "session/globals.hpp"
 #include "simulator/simulator_fixtures.hpp"
+#include "ui/recovery_point.hpp"
 
 namespace {
 
@@ -122,6 +125,53 @@ TEST_F(SimulatorDialogueTest, RefusedFilesAreAskedAgain) {
   EXPECT_EQ(s.traitFileName, "B.txt");
   EXPECT_EQ(s.traitData[2][1], 7.0f);
   EXPECT_FALSE(s.saveIntermediate);
+}
+
+// Typed counts that no named file can hold: the file's size refuses it before
+// any matrix is allocated, and the name is asked again (here until the
+// answers end, code 2); a file too short by its size is followed by one that
+// holds the matrix. The files are left as they were.
+TEST_F(SimulatorDialogueTest, CountsBeyondTheFileAreRefusedBeforeAllocation) {
+  std::string zeros;
+  for (int k = 0; k < 70000; ++k) zeros += "0\n";
+  folder_.Write("E70000.txt", zeros);
+  folder_.Write("Btiny.txt", "1 2\n");
+  const std::string rest = "1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n10\nn\n2\n1\nn\n";
+  struct Case {
+    std::string answers;
+    std::string message;
+    std::optional<int> code;
+  };
+  const Case cases[] = {
+      {"2\n2147483647\n2\nt\nB.txt\n", "\nFile B.txt is too short for the 4294967294 numbers needed.\n",
+       kRecoverEndOfFile},
+      {"2\n100000\n10000\nt\nB.txt\n", "\nFile B.txt is too short for the 1000000000 numbers needed.\n",
+       kRecoverEndOfFile},
+      {"2\n3\n2147483647\nc\nC.txt\n",
+       "\nFile C.txt is too short for the 4611686014132420609 numbers needed.\n", kRecoverEndOfFile},
+      // 70000 factors with their interactions: 2450035000 predictors.
+      {"1\n3\n2\nt\nB.txt\n70000\ne\nE70000.txt\ny\nR.txt\n",
+       "\nFile R.txt is too short for the 4900070000 numbers needed.\n", kRecoverEndOfFile},
+      {"2\n3\n2\nt\nBtiny.txt\nB.txt\n" + rest, "\nFile Btiny.txt is too short for the 6 numbers needed.\n",
+       std::nullopt},
+  };
+  std::map<std::string, std::string> before;
+  for (const char* name : {"B.txt", "Btiny.txt", "C.txt", "R.txt", "E70000.txt"})
+    before[name] = test_common::ReadWholeFile(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    SimulatorSettings s;
+    TextInput keyboard(c.answers);
+    ConsoleOn console(keyboard);
+    SimulatorSessionArrays arrays;
+    CapturedStd captured;
+    const std::optional<int> code = RecoveryCodeOf([&] { SimulatorDialogue(s, arrays); });
+    captured.Stop();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(captured.Err().rfind(c.message, 0), 0u) << captured.Err();
+    EXPECT_NE(console.Prompts().find("Enter data file name: Enter data file name: "), std::string::npos);
+    for (const auto& [name, text] : before) EXPECT_EQ(test_common::ReadWholeFile(name), text) << name;
+  }
 }
 
 TEST_F(SimulatorDialogueTest, CorrelationSourcesWithInteractions) {
