@@ -12,7 +12,7 @@
 
 #include "base/console.hpp"
 #include "base/test_streams.hpp"
-#include "functional/fixture_f_session.hpp"
+#include "ui/fixture_f_session.hpp"
 #include "ui/analysis_inputs.hpp"
 #include "functional/scaling_up.hpp"
 #include "session/globals.hpp"

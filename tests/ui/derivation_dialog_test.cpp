@@ -9,7 +9,7 @@
 
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
-#include "functional/fixture_f_session.hpp"
+#include "ui/fixture_f_session.hpp"
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 
