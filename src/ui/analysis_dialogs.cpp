@@ -405,20 +405,6 @@ void SettingsChRankAs(const RankingDialogForm& form) {
   printRankIntermedResults = ReadCharIn("y n");
 }
 
-// The hierarchy file of the plain composition: tcst and ncsm, then W.
-void WritePlainComposition() {
-  std::FILE* fp = fopenck(whichHier, volumeName.c_str(), "w");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  UniqueFile file(fp);
-  std::fprintf(fp, "%d\t%d\n", tcst, ncsm);
-  for (int i = 0; i < tcst; ++i) {
-    for (int c = 0; c < ncsm; ++c) std::fprintf(fp, "%g\t", static_cast<double>(cadat[i][c]));
-    std::fputs("\n", fp);
-  }
-  CloseChecked(file);
-  if (rcst.size() > 0) rcst[0] = tcst;
-}
-
 void ShowResultsAndWait(const std::string& file) {
   ClearLine();
   std::fprintf(out, "\n\nResults on file %s%s\n", volumeName.c_str(), file.c_str());
@@ -523,7 +509,7 @@ void IFHierarchicalAccum() {
       FrequencyTraitsScalingUp();
       if (rcst.size() > 0) rcst[0] = nch;
       break;
-    case 3: WritePlainComposition(); break;
+    case 3: WritePlainCompositionTables(); break;
     default: break;
   }
   dirtyOrig = 1;
