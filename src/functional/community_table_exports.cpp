@@ -64,6 +64,14 @@ std::vector<int> SpeciesOfType(const ExportSettings& s, const CommunityDataView&
   return list;
 }
 
+// The species of the types 0 .. n - 1, checked before a file is written.
+std::vector<std::vector<int>> SpeciesOfTypes(const ExportSettings& s, const CommunityDataView& d,
+                                             const ExportTypes& types, int n) {
+  std::vector<std::vector<int>> members;
+  for (int t = 0; t < n; ++t) members.push_back(SpeciesOfType(s, d, types, t));
+  return members;
+}
+
 }  // namespace
 
 std::string SpeciesName(const char* entry) {
@@ -76,9 +84,7 @@ std::vector<int> PrintKepraFormat(const ExportSettings& s, const CommunityDataVi
   LevelTable t = ReadLevel(s, d, types, level, RowLimit::kSessionTypes);
   const bool species = SpeciesOnly(d);
   std::vector<std::vector<int>> members;
-  if (species) {
-    for (int k = 0; k < t.n; ++k) members.push_back(SpeciesOfType(s, d, types, k));
-  }
+  if (species) members = SpeciesOfTypes(s, d, types, t.n);
   ResultFileWriter file(s.folder, s.output);
   std::FILE* fp = file.fp();
   if (species) std::fputs("\t", fp);
@@ -101,9 +107,7 @@ std::vector<int> PrintTarvixFormat(const ExportSettings& s, const CommunityDataV
   LevelTable t = ReadLevel(s, d, types, level, RowLimit::kOtus);
   const bool species = SpeciesOnly(d);
   std::vector<std::vector<int>> members;
-  if (species) {
-    for (int k = 0; k < t.n; ++k) members.push_back(SpeciesOfType(s, d, types, k));
-  }
+  if (species) members = SpeciesOfTypes(s, d, types, t.n);
   ResultFileWriter file(s.folder, s.output);
   std::FILE* fp = file.fp();
   for (int k = 0; k < t.n; ++k) {

@@ -34,3 +34,11 @@ p("env_missing", em)
 p("env_gower", as.matrix(daisy(E, "gower"))[upper.tri(diag(3))])
 E6 <- decostand(scale(E, scale = FALSE), "normalize", MARGIN = 2)
 p("env_tr6", as.matrix(dist(E6))[upper.tri(diag(3))])
+# Handler test on tests/fixtures/session_files/coded.txt: W (OTUs by 4
+# communities, one missing value), the plain composition's table compared by
+# option 6 of ResemblanceNonHier: Euclidean distance over the OTUs present in
+# both communities (not squared).
+W <- rbind(c(1, 0, 2.5, 0), c(0, 3, 0, NA), c(4, 0, 0, 1), c(0, 0, 7, 0), c(2, 0, 0, 0.5))
+X <- t(W)
+pairs <- combn(4, 2)
+p("coded_nonhier6", apply(pairs, 2, function(ij) sqrt(sum((X[ij[1], ] - X[ij[2], ])^2, na.rm = TRUE))))
