@@ -186,8 +186,16 @@ TEST_F(ResemblanceProcedures, TypesOfALevelComparedOverTheCommunities) {
 
 TEST_F(ResemblanceProcedures, PlainTableByChordDistanceNotSquared) {
   ReseProcedureSettings s = Session::Settings(10);
+  s.printRese = true;
+  folder_.Write("SPrinda.txt", "earlier\n");
   ResemblanceNonHier(s, session_.View());
   EXPECT_EQ(folder_.Read("SNRe.txt"), Lines({"0", "1.17747", "1.25145", "0", "1.07307", "0"}));
+  // Appended; the upper triangle printed as a lower half.
+  EXPECT_EQ(Masked(folder_.Read("SPrinda.txt")),
+            "earlier\n\n----------------------------------------------------------------------\n"
+            "RESEMBLANCE OF COMMUNITIES\n----------------------------------------------------------------------\n"
+            "<time>\nResemblance function: 10 (chord distance)\nNominal resemblances (Option 10):\n"
+            "0\t\n1.17747\t0\t\n1.25145\t1.07307\t0\t\n");
 }
 
 TEST_F(ResemblanceProcedures, EcosystemResemblanceByKindTransformationAndMissingValues) {

@@ -83,6 +83,21 @@ TEST(TraitAverageScalingUp, FixtureFReportAndHierarchyTables) {
       << report;
 }
 
+// A -999 in E is left out of DE (the variables present in both), not taken
+// as a number.
+TEST(TraitAverageScalingUp, MissingEcosystemValueIsSkipped) {
+  test_common::TempFolder folder;
+  fixture_f::Data data;
+  CommunityDataView d = data.View();
+  d.E[1][1] = -999;
+  FrequencyTraitsScalingUp(Settings(), d);
+  const std::string report = folder.Read("FPrinda.txt");
+  const std::string key = "ro(TE)=\t";
+  const std::size_t at = report.find(key);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::stod(report.substr(at + key.size())), 0.970360759, 2e-6) << report;
+}
+
 TEST(TraitAverageScalingUp, WeightZeroTraitIsARowOfZerosAndLeftOutOfTheLists) {
   test_common::TempFolder folder;
   fixture_f::Data data;

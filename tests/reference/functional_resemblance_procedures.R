@@ -42,3 +42,9 @@ W <- rbind(c(1, 0, 2.5, 0), c(0, 3, 0, NA), c(4, 0, 0, 1), c(0, 0, 7, 0), c(2, 0
 X <- t(W)
 pairs <- combn(4, 2)
 p("coded_nonhier6", apply(pairs, 2, function(ij) sqrt(sum((X[ij[1], ] - X[ij[2], ])^2, na.rm = TRUE))))
+# Scaling-up by trait averages on fixture F with E[2, 2] missing: DE skips the
+# missing value (Euclidean distance over the variables present in both), and
+# ro(TE) is the Mantel correlation of that DE with DT (fixture_f.hpp kDT).
+DEm <- c(1, sqrt(10), 2)
+DT <- c(0.234656, 0.791747, 0.611389)
+p("fixtureF_rTE_missing_e", cor(DEm, DT))
