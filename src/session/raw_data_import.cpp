@@ -101,6 +101,25 @@ PhylogenyMatrix PhylogenyFromFile(const std::vector<double>& values, int otus, P
   return p;
 }
 
+// ---- kinds of ecosystem variables ---------------------------------------------
+
+void EnvironmentKinds::Add(std::span<const int> types) {
+  for (int type : types) {
+    if (type == 1) binary = true;
+    else if (type == 2) qualitative = true;
+    else quantitative = true;
+  }
+}
+
+int VariableTypeOfKind(int kind) { return kind <= 2 ? 3 : kind == 3 ? 2 : 1; }
+
+int UnmixedKind(const EnvironmentKinds& kinds, int kind) {
+  if (kinds.qualitative) return 3;
+  if (kinds.quantitative) return 2;
+  if (kinds.binary) return 4;
+  return kind;
+}
+
 // ---- checks -------------------------------------------------------------------
 
 void CheckTraitValues(const std::string& file, const ValueLines& lines, TraitLayout layout, float** B, int otus,

@@ -87,6 +87,30 @@ struct PhylogenyMatrix {
 };
 PhylogenyMatrix PhylogenyFromFile(const std::vector<double>& values, int otus, PhylogenyForm form);
 
+// ---- kinds of ecosystem variables ---------------------------------------------
+
+// The kinds of variables E holds (the session's flags temEnvBin, temEnvQual,
+// temEnvQuant).
+struct EnvironmentKinds {
+  bool binary = false;
+  bool qualitative = false;
+  bool quantitative = false;
+  // Adds the kinds of variables of these types: 1 binary, 2 nominal
+  // (qualitative), any other (interval, ratio or ordinal) quantitative.
+  void Add(std::span<const int> types);
+  int Count() const { return int{binary} + int{qualitative} + int{quantitative}; }
+};
+
+// The type every variable takes under a kind of E (optEnvVarType) of one
+// type only: 3 (quantitative) for kinds 1 and 2, 2 (nominal) for kind 3, 1
+// (binary) for kind 4.
+int VariableTypeOfKind(int kind);
+
+// The kind of an E said to hold several types (kind 5) whose variables turn
+// out to be of one kind: 3 when qualitative, else 2 when quantitative, else
+// 4 when binary; `kind` when none.
+int UnmixedKind(const EnvironmentKinds& kinds, int kind);
+
 // ---- checks -------------------------------------------------------------------
 
 // Every value of B (otus x traits) agrees with the type of its trait: 0 or 1

@@ -245,11 +245,17 @@ void AskEnvironmentKind(int variables) {
         "different units \n   3 only qualitative, non binary variables\n   4 only binary variables\n   5 several "
         "types \n");
   optEnvVarType = AskOption("1 2 3 4 5");
-  temEnvQuant = temEnvQual = temEnvBin = 0;
+  EnvironmentKinds kinds;
+  const auto setFlags = [&kinds] {
+    temEnvBin = kinds.binary;
+    temEnvQual = kinds.qualitative;
+    temEnvQuant = kinds.quantitative;
+  };
   if (optEnvVarType <= 4) {
-    const int type = optEnvVarType <= 2 ? 3 : optEnvVarType == 3 ? 2 : 1;
+    const int type = VariableTypeOfKind(optEnvVarType);
     for (int k = 0; k < variables; ++k) envVarType[k] = type;
-    (type == 3 ? temEnvQuant : type == 2 ? temEnvQual : temEnvBin) = 1;
+    kinds.Add({&type, 1});
+    setFlags();
     return;
   }
   for (;;) {
@@ -257,19 +263,14 @@ void AskEnvironmentKind(int variables) {
     Print("Variable:    \t");
     PrintLabelFields(envLabel, variables, " ");
     ReadLongInput(variables, envVarType.get(), "variable type", "1 2 3 4");
-    // The flags gather over every entry made since the kind was asked.
-    for (int k = 0; k < variables; ++k) {
-      if (envVarType[k] == 1) temEnvBin = 1;
-      else if (envVarType[k] == 2) temEnvQual = 1;
-      else temEnvQuant = 1;
-    }
-    if (temEnvBin + temEnvQual + temEnvQuant >= 2) return;
+    // The kinds gather over every entry made since the kind of E was asked.
+    kinds.Add({envVarType.get(), static_cast<std::size_t>(variables)});
+    setFlags();
+    if (kinds.Count() >= 2) return;
     Print("Data not mixed as indicated!!!\n");
     Print("Wish to correct manually? y/n ");
     if (ReadCharIn("y n") == 'y') continue;
-    if (temEnvQual) optEnvVarType = 3;
-    else if (temEnvQuant) optEnvVarType = 2;
-    else if (temEnvBin) optEnvVarType = 4;
+    optEnvVarType = UnmixedKind(kinds, optEnvVarType);
     return;
   }
 }

@@ -146,6 +146,34 @@ TEST(PhylogenyFromFile, EachFormGivesItsMatrixAndType) {
   EXPECT_FALSE(h.normalised);
 }
 
+// ---- kinds of ecosystem variables ---------------------------------------------
+
+TEST(EnvironmentKinds, TypesGiveKindsAndAnUnmixedEGetsItsKind) {
+  EXPECT_EQ(VariableTypeOfKind(1), 3);
+  EXPECT_EQ(VariableTypeOfKind(2), 3);
+  EXPECT_EQ(VariableTypeOfKind(3), 2);
+  EXPECT_EQ(VariableTypeOfKind(4), 1);
+
+  struct Case {
+    std::vector<int> types;
+    int count, unmixed;  // kinds found; the kind of E when it is said to be mixed
+  };
+  // Ordinal (4) counts as quantitative; qualitative wins over quantitative,
+  // quantitative over binary.
+  const std::vector<Case> cases = {{{3, 4}, 1, 2}, {{1, 1}, 1, 4}, {{2}, 1, 3}, {{1, 2}, 2, 3}, {{}, 0, 5}};
+  for (const Case& c : cases) {
+    EnvironmentKinds kinds;
+    kinds.Add(c.types);
+    EXPECT_EQ(kinds.Count(), c.count) << testing::PrintToString(c.types);
+    EXPECT_EQ(UnmixedKind(kinds, 5), c.unmixed) << testing::PrintToString(c.types);
+  }
+  // Kinds gather over entries.
+  EnvironmentKinds kinds;
+  kinds.Add(std::vector<int>{1});
+  kinds.Add(std::vector<int>{3});
+  EXPECT_EQ(kinds.Count(), 2);
+}
+
 // ---- checks -----------------------------------------------------------------------
 
 // One value per line from `first` on.
