@@ -14,6 +14,5 @@ void WriteCompositionFile(const std::string& name, const char* folder, float** W
     for (int c = 0; c < communities; ++c) std::fprintf(fp, "%g\t", static_cast<double>(W[i][c]));
     std::fputs("\n", fp);
   }
-  const bool failed = std::ferror(fp) != 0;
-  if (std::fclose(file.release()) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+  CloseChecked(file);  // code 3 when a write or the close failed
 }

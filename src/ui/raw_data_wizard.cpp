@@ -17,8 +17,6 @@
 
 namespace {
 
-// Longest file name typed in the wizard.
-constexpr int kTypedFileNameLength = 41;
 constexpr int kLabelField = 10;  // width and precision of the labels shown in prompts
 
 void Print(const char* text) { std::fputs(text, out); }
@@ -26,14 +24,14 @@ void PrintSeparator() { std::fprintf(out, "%s\n", lineL); }
 
 int AskOption(const char* accepted) {
   Print("Type option no.: ");
-  return ToIntOrFail(ReadNumberIn("%d\n", accepted), "input");
+  return ReadIntIn("%d\n", accepted);
 }
 
-int AskCount() { return ToIntOrFail(ReadNumberIn("%d\n", "-", 1, 2147483647), "input"); }
+int AskCount() { return ReadIntIn("%d\n", "-", 1, 2147483647); }
 
 bool AskYesNumber(const char* prompt) {
   Print(prompt);
-  return ToIntOrFail(ReadNumberIn("%d\n", "0 1"), "input") == 1;
+  return ReadIntIn("%d\n", "0 1") == 1;
 }
 
 void PrintLabelFields(const OwnedMatrix<char>& labels, int n, const char* separator) {
@@ -46,9 +44,10 @@ struct RawFile {
   std::optional<RawDataFile> reader;
 };
 
-RawFile AskFile() {
+// maxLength: the longest name that the field keeping it takes.
+RawFile AskFile(std::size_t maxLength = kMaxPathLength) {
   RawFile f;
-  std::FILE* fp = ReadDataFileName(f.name);
+  std::FILE* fp = ReadDataFileName(f.name, maxLength);
   f.reader.emplace(fp, f.name);
   return f;
 }
@@ -319,10 +318,10 @@ void ReadEnvironment(RawFile& e) {
 
 }  // namespace
 
-std::FILE* ReadDataFileName(std::string& name) {
+std::FILE* ReadDataFileName(std::string& name, std::size_t maxLength) {
   for (;;) {
     Print("Enter data file name: ");
-    ReadLineIn(name, kTypedFileNameLength);
+    if (!ReadFileNameIn(name, maxLength)) continue;
     if (std::FILE* fp = OpenRawFile(name)) return fp;
   }
 }
@@ -342,15 +341,15 @@ void IFFormat() {
   Print("For each data specified below indicate by 0/1 which are available\n\n");
   Print("OTUs = Operational Taxonomic Units, refer to species, populations, individuals or other taxonomic rank\n");
   Print("A matrix (B) with trait description of OTUs should be always specified.\n");
-  RawFile fileB = AskFile();
+  RawFile fileB = AskFile(kDataNameLength);  // the data-set name
   std::optional<RawFile> fileF;
   if (AskYesNumber("A matrix (F) with phylogenetic resemblances of the OTUs 0/1\t")) fileF.emplace(AskFile());
   Print("A matrix (W) with records of OTUS in commmunities should be always specified.\n");
   RawFile fileW = AskFile();
   std::optional<RawFile> fileSpp;
-  if (AskYesNumber("Species names of OTUs 0/1\t")) fileSpp.emplace(AskFile());
+  if (AskYesNumber("Species names of OTUs 0/1\t")) fileSpp.emplace(AskFile(kSpeciesFileNameLength));
   std::optional<RawFile> fileE;
-  if (AskYesNumber("A matrix (E) with ecosystem variables of the community sites 0/1\t")) fileE.emplace(AskFile());
+  if (AskYesNumber("A matrix (E) with ecosystem variables of the community sites 0/1\t")) fileE.emplace(AskFile(kDataNameLength));
 
   PrintSeparator();
   Print("Number of OTUs: ");
@@ -390,7 +389,7 @@ void OpenEnv(std::string& name, int communities, int* nVariables, OwnedMatrix<fl
   std::FILE* fp = nullptr;
   while (!fp) {
     Print("Environmental variables filename: ");
-    ReadLineIn(name, kTypedFileNameLength);
+    if (!ReadFileNameIn(name, kDataNameLength)) continue;
     fp = fopenck(name, volumeName.c_str(), "r");
   }
   RawDataFile file(fp, volumeName + name);

@@ -26,15 +26,18 @@
 //   largest value. -999 stays the missing value everywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "base/arrays.hpp"
+#include "base/console_input.hpp"
 
-// "Enter data file name: ", a line of at most 41 characters into `name`,
-// asked again until the file opens (fopenck reports each failure). Returns
-// the open stream; the caller closes it.
-std::FILE* ReadDataFileName(std::string& name);
+// "Enter data file name: ", a whole line into `name` (ReadFileNameIn: a name
+// longer than maxLength, the field the session files keep it in, or a folder
+// is refused), asked again until the file opens (fopenck reports each
+// failure). Returns the open stream; the caller closes it.
+std::FILE* ReadDataFileName(std::string& name, std::size_t maxLength = kMaxPathLength);
 
 // The wizard. Reads the raw files, writes whichFormda with WriteFormda and
 // releases the arrays it filled (FreeGlobals2). No data checks run: OTUs

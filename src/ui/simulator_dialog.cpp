@@ -16,7 +16,7 @@
 #include "session/owned_arrays.hpp"
 #include "session/raw_matrix_reader.hpp"
 #include "simulator/input_files.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
 #include "ui/analysis_dialogs.hpp"
@@ -25,13 +25,13 @@ namespace {
 
 int AskCount(const char* prompt) {
   std::fputs(prompt, out);
-  return ToIntOrFail(ReadNumberIn("%d\n", "-", 1, 2147483647), "input");
+  return ReadIntIn("%d\n", "-", 1, 2147483647);
 }
 
-// A count read as a real and truncated.
+// A count whose macro echo is "%g".
 int AskTruncated(const char* prompt) {
   std::fputs(prompt, out);
-  return ToIntOrFail(ReadNumberIn("%g\n", "-", 1, 2147483647), "input");
+  return ReadIntIn("%g\n", "-", 1, 2147483647);
 }
 
 double AskProportion(const char* prompt) {
@@ -53,7 +53,7 @@ std::string AskMatrixFile(long long rows, long long cols, bool correlation, Owne
   for (;;) {
     std::fputs("Enter data file name: ", out);
     std::string name;
-    ReadLineIn(name, 41);
+    if (!ReadFileNameIn(name)) continue;
     std::optional<InputStream> stream = OpenInputFile(name);
     if (!stream) continue;
     const std::optional<std::uint64_t> size = RegularFileSize(stream->File());
@@ -77,12 +77,12 @@ void AskSeed() {
       "   2  specified by the user\n"
       "Type option no.: ",
       out);
-  seedOpt = ToIntOrFail(ReadNumberIn("%d\n", "1 2"), "input");
+  seedOpt = ReadIntIn("%d\n", "1 2");
   if (seedOpt == 1) {
     rseed = static_cast<std::uint32_t>(std::time(nullptr));
   } else {
     std::fprintf(out, "\nEnter seed (integer in the 0 to %u interval):\n", 4294967295u);
-    rseed = static_cast<std::uint32_t>(ReadNumberIn("%u\n", "-", 0, 4294967295.0));
+    rseed = static_cast<std::uint32_t>(ReadWholeNumberIn("%u\n", "-", 0, 4294967295.0));
   }
 }
 
@@ -95,7 +95,7 @@ void AskPredictorSelection(SimulatorSettings& s) {
       "   2  select variables \n"
       "Type option no.: ",
       out);
-  if (ToIntOrFail(ReadNumberIn("%d\n", "1 2"), "input") == 1) return;
+  if (ReadIntIn("%d\n", "1 2") == 1) return;
   for (;;) {
     std::fputs("Select variables (and their interactions if included):\n(enter 0 for exclusion or 1 for inclusion)\n",
                out);
@@ -107,7 +107,7 @@ void AskPredictorSelection(SimulatorSettings& s) {
     std::fputc('\n', out);
     int selected = 0;
     for (int k = 0; k < predictors; ++k) {
-      s.predictorSelection[k] = ToIntOrFail(ReadNumberIn("%d\n", "0 1"), "input");
+      s.predictorSelection[k] = ReadIntIn("%d\n", "0 1");
       selected += s.predictorSelection[k];
     }
     if (selected > 0) return;

@@ -377,6 +377,32 @@ TEST_F(FormattedData, EachCorruptionIsCodeTwoNamingTheFile) {
   }
 }
 
+// Values that are not finite numbers, wherever a number is due: code 2
+// naming the file, which stays as it was.
+TEST_F(FormattedData, NonFiniteValuesAreCodeTwoNamingTheFile) {
+  struct Row {
+    const char* where;
+    std::string from;
+    const char* token;
+  };
+  const Row kRows[] = {
+      {"B", "3.25\t2\t1", "nan"},          {"B", "3.25\t2\t1", "NaN"},
+      {"B", "3.25\t2\t1", "inf"},          {"B", "3.25\t2\t1", "-inf"},
+      {"B", "3.25\t2\t1", "infinity"},     {"B", "3.25\t2\t1", "nan(0x1)"},
+      {"W", "4\t0\t0\t1", "INF"},          {"E", "   5.5\t   6.1", "nan"},
+      {"phylogeny", "0\t0.2\t0.6", "inf"}, {"cover-abundance codes", "0\t0\t0\t0\t0\t0\t0\t", "nan"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::string(row.where) + " " + row.token);
+    const std::string text = ReplaceOnce(Fixture("current_full.txt"), row.from, row.token + row.from.substr(row.from.find_first_of("\t")));
+    const Raised r = RunExpectingRecovery([&] { Load(text); });
+    EXPECT_EQ(r.code, kRecoverEndOfFile);
+    EXPECT_EQ(r.err, "\nfile fixFormda.txt ");
+    EXPECT_EQ(folder_.Read("fixFormda.txt"), text);
+    InitGlobals();
+  }
+}
+
 TEST_F(FormattedData, FieldsAtTheirLimitsStillLoad) {
   std::string text = Fixture("current_full.txt");
   text = ReplaceOnce(text, "height\t", "heightheig\t");

@@ -56,7 +56,7 @@ class SimulatorDialogueTest : public testing::Test {
 TEST_F(SimulatorDialogueTest, SimulationModeAsksEverythingInOrder) {
   SimulatorSettings s;
   const std::string prompts =
-      Dialogue("2\n3\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5.9\n0.5\n0.25\n0.75\n10\nn\n2\n42\ny\n", s);
+      Dialogue("2\n3\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5.9\n5\n0.5\n0.25\n0.75\n10\nn\n2\n42\ny\n", s);
   EXPECT_EQ(prompts,
             std::string(kTraitsFromFile) +
                 "Specify the number of factors: "
@@ -91,7 +91,8 @@ TEST_F(SimulatorDialogueTest, SimulationModeAsksEverythingInOrder) {
   EXPECT_EQ(sim_test::Rows(s.traitData.get(), 3, 2), (std::vector<std::vector<double>>{{1, 2}, {3, 4}, {5, 7}}));
   EXPECT_TRUE(s.envFromFile);
   EXPECT_FALSE(s.interactions);
-  EXPECT_EQ(s.nmax, 5);  // read as a real and truncated
+  EXPECT_EQ(s.nmax, 5);  // a whole number: 5.9 is refused and asked again
+  EXPECT_EQ(err_, "\nIncorrect input = 5.9. Reenter.\nAccepted input: 1 to 2.14748e+09\n");
   EXPECT_EQ(s.threshold, 0.5);
   EXPECT_EQ(s.dispersalWeight, 0.25);
   EXPECT_EQ(s.densityWeight, 0.75);
