@@ -8,7 +8,6 @@
 #include "functional/report_printing.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "resemblance/gower.hpp"
 #include "resemblance/ordination.hpp"
 #include "resemblance/rao.hpp"
 #include "session/globals.hpp"
@@ -49,10 +48,10 @@ void PhylogeneticBlock(ScalingUpRun& run) {
   const int nC = run.nComm, nO = run.nOTU;
   if (!fp || !PhylogenyUsable(nO)) return;
   const int type = phylogenyMatrixType;
-  const bool dissimilar = type != 1;
+  const bool dissimilar = PhylogenyHoldsDissimilarities(type);
   double** Sf = phylogenyRese.get();
 
-  if (type == 2) GowerMVOpt(nO, nClados, phylogenyVarType.get(), phylogenyData.get(), Sf, nullptr, nullptr, 0);
+  PhylogeneticVariableSimilarities(nO);
 
   PhylogeneticCoordinates(run, Sf, dissimilar);
   if (printDetail == 1) {

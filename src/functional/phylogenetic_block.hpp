@@ -9,10 +9,10 @@
 // - phylogenyMatrixType: 1 similarities in 0-1, 3 dissimilarities in 0-1,
 //   2 OTUs by nominal phylogenetic variables, whose Gower similarity is
 //   written into phylogenyRese (ordinal columns of phylogenyData become
-//   midranks). Every type but 1 is treated as dissimilarities by the
-//   ordination (code 3, squared values), the belonging, the entropy and the
-//   joint test: type 2 is passed as it stands, similarities with the
-//   dissimilarity flag, as no dialog makes type-2 data.
+//   midranks). Types 1 and 2 hold similarities, type 3 dissimilarities
+//   (PhylogenyHoldsDissimilarities), and the ordination (code 5 for
+//   similarities, 3 for distances), the belonging, the Rao entropy (from
+//   1 - s, or its root, for similarities) and the joint test say so alike.
 // - The lower triangle of phylogenyRese is replaced by its upper triangle.
 // - Taxa are partition_OTUs_Phyl (nTaxa groups); Q is fuzzy (fuzzyPhyl 1,
 //   rows summing to 1) or crisp.
@@ -21,6 +21,7 @@
 //   block does nothing and the run stays without phylogeny (run.Q null).
 #pragma once
 
+#include "functional/phylogeny_resemblance.hpp"
 #include "functional/scaling_up.hpp"
 
 void PhylogeneticBlock(ScalingUpRun& run);

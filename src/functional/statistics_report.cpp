@@ -9,6 +9,7 @@
 #include "base/progress.hpp"
 #include "functional/permutation_test.hpp"
 #include "functional/permutation_test_report.hpp"
+#include "functional/phylogeny_resemblance.hpp"
 #include "session/globals.hpp"
 
 namespace {
@@ -117,7 +118,7 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
   rec.saveIntermediate = saveRndData == 'y';
   rec.weightedNullModel = optWeightedNullModel;
   rec.phylogeny = phylogeny;
-  rec.SfIsDissimilarity = phylogenyMatrixType != 1;
+  rec.SfIsDissimilarity = PhylogenyHoldsDissimilarities(phylogenyMatrixType);
   rec.sqrtRaoTraits = sqrtDissimOpt_RaoTraits;
   rec.sqrtRaoPhyl = sqrtDissimOpt_RaoPhyl;
   rec.restrictPermutation = optRestrictPermutNullModel;
@@ -205,7 +206,7 @@ void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run) {
   if (!RunHasPhylogeny(run) || !run.PR.get()) return;
 
   std::fputs("\n\nPHYLOGENETIC DIVERSITY", fp);
-  if (phylogenyMatrixType == 1) {
+  if (!PhylogenyHoldsDissimilarities(phylogenyMatrixType)) {
     std::fputs(sqrtDissimOpt_RaoPhyl
                    ? "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities "
                      "obtained by transformation of input similarities [D= sqrt(1-S)] between OTUs:\n"

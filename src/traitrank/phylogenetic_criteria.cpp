@@ -13,6 +13,7 @@
 #include "base/recovery.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/community_traits.hpp"
+#include "functional/phylogeny_resemblance.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/regression.hpp"
@@ -119,8 +120,10 @@ void PhylogeneticBlock<T>::Build(T** W0, std::FILE* structures) {
   const int n = tcst, c = ncsm;
   taxa = DistinctTaxa();
   OwnedMatrix<double> q(n, std::max(taxa, 1));
+  PhylogeneticVariableSimilarities(n);
   if (FuzzyTaxa())
-    FuzzyBelonging(n, taxa, phylogenyRese.get(), partition_OTUs_Phyl.get(), q.get(), phylogenyMatrixType != 1);
+    FuzzyBelonging(n, taxa, phylogenyRese.get(), partition_OTUs_Phyl.get(), q.get(),
+                   PhylogenyHoldsDissimilarities(phylogenyMatrixType));
   else
     CrispBelonging(n, taxa, partition_OTUs_Phyl.get(), q.get());
   Q = OwnedMatrix<T>(n, std::max(taxa, 1));
