@@ -513,6 +513,32 @@ class PhylogeneticPieces : public testing::Test {};
 using FloatAndDouble = testing::Types<float, double>;
 TYPED_TEST_SUITE(PhylogeneticPieces, FloatAndDouble);
 
+// A phylogeny of one nominal variable (type 2), the taxa 1 1 2 2 3: its
+// Gower similarities (1 within a taxon, 0 between) fill the session's matrix
+// and are similarities, so each OTU belongs wholly to its own taxon (by hand).
+TYPED_TEST(PhylogeneticPieces, PhylogeneticVariablesAreSimilarities) {
+  using T = TypeParam;
+  InstallPhylogenyFixture(14);
+  phylogenyMatrixType = 2;
+  nClados = 1;
+  phylogenyData = OwnedMatrix<float>(tcst, 1);
+  const float clade[5] = {1, 1, 2, 2, 3};
+  for (int i = 0; i < tcst; ++i) phylogenyData[i][0] = clade[i];
+  phylogenyVarType = OwnedVector<int>(1);
+  phylogenyVarType[0] = 2;
+  phylogenyRese = OwnedMatrix<double>(tcst, tcst);
+  OwnedMatrix<T> W0(ncsm, tcst);
+  for (int c = 0; c < ncsm; ++c)
+    for (int i = 0; i < tcst; ++i) W0[c][i] = static_cast<T>(cadat[i][c]);
+  PhylogeneticBlock<T> block;
+  block.Build(W0.get(), nullptr);
+  ASSERT_EQ(block.taxa, 3);
+  for (int i = 0; i < tcst; ++i) {
+    for (int j = 0; j < tcst; ++j) EXPECT_EQ(phylogenyRese[i][j], clade[i] == clade[j] ? 1.0 : 0.0) << i << j;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(block.Q[i][k], static_cast<int>(clade[i]) == k + 1 ? 1 : 0, 1e-12);
+  }
+}
+
 TYPED_TEST(PhylogeneticPieces, BelongingCompositionAndValuesMatchR) {
   using T = TypeParam;
   InstallPhylogenyFixture(14);
