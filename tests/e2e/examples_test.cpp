@@ -1,15 +1,22 @@
 // The example data set of examples/ imported with the answers of the
 // walkthrough in examples/README.md (read from the README itself, so the
-// two cannot drift apart), then the session reopened.
+// two cannot drift apart), then the session reopened; the guide's runs of
+// H, K and the assembly simulator replayed from the same README.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
-#include <regex>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "e2e/functional_report.hpp"
+#include "e2e/readme_answers.hpp"
 #include "e2e/run_binary.hpp"
 #include "session/session_files_helpers.hpp"
+#include "traitrank/result_text.hpp"
 
 namespace {
 
@@ -17,24 +24,8 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(VELDRA_SOURCE_DIR) / "examples";
 
-// The last `...` of each table row between the markers of one table.
 std::string WalkthroughAnswers(const std::string& table = "walkthrough") {
-  const std::string readme = test_common::ReadWholeFile(kExamples / "README.md");
-  const std::size_t from = readme.find("<!-- " + table + " answers");
-  const std::size_t to = readme.find("<!-- end of " + table + " answers");
-  EXPECT_NE(from, std::string::npos);
-  EXPECT_NE(to, std::string::npos);
-  std::istringstream rows(readme.substr(from, to - from));
-  std::string script;
-  const std::regex code("`([^`]*)`");
-  for (std::string row; std::getline(rows, row);) {
-    if (row.rfind("| ", 0) != 0 || row.rfind("| prompt", 0) == 0) continue;
-    const std::string answer = row.substr(row.find('|', 2));
-    std::string last;
-    for (std::sregex_iterator m(answer.begin(), answer.end(), code), end; m != end; ++m) last = (*m)[1];
-    script += last + "\n";
-  }
-  return script;
+  return e2e::ReadmeAnswers(kExamples / "README.md", table);
 }
 
 void PlaceExamples(const e2e::Session& s) {
@@ -89,6 +80,213 @@ TEST(Examples, TheDerivationPoolsThePlotsIntoTwoGroups) {
   const e2e::RunResult again = s.Run("O\ngrassland2\nC\nX\n");
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("SESSION MENU"), std::string::npos);
+}
+
+// The numbers of the first `rows` lines of a text.
+std::vector<std::vector<double>> LeadingRows(const std::string& text, int rows) {
+  std::vector<std::vector<double>> values;
+  std::istringstream in(text);
+  std::string line;
+  for (int i = 0; i < rows && std::getline(in, line); ++i) {
+    std::istringstream cells(line);
+    values.emplace_back();
+    for (double v; cells >> v;) values.back().push_back(v);
+  }
+  return values;
+}
+
+// H as the guide runs it, on the session of the walkthrough (with its
+// phylogeny): every observed statistic against R
+// (tests/reference/functional_phylogeny.R), every P a count over 999.
+TEST(Examples, TheGuidesFunctionalAnalysisMatchesR) {
+  e2e::Session s;
+  PlaceExamples(s);
+  ASSERT_EQ(s.Run(WalkthroughAnswers()).status, 0);
+  const std::string answers = WalkthroughAnswers("functional analysis");
+  ASSERT_EQ(answers.substr(0, 16), "O\ngrassland\nV\nH\n");
+  const e2e::RunResult r = s.Run(answers);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\n\nResults on file grasslandPrinda.txt\n"), std::string::npos);
+  const std::string report = s.Read("grasslandPrinda.txt");
+  const std::map<std::string, double> reference =
+      e2e::ReferenceStatistics("Observed statistics, examples with phylogeny, Mantel, Euclidean");
+  const std::pair<const char*, const char*> shown[] = {
+      {"r(TE)=", "TE"},       {"r(XE)=", "XE"},       {"r(XE.T)=", "XE.T"},   {"r(RE)=", "RE"},
+      {"r(XE.TR)=", "XE.TR"}, {"ro(BF) = ", "BF"},    {"ro(PE)=", "PE"},      {"ro(PT)=", "PT"},
+      {"ro(PX)=", "PX"},      {"ro(PX.T)=", "PX.T"},  {"ro(TE.P)=", "TE.P"},  {"ro(XE.P)=", "XE.P"},
+      {"ro(XE.TP)=", "XE.TP"}, {"ro(PE.T)=", "PE.T"}, {"ro(PE.X)=", "PE.X"},  {"r(FE)=", "FE"}};
+  for (const auto& [label, name] : shown) {
+    ASSERT_EQ(reference.count(name), 1u) << name;
+    EXPECT_NEAR(e2e::PrintedValue(report, label), reference.at(name), 1e-5) << label;
+    const double p = e2e::PrintedValue(report, label, 1);
+    EXPECT_GT(p, 0) << label;
+    EXPECT_LE(p, 1) << label;
+    EXPECT_NEAR(p * 999, std::round(p * 999), 1e-3) << label << " P = count/999";
+  }
+  traitrank_test::ExpectInOrder(report, {"Community matrix W with 8 communities by 12 OTUs: \n",
+                                         "Number of iterations for permutation tests: 999\n",
+                                         "Random generator seed: 12345\n", "\nFUNCTIONAL DIVERSITY\n",
+                                         "\nPHYLOGENETIC DIVERSITY\n"});
+}
+
+// K as the guide runs it (criterion 1): the list of every subset against R
+// (tests/reference/traitrank_examples.R, species as fuzzy types).
+TEST(Examples, TheGuidesRankingMatchesR) {
+  e2e::Session s;
+  PlaceExamples(s);
+  ASSERT_EQ(s.Run(WalkthroughAnswers()).status, 0);
+  const e2e::RunResult r = s.Run(WalkthroughAnswers("ranking"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\n\nResults on file grasslandChRank_TDAP_TCAP.txt\n"), std::string::npos);
+  std::map<std::string, double> reference;  // labels -> r(XE), species as fuzzy types
+  std::istringstream in(test_common::ReadWholeFile(fs::path(VELDRA_SOURCE_DIR) /
+                                                   "tests/reference/traitrank_examples.out"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("==", 0) == 0) {
+      if (!reference.empty()) break;
+      continue;
+    }
+    const std::vector<std::string> cells = [&] {
+      std::vector<std::string> c;
+      std::istringstream fields(line);
+      for (std::string f; std::getline(fields, f, '|');) c.push_back(f);
+      return c;
+    }();
+    ASSERT_EQ(cells.size(), 7u) << line;
+    reference[cells[0]] = std::atof(cells[5].c_str());
+  }
+  ASSERT_EQ(reference.size(), 31u);
+  const std::string text = s.Read("grasslandChRank_TDAP_TCAP.txt");
+  const std::vector<traitrank_test::Candidate> top = traitrank_test::TopList(text, "Trait subsets with maximum rank:");
+  ASSERT_EQ(top.size(), 31u);
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    ASSERT_EQ(reference.count(top[i].labels), 1u) << top[i].labels;
+    EXPECT_NEAR(top[i].values[0], reference.at(top[i].labels), 1e-5) << top[i].labels;
+    if (i > 0) {
+      EXPECT_GE(top[i - 1].values[0], top[i].values[0]) << "from the highest down";
+    }
+  }
+  EXPECT_EQ(top[0].labels, "SLA Flowering");
+}
+
+// The table of criteria: each criterion, typed with the guide's other
+// answers, writes the result file the table names.
+TEST(Examples, EveryCriterionWritesTheFileTheGuideNames) {
+  const std::string readme = test_common::ReadWholeFile(kExamples / "README.md");
+  const std::size_t from = readme.find("| criterion | maximizes | needs | result file |");
+  ASSERT_NE(from, std::string::npos);
+  std::istringstream rows(readme.substr(from, readme.find("\n\n", from) - from));
+  std::vector<std::pair<int, std::string>> criteria;
+  for (std::string row; std::getline(rows, row);) {
+    const std::size_t file = row.find("`ChRank_");
+    if (file == std::string::npos) continue;
+    criteria.emplace_back(std::atoi(row.c_str() + 2), row.substr(file + 1, row.find('`', file + 1) - file - 1));
+  }
+  ASSERT_EQ(criteria.size(), 17u);
+  e2e::Session s;
+  PlaceExamples(s);
+  ASSERT_EQ(s.Run(WalkthroughAnswers()).status, 0);
+  std::string script = "O\ngrassland\nV\n";
+  for (const auto& [criterion, file] : criteria) {
+    // Criterion 10 asks no types and no resemblance function, 16 no
+    // resemblance function; the others as in the guide.
+    const std::string c = std::to_string(criterion);
+    script += criterion == 10   ? "K\n10\n1\n1\n1\n5\nn\n\n"
+              : criterion == 16 ? "K\n16\ny\n1\n1\n1\nn\n1\n5\nn\n\n"
+                                : "K\n" + c + "\ny\n1\n1\n6\n1\nn\n1\n5\nn\n\n";
+  }
+  const e2e::RunResult r = s.Run(script + "C\nC\nX\n", 180);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const auto& [criterion, file] : criteria) {
+    EXPECT_NE(r.out.find("\n\nResults on file grassland" + file + "\n"), std::string::npos) << criterion;
+    EXPECT_TRUE(s.Exists("grassland" + file)) << criterion;
+  }
+}
+
+// The simulator as the guide runs it: one data set from the four example
+// files, every file written; the traits as z scores (divisor n) worked out
+// here from simulator_traits.txt; the communities follow the responses.
+TEST(Examples, TheGuidesSimulatorRunWritesItsFiles) {
+  e2e::Session s;
+  PlaceExamples(s);
+  const std::string answers = WalkthroughAnswers("simulator");
+  ASSERT_EQ(answers.substr(0, 9), "A\n6\n10\n2\n");
+  const e2e::RunResult r = s.Run(answers);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* name : {"FinalSimulatedData.txt", "OTUs_Simulated.txt", "B_Simulated.txt", "W_Simulated.txt",
+                           "E_Simulated.txt", "TraitTypes_Simulated.txt", "TraitData.txt", "EnvData.txt",
+                           "CWM_Expected.txt", "Distances.txt", "Prob.txt", "CommunityData.txt", "CWM.txt"}) {
+    EXPECT_TRUE(s.Exists(name)) << name;
+  }
+  EXPECT_EQ(s.Read("OTUs_Simulated.txt"), "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
+  EXPECT_EQ(s.Read("TraitTypes_Simulated.txt"), "3\t3\t");
+  const std::string report = s.Read("FinalSimulatedData.txt");
+  traitrank_test::ExpectInOrder(
+      report, {"Initial ecosystem conditions (2 factors x 6 sites, file simulator_conditions.txt):\n"
+               "10\t20\t30\t40\t50\t60\t\n1.8\t1.5\t1.2\t0.8\t0.5\t0.2\t\n",
+               "(2 traits by 2 ecosystem predictor variables, file simulator_responses.txt): \n1.5\t0\t\n0\t-1\t\n",
+               "\n\nSIMULATED DATA 1\n"});
+
+  // B as z scores: each column centred and divided by sqrt(sum of squares / n).
+  const std::vector<std::vector<double>> raw =
+      LeadingRows(test_common::ReadWholeFile(kExamples / "simulator_traits.txt"), 10);
+  const std::vector<std::vector<double>> B = LeadingRows(s.Read("B_Simulated.txt"), 10);
+  ASSERT_EQ(B.size(), 10u);
+  for (int t = 0; t < 2; ++t) {
+    double mean = 0, squares = 0;
+    for (const auto& row : raw) mean += row[t] / 10;
+    for (const auto& row : raw) squares += (row[t] - mean) * (row[t] - mean);
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(B[i].size(), 2u);
+      EXPECT_NEAR(B[i][t], (raw[i][t] - mean) / std::sqrt(squares / 10), 1e-5) << i << " " << t;
+    }
+  }
+
+  // W: 6 sites by 10 OTUs, whole individuals, within the capacity 50 x 6;
+  // the mean of trait 1 is higher at the deep sites 5 and 6 than at 1 and 2,
+  // the mean of trait 2 lower at the grazed sites 1 and 2 than at 5 and 6.
+  const std::vector<std::vector<double>> W = LeadingRows(s.Read("W_Simulated.txt"), 6);
+  ASSERT_EQ(W.size(), 6u);
+  double total = 0;
+  std::vector<std::vector<double>> cwm(6, std::vector<double>(2, 0));
+  for (int site = 0; site < 6; ++site) {
+    ASSERT_EQ(W[site].size(), 10u);
+    double n = 0;
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_GE(W[site][i], 0);
+      EXPECT_EQ(W[site][i], std::round(W[site][i]));
+      n += W[site][i];
+      for (int t = 0; t < 2; ++t) cwm[site][t] += W[site][i] * B[i][t];
+    }
+    ASSERT_GT(n, 0) << site;
+    for (int t = 0; t < 2; ++t) cwm[site][t] /= n;
+    total += n;
+  }
+  EXPECT_LE(total, 300);
+  EXPECT_GT(std::min(cwm[4][0], cwm[5][0]), std::max(cwm[0][0], cwm[1][0]));
+  EXPECT_LT(std::max(cwm[0][1], cwm[1][1]), std::min(cwm[4][1], cwm[5][1]));
+  const std::vector<std::vector<double>> E = LeadingRows(s.Read("E_Simulated.txt"), 2);
+  ASSERT_EQ(E.size(), 2u);
+  EXPECT_EQ(E[0].size(), 6u);
+  EXPECT_EQ(E[1].size(), 6u);
+}
+
+// The guide's evaluation: 100 data sets, each tested; the final rates only.
+TEST(Examples, TheGuidesSimulatorEvaluationReportsRates) {
+  e2e::Session s;
+  PlaceExamples(s);
+  const e2e::RunResult r = s.Run(WalkthroughAnswers("simulator evaluation"), 180);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string report = s.Read("FinalSimulatedData.txt");
+  traitrank_test::ExpectInOrder(report, {"\nFINAL RESULTS\n", "PROBABILITIES OF Ho REJECTION",
+                                         "based on 100 tests using 99 permutations each:"});
+  EXPECT_EQ(report.find("SIMULATED DATA"), std::string::npos) << "no detail";
+  EXPECT_FALSE(s.Exists("W_Simulated.txt")) << "more than two data sets";
+  EXPECT_TRUE(s.Exists("OTUs_Simulated.txt"));
 }
 
 }  // namespace
