@@ -21,7 +21,7 @@
 #include "traitrank/search.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/membership_file.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/placeholders.hpp"
 #include "ui/ranking_dispatch.hpp"
 

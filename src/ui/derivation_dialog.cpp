@@ -15,7 +15,7 @@
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
 #include "ui/group_dialogs.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 std::string tempSession;
 

@@ -11,7 +11,7 @@
 #include "base/file_access.hpp"
 #include "groups/partition_record.hpp"
 #include "session/globals.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 std::string whichMacro;
 std::string whichRun;

@@ -15,13 +15,12 @@
 #include "session/preferences.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/load_session.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/placeholders.hpp"
 #include "ui/preferences_dialog.hpp"
 #include "ui/recovery_point.hpp"
 #include "ui/simulator_dialog.hpp"
 #include "ui/session_data_menu.hpp"
-
-std::string sessionShortName;
 
 namespace {
 
@@ -196,11 +195,6 @@ void IFSession() {
     RefreshStructuresName();
     if (optmain1 == 'C') return;
   }
-}
-
-void Menu(const char* title) {
-  ClearLine();
-  std::fprintf(out, "\n\n%-47s%23s\n%s\n", title ? title : "", sessionShortName.c_str(), lineL);
 }
 
 void GetVolumeNameIn(std::string& buffer) { buffer.clear(); }

@@ -9,7 +9,7 @@
 #include "base/progress.hpp"
 #include "session/globals.hpp"
 #include "session/preferences.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/screen_size.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "session/raw_matrix_reader.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "session/merge.hpp"
 #include "session/track_file.hpp"
 #include "ui/derivation_dialog.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/raw_data_wizard.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "functional/scaling_up.hpp"
 #include "session/globals.hpp"
 #include "ui/group_dialogs.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/ranking_dispatch.hpp"
 #include "ui/recovery_point.hpp"
 
