@@ -17,11 +17,9 @@ std::FILE* oufpRun = nullptr;
 
 namespace {
 
-constexpr int kMacroNameLength = 41;
-
 void AskMacroName() {
-  std::fputs("\nMacro file name:    ", out);
-  ReadLineIn(whichMacro, kMacroNameLength);
+  do std::fputs("\nMacro file name:    ", out);
+  while (!ReadFileNameIn(whichMacro));
 }
 
 void WaitUnlessReplaying() {
