@@ -1,15 +1,14 @@
 #include "functional/phylogeny_resemblance.hpp"
 
 #include "resemblance/gower.hpp"
-#include "session/globals.hpp"
 
-bool PhylogenyHoldsDissimilarities(int type) { return type == 3; }
+bool PhylogenyHoldsDissimilarities(PhylogenyMatrixType type) { return type == PhylogenyMatrixType::kDissimilarities; }
 
-void PhylogeneticVariableSimilarities(int nOTU) {
-  if (phylogenyMatrixType != 2 || nOTU < 1 || nClados < 1 || phylogenyData.rows() < nOTU ||
-      phylogenyData.cols() < nClados || phylogenyVarType.size() < nClados || phylogenyRese.rows() < nOTU ||
-      phylogenyRese.cols() < nOTU) {
+void PhylogeneticVariableSimilarities(const PhylogenyView& f, int nOTU) {
+  if (f.type != PhylogenyMatrixType::kNominalVariables || nOTU < 1 || f.nVariables < 1 ||
+      !f.variables.Covers(nOTU, f.nVariables) || static_cast<int>(f.variableTypes.size()) < f.nVariables ||
+      !f.F.Covers(nOTU, nOTU)) {
     return;
   }
-  GowerMVOpt(nOTU, nClados, phylogenyVarType.get(), phylogenyData.get(), phylogenyRese.get(), nullptr, nullptr, 0);
+  GowerMVOpt(nOTU, f.nVariables, f.variableTypes.data(), f.variables.get(), f.F.get(), nullptr, nullptr, 0);
 }

@@ -20,11 +20,12 @@
 // row per site, NaN for a site left out. A data set with fewer than three
 // non-empty sites is not tested: every statistic and probability is NaN.
 //
-// The record of the joint test is filled once per run (types = OTUs, no
-// phylogeny, no intermediate results, unweighted null model, Rao entropy on
-// square-rooted dissimilarities, outputs T, X and R kept) and points at the
-// stage's arrays, which are allocated once per run; the test of each data set
-// rewrites its results. The seam JointTestFunction is the test itself; tests
+// The inputs and options of the joint test are set once per run (types =
+// OTUs, no phylogeny, no intermediate results, unweighted null model, Rao
+// entropy on square-rooted dissimilarities, outputs T, X and R kept) and
+// point at the stage's arrays, which are allocated once per run; each data
+// set gives its number of non-empty sites, B and the rows of W, and the
+// record is filled from them by JointTestRecord before its test. The seam JointTestFunction is the test itself; tests
 // put a fake in its place.
 #pragma once
 
@@ -37,7 +38,7 @@
 #include "simulator/settings.hpp"
 
 // The joint permutation test behind the seam: PermTest_FunctionalPhyl_Correl
-// (functional/permutation_test.hpp), or a fake in the tests.
+// (functional/joint_permutation.hpp), or a fake in the tests.
 using JointTestFunction = bool (*)(PermTest_FunctionalPhyl_Correl_Input* record);
 
 class JointTestStage : public DataSetTest {
@@ -62,5 +63,7 @@ class JointTestStage : public DataSetTest {
   int sites_ = 0;
   std::vector<int> kept_;        // the non-empty sites of the data set, in order
   std::vector<double*> keptW_;   // their rows of the relative community matrix
+  JointTestInputs inputs_;
+  JointTestOptions options_;
   PermTest_FunctionalPhyl_Correl_Input record_;
 };

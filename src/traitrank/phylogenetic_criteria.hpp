@@ -9,7 +9,8 @@
 //   OTUs to the taxa of partition_OTUs_Phyl (fuzzy from phylogenyRese when
 //   fuzzyPhyl is 1, a dissimilarity only when phylogenyMatrixType is 3; for
 //   type 2 phylogenyRese is first made the Gower similarities of the
-//   phylogenetic variables; crisp otherwise); P = W0 Q (missing terms skipped); DP, the resemblance between
+//   phylogenetic variables: phylogeny_resemblance.hpp; crisp otherwise);
+//   P = W0 Q (missing terms skipped); DP, the resemblance between
 //   communities of P by rese_opt (upper triangle). Forming the fuzzy Q
 //   mirrors the upper half of phylogenyRese onto its lower half, in place.
 //   Q is always formed in double and rounded for the single-precision search.
@@ -40,14 +41,15 @@
 #include <cstdio>
 
 #include "base/arrays.hpp"
+#include "traitrank/ranking_settings.hpp"
 
-void ChRankPhylogenyAssembly();
-void ChRank_Phylogeny_x_Trait_Assembly();
+RankingOutcome ChRankPhylogenyAssembly(const RankingSettings& settings, const CommunityDataView& data);
+RankingOutcome ChRank_Phylogeny_x_Trait_Assembly(const RankingSettings& settings, const CommunityDataView& data);
 
 inline constexpr char kNoPhylogenyText[] = "\nThis ranking criterion needs a phylogeny of the OTUs.\n";
 
-// True when the session holds what the phylogenetic block needs.
-bool PhylogenyUsable();
+// True when the data hold what the phylogenetic block needs.
+bool PhylogenyUsable(const RankingContext& ctx);
 
 // The phylogenetic block (see above), in the precision T of the search.
 template <class T>
@@ -57,9 +59,9 @@ struct PhylogeneticBlock {
   OwnedMatrix<T> P;        // ncsm x taxa
   OwnedMatrix<double> DP;  // ncsm x ncsm, upper triangle
 
-  // From W0 (ncsm x tcst) and the session's phylogeny; with a structures
-  // stream, its blocks (phylogeny, taxa, Q, P, DP).
-  void Build(T** W0, std::FILE* structures);
+  // From W0 (communities x OTUs) and the phylogeny of the data; with a
+  // structures stream, its blocks (phylogeny, taxa, Q, P, DP).
+  void Build(const RankingContext& ctx, T** W0, std::FILE* structures);
 };
 
 // The four phylogenetic-signal correlations of one (subset, g).

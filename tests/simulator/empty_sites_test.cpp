@@ -11,7 +11,7 @@
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "numeric/random.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/report.hpp"
