@@ -181,10 +181,10 @@ int ReadTrack() {
   ReadCommunityPartitions(f);
   whichPartAOC = f.Int(0, kPartitionSlots - 1);
   whichPartCstAOC = f.Int(0, kPartitionSlots - 1);
-
-  whichLevelGrCST = f.Int(1, nch);
+  const int levelGrCst = f.Int(1, nch);
   ReadTypePartitions(f);
   PointCurrentPartitions();
+  whichLevelGrCST = levelGrCst;  // the track keeps its own level of the PFT partition
 
   ReadInts(f, ncsm, relSelect, 0, 1);
   doDistrib = f.Int(0, 2);
