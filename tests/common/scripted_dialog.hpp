@@ -1,0 +1,42 @@
+// Runs a dialog on scripted answers: the console reads `answers`, and what
+// the dialog printed (prompts on `out`, stdout, stderr) and the recovery
+// code it raised (0 for none, e.g. 2 when the answers ran out) come back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/recovery.hpp"
+#include "base/test_streams.hpp"
+
+namespace test_common {
+
+struct DialogRun {
+  std::string prompts;  // written on `out`
+  std::string out;      // standard output
+  std::string err;      // standard error
+  int code = 0;
+};
+
+template <class Step>
+DialogRun Script(const std::string& answers, Step step) {
+  TextInput keyboard(answers, "input");
+  ConsoleOn console(keyboard);
+  DialogRun r;
+  CapturedStd captured;
+  try {
+    step();
+  } catch (const RecoveryError& e) {
+    r.code = e.code();
+  }
+  captured.Stop();
+  r.out = captured.Out();
+  r.err = captured.Err();
+  r.prompts = console.Prompts();
+  return r;
+}
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace test_common
