@@ -37,6 +37,13 @@ DialogRun Script(const std::string& answers, Step step) {
   return r;
 }
 
+// Occurrences of `part` in `text` (overlapping ones too).
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace test_common

@@ -15,17 +15,12 @@
 #include "session/session_files_helpers.hpp"
 #include "ui/settings_fixture.hpp"
 
+using test_common::Count;
 using test_common::DialogRun;
 using test_common::Has;
 using test_common::Script;
 
 namespace {
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 std::vector<int> Row(const int* v, int n) { return std::vector<int>(v, v + n); }
 

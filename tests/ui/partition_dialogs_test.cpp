@@ -17,17 +17,12 @@
 #include "session/track_file.hpp"
 #include "ui/further_settings.hpp"
 
+using test_common::Count;
 using test_common::DialogRun;
 using test_common::Has;
 using test_common::Script;
 
 namespace {
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The partition store as plain values.
 struct Store {
