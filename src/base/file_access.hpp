@@ -70,6 +70,16 @@ void freadlineckTEMP(InputStream& s, int n, std::string& destination, const char
 // `name`: "\nfile %s ", the bell, code 2.
 int ToIntOrFail(double x, const char* name);
 
+// The longest prefix of text of at most maxBytes bytes that does not end
+// inside a UTF-8 sequence: names and labels are cut between letters, never
+// inside one (text that is not UTF-8 there is cut where asked).
+std::string_view CutAtCharacter(std::string_view text, std::size_t maxBytes);
+
+// A whole number written as an optional sign and decimal digits and nothing
+// else ("12", "-3", "+7"); nothing for any other text ("12.7", "0x0C",
+// "12abc", "1e3", "") and for a value beyond long long.
+std::optional<long long> ParseWholeNumber(std::string_view text);
+
 // Runs of blanks shrink to one blank and trailing blanks disappear; a single
 // leading blank stays.
 void trimString(std::string& text);

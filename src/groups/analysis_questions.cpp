@@ -8,7 +8,7 @@
 
 int AskOptionNumber(const char* accepted) {
   std::fputs("Type option no.: ", out);
-  return ToIntOrFail(ReadNumberIn("%d\n", accepted), "input");
+  return ReadIntIn("%d\n", accepted);
 }
 
 int SettingsVegOrdination(int* selector, const ResemblanceUse& use) {
@@ -44,7 +44,7 @@ void SettingsCoherence(const int* axisCounts, int* components, int levels, int i
   for (int l = 1; l <= last; ++l) {
     const int rank = axisCounts[l - 1];
     std::fprintf(out, "Level %d, rank=%d, dimensions:", l, rank);
-    components[l - 1] = ToIntOrFail(ReadNumberIn("%d ", "-", 0, rank > 0 ? rank : 0), "input");
+    components[l - 1] = ReadIntIn("%d ", "-", 0, rank > 0 ? rank : 0);
   }
   if (EchoToMacro()) std::fputs("\n", outm);
 }
@@ -53,7 +53,7 @@ int SettingWhichLevel(int* level, int nch, int poolCSTopt, int isHierarchical) {
   int chosen = 1;
   if (nch >= 2 && poolCSTopt == 1 && isHierarchical == 1) {
     std::fputs("Specify hierarchical level: ", out);
-    chosen = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, nch), "input");
+    chosen = ReadIntIn("%d\n", "-", 1, nch);
   }
   if (level) *level = chosen;
   return chosen;

@@ -164,7 +164,7 @@ void CreateSpeciesLabels() {
     }
     if (taken(label)) StepToFreeLabel(label, taken);
     used.insert(LabelKey(label));
-    SetLabel(spp, s, label + " " + name.substr(0, kNameInEntry));
+    SetLabel(spp, s, label + " " + std::string(CutAtCharacter(name, kNameInEntry)));
   }
 }
 

@@ -405,5 +405,6 @@ void FreeGlobals1();
 // allocated, whatever the counts say now) and clears the views into them,
 // so that the session can be loaded again.
 void FreeGlobals2();
-// Keeps the visible cut of a typed session name: its first kSessionNameLength characters.
+// Keeps the visible cut of a typed session name: its first kSessionNameLength
+// bytes, cut between letters.
 void SetSessionName(std::string_view typed);

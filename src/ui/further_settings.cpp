@@ -13,7 +13,7 @@
 #include "session/globals.hpp"
 #include "session/options.hpp"
 #include "ui/group_dialogs.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/partition_dialogs.hpp"
 
 namespace {
@@ -114,7 +114,7 @@ void AskScatterLevels() {
     if (RankOf(l) > 0) std::fprintf(out, "%-3d", l + 1);
   std::fputs("\n", out);
   for (int l = 0; l < levels; ++l)
-    if (RankOf(l) > 0) whichLevel[l] = ToIntOrFail(ReadNumberIn("%-3d", "0 1"), "input");
+    if (RankOf(l) > 0) whichLevel[l] = ReadIntIn("%-3d", "0 1");
   if (EchoToMacro()) std::fputs("\n", outm);
 }
 
@@ -311,8 +311,8 @@ void SettingsScatter() {
   if (whichLevel.size() < (nch > 1 ? nch : 1)) whichLevel = OwnedVector<int>(nch > 1 ? nch : 1);
   Menu("SCATTERGRAM SETTINGS");
   std::fprintf(out, "Specify 2 ordination components (up to component %d) to be plotted:\n", minRank);
-  whichAxis[0] = ToIntOrFail(ReadNumberIn("%d ", "-", 1, minRank), "input") - 1;
-  whichAxis[1] = ToIntOrFail(ReadNumberIn("%d ", "-", 2, minRank), "input") - 1;
+  whichAxis[0] = ReadIntIn("%d ", "-", 1, minRank) - 1;
+  whichAxis[1] = ReadIntIn("%d ", "-", 2, minRank) - 1;
 
   AskScatterLevels();
   int selected = 0;
@@ -402,12 +402,12 @@ int SelectGroups() {
     int taken = 0;
     bool wrong = false;
     for (int g = 0; g < nGroups && !wrong; ++g) {
-      const double answer = ReadNumberIn("%-3d");
+      const int answer = ReadIntIn("%-3d");
       wrong = answer != 0 && answer != 1;
       if (wrong) break;
       for (int c = 0; c < communities; ++c)
-        if (groupRel && groupRel[c] == g + 1) relSelect[c] = static_cast<int>(answer);
-      taken += static_cast<int>(answer);
+        if (groupRel && groupRel[c] == g + 1) relSelect[c] = answer;
+      taken += answer;
     }
     if (EchoToMacro()) std::fputs("\n", outm);
     // Fewer than two groups leave no divergence between groups to compute.

@@ -12,7 +12,7 @@
 #include "groups/analysis_questions.hpp"
 #include "groups/partition_record.hpp"
 #include "session/globals.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 namespace {
 
@@ -87,7 +87,7 @@ bool MembershipsByCounts(int n, int g, int* memberships, char** labels, const ch
   std::vector<int> counts(static_cast<std::size_t>(g));
   std::int64_t sum = 0;
   for (int k = 0; k < g; ++k) {
-    counts[static_cast<std::size_t>(k)] = ToIntOrFail(ReadNumberIn("%-3d ", "-", 1, n), "input");
+    counts[static_cast<std::size_t>(k)] = ReadIntIn("%-3d ", "-", 1, n);
     sum += counts[static_cast<std::size_t>(k)];
   }
   if (EchoToMacro()) std::fputs("\n", outm);
@@ -112,7 +112,7 @@ void SettingAnyGroups(int n, int* nGroupsOut, int* memberships, char** labels, c
   }
   Menu("SET GROUP PARTITION");
   std::fprintf(out, "Specify the number of groups of %s: ", kind);
-  const int g = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, n), "input");
+  const int g = ReadIntIn("%d\n", "-", 1, n);
   *nGroupsOut = g;
   AskLabels(g, labels);
   if ((communities && hasReClus == 1) || (!communities && hasCstClus == 1)) {

@@ -10,7 +10,7 @@
 #include "session/partition_views.hpp"
 #include "session/track_file.hpp"
 #include "ui/group_dialogs.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 namespace {
 
@@ -127,7 +127,7 @@ void PartitionDialog(const Kind& k) {
         ShowPartition(k);
       } else if (choice == 's') {
         std::fputs("Enter partition number: ", out);
-        k.current = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, k.count), "input") - 1;
+        k.current = ReadIntIn("%d\n", "-", 1, k.count) - 1;
         PointCurrentPartitions();
       } else if (choice != 'n' || k.count < kPartitionSlots) {
         break;

@@ -45,7 +45,7 @@ void AskRandomizedTraits() {
   const bool ordered = HierarchyIsPermutation();
   for (int c = 0; c < nch; ++c) std::fprintf(out, "%-2s ", chLabel[ordered ? nchor[c] - 1 : c]);
   std::fputs("\n", out);
-  for (int c = 0; c < nch; ++c) whatRndCh[c] = ToIntOrFail(ReadNumberIn("%-3d", "0 1"), "input");
+  for (int c = 0; c < nch; ++c) whatRndCh[c] = ReadIntIn("%-3d", "0 1");
   if (EchoToMacro()) std::fputs("\n", outm);
 }
 
@@ -75,7 +75,7 @@ bool SettingsRnd() {
   SMWSize = 1;
   adjacentRelOpt = 1;
   std::fputs("\nEnter number of iterations: ", out);
-  niter = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, INT_MAX), "input");
+  niter = ReadIntIn("%d\n", "-", 1, INT_MAX);
 
   std::fputs("\nInitialization of the random number generator: \n", out);
   std::fputs("   1  automatic (taken from the clock)\n", out);
@@ -83,8 +83,7 @@ bool SettingsRnd() {
   seedOpt = AskOptionNumber("1 2");
   if (seedOpt == 2) {
     std::fprintf(out, "\nEnter seed (integer in the 0 to %u interval):\n", UINT32_MAX);
-    // In range, so the conversion (truncating a fraction) is defined.
-    rseed = static_cast<std::uint32_t>(ReadNumberIn("%u\n", "-", 0, UINT32_MAX));
+    rseed = static_cast<std::uint32_t>(ReadWholeNumberIn("%u\n", "-", 0, UINT32_MAX));
   }
   std::fputs("\nProbabilities will be generated.\n", out);
 

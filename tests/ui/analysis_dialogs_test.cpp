@@ -16,7 +16,7 @@
 #include "functional/scaling_up.hpp"
 #include "session/globals.hpp"
 #include "ui/group_dialogs.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/ranking_dispatch.hpp"
 #include "ui/recovery_point.hpp"
 
@@ -314,11 +314,31 @@ TEST_F(Dialogs, NestingGroupsByKeyboardAndFile) {
             (std::vector<int>{3, 3, 4, 4}));
 }
 
-TEST_F(Dialogs, ShortNestingFileIsEndOfFile) {
-  test_common::WriteWholeFile("nest.txt", "3 3 4\n");
-  const Answered a = Answer(kTypesByKeyboard + "0\n9\n1\nf\nnest.txt\n2\n1\n1\n6\n1\nn\nn\n", SettingsHierarchy);
-  EXPECT_EQ(a.code, kRecoverEndOfFile);
-  EXPECT_EQ(a.err, "\nFile nest.txt holds 3 group numbers; 4 OTUs need one each.\n");
+// A refused nesting file is asked again, as a refused types file is; the
+// file itself is left as it was.
+TEST_F(Dialogs, RefusedNestingFilesAreAskedAgain) {
+  struct Case {
+    const char* content;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"3 3 4\n", "\nFile nest.txt holds 3 group numbers; 4 OTUs need one each.\n"},
+      {"3 3 4 4 5\n", "\nFile nest.txt holds more than 4 group numbers; 4 OTUs need one each.\n"},
+      {"3 3.5 4 4\n", "\nFile nest.txt: \"3.5\" is not a whole number (group of OTU 2).\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    test_common::WriteWholeFile("nest.txt", c.content);
+    const Answered a =
+        Answer(kTypesByKeyboard + "0\n9\n1\nf\nnest.txt\nk\n1 2 1 2\n2\n1\n1\n6\n1\nn\nn\n", SettingsHierarchy);
+    ASSERT_EQ(a.code, std::nullopt) << a.err;
+    EXPECT_EQ(a.err, c.message);
+    EXPECT_EQ(Count(a.prompts, "Read nesting group memberships from file (f) or from the keyboard (k)? f/k "), 2);
+    ASSERT_NE(nestingMembershipOTUs.get(), nullptr);
+    EXPECT_EQ(std::vector<int>(nestingMembershipOTUs.get(), nestingMembershipOTUs.get() + 4),
+              (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(test_common::ReadWholeFile("nest.txt"), c.content);
+  }
 }
 
 TEST_F(Dialogs, TraitGroupWeights) {
