@@ -1,6 +1,7 @@
-// Runs a dialog on scripted answers: the console reads `answers`, and what
-// the dialog printed (prompts on `out`, stdout, stderr) and the recovery
-// code it raised (0 for none, e.g. 2 when the answers ran out) come back.
+// Running a step that may end at the recovery point, and a dialog on
+// scripted answers: the console reads `answers`, and what the dialog printed
+// (prompts on `out`, stdout, stderr) and the recovery code it raised (0 for
+// none, e.g. 2 when the answers ran out) come back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,18 +13,16 @@
 
 namespace test_common {
 
-struct DialogRun {
-  std::string prompts;  // written on `out`
-  std::string out;      // standard output
-  std::string err;      // standard error
-  int code = 0;
+struct Raised {
+  int code = 0;  // 0: nothing was raised
+  std::string out;
+  std::string err;
 };
 
+// Runs step and reports the recovery code it raised, with what it printed.
 template <class Step>
-DialogRun Script(const std::string& answers, Step step) {
-  TextInput keyboard(answers, "input");
-  ConsoleOn console(keyboard);
-  DialogRun r;
+Raised RunExpectingRecovery(Step step) {
+  Raised r;
   CapturedStd captured;
   try {
     step();
@@ -33,6 +32,19 @@ DialogRun Script(const std::string& answers, Step step) {
   captured.Stop();
   r.out = captured.Out();
   r.err = captured.Err();
+  return r;
+}
+
+struct DialogRun : Raised {
+  std::string prompts;  // written on `out`
+};
+
+template <class Step>
+DialogRun Script(const std::string& answers, Step step) {
+  TextInput keyboard(answers, "input");
+  ConsoleOn console(keyboard);
+  DialogRun r;
+  static_cast<Raised&>(r) = RunExpectingRecovery(step);
   r.prompts = console.Prompts();
   return r;
 }
