@@ -1,5 +1,6 @@
 #include "base/file_access.hpp"
 
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -487,3 +488,11 @@ void StrToUpper(char* text) {
 }
 
 void MemoryCheck() {}
+
+void CloseChecked(std::FILE* fp) {
+  if (!fp) return;
+  const bool failed = std::fflush(fp) != 0 || std::ferror(fp) != 0;
+  if (std::fclose(fp) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+}
+
+void CloseChecked(UniqueFile& file) { CloseChecked(file.release()); }

@@ -30,6 +30,13 @@ struct FileCloser {
 };
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// The checked close of a report or data file that was written: the file is
+// flushed and closed, and a write or close that failed raises recovery code
+// 3 (kRecoverFailToPrint) after the file is closed. A null file does
+// nothing; the UniqueFile form releases the file first.
+void CloseChecked(std::FILE* fp);
+void CloseChecked(UniqueFile& file);
+
 // Opens prefix + name (the name alone when prefix is null) with mode. On
 // failure writes "\ncan't open %s \n" with the composed name on stderr, rings
 // the bell on stdout and returns nullptr.

@@ -176,36 +176,6 @@ void GrowVector(OwnedVector<T>& v, int n) {
   v = std::move(bigger);
 }
 
-// Distinct two-character codes of a trait, with or without frequencies and
-// group; the list is searched up to `limit(count)` entries.
-template <class Limit>
-void CountCodes(int trait, int nOTUs, int* count, char** codes, char** found, int* frequencies, int freqLength,
-                const int* groupOf, int group, const Limit& limit) {
-  *count = 0;
-  if (frequencies)
-    for (int k = 0; k < freqLength; ++k) frequencies[k] = 0;
-  for (int o = 0; o < nOTUs; ++o) {
-    if (groupOf && groupOf[o] != group) continue;
-    const char c0 = codes[o][2 * trait];
-    const char c1 = codes[o][2 * trait + 1];
-    const int end = limit(*count);
-    for (int k = 0; k < end; ++k) {
-      char* entry = found[k];
-      const bool isFree = entry[0] == '\0';
-      if (isFree) {
-        entry[0] = c0;
-        entry[1] = c1;
-        entry[2] = '\0';
-        ++*count;
-      }
-      if (isFree || (entry[0] == c0 && entry[1] == c1)) {
-        if (frequencies && k < freqLength) ++frequencies[k];
-        break;
-      }
-    }
-  }
-}
-
 }  // namespace
 
 void CheckSpecies(int labelOption) {
@@ -249,23 +219,6 @@ void CountStates(int nTraits, int nOTUs, int* states, float** B) {
     }
     std::sort(column.begin(), column.end());
     states[j] = static_cast<int>(std::unique(column.begin(), column.end()) - column.begin()) + (nan ? 1 : 0);
-  }
-}
-
-void RangeStates(int nTraits, int nOTUs, float** B, const int* types, float* ranges) {
-  HandleEventInfoWhere("RangeStates");
-  for (int j = 0; j < nTraits; ++j) {
-    if (types[j] != 3) continue;
-    int present = 0;
-    float lo = 0, hi = 0;
-    for (int i = 0; i < nOTUs; ++i) {
-      const float v = B[i][j];
-      if (IsMissing(v) || std::isnan(v)) continue;
-      if (present++ == 0) lo = hi = v;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    ranges[j] = present >= 2 ? hi - lo : 0.0f;
   }
 }
 
@@ -450,16 +403,3 @@ void ReadCharState(InputStream& s, char* destination, const char* name) {
   std::snprintf(destination, 3, "%02d", state);
 }
 
-void CountStatesChar(int trait, int nOTUs, int* count, char** codes, char** found) {
-  CountCodes(trait, nOTUs, count, codes, found, nullptr, 0, nullptr, 0, [nOTUs](int) { return nOTUs; });
-}
-
-void CountStatesFreqChar(int trait, int nOTUs, int* count, char** codes, char** found, int* frequencies) {
-  CountCodes(trait, nOTUs, count, codes, found, frequencies, nOTUs, nullptr, 0, [nOTUs](int) { return nOTUs; });
-}
-
-void CountStatesFreqGroup(int trait, int nOTUs, int* count, char** codes, char** found, int* frequencies,
-                          int freqLength, const int* groupOf, int group) {
-  CountCodes(trait, nOTUs, count, codes, found, frequencies, freqLength, groupOf, group,
-             [](int counted) { return counted + 1; });
-}

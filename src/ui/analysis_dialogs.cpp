@@ -15,6 +15,7 @@
 #include "base/recovery.hpp"
 #include "functional/ranking_helpers.hpp"
 #include "functional/scaling_up.hpp"
+#include "ui/analysis_inputs.hpp"
 #include "numeric/totals.hpp"
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
@@ -28,12 +29,6 @@
 namespace {
 
 bool RankingRun() { return optmain == 'K'; }
-
-int DistinctGroups(int n, const int* labels) {
-  int count = 0;
-  CountGroupsNew(n, labels, &count, nullptr);
-  return count;
-}
 
 // Releases the per-run arrays of the dialogs when a handler's run ends,
 // however it ends.
@@ -106,7 +101,7 @@ void AskOtuTypes() {
       }
     }
   }
-  if (nGrPoly.size() > 0) nGrPoly[0] = DistinctGroups(tcst, partition_OTUs);
+  if (nGrPoly.size() > 0) nGrPoly[0] = DistinctLabelCount(tcst, partition_OTUs);
 }
 
 void AskNesting() {
@@ -211,7 +206,7 @@ void SetPhylogenyTaxa() {
   if (!includePhylogeny) return;
   partition_OTUs_Phyl = OwnedVector<int>(tcst);
   for (int i = 0; i < tcst; ++i) partition_OTUs_Phyl[i] = partition_OTUs[i];
-  nTaxa = DistinctGroups(tcst, partition_OTUs_Phyl);
+  nTaxa = DistinctLabelCount(tcst, partition_OTUs_Phyl);
   fuzzyPhyl = 1;
 }
 
@@ -382,7 +377,7 @@ void SettingsChRankAs(const RankingDialogForm& form) {
     std::fputs("\nIn analysis of population structures only monothetic pooling criterion implemented. \n", out);
     for (int j = 0; j < nch; ++j) weight[j] = 1.0f;
     optUnitTotalAdjust1 = true;
-    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctGroups(tcst, partition_OTUs);
+    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctLabelCount(tcst, partition_OTUs);
     nMinTraitsChRank = 1;
     nMaxTraitsChRank = nch;
   } else {
@@ -396,7 +391,7 @@ void SettingsChRankAs(const RankingDialogForm& form) {
       rese_opt = 6;
     }
     optUnitTotalAdjust1 = true;
-    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctGroups(tcst, partition_OTUs);
+    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctLabelCount(tcst, partition_OTUs);
     if (opt_struct == 24 && nMinCSTGroupsChRank != tcst) {
       // Dark diversity pairs each OTU with its own type.
       std::fprintf(out, "\nCriterion 24 (dark diversity) needs every OTU as its own type: %d types for %d OTUs.\n",
@@ -420,8 +415,7 @@ void WritePlainComposition() {
     for (int c = 0; c < ncsm; ++c) std::fprintf(fp, "%g\t", static_cast<double>(cadat[i][c]));
     std::fputs("\n", fp);
   }
-  const bool failed = std::ferror(fp) != 0;
-  if (std::fclose(file.release()) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+  CloseChecked(file);
   if (rcst.size() > 0) rcst[0] = tcst;
 }
 
@@ -537,8 +531,10 @@ void IFHierarchicalAccum() {
   ShowResultsAndWait(whichPrinda);
 }
 
-void IFChOrderSearch() {
-  if (!ChRankHasEnoughCommunities()) {
+void IFChOrderSearch() { IFChOrderSearch(DefaultRankingRoutines()); }
+
+void IFChOrderSearch(const RankingRoutines& routines) {
+  if (!ChRankHasEnoughCommunities(SessionDataView())) {
     std::fputs(kTooFewCommunitiesText, out);
     return;
   }
@@ -548,16 +544,16 @@ void IFChOrderSearch() {
   if (optmain1 == 'P') {
     whichChorder = sessionName + "chRankRedncyPopLevel.txt";
     dirtyOrig = 1;
-    if (!rankingRoutines.populationSearch) {
+    if (!routines.populationSearch) {
       NotAvailableYet("Ranking traits");
       return;
     }
-    rankingRoutines.populationSearch();
+    routines.populationSearch();
   } else {
     const RankingRoute route = ChRankRoute(opt_struct, traitBasedOpt, poolCSTopt, rankingAlgorithm);
     if (traitBasedOpt == 2 || (traitBasedOpt == 1 && rankingAlgorithm != 1)) whichChorder = sessionName + route.suffix;
     dirtyOrig = 1;
-    if (route.routine != RankingRoute::kNone && !RunRankingRoute(route)) {
+    if (route.routine != RankingRoute::kNone && !RunRankingRoute(route, routines)) {
       NotAvailableYet("Ranking traits");
       return;
     }

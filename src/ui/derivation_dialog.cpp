@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/console.hpp"
+#include "base/scoped_value.hpp"
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
 #include "base/input_stream.hpp"
@@ -211,8 +212,6 @@ std::vector<int> AskVariables() {
 
 // Step 1's track: the other session's partitions and cluster record.
 void ReadOtherTrack() {
-  const std::string ownTrack = whichTrack;
-  const std::string ownFormda = whichFormda;
   const std::string otherTrack = tempSession + trackExt;
   std::FILE* fp = std::fopen((volumeName + otherTrack).c_str(), "r");
   if (!fp) return;
@@ -220,15 +219,11 @@ void ReadOtherTrack() {
   const bool hasWord = std::fscanf(fp, "%1s", word) == 1;
   std::fclose(fp);
   if (!hasWord) return;
-  whichTrack = otherTrack;
-  try {
-    ReadTrack();
-  } catch (...) {
-    whichTrack = ownTrack;
-    throw;
-  }
-  whichTrack = ownTrack;
-  whichFormda = ownFormda;
+  // ReadTrack reads whichTrack and sets whichFormda: both are this
+  // session's again however the reading ends.
+  const ScopedValue ownTrack(whichTrack, otherTrack);
+  const ScopedValue ownFormda(whichFormda);
+  ReadTrack();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "base/file_access.hpp"
 #include "groups/analysis_questions.hpp"
 #include "session/globals.hpp"
-#include "session/options.hpp"
+#include "base/option_text.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/menu_header.hpp"
 #include "ui/partition_dialogs.hpp"

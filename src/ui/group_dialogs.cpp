@@ -103,6 +103,10 @@ bool MembershipsByCounts(int n, int g, int* memberships, char** labels, const ch
 
 }  // namespace
 
+void GetPartition(int n, int g, int* partition, char objectType) {
+  GetPartition(n, g, partition, objectType == 'r' ? whichReClus : whichCstClus);
+}
+
 void SettingAnyGroups(int n, int* nGroupsOut, int* memberships, char** labels, const char* kind) {
   const bool communities = std::strcmp(kind, "communities") == 0;
   whichObj = communities ? 'r' : 'c';

@@ -16,7 +16,7 @@
 #include "session/owned_arrays.hpp"
 #include "session/raw_matrix_reader.hpp"
 #include "simulator/input_files.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
 #include "ui/analysis_dialogs.hpp"
