@@ -19,6 +19,7 @@
 #include "numeric/totals.hpp"
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
+#include "session/trait_weights.hpp"
 #include "traitrank/search.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/membership_file.hpp"
@@ -177,22 +178,12 @@ void AskTraits() {
       if (EchoToMacro()) std::fputs("\n", outm);
     }
   }
-  for (int j = 0; j < nch; ++j) weight[j] = selected[j] == 1 ? 1.0f : 0.0f;
+  std::vector<float> weights = TraitWeights(selected);
   if (hasTraitGroups && traitGroups.size() >= nch) {
     std::fputs("Set weights for traits inversely proportional to effective trait group sizes? y/n ", out);
-    if (ReadCharIn("y n") == 'y') {
-      std::vector<int> labels(static_cast<std::size_t>(nch));
-      int groups = 0;
-      CountGroupsSelect(nch, traitGroups, selected.data(), &groups, labels.data());
-      for (int g = 0; g < groups; ++g) {
-        int size = 0;
-        for (int j = 0; j < nch; ++j) size += traitGroups[j] == labels[g] && selected[j] == 1;
-        for (int j = 0; j < nch; ++j) {
-          if (traitGroups[j] == labels[g]) weight[j] /= static_cast<float>(size);
-        }
-      }
-    }
+    if (ReadCharIn("y n") == 'y') weights = GroupSizeWeights(selected, {traitGroups.get(), selected.size()});
   }
+  for (int j = 0; j < nch; ++j) weight[j] = weights[static_cast<std::size_t>(j)];
   if (traitBasedOpt == 1) {
     std::fputs("\nStandardize community data matrix (matrix W) to unit total in each community? y/n ", out);
     optUnitTotalAdjust2 = ScanChar(*in, "y n", "keyboard") == 'y';
