@@ -10,7 +10,7 @@
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "base/option_text.hpp"
-#include "session/safe_writer.hpp"
+#include "base/safe_writer.hpp"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "functional/ranking_helpers.hpp"
 #include "functional/scaling_up.hpp"
 #include "ui/analysis_inputs.hpp"
@@ -407,15 +408,14 @@ void SettingsChRankAs(const RankingDialogForm& form) {
 
 // The hierarchy file of the plain composition: tcst and ncsm, then W.
 void WritePlainComposition() {
-  std::FILE* fp = fopenck(whichHier, volumeName.c_str(), "w");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  UniqueFile file(fp);
+  SafeFileWriter file(volumeName + whichHier);
+  std::FILE* fp = file.fp();
   std::fprintf(fp, "%d\t%d\n", tcst, ncsm);
   for (int i = 0; i < tcst; ++i) {
     for (int c = 0; c < ncsm; ++c) std::fprintf(fp, "%g\t", static_cast<double>(cadat[i][c]));
     std::fputs("\n", fp);
   }
-  CloseChecked(file);
+  file.Commit();
   if (rcst.size() > 0) rcst[0] = tcst;
 }
 
