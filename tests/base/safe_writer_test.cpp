@@ -18,6 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using base_test::Raised;
+using base_test::RunExpectingRecovery;
 
 std::FILE* FullDevice(std::FILE*) { return std::fopen("/dev/full", "w"); }
 
@@ -26,25 +28,6 @@ class Redirected {
   explicit Redirected(SafeWriterRedirect r) { SetSafeWriterRedirect(r); }
   ~Redirected() { SetSafeWriterRedirect(nullptr); }
 };
-
-struct Raised {
-  int code = 0;
-  std::string err;
-};
-
-template <class Step>
-Raised Expecting(Step step) {
-  Raised r;
-  CapturedStd captured;
-  try {
-    step();
-  } catch (const RecoveryError& e) {
-    r.code = e.code();
-  }
-  captured.Stop();
-  r.err = captured.Err();
-  return r;
-}
 
 class SafeWriterBase : public ::testing::Test {
  protected:
@@ -116,7 +99,7 @@ TEST_F(SafeWriterBase, FailuresKeepTheOldFileAndLeaveNothingBehind) {
     folder_.Write("out.txt", "old\n");
     {
       Redirected full(FullDevice);
-      const Raised r = Expecting([mode] {
+      const Raised r = RunExpectingRecovery([mode] {
         SafeFileWriter w("out.txt", mode);
         std::fputs(std::string(100000, 'x').c_str(), w.fp());
         w.Commit();
@@ -139,7 +122,7 @@ TEST_F(SafeWriterBase, ADestinationThatCannotBeWrittenIsCodeFour) {
   fs::create_directory("dir.txt");
   for (const char* name : {"dir.txt", "no/such/folder/out.txt"}) {
     SCOPED_TRACE(name);
-    const Raised r = Expecting([name] { SafeFileWriter w(name); });
+    const Raised r = RunExpectingRecovery([name] { SafeFileWriter w(name); });
     EXPECT_EQ(r.code, kRecoverFailToOpen);
     EXPECT_EQ(r.err, std::string("\ncan't open ") + name + " \n");
   }
@@ -170,7 +153,7 @@ TEST_F(SafeWriterBase, LinksAndDevices) {
   EXPECT_TRUE(fs::is_symlink("null.txt"));
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ASSERT_EQ(symlink("/dev/full", "full.txt"), 0);
-  const Raised r = Expecting([] {
+  const Raised r = RunExpectingRecovery([] {
     SafeFileWriter w("full.txt");
     std::fputs(std::string(100000, 'x').c_str(), w.fp());
     w.Commit();
@@ -195,7 +178,7 @@ TEST_F(SafeWriterBase, CommitAllReplacesAllOrNone) {
   EXPECT_EQ(folder_.Read("b.txt"), "new b\n");
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ASSERT_EQ(symlink("/dev/full", "full.txt"), 0);
-  const Raised r = Expecting([] {
+  const Raised r = RunExpectingRecovery([] {
     SafeFileWriter a("a.txt");
     SafeFileWriter full("full.txt");
     a.Printf("newer a\n");

@@ -62,26 +62,7 @@ class StoppedClock {
   ~StoppedClock() { SetConsoleClocks(DefaultConsoleClocks()); }
 };
 
-struct Raised {
-  int code = 0;  // 0: nothing was raised
-  std::string out;
-  std::string err;
-};
-
-// Runs step and reports the recovery code it raised, with what it printed.
-template <class Step>
-Raised RunExpectingRecovery(Step step) {
-  Raised r;
-  CapturedStd captured;
-  try {
-    step();
-  } catch (const RecoveryError& e) {
-    r.code = e.code();
-  }
-  captured.Stop();
-  r.out = captured.Out();
-  r.err = captured.Err();
-  return r;
-}
+using base_test::Raised;
+using base_test::RunExpectingRecovery;
 
 }  // namespace session_test
