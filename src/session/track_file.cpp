@@ -6,11 +6,12 @@
 #include <string>
 
 #include "base/progress.hpp"
+#include "base/safe_writer.hpp"
 #include "session/data_file_reader.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "base/option_text.hpp"
-#include "base/safe_writer.hpp"
+#include "session/partition_views.hpp"
 
 namespace {
 
@@ -180,15 +181,10 @@ int ReadTrack() {
   ReadCommunityPartitions(f);
   whichPartAOC = f.Int(0, kPartitionSlots - 1);
   whichPartCstAOC = f.Int(0, kPartitionSlots - 1);
-  nGroups = nGroupsP[whichPart];
-  grLabel = grLabelP[whichPart];
-  groupRel = groupRelP[whichPart];
-
-  whichLevelGrCST = f.Int(1, nch);
+  const int levelGrCst = f.Int(1, nch);
   ReadTypePartitions(f);
-  nCstGroups = nGroupsCstP[whichCstPart];
-  grCstLabel = grCstLabelP[whichCstPart];
-  groupCst = groupCstP[whichCstPart];
+  PointCurrentPartitions();
+  whichLevelGrCST = levelGrCst;  // the track keeps its own level of the PFT partition
 
   ReadInts(f, ncsm, relSelect, 0, 1);
   doDistrib = f.Int(0, 2);

@@ -13,13 +13,14 @@
 
 #include "base/recovery.hpp"
 #include "base/test_streams.hpp"
+#include "common/scripted_dialog.hpp"
 #include "common/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using base_test::Raised;
-using base_test::RunExpectingRecovery;
+using test_common::Raised;
+using test_common::RunExpectingRecovery;
 
 std::FILE* FullDevice(std::FILE*) { return std::fopen("/dev/full", "w"); }
 

@@ -10,7 +10,6 @@
 
 #include "base/console.hpp"
 #include "base/input_stream.hpp"
-#include "base/recovery.hpp"
 
 // An InputStream over a copy of `text` (fmemopen; an empty text reads from an
 // empty temporary file, since fmemopen refuses size 0).
@@ -77,32 +76,6 @@ class CapturedStd {
  private:
   std::string out_, err_;
 };
-
-namespace base_test {
-
-struct Raised {
-  int code = 0;  // 0: nothing was raised
-  std::string out;
-  std::string err;
-};
-
-// Runs step and reports the recovery code it raised, with what it printed.
-template <class Step>
-Raised RunExpectingRecovery(Step step) {
-  Raised r;
-  CapturedStd captured;
-  try {
-    step();
-  } catch (const RecoveryError& e) {
-    r.code = e.code();
-  }
-  captured.Stop();
-  r.out = captured.Out();
-  r.err = captured.Err();
-  return r;
-}
-
-}  // namespace base_test
 
 // The console reading `keyboard` (both as `in` and as the standard input)
 // and writing prompts to memory; restored afterwards.

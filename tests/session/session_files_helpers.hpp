@@ -11,6 +11,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/test_streams.hpp"
+#include "common/scripted_dialog.hpp"
 #include "common/temp_folder.hpp"
 #include "session/globals.hpp"
 
@@ -62,7 +63,8 @@ class StoppedClock {
   ~StoppedClock() { SetConsoleClocks(DefaultConsoleClocks()); }
 };
 
-using base_test::Raised;
-using base_test::RunExpectingRecovery;
+// Running a step that must end at the recovery point (common/scripted_dialog.hpp).
+using test_common::Raised;
+using test_common::RunExpectingRecovery;
 
 }  // namespace session_test
