@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -496,3 +497,62 @@ TEST(NotComputable, TestedAndControlSides) {
 }
 
 }  // namespace
+
+namespace {
+
+// Golden traces, one member of each trace family, 3 communities x 4 OTUs,
+// nIter 3, seed 11. VELDRA_UPDATE_GOLDEN=1 rewrites the files.
+std::string GoldenPath(const std::string& name) {
+  return std::string(VELDRA_SOURCE_DIR) + "/tests/fixtures/single_tests/" + name + ".txt";
+}
+
+void CheckGolden(const std::string& name, const std::string& text) {
+  if (std::getenv("VELDRA_UPDATE_GOLDEN")) std::ofstream(GoldenPath(name), std::ios::binary) << text;
+  std::ifstream in(GoldenPath(name), std::ios::binary);
+  ASSERT_TRUE(in.good()) << GoldenPath(name);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(text, s.str()) << name;
+}
+
+}  // namespace
+
+TEST(SingleTestTraces, GoldenFamilies) {
+  M<double> W(3, 4, {1, 2, 0, 1, 0, 1, 3, 1, 2, 0, 1, 0});
+  M<float> Wf(3, 4, {1, 2, 0, 1, 0, 1, 3, 1, 2, 0, 1, 0});
+  M<float> B(4, 2, {0.5, 1, 1.5, 0.2, 0.8, 0.9, 0.1, 1.2});
+  M<float> U(4, 2, {1, 0, 0.5, 0.5, 0, 1, 0.3, 0.7});
+  std::vector<int> sel{1, 1};
+  auto DE = Sym<double>(3, {0.4, 0.9, 0.6});
+  auto DP = Sym<double>(3, {0.2, 0.7, 0.5});
+  auto DT = Sym<double>(3, {0.3, 0.5, 0.8});
+  auto S = Sym<float>(4, {0.9, 0.2, 0.6, 0.4, 0.7, 0.3});
+  const auto before = DE.cells;
+  {
+    Trace t;
+    InitRndNumberGenerator(11);
+    Prob_roTE(3, 4, 2, 3, B.get(), W.get(), DE.get(), sel.data(), 6, true, t.f, false);
+    CheckGolden("roTE", t.Text());
+  }
+  {
+    Trace t;
+    InitRndNumberGenerator(11);
+    Prob_roTE_P(3, 4, 2, 3, B.get(), W.get(), 0.25, DE.get(), DP.get(), sel.data(), 6, true, t.f, true);
+    CheckGolden("roTE_P", t.Text());
+  }
+  {
+    Trace t;
+    double pXE = 0, pXET = 0;
+    InitRndNumberGenerator(11);
+    Prob_ro_XE_T(3, 4, 2, 3, U.get(), Wf.get(), 0.5f, DT.get(), DE.get(), &pXE, &pXET, 6, true, t.f);
+    CheckGolden("ro_XE_T", t.Text());
+  }
+  {
+    Trace t;
+    std::vector<double> opposite(3), pComm(3);
+    InitRndNumberGenerator(11);
+    Prob_LimitingSimilarityEachComm(3, 4, 3, opposite.data(), pComm.data(), W.get(), S.get(), false, true, t.f);
+    CheckGolden("limiting_similarity", t.Text());
+  }
+  EXPECT_EQ(DE.cells, before) << "the transposed printing restores the caller's matrix";
+}
