@@ -556,3 +556,23 @@ TEST(SingleTestTraces, GoldenFamilies) {
   }
   EXPECT_EQ(DE.cells, before) << "the transposed printing restores the caller's matrix";
 }
+
+// The overloads with the normalise flag, on both W twins: without the
+// normalisation DT follows the raw community-weighted sums.
+TEST(TraitTests, NormaliseFlagOverloads) {
+  Fixture fx;
+  struct Case {
+    bool floatW, normalise;
+    double rTE;
+  } cases[] = {{false, true, 0.3153837249}, {true, true, 0.3153837249}, {false, false, 0.2838686243},
+               {true, false, 0.2838686243}};
+  for (const Case& c : cases) {
+    Trace t;
+    const double p = c.floatW ? Prob_roTE(1, 6, 3, 4, fx.B.get(), fx.Wf.get(), fx.DE.get(), fx.sel.data(), 6, true,
+                                          t.f, false, c.normalise)
+                              : Prob_roTE(1, 6, 3, 4, fx.B.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6, true,
+                                          t.f, false, c.normalise);
+    EXPECT_EQ(p, 1.0);
+    EXPECT_NEAR(t.After("Observed ro(TE)=\t"), c.rTE, 2e-6) << c.floatW << c.normalise;
+  }
+}

@@ -258,6 +258,8 @@ def main():
     rTE, obs, counts = replay_xe_t(99, 40)
     print("Prob_ro_XE_T float seed 99 nIter 40: r(TE) %.10g observed %s counts %s P %g %g" %
           (rTE, obs, counts, counts[-1][0] / 40, counts[-1][1] / 40))
+    Traw = (W @ B) * SEL
+    print("r(TE) with T not normalised (traits 1 and 3):", mantel(DE, euclid(Traw)))
     Wl = W
     Sl = sym(6, [0.9, 0.1, 0.4, 0.3, 0.6, 0.2, 0.8, 0.5, 0.7, 0.35, 0.45, 0.15, 0.55, 0.25, 0.65])
     print("limiting similarity fixture seed 5 nIter 30:", replay_limiting(Wl, Sl, False, 5, 30))
