@@ -14,7 +14,7 @@
 #include "functional/hierarchy_tables.hpp"
 #include "functional/nominal_resemblance.hpp"
 #include "functional/report_printing.hpp"
-#include "functional/result_file.hpp"
+#include "base/safe_writer.hpp"
 #include "functional/trait_hierarchy.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/conversions.hpp"
@@ -57,7 +57,7 @@ void WriteFuzzyLines(std::FILE* fp, FuzzyMode fuzzy, float fuzziness) {
 // Matrices written one after the other to a result file.
 void WriteResultFile(const ReseProcedureFiles& files, const std::string& name, int n,
                      const std::vector<double**>& matrices) {
-  ResultFileWriter file(files.folder, name);
+  SafeFileWriter file(files.folder + name);
   for (double** m : matrices) PrintHalfMatrix_ff(file.fp(), n, m, 0);
   file.Commit();
 }

@@ -8,7 +8,7 @@
 #include "base/data_file_reader.hpp"
 #include "base/printing.hpp"
 #include "functional/hierarchy_tables.hpp"
-#include "functional/result_file.hpp"
+#include "base/safe_writer.hpp"
 
 namespace {
 
@@ -85,7 +85,7 @@ std::vector<int> PrintKepraFormat(const ExportSettings& s, const CommunityDataVi
   const bool species = SpeciesOnly(d);
   std::vector<std::vector<int>> members;
   if (species) members = SpeciesOfTypes(s, d, types, t.n);
-  ResultFileWriter file(s.folder, s.output);
+  SafeFileWriter file(s.folder + s.output);
   std::FILE* fp = file.fp();
   if (species) std::fputs("\t", fp);
   for (int c = 0; c < d.nComm; ++c) std::fprintf(fp, "\t%s", d.communityLabels[c]);
@@ -108,7 +108,7 @@ std::vector<int> PrintTarvixFormat(const ExportSettings& s, const CommunityDataV
   const bool species = SpeciesOnly(d);
   std::vector<std::vector<int>> members;
   if (species) members = SpeciesOfTypes(s, d, types, t.n);
-  ResultFileWriter file(s.folder, s.output);
+  SafeFileWriter file(s.folder + s.output);
   std::FILE* fp = file.fp();
   for (int k = 0; k < t.n; ++k) {
     for (int c = 0; c < d.nComm; ++c) std::fprintf(fp, "%.12g\t", static_cast<double>(t.X[c][k]));
@@ -136,7 +136,7 @@ std::vector<int> PrintMatrixFormat(const ExportSettings& s, const CommunityDataV
   LevelTable t = ReadLevel(s, d, types, level, RowLimit::kOtus);
   const bool species = SpeciesOnly(d);
   if (species && t.n > d.nSpecies) FailTypeLookup(s);
-  ResultFileWriter file(s.folder, s.output);
+  SafeFileWriter file(s.folder + s.output);
   std::FILE* fp = file.fp();
   for (int k = 0; k < t.n; ++k) {
     for (int c = 0; c < d.nComm; ++c) std::fprintf(fp, "\t%.12g", static_cast<double>(t.X[c][k]));
@@ -157,7 +157,7 @@ std::vector<int> PrintMatrixFormat(const ExportSettings& s, const CommunityDataV
 }
 
 void PrintReseRowFormat(const ExportSettings& s, int nComm, double** R) {
-  ResultFileWriter file(s.folder, s.output);
+  SafeFileWriter file(s.folder + s.output);
   PrintHalfMatrix_row(file.fp(), nComm, R, 1);
   file.Commit();
 }

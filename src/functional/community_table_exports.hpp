@@ -14,7 +14,7 @@
 // with a 4-character label and a blank: the name is the text from the sixth
 // character on (empty for an entry of 5 characters or fewer), the label its
 // first 4 characters. Values are written "%.12g"; files go through the
-// result writer (functional/result_file.hpp).
+// safe writer (base/safe_writer.hpp).
 #pragma once
 
 #include <span>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/data_file_reader.hpp"
-#include "functional/result_file.hpp"
+#include "base/safe_writer.hpp"
 
 HierarchyTables ReadHierarchyTables(const HierarchyReadRequest& request) {
   DataFileReader reader = OpenDataFile(request.name, request.folder);
@@ -31,7 +31,7 @@ HierarchyTables ReadHierarchyTables(const HierarchyReadRequest& request) {
 
 void WriteHierarchyTablesFile(const std::string& folder, const std::string& name, int nRows, int nComm, float** a,
                               TableLayout layout) {
-  ResultFileWriter file(folder, name);
+  SafeFileWriter file(folder + name);
   std::FILE* fp = file.fp();
   std::fprintf(fp, "%d\t%d\n", nRows, nComm);
   for (int r = 0; r < nRows; ++r) {

@@ -46,6 +46,7 @@ enum class TableLayout {
 };
 
 // Writes one block of nRows rows and nComm communities from a, through the
-// result writer (the old file stays whole when a write fails: code 3).
+// safe writer (base/safe_writer.hpp: the old file stays whole when a write
+// fails, code 3).
 void WriteHierarchyTablesFile(const std::string& folder, const std::string& name, int nRows, int nComm, float** a,
                               TableLayout layout);

@@ -16,7 +16,7 @@
 #include "common/temp_folder.hpp"
 #include "functional/community_resemblance_procedures.hpp"
 #include "functional/hierarchy_tables.hpp"
-#include "functional/result_file.hpp"
+#include "base/safe_writer.hpp"
 
 namespace {
 
@@ -352,10 +352,10 @@ TEST(HierarchyTablesFile, WriterKeepsTheOldFileWhenAWriteFails) {
   WriteHierarchyTablesFile("", "T.txt", 2, 2, rows.data(), TableLayout::kCommunitiesByRows);
   EXPECT_EQ(folder.Read("T.txt"), "2\t2\n1\t2\t\n0.5\t3\t\n");
 
-  SetResultWriterRedirect([](std::FILE*) { return std::fopen("/dev/full", "w"); });
+  SetSafeWriterRedirect([](std::FILE*) { return std::fopen("/dev/full", "w"); });
   const int code =
       RecoveryCode([&] { WriteHierarchyTablesFile("", "Hie.txt", 2, 2, rows.data(), TableLayout::kRowsByCommunities); });
-  SetResultWriterRedirect(nullptr);
+  SetSafeWriterRedirect(nullptr);
   EXPECT_EQ(code, kRecoverFailToPrint);
   EXPECT_EQ(folder.Read("Hie.txt"), "2\t2\n1\t0.5\t\n2\t3\t\n");
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"Hie.txt", "T.txt"}));
