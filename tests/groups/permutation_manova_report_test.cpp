@@ -1,0 +1,283 @@
+// Reports of the permutation analysis of variance, byte for byte in both
+// languages (the date line and the elapsed time masked). Figures:
+// tests/reference/groups_manova_report_values.py.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "base/recovery.hpp"
+#include "groups/manova_fixture.hpp"
+#include "groups/permutation_manova.hpp"
+#include "groups/permutation_manova_texts.hpp"
+
+namespace {
+
+using gtest_groups::ManovaDesign;
+using gtest_groups::TwoByTwoByTwo;
+
+const std::string kRule(79, '-');
+const std::string kShort(78, '-');
+
+template <class Write>
+std::string Capture(Write write) {
+  std::FILE* f = std::tmpfile();
+  EXPECT_NE(f, nullptr);
+  write(f);
+  std::rewind(f);
+  std::string text;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+  std::fclose(f);
+  // Masks: the date line ("Mon Dec 14 13:50:28 2026") and the elapsed seconds.
+  std::string masked;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.size() == 24 && line[3] == ' ' && line[7] == ' ' && line[13] == ':' && line[16] == ':') line = "<date>";
+    for (const char* prefix : {"Elapsed time: ", "Tempo decorrido: "})
+      if (line.rfind(prefix, 0) == 0 && line.size() > 8 && line.substr(line.size() - 8) == " seconds")
+        line = std::string(prefix) + "# seconds";
+    masked += line;
+    if (end < text.size()) masked += '\n';
+    start = end + 1;
+  }
+  return masked;
+}
+
+struct ThreeFactors {
+  ManovaDesign m = TwoByTwoByTwo();
+  int nContrasts[3] = {1, 0, 0};
+  double coef[2] = {1, -1};
+  double* row[1] = {coef};
+  double** perFactor[3] = {row, nullptr, nullptr};
+  ThreeFactors() {
+    m.in.hasContrasts = true;
+    m.in.nContrasts = nContrasts;
+    m.in.contrastCoef = perFactor;
+    m.in.digits = 4;
+  }
+};
+
+std::string Heading(bool english) {
+  std::string units, groupsA, groupsB, groupsC;
+  for (int i = 1; i <= 16; ++i) units += " u" + std::to_string(i);
+  for (int i = 0; i < 16; ++i) {
+    groupsA += " " + std::to_string(i / 8 + 1);
+    groupsB += " " + std::to_string((i / 4) % 2 + 1);
+    groupsC += " " + std::to_string((i / 2) % 2 + 1);
+  }
+  const std::string groups = english ? "\nGroups:           " : "\nGrupos:             ";
+  const std::string order = english ? "Order of groups in contrasts: 1 2\n" : "Ordem dos grupos em contrastes: 1 2\n";
+  const std::string factor = english ? "\nFactor " : "\nFator ";
+  std::string s = "\n" + kRule + "\n" + (english ? "RANDOMIZATION TEST" : "TESTE DE ALEATORIZACAO") + "\n" + kRule +
+                  "\n<date>\n";
+  if (english)
+    s += "Elapsed time: # seconds\n"
+         "Number of random permutations plus observed data set: 1\n"
+         "Random number generation initializer: 12345\n"
+         "Group partition of sampling units:\n"
+         "Sampling units:   " +
+         units;
+  else
+    s += "Tempo decorrido: # seconds\n"
+         "Numero de permutacoes aleatorias mais dados observados: 1\n"
+         "Inicializador da geracao de numeros aleatorios: 12345\n"
+         "Particao das unidades amostrais em grupos:\n"
+         "Unidades amostrais: " +
+         units;
+  s += factor + "A: " + groups + groupsA + "\n" + order;
+  s += factor + "B: " + groups + groupsB + "\n" + order;
+  s += factor + "C: " + groups + groupsC + "\n" + order;
+  s += english ? "\nPermuted data were vectors of raw data.\nRandomization restrictions:none\n"
+               : "\nDados usados foram vetores de dados brutos.\nRestricoes na aleatorizacao:\tnenhuma\n";
+  return s;
+}
+
+TEST(PermutationManovaReport, FullFormInBothLanguages) {
+  for (bool english : {true, false}) {
+    ThreeFactors t;
+    t.m.in.language = english ? 0 : 1;
+    RandomizationTestManova test(&t.m.in);
+    const std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, t.m.in.unitLabels, 4); });
+    const std::string between = english ? "Between groups        \t" : "Entre grupos          \t";
+    const std::string factor = english ? "\nFactor " : "\nFator ";
+    std::string expected = Heading(english);
+    expected += english ? "\n\nSource of variation   \tSum of squares(Q)   \t P(QbNULL>=Qb)\n"
+                        : "\n\nFonte de variacao     \tSoma de quadrados(Q)\t P(QbNULL>=Qb)\n";
+    expected += kShort + "\n" + factor + "A: \n" + between + "               2.401\t1\n";
+    expected += english ? "   Contrasts:         \n" : "   Contrastes:        \n";
+    expected += " 1 -1                 \t               2.401\t\t1\n";
+    expected += kShort + "\n" + factor + "B: \n" + between + "               6.941\t1\n";
+    expected += kShort + "\n" + factor + "C: \n" + between + "               49.79\t1\n";
+    expected += kShort + "\nA         x B        \t               23.91\t1\n";
+    expected += kShort + "\nA         x C        \t               6.706\t1\n";
+    expected += kShort + "\nB         x C        \t               4.741\t1\n";
+    expected += kShort + "\nA         x B         x C        \t        34.53\t1\n";
+    expected += kShort + "\n" + between + "                 129\t1\n";
+    expected += english ? "Within groups         \t               108.8\n" : "Dentro de grupos      \t               108.8\n";
+    expected += kShort + "\nTotal                 \t               237.8\n";
+    EXPECT_EQ(text, expected) << (english ? "English" : "Portuguese");
+  }
+}
+
+TEST(PermutationManovaReport, FCriterionInBothLanguages) {
+  for (bool english : {true, false}) {
+    ThreeFactors t;
+    t.m.in.language = english ? 0 : 1;
+    t.m.in.fCriterion = true;
+    RandomizationTestManova test(&t.m.in);
+    const std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, t.m.in.unitLabels, 4); });
+    const std::string between = english ? "Between groups        \t" : "Entre grupos          \t";
+    const std::string factor = english ? "Factor " : "Fator ";
+    std::string expected = Heading(english);
+    expected += english ? "\n\nSource of variation   \tSum of squares(Q)   \t     F=Qb/Qw\t P(FNULL>=F)\n"
+                        : "\n\nFonte de variacao     \tSoma de quadrados(Q)\t     F=Qb/Qw\t P(FNULL>=F)\n";
+    expected += kShort + "\n" + factor + "A:\n" + between + "               2.401\t     0.02207\t1\n";
+    expected += english ? "   Contrasts:         \n" : "   Contrastes:        \n";
+    expected += " 1 -1                 \t               2.401\t      0.0102\t1\n";
+    expected += kShort + "\n" + factor + "B:\n" + between + "               6.941\t     0.06381\t1\n";
+    expected += kShort + "\n" + factor + "C:\n" + between + "               49.79\t      0.4577\t1\n";
+    expected += kShort + "\nA         x B        \t               23.91\t      0.2198\t1\n";
+    expected += kShort + "\nA         x C        \t               6.706\t     0.06165\t1\n";
+    expected += kShort + "\nB         x C        \t               4.741\t     0.04359\t1\n";
+    expected += kShort + "\nA         x B         x C        \t        34.53\t   0.3174\t1\n";
+    expected += kShort + "\n" + between + "                 129\t       1.186\t1\n";
+    expected += english ? "Within groups         \t               108.8\n" : "Dentro de grupos      \t               108.8\n";
+    expected += kShort + "\nTotal                 \t               237.8\n";
+    EXPECT_EQ(text, expected) << (english ? "English" : "Portuguese");
+  }
+}
+
+TEST(PermutationManovaReport, BlockDesignLeavesOutTheBlockFactorsTests) {
+  for (bool english : {true, false}) {
+    ThreeFactors t;
+    t.m.in.language = english ? 0 : 1;
+    t.m.in.blockDesign = true;
+    RandomizationTestManova test(&t.m.in);
+    const std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, t.m.in.unitLabels, 4); });
+    const std::string between = english ? "Between groups        \t" : "Entre grupos          \t";
+    const std::string factor = english ? "\nFactor " : "\nFator ";
+    std::string expected = Heading(english);
+    expected += english ? "\n\nSource of variation   \tSum of squares(Q)   \t P(QbNULL>=Qb)\n"
+                        : "\n\nFonte de variacao     \tSoma de quadrados(Q)\t P(QbNULL>=Qb)\n";
+    expected += kShort + "\n" + factor + "A: \n" + between + "               2.401\t\n";
+    expected += english ? "   Contrasts:         \n" : "   Contrastes:        \n";
+    expected += " 1 -1                 \t               2.401\n";
+    expected += kShort + "\n" + factor + "B: \n" + between + "               6.941\t1\n";
+    expected += kShort + "\n" + factor + "C: \n" + between + "               49.79\t1\n";
+    expected += kShort + "\nB         x C        \t               4.741\t1\n";
+    expected += english ? "Within groups         \t               173.9\n" : "Dentro de grupos      \t               173.9\n";
+    expected += kShort + "\nTotal                 \t               237.8\n";
+    EXPECT_EQ(text, expected) << (english ? "English" : "Portuguese");
+  }
+}
+
+TEST(PermutationManovaReport, StatisticChoiceFormInBothLanguages) {
+  for (bool english : {true, false}) {
+    ManovaDesign m({{0}, {1}, {2}, {4}, {5}, {7}}, {{1, 1, 1, 2, 2, 2}});
+    m.in.language = english ? 0 : 1;
+    RandomizationTestManova test(&m.in, 3);
+    const std::string text =
+        Capture([&](std::FILE* f) { test.PrintManovaResults(f, m.in.unitLabels, 6, false, 0); });
+    std::string expected = "\n" + kRule + "\n" + (english ? "RANDOMIZATION TEST" : "TESTE DE ALEATORIZACAO") + "\n" +
+                           kRule + "\n<date>\n";
+    if (english)
+      expected +=
+          "Elapsed time: # seconds\n"
+          "Number of random permutations plus observed data: 1\n"
+          "Random number generation initializer: 12345\n"
+          "Group partition of sampling units:\n"
+          "Sampling units:    u1 u2 u3 u4 u5 u6\n"
+          "Factor A: \nGroups:              1 1 1 2 2 2\n 1 2\n"
+          "\n(*) Probabilities P generated for the MRPP statistic (average dissimilaritty, v=1, Torvan & Quillet "
+          "2001).\n";
+    else
+      expected +=
+          "Tempo decorrido: # seconds\n"
+          "Numero de permutacoes aleatorias mais dados observados: 1\n"
+          "Inicializador da geracao de numeros aleatorios: 12345\n"
+          "Particao das unidades amostrais em grupos:\n"
+          "Unidades amostrais:  u1 u2 u3 u4 u5 u6\n"
+          "Fator A: \nGrupos:              1 1 1 2 2 2\n 1 2\n"
+          "\n(*) Probabilidades P geradas para a estatistica de MRPP (dissimilaridade media, v=1, Torvan & Quillet "
+          "2001).\n";
+    expected += "\nRandomization restrictions:none\n";
+    expected += kShort + "\n" + (english ? "Factor A:\n" : "Fator A:\n") + "MRPP:\t1.66667\tP(MRPP_Rnd<=MRPP):\t1\n";
+    EXPECT_EQ(text, expected) << (english ? "English" : "Portuguese");
+
+    // LR-IND's text stays English; an intermediate report of permutation 3
+    // is headed with the number 4 and has no heading block.
+    RandomizationTestManova lr(&m.in, 2);
+    const std::string inter = Capture([&](std::FILE* f) { lr.PrintManovaResults(f, m.in.unitLabels, 6, true, 3); });
+    const std::string head = english ? "\nINTERMEDIATE RESULTS Permutation 4\n" : "\nRESULTADOS INTERMEDIARIOS Permutacao 4\n";
+    EXPECT_NE(inter.find(head), std::string::npos);
+    EXPECT_EQ(inter.find("<date>"), std::string::npos);
+    EXPECT_NE(inter.find("Freq(LR-IND_Rnd>=LR-IND):\t1\n"), std::string::npos);
+    EXPECT_NE(inter.find("(Ashdene & Rilby 2004)"), std::string::npos);
+    RandomizationTestManova none(&m.in, 9);
+    const std::string empty = Capture([&](std::FILE* f) { none.PrintManovaResults(f, m.in.unitLabels, 6, false, 0); });
+    EXPECT_EQ(empty.find("(*)"), std::string::npos);
+    EXPECT_EQ(empty.find("MRPP"), std::string::npos);
+  }
+}
+
+TEST(PermutationManovaReport, IntermediateReportsAndTheIntermediateTable) {
+  ManovaDesign m({{0}, {1}, {2}, {4}}, {{1, 1, 2, 2}, {1, 2, 1, 2}});
+  RandomizationTestManova test(&m.in);
+  std::string text = Capture([&](std::FILE* f) {
+    test.PrintManovaResults(f, m.in.unitLabels, 6, 0, nullptr, false, true, 3);
+  });
+  const std::string prefix = "\n" + kRule +
+                             "\nRANDOMIZATION TEST\nINTERMEDIATE RESULTS Permutation 4\nRandom permutation of sampling "
+                             "unit vectors:\tu1\tu2\tu3\tu4\t\n" +
+                             kRule + "\n\n\nSource of variation   \tSum of squares(Q)   \t Freq(QbNULL>=Qb)\n";
+  EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(text.find("<date>"), std::string::npos);
+  // The intermediate table: heading with permutation 0, then one value per
+  // factor on its own line, the pair, the combination and the unit order.
+  text = Capture([&](std::FILE* f) { test.PrintManovaIntermResults(f, 6, 0); });
+  EXPECT_EQ(text, "\n" + kRule + "\nRANDOMIZATION TEST - INTERMEDIATE RESULTS\n" + kRule +
+                      "\nA\tB\tA x B\tAll factors\tRandom permutations\n" + kRule +
+                      // By hand, squared distances 1, 4, 16, 1, 9, 4: Qt = 35/4; A: 8.75 - 0.5 - 2;
+                      // B: 8.75 - 2 - 4.5; cells (one unit each): 8.75; A x B: 8.75 - 6.25 - 2.25.
+                      "\n  6.25\t\n  2.25\t                0.25\t                8.75\tu1\tu2\tu3\tu4\t");
+}
+
+TEST(PermutationManovaReport, NotComputableValuesPrintNA) {
+  ManovaDesign m({{0}, {1}, {2}, {4}}, {{1, 1, 2, 2}});
+  m.d[2][3] = m.d[3][2] = std::numeric_limits<double>::quiet_NaN();
+  RandomizationTestManova test(&m.in);
+  const std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, m.in.unitLabels, 6); });
+  EXPECT_NE(text.find("Between groups        \t                  NA\tNA\n"), std::string::npos) << text;
+}
+
+TEST(PermutationManovaReport, EveryTextHasItsTwin) {
+  for (int id = 0; id < kMtTextCount; ++id) {
+    ASSERT_NE(kManovaTexts[id].english, nullptr) << id;
+    ASSERT_NE(kManovaTexts[id].portuguese, nullptr) << id;
+    EXPECT_GT(std::strlen(kManovaTexts[id].english), 0u) << id;
+    EXPECT_GT(std::strlen(kManovaTexts[id].portuguese), 0u) << id;
+  }
+}
+
+TEST(PermutationManovaReport, AFailedWriteRaisesCodeThree) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  ManovaDesign m({{0}, {1}, {2}, {4}}, {{1, 1, 2, 2}});
+  RandomizationTestManova test(&m.in);
+  try {
+    test.PrintManovaResults(full, m.in.unitLabels, 6);
+    ADD_FAILURE() << "no recovery code";
+  } catch (const RecoveryError& e) {
+    EXPECT_EQ(e.code(), kRecoverFailToPrint);
+  }
+  std::fclose(full);
+}
+
+}  // namespace
