@@ -191,3 +191,59 @@ double ANOSIMRanked(int n, const int* labels, double** lowerRanks, const int* li
     return a > b ? lowerRanks[a - 1][b - 1] : lowerRanks[b - 1][a - 1];
   });
 }
+
+WithinGroupPairs ListWithinGroupPairs(int n, const int* labels, int g) {
+  WithinGroupPairs pairs;
+  pairs.n = n;
+  pairs.g = g;
+  if (g >= 1) pairs.members.assign(static_cast<std::size_t>(g), 0);
+  for (int i = 0; i < n; ++i) {
+    const bool numbered = labels[i] >= 1 && labels[i] <= g;
+    if (g >= 1 && !numbered) continue;
+    if (g >= 1) ++pairs.members[labels[i] - 1];
+    for (int j = i + 1; j < n; ++j)
+      if (labels[j] == labels[i]) {
+        pairs.first.push_back(i);
+        pairs.second.push_back(j);
+        pairs.group.push_back(g >= 1 ? labels[i] - 1 : 0);
+      }
+  }
+  return pairs;
+}
+
+double MRPP(const WithinGroupPairs& pairs, double** d, const int* list, bool inputSquared, bool useSquared,
+            GroupDifferenceWork& work) {
+  const int g = pairs.g, n = pairs.n;
+  if (g < 1) return 0;
+  work.sums.assign(static_cast<std::size_t>(g), 0.0);
+  const std::size_t count = pairs.first.size();
+  for (std::size_t t = 0; t < count; ++t) {
+    const double c = d[list[pairs.first[t]] - 1][list[pairs.second[t]] - 1];
+    double delta;
+    if (useSquared) delta = inputSquared ? c : c * c;
+    else delta = inputSquared ? std::sqrt(c) : c;
+    work.sums[pairs.group[t]] += delta;
+  }
+  double result = 0;
+  for (int k = 0; k < g; ++k) {
+    const int nk = pairs.members[k];
+    if (nk < 2) continue;
+    const double xi = work.sums[k] / (static_cast<double>(nk) * (nk - 1) / 2);
+    const double weight = useSquared ? static_cast<double>(nk - 1) / (n - g) : static_cast<double>(nk) / n;
+    result += weight * xi;
+  }
+  return result;
+}
+
+double ANOSIMRanked(const WithinGroupPairs& pairs, double** ranks, double rankTotal, const int* list) {
+  const int n = pairs.n;
+  if (n < 2) return 0;
+  double within = 0;
+  const std::size_t count = pairs.first.size();
+  for (std::size_t t = 0; t < count; ++t) within += ranks[list[pairs.first[t]] - 1][list[pairs.second[t]] - 1];
+  const double m = static_cast<double>(n) * (n - 1) / 2;
+  const double nWithin = static_cast<double>(count), nBetween = m - nWithin;
+  const double rw = nWithin > 0 ? within / nWithin : 0;
+  const double rb = nBetween > 0 ? (rankTotal - within) / nBetween : 0;
+  return (rb - rw) / (m / 2);
+}

@@ -67,3 +67,22 @@ double MRPP(int n, int g, const int* groups, double** d, const int* list, bool i
 // ANOSIM of a matrix whose lower half already holds the midranks of the
 // dissimilarities.
 double ANOSIMRanked(int n, const int* labels, double** lowerRanks, const int* list);
+
+// The pairs of positions i < j in one group, in row order, listed once for
+// the permutation loops (labels stay with the positions). MRPP form (g >= 1):
+// only numbers 1..g form groups, group[t] = number - 1; ANOSIM form (g = 0):
+// any equal labels.
+struct WithinGroupPairs {
+  int n = 0, g = 0;
+  std::vector<int> first, second, group;
+  std::vector<int> members;  // MRPP form: objects with each number
+};
+WithinGroupPairs ListWithinGroupPairs(int n, const int* labels, int g);
+// MRPP over the listed pairs; ranks/cells read d[list[i] - 1][list[j] - 1],
+// so d must hold both halves. Sums per group in row order, as MRPP sums them.
+double MRPP(const WithinGroupPairs& pairs, double** d, const int* list, bool inputSquared, bool useSquared,
+            GroupDifferenceWork& work);
+// ANOSIM over the listed pairs; `ranks` holds the midranks in both halves and
+// `rankTotal` their sum over the pairs i < j (ranks are halves of integers,
+// so every sum is exact and equals the one of the full pass).
+double ANOSIMRanked(const WithinGroupPairs& pairs, double** ranks, double rankTotal, const int* list);

@@ -1,6 +1,8 @@
 #include "groups/permutation_manova.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -183,6 +185,35 @@ struct RandomizationTestManova::Engine {
     qb.assign(static_cast<std::size_t>(parts), 0.0);
   }
 
+  // Every partition coarsens the all-factor combination (row parts - ...):
+  // a pair's cells tell in which partitions it falls in one group.
+  int cellRow = -1, cells = 0;
+  std::vector<int> cellOf;               // n: cell of each position
+  std::vector<int> cellGroup;            // cells x parts: group of each cell in each partition
+  std::vector<std::uint64_t> sameGroup;  // cells x cells: partitions where two cells share a group
+
+  void PrepareCells(int combinationRow) {
+    if (parts > 64 || combinationRow < 0 || combinationRow >= parts) return;
+    cellRow = combinationRow;
+    cells = m.nGroups[cellRow];
+    cellOf.assign(static_cast<std::size_t>(n), -1);
+    cellGroup.assign(static_cast<std::size_t>(cells) * parts, -1);
+    for (int i = 0; i < n; ++i) {
+      const int c = groupOf[static_cast<std::size_t>(i) * parts + cellRow];
+      cellOf[i] = c;
+      if (c < 0) continue;
+      for (int p = 0; p < parts; ++p) cellGroup[static_cast<std::size_t>(c) * parts + p] = groupOf[static_cast<std::size_t>(i) * parts + p];
+    }
+    sameGroup.assign(static_cast<std::size_t>(cells) * cells, 0);
+    for (int a = 0; a < cells; ++a)
+      for (int b = 0; b < cells; ++b)
+        for (int p = 0; p < parts; ++p) {
+          const int ga = cellGroup[static_cast<std::size_t>(a) * parts + p];
+          if (ga >= 0 && ga == cellGroup[static_cast<std::size_t>(b) * parts + p])
+            sameGroup[static_cast<std::size_t>(a) * cells + b] |= std::uint64_t{1} << p;
+        }
+  }
+
   // Qt, and Qb of every partition, of the selected positions under `list`.
   double Partitions(const int* list, const bool* selection) {
     const int g = std::max(1, m.maxGroups);
@@ -197,6 +228,20 @@ struct RandomizationTestManova::Engine {
       for (int p = 0; p < parts; ++p)
         if (gi[p] >= 0) ++counts[static_cast<std::size_t>(p) * g + gi[p]];
       const double* row = delta[list[i] - 1];
+      if (cellRow >= 0) {
+        const int ci = cellOf[i];
+        const std::uint64_t* same = sameGroup.data() + static_cast<std::size_t>(ci) * cells;
+        for (int j = i + 1; j < n; ++j) {
+          if (!selection[j]) continue;
+          const double term = row[list[j] - 1];
+          total += term;
+          for (std::uint64_t bits = same[cellOf[j]]; bits; bits &= bits - 1) {
+            const int p = std::countr_zero(bits);
+            sums[static_cast<std::size_t>(p) * g + gi[p]] += term;
+          }
+        }
+        continue;
+      }
       for (int j = i + 1; j < n; ++j) {
         if (!selection[j]) continue;
         const double term = row[list[j] - 1];
@@ -821,6 +866,7 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
   }
 
   Engine engine(*this, input->dissim, squared, parts);
+  engine.PrepareCells(nf);
 
   // The observed data set.
   engine.Statistics(list, allUnits, stats, &otherInteractions, &Qw);
@@ -1031,29 +1077,37 @@ void RandomizationTestManova::RunStatisticTest(manovaInput* input) {
   const bool onDissimilarities = statistic == 3 || statistic == 4;
 
   // ANOSIM ranks the dissimilarities once: the ranks of a permuted matrix are
-  // the permuted ranks.
-  OwnedMatrix<double> lowerRanks;
+  // the permuted ranks. MRPP reads a matrix with both halves.
+  OwnedMatrix<double> full;
+  double rankTotal = 0;
   bool notANumber = false;
-  if (statistic == 4) {
-    for (int i = 0; i < n && !notANumber; ++i)
-      for (int j = 0; j < i; ++j) notANumber = notANumber || std::isnan(dissim[i][j]);
-    if (!notANumber) {
-      OwnedMatrix<double> upper(n, n), ranked(n, n);
-      lowerRanks = OwnedMatrix<double>(n, n);
-      for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) upper[i][j] = dissim[j][i];
-      RankReseAdj(n, upper.get(), ranked.get());
-      for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) lowerRanks[j][i] = ranked[i][j];
-    }
+  if (onDissimilarities) {
+    full = OwnedMatrix<double>(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < i; ++j) {
+        full[i][j] = full[j][i] = dissim[i][j];
+        notANumber = notANumber || std::isnan(dissim[i][j]);
+      }
   }
+  if (statistic == 4 && !notANumber) {
+    OwnedMatrix<double> ranked(n, n);
+    RankReseAdj(n, full.get(), ranked.get());
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        full[i][j] = full[j][i] = ranked[i][j];
+        rankTotal += ranked[i][j];
+      }
+  }
+  std::vector<WithinGroupPairs> pairs;
+  if (onDissimilarities)
+    for (int k = 0; k < nf; ++k) pairs.push_back(ListWithinGroupPairs(n, partitions[k], statistic == 3 ? nGroups[k] : 0));
   GroupDifferenceWork work;
   auto criterion = [&](int k, const int* order, double** values) -> double {
     switch (statistic) {
       case 1: return F_SUM(n, p, partitions[k], values, work);
       case 2: return LR_IND(n, p, partitions[k], values, work);
-      case 3: return MRPP(n, nGroups[k], partitions[k], dissim, order, squared, input->mrppSquared, work);
-      case 4: return notANumber ? kNaN : ANOSIMRanked(n, partitions[k], lowerRanks.get(), order);
+      case 3: return MRPP(pairs[k], full.get(), order, squared, input->mrppSquared, work);
+      case 4: return notANumber ? kNaN : ANOSIMRanked(pairs[k], full.get(), rankTotal, order);
       default: return 0;
     }
   };

@@ -9,6 +9,7 @@
 #include "base/arrays.hpp"
 #include "groups/fixtures.hpp"
 #include "groups/group_difference.hpp"
+#include "resemblance/ranks.hpp"
 
 namespace {
 
@@ -125,6 +126,32 @@ TEST(GroupDifference, AnosimAgreesWithVegan) {
   EXPECT_NEAR(ANOSIM(4, 2, g1122, ranks.get(), true), 1.0, 1e-12);
   const int identity[] = {1, 2, 3, 4};
   EXPECT_NEAR(ANOSIMRanked(4, g1122, ranks.get(), identity), 1.0, 1e-12);
+}
+
+TEST(GroupDifference, PairListFormsEqualTheFullPasses) {
+  auto d = FromUpper<double>(6, {1, 2.5, 4, 2, 7, 3, 1.5, 6, 2, 5, 2.5, 1, 8, 3, 4});
+  const int groups[] = {1, 2, 1, 2, 3, 1};
+  const int order[] = {3, 1, 6, 2, 5, 4};
+  // The permuted matrix written out, for the plain forms.
+  OwnedMatrix<double> permuted(6, 6);
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) permuted[i][j] = d[order[i] - 1][order[j] - 1];
+  GroupDifferenceWork work;
+  const auto numbered = ListWithinGroupPairs(6, groups, 3);
+  for (bool inputSquared : {false, true})
+    for (bool useSquared : {false, true})
+      EXPECT_EQ(MRPP(numbered, d.get(), order, inputSquared, useSquared, work),
+                MRPP(6, 3, groups, permuted.get(), inputSquared, useSquared));
+  OwnedMatrix<double> ranks(6, 6);
+  RankReseAdj(6, d.get(), ranks.get());
+  double total = 0;
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) {
+      ranks[j][i] = ranks[i][j];
+      total += ranks[i][j];
+    }
+  EXPECT_NEAR(ANOSIMRanked(ListWithinGroupPairs(6, groups, 0), ranks.get(), total, order),
+              ANOSIM(6, 3, groups, permuted.get(), false), 1e-15);
 }
 
 TEST(GroupDifference, NotANumberDissimilarityGivesNotANumber) {
