@@ -941,6 +941,11 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
   };
   const bool bundleInside = BundlesInsideNesting(input);
   const bool restricted = withinNesting || bundles;
+  // Restricted permutations: the groups and bundles are found once.
+  NestedPermutationDrawer drawer(restricted ? n : 0, withinNesting, nestingGroups, bundles, bundleLabels,
+                                 bundleInside);
+  NestedPermutationDrawer contrastDrawer(restricted && hasContrasts ? n : 0, withinNesting, nestingGroups, bundles,
+                                         bundleLabels, bundleInside);
   char progress[96];
   int counter = 0;
 
@@ -960,11 +965,7 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
     if (Balancing()) SampleObjSelect();
     bool drew = true;
     if (!restricted) RndListSelect_(n, drawn, permuteSelection);
-    else if (synchronized)
-      drew = RndListNestedSynchronized(n, withinNesting, nestingGroups, bundles, bundleLabels, bundleInside, drawn,
-                                       true, syncIndex);
-    else
-      drew = RndListNestedNew(n, withinNesting, nestingGroups, bundles, bundleLabels, bundleInside, drawn);
+    else drew = drawer.Draw(drawn, synchronized, syncIndex);
     if (!drew) throw std::runtime_error(kUnbalancedDesignMessage);
 
     engine.Statistics(drawn, permuteSelection, work, workOther, workQw);
@@ -975,10 +976,12 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
       for (int k = 0; k < nf; ++k)
         for (int c = 0; c < nContrasts[k]; ++c) {
           bool* selection = Balancing() ? contrastSelection[k][c] : contrastMasks[k][c][0];
-          if (!restricted) RndListSelect_(n, drawn, selection);
-          else if (!RndListNestedSelect(n, withinNesting, nestingGroups, bundles, bundleLabels, bundleInside, drawn,
-                                        selection))
-            throw std::runtime_error(kUnbalancedDesignMessage);
+          if (!restricted) {
+            RndListSelect_(n, drawn, selection);
+          } else {
+            contrastDrawer.Select(selection);
+            if (!contrastDrawer.Draw(drawn)) throw std::runtime_error(kUnbalancedDesignMessage);
+          }
           double* w = workContrast(k, c);
           w[0] = engine.Contrast(drawn, contrastMasks[k][c], Balancing() ? contrastSelection[k][c] : allUnits, &w[2]);
           if (fCriterion && contrastResults[k][c][2] > 0) w[0] /= w[2];
@@ -1117,6 +1120,9 @@ void RandomizationTestManova::RunStatisticTest(manovaInput* input) {
   if (printEachPermutation) PrintManovaResults(out, unitLabels, digits, true, 0);
 
   const bool bundleInside = BundlesInsideNesting(input);
+  const bool restricted = withinNesting || bundles;
+  NestedPermutationDrawer drawer(restricted ? n : 0, withinNesting, nestingGroups, bundles, bundleLabels,
+                                 bundleInside);
   char progress[64];
   for (int t = 1; t < nIterations; ++t) {
     if (showProgress) {
@@ -1124,9 +1130,8 @@ void RandomizationTestManova::RunStatisticTest(manovaInput* input) {
                     t + 1);
       HandleEventInfoWhere2(progress);
     }
-    if (!withinNesting && !bundles) RndList(n, list);
-    else if (!RndListNestedNew(n, withinNesting, nestingGroups, bundles, bundleLabels, bundleInside, list))
-      throw std::runtime_error(kUnbalancedDesignMessage);
+    if (!restricted) RndList(n, list);
+    else if (!drawer.Draw(list)) throw std::runtime_error(kUnbalancedDesignMessage);
     if (data)
       for (int i = 0; i < n; ++i) std::copy(data[list[i] - 1], data[list[i] - 1] + p, permutedData[i]);
     for (int k = 0; k < nf; ++k) {

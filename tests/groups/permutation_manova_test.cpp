@@ -3,6 +3,7 @@
 // anosim, mrpp, exact enumeration of labellings) and hand calculation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -215,6 +216,44 @@ TEST(PermutationManova, SynchronizedPermutationsGiveEveryNestingGroupOneArrangem
       EXPECT_EQ(t.list[k + 4] - 4, t.list[k]) << "seed " << seed;
     }
   }
+}
+
+TEST(PermutationManova, RestrictedPermutationsStayInsideTheirNestingGroups) {
+  int nesting[] = {1, 1, 1, 1, 2, 2, 2, 2};
+  int bundle[] = {1, 1, 2, 2, 3, 3, 4, 4};
+  for (int form = 0; form < 3; ++form) {
+    auto two = TwoByTwo();
+    two.in.withinNesting = true;
+    two.in.nestingGroups = nesting;
+    two.in.bundles = form > 0;
+    two.in.bundleLabels = bundle;
+    two.in.bundlesWithinNesting = form == 2;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      two.in.seed = seed;
+      two.in.nIterations = 2;
+      RandomizationTestManova t(&two.in);
+      RandomizationTestManova s(&two.in, 3);
+      // Form 1 (units within nesting groups, then bundles anywhere) is only a permutation.
+      std::vector<int> sorted(t.list, t.list + 8);
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+      for (int i = 0; i < 8; ++i) {
+        if (form != 1) {
+          EXPECT_EQ(nesting[t.list[i] - 1], nesting[i]) << form;
+          EXPECT_EQ(nesting[s.list[i] - 1], nesting[i]) << form;
+        }
+        if (form == 2 && i % 2 == 1) {
+          EXPECT_EQ(bundle[t.list[i] - 1], bundle[t.list[i - 1] - 1]);  // bundles move whole
+        }
+      }
+    }
+  }
+  // Bundles of unequal size cannot be exchanged: refused before any draw.
+  auto two = TwoByTwo();
+  int uneven[] = {1, 1, 1, 2, 2, 3, 3, 4};
+  two.in.bundles = true;
+  two.in.bundleLabels = uneven;
+  EXPECT_THROW(RandomizationTestManova t(&two.in), std::invalid_argument);
 }
 
 // Statistics of the last permutation, recomputed with the members that read
