@@ -115,11 +115,11 @@ void CheckRecord(const manovaInput* in, bool statisticTest, int statistic) {
 // observed value that is not finite is never reached: its probability is NaN.
 bool ReachesUp(double permuted, double observed) {
   if (!std::isfinite(observed)) return false;
-  return std::isnan(permuted) || AlmostEqual2sComplement(permuted, observed, 1) || permuted > observed;
+  return std::isnan(permuted) || IsLargerThanOrEqual(permuted, observed, 1, false);
 }
 bool ReachesDown(double permuted, double observed) {
   if (!std::isfinite(observed)) return false;
-  return std::isnan(permuted) || AlmostEqual2sComplement(permuted, observed, 1) || permuted < observed;
+  return std::isnan(permuted) || IsLargerThanOrEqual(observed, permuted, 1, false);
 }
 
 void Identity(int n, int* list) {

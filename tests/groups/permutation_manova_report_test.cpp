@@ -249,6 +249,56 @@ TEST(PermutationManovaReport, IntermediateReportsAndTheIntermediateTable) {
                       "\n  6.25\t\n  2.25\t                0.25\t                8.75\tu1\tu2\tu3\tu4\t");
 }
 
+TEST(PermutationManovaReport, ReportsOfEveryPermutationLeaveTheResultsAsTheyWere) {
+  auto quiet = TwoByTwoByTwo();
+  quiet.in.nIterations = 5;
+  RandomizationTestManova plain(&quiet.in);
+  auto loud = TwoByTwoByTwo();
+  loud.in.nIterations = 5;
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  loud.in.out = f;
+  loud.in.printEachPermutation = loud.in.printIntermediate = true;
+  RandomizationTestManova t(&loud.in);
+  for (int k = 0; k < 5; ++k)
+    for (int l = k; l < 5; ++l) {
+      EXPECT_EQ(t.stats[k][l], plain.stats[k][l]);
+      if (k < 4 && l < 4) {
+        EXPECT_EQ(t.probs[k][l], plain.probs[k][l]);
+      }
+    }
+  EXPECT_EQ(t.Qw, plain.Qw);
+  EXPECT_EQ(t.otherInteractions, plain.otherInteractions);
+  std::rewind(f);
+  std::string text;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+  std::fclose(f);
+  for (int p = 1; p <= 5; ++p)
+    EXPECT_NE(text.find("INTERMEDIATE RESULTS Permutation " + std::to_string(p) + "\n"), std::string::npos) << p;
+  EXPECT_EQ(text.find("INTERMEDIATE RESULTS Permutation 6"), std::string::npos);
+  EXPECT_NE(text.find("RANDOMIZATION TEST - INTERMEDIATE RESULTS"), std::string::npos);
+}
+
+TEST(PermutationManovaReport, MeanVectorsAndTheCalendarSeed) {
+  ManovaDesign m({{0, 1}, {1, 1}, {2, 3}, {4, 5}}, {{1, 1, 2, 2}, {1, 2, 1, 2}});
+  m.in.meanVectors = true;
+  m.in.seed = 0;
+  RandomizationTestManova test(&m.in);
+  EXPECT_NE(test.seed, 0u);  // the calendar time
+  const std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, m.in.unitLabels, 6); });
+  EXPECT_NE(text.find("Random number generation initializer: " + std::to_string(test.seed) + "\n"),
+            std::string::npos);
+  // Means of A: (0.5, 1) and (3, 4); of B: (1, 2) and (2.5, 3); of the pair cells: the units themselves.
+  EXPECT_NE(text.find("\nMean vectors of each group:\nFactor A:\nGroup 1 (n=2):\t"), std::string::npos) << text;
+  EXPECT_NE(text.find("Factor B:\nGroup 1 (n=2):\t"), std::string::npos);
+  EXPECT_NE(text.find("\nInteraction factors A x B:\nGroup 1 x 1 (n=1):\t"), std::string::npos);
+  EXPECT_NE(text.find("Group 2 x 2 (n=1):\t"), std::string::npos);
+  EXPECT_NEAR(test.groupMeans[0][1][0], 3, 1e-15);
+  EXPECT_NEAR(test.groupMeans[1][1][1], 3, 1e-15);
+}
+
 TEST(PermutationManovaReport, NotComputableValuesPrintNA) {
   ManovaDesign m({{0}, {1}, {2}, {4}}, {{1, 1, 2, 2}});
   m.d[2][3] = m.d[3][2] = std::numeric_limits<double>::quiet_NaN();
