@@ -558,35 +558,27 @@ double RandomizationTestManova::WithinGrSqDissim(int n, float** d, bool* mask, b
   return SetSum<float>(n, mask, selection, sq, [d, lst](int i, int j) { return LowerCell(d, lst, i, j); });
 }
 
-double RandomizationTestManova::GrContrastSS(int n, double** d, bool** masks, bool* selection, double* within) {
-  const double a = WithinGrSqDissim(n, d, masks[0], selection, squared);
-  const double b = WithinGrSqDissim(n, d, masks[1], selection, squared);
-  const double c = WithinGrSqDissim(n, d, masks[2], selection, squared);
+// A - (B + C) from the sums of squares of the three contrast masks.
+template <class SetQ>
+static double Contrast(SetQ q, bool** masks, double* within) {
+  const double a = q(masks[0]), b = q(masks[1]), c = q(masks[2]);
   *within = b + c;
   return a - (b + c);
 }
+
+double RandomizationTestManova::GrContrastSS(int n, double** d, bool** masks, bool* selection, double* within) {
+  return Contrast([&](bool* mask) { return WithinGrSqDissim(n, d, mask, selection, squared); }, masks, within);
+}
 double RandomizationTestManova::GrContrastSS(int n, float** d, bool** masks, bool* selection, double* within) {
-  const double a = WithinGrSqDissim(n, d, masks[0], selection, squared);
-  const double b = WithinGrSqDissim(n, d, masks[1], selection, squared);
-  const double c = WithinGrSqDissim(n, d, masks[2], selection, squared);
-  *within = b + c;
-  return a - (b + c);
+  return Contrast([&](bool* mask) { return WithinGrSqDissim(n, d, mask, selection, squared); }, masks, within);
 }
 double RandomizationTestManova::GrContrastSS(int n, double** d, bool** masks, bool* selection, double* within,
                                              int* lst) {
-  const double a = WithinGrSqDissim(n, d, masks[0], selection, lst, squared);
-  const double b = WithinGrSqDissim(n, d, masks[1], selection, lst, squared);
-  const double c = WithinGrSqDissim(n, d, masks[2], selection, lst, squared);
-  *within = b + c;
-  return a - (b + c);
+  return Contrast([&](bool* mask) { return WithinGrSqDissim(n, d, mask, selection, lst, squared); }, masks, within);
 }
 double RandomizationTestManova::GrContrastSS(int n, float** d, bool** masks, bool* selection, double* within,
                                              int* lst) {
-  const double a = WithinGrSqDissim(n, d, masks[0], selection, lst, squared);
-  const double b = WithinGrSqDissim(n, d, masks[1], selection, lst, squared);
-  const double c = WithinGrSqDissim(n, d, masks[2], selection, lst, squared);
-  *within = b + c;
-  return a - (b + c);
+  return Contrast([&](bool* mask) { return WithinGrSqDissim(n, d, mask, selection, lst, squared); }, masks, within);
 }
 
 void RandomizationTestManova::GroupSqDissim(manovaInput* in, int groups, bool** masks, bool* selection, double* Qb,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/recovery.hpp"
 #include "groups/manova_fixture.hpp"
@@ -99,83 +100,64 @@ std::string Heading(bool english) {
   return s;
 }
 
+// The full form: sums of squares, the F criterion, and a block design.
 TEST(PermutationManovaReport, FullFormInBothLanguages) {
-  for (bool english : {true, false}) {
-    ThreeFactors t;
-    t.m.in.language = english ? 0 : 1;
-    RandomizationTestManova test(&t.m.in);
-    const std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, t.m.in.unitLabels, 4); });
-    const std::string between = english ? "Between groups        \t" : "Entre grupos          \t";
-    const std::string factor = english ? "\nFactor " : "\nFator ";
-    std::string expected = Heading(english);
-    expected += english ? "\n\nSource of variation   \tSum of squares(Q)   \t P(QbNULL>=Qb)\n"
-                        : "\n\nFonte de variacao     \tSoma de quadrados(Q)\t P(QbNULL>=Qb)\n";
-    expected += kShort + "\n" + factor + "A: \n" + between + "               2.401\t1\n";
-    expected += english ? "   Contrasts:         \n" : "   Contrastes:        \n";
-    expected += " 1 -1                 \t               2.401\t\t1\n";
-    expected += kShort + "\n" + factor + "B: \n" + between + "               6.941\t1\n";
-    expected += kShort + "\n" + factor + "C: \n" + between + "               49.79\t1\n";
-    expected += kShort + "\nA         x B        \t               23.91\t1\n";
-    expected += kShort + "\nA         x C        \t               6.706\t1\n";
-    expected += kShort + "\nB         x C        \t               4.741\t1\n";
-    expected += kShort + "\nA         x B         x C        \t        34.53\t1\n";
-    expected += kShort + "\n" + between + "                 129\t1\n";
-    expected += english ? "Within groups         \t               108.8\n" : "Dentro de grupos      \t               108.8\n";
-    expected += kShort + "\nTotal                 \t               237.8\n";
-    EXPECT_EQ(text, expected) << (english ? "English" : "Portuguese");
-  }
-}
-
-TEST(PermutationManovaReport, FCriterionInBothLanguages) {
-  for (bool english : {true, false}) {
-    ThreeFactors t;
-    t.m.in.language = english ? 0 : 1;
-    t.m.in.fCriterion = true;
-    RandomizationTestManova test(&t.m.in);
-    const std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, t.m.in.unitLabels, 4); });
-    const std::string between = english ? "Between groups        \t" : "Entre grupos          \t";
-    const std::string factor = english ? "Factor " : "Fator ";
-    std::string expected = Heading(english);
-    expected += english ? "\n\nSource of variation   \tSum of squares(Q)   \t     F=Qb/Qw\t P(FNULL>=F)\n"
-                        : "\n\nFonte de variacao     \tSoma de quadrados(Q)\t     F=Qb/Qw\t P(FNULL>=F)\n";
-    expected += kShort + "\n" + factor + "A:\n" + between + "               2.401\t     0.02207\t1\n";
-    expected += english ? "   Contrasts:         \n" : "   Contrastes:        \n";
-    expected += " 1 -1                 \t               2.401\t      0.0102\t1\n";
-    expected += kShort + "\n" + factor + "B:\n" + between + "               6.941\t     0.06381\t1\n";
-    expected += kShort + "\n" + factor + "C:\n" + between + "               49.79\t      0.4577\t1\n";
-    expected += kShort + "\nA         x B        \t               23.91\t      0.2198\t1\n";
-    expected += kShort + "\nA         x C        \t               6.706\t     0.06165\t1\n";
-    expected += kShort + "\nB         x C        \t               4.741\t     0.04359\t1\n";
-    expected += kShort + "\nA         x B         x C        \t        34.53\t   0.3174\t1\n";
-    expected += kShort + "\n" + between + "                 129\t       1.186\t1\n";
-    expected += english ? "Within groups         \t               108.8\n" : "Dentro de grupos      \t               108.8\n";
-    expected += kShort + "\nTotal                 \t               237.8\n";
-    EXPECT_EQ(text, expected) << (english ? "English" : "Portuguese");
-  }
-}
-
-TEST(PermutationManovaReport, BlockDesignLeavesOutTheBlockFactorsTests) {
-  for (bool english : {true, false}) {
-    ThreeFactors t;
-    t.m.in.language = english ? 0 : 1;
-    t.m.in.blockDesign = true;
-    RandomizationTestManova test(&t.m.in);
-    const std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, t.m.in.unitLabels, 4); });
-    const std::string between = english ? "Between groups        \t" : "Entre grupos          \t";
-    const std::string factor = english ? "\nFactor " : "\nFator ";
-    std::string expected = Heading(english);
-    expected += english ? "\n\nSource of variation   \tSum of squares(Q)   \t P(QbNULL>=Qb)\n"
-                        : "\n\nFonte de variacao     \tSoma de quadrados(Q)\t P(QbNULL>=Qb)\n";
-    expected += kShort + "\n" + factor + "A: \n" + between + "               2.401\t\n";
-    expected += english ? "   Contrasts:         \n" : "   Contrastes:        \n";
-    expected += " 1 -1                 \t               2.401\n";
-    expected += kShort + "\n" + factor + "B: \n" + between + "               6.941\t1\n";
-    expected += kShort + "\n" + factor + "C: \n" + between + "               49.79\t1\n";
-    expected += kShort + "\nB         x C        \t               4.741\t1\n";
-    expected += english ? "Within groups         \t               173.9\n" : "Dentro de grupos      \t               173.9\n";
-    expected += kShort + "\nTotal                 \t               237.8\n";
-    EXPECT_EQ(text, expected) << (english ? "English" : "Portuguese");
-  }
+  struct Case {
+    const char* what;
+    bool fCriterion, blockDesign;
+    // Lines after the heading, with B for the "Between groups" text, F for
+    // "Factor"/"Fator", C for the contrasts text and W for "Within groups".
+    std::vector<std::string> lines;
+  };
+  const std::string S = kShort + "\n";
+  const std::vector<Case> cases = {
+      {"sums of squares", false, false,
+       {"\n\n#SRC\t#SSQ\t P(QbNULL>=Qb)\n", S, "\nF A: \n", "B               2.401\t1\n", "C",
+        " 1 -1                 \t               2.401\t\t1\n", S, "\nF B: \n", "B               6.941\t1\n", S,
+        "\nF C: \n", "B               49.79\t1\n", S, "A         x B        \t               23.91\t1\n", S,
+        "A         x C        \t               6.706\t1\n", S, "B         x C        \t               4.741\t1\n", S,
+        "A         x B         x C        \t        34.53\t1\n", S, "B                 129\t1\n",
+        "W               108.8\n", S, "Total                 \t               237.8\n"}},
+      {"F criterion", true, false,
+       {"\n\n#SRC\t#SSQ\t     F=Qb/Qw\t P(FNULL>=F)\n", S, "F A:\n", "B               2.401\t     0.02207\t1\n",
+        "C", " 1 -1                 \t               2.401\t      0.0102\t1\n", S, "F B:\n",
+        "B               6.941\t     0.06381\t1\n", S, "F C:\n", "B               49.79\t      0.4577\t1\n", S,
+        "A         x B        \t               23.91\t      0.2198\t1\n", S,
+        "A         x C        \t               6.706\t     0.06165\t1\n", S,
+        "B         x C        \t               4.741\t     0.04359\t1\n", S,
+        "A         x B         x C        \t        34.53\t   0.3174\t1\n", S, "B                 129\t       1.186\t1\n",
+        "W               108.8\n", S, "Total                 \t               237.8\n"}},
+      {"block design", false, true,
+       {"\n\n#SRC\t#SSQ\t P(QbNULL>=Qb)\n", S, "\nF A: \n", "B               2.401\t\n", "C",
+        " 1 -1                 \t               2.401\n", S, "\nF B: \n", "B               6.941\t1\n", S, "\nF C: \n",
+        "B               49.79\t1\n", S, "B         x C        \t               4.741\t1\n", "W               173.9\n", S,
+        "Total                 \t               237.8\n"}},
+  };
+  for (const auto& c : cases)
+    for (bool english : {true, false}) {
+      ThreeFactors t;
+      t.m.in.language = english ? 0 : 1;
+      t.m.in.fCriterion = c.fCriterion;
+      t.m.in.blockDesign = c.blockDesign;
+      RandomizationTestManova test(&t.m.in);
+      const std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, t.m.in.unitLabels, 4); });
+      std::string expected = Heading(english);
+      for (std::string line : c.lines) {
+        auto put = [&](const std::string& key, const char* en, const char* pt) {
+          const std::size_t at = line.find(key);
+          if (at != std::string::npos) line.replace(at, key.size(), english ? en : pt);
+        };
+        put("#SRC", "Source of variation   ", "Fonte de variacao     ");
+        put("#SSQ", "Sum of squares(Q)   ", "Soma de quadrados(Q)");
+        if (line == "C") line = english ? "   Contrasts:         \n" : "   Contrastes:        \n";
+        if (line.rfind("F ", 0) == 0 || line.rfind("\nF ", 0) == 0) put("F ", "Factor ", "Fator ");
+        if (line.rfind("B ", 0) == 0 && line.find(" x ") == std::string::npos)
+          line.replace(0, 1, english ? "Between groups        \t" : "Entre grupos          \t");
+        if (line.rfind("W ", 0) == 0) line.replace(0, 1, english ? "Within groups         \t" : "Dentro de grupos      \t");
+        expected += line;
+      }
+      EXPECT_EQ(text, expected) << c.what << (english ? " English" : " Portuguese");
+    }
 }
 
 TEST(PermutationManovaReport, StatisticChoiceFormInBothLanguages) {

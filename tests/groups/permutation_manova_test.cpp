@@ -379,6 +379,23 @@ TEST(PermutationManova, ContrastsAgreeWithTheirSidesAndTheFCriterion) {
   EXPECT_NEAR(t.contrastResults[0][0][0], t.stats[0][0], 1e-12);
   EXPECT_NEAR(t.contrastResults[0][0][0] + t.contrastResults[0][0][2], t.stats[3][3], 1e-12);
   EXPECT_GT(t.contrastResults[0][0][1], 1.0 / 99);
+  // The set-by-set members: plain (upper half), through a list, and on a
+  // float copy of the matrix (integer squares: exact in float).
+  const int identity[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  OwnedMatrix<float> single(8, 8);
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) single[i][j] = static_cast<float>(two.d[i][j] * two.d[i][j]);
+  double within = 0;
+  EXPECT_EQ(t.GrContrastSS(8, two.d.get(), t.contrastMasks[0][0], t.allUnits, &within), t.contrastResults[0][0][0]);
+  EXPECT_EQ(within, t.contrastResults[0][0][2]);
+  EXPECT_EQ(t.GrContrastSS(8, two.d.get(), t.contrastMasks[0][0], t.allUnits, &within, const_cast<int*>(identity)),
+            t.contrastResults[0][0][0]);
+  t.squared = true;  // the float copy holds squares
+  EXPECT_NEAR(t.GrContrastSS(8, single.get(), t.contrastMasks[0][0], t.allUnits, &within), t.stats[0][0], 1e-9);
+  EXPECT_NEAR(t.GrContrastSS(8, single.get(), t.contrastMasks[0][0], t.allUnits, &within, const_cast<int*>(identity)),
+              t.stats[0][0], 1e-9);
+  EXPECT_NEAR(t.WithinGrSqDissim(8, single.get(), t.allUnits, t.allUnits, true), 170.875, 1e-9);
+  t.squared = false;
   two.in.fCriterion = true;
   RandomizationTestManova f(&two.in);
   EXPECT_NEAR(f.contrastResults[0][0][0], t.contrastResults[0][0][0] / t.contrastResults[0][0][2], 1e-12);
