@@ -22,17 +22,23 @@ using gtest_groups::TwoByTwoByTwo;
 const std::string kRule(79, '-');
 const std::string kShort(78, '-');
 
-template <class Write>
-std::string Capture(Write write) {
-  std::FILE* f = std::tmpfile();
-  EXPECT_NE(f, nullptr);
-  write(f);
+// Everything written to f; closes it.
+std::string ReadBack(std::FILE* f) {
   std::rewind(f);
   std::string text;
   char buffer[4096];
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
   std::fclose(f);
+  return text;
+}
+
+template <class Write>
+std::string Capture(Write write) {
+  std::FILE* f = std::tmpfile();
+  EXPECT_NE(f, nullptr);
+  write(f);
+  const std::string text = ReadBack(f);
   // Masks: the date line ("Mon Dec 14 13:50:28 2026") and the elapsed seconds.
   std::string masked;
   std::size_t start = 0;
@@ -251,12 +257,7 @@ TEST(PermutationManovaReport, ReportsOfEveryPermutationLeaveTheResultsAsTheyWere
     }
   EXPECT_EQ(t.Qw, plain.Qw);
   EXPECT_EQ(t.otherInteractions, plain.otherInteractions);
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-  std::fclose(f);
+  const std::string text = ReadBack(f);
   for (int p = 1; p <= 5; ++p)
     EXPECT_NE(text.find("INTERMEDIATE RESULTS Permutation " + std::to_string(p) + "\n"), std::string::npos) << p;
   EXPECT_EQ(text.find("INTERMEDIATE RESULTS Permutation 6"), std::string::npos);
