@@ -128,6 +128,16 @@ TEST(PermutationManova, NotComputableStatisticsGetNotANumber) {
   EXPECT_TRUE(std::isnan(t.probs[0][0]));
   RandomizationTestManova a(&four.in, 4);
   EXPECT_TRUE(std::isnan(a.probs[0][0]));
+  // A permuted value that cannot be computed counts as reaching the observed
+  // one. MRPP of groups {1,2}{3,4} is 1.5, of {1,3}{2,4} 4.5, of {1,4}{2,3}
+  // NaN (d14 missing): each arrangement a third of the permutations, so
+  // p = 2/3 (1/3 if NaN never counted).
+  auto mrpp = FourObjects();
+  mrpp.d[0][3] = mrpp.d[3][0] = kNaN;
+  mrpp.in.nIterations = 6000;
+  RandomizationTestManova m(&mrpp.in, 3);
+  EXPECT_NEAR(m.stats[0][0], 1.5, 1e-15);
+  EXPECT_NEAR(m.probs[0][0], 2.0 / 3, 0.02);
   // F_SUM with a single group divides by g - 1 = 0.
   ManovaDesign single({{1}, {2}, {3}, {5}}, {{1, 1, 1, 1}});
   single.in.nIterations = 10;
