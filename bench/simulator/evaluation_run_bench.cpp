@@ -18,7 +18,7 @@
 #include "numeric/random.hpp"
 #include "simulator/assembly.hpp"
 #include "simulator/generation.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
 #include "simulator/settings.hpp"

@@ -6,6 +6,7 @@
 // time per subset.
 #include "traitrank/alpha_beta_divergence.hpp"
 #include "trait_search_session.hpp"
+#include "ui/ranking_dispatch.hpp"  // the searches on the session
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "trait_search_session.hpp"
+#include "ui/ranking_dispatch.hpp"  // the searches on the session
 #include "traitrank/phylogenetic_criteria.hpp"
 
 namespace {

@@ -4,6 +4,7 @@
 // (trait_search_session.hpp). The counters give the time per subset.
 #include "traitrank/convergence_divergence.hpp"
 #include "trait_search_session.hpp"
+#include "ui/ranking_dispatch.hpp"  // the searches on the session
 
 namespace {
 

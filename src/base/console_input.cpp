@@ -1,11 +1,14 @@
 #include "base/console_input.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "base/console.hpp"
 #include "base/file_access.hpp"
@@ -15,6 +18,25 @@
 namespace {
 
 const char* NameOf(const InputStream& s, const char* name) { return name ? name : s.Name().c_str(); }
+
+// The most of a refused word that a message shows.
+constexpr std::size_t kShownWord = 80;
+
+// Reads on to the end of the current line (its newline included); the end of
+// input stops it, for the next read to meet.
+void DropRestOfLine(InputStream& s) {
+  for (int c = s.Get(); c != EOF && c != '\n'; c = s.Get()) {
+  }
+}
+
+// ScanWholeNumber for an int: a range is narrowed to the values of int.
+int ScanInt(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
+  if (accepted && accepted[0] == '-') {
+    lowest = std::max(lowest, static_cast<double>(INT_MIN));
+    highest = std::min(highest, static_cast<double>(INT_MAX));
+  }
+  return static_cast<int>(ScanWholeNumber(s, name, accepted, lowest, highest));
+}
 
 bool InLetterList(const char* accepted, int lower) {
   for (const char* p = accepted; *p; ++p) {
@@ -106,11 +128,12 @@ int AskSource() {
   return c;
 }
 
-// Reads a file name from the keyboard; end of input raises code 2.
-std::string AskFileName() {
+// Reads a file name from the keyboard and opens it; empty when it is refused
+// or does not open (its message printed). End of input raises code 2.
+std::optional<InputStream> AskFileAndOpen() {
   std::string name;
-  if (!ScanString(StandardInput(), 41, name, nullptr, false, "keyboard")) throw RecoveryError(kRecoverEndOfFile);
-  return name;
+  if (!ScanFileName(StandardInput(), name, kMaxPathLength, "keyboard")) return std::nullopt;
+  return OpenInputFile(name);
 }
 
 bool Confirmed() {
@@ -140,6 +163,7 @@ int ScanChar(InputStream& s, const char* accepted, const char* name) {
     Bell();
     std::fprintf(stderr, "\nIncorrect input = %c. Reenter.\n", lower);
     std::fprintf(stderr, "Accepted input: %s\n", accepted);
+    DropRestOfLine(s);
   }
 }
 
@@ -166,10 +190,17 @@ int ScanCharDef(const char* accepted) {
 }
 
 double ScanNumber(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
+  const std::optional<double> x = ScanNumberOrEnd(s, name, accepted, lowest, highest);
+  if (!x) throw RecoveryError(kRecoverEndOfFile);
+  return *x;
+}
+
+std::optional<double> ScanNumberOrEnd(InputStream& s, const char* name, const char* accepted, double lowest,
+                                      double highest) {
   const bool isRange = accepted && accepted[0] == '-';
   for (;;) {
     double x = 0;
-    if (!freadck1(s, "%lf", &x, NameOf(s, name))) throw RecoveryError(kRecoverEndOfFile);
+    if (!freadck1(s, "%lf", &x, NameOf(s, name))) return std::nullopt;
     if (!accepted || !*accepted) return x;
     if (isRange ? (lowest <= x && x <= highest) : InNumberList(accepted, x)) return x;
     Bell();
@@ -186,6 +217,82 @@ double ReadNumberIn(const char* format, const char* accepted, double lowest, dou
   return x;
 }
 
+long long ScanWholeNumber(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
+  const bool hasList = accepted && *accepted;
+  const bool isRange = !hasList || accepted[0] == '-';
+  if (!hasList) {
+    lowest = INT_MIN;
+    highest = INT_MAX;
+  }
+  for (;;) {
+    std::string word;
+    if (!freadck1(s, "%s", &word, NameOf(s, name))) throw RecoveryError(kRecoverEndOfFile);
+    const std::optional<long long> v = ParseWholeNumber(word);
+    if (v) {
+      const double x = static_cast<double>(*v);
+      if (isRange ? (lowest <= x && x <= highest) : InNumberList(accepted, x)) return *v;
+    }
+    Bell();
+    if (v) std::fprintf(stderr, "\nIncorrect input = %g. Reenter.\n", static_cast<double>(*v));
+    else std::fprintf(stderr, "\nIncorrect input = %s. Reenter.\n", std::string(CutAtCharacter(word, kShownWord)).c_str());
+    if (!hasList) std::fprintf(stderr, "Accepted input: %.0f to %.0f\n", lowest, highest);
+    else if (isRange) std::fprintf(stderr, "Accepted input: %g to %g\n", lowest, highest);
+    else std::fprintf(stderr, "Accepted input: %s\n", accepted);
+    DropRestOfLine(s);
+  }
+}
+
+long long ReadWholeNumberIn(const char* format, const char* accepted, double lowest, double highest) {
+  FlushConsole();
+  const long long x = ScanWholeNumber(*in, "input", accepted, lowest, highest);
+  if (EchoToMacro() && format) EchoNumber(format, static_cast<double>(x));
+  return x;
+}
+
+int ReadIntIn(const char* format, const char* accepted, double lowest, double highest) {
+  FlushConsole();
+  const int x = ScanInt(*in, "input", accepted, lowest, highest);
+  if (EchoToMacro() && format) EchoNumber(format, x);
+  return x;
+}
+
+bool ScanFileName(InputStream& s, std::string& fileName, std::size_t maxLength, const char* name) {
+  fileName.clear();
+  int c;
+  do c = s.Get();
+  while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+  if (c == EOF) {
+    std::fprintf(stderr, "\nfile %s ", NameOf(s, name));
+    Bell();
+    throw RecoveryError(kRecoverEndOfFile);
+  }
+  std::size_t length = 0;
+  for (; c != EOF && c != '\t' && c != '\n' && c != '\r'; c = s.Get()) {
+    if (length++ < maxLength) fileName.push_back(static_cast<char>(c));
+  }
+  if (length > maxLength) {
+    Bell();
+    std::fprintf(stderr, "\nFile name too long: at most %zu characters. Reenter.\n", maxLength);
+    fileName.clear();
+    return false;
+  }
+  std::error_code error;
+  if (std::filesystem::is_directory(fileName, error)) {
+    Bell();
+    std::fprintf(stderr, "\n%s is a folder. Reenter.\n", fileName.c_str());
+    fileName.clear();
+    return false;
+  }
+  return true;
+}
+
+bool ReadFileNameIn(std::string& fileName, std::size_t maxLength) {
+  FlushConsole();
+  if (!ScanFileName(*in, fileName, maxLength, "input")) return false;
+  if (EchoToMacro()) std::fprintf(outm, "%s\n", fileName.c_str());
+  return true;
+}
+
 bool ScanString(InputStream& s, int n, std::string& destination, const char* accepted, bool caseSensitive,
                 const char* name) {
   std::string word;
@@ -193,7 +300,7 @@ bool ScanString(InputStream& s, int n, std::string& destination, const char* acc
     destination.clear();
     return false;
   }
-  destination.assign(word, 0, n > 0 ? static_cast<std::size_t>(n) : 0);
+  destination = CutAtCharacter(word, n > 0 ? static_cast<std::size_t>(n) : 0);
   if (!accepted || !*accepted) return true;
   if (MatchesWordList(word, accepted, caseSensitive)) return true;
   Bell();
@@ -227,14 +334,14 @@ int ReadLongInput(int n, int maxLength, std::string* labels, const char* descrip
     FlushConsole();
     if (AskSource() == 'f') {
       std::fprintf(stdout, "Enter name of file containing the labels: ");
-      std::optional<InputStream> file = OpenInputFile(AskFileName());
+      std::optional<InputStream> file = AskFileAndOpen();
       if (!file) {
         std::fprintf(stdout, "\n");
         continue;
       }
       int read = 0;
       std::string word;
-      while (read < n && freadck1(*file, "%s", &word)) labels[read++].assign(word, 0, keep);
+      while (read < n && freadck1(*file, "%s", &word)) labels[read++] = CutAtCharacter(word, keep);
       for (int i = read; i < n; ++i) labels[i] = read > 0 ? labels[read - 1] : std::string();
       file.reset();
       std::fprintf(stdout, "%s:\t", description);
@@ -263,17 +370,25 @@ int ReadLongInput(int n, int* values, const char* description, const char* accep
     bool restart = false;
     if (AskSource() == 'f') {
       std::fprintf(stdout, "Enter name of file containing %s: ", description);
-      std::optional<InputStream> file = OpenInputFile(AskFileName());
+      std::optional<InputStream> file = AskFileAndOpen();
       if (!file) {
         std::fprintf(stdout, "\n");
         continue;
       }
       const std::string fileName = file->Name();
-      for (int i = 0; i < n && !restart; ++i) {
-        values[i] = ToIntOrFail(ScanNumber(*file, fileName.c_str(), accepted, lowest, highest), fileName.c_str());
-        restart = values[i] == -1;
+      int read = 0;
+      for (; read < n && !restart; ++read) {
+        const std::optional<double> x = ScanNumberOrEnd(*file, fileName.c_str(), accepted, lowest, highest);
+        if (!x) break;
+        values[read] = ToIntOrFail(*x, fileName.c_str());
+        restart = values[read] == -1;
       }
       file.reset();
+      if (read < n && !restart) {
+        // A file that ends early is asked again, as the file name is.
+        std::fprintf(stderr, "File %s holds %d of the %d numbers needed.\n", fileName.c_str(), read, n);
+        continue;
+      }
       if (!restart) {
         std::fprintf(stdout, "%s:\t", description);
         for (int i = 0; i < n; ++i) std::fprintf(stdout, "%d\t", values[i]);
@@ -283,7 +398,7 @@ int ReadLongInput(int n, int* values, const char* description, const char* accep
       std::fprintf(out, "Enter %s: \t", description);
       FlushConsole();
       for (int i = 0; i < n && !restart; ++i) {
-        values[i] = ToIntOrFail(ScanNumber(*in, "keyboard", accepted, lowest, highest), "keyboard");
+        values[i] = ScanInt(*in, "keyboard", accepted, lowest, highest);
         restart = values[i] == -1;
       }
     }

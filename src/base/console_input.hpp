@@ -15,6 +15,8 @@
 // accepted answers are echoed to `outm` (console.hpp).
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "base/input_stream.hpp"
@@ -22,6 +24,8 @@
 // The next accepted letter, in lower case. A blank or a control character is
 // skipped; without a list (null or empty) the first character other than a
 // blank, tab or newline is returned. Leaves the rest of the line unread.
+// A refused character is answered once for its line: the rest of that line
+// is dropped and reading goes on with the next line.
 // End of input: "\nfile %s " with the name (null: the stream's name), code 2.
 int ScanChar(InputStream& s, const char* accepted, const char* name);
 // ScanChar on `in` with the name "input", echoed "%c\n" to the macro.
@@ -35,14 +39,50 @@ int ScanCharDef(const char* accepted);
 // message of freadck1, then code 2.
 double ScanNumber(InputStream& s, const char* name, const char* accepted = nullptr, double lowest = 0,
                   double highest = 0);
+// ScanNumber that returns nothing at the end of input, after freadck1's
+// message, instead of raising code 2.
+std::optional<double> ScanNumberOrEnd(InputStream& s, const char* name, const char* accepted = nullptr,
+                                      double lowest = 0, double highest = 0);
 // ScanNumber on `in` with the name "input". The macro echo writes the number
 // with `format`, converted by the format's first letter among d (int), u
 // (unsigned), f (through float), g or l (double). The double is returned as
-// read; convert it with ToIntOrFail (file_access.hpp) where an int is wanted.
+// read: prompts for real numbers. A whole number is asked with ReadIntIn or
+// ReadWholeNumberIn.
 double ReadNumberIn(const char* format, const char* accepted = nullptr, double lowest = 0, double highest = 0);
 
-// One blank-delimited word; at most n characters of it are kept in
-// destination. With a "/"-separated list (compared exactly when caseSensitive,
+// A whole number typed at a prompt: the next blank-delimited word must be
+// wholly an optional sign and decimal digits ("12.7", "0x0C", "12abc" and
+// "1e3" are refused as they stand, never read as 12 or 1) and accepted by
+// the list or range; without a list any value of int is accepted. A refused
+// word gets the bell and the two refusal messages (the word itself with
+// "%s" when it is no whole number, the number with "%g" otherwise), the
+// rest of its line is dropped, and the next word is read. End of input: the
+// message of freadck1, code 2.
+long long ScanWholeNumber(InputStream& s, const char* name, const char* accepted = nullptr, double lowest = 0,
+                          double highest = 0);
+// ScanWholeNumber on `in` with the name "input", echoed to the macro as
+// ReadNumberIn echoes.
+long long ReadWholeNumberIn(const char* format, const char* accepted = nullptr, double lowest = 0,
+                            double highest = 0);
+// ReadWholeNumberIn for an int: a range is narrowed to the values of int.
+int ReadIntIn(const char* format, const char* accepted = nullptr, double lowest = 0, double highest = 0);
+
+// The longest file name the system takes (its path length less the terminator).
+inline constexpr std::size_t kMaxPathLength = 4095;
+// A file name typed at a prompt, read whole from one line (leading blanks,
+// tabs and line ends skipped; a tab, carriage return or newline ends it) and
+// never cut. A name longer than maxLength (the field that will hold it) is
+// refused with "\nFile name too long: at most %zu characters. Reenter.\n",
+// and a folder with "\n%s is a folder. Reenter.\n" (stderr, the bell on
+// stdout): false, and the caller asks again. An accepted name is echoed
+// with a newline to the macro when read from `in`. End of input before a
+// character: "\nfile %s " with the name, the bell, code 2.
+bool ScanFileName(InputStream& s, std::string& fileName, std::size_t maxLength, const char* name);
+// ScanFileName on `in` with the name "input".
+bool ReadFileNameIn(std::string& fileName, std::size_t maxLength = kMaxPathLength);
+
+// One blank-delimited word; at most n bytes of it are kept in destination,
+// cut between letters (CutAtCharacter). With a "/"-separated list (compared exactly when caseSensitive,
 // else as StrCmp does) a word outside it is refused: bell, messages,
 // destination emptied, false. End of input: the message of freadck1,
 // destination emptied, false.
@@ -56,11 +96,14 @@ void ReadStringIn(const char* format, std::string& destination);
 // with a newline to the macro.
 void ReadLineIn(std::string& destination, int n);
 
-// n labels of at most maxLength characters each, typed or read from a file,
+// n labels of at most maxLength bytes each (cut between letters), typed or read from a file,
 // until the user confirms them. A file with fewer than n words repeats the
 // last word read (an empty file gives empty labels). Returns 1.
 int ReadLongInput(int n, int maxLength, std::string* labels, const char* description);
-// n integers, typed (name "keyboard") or read from a file, each accepted as
-// ScanNumber accepts it; a value -1 starts the entry again. Returns 1.
+// n integers, typed (name "keyboard"; each a whole number as ScanWholeNumber
+// takes it) or read from a file (as ScanNumber reads it, a value beyond int
+// being a failed read); a value -1 starts the entry again. A file that ends
+// before n numbers: freadck1's message, "File %s holds %d of the %d numbers
+// needed.\n" on stderr, and the entry starts again. Returns 1.
 int ReadLongInput(int n, int* values, const char* description, const char* accepted, double lowest = 0,
                   double highest = 0);

@@ -1,5 +1,6 @@
 #include "base/file_access.hpp"
 
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -413,6 +414,36 @@ int ToIntOrFail(double x, const char* name) {
   return static_cast<int>(t);
 }
 
+std::string_view CutAtCharacter(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t n = maxBytes;
+  // text[n] is the first byte cut off: a continuation byte means the letter
+  // began before the cut, so the cut moves to its first byte.
+  for (int back = 0; back < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++back) --n;
+  // Backing up must end on the first byte of a sequence; otherwise the text
+  // is not UTF-8 there and is cut where asked.
+  if (n < maxBytes && static_cast<unsigned char>(text[n]) < 0xC0) n = maxBytes;
+  return text.substr(0, n);
+}
+
+std::optional<long long> ParseWholeNumber(std::string_view text) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+  if (i == text.size()) return std::nullopt;
+  unsigned long long v = 0;
+  const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (v > (limit - digit) / 10) return std::nullopt;
+    v = v * 10 + digit;
+  }
+  if (negative) return v == 9223372036854775808ULL ? LLONG_MIN : -static_cast<long long>(v);
+  return static_cast<long long>(v);
+}
+
 void trimString(std::string& text) {
   std::size_t w = 0;
   for (std::size_t r = 0; r < text.size(); ++r) {
@@ -457,3 +488,11 @@ void StrToUpper(char* text) {
 }
 
 void MemoryCheck() {}
+
+void CloseChecked(std::FILE* fp) {
+  if (!fp) return;
+  const bool failed = std::fflush(fp) != 0 || std::ferror(fp) != 0;
+  if (std::fclose(fp) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+}
+
+void CloseChecked(UniqueFile& file) { CloseChecked(file.release()); }

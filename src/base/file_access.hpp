@@ -30,6 +30,13 @@ struct FileCloser {
 };
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// The checked close of a report or data file that was written: the file is
+// flushed and closed, and a write or close that failed raises recovery code
+// 3 (kRecoverFailToPrint) after the file is closed. A null file does
+// nothing; the UniqueFile form releases the file first.
+void CloseChecked(std::FILE* fp);
+void CloseChecked(UniqueFile& file);
+
 // Opens prefix + name (the name alone when prefix is null) with mode. On
 // failure writes "\ncan't open %s \n" with the composed name on stderr, rings
 // the bell on stdout and returns nullptr.
@@ -69,6 +76,16 @@ void freadlineckTEMP(InputStream& s, int n, std::string& destination, const char
 // x truncated toward zero; NaN or a value outside int is a failed read of
 // `name`: "\nfile %s ", the bell, code 2.
 int ToIntOrFail(double x, const char* name);
+
+// The longest prefix of text of at most maxBytes bytes that does not end
+// inside a UTF-8 sequence: names and labels are cut between letters, never
+// inside one (text that is not UTF-8 there is cut where asked).
+std::string_view CutAtCharacter(std::string_view text, std::size_t maxBytes);
+
+// A whole number written as an optional sign and decimal digits and nothing
+// else ("12", "-3", "+7"); nothing for any other text ("12.7", "0x0C",
+// "12abc", "1e3", "") and for a value beyond long long.
+std::optional<long long> ParseWholeNumber(std::string_view text);
 
 // Runs of blanks shrink to one blank and trailing blanks disappear; a single
 // leading blank stays.

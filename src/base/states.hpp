@@ -14,3 +14,9 @@ int CountStates(int n, const T* values);
 // 0 included (states needs room for as many entries as the count, at most n).
 template <std::floating_point T>
 int CountStates(int n, const T* values, int* states);
+
+// The range of each type-3 trait of B (nOTUs rows by nTraits columns) over
+// its present values (-999 skipped, NaN skipped): greatest minus least, 0
+// with fewer than two present values. Other traits' ranges are left as they
+// are.
+void RangeStates(int nTraits, int nOTUs, float** B, const int* types, float* ranges);

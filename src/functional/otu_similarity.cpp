@@ -8,7 +8,6 @@
 #include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "resemblance/gower.hpp"
-#include "session/globals.hpp"
 
 template <class T>
 PartialSimilarityArray<T>::PartialSimilarityArray(int nOTU, int nTraits)
@@ -43,8 +42,8 @@ constexpr int kSelected = 1;
 // OTUs (ordinal ranking acts on it, never on B); a float work matrix receives
 // the partials of one trait (they are rounded to float precision anyway).
 template <class T>
-void PartialsFromTransposed(int nTraits, int nOTU, float** Bt, PartialSimilarityArray<T>& P, int* types,
-                            float* ranges, float* weights, int doubleAbsence) {
+void PartialsFromTransposed(int nTraits, int nOTU, float** Bt, PartialSimilarityArray<T>& P, const int* types,
+                            const float* ranges, const float* weights, int doubleAbsence) {
   nOTU = std::min(nOTU, P.otus());
   nTraits = std::min(nTraits, P.traits());
   OwnedMatrix<float> work(nOTU, nOTU);
@@ -59,8 +58,8 @@ void PartialsFromTransposed(int nTraits, int nOTU, float** Bt, PartialSimilarity
 }
 
 template <class T>
-void PartialT(int nTraits, float** B, int nOTU, PartialSimilarityArray<T>& P, int* types, float* ranges,
-              float* weights, int doubleAbsence) {
+void PartialT(int nTraits, float** B, int nOTU, PartialSimilarityArray<T>& P, const int* types,
+              const float* ranges, const float* weights, int doubleAbsence) {
   OwnedMatrix<float> Bt(nTraits, nOTU);
   for (int i = 0; i < nOTU; ++i) {
     HandleEventInfoWhere("gower_similarityPartial");
@@ -101,31 +100,23 @@ void AverageFlagsT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S*
 
 }  // namespace
 
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                             float* ranges, float* weights, int doubleAbsence) {
+void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, const int* types,
+                             const float* ranges, const float* weights, int doubleAbsence) {
   PartialT(nTraits, B, nOTU, P, types, ranges, weights, doubleAbsence);
 }
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, int* types,
-                             float* ranges, float* weights, int doubleAbsence) {
+void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, const int* types,
+                             const float* ranges, const float* weights, int doubleAbsence) {
   PartialT(nTraits, B, nOTU, P, types, ranges, weights, doubleAbsence);
-}
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                             float* ranges, float* weights) {
-  PartialT(nTraits, B, nOTU, P, types, ranges, weights, countDoubleAbsence);
-}
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, int* types,
-                             float* ranges, float* weights) {
-  PartialT(nTraits, B, nOTU, P, types, ranges, weights, countDoubleAbsence);
 }
 
 void gower_similarityPartial_OLD(int nTraits, char** codes, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                                 float* ranges, float* weights) {
+                                 float* ranges, float* weights, int doubleAbsence) {
   OwnedMatrix<float> Bt(nTraits, nOTU);
   for (int i = 0; i < nOTU; ++i) {
     HandleEventInfoWhere("gower_similarityPartial");
     for (int j = 0; j < nTraits; ++j) Bt[j][i] = StateCodeValue(codes[i], j);
   }
-  PartialsFromTransposed(nTraits, nOTU, Bt.get(), P, types, ranges, weights, countDoubleAbsence);
+  PartialsFromTransposed(nTraits, nOTU, Bt.get(), P, types, ranges, weights, doubleAbsence);
 }
 
 void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<float>& P, float** S,

@@ -56,20 +56,16 @@ class PartialSimilarityArray {
   std::unique_ptr<T[], Release> cells_;
 };
 
-// Fills P from the trait matrix B (nOTU x nTraits). The binary double-absence
-// option is the preference countDoubleAbsence (1: 0 against 0 is a match,
-// 0: not compared), or `doubleAbsence` in the eight-argument members.
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                             float* ranges, float* weights);
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, int* types,
-                             float* ranges, float* weights);
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                             float* ranges, float* weights, int doubleAbsence);
-void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, int* types,
-                             float* ranges, float* weights, int doubleAbsence);
+// Fills P from the trait matrix B (nOTU x nTraits). `doubleAbsence` is the
+// binary double-absence option, the preference countDoubleAbsence (1: 0
+// against 0 is a match, 0: not compared).
+void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<float>& P, const int* types,
+                             const float* ranges, const float* weights, int doubleAbsence);
+void gower_similarityPartial(int nTraits, float** B, int nOTU, PartialSimilarityArray<double>& P, const int* types,
+                             const float* ranges, const float* weights, int doubleAbsence);
 // The same from state codes (nOTU strings).
 void gower_similarityPartial_OLD(int nTraits, char** codes, int nOTU, PartialSimilarityArray<float>& P, int* types,
-                                 float* ranges, float* weights);
+                                 float* ranges, float* weights, int doubleAbsence);
 
 // S[i][k] (k > i) = the mean of the partials of the traits with flags[j] == 1
 // that are not -999, summed and counted in double; -999 when there is none

@@ -1,5 +1,5 @@
 // The record through which a caller hands the joint permutation test
-// (functional/permutation_test.hpp) its sizes, matrices and options, and
+// (functional/joint_permutation.hpp) its sizes, matrices and options, and
 // receives the observed statistics, their probabilities and, on request,
 // copies of the community matrices the test builds. Two callers fill it: the
 // functional analysis (PFTs_ScalingUp) and the community assembly simulator.
@@ -23,6 +23,8 @@
 #pragma once
 
 #include <cstdio>
+
+#include "base/analysis_options.hpp"
 
 // Positions of the statistics in ro / prob (trait statistics) and in
 // roPhyl / probPhyl (phylogenetic statistics).
@@ -103,3 +105,53 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   double* Rf = nullptr;          // output with keepOutputs and phylogeny: Rao's Q from Sf
   std::FILE* rndDataFile = nullptr;  // open for writing when saveIntermediate is true
 };
+
+// What a caller hands the joint test, by name: the sizes and the matrices
+// (see the record's fields of the same names), and the options. Both callers
+// fill the record through JointTestRecord, so that every field is set in one
+// place.
+struct JointTestInputs {
+  int nTraits = 0, nOTU = 0, nTypes = 0, nTaxa = 0, nEnv = 0, nComm = 0, nPhylVar = 0;
+  int* traitSelection = nullptr;
+  float** B = nullptr;
+  float** Sb = nullptr;
+  float** phylVar = nullptr;
+  double** Sf = nullptr;
+  double** E = nullptr;
+  double** U = nullptr;
+  double** Q = nullptr;
+  double** P = nullptr;
+  double** W = nullptr;
+  double** DE = nullptr;
+  double** DY = nullptr;
+  double** DZ = nullptr;
+  double** Y = nullptr;
+  double** Z = nullptr;
+  int* nesting = nullptr;
+  // Outputs.
+  double** T = nullptr;
+  double** X = nullptr;
+  double* R = nullptr;
+  double* Rf = nullptr;
+  std::FILE* rndDataFile = nullptr;
+};
+
+struct JointTestOptions {
+  int iterations = 0;
+  CommunityResemblanceOption communityResemblance = CommunityResemblanceOption::kEuclidean;
+  CorrelationMeasure correlation = CorrelationMeasure::kMantel;
+  double overfitFactor = 0;
+  bool saveIntermediate = false;
+  bool weightedNullModel = false;
+  bool phylogeny = false;
+  bool SfIsDissimilarity = false;
+  bool sqrtRaoTraits = false;
+  bool sqrtRaoPhyl = false;
+  PermutationRestriction restriction = PermutationRestriction::kNone;
+  bool keepOutputs = false;
+  bool twoTailed = false;
+};
+
+// The record of the inputs and options; its statistics and probabilities
+// start at 0 until the test runs.
+PermTest_FunctionalPhyl_Correl_Input JointTestRecord(const JointTestInputs& inputs, const JointTestOptions& options);

@@ -251,9 +251,4 @@ std::FILE* OpenRandomDataFile(const std::string& name, const char* volume) {
   return f;
 }
 
-void CloseRandomDataFile(std::FILE* f) {
-  if (!f) return;
-  bool failed = std::ferror(f) != 0;
-  if (std::fclose(f) != 0) failed = true;
-  if (failed) RaiseRecovery(kRecoverFailToPrint);
-}
+void CloseRandomDataFile(std::FILE* f) { CloseChecked(f); }

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 
 // What the writers show: the record, the current (observed or permuted)
 // community matrices and resemblances, the permuted copies, the arrangement,

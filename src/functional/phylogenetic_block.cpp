@@ -1,27 +1,27 @@
 #include "functional/phylogenetic_block.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "base/printing.hpp"
 #include "base/progress.hpp"
-#include "functional/community_resemblance.hpp"
+#include "functional/phylogeny_composition.hpp"
 #include "functional/report_printing.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/gower.hpp"
 #include "resemblance/ordination.hpp"
 #include "resemblance/rao.hpp"
-#include "session/globals.hpp"
 
 namespace {
 
-bool PhylogenyUsable(int nOTU) {
-  if (nOTU < 1 || nTaxa < 1) return false;
-  if (phylogenyRese.rows() < nOTU || phylogenyRese.cols() < nOTU) return false;
-  if (partition_OTUs_Phyl.size() < nOTU) return false;
-  if (phylogenyMatrixType == 2) {
-    if (nClados < 1 || phylogenyData.rows() < nOTU || phylogenyData.cols() < nClados ||
-        phylogenyVarType.size() < nClados) {
+bool PhylogenyUsable(const PhylogenyView& f, int nOTU) {
+  if (nOTU < 1 || f.nTaxa < 1) return false;
+  if (!f.F.Covers(nOTU, nOTU)) return false;
+  if (static_cast<int>(f.taxa.size()) < nOTU) return false;
+  if (f.type == PhylogenyMatrixType::kNominalVariables) {
+    if (f.nVariables < 1 || !f.variables.Covers(nOTU, f.nVariables) ||
+        static_cast<int>(f.variableTypes.size()) < f.nVariables) {
       return false;
     }
   }
@@ -46,73 +46,78 @@ void PhylogeneticCoordinates(ScalingUpRun& run, double** Sf, bool dissimilar) {
 void PhylogeneticBlock(ScalingUpRun& run) {
   HandleEventInfoWhere("PhylogeneticBlock");
   std::FILE* fp = run.report;
+  const FunctionalSettings& s = *run.settings;
+  const PhylogenyView& f = run.data->phylogeny;
   const int nC = run.nComm, nO = run.nOTU;
-  if (!fp || !PhylogenyUsable(nO)) return;
-  const int type = phylogenyMatrixType;
-  const bool dissimilar = type != 1;
-  double** Sf = phylogenyRese.get();
+  if (!fp || !PhylogenyUsable(f, nO)) return;
+  const PhylogenyMatrixType type = f.type;
+  const bool dissimilar = type != PhylogenyMatrixType::kSimilarities;
+  const int nTaxa = f.nTaxa, nClados = f.nVariables;
+  double** Sf = f.F.get();
 
-  if (type == 2) GowerMVOpt(nO, nClados, phylogenyVarType.get(), phylogenyData.get(), Sf, nullptr, nullptr, 0);
+  if (type == PhylogenyMatrixType::kNominalVariables)
+    GowerMVOpt(nO, nClados, f.variableTypes.data(), f.variables.get(), Sf, nullptr, nullptr, 0);
 
   PhylogeneticCoordinates(run, Sf, dissimilar);
-  if (printDetail == 1) {
-    std::fprintf(fp, "\nPCoA scores based on the phylogenetic resemblance matrix with %d OTUs by %d ordination dimensions: \n",
-                 nO, run.nPhylogenyAxes);
-    PrintReportMatrix(fp, nO, run.nPhylogenyAxes, run.phylogenyScores.get());
+  if (s.printDetail) {
+    std::fprintf(
+        fp, "\nPCoA scores based on the phylogenetic resemblance matrix with %d OTUs by %d ordination dimensions: \n",
+        nO, run.nPhylogenyAxes);
+    PrintReportMatrix(fp, s.print, nO, run.nPhylogenyAxes, run.phylogenyScores.get());
   }
 
-  run.Q = OwnedMatrix<double>(nO, nTaxa);
-  if (fuzzyPhyl == 1) {
-    FuzzyBelonging(nO, nTaxa, Sf, partition_OTUs_Phyl.get(), run.Q.get(), dissimilar);
-  } else {
-    CrispBelonging(nO, nTaxa, partition_OTUs_Phyl.get(), run.Q.get());
-  }
-  run.P = OwnedMatrix<double>(nC, nTaxa);
-  MatrixProdMV(nC, nO, nO, nTaxa, run.W.get(), run.Q.get(), run.P.get());
+  PhylogenyCompositionRule rule;
+  rule.fuzzy = s.fuzzyTaxa;
+  rule.dissimilarities = dissimilar;
+  rule.skipMissing = true;
+  rule.reseOpt = OptionCode(s.communityResemblance);
+  PhylogenyComposition<double> composition;
+  BuildPhylogenyComposition(nC, nO, nTaxa, run.W.get(), Sf, f.taxa.data(), rule, composition);
+  run.Q = std::move(composition.Q);
+  run.P = std::move(composition.P);
+  run.DP = std::move(composition.DP);
   run.Rp = OwnedVector<double>(nC);
-  for (int i = 0; i < nC; ++i) run.Rp[i] = RaoIndex(nO, run.W[i], Sf, dissimilar, sqrtDissimOpt_RaoPhyl);
-  run.DP = OwnedMatrix<double>(nC, nC);
-  NominalReseNonHier(nC, nTaxa, run.P.get(), run.DP.get(), rese_opt);
+  for (int i = 0; i < nC; ++i) run.Rp[i] = RaoIndex(nO, run.W[i], Sf, dissimilar, s.sqrtRaoPhylogeny);
 
-  if (type == 2) {
+  if (type == PhylogenyMatrixType::kNominalVariables) {
     std::fprintf(fp, "\nVariable types in the phylogeny matrix with %d OTUs by %d phylogenetic variables: \n", nO,
                  nClados);
-    PrintVectorTab(fp, nClados, phylogenyVarType.get(), nullptr);
+    PrintVectorTab(fp, nClados, f.variableTypes.data(), nullptr);
   }
-  if (printDetail == 1) {
-    if (type == 1) {
+  if (s.printDetail) {
+    if (type == PhylogenyMatrixType::kSimilarities) {
       std::fprintf(fp, "\nSimilarity matrix, in the range 0-1, between %d OTUs based on their phylogeny:\n", nO);
-    } else if (type == 3) {
+    } else if (type == PhylogenyMatrixType::kDissimilarities) {
       std::fprintf(fp, "\nDissimilarity matrix, in the range 0-1, between %d OTUs based on their phylogeny:\n", nO);
-    } else if (type == 2) {
+    } else if (type == PhylogenyMatrixType::kNominalVariables) {
       std::fprintf(fp, "\nPhylogeny matrix with %d OTUs by %d phylogenetic variables: \n", nO, nClados);
-      PrintReportMatrix(fp, nO, nClados, phylogenyData.get());
+      PrintReportMatrix(fp, s.print, nO, nClados, f.variables.get());
       std::fputs("\n", fp);
       std::fprintf(fp, "\nSimilarity matrix (Gower index) between %d OTUs, based on %d phylogenetic variables:\n", nO,
                    nClados);
     }
     for (int i = 0; i < nO; ++i)
       for (int j = i + 1; j < nO; ++j) Sf[j][i] = Sf[i][j];
-    PrintMatrixTab(fp, nO, nO, Sf, sDigits);
+    PrintMatrixTab(fp, nO, nO, Sf, s.print.digits);
   }
   std::fprintf(fp, "\nPartition vector of %d OTUs in %d taxa:\n", nO, nTaxa);
-  PrintVectorTab(fp, nO, partition_OTUs_Phyl.get(), nullptr);
-  if (printDetail == 1) {
+  PrintVectorTab(fp, nO, f.taxa.data(), nullptr);
+  if (s.printDetail) {
     std::fprintf(fp, "\nFuzzy belonging of %d OTUs (rows) in %d taxa (columns) according to their phylogeny:\n", nO,
                  nTaxa);
-    PrintReportMatrix(fp, nO, nTaxa, run.Q.get());
+    PrintReportMatrix(fp, s.print, nO, nTaxa, run.Q.get());
     std::fputs("\n", fp);
   }
   std::fprintf(fp,
                "\nPooled performance matrix P (%d communities x %d taxa) after fuzzy-weighting by the specified "
                "phylogeny:\n",
                nC, nTaxa);
-  PrintReportMatrix(fp, nC, nTaxa, run.P.get());
+  PrintReportMatrix(fp, s.print, nC, nTaxa, run.P.get());
   std::fputs("\n", fp);
-  if (opt_ro == 1) {
+  if (s.correlation == CorrelationMeasure::kMantel) {
     std::fputs("\nResemblance matrix (DP) between communities based on matrix P, the composition of OTUs weighted by "
                "their phylogeny:\n",
                fp);
-    PrintReportLowerHalf(fp, nC, run.DP.get());
+    PrintReportLowerHalf(fp, s.print, nC, run.DP.get());
   }
 }

@@ -1,6 +1,6 @@
 // Printing helpers shared by the sections of the functional-analysis report
 // (scaling_up.cpp, phylogenetic_block.cpp): aligned matrices with the
-// session's significant digits and column limit, and resemblance matrices
+// preferences' significant digits and column limit, and resemblance matrices
 // between communities, held in their upper triangle, printed as a lower half
 // with the diagonal (transposed in place, printed, transposed back).
 #pragma once
@@ -8,17 +8,17 @@
 #include <cstdio>
 
 #include "base/printing.hpp"
+#include "functional/community_data.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "session/globals.hpp"
 
 template <class T>
-void PrintReportMatrix(std::FILE* fp, int rows, int cols, T** a) {
-  PrintMatrix(fp, rows, cols, a, sDigits, 0, maxColsPrint);
+void PrintReportMatrix(std::FILE* fp, const PrintPreferences& print, int rows, int cols, T** a) {
+  PrintMatrix(fp, rows, cols, a, print.digits, 0, print.maxColumns);
 }
 
 template <class T>
-void PrintReportLowerHalf(std::FILE* fp, int n, T** a) {
+void PrintReportLowerHalf(std::FILE* fp, const PrintPreferences& print, int n, T** a) {
   TransposeSqMatrix(n, a, a);
-  PrintLowerHalfMatrixTab(fp, n, a, sDigits);
+  PrintLowerHalfMatrixTab(fp, n, a, print.digits);
   TransposeSqMatrix(n, a, a);
 }

@@ -5,16 +5,18 @@
 #include <string>
 
 #include "base/file_access.hpp"
+#include "base/option_text.hpp"
 #include "base/missing.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
+#include "base/report_header.hpp"
+#include "base/states.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/otu_similarity.hpp"
 #include "functional/phylogenetic_block.hpp"
 #include "functional/report_printing.hpp"
 #include "functional/statistics_report.hpp"
-#include "session/data_checks.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
@@ -26,83 +28,73 @@
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"
 #include "resemblance/rao.hpp"
-#include "session/globals.hpp"
-#include "session/options.hpp"
-
-ScalingUpSeams scalingUpSeams;
 
 namespace {
 
 void PrintSelectedLabels(std::FILE* fp, const ScalingUpRun& run) {
   for (int j = 0; j < run.nTraits; ++j) {
-    if (run.selected[j] == 1) std::fprintf(fp, "%s\t", chLabel[j]);
+    if (run.selected[j] == 1) std::fprintf(fp, "%s\t", run.data->traitLabels[j]);
   }
   std::fputs("\n", fp);
 }
 
 // Step 2: DE from a working copy of E by the kind of the ecosystem variables.
 void EcosystemResemblance(ScalingUpRun& run) {
+  const CommunityDataView& d = *run.data;
   const int n = run.nComm, p = run.nEnv;
   run.E = OwnedMatrix<float>(n, p);
   for (int i = 0; i < n; ++i) {
-    for (int k = 0; k < p; ++k) run.E[i][k] = env[i][k];
+    for (int k = 0; k < p; ++k) run.E[i][k] = d.E[i][k];
   }
   run.DE = OwnedMatrix<double>(n, n);
-  const bool adjusted = optEnvVarType == 2 || optEnvVarType == 4 || (optEnvVarType == 5 && temEnvQual == 0);
-  if (optEnvVarType == 1 || adjusted) {
-    if (adjusted) CorrAdj(n, p, run.E.get(), run.E.get());
-    EucliDistMV(n, p, run.E.get(), run.DE.get());
-  } else {
-    GowerMVOpt(n, p, envVarType, run.E.get(), run.DE.get(), nullptr, nullptr, countDoubleAbsence);
-    ProbToDissim(n, run.DE.get(), run.DE.get());
-  }
+  EcosystemDissimilarity(n, p, run.E.get(), d.envTypes.data(), run.DE.get(),
+                         EcosystemRule{d.envKind, d.envHasNominal, run.settings->doubleAbsence});
 }
 
 void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
-  std::fprintf(fp, "%s\n", lineL);
-  std::fputs("EXPLORATION OF COMMUNITY DATA STRUCTURES\n", fp);
-  std::fprintf(fp, "%s\n", lineL);
-  TimeStamp(fp);
-  std::fprintf(fp, "Session:          %s\n", sessionName.c_str());
-  std::fprintf(fp, "Formatted data:   %s\n", whichFormda.c_str());
-  std::fprintf(fp, "Unformatted data: %s\n\n", dataName.c_str());
+  const FunctionalSettings& s = *run.settings;
+  const CommunityDataView& d = *run.data;
+  WriteReportBanner(fp, "EXPLORATION OF COMMUNITY DATA STRUCTURES");
+  std::fprintf(fp, "Session:          %s\n", s.sessionName.c_str());
+  std::fprintf(fp, "Formatted data:   %s\n", s.formattedDataFile.c_str());
+  std::fprintf(fp, "Unformatted data: %s\n\n", s.rawDataFile.c_str());
   std::fputs("Trait set:        ", fp);
-  for (int j = 0; j < run.nTraits; ++j) std::fprintf(fp, "%-3s", chLabel[j]);
+  for (int j = 0; j < run.nTraits; ++j) std::fprintf(fp, "%-3s", d.traitLabels[j]);
   std::fputs("\nNumber of states: ", fp);
   for (int j = 0; j < run.nTraits; ++j) std::fprintf(fp, "%-3d", run.states[j]);
   std::fputs("\nTrait type:       ", fp);
   for (int j = 0; j < run.nTraits; ++j) std::fprintf(fp, "%-3d", run.types[j]);
   std::fputs("\nTrait weights:     ", fp);
   for (int j = 0; j < run.nTraits; ++j) std::fprintf(fp, "%g\t", static_cast<double>(run.weights[j]));
-  std::fprintf(fp, "\nTrait-based approach: %s\n", OptionText(traitBasedOptInfo, traitBasedOpt - 1));
-  std::fputs(optUnitTotalAdjust1
-                 ? "Community data matrix W adjusted to unit totals prior to trait convergence evaluation (TCAP).\n"
-                 : "Community data matrix W NOT adjusted to unit totals prior to trait convergence evaluation "
-                   "(TCAP).\n",
+  std::fprintf(fp, "\nTrait-based approach: %s\n", OptionText(traitBasedOptInfo, OptionCode(s.approach) - 1));
+  // The functional analysis always brings W to unit totals for TCAP.
+  std::fputs("Community data matrix W adjusted to unit totals prior to trait convergence evaluation (TCAP).\n", fp);
+  std::fputs(s.unitTotalsForDivergence
+                 ? "Community data matrix W adjusted to unit totals prior to evaluation of TDAP.\n"
+                 : "Community data matrix W NOT adjusted to unit totals prior to evaluation of TDAP.\n",
              fp);
-  std::fputs(optUnitTotalAdjust2 ? "Community data matrix W adjusted to unit totals prior to evaluation of TDAP.\n"
-                                 : "Community data matrix W NOT adjusted to unit totals prior to evaluation of TDAP.\n",
-             fp);
-  std::fprintf(fp, "\nPooling of OTUs: %s\n", OptionText(poolCSToptInfo, poolCSTopt - 1));
-  if (poolCSTopt == 2) {
-    if (clusMethPoolCSTs != 0) {
-      std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, clusMethPoolCSTs));
+  std::fprintf(fp, "\nPooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(s.pooling) - 1));
+  if (s.pooling == OtuPooling::kPolythetic) {
+    if (s.typeClusteringMethod != 0) {
+      std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, s.typeClusteringMethod));
     } else {
       std::fputs("Clustering method defining types: none (groups were specified by the user).\n", fp);
     }
-    std::fprintf(fp, "Resemblance function between OTUs: %s\n", OptionText(reseCSToptInfo, reseCSTopt - 1));
-    if (reseCSTopt == 1) {
+    std::fprintf(fp, "Resemblance function between OTUs: %s\n",
+                 OptionText(reseCSToptInfo, OptionCode(s.otuResemblance) - 1));
+    if (s.otuResemblance == OtuResemblance::kGower) {
       std::fprintf(fp, "Gower index modified to count matching absences in binary traits? %s\n",
-                   OptionText(YesNotInfo, countDoubleAbsence));
+                   OptionText(YesNotInfo, s.doubleAbsence));
     }
   }
-  const char* phylogenyLine = includePhylogeny ? "\nPhylogeny: Is considered\n" : "\nPhylogeny: Is NOT considered\n";
+  const char* phylogenyLine =
+      s.includePhylogeny ? "\nPhylogeny: Is considered\n" : "\nPhylogeny: Is NOT considered\n";
   std::fputs(phylogenyLine, fp);
   std::fprintf(fp, "Rao entropy based on traits computed on square root transformed dissimilarities? %s\n",
-               OptionText(YesNotInfo, sqrtDissimOpt_RaoTraits ? 1 : 0));
-  if (includePhylogeny) {
+               OptionText(YesNotInfo, s.sqrtRaoTraits ? 1 : 0));
+  if (s.includePhylogeny) {
     std::fprintf(fp, "Rao entropy based on phylogeny computed on square root transformed dissimilarities? %s\n",
-                 OptionText(YesNotInfo, sqrtDissimOpt_RaoPhyl ? 1 : 0));
+                 OptionText(YesNotInfo, s.sqrtRaoPhylogeny ? 1 : 0));
   }
   std::fputs(phylogenyLine, fp);
   const bool someExcluded = std::any_of(run.weights.get(), run.weights.get() + run.nTraits,
@@ -110,71 +102,77 @@ void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
   if (someExcluded) {
     std::fputs("Traits considered in the computation of OTUs resemblance:\n", fp);
     for (int j = 0; j < run.nTraits; ++j) {
-      if (run.weights[j] > 0) std::fprintf(fp, "%-3s", chLabel[j]);
+      if (run.weights[j] > 0) std::fprintf(fp, "%-3s", d.traitLabels[j]);
     }
   } else {
     std::fputs("All traits were considered in the computation of resemblance between OTUs.\n", fp);
   }
-  std::fprintf(fp, "\nFuzzy transformation: \t%s\n", OptionText(fuzzyInfo, fuzzy));
-  std::fprintf(fp, "Number of types examined: \t%d\n", nGrPoly.size() > 0 ? nGrPoly[0] : 0);
-  std::fprintf(fp, "\nCorrelation function between matrices: \t%s\n", OptionText(opt_roInfo, opt_ro - 1));
-  if (opt_ro == 1) {
-    std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, rese_opt - 1));
+  std::fprintf(fp, "\nFuzzy transformation: \t%s\n", OptionText(fuzzyInfo, OptionCode(s.fuzzy)));
+  std::fprintf(fp, "Number of types examined: \t%d\n", s.typesExamined);
+  std::fprintf(fp, "\nCorrelation function between matrices: \t%s\n",
+               OptionText(opt_roInfo, OptionCode(s.correlation) - 1));
+  if (s.correlation == CorrelationMeasure::kMantel) {
+    std::fprintf(fp, "Resemblance option between communities: %s\n",
+                 OptionText(rese_optInfo, OptionCode(s.communityResemblance) - 1));
   } else {
     std::fprintf(fp,
                  "Factor (f) for limiting the number of predictors in PCA regression in relation to sample size n "
                  "(number of predictors = n/f): %g\n",
-                 overfitFactorPCARegr);
+                 s.overfitFactor);
   }
   std::fprintf(fp, "\nNumber of communities: %d\n", run.nComm);
   std::fputs("Community labels: ", fp);
-  for (int i = 0; i < run.nComm; ++i) std::fprintf(fp, "%-6s", reLabel[i]);
+  for (int i = 0; i < run.nComm; ++i) std::fprintf(fp, "%-6s", d.communityLabels[i]);
   std::fputs("\n", fp);
-  if (printDetail == 1) {
+  if (s.printDetail) {
     std::fprintf(fp, "\nCommunity matrix W with %d communities by %d OTUs: \n", run.nComm, run.nOTU);
-    PrintReportMatrix(fp, run.nComm, run.nOTU, run.W.get());
+    PrintReportMatrix(fp, s.print, run.nComm, run.nOTU, run.W.get());
     std::fputs("\n", fp);
   }
 }
 
 // Step 8: the unit-summed rows, Y and Z, DY and DZ, the Gini-Simpson index.
 void CompositionMatrices(std::FILE* fp, ScalingUpRun& run) {
+  const FunctionalSettings& s = *run.settings;
   const int nC = run.nComm, nO = run.nOTU;
   run.traitMeans.emplace(nC, nO, run.W.get());
-  if (optUnitTotalAdjust2) UnitSumRowsAdjMV(nC, nO, run.W.get(), run.W.get());
+  if (s.unitTotalsForDivergence) UnitSumRowsAdjMV(nC, nO, run.W.get(), run.W.get());
   run.Y = OwnedMatrix<double>(nC, nO);
   run.Z = OwnedMatrix<double>(nC, nO);
-  BealsSmoothing(nC, nO, run.W.get(), run.W.get(), run.Y.get(), BealsIncludeOpt, 1, false);
-  BealsSmoothing(nC, nO, run.W.get(), run.W.get(), run.Z.get(), BealsIncludeOpt, 2, true);
+  BealsSmoothing(nC, nO, run.W.get(), run.W.get(), run.Y.get(), s.bealsIncludeTarget, 1, false);
+  BealsSmoothing(nC, nO, run.W.get(), run.W.get(), run.Z.get(), s.bealsIncludeTarget, 2, true);
   run.DY = OwnedMatrix<double>(nC, nC);
   run.DZ = OwnedMatrix<double>(nC, nC);
-  if (opt_ro == 1) {
-    NominalReseNonHier(nC, nO, run.Y.get(), run.DY.get(), rese_opt);
-    NominalReseNonHier(nC, nO, run.Z.get(), run.DZ.get(), rese_opt);
+  if (s.correlation == CorrelationMeasure::kMantel) {
+    NominalReseNonHier(nC, nO, run.Y.get(), run.DY.get(), OptionCode(s.communityResemblance));
+    NominalReseNonHier(nC, nO, run.Z.get(), run.DZ.get(), OptionCode(s.communityResemblance));
   }
   run.S = OwnedMatrix<float>(nO, nO);
   run.D = OwnedVector<double>(nC);
   for (int i = 0; i < nC; ++i) run.D[i] = RaoIndex(nO, run.W[i], run.S.get(), false, false, true);
-  if (printDetail == 1) {
-    std::fprintf(fp, "\nCommunity matrix W with %d communities by %d OTUs adjusted to unit sum within each community: \n",
+  if (s.printDetail) {
+    std::fprintf(fp,
+                 "\nCommunity matrix W with %d communities by %d OTUs adjusted to unit sum within each community: \n",
                  nC, nO);
-    PrintReportMatrix(fp, nC, nO, run.traitMeans->UnitSumRows());
+    PrintReportMatrix(fp, s.print, nC, nO, run.traitMeans->UnitSumRows());
     std::fputs("\n", fp);
   }
 }
 
 // Steps 11 to 15: E and DE reported, T, its normalised form and DT, then S.
 void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArray<double>& partials) {
+  const FunctionalSettings& s = *run.settings;
+  const CommunityDataView& d = *run.data;
   const int nC = run.nComm;
   std::fputs("\nEcological variables (factors or effects):\t", fp);
-  for (int k = 0; k < run.nEnv; ++k) std::fprintf(fp, "%s\t", envLabel[k]);
+  for (int k = 0; k < run.nEnv; ++k) std::fprintf(fp, "%s\t", d.envLabels[k]);
   std::fputs("\n", fp);
   std::fprintf(fp, "\nMatrix E with ecological variables (%d communities x %d variables):\n", nC, run.nEnv);
-  if (run.nEnv > 0) PrintReportMatrix(fp, nC, run.nEnv, env.get());
+  if (run.nEnv > 0) PrintReportMatrix(fp, s.print, nC, run.nEnv, d.E);
   std::fputs("\n", fp);
-  if (opt_ro == 1) {
+  if (s.correlation == CorrelationMeasure::kMantel) {
     std::fputs("Resemblance matrix (DE) between community sites based on ecological variables:\n", fp);
-    PrintReportLowerHalf(fp, nC, run.DE.get());
+    PrintReportLowerHalf(fp, s.print, nC, run.DE.get());
   }
 
   run.T = OwnedMatrix<double>(nC, run.nTraits);
@@ -183,40 +181,42 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
   PrintSelectedLabels(fp, run);
   std::fprintf(fp, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n", nC,
                run.nTraits);
-  PrintReportMatrix(fp, nC, run.nTraits, run.T.get());
+  PrintReportMatrix(fp, s.print, nC, run.nTraits, run.T.get());
   std::fputs("\n", fp);
   NormalizeCols(nC, run.nTraits, run.T.get(), run.T.get());
   std::fprintf(fp,
                "\nMatrix T with normalized traits at community level (%d communities x %d traits adjusted to unit "
                "length):\n",
                nC, run.nTraits);
-  PrintReportMatrix(fp, nC, run.nTraits, run.T.get());
+  PrintReportMatrix(fp, s.print, nC, run.nTraits, run.T.get());
   std::fputs("\n", fp);
 
   HandleEventInfoWhere("NominalReseNonHier");
   run.DT = OwnedMatrix<double>(nC, nC);
   EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
-  if (opt_ro == 1) {
+  if (s.correlation == CorrelationMeasure::kMantel) {
     std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
-    PrintReportLowerHalf(fp, nC, run.DT.get());
+    PrintReportLowerHalf(fp, s.print, nC, run.DT.get());
   }
 
   gower_similarityAverage(run.nTraits, run.nOTU, partials, run.S.get(), run.weights.get());
   std::fputs("\nTraits:\t", fp);
   PrintSelectedLabels(fp, run);
-  if (printDetail == 1) {
+  if (s.printDetail) {
     std::fprintf(fp, "\nSimilarity matrix between %d OTUs, based on %d traits:\n", run.nOTU, run.m);
-    PrintReportLowerHalf(fp, run.nOTU, run.S.get());
+    PrintReportLowerHalf(fp, s.print, run.nOTU, run.S.get());
   }
 }
 
 // Step 17: belonging, X and Xc, Rf, FR (and PR with a phylogeny).
 void TypeComposition(ScalingUpRun& run) {
+  const FunctionalSettings& s = *run.settings;
+  const CommunityDataView& d = *run.data;
   const int nC = run.nComm, nO = run.nOTU, g = run.g;
   run.C = OwnedMatrix<double>(nO, g);
   run.U = OwnedMatrix<double>(nO, g);
-  CrispBelonging(nO, g, partition_OTUs, run.C.get());
-  FuzzyBelonging(nO, g, run.S.get(), partition_OTUs, run.U.get(), false);
+  CrispBelonging(nO, g, d.otuTypes.data(), run.C.get());
+  FuzzyBelonging(nO, g, run.S.get(), d.otuTypes.data(), run.U.get(), false);
   run.X = OwnedMatrix<double>(nC, g);
   run.Xc = OwnedMatrix<double>(nC, g);
   MatrixProdMV(nC, nO, nO, g, run.W.get(), run.U.get(), run.X.get());
@@ -224,7 +224,7 @@ void TypeComposition(ScalingUpRun& run) {
   run.Rf = OwnedVector<double>(nC);
   run.FR = OwnedVector<double>(nC);
   for (int i = 0; i < nC; ++i) {
-    run.Rf[i] = RaoIndex(nO, run.W[i], run.S.get(), false, sqrtDissimOpt_RaoTraits);
+    run.Rf[i] = RaoIndex(nO, run.W[i], run.S.get(), false, s.sqrtRaoTraits);
     run.FR[i] = run.D[i] - run.Rf[i];
   }
   if (run.Rp.get() && run.Rp.size() >= nC) {
@@ -235,24 +235,26 @@ void TypeComposition(ScalingUpRun& run) {
 
 // Step 18.
 void TypeReport(std::FILE* fp, ScalingUpRun& run) {
+  const FunctionalSettings& s = *run.settings;
+  const CommunityDataView& d = *run.data;
   const int nC = run.nComm, nO = run.nOTU, g = run.g;
   std::fprintf(fp, "\nPartition vector of %d OTUs in %d specified types:\n", nO, g);
-  PrintVectorTab(fp, nO, partition_OTUs.get(), nullptr);
-  if (OTUsTypesAreSpecies) {
+  PrintVectorTab(fp, nO, d.otuTypes.data(), nullptr);
+  if (s.typesAreSpecies) {
     std::fputs("\nThe types are species (# labels are used later in these results to identify the species) :\n", fp);
     std::fputs("#\tSpecies\n", fp);
     for (int t = 0; t < g; ++t) {
       const int label = run.typeLabels[t];
-      const char* name = label >= 1 && label <= nSpp && spp.get() ? spp[label - 1] : "";
+      const char* name = label >= 1 && label <= d.nSpecies && d.species ? d.species[label - 1] : "";
       std::fprintf(fp, "%d\t%s\n", label, name);
     }
   }
-  if (printDetail == 1) {
+  if (s.printDetail) {
     std::fprintf(fp, "\nFuzzy degrees of belonging (matrix U) of %d OTUs (rows) in %d types (columns):\n", nO, g);
-    PrintReportMatrix(fp, nO, g, run.U.get());
+    PrintReportMatrix(fp, s.print, nO, g, run.U.get());
     std::fputs("\n", fp);
     std::fprintf(fp, "\nCrisp degrees of belonging (matrix C) of %d OTUs (rows) in %d types (columns):\n", nO, g);
-    PrintReportMatrix(fp, nO, g, run.C.get());
+    PrintReportMatrix(fp, s.print, nO, g, run.C.get());
     std::fputs("\n", fp);
   }
   run.typeTraits = OwnedMatrix<float>(g, run.nTraits);
@@ -264,31 +266,33 @@ void TypeReport(std::FILE* fp, ScalingUpRun& run) {
   PrintVectorTab(fp, g, run.members.get(), nullptr);
   std::fputs("\n", fp);
   std::fprintf(fp, "\nAverage trait matrix (%d types x %d traits):\n", g, run.nTraits);
-  PrintReportMatrix(fp, g, run.nTraits, run.typeTraits.get());
+  PrintReportMatrix(fp, s.print, g, run.nTraits, run.typeTraits.get());
   std::fputs("\n", fp);
   std::fprintf(fp,
                "Pooled performance community matrix (%d communities x %d crisp types) without fuzzy-weighting by the "
                "selected traits.\n",
                nC, g);
-  PrintReportMatrix(fp, nC, g, run.Xc.get());
+  PrintReportMatrix(fp, s.print, nC, g, run.Xc.get());
   std::fputs("\n", fp);
-  if (fuzzy == 3) {
+  if (s.fuzzy == FuzzyMode::kBelonging) {
     std::fprintf(fp,
                  "Pooled performance matrix X (%d communities x %d types) after fuzzy-weighting by the selected "
                  "traits.\n",
                  nC, g);
     std::fputs("Traits:\t", fp);
     PrintSelectedLabels(fp, run);
-    PrintReportMatrix(fp, nC, g, run.X.get());
+    PrintReportMatrix(fp, s.print, nC, g, run.X.get());
   } else {
     std::fprintf(fp, "\nPooled performance matrix X (%d communities x %d crisp types):\n", nC, g);
-    PrintReportMatrix(fp, nC, g, run.Xc.get());
+    PrintReportMatrix(fp, s.print, nC, g, run.Xc.get());
   }
   std::fputs("\n", fp);
 }
 
 // Steps 10 to 19 on an open report.
-void TraitsAndTypes(std::FILE* fp, ScalingUpRun& run) {
+void TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeams& seams) {
+  const FunctionalSettings& s = *run.settings;
+  const CommunityDataView& d = *run.data;
   const int nO = run.nOTU, nT = run.nTraits;
   run.selected = OwnedVector<int>(nT);
   run.m = 0;
@@ -296,88 +300,84 @@ void TraitsAndTypes(std::FILE* fp, ScalingUpRun& run) {
     run.selected[j] = run.weights[j] > 0 ? 1 : 0;
     run.m += run.selected[j];
   }
-  nMinTraitsChRank = nMaxTraitsChRank = run.m;
   run.B = OwnedMatrix<float>(nO, nT);
   run.Bplus = OwnedMatrix<float>(nO, nT);
   for (int i = 0; i < nO; ++i) {
     for (int j = 0; j < nT; ++j) {
-      run.B[i][j] = csm_Float[i][j];
-      run.Bplus[i][j] = run.selected[j] == 1 ? csm_Float[i][j] : 0.0f;
+      run.B[i][j] = d.B[i][j];
+      run.Bplus[i][j] = run.selected[j] == 1 ? d.B[i][j] : 0.0f;
     }
   }
-  if (printDetail == 1) {
+  if (s.printDetail) {
     std::fprintf(fp, "\nTrait matrix B with %d OTUs by %d traits: \n", nO, nT);
-    PrintReportMatrix(fp, nO, nT, run.B.get());
+    PrintReportMatrix(fp, s.print, nO, nT, run.B.get());
     std::fputs("\n", fp);
   }
   if (run.m == 0) return;
   {
     PartialSimilarityArray<double> partials(nO, nT);
-    gower_similarityPartial(nT, csm_Float.get(), nO, partials, run.types, run.ranges, run.weights);
+    gower_similarityPartial(nT, d.B, nO, partials, run.types, run.ranges, run.weights, s.doubleAbsence);
     TraitMatrices(fp, run, partials);
   }
 
   int g = 0;
   run.typeLabels = OwnedVector<int>(nO);
-  CountGroupsNew(nO, partition_OTUs, &g, run.typeLabels);
+  CountGroupsNew(nO, d.otuTypes.data(), &g, run.typeLabels);
   run.g = g;
   if (nO < 2 || g < 2) return;
   TypeComposition(run);
   TypeReport(fp, run);
-  if (scalingUpSeams.jointTestAndDiversity) scalingUpSeams.jointTestAndDiversity(run);
+  if (seams.jointTestAndDiversity) seams.jointTestAndDiversity(run);
 }
 
 }  // namespace
 
-void PFTs_ScalingUp() {
+void PFTs_ScalingUp(const FunctionalSettings& s, const CommunityDataView& d, const ScalingUpSeams& seams) {
   HandleEventInfoWhere("PFTs_ScalingUp");
   ScalingUpRun run;
-  run.nComm = ncsm;
-  run.nOTU = tcst;
-  run.nTraits = nch;
-  run.nEnv = env.get() ? nenv : 0;
-
-  opt_struct = 9;
-  optUnitTotalAdjust1 = true;
-  nMinCSTGroupsChRank = nMaxCSTGroupsChRank = nGrPoly.size() > 0 ? nGrPoly[0] : 0;
-  whichRndData = sessionName + rndDataExt;
-  nKeepTrack = 100;
+  run.settings = &s;
+  run.data = &d;
+  run.nComm = d.nComm;
+  run.nOTU = d.nOTU;
+  run.nTraits = d.nTraits;
+  run.nEnv = d.E ? d.nEnv : 0;
 
   EcosystemResemblance(run);
-  InitRndNumberGenerator(rseed);
+  InitRndNumberGenerator(s.seed);
   run.Ed = OwnedMatrix<double>(run.nComm, run.nEnv);
   for (int i = 0; i < run.nComm; ++i) {
     for (int k = 0; k < run.nEnv; ++k) run.Ed[i][k] = run.E[i][k];
   }
   run.W = OwnedMatrix<double>(run.nComm, run.nOTU);
   for (int i = 0; i < run.nComm; ++i) {
-    for (int k = 0; k < run.nOTU; ++k) run.W[i][k] = cadat[k][i];
+    for (int k = 0; k < run.nOTU; ++k) run.W[i][k] = d.W[k][i];
   }
 
-  RangeStates(nch, tcst, csm_Float, chtype, chrange);
-  run.states = OwnedVector<int>(nch);
-  run.types = OwnedVector<int>(nch);
-  run.ranges = OwnedVector<float>(nch);
-  run.weights = OwnedVector<float>(nch);
-  for (int j = 0; j < nch; ++j) {
-    run.states[j] = onsta[j];
-    run.types[j] = chtype[j];
-    run.ranges[j] = chrange[j];
-    run.weights[j] = weight[j];
+  const int nT = d.nTraits;
+  run.states = OwnedVector<int>(nT);
+  run.types = OwnedVector<int>(nT);
+  run.ranges = OwnedVector<float>(nT);
+  run.weights = OwnedVector<float>(nT);
+  for (int j = 0; j < nT; ++j) {
+    run.states[j] = d.traitStates[j];
+    run.types[j] = d.traitTypes[j];
+    run.ranges[j] = d.traitRanges[j];
+    run.weights[j] = d.traitWeights[j];
   }
+  // The ranges of the quantitative traits over their present values.
+  RangeStates(nT, d.nOTU, d.B, d.traitTypes, run.ranges);
 
-  std::FILE* fp = fopenck(whichPrinda, volumeName.c_str(), prindaMode == "a" ? "a" : "w");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  UniqueFile report(fp);
+  UniqueFile report(fopenck(s.reportFile, s.folder.c_str(), s.appendReport ? "a" : "w"));
+  if (!report) RaiseRecovery(kRecoverFailToOpen);
+  std::FILE* fp = report.get();
   run.report = fp;
-  if (prindaMode != "a") std::fprintf(fp, "\n%s\n", version);
+  if (!s.appendReport) std::fprintf(fp, "\n%s\n", version);
   WriteHeader(fp, run);
   CompositionMatrices(fp, run);
-  if (includePhylogeny && scalingUpSeams.phylogeneticBlock) scalingUpSeams.phylogeneticBlock(run);
-  TraitsAndTypes(fp, run);
+  if (s.includePhylogeny && seams.phylogeneticBlock) seams.phylogeneticBlock(run);
+  TraitsAndTypes(fp, run, seams);
 
   std::fputs("\n", fp);
-  const bool failed = std::fflush(fp) != 0 || std::ferror(fp) != 0;
   run.report = nullptr;
-  if (std::fclose(report.release()) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+  CloseChecked(report);
 }

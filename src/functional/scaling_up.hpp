@@ -1,6 +1,9 @@
 // The functional analysis (trait-based scaling-up from OTUs to communities):
-// PFTs_ScalingUp reads the session state as SettingsHierarchy leaves it and
-// writes its report to whichPrinda (mode prindaMode).
+// PFTs_ScalingUp takes its settings (FunctionalSettings, as SettingsHierarchy
+// leaves them) and a view of the session's data set, and writes its report
+// to settings.reportFile (appended with settings.appendReport). It writes no
+// session state: the console adapter (ui/analysis_inputs.hpp) fills the
+// settings and the view and records what the run implies for the session.
 //
 // Order of the run: forced settings and names; the ecosystem resemblance DE;
 // the generator seeded with rseed; working copies; trait ranges; the report
@@ -22,15 +25,60 @@
 // 0 until the belonging routine mirrors it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <string>
 
+#include "base/analysis_options.hpp"
 #include "base/arrays.hpp"
+#include "functional/community_data.hpp"
 #include "functional/community_traits.hpp"
+
+// The settings of one functional analysis.
+struct FunctionalSettings {
+  TraitBasedApproach approach = TraitBasedApproach::kTypeComposition;  // traitBasedOpt
+  bool unitTotalsForDivergence = false;  // optUnitTotalAdjust2: W to unit totals before TDAP
+  OtuPooling pooling = OtuPooling::kPolythetic;  // poolCSTopt
+  int typeClusteringMethod = 0;          // clusMethPoolCSTs (clusMethInfo), 0 the user's groups
+  OtuResemblance otuResemblance = OtuResemblance::kGower;  // reseCSTopt
+  int doubleAbsence = 1;                 // countDoubleAbsence, the Gower option
+  bool includePhylogeny = false;         // includePhylogeny
+  bool fuzzyTaxa = false;                // fuzzyPhyl == 1
+  bool sqrtRaoTraits = true;             // sqrtDissimOpt_RaoTraits
+  bool sqrtRaoPhylogeny = false;         // sqrtDissimOpt_RaoPhyl
+  FuzzyMode fuzzy = FuzzyMode::kCrisp;   // fuzzy
+  int typesExamined = 0;                 // nGrPoly[0]
+  bool typesAreSpecies = false;          // OTUsTypesAreSpecies
+  CorrelationMeasure correlation = CorrelationMeasure::kMantel;  // opt_ro
+  CommunityResemblanceOption communityResemblance = CommunityResemblanceOption::kEuclidean;  // rese_opt
+  double overfitFactor = 2;              // overfitFactorPCARegr
+  bool bealsIncludeTarget = true;        // BealsIncludeOpt
+  bool printDetail = false;              // printDetail == 1
+  PrintPreferences print;                // sDigits, maxColsPrint
+  // The joint permutation test.
+  std::uint32_t seed = 0;                // rseed
+  int iterations = 0;                    // niter
+  bool saveRandomData = false;           // saveRndData == 'y'
+  bool weightedNullModel = false;        // optWeightedNullModel
+  PermutationRestriction restriction = PermutationRestriction::kNone;  // optRestrictPermutNullModel
+  bool twoTailed = true;                 // twoTailedTestMantel
+  // Files and the names the report echoes.
+  std::string folder;                    // volumeName
+  std::string reportFile;                // whichPrinda
+  bool appendReport = false;             // prindaMode "a"
+  std::string randomDataFile;            // the random-data file of the joint test
+  std::string sessionName;
+  std::string formattedDataFile;         // whichFormda
+  std::string rawDataFile;               // dataName
+};
 
 // Everything one run builds, handed to the two seams. Owned here and freed
 // when the run ends.
 struct ScalingUpRun {
+  const FunctionalSettings* settings = nullptr;  // the run's settings and data
+  const CommunityDataView* data = nullptr;
   std::FILE* report = nullptr;  // open from the header to the end
   int nComm = 0;                // ncsm
   int nOTU = 0;                 // tcst
@@ -72,16 +120,15 @@ struct ScalingUpRun {
 void PhylogeneticBlock(ScalingUpRun& run);          // functional/phylogenetic_block.hpp
 void JointTestAndDiversityReport(ScalingUpRun& run);  // functional/statistics_report.hpp
 
-// The run calls them through these pointers (a test may replace them to see
-// what the run has built; a null step does nothing). The defaults are the
-// steps themselves.
-using ScalingUpStep = void (*)(ScalingUpRun&);
+// The steps the run calls (a test may give others to see what the run has
+// built; an empty step does nothing). The defaults are the steps themselves.
+using ScalingUpStep = std::function<void(ScalingUpRun&)>;
 struct ScalingUpSeams {
   // After the composition matrices, when includePhylogeny is set.
-  ScalingUpStep phylogeneticBlock = &PhylogeneticBlock;
+  ScalingUpStep phylogeneticBlock = PhylogeneticBlock;
   // After the type report, when there are at least two OTUs and two types.
-  ScalingUpStep jointTestAndDiversity = &JointTestAndDiversityReport;
+  ScalingUpStep jointTestAndDiversity = JointTestAndDiversityReport;
 };
-extern ScalingUpSeams scalingUpSeams;
 
-void PFTs_ScalingUp();
+void PFTs_ScalingUp(const FunctionalSettings& settings, const CommunityDataView& data,
+                    const ScalingUpSeams& seams = ScalingUpSeams{});

@@ -7,9 +7,8 @@
 #include "base/file_access.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "functional/permutation_test_report.hpp"
-#include "session/globals.hpp"
 
 namespace {
 
@@ -50,7 +49,7 @@ void PhylogeneticStatistics(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_
        v[kRoFE], p[kRoFE]);
 }
 
-void Footnotes(std::FILE* fp, bool phylogeny) {
+void Footnotes(std::FILE* fp, bool phylogeny, bool weightedNullModel) {
   if (phylogeny) {
     std::fputs("\n(*)Probability of finding more extreme correlations involving matrices T, X and P, and vector R, "
                "under null models described in Brenvik et al. (2009) and Brenvik & Ostrel (2010).\n",
@@ -69,7 +68,7 @@ void Footnotes(std::FILE* fp, bool phylogeny) {
                "and environmental matrix E.\n",
                fp);
   }
-  std::fputs(optWeightedNullModel
+  std::fputs(weightedNullModel
                  ? "Probability of an OTU occurring in a community was weighted by its frequency in the community "
                    "set.\n"
                  : "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community "
@@ -77,62 +76,65 @@ void Footnotes(std::FILE* fp, bool phylogeny) {
              fp);
 }
 
-void PrintDiversity(std::FILE* fp, int n, const double* v) { PrintVectorTab(fp, n, v, sDigits, nullptr); }
+void PrintDiversity(std::FILE* fp, int digits, int n, const double* v) { PrintVectorTab(fp, n, v, digits, nullptr); }
 
 }  // namespace
 
 bool RunHasPhylogeny(const ScalingUpRun& run) {
-  return includePhylogeny && run.Q.get() != nullptr && run.P.get() != nullptr && run.Rp.get() != nullptr;
+  return run.settings->includePhylogeny && run.Q.get() != nullptr && run.P.get() != nullptr && run.Rp.get() != nullptr;
 }
 
 void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_FunctionalPhyl_Correl_Input& rec) {
+  const FunctionalSettings& s = *run.settings;
+  const CommunityDataView& d = *run.data;
   const bool phylogeny = RunHasPhylogeny(run);
-  rec.nIter = niter;
-  rec.nTraits = run.nTraits;
-  rec.traitSelection = run.selected.get();
-  rec.nOTU = run.nOTU;
-  rec.nTypes = run.g;
-  rec.nTaxa = phylogeny ? nTaxa : 0;
-  rec.nEnv = run.nEnv;
-  rec.nComm = run.nComm;
-  rec.nPhylVar = phylogeny ? run.nPhylogenyAxes : 0;
-  rec.B = run.Bplus.get();
-  rec.Sb = run.S.get();
-  rec.phylVar = phylogeny ? run.phylogenyScores.get() : nullptr;
-  rec.Sf = phylogeny ? phylogenyRese.get() : nullptr;
-  rec.E = run.Ed.get();
-  rec.U = fuzzy == 3 ? run.U.get() : run.C.get();
-  rec.Q = phylogeny ? run.Q.get() : nullptr;
-  rec.P = phylogeny ? run.P.get() : nullptr;
-  rec.W = run.W.get();
-  rec.DE = run.DE.get();
-  rec.DY = run.DY.get();
-  rec.DZ = run.DZ.get();
-  rec.Y = run.Y.get();
-  rec.Z = run.Z.get();
-  rec.T = run.T.get();
-  rec.reseOpt = rese_opt;
-  rec.corrMeasure = opt_ro;
-  rec.overfitFactor = overfitFactorPCARegr;
-  rec.saveIntermediate = saveRndData == 'y';
-  rec.weightedNullModel = optWeightedNullModel;
-  rec.phylogeny = phylogeny;
-  rec.SfIsDissimilarity = phylogenyMatrixType != 1;
-  rec.sqrtRaoTraits = sqrtDissimOpt_RaoTraits;
-  rec.sqrtRaoPhyl = sqrtDissimOpt_RaoPhyl;
-  rec.restrictPermutation = optRestrictPermutNullModel;
-  rec.nesting = nestingMembershipOTUs.size() >= run.nOTU ? nestingMembershipOTUs.get() : nullptr;
-  rec.keepOutputs = false;
-  rec.twoTailed = twoTailedTestMantel;
-  rec.X = nullptr;
-  rec.R = nullptr;
-  rec.Rf = nullptr;
-  rec.rndDataFile = rndData;
+  JointTestInputs in;
+  in.nTraits = run.nTraits;
+  in.traitSelection = run.selected.get();
+  in.nOTU = run.nOTU;
+  in.nTypes = run.g;
+  in.nTaxa = phylogeny ? d.phylogeny.nTaxa : 0;
+  in.nEnv = run.nEnv;
+  in.nComm = run.nComm;
+  in.nPhylVar = phylogeny ? run.nPhylogenyAxes : 0;
+  in.B = run.Bplus.get();
+  in.Sb = run.S.get();
+  in.phylVar = phylogeny ? run.phylogenyScores.get() : nullptr;
+  in.Sf = phylogeny ? d.phylogeny.F.get() : nullptr;
+  in.E = run.Ed.get();
+  in.U = s.fuzzy == FuzzyMode::kBelonging ? run.U.get() : run.C.get();
+  in.Q = phylogeny ? run.Q.get() : nullptr;
+  in.P = phylogeny ? run.P.get() : nullptr;
+  in.W = run.W.get();
+  in.DE = run.DE.get();
+  in.DY = run.DY.get();
+  in.DZ = run.DZ.get();
+  in.Y = run.Y.get();
+  in.Z = run.Z.get();
+  in.T = run.T.get();
+  in.nesting = static_cast<int>(d.nesting.size()) >= run.nOTU ? d.nesting.data() : nullptr;
+  in.rndDataFile = rndData;
+  JointTestOptions o;
+  o.iterations = s.iterations;
+  o.communityResemblance = s.communityResemblance;
+  o.correlation = s.correlation;
+  o.overfitFactor = s.overfitFactor;
+  o.saveIntermediate = s.saveRandomData;
+  o.weightedNullModel = s.weightedNullModel;
+  o.phylogeny = phylogeny;
+  o.SfIsDissimilarity = d.phylogeny.type != PhylogenyMatrixType::kSimilarities;
+  o.sqrtRaoTraits = s.sqrtRaoTraits;
+  o.sqrtRaoPhyl = s.sqrtRaoPhylogeny;
+  o.restriction = s.restriction;
+  o.keepOutputs = false;
+  o.twoTailed = s.twoTailed;
+  rec = JointTestRecord(in, o);
 }
 
 void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest_FunctionalPhyl_Correl_Input& rec) {
+  const FunctionalSettings& s = *run.settings;
   const bool phylogeny = rec.phylogeny;
-  switch (opt_ro) {
+  switch (OptionCode(s.correlation)) {
     case 1:
       std::fputs("\nThe statistics shown below are matrix (Mantel) correlations.\n", fp);
       break;
@@ -153,9 +155,9 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
        rec.ro[kRoRE], rec.prob[kRoRE]);
   Stat(fp, "Beta divergence: r(XE.TR)=\t%s\tP=\t%s\n", rec.ro[kRoXE_TR], rec.prob[kRoXE_TR]);
 
-  std::fprintf(fp, "\nNumber of iterations for permutation tests: %d\n", niter);
-  std::fprintf(fp, "Random generator seed: %u\n", static_cast<unsigned>(rseed));
-  if (optRestrictPermutNullModel == 1) {
+  std::fprintf(fp, "\nNumber of iterations for permutation tests: %d\n", s.iterations);
+  std::fprintf(fp, "Random generator seed: %u\n", static_cast<unsigned>(s.seed));
+  if (s.restriction == PermutationRestriction::kWithinNesting) {
     std::fprintf(fp, "Permutations of OTUs: Restricted within the following groups:\nNesting groups for %d OTUs:\t",
                  run.nOTU);
     if (rec.nesting) {
@@ -166,47 +168,50 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
   } else {
     std::fputs("Permutations of OTUs: Unrestricted\n", fp);
   }
-  if (opt_ro == 1) {
-    std::fputs(twoTailedTestMantel ? "Permutation tests generated TWO-tailed p-values based on Mantel correlations.\n"
+  if (s.correlation == CorrelationMeasure::kMantel) {
+    std::fputs(s.twoTailed ? "Permutation tests generated TWO-tailed p-values based on Mantel correlations.\n"
                                    : "Permutation tests generated ONE-tailed p-values based on Mantel correlations, "
                                      "except for partial correlations, which are always two-tailed tests.\n",
                fp);
   }
-  std::fprintf(fp, fuzzy == 3 ? "\nNumber of fuzzy types:\t%d\nTraits:\t" : "\nNumber of crisp types:\t%d\nTraits:\t",
+  std::fprintf(fp,
+               s.fuzzy == FuzzyMode::kBelonging ? "\nNumber of fuzzy types:\t%d\nTraits:\t"
+                                                : "\nNumber of crisp types:\t%d\nTraits:\t",
                run.g);
   for (int j = 0; j < run.nTraits; ++j) {
-    if (run.selected[j] == 1) std::fprintf(fp, "%-2s\t", chLabel[j]);
+    if (run.selected[j] == 1) std::fprintf(fp, "%-2s\t", run.data->traitLabels[j]);
   }
   std::fputs("\nNumber of OTUs in each type:\t", fp);
   for (int t = 0; t < run.g; ++t) std::fprintf(fp, "%d\t", run.members[t]);
   std::fputs("\n", fp);
 
   if (phylogeny) PhylogeneticStatistics(fp, rec);
-  Footnotes(fp, phylogeny);
+  Footnotes(fp, phylogeny, s.weightedNullModel);
   if (AnyNotComputable(rec, phylogeny)) std::fputs(kJointNotComputableNote, fp);
 }
 
 void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run) {
-  const int nC = run.nComm;
+  const FunctionalSettings& s = *run.settings;
+  const int nC = run.nComm, digits = s.print.digits;
   std::fputs("\n\nFUNCTIONAL DIVERSITY", fp);
   std::fputs("\nGini-Simpson index (D) within each community (equivalent to Rao quadratic entropy with null, crisp, "
              "similarities):\n",
              fp);
-  PrintDiversity(fp, nC, run.D.get());
-  std::fputs(sqrtDissimOpt_RaoTraits
+  PrintDiversity(fp, digits, nC, run.D.get());
+  std::fputs(s.sqrtRaoTraits
                  ? "\nRao quadratic entropy within each community, considering trait dissimilarities "
                    "[D=sqrt(1-GowerIndex)] between OTUs (Rf):\n"
                  : "\nRao quadratic entropy within each community, considering trait dissimilarities [D=1-GowerIndex] "
                    "between OTUs (Rf):\n",
              fp);
-  PrintDiversity(fp, nC, run.Rf.get());
+  PrintDiversity(fp, digits, nC, run.Rf.get());
   std::fputs("\nFunctional redundancy in each community (FR = D-Rf):\n", fp);
-  PrintDiversity(fp, nC, run.FR.get());
+  PrintDiversity(fp, digits, nC, run.FR.get());
   if (!RunHasPhylogeny(run) || !run.PR.get()) return;
 
   std::fputs("\n\nPHYLOGENETIC DIVERSITY", fp);
-  if (phylogenyMatrixType == 1) {
-    std::fputs(sqrtDissimOpt_RaoPhyl
+  if (run.data->phylogeny.type == PhylogenyMatrixType::kSimilarities) {
+    std::fputs(s.sqrtRaoPhylogeny
                    ? "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities "
                      "obtained by transformation of input similarities [D= sqrt(1-S)] between OTUs:\n"
                    : "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities "
@@ -217,16 +222,16 @@ void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run) {
                "OTUs:\n",
                fp);
   }
-  PrintDiversity(fp, nC, run.Rp.get());
+  PrintDiversity(fp, digits, nC, run.Rp.get());
   std::fputs("\nPhylogenetic redundancy in each community (PR = D-Rp):\n", fp);
-  PrintDiversity(fp, nC, run.PR.get());
+  PrintDiversity(fp, digits, nC, run.PR.get());
 }
 
 void JointTestAndDiversityReport(ScalingUpRun& run) {
   HandleEventInfoWhere("JointTestAndDiversityReport");
   std::FILE* fp = run.report;
   if (!fp) return;
-  UniqueFile rndData(OpenRandomDataFile(whichRndData, volumeName.c_str()));
+  UniqueFile rndData(OpenRandomDataFile(run.settings->randomDataFile, run.settings->folder.c_str()));
   const std::time_t time0 = std::time(nullptr);
   PermTest_FunctionalPhyl_Correl_Input rec;
   FillJointTestRecord(run, rndData.get(), rec);

@@ -22,8 +22,8 @@
 #include "functional/permutation_test_record.hpp"
 #include "functional/scaling_up.hpp"
 
-// Fills the test record from the run and the session's options (the record
-// points into the run and the session state; keepOutputs false).
+// Fills the test record (JointTestRecord) from the run, its settings and its
+// data view (the record points into the run and the view; keepOutputs false).
 void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_FunctionalPhyl_Correl_Input& rec);
 
 // True when the run carries the phylogenetic block.

@@ -13,7 +13,6 @@
 #include "base/progress.hpp"
 #include "numeric/eigen.hpp"
 #include "resemblance/centring.hpp"
-#include "resemblance/cross_products.hpp"
 
 // The clusterings keep every group in a fixed slot of an n x n working matrix:
 // slot i starts as object i + 1, a fused group keeps the lower slot and the
@@ -377,23 +376,6 @@ void AvLinkClusterT(int n, T** d, T* out, bool isDistance, bool isSquared) {
 // ---------------------------------------------------------------------------
 // Hierarchical factorial clustering.
 
-template <class X, class Out>
-void EigenOfTwo(int p, X* x, X* y, Out* eig1, Out* eig2, Out* vec1, Out* vec2) {
-  HandleEventInfoWhere("HierFactorialEigen");
-  const double xy = CrossProduct2VecMV(p, x, y);
-  double r0[2] = {CrossProduct2VecMV(p, x, x), xy}, r1[2] = {xy, CrossProduct2VecMV(p, y, y)};
-  double v0[2], v1[2], values[2];
-  double* A[2] = {r0, r1};
-  double* V[2] = {v0, v1};
-  EigenHouseholderQL_GSL_D(2, A, V, values);
-  *eig2 = static_cast<Out>(values[1]);
-  if (eig1) *eig1 = static_cast<Out>(values[0]);
-  for (int k = 0; k < 2; ++k) {
-    if (vec1) vec1[k] = static_cast<Out>(V[0][k]);
-    if (vec2) vec2[k] = static_cast<Out>(V[1][k]);
-  }
-}
-
 struct PairEigen {
   double l1, l2, e1[2], e2[2];
 };
@@ -486,16 +468,6 @@ void HierFactorialClustering(int n, int p, float** X, clusterReport* records) {
 }
 void HierFactorialClustering(int n, int p, double** X, clusterReport* records) {
   HierFactorialClusteringT(n, p, X, records);
-}
-
-void HierFactorialEigen(int p, float* x, float* y, double* eig1, double* eig2, double* vec1, double* vec2) {
-  EigenOfTwo(p, x, y, eig1, eig2, vec1, vec2);
-}
-void HierFactorialEigen(int p, double* x, double* y, double* eig1, double* eig2, double* vec1, double* vec2) {
-  EigenOfTwo(p, x, y, eig1, eig2, vec1, vec2);
-}
-void HierFactorialEigen(int p, float* x, float* y, float* eig1, float* eig2, float* vec1, float* vec2) {
-  EigenOfTwo(p, x, y, eig1, eig2, vec1, vec2);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // Hierarchical agglomerative clusterings into fusion records (fusion_records.hpp):
 // incremental sum of squares (also restrained to adjacent groups), single and
 // complete linkage, UPGMA and WPGMA, a centroid clustering into a flat array,
-// and hierarchical factorial clustering with its 2 x 2 eigen analysis.
+// and hierarchical factorial clustering (its 2 x 2 eigen analysis,
+// HierFactorialEigen, is in numeric/eigen.hpp).
 //
 // Conventions
 // - Input matrices are n x n row-pointer matrices read in their upper half
@@ -98,14 +99,6 @@ constexpr std::size_t AvLinkClusterCapacity(int n) {
 // principal component. Groups keep their positions.
 void HierFactorialClustering(int n, int p, float** X, clusterReport* records);
 void HierFactorialClustering(int n, int p, double** X, clusterReport* records);
-
-// Eigen analysis of the cross products [x.x, x.y; x.y, y.y] of two p-vectors
-// (each product over the positions where both of its values are present,
-// CrossProduct2VecMV): *eig2 = the smaller eigenvalue; when given,
-// *eig1 = the larger, vec1 and vec2 their eigenvectors (2 values each).
-void HierFactorialEigen(int p, float* x, float* y, double* eig1, double* eig2, double* vec1, double* vec2);
-void HierFactorialEigen(int p, double* x, double* y, double* eig1, double* eig2, double* vec1, double* vec2);
-void HierFactorialEigen(int p, float* x, float* y, float* eig1, float* eig2, float* vec1, float* vec2);
 
 // Update steps on an m x m working matrix (upper half) after groups a < b
 // fuse: the entries of a with every other group, then row and column b

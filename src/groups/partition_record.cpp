@@ -10,7 +10,6 @@
 #include "base/file_access.hpp"
 #include "base/recovery.hpp"
 #include "groups/fusion_records.hpp"
-#include "session/globals.hpp"
 
 namespace {
 
@@ -22,12 +21,11 @@ namespace {
 
 }  // namespace
 
-void GetPartition(int n, int g, int* partition, char objectType) {
+void GetPartition(int n, int g, int* partition, const std::string& name) {
   if (g < 1 || g > n)
     throw std::invalid_argument("GetPartition: " + std::to_string(g) + " groups asked of " + std::to_string(n) +
                                 " objects");
   for (int i = 0; i < n; ++i) partition[i] = i + 1;
-  const std::string& name = objectType == 'r' ? whichReClus : whichCstClus;
   std::optional<InputStream> file = OpenInputFile(name);
   if (!file) throw RecoveryError(kRecoverFailToOpen);
   if (n >= 2 && g < n) {

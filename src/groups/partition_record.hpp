@@ -1,7 +1,8 @@
 // The partition of the session's objects read back from the cluster record
 // file that a cluster analysis wrote (one line per fusion: level, count and
-// the 1-based members, tab-separated), named by the session globals
-// whichReClus (communities) and whichCstClus (PFTs).
+// the 1-based members, tab-separated). The console's GetPartition(n, g,
+// partition, objectType) (ui/group_dialogs.hpp) names the file: whichReClus
+// for the communities, whichCstClus for the PFTs.
 //
 // The record file is outside input: a count outside 0..n, a member outside
 // 1..n, a read past the end or a value that does not match, and records that
@@ -10,7 +11,8 @@
 // with code 4 after fopenck's message.
 #pragma once
 
-// partition (n labels) = the cut of the record file into g groups (1 <= g <= n,
-// else std::invalid_argument before the file is opened). objectType 'r' reads
-// the communities' file, any other value the PFTs' file.
-void GetPartition(int n, int g, int* partition, char objectType);
+#include <string>
+
+// partition (n labels) = the cut of the record file `recordFile` into g
+// groups (1 <= g <= n, else std::invalid_argument before the file is opened).
+void GetPartition(int n, int g, int* partition, const std::string& recordFile);

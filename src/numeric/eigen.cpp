@@ -14,6 +14,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "numeric/decompositions.hpp"
+#include "resemblance/cross_products.hpp"
 
 using eigen_detail::NoAppreciableNegative;
 
@@ -248,6 +249,23 @@ bool SvdOneBased(int m, int n, T** A, T** U, T* w, T** V) {
   ShiftDown(V, n, n);
   return NoAppreciableNegative(n, w);
 }
+
+template <class X, class Out>
+void EigenOfTwo(int p, X* x, X* y, Out* eig1, Out* eig2, Out* vec1, Out* vec2) {
+  HandleEventInfoWhere("HierFactorialEigen");
+  const double xy = CrossProduct2VecMV(p, x, y);
+  double r0[2] = {CrossProduct2VecMV(p, x, x), xy}, r1[2] = {xy, CrossProduct2VecMV(p, y, y)};
+  double v0[2], v1[2], values[2];
+  double* A[2] = {r0, r1};
+  double* V[2] = {v0, v1};
+  EigenHouseholderQL_GSL_D(2, A, V, values);
+  *eig2 = static_cast<Out>(values[1]);
+  if (eig1) *eig1 = static_cast<Out>(values[0]);
+  for (int k = 0; k < 2; ++k) {
+    if (vec1) vec1[k] = static_cast<Out>(V[0][k]);
+    if (vec2) vec2[k] = static_cast<Out>(V[1][k]);
+  }
+}
 }  // namespace
 
 bool EigenHouseholderQL_GSL(int n, float** A, float** V, float* d) { return EigenGsl(n, A, V, d); }
@@ -284,4 +302,14 @@ bool SingValueDecomp_NRUTIL(int m, int n, float** A, float** U, float* w, float*
 }
 bool SingValueDecomp_NRUTIL(int m, int n, double** A, double** U, double* w, double** V) {
   return SvdOneBased(m, n, A, U, w, V);
+}
+
+void HierFactorialEigen(int p, float* x, float* y, double* eig1, double* eig2, double* vec1, double* vec2) {
+  EigenOfTwo(p, x, y, eig1, eig2, vec1, vec2);
+}
+void HierFactorialEigen(int p, double* x, double* y, double* eig1, double* eig2, double* vec1, double* vec2) {
+  EigenOfTwo(p, x, y, eig1, eig2, vec1, vec2);
+}
+void HierFactorialEigen(int p, float* x, float* y, float* eig1, float* eig2, float* vec1, float* vec2) {
+  EigenOfTwo(p, x, y, eig1, eig2, vec1, vec2);
 }

@@ -15,7 +15,8 @@
 //  - the bool result is the non-negativity flag: false when some value d[k]
 //    has d[k] / S < -0.001, S the sum of all n values (quotient in the
 //    routine's precision; all zero gives true).
-// -999 has no special meaning here.
+// -999 has no special meaning here, except in HierFactorialEigen (a missing
+// value is left out of the cross products it takes part in).
 //
 //   routine                       method              sizes
 //   EigenHouseholderQL_GSL(_D)    GSL symmv           A, V n x n, d n
@@ -25,6 +26,8 @@
 //   SingValueDecomp               GSL SV_decomp       U m x n, w n, V n x n
 //   SingValueDecomp_NRUTIL        svdcmp              U (m+1)x(n+1), w n+1,
 //                                                     V (n+1)x(n+1)
+//   HierFactorialEigen            GSL symmv of the    x, y p; vec1, vec2 2
+//                                 2 x 2 cross products
 #pragma once
 
 // GSL front ends; A is read only. The float form widens A to double and rounds
@@ -71,6 +74,15 @@ bool SingValueDecomp(int m, int n, double** A, double** U, double* w, double** V
 // order svdcmp leaves them (not sorted). n < 1 returns true.
 bool SingValueDecomp_NRUTIL(int m, int n, float** A, float** U, float* w, float** V);
 bool SingValueDecomp_NRUTIL(int m, int n, double** A, double** U, double* w, double** V);
+
+// Eigen analysis of the cross products [x.x, x.y; x.y, y.y] of two p-vectors,
+// the step of hierarchical factorial clustering (groups/clustering.hpp)
+// (each product over the positions where both of its values are present,
+// CrossProduct2VecMV): *eig2 = the smaller eigenvalue; when given,
+// *eig1 = the larger, vec1 and vec2 their eigenvectors (2 values each).
+void HierFactorialEigen(int p, float* x, float* y, double* eig1, double* eig2, double* vec1, double* vec2);
+void HierFactorialEigen(int p, double* x, double* y, double* eig1, double* eig2, double* vec1, double* vec2);
+void HierFactorialEigen(int p, float* x, float* y, float* eig1, float* eig2, float* vec1, float* vec2);
 
 namespace eigen_detail {
 // The non-negativity flag of d[0..n-1].

@@ -126,6 +126,11 @@ int MinVectorWhich(int n, double* x) { return MinWhich(n, x); }
 
 void CountGroups(int n, const int* labels, int* nFound, int* list) { Distinct(n, labels, nullptr, nFound, list); }
 void CountGroupsNew(int n, const int* labels, int* nFound, int* list) { Distinct(n, labels, nullptr, nFound, list); }
+int DistinctLabelCount(int n, const int* labels) {
+  int found = 0;
+  Distinct(n, labels, nullptr, &found, nullptr);
+  return found;
+}
 void CountGroupsSelect(int n, const int* labels, const int* sel, int* nFound, int* list) {
   Distinct(n, labels, sel, nFound, list);
 }

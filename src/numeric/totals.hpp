@@ -58,5 +58,8 @@ int MinVectorWhich(int n, double* x);
 void CountGroups(int n, const int* labels, int* nFound, int* list);
 // As CountGroups; list may be null, and then only the count is produced.
 void CountGroupsNew(int n, const int* labels, int* nFound, int* list);
+// The number of distinct values among labels[0..n-1] (0 for n < 1): the one
+// count of distinct labels (groups, types, taxa).
+int DistinctLabelCount(int n, const int* labels);
 // As CountGroupsNew over the objects i with sel[i] == 1 only.
 void CountGroupsSelect(int n, const int* labels, const int* sel, int* nFound, int* list);

@@ -9,7 +9,7 @@
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
-#include "groups/clustering.hpp"
+#include "numeric/eigen.hpp"
 #include "resemblance/binary.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/contingency.hpp"

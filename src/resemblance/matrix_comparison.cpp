@@ -6,8 +6,10 @@
 // parameters.
 #include "resemblance/matrix_comparison.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "base/progress.hpp"
 #include "resemblance/centring.hpp"
@@ -465,4 +467,11 @@ double MatrixCorrFixedSide::Corr(float** moving, const int* list, bool* computab
 }
 double MatrixCorrFixedSide::Corr(double** moving, const int* list, bool* computable) {
   return CorrT(moving, list, computable);
+}
+
+double TwoCommunityAgreement(double a, double b, MissingPairRule missing) {
+  if (IsMissing(a) || IsMissing(b))
+    return missing == MissingPairRule::kNotComputable ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+  if (a == b) return 1;
+  return 1 - std::fabs(a - b) / std::max(std::fabs(a), std::fabs(b));
 }

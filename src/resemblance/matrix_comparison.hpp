@@ -128,3 +128,11 @@ class MatrixCorrFixedSide {
   OwnedMatrix<double> value_;   // the fixed values, both triangles, -999 kept
   OwnedVector<int> inverse_;    // inverse of the last permutation list
 };
+
+// The agreement of two resemblance matrices between only two communities,
+// from their single pair of values (a from one matrix, b from the other):
+// 1 - |a - b| / max(|a|, |b|); equal values (0 and 0 included) give 1. A
+// -999 on either side gives what the caller's rule says: not computable
+// (NaN, the joint permutation test) or no agreement (0, the trait ranking).
+enum class MissingPairRule { kNotComputable, kNoAgreement };
+double TwoCommunityAgreement(double a, double b, MissingPairRule missing);

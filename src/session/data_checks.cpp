@@ -164,7 +164,7 @@ void CreateSpeciesLabels() {
     }
     if (taken(label)) StepToFreeLabel(label, taken);
     used.insert(LabelKey(label));
-    SetLabel(spp, s, label + " " + name.substr(0, kNameInEntry));
+    SetLabel(spp, s, label + " " + std::string(CutAtCharacter(name, kNameInEntry)));
   }
 }
 
@@ -249,23 +249,6 @@ void CountStates(int nTraits, int nOTUs, int* states, float** B) {
     }
     std::sort(column.begin(), column.end());
     states[j] = static_cast<int>(std::unique(column.begin(), column.end()) - column.begin()) + (nan ? 1 : 0);
-  }
-}
-
-void RangeStates(int nTraits, int nOTUs, float** B, const int* types, float* ranges) {
-  HandleEventInfoWhere("RangeStates");
-  for (int j = 0; j < nTraits; ++j) {
-    if (types[j] != 3) continue;
-    int present = 0;
-    float lo = 0, hi = 0;
-    for (int i = 0; i < nOTUs; ++i) {
-      const float v = B[i][j];
-      if (IsMissing(v) || std::isnan(v)) continue;
-      if (present++ == 0) lo = hi = v;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    ranges[j] = present >= 2 ? hi - lo : 0.0f;
   }
 }
 

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "base/input_stream.hpp"
+#include "base/states.hpp"  // RangeStates
 
 // The species of the wizard: cstSppMap (tcst x tcst) becomes the identity,
 // nSpp = tcst, species of equal names are merged into the first of them.
@@ -48,10 +49,6 @@ void SpeciesReleveMap();
 // base/states.hpp, which leaves out missing values.)
 void CountStates(int nTraits, int nOTUs, int* states, float** B);
 
-// The range of each type-3 trait over its present values (-999 skipped, NaN
-// skipped): greatest minus least, 0 with fewer than two present values.
-// Other traits' ranges are left as they are.
-void RangeStates(int nTraits, int nOTUs, float** B, const int* types, float* ranges);
 
 // Appends the species identity as a nominal trait labelled "sp": each OTU
 // gets s + 1 for the (last) species s it belongs to, -999 when none; B,

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,20 +30,9 @@ locale_t CLocale() {
 }
 
 std::optional<int> ParseInt(std::string_view w) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < w.size() && (w[i] == '+' || w[i] == '-')) negative = w[i++] == '-';
-  if (i == w.size()) return std::nullopt;
-  long long v = 0;
-  for (; i < w.size(); ++i) {
-    const char c = w[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-    if (v > 2147483648LL) return std::nullopt;
-  }
-  if (negative) v = -v;
-  if (v > 2147483647LL) return std::nullopt;
-  return static_cast<int>(v);
+  const std::optional<long long> v = ParseWholeNumber(w);
+  if (!v || *v < INT_MIN || *v > INT_MAX) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 bool InLetterList(const char* accepted, int lower) {
@@ -176,7 +166,8 @@ T DataFileReader::Real() {
   char* stop = nullptr;
   errno = 0;
   const T v = CLocaleStrToReal<T>(w.data(), &stop);
-  if (stop != w.data() + w.size() || (errno == ERANGE && std::isinf(v))) Fail();
+  // nan, inf and infinity are no data values, nor is a value beyond the type.
+  if (stop != w.data() + w.size() || !std::isfinite(v)) Fail();
   return v;
 }
 

@@ -9,7 +9,9 @@
 // - A number field is one whole word: `float` fields go through strtof and
 //   `double` fields through strtod in the C locale (never strtod and a cast,
 //   which rounds twice); integer fields are optional sign and decimal digits
-//   within the int range. A word that is not such a number fails.
+//   within the int range. A word that is not such a number fails, and so
+//   does a real field that is not finite (nan, inf, infinity, or a value
+//   beyond its type).
 // - Every field has a length limit; a longer field fails (it is never cut,
 //   and its rest is never read as the next field).
 // - A failure (end of file, a bad or overlong field, a count out of range, a

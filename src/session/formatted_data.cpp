@@ -189,11 +189,13 @@ void ReadPhylogeny(DataFileReader& f) {
   } else if (phylogenyMatrixType == 2) {
     nClados = f.Int(1, INT_MAX);
     f.CheckFits(tcst, nClados);
-    phylogenyRese = OwnedMatrix<double>(tcst, tcst);
     phylogenyData = OwnedMatrix<float>(tcst, nClados);
     phylogenyVarType = OwnedVector<int>(nClados);
     for (int k = 0; k < nClados; ++k) phylogenyVarType[k] = f.Int(1, 4);
     ReadRows(f, tcst, nClados, phylogenyData.get());
+    // The resemblances computed from these variables: allocated once the
+    // file has shown tcst rows of them.
+    phylogenyRese = OwnedMatrix<double>(tcst, tcst);
   } else {
     f.Fail();  // an unknown form would leave an all-zero "phylogeny"
   }

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/file_access.hpp"
+
 // The definitions; their start-up values are set by InitGlobals.
 
 // Group 1
@@ -470,7 +472,7 @@ void FreeGlobals2() {
   sy.reset();
 }
 
-void SetSessionName(std::string_view typed) { sessionName = std::string(typed.substr(0, kSessionNameLength)); }
+void SetSessionName(std::string_view typed) { sessionName = std::string(CutAtCharacter(typed, kSessionNameLength)); }
 
 namespace {
 // The state holds its start-up values before main runs.

@@ -33,6 +33,7 @@
 
 #include "base/arrays.hpp"
 #include "base/console.hpp"
+#include "base/report_header.hpp"
 #include "session/owned_arrays.hpp"
 
 // ---------------------------------------------------------------------------
@@ -353,8 +354,6 @@ extern std::string justName;         // scratch text for composed file names
 extern std::time_t time0;            // start time of the running analysis
 
 inline constexpr std::size_t kSessionNameLength = 21;
-inline constexpr char version[] = "CHARACTER-BASED COMMUNITY ANALYSIS                    VELDRA v.2.11.08";
-inline constexpr char lineL[] = "----------------------------------------------------------------------";
 inline constexpr char versionPref[] = "18Nov2016";  // stamp of the preference file
 inline constexpr char VELDRAPrefsName[] = "VELDRA.prf";
 
@@ -405,5 +404,6 @@ void FreeGlobals1();
 // allocated, whatever the counts say now) and clears the views into them,
 // so that the session can be loaded again.
 void FreeGlobals2();
-// Keeps the visible cut of a typed session name: its first kSessionNameLength characters.
+// Keeps the visible cut of a typed session name: its first kSessionNameLength
+// bytes, cut between letters.
 void SetSessionName(std::string_view typed);

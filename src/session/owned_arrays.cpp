@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/file_access.hpp"
+
 namespace {
-// Copies text cut to capacity - 1 characters into row and terminates it.
+// Copies text cut to capacity - 1 bytes, between letters, into row and
+// terminates it.
 void CopyCut(char* row, int capacity, std::string_view text) {
   if (capacity < 1) return;
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
+  const std::size_t n = CutAtCharacter(text, static_cast<std::size_t>(capacity - 1)).size();
   if (n > 0) std::memcpy(row, text.data(), n);
   row[n] = '\0';
 }

@@ -9,7 +9,8 @@
 // OwnedMatrix<char> of `length + 1` columns (or an OwnedArray3<char> for
 // the ten partition slots), so that printers and readers get the usual
 // char** view. Text is stored through SetLabel, which cuts it to the row's
-// capacity: no label row ever receives more than it can hold.
+// capacity, between letters (never inside a UTF-8 sequence): no label row
+// ever receives more than it can hold.
 #pragma once
 
 #include <string_view>

@@ -1,7 +1,14 @@
 #include "session/preferences.hpp"
 
+#include <cctype>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "base/console.hpp"
@@ -9,6 +16,7 @@
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
+#include "session/data_file_reader.hpp"
 #include "session/globals.hpp"
 #include "session/safe_writer.hpp"
 
@@ -22,13 +30,36 @@ struct Letter {
 // Lines 2 to 25 in file order: integers "%d", floats "%f", letters "%c",
 // booleans as 0 or 1, and one double "%g".
 using PreferenceLine = std::variant<int*, float*, Letter, bool*, double*>;
-const PreferenceLine kLines[] = {
-    &isHierarchicalPref, &scatterHSize,           &scatterVSize,          &scatterPointSize,
-    &profileHSize,       &profileVSize,           &profileType,           Letter{&drawProfPtsOpt},
-    &profilePointSize,   &treeHSize,              &treeVSize,             &sDigits,
-    &maxColsPrint,       &maxComponents,          Letter{&saveStruct},    Letter{&saveRndData},
-    Letter{&showMemory}, &countDoubleAbsence,     &sqrtDissimOpt_RaoTraits, &sqrtDissimOpt_RaoPhyl,
-    &BealsIncludeOpt,    &overfitFactorPCARegr,   &twoTailedTestMantel,   &nProcessors};
+struct NamedLine {
+  const char* name;
+  PreferenceLine line;
+};
+const NamedLine kLines[] = {
+    {"isHierarchicalPref", &isHierarchicalPref},
+    {"scatterHSize", &scatterHSize},
+    {"scatterVSize", &scatterVSize},
+    {"scatterPointSize", &scatterPointSize},
+    {"profileHSize", &profileHSize},
+    {"profileVSize", &profileVSize},
+    {"profileType", &profileType},
+    {"drawProfPtsOpt", Letter{&drawProfPtsOpt}},
+    {"profilePointSize", &profilePointSize},
+    {"treeHSize", &treeHSize},
+    {"treeVSize", &treeVSize},
+    {"sDigits", &sDigits},
+    {"maxColsPrint", &maxColsPrint},
+    {"maxComponents", &maxComponents},
+    {"saveStruct", Letter{&saveStruct}},
+    {"saveRndData", Letter{&saveRndData}},
+    {"showMemory", Letter{&showMemory}},
+    {"countDoubleAbsence", &countDoubleAbsence},
+    {"sqrtDissimOpt_RaoTraits", &sqrtDissimOpt_RaoTraits},
+    {"sqrtDissimOpt_RaoPhyl", &sqrtDissimOpt_RaoPhyl},
+    {"BealsIncludeOpt", &BealsIncludeOpt},
+    {"overfitFactorPCARegr", &overfitFactorPCARegr},
+    {"twoTailedTestMantel", &twoTailedTestMantel},
+    {"nProcessors", &nProcessors}};
+constexpr std::size_t kLineCount = sizeof(kLines) / sizeof(kLines[0]);
 
 template <class... F>
 struct Overloaded : F... {
@@ -37,29 +68,85 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-[[noreturn]] void FailedPreference() {
-  std::fprintf(stderr, "\nfile %s ", VELDRAPrefsName);
-  Bell();
-  throw RecoveryError(kRecoverEndOfFile);
+// The longest value word read; a longer word is no value.
+constexpr std::size_t kMaxValueWord = 64;
+
+// One value read from a word, before it is taken.
+using ReadValue = std::variant<int, float, double>;
+
+template <class T>
+std::optional<T> FiniteReal(const std::string& word) {
+  if (word.empty()) return std::nullopt;
+  char* stop = nullptr;
+  const T v = CLocaleStrToReal<T>(word.c_str(), &stop);
+  if (stop != word.c_str() + word.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
-void ReadLine(InputStream& s, const PreferenceLine& line) {
-  std::visit(Overloaded{[&](int* v) {
-                          int i = 0;
-                          freadck(s, "%d", &i, VELDRAPrefsName);
-                          // sDigits never takes a refused value.
-                          if (v == &sDigits && (i < 0 || i > kMaxSignificantDigits)) FailedPreference();
-                          *v = i;
-                        },
-                        [&](float* v) { freadck(s, "%f", v, VELDRAPrefsName); },
-                        [&](Letter l) { *l.value = ScanChar(s, "y n", VELDRAPrefsName); },
-                        [&](bool* v) {
-                          int i = 0;
-                          freadck(s, "%d", &i, VELDRAPrefsName);
-                          *v = i != 0;
-                        },
-                        [&](double* v) { freadck(s, "%lf", v, VELDRAPrefsName); }},
+std::optional<int> WholeInt(const std::string& word) {
+  const std::optional<long long> v = ParseWholeNumber(word);
+  if (!v || *v < INT_MIN || *v > INT_MAX) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+// The value of `word` for `line`, when the word is wholly a valid one.
+std::optional<ReadValue> ValueOf(const NamedLine& named, const std::string& word) {
+  return std::visit(
+      Overloaded{[&](int* v) -> std::optional<ReadValue> {
+                   const std::optional<int> i = WholeInt(word);
+                   // sDigits never takes a value the dialog refuses.
+                   if (!i || (v == &sDigits && (*i < 0 || *i > kMaxSignificantDigits))) return std::nullopt;
+                   return *i;
+                 },
+                 [&](float*) -> std::optional<ReadValue> {
+                   if (const std::optional<float> f = FiniteReal<float>(word)) return *f;
+                   return std::nullopt;
+                 },
+                 [&](Letter) -> std::optional<ReadValue> {
+                   if (word.size() != 1) return std::nullopt;
+                   const int c = std::tolower(static_cast<unsigned char>(word[0]));
+                   if (c != 'y' && c != 'n') return std::nullopt;
+                   return c;
+                 },
+                 [&](bool*) -> std::optional<ReadValue> {
+                   if (const std::optional<int> i = WholeInt(word)) return *i;
+                   return std::nullopt;
+                 },
+                 [&](double*) -> std::optional<ReadValue> {
+                   // The factor of the PCA regression divides a sample size: the dialog's range.
+                   const std::optional<double> d = FiniteReal<double>(word);
+                   if (!d || *d < 1 || *d > static_cast<double>(FLT_MAX)) return std::nullopt;
+                   return *d;
+                 }},
+      named.line);
+}
+
+void Take(const PreferenceLine& line, const ReadValue& value) {
+  std::visit(Overloaded{[&](int* v) { *v = std::get<int>(value); },
+                        [&](float* v) { *v = std::get<float>(value); },
+                        [&](Letter l) { *l.value = std::get<int>(value); },
+                        [&](bool* v) { *v = std::get<int>(value) != 0; },
+                        [&](double* v) { *v = std::get<double>(value); }},
              line);
+}
+
+// The next white-space delimited word of at most `limit` bytes; false at the
+// end of the file, and when the word is longer (`word` then holds its start).
+bool NextWord(InputStream& s, std::size_t limit, std::string& word) {
+  word.clear();
+  int c;
+  do c = s.Get();
+  while (c != EOF && std::isspace(c));
+  for (; c != EOF && !std::isspace(c); c = s.Get()) {
+    if (word.size() == limit) return false;
+    word.push_back(static_cast<char>(c));
+  }
+  return !word.empty();
+}
+
+// The one line that reports a preference file that cannot be used.
+void ReportUnusable(const char* what) {
+  std::fprintf(stderr, "%s: %s; the default preferences are used.\n", VELDRAPrefsName, what);
 }
 
 void WriteLine(SafeFileWriter& w, const PreferenceLine& line) {
@@ -74,19 +161,43 @@ void WriteLine(SafeFileWriter& w, const PreferenceLine& line) {
 }  // namespace
 
 void ReadPreferences() {
+  std::error_code error;
+  if (std::filesystem::is_directory(VELDRAPrefsName, error)) {
+    ReportUnusable("it is a folder");
+    return;
+  }
   std::FILE* fp = std::fopen(VELDRAPrefsName, "r");
   if (!fp) return;
   InputStream s(fp, VELDRAPrefsName, InputStream::kOwnsFile);
-  std::string stamp;
-  freadck(s, "%63s", &stamp, VELDRAPrefsName);
-  if (stamp != versionPref) return;
-  for (const PreferenceLine& line : kLines) ReadLine(s, line);
+  std::string word;
+  // A bounded stamp: a file of endless bytes cannot hold up start-up.
+  const bool stampRead = NextWord(s, 63, word);
+  if (!stampRead && word.empty()) {
+    ReportUnusable("line 1 holds no stamp");
+    return;
+  }
+  if (word != versionPref) return;  // another program's file
+  ReadValue values[kLineCount];
+  for (std::size_t k = 0; k < kLineCount; ++k) {
+    const bool whole = NextWord(s, kMaxValueWord, word);
+    const std::optional<ReadValue> value = whole ? ValueOf(kLines[k], word) : std::nullopt;
+    if (!value) {
+      const std::string shown(CutAtCharacter(word, kMaxValueWord));
+      std::string what = "line " + std::to_string(k + 2) + " (" + kLines[k].name + ") ";
+      if (word.empty()) what += "holds no value";
+      else what += "holds \"" + shown + (whole ? "\"" : "...\"") + ", not a valid value";
+      ReportUnusable(what.c_str());
+      return;
+    }
+    values[k] = *value;
+  }
+  for (std::size_t k = 0; k < kLineCount; ++k) Take(kLines[k].line, values[k]);
 }
 
 void WritePreferences() {
   SafeFileWriter w(VELDRAPrefsName);
   w.Printf("%s\n", versionPref);
-  for (const PreferenceLine& line : kLines) WriteLine(w, line);
+  for (const NamedLine& named : kLines) WriteLine(w, named.line);
   TimeStamp(w.fp());
   w.Check();
   w.Commit();

@@ -8,12 +8,16 @@
 // (y or n), booleans as 0 or 1, overfitFactorPCARegr "%g".
 #pragma once
 
-// Loads the file when it exists and carries the stamp; otherwise the
-// preferences keep their values, silently. The stamp is read as a word of at
-// most 63 characters, so that a file of endless bytes cannot hold up start-up.
-// A value that cannot be read, or sDigits outside 0..17, is recovery code 2
-// after "\nfile VELDRA.prf ". A letter other than y or n is refused (bell and
-// messages) and reading goes on with the next character.
+// Loads the file when it exists and carries the stamp; a missing file or
+// another program's stamp leaves the preferences as they are, silently. The
+// stamp is read as a word of at most 63 characters, so that a file of
+// endless bytes cannot hold up start-up. A file that cannot be used whole
+// (a folder, no stamp, a line 2 to 25 missing or not wholly a valid value:
+// a whole number within int, sDigits 0..17, a finite float, y or n, the PCA
+// factor 1 to FLT_MAX) is reported in one line on stderr naming the file,
+// the line and the value, e.g.
+//   VELDRA.prf: line 13 (sDigits) holds "100", not a valid value; the default preferences are used.
+// and no value of it is taken; the file itself is left as it is.
 void ReadPreferences();
 
 // Writes the file (SafeFileWriter: code 4 when it cannot be created, code 3

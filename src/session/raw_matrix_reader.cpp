@@ -1,11 +1,13 @@
 #include "session/raw_matrix_reader.hpp"
 
 #include <algorithm>
+#include <cstdarg>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -53,6 +55,39 @@ bool IsDecimalNumber(std::string_view t) {
 
 }  // namespace
 
+void ValueLines::Add(std::size_t line) {
+  if (runs_.empty() || runs_.back().line != line) runs_.push_back({line, count_});
+  ++count_;
+}
+
+std::size_t ValueLines::LineOf(std::size_t k) const {
+  // The last run whose first value is at most k.
+  const auto after =
+      std::upper_bound(runs_.begin(), runs_.end(), k, [](std::size_t v, const Run& r) { return v < r.first; });
+  return after == runs_.begin() ? 0 : std::prev(after)->line;
+}
+
+std::size_t ValueLines::UniformCount() const {
+  if (runs_.size() < 2) return 0;
+  const std::size_t n = runs_[1].first - runs_[0].first;
+  for (std::size_t r = 1; r < runs_.size(); ++r) {
+    const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].first : count_;
+    if (end - runs_[r].first != n) return 0;
+  }
+  return n;
+}
+
+void RefuseRawValue(const std::string& file, std::size_t line, const char* format, ...) {
+  std::fprintf(stderr, "\nFile %s, line %zu: ", file.c_str(), line);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+  std::FILE* none = nullptr;
+  FailReading(none, file);
+}
+
 RawDataFile::RawDataFile(std::FILE* fp, std::string name) : fp_(fp), name_(std::move(name)), buf_(kChunk) {
   if (const std::optional<std::uint64_t> size = RegularFileSize(fp_)) {
     size_ = *size;
@@ -81,7 +116,8 @@ RawDataFile::RawDataFile(RawDataFile&& o) noexcept
       token_(std::move(o.token_)),
       tokenCut_(o.tokenCut_),
       tokenLine_(o.tokenLine_),
-      consumed_(o.consumed_) {}
+      consumed_(o.consumed_),
+      lines_(std::move(o.lines_)) {}
 
 bool RawDataFile::Fill() {
   if (eof_) return false;
@@ -151,14 +187,15 @@ void RawDataFile::RefuseTooShort(std::size_t count, const char* what) {
 bool RawDataFile::MayHold(std::size_t count) const {
   if (!sizeKnown_ || count == 0) return true;
   const std::uint64_t at = offset_ + pos_;
-  const std::uint64_t left = size_ > at ? size_ - at : 0;
-  // count values need count characters and count - 1 separators.
-  return count <= left / 2 + 1;
+  return BytesMayHoldValues(size_ > at ? size_ - at : 0, count);
 }
+
+bool BytesMayHoldValues(std::uint64_t bytes, std::uint64_t count) { return count == 0 || count <= bytes / 2 + 1; }
 
 template <class T>
 std::vector<T> RawDataFile::Values(std::size_t count, const char* what) {
   std::vector<T> values;
+  lines_ = ValueLines();
   // All at once when the file can hold them; otherwise growing as they come.
   values.reserve(sizeKnown_ && MayHold(count) ? count : std::min(count, kFirstReserve));
   for (std::size_t k = 0; k < count; ++k) {
@@ -186,8 +223,18 @@ std::vector<T> RawDataFile::Values(std::size_t count, const char* what) {
       Fail();
     }
     values.push_back(v);
+    lines_.Add(tokenLine_);
   }
   return values;
+}
+
+void RawDataFile::ExpectRows(std::size_t rows, std::size_t rowLength, const char* layout) {
+  if (rows < 2 || rowLength < 2) return;
+  const std::size_t n = lines_.UniformCount();
+  if (n == 0 || n == rowLength) return;
+  std::fprintf(stderr, "\nFile %s, line %zu holds %zu values; the answers need %zu on each line (%s).\n",
+               name_.c_str(), lines_.FirstLine(), n, rowLength, layout);
+  Fail();
 }
 
 template std::vector<float> RawDataFile::Values<float>(std::size_t, const char*);

@@ -21,6 +21,9 @@
 // - Values gather in storage that grows as they are read, so a count typed
 //   far too large fails on the file (it ends early), never in allocation.
 //   Counts are size_t.
+// - The reader notes the line of every value of its last Values call
+//   (ValueLines), so that a caller can name the line of a value it refuses
+//   and tell whether the file is laid out in lines of one matrix row each.
 //
 // Every refusal writes on stderr what is wrong, with the file's name, the
 // line and the token (a token that is not a number also gets the hint that a
@@ -37,6 +40,29 @@
 #include <vector>
 
 #include "base/input_stream.hpp"
+
+// The lines on which the values of one read stood, in file order.
+class ValueLines {
+ public:
+  // One more value, on `line`.
+  void Add(std::size_t line);
+  // The line of value k (0-based, k below the values added).
+  std::size_t LineOf(std::size_t k) const;
+  // The number of values on each line that holds values, when at least two
+  // lines hold values and all hold the same number; 0 otherwise (the values
+  // wrap freely, or stand on one line).
+  std::size_t UniformCount() const;
+  // The first line that holds values (0 when none).
+  std::size_t FirstLine() const { return runs_.empty() ? 0 : runs_.front().line; }
+
+ private:
+  struct Run {
+    std::size_t line;   // a line that holds values
+    std::size_t first;  // the index of its first value
+  };
+  std::vector<Run> runs_;
+  std::size_t count_ = 0;
+};
 
 class RawDataFile {
  public:
@@ -62,6 +88,17 @@ class RawDataFile {
   // Refuses anything but separators left in the file (white space only
   // after names, when namesFile).
   void ExpectEnd(bool namesFile = false);
+
+  // The lines of the values of the last Values call.
+  const ValueLines& LastValueLines() const { return lines_; }
+  // When the values of the last Values call are laid out in lines (see
+  // ValueLines::UniformCount), each line must hold one row of the matrix of
+  // `rows` rows of `rowLength` values that the answers describe (`layout`
+  // says how, for the message); a matrix of one row or one column is a
+  // vector and may be wrapped freely. Otherwise: "\nFile %s, line %zu holds
+  // %zu values; the answers need %zu on each line (%s).\n", then as any
+  // refusal.
+  void ExpectRows(std::size_t rows, std::size_t rowLength, const char* layout);
 
   // False when the rest of a regular file is too short to hold `count`
   // values (one character each, separated). True for files of unknown size.
@@ -97,7 +134,18 @@ class RawDataFile {
   bool tokenCut_ = false;
   std::size_t tokenLine_ = 1;  // line where token_ starts
   std::size_t consumed_ = 0;   // tokens (or names) taken so far
+  ValueLines lines_;
 };
+
+// The refusal of one value of a raw file that has been read: "\nFile %s,
+// line %zu: " with the file's name and the value's line, then the text that
+// `format` makes, a newline, then "\nfile %s ", the bell and code 2.
+[[noreturn]] void RefuseRawValue(const std::string& file, std::size_t line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Whether `bytes` of a file may hold `count` numbers: each takes one
+// character at least and is set apart from the next by one more.
+bool BytesMayHoldValues(std::uint64_t bytes, std::uint64_t count);
 
 // Opens `name` (no folder prefix) for a raw read; nothing after fopenck's
 // message when it does not open.

@@ -9,7 +9,7 @@
 #include "session/data_file_reader.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
-#include "session/options.hpp"
+#include "base/option_text.hpp"
 #include "session/safe_writer.hpp"
 
 namespace {

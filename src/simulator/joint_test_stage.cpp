@@ -39,37 +39,37 @@ JointTestStage::JointTestStage(const SimulatorSettings& s, JointTestFunction tes
   nesting_ = s.test.nesting;
   nesting_.resize(otus, 0);
 
-  // No phylogeny and no intermediate file: those fields keep the record's
-  // defaults.
-  PermTest_FunctionalPhyl_Correl_Input& r = record_;
-  r.nIter = s.permutations;
-  r.nTraits = traits;
-  r.traitSelection = selection_;
-  r.nOTU = otus;
-  r.nTypes = otus;
-  r.nTaxa = s.test.nTaxa;
-  r.nEnv = predictors;
-  r.nComm = sites;
-  r.Sb = Sb_;
-  r.E = Esel_;
-  r.U = U_;
-  r.DE = DE_;
-  r.DY = DY_;
-  r.DZ = DZ_;
-  r.Y = Y_;
-  r.Z = Z_;
-  r.reseOpt = s.test.reseOpt;
-  r.corrMeasure = s.test.corrMeasure;
-  r.overfitFactor = s.test.overfitFactor;
-  r.sqrtRaoTraits = true;
-  r.restrictPermutation = s.test.restrictPermutation;
-  r.nesting = nesting_.data();
-  r.keepOutputs = true;
-  r.twoTailed = s.test.twoTailed;
-  r.T = T_;
-  r.X = X_;
-  r.R = R_;
-  r.rndDataFile = nullptr;
+  // No phylogeny and no intermediate file: those fields keep their defaults.
+  JointTestInputs in;
+  in.nTraits = traits;
+  in.traitSelection = selection_;
+  in.nOTU = otus;
+  in.nTypes = otus;
+  in.nTaxa = s.test.nTaxa;
+  in.nEnv = predictors;
+  in.nComm = sites;
+  in.Sb = Sb_;
+  in.E = Esel_;
+  in.U = U_;
+  in.DE = DE_;
+  in.DY = DY_;
+  in.DZ = DZ_;
+  in.Y = Y_;
+  in.Z = Z_;
+  in.nesting = nesting_.data();
+  in.T = T_;
+  in.X = X_;
+  in.R = R_;
+  JointTestOptions o;
+  o.iterations = s.permutations;
+  o.communityResemblance = static_cast<CommunityResemblanceOption>(s.test.reseOpt);
+  o.correlation = static_cast<CorrelationMeasure>(s.test.corrMeasure);
+  o.overfitFactor = s.test.overfitFactor;
+  o.sqrtRaoTraits = true;
+  o.restriction = static_cast<PermutationRestriction>(s.test.restrictPermutation);
+  o.keepOutputs = true;
+  o.twoTailed = s.test.twoTailed;
+  record_ = JointTestRecord(in, o);
 }
 
 void JointTestStage::Evaluate(const SimulatorData& data, const Assembly& a, bool traitsChanged) {

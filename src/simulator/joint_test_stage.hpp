@@ -30,7 +30,7 @@
 #include "simulator/settings.hpp"
 
 // The joint permutation test behind the seam: PermTest_FunctionalPhyl_Correl
-// (functional/permutation_test.hpp), or a fake in the tests.
+// (functional/joint_permutation.hpp), or a fake in the tests.
 using JointTestFunction = bool (*)(PermTest_FunctionalPhyl_Correl_Input* record);
 
 class JointTestStage : public DataSetTest {

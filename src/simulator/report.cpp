@@ -9,8 +9,8 @@
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
-#include "session/globals.hpp"
-#include "session/options.hpp"
+#include "base/report_header.hpp"
+#include "base/option_text.hpp"
 
 SimulatorFile::SimulatorFile(const char* name, const char* mode) : fp_(fopenck(name, nullptr, mode)) {
   if (!fp_) RaiseRecovery(kRecoverFailToOpen);
@@ -23,8 +23,7 @@ SimulatorFile::~SimulatorFile() {
 void SimulatorFile::Close() {
   std::FILE* fp = fp_;
   fp_ = nullptr;
-  const bool failed = std::ferror(fp) != 0;
-  if (std::fclose(fp) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+  CloseChecked(fp);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/option_text.hpp"
 #include "base/progress.hpp"
 #include "functional/community_resemblance.hpp"
 #include "groups/label_ranks.hpp"
@@ -16,8 +17,6 @@
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rao.hpp"
-#include "session/data_checks.hpp"
-#include "session/options.hpp"
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 
@@ -117,7 +116,7 @@ namespace {
 
 // Congruence measures other than Procrustes (2) and RV (3) are taken as the
 // Mantel correlation.
-bool Covariable() { return optCoVariable && nenv >= 1; }
+bool Covariable(const RankingContext& ctx) { return ctx.settings.covariable && ctx.data.nEnv >= 1; }
 
 // The plain Mantel correlation (no two-community rule): 0 below 3
 // communities, where a single pair has no variance.
@@ -125,14 +124,14 @@ double PlainCorr(int n, double** a, double** b) { return n >= 3 ? MatrixCorr(n, 
 
 class AlphaBetaSearch final : public RankCriterion {
  public:
-  explicit AlphaBetaSearch(int mode) : mode_(mode) {}
+  AlphaBetaSearch(RankingContext& context, int mode) : RankCriterion(context), mode_(mode) {}
 
   RankMode Mode() const override { return AlphaBetaModeAbsolute(mode_) ? RankMode::kAbsolute : RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
   bool SizeLineShowsGroups() const override { return true; }
 
   void Prepare(const SearchOutput& out) override {
-    const bool mantel = MantelMeasure();
+    const bool mantel = ctx.Mantel();
     smoothed_ = mode_ >= 4;
     usesTZ_ = mode_ == 5 || mode_ == 6 || mode_ == 8 || mode_ == 9;
     usesXZ_ = mode_ == 4 || mode_ == 6 || mode_ == 7 || mode_ == 9;
@@ -140,37 +139,39 @@ class AlphaBetaSearch final : public RankCriterion {
     needR_ = mode_ == 1 || mode_ == 2 || out.structures != nullptr;
     // The E copy and DE only where something reads them: modes 1 to 3, and
     // the co-variable's DC (which the E copy carries) in any mode.
-    hasE_ = nenv > 0 && (mode_ <= 3 || Covariable());
+    hasE_ = ctx.data.nEnv > 0 && (mode_ <= 3 || Covariable(ctx));
     if (hasE_) {
-      eco_.Build(out.structures, "communities", !mantel && (mode_ == 1 || mode_ == 3));
+      eco_.Build(ctx, out.structures, "communities", !mantel && (mode_ == 1 || mode_ == 3));
       rEC_ = static_cast<float>(eco_.rCE);
     }
-    BuildCommunityMatrices(W0_);
-    RangeStates(nch, tcst, csm_Float, chtype, chrange);
-    B_ = BuildTraitMatrix();
-    PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<double>>(W0_.get(), B_.get());
+    BuildCommunityMatrices(ctx, W0_);
+    ctx.RefreshRanges();
+    B_ = BuildTraitMatrix(ctx);
+    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
+    T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
     if (smoothed_) {
       // Z: co-occurrences as cross products, rows normalised; Y: weighted by
       // the conditioning OTU's abundance.
       const bool z = mode_ <= 6;
-      Z_ = OwnedMatrix<double>(ncsm, tcst);
-      BealsSmoothing(ncsm, tcst, W0_.get(), W0_.get(), Z_.get(), BealsIncludeOpt, z ? 2 : 1, z);
-      DZ_ = OwnedMatrix<double>(ncsm, ncsm);
-      NominalReseNonHier(ncsm, tcst, Z_.get(), DZ_.get(), rese_opt);
-      if (mantel) dz_.Fix(ncsm, DZ_.get());
-      else zSide_.Fix(opt_ro, ncsm, tcst, Z_.get());
+      Z_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nOTU);
+      BealsSmoothing(ctx.data.nComm, ctx.data.nOTU, W0_.get(), W0_.get(), Z_.get(), ctx.settings.bealsIncludeTarget,
+                     z ? 2 : 1, z);
+      DZ_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
+      NominalReseNonHier(ctx.data.nComm, ctx.data.nOTU, Z_.get(), DZ_.get(),
+                         OptionCode(ctx.settings.communityResemblance));
+      if (mantel) dz_.Fix(ctx.data.nComm, DZ_.get());
+      else zSide_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, ctx.data.nOTU, Z_.get());
     }
-    TypeOptions o = SessionTypeOptions();
-    o.otuResemblance = reseCSTopt == 2 ? 2 : 1;
-    o.distance = reseCSTopt != 1;
+    TypeOptions o = SessionTypeOptions(ctx);
+    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? 2 : 1;
+    o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
     o.clusterAllOtus = false;
     o.communityResemblance = mantel && mode_ != 1 && mode_ != 3;
     o.keepS = needR_ || out.structures != nullptr;
-    types_ = std::make_unique<TypeBuilder<double>>(o, W0_.get(), B_.get());
-    const int c = std::max(ncsm, 0), n = std::max(tcst, 0);
+    types_ = std::make_unique<TypeBuilder<double>>(ctx, o, W0_.get(), B_.get());
+    const int c = std::max(ctx.data.nComm, 0), n = std::max(ctx.data.nOTU, 0);
     R_ = OwnedVector<double>(c);
-    rao_ = RaoPrepared(tcst);
+    rao_ = RaoPrepared(ctx.data.nOTU);
     Rcol_ = OwnedMatrix<double>(c, 1);
     DR_ = OwnedMatrix<double>(c, c);
     if (mode_ == 3) {
@@ -188,29 +189,33 @@ class AlphaBetaSearch final : public RankCriterion {
   }
 
   void WriteSettings(std::FILE* fp) override {
-    std::fprintf(fp, "Trait-based approach: %s\n", OptionText(traitBasedOptInfo, traitBasedOpt - 1));
-    WriteUnitTotalLines(fp);
-    std::fprintf(fp, "Trait ranking criterion (TRC): %s\t%s\n", OptionText(opt_structInfo, opt_struct - 1),
-                 OptionText(opt_roInfo, opt_ro - 1));
-    std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, opt_ro - 1));
-    if (Covariable())
-      std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n", envLabel[nenv - 1]);
-    if (WritePoolingLines(fp)) WriteOtuResemblanceLines(fp);
+    std::fprintf(fp, "Trait-based approach: %s\n",
+                 OptionText(traitBasedOptInfo, OptionCode(ctx.settings.approach) - 1));
+    WriteUnitTotalLines(ctx, fp);
+    std::fprintf(fp, "Trait ranking criterion (TRC): %s\t%s\n", OptionText(opt_structInfo, ctx.settings.criterion - 1),
+                 OptionText(opt_roInfo, OptionCode(ctx.settings.correlation) - 1));
+    std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, OptionCode(ctx.settings.correlation) - 1));
+    if (Covariable(ctx))
+      std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n",
+                   ctx.data.envLabels[ctx.data.nEnv - 1]);
+    if (WritePoolingLines(ctx, fp)) WriteOtuResemblanceLines(ctx, fp);
     std::fprintf(fp, "Rao entropy based on traits computed on square root transformed dissimilarities? %s\n",
-                 OptionText(YesNotInfo, sqrtDissimOpt_RaoTraits ? 1 : 0));
-    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
-    std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, fuzzy));
-    WriteCommunityOptionLine(fp);
-    if (printRankIntermedResults == 'y') std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", sDigits + 6, "TRC");
+                 OptionText(YesNotInfo, ctx.settings.sqrtRaoTraits ? 1 : 0));
+    std::fprintf(fp, "Ranking algorithm: %s\n",
+                 OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
+    std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
+    WriteCommunityOptionLine(ctx, fp);
+    if (ctx.settings.printIntermediate)
+      std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
   }
 
   void WriteTopListHeading(std::FILE* fp) override {
-    std::fputs(AlphaBetaTopListHeading(mode_, opt_ro).c_str(), fp);
+    std::fputs(AlphaBetaTopListHeading(mode_, OptionCode(ctx.settings.correlation)).c_str(), fp);
   }
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     std::FILE* st = out.structures;
-    const bool mantel = MantelMeasure();
+    const bool mantel = ctx.Mantel();
     const bool covariable = hasE_ && eco_.covariable();
     // E1 and the correlations of T, once per subset.
     T_->Distance(subset, 6);
@@ -223,17 +228,18 @@ class AlphaBetaSearch final : public RankCriterion {
       if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC_);
     }
     if (usesTZ_)
-      r.rTZ = static_cast<float>(mantel ? dz_.Corr(DT) : zSide_.Coeff(nch, T_->SubsetNormalised(subset)));
-    if (st) T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
+      r.rTZ = static_cast<float>(mantel ? dz_.Corr(DT) : zSide_.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset)));
+    if (st)
+      T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
     types_->Resemblance(subset);
     if (st && types_->needsS())
-      PrintSimilarityBlock(st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, *types_,
-                           true);
+      PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
+                           *types_, true);
     // E3, with R once per subset at its first number of types.
     bool haveR = false;
     types_->ForEachTypeCount(subset, [&](int g) {
-      if (mode_ == 3 && g != tcst) return;
+      if (mode_ == 3 && g != ctx.data.nOTU) return;
       if (needR_ && !haveR) {
         RaoEquivalents(r, DT);
         haveR = true;
@@ -243,7 +249,7 @@ class AlphaBetaSearch final : public RankCriterion {
         std::fprintf(out.result, "%s=\t", AlphaBetaValueName(mode_));
         PrintValueG(out.result, value);
         std::fprintf(out.result, "\tTraits:\t");
-        PrintSubsetLabels(out.result, subset);
+        PrintSubsetLabels(ctx, out.result, subset);
         std::fprintf(out.result, "\n");
       }
       if (st) WriteTypeBlocks(st, g, DT);
@@ -254,20 +260,20 @@ class AlphaBetaSearch final : public RankCriterion {
  private:
   // R of every community, DR and the plain correlations of DR with DE and DT.
   void RaoEquivalents(AlphaBetaCorrelations& r, double** DT) {
-    rao_.Prepare(types_->S(), reseCSTopt != 1, sqrtDissimOpt_RaoTraits);
-    for (int c = 0; c < ncsm; ++c) {
+    rao_.Prepare(types_->S(), ctx.settings.otuResemblance != OtuResemblance::kGower, ctx.settings.sqrtRaoTraits);
+    for (int c = 0; c < ctx.data.nComm; ++c) {
       R_[c] = 1.0 / (1.0 - rao_.Index(W0_[c]));
       Rcol_[c][0] = R_[c];
     }
-    AbsValFunctionMV(ncsm, R_.get(), DR_.get());
-    if (!MantelMeasure()) return;
-    r.rER = hasE_ ? PlainCorr(ncsm, eco_.data.DE.get(), DR_.get()) : 0.0;
-    r.rTR = PlainCorr(ncsm, DT, DR_.get());
+    AbsValFunctionMV(ctx.data.nComm, R_.get(), DR_.get());
+    if (!ctx.Mantel()) return;
+    r.rER = hasE_ ? PlainCorr(ctx.data.nComm, eco_.data.DE.get(), DR_.get()) : 0.0;
+    r.rTR = PlainCorr(ctx.data.nComm, DT, DR_.get());
   }
 
   double Value(const TraitSubset& subset, int g, AlphaBetaCorrelations& r, float rTC) {
     double** X = types_->X();
-    const bool mantel = MantelMeasure();
+    const bool mantel = ctx.Mantel();
     const bool covariable = hasE_ && eco_.covariable();
     if (mode_ == 1) {
       if (!hasE_) return 0;
@@ -276,26 +282,28 @@ class AlphaBetaSearch final : public RankCriterion {
     if (mode_ == 3) {
       // The user's partition stays over the search: its columns once.
       if (types_->clustering() || !columnsFixed_) {
-        const std::vector<int> distinct = groups_detail::DistinctLabels(tcst, types_->partition());
-        groups_detail::LabelRanks(tcst, types_->partition(), distinct, columns_.get());
+        const std::vector<int> distinct = groups_detail::DistinctLabels(ctx.data.nOTU, types_->partition());
+        groups_detail::LabelRanks(ctx.data.nOTU, types_->partition(), distinct, columns_.get());
         columnsFixed_ = !types_->clustering();
       }
-      DarkDiversity(ncsm, tcst, g, W0_.get(), X, columns_.get(), dark_.get(), workA_.get(), workB_.get());
-      for (int c = 0; c < ncsm; ++c) darkCol_[c][0] = dark_[c];
-      EucliDistMV(ncsm, 1, darkCol_.get(), DS_.get());
+      DarkDiversity(ctx.data.nComm, ctx.data.nOTU, g, W0_.get(), X, columns_.get(), dark_.get(), workA_.get(),
+                    workB_.get());
+      for (int c = 0; c < ctx.data.nComm; ++c) darkCol_[c][0] = dark_[c];
+      EucliDistMV(ctx.data.nComm, 1, darkCol_.get(), DS_.get());
       if (!hasE_) return 0;
       if (!mantel) return eco_.congruence.Coeff(1, darkCol_.get());
-      r.rES = PlainCorr(ncsm, eco_.data.DE.get(), DS_.get());
+      r.rES = PlainCorr(ctx.data.nComm, eco_.data.DE.get(), DS_.get());
       return r.rES;
     }
     if (!mantel) {
-      const ControlMatrix traits{nch, subset.selected, T_->Normalised()};
+      const ControlMatrix traits{ctx.data.nTraits, subset.selected, T_->Normalised()};
       switch (mode_) {
         case 2: {
           if (!hasE_) return 0;
           const ControlMatrix controls[] = {traits, ControlMatrix{1, nullptr, Rcol_.get()}};
-          return PartialMatrixCorrelation(ncsm, g, eco_.data.variables, X, eco_.data.E.get(), opt_ro,
-                                          overfitFactorPCARegr, std::span<const ControlMatrix>(controls), &workspace_);
+          return PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, X, eco_.data.E.get(),
+                                          OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
+                                          std::span<const ControlMatrix>(controls), &workspace_);
         }
         case 4:
         case 7:
@@ -304,7 +312,8 @@ class AlphaBetaSearch final : public RankCriterion {
         case 8:
           return r.rTZ;
         default:
-          return PartialMatrixCorrelation(ncsm, g, tcst, X, Z_.get(), opt_ro, overfitFactorPCARegr,
+          return PartialMatrixCorrelation(ctx.data.nComm, g, ctx.data.nOTU, X, Z_.get(),
+                                          OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&traits, 1), &workspace_);
       }
     }
@@ -314,10 +323,10 @@ class AlphaBetaSearch final : public RankCriterion {
     if (mode_ == 2 && hasE_) {
       r.rXE = static_cast<float>(eco_.de.Corr(DX));
       if (covariable) r.rXE = PartialCorrelation(r.rXE, rXC, rEC_);
-      r.rXR = PlainCorr(ncsm, DX, DR_.get());
+      r.rXR = PlainCorr(ctx.data.nComm, DX, DR_.get());
     }
     if (usesXT_) {
-      r.rXT = static_cast<float>(CommunityCorr(ncsm, T_->DT(), DX));
+      r.rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, T_->DT(), DX));
       if (covariable) r.rXT = PartialCorrelation(r.rXT, rXC, rTC);
     }
     if (usesXZ_) r.rXZ = static_cast<float>(dz_.Corr(DX));
@@ -326,21 +335,21 @@ class AlphaBetaSearch final : public RankCriterion {
 
   void WriteTypeBlocks(std::FILE* st, int g, double** DT) {
     blocks_.Write(st, *types_, g);
-    const bool mantel = MantelMeasure();
+    const bool mantel = ctx.Mantel();
     const bool withDX = mantel && mode_ != 1 && mode_ != 3;
     if (mantel) {
       std::fprintf(st,
                    "\nResemblance matrix DR comparing communities based on their Rao entropy expressed as "
                    "equivalent numbers of OTUs (Kembry 2007): \n");
-      PrintResemblanceBlock(st, ncsm, DR_.get());
+      PrintResemblanceBlock(ctx, st, ctx.data.nComm, DR_.get());
       std::fprintf(st, "\n");
       if (withDX) {
         std::fprintf(st, "Resemblance matrix between communities based on composition of types (matrix X):\n");
-        PrintResemblanceBlock(st, ncsm, types_->DX());
+        PrintResemblanceBlock(ctx, st, ctx.data.nComm, types_->DX());
       }
     }
     blocks_.WriteSizesLine(st, g);
-    if (withDX) WriteResidualsBlock(st, ncsm, DT, types_->DX(), residuals_.get());
+    if (withDX) WriteResidualsBlock(ctx, st, ctx.data.nComm, DT, types_->DX(), residuals_.get());
   }
 
   int mode_;
@@ -360,15 +369,16 @@ class AlphaBetaSearch final : public RankCriterion {
   OwnedVector<int> columns_;
   bool columnsFixed_ = false;
   PartialMatrixWorkspace workspace_;
-  TypeBlocks blocks_;
+  TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
 };
 
 }  // namespace
 
-void ChRankAlphaBetaDivergence(int mode) {
+RankingOutcome ChRankAlphaBetaDivergence(const RankingSettings& settings, const CommunityDataView& data, int mode) {
   HandleEventInfoWhere("ChRankAlphaBetaDivergence");
-  if (!ValidMode(mode)) return;
-  AlphaBetaSearch criterion(mode);
-  RunTraitSubsetSearch(criterion);
+  if (!ValidMode(mode)) return RankingOutcome{};
+  RankingContext ctx(settings, data);
+  AlphaBetaSearch criterion(ctx, mode);
+  return RunTraitSubsetSearch(criterion);
 }

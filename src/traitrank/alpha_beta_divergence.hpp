@@ -41,8 +41,10 @@
 
 #include <string>
 
+#include "traitrank/ranking_settings.hpp"
+
 // Runs the search of one mode (1..9); any other mode does nothing.
-void ChRankAlphaBetaDivergence(int mode);
+RankingOutcome ChRankAlphaBetaDivergence(const RankingSettings& settings, const CommunityDataView& data, int mode);
 
 // ---- pieces with their own tests -------------------------------------------
 

@@ -5,9 +5,10 @@
 // search.hpp with its criterion object.
 //
 // Conventions
-// - Each search takes no arguments: it reads the session state as the ranking
-//   dialogs leave it (search.hpp) and writes whichChorder (and the structures
-//   file with saveStruct 'y').
+// - Each search takes the settings record and the data view
+//   (ranking_settings.hpp) and writes settings.resultFile (and the structures
+//   file with saveStructures); the parameterless searches of the session are
+//   the console's (ui/ranking_dispatch.hpp).
 // - X is the composition of the types of OTUs (W0 U), T the community trait
 //   averages over the subset's traits (unit-summed W1 times B', columns to
 //   unit length), E the ecosystem variables; D. their resemblances between
@@ -25,9 +26,11 @@
 //   redundancy, 6 to 8 no value of their own).
 #pragma once
 
-void ChRankTDAP_TCAP();
-void ChRankTCAP();
-void ChRankTDAP();
+#include "traitrank/ranking_settings.hpp"
+
+RankingOutcome ChRankTDAP_TCAP(const RankingSettings& settings, const CommunityDataView& data);
+RankingOutcome ChRankTCAP(const RankingSettings& settings, const CommunityDataView& data);
+RankingOutcome ChRankTDAP(const RankingSettings& settings, const CommunityDataView& data);
 
 // Criterion 9 under the Mantel correlation, from the correlations of one
 // (subset, g): r(TE), r(XE), r(XT), and with the co-variable C r(CE), r(CT)

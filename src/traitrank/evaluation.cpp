@@ -3,35 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/option_text.hpp"
 #include "base/progress.hpp"
+#include "base/states.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/community_traits.hpp"
 #include "groups/belonging.hpp"
 #include "groups/clustering.hpp"
+#include "groups/sums_of_squares.hpp"
+#include "numeric/regression.hpp"
 #include "numeric/totals.hpp"
 #include "resemblance/adjustments.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/conversions.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"
-#include "numeric/regression.hpp"
-#include "groups/sums_of_squares.hpp"
-#include "session/options.hpp"
 
 // ---- E4 -----------------------------------------------------------------------
-
-double TwoCommunityCorr(double a, double b) {
-  if (IsMissing(a) || IsMissing(b)) return 0;
-  if (a == b) return 1;
-  const double largest = std::max(std::fabs(a), std::fabs(b));
-  return 1 - std::fabs(a - b) / largest;
-}
 
 namespace {
 template <class TA, class TB>
 double CommunityCorrT(int n, TA** a, TB** b) {
   if (n < 2) return 0;
-  if (n < 3) return TwoCommunityCorr(a[0][1], b[0][1]);
+  if (n < 3) return TwoCommunityAgreement(a[0][1], b[0][1], MissingPairRule::kNoAgreement);
   return MatrixCorr(n, a, b);
 }
 }  // namespace
@@ -56,7 +50,7 @@ void FixedCommunityCorr::Fix(int n, double** fixed) {
 
 double FixedCommunityCorr::Corr(double** moving) {
   if (n_ < 2) return 0;
-  if (n_ < 3) return TwoCommunityCorr(pair_, moving[0][1]);
+  if (n_ < 3) return TwoCommunityAgreement(pair_, moving[0][1], MissingPairRule::kNoAgreement);
   return side_->Corr(moving);
 }
 
@@ -64,102 +58,97 @@ double FixedCommunityCorr::Corr(double** moving) {
 
 namespace {
 
-// DE of a community-by-variable matrix by optEnvVarType; `plain` takes the
-// Euclidean distance without the missing-value rule (co-variable runs).
+// DE of a community-by-variable matrix by the kind of the ecosystem
+// variables; `plain` takes the Euclidean distance without the missing-value
+// rule (co-variable runs).
 template <class TE, class TD>
-void EcosystemDistance(int n, int p, TE** x, int* types, TD** d, bool plain) {
-  const bool standardise = optEnvVarType == 2 || optEnvVarType == 4 || (optEnvVarType == 5 && temEnvQual == 0);
-  if (optEnvVarType == 1 || standardise) {
-    if (standardise) CorrAdj(n, p, x, x);
-    if (plain) EucliDist(n, p, x, d);
-    else EucliDistMV(n, p, x, d);
-    return;
-  }
-  GowerMVOpt(n, p, types, x, d, nullptr, nullptr, countDoubleAbsence);
-  ProbToDissim(n, d, d);
+void EcosystemDistance(const RankingContext& ctx, int n, int p, TE** x, int* types, TD** d, bool plain) {
+  EcosystemDissimilarity(n, p, x, types, d,
+                         EcosystemRule{ctx.data.envKind, ctx.data.envHasNominal, ctx.settings.doubleAbsence, plain});
 }
 
 }  // namespace
 
 template <class TE, class TD>
-void BuildEcosystem(EcosystemData<TE, TD>& eco, std::FILE* structures, const char* communityWord) {
-  const int n = ncsm;
-  eco.covariable = optCoVariable && nenv >= 1;
-  eco.variables = eco.covariable ? nenv - 1 : std::max(nenv, 0);
+void BuildEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, std::FILE* structures,
+                    const char* communityWord) {
+  const int n = ctx.data.nComm;
+  eco.covariable = ctx.settings.covariable && ctx.data.nEnv >= 1;
+  eco.variables = eco.covariable ? ctx.data.nEnv - 1 : std::max(ctx.data.nEnv, 0);
   eco.E = OwnedMatrix<TE>(n, eco.variables);
   eco.DE = OwnedMatrix<TD>(n, n);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < eco.variables; ++j) eco.E[i][j] = static_cast<TE>(env[i][j]);
-  EcosystemDistance(n, eco.variables, eco.E.get(), envVarType.get(), eco.DE.get(), eco.covariable);
+    for (int j = 0; j < eco.variables; ++j) eco.E[i][j] = static_cast<TE>(ctx.data.E[i][j]);
+  EcosystemDistance(ctx, n, eco.variables, eco.E.get(), ctx.data.envTypes.data(), eco.DE.get(), eco.covariable);
   if (structures) {
     if (!eco.covariable) {
       std::fprintf(structures, "Resemblance matrix between %d %s based on %d environmental variables:\n", n,
-                   communityWord, nenv);
+                   communityWord, ctx.data.nEnv);
     } else {
       std::fprintf(structures,
                    "\nEnvironmental variables (%d communities in rows, by %d environmental variables in columns):\n",
                    n, eco.variables);
-      PrintMatrixBlock(structures, n, eco.variables, eco.E.get());
+      PrintMatrixBlock(ctx, structures, n, eco.variables, eco.E.get());
       std::fprintf(structures, "\nResemblance matrix between %d communities based on %d environmental variables:\n",
                    n, eco.variables);
     }
-    PrintResemblanceBlock(structures, n, eco.DE.get());
+    PrintResemblanceBlock(ctx, structures, n, eco.DE.get());
   }
   if (!eco.covariable) return;
   eco.C = OwnedMatrix<TE>(n, 1);
   eco.DC = OwnedMatrix<TD>(n, n);
-  for (int i = 0; i < n; ++i) eco.C[i][0] = static_cast<TE>(env[i][nenv - 1]);
-  int covariableType = envVarType.size() >= nenv ? envVarType[nenv - 1] : 3;
-  EcosystemDistance(n, 1, eco.C.get(), &covariableType, eco.DC.get(), true);
+  for (int i = 0; i < n; ++i) eco.C[i][0] = static_cast<TE>(ctx.data.E[i][ctx.data.nEnv - 1]);
+  int covariableType = std::ssize(ctx.data.envTypes) >= ctx.data.nEnv ? ctx.data.envTypes[ctx.data.nEnv - 1] : 3;
+  EcosystemDistance(ctx, n, 1, eco.C.get(), &covariableType, eco.DC.get(), true);
   if (structures) {
     std::fprintf(structures, "\nCo-variable (%d units in rows, by %d co-variable in columns):\n", n, 1);
-    PrintMatrixBlock(structures, n, 1, eco.C.get());
+    PrintMatrixBlock(ctx, structures, n, 1, eco.C.get());
     std::fprintf(structures,
                  "\nResemblance matrix between %d communities based on one (the last) environmental co-variable:\n",
                  n);
-    PrintResemblanceBlock(structures, n, eco.DC.get());
+    PrintResemblanceBlock(ctx, structures, n, eco.DC.get());
   }
 }
 
-template void BuildEcosystem(EcosystemData<float, float>&, std::FILE*, const char*);
-template void BuildEcosystem(EcosystemData<float, double>&, std::FILE*, const char*);
-template void BuildEcosystem(EcosystemData<double, double>&, std::FILE*, const char*);
+template void BuildEcosystem(const RankingContext&, EcosystemData<float, float>&, std::FILE*, const char*);
+template void BuildEcosystem(const RankingContext&, EcosystemData<float, double>&, std::FILE*, const char*);
+template void BuildEcosystem(const RankingContext&, EcosystemData<double, double>&, std::FILE*, const char*);
 
 // ---- step 3 -------------------------------------------------------------------
 
 namespace {
 template <class TW>
-OwnedMatrix<TW> TransposedW(float** source) {
-  float** w = source ? source : cadat.get();
-  OwnedMatrix<TW> W(ncsm, tcst);
-  for (int i = 0; i < ncsm; ++i)
-    for (int j = 0; j < tcst; ++j) W[i][j] = static_cast<TW>(w[j][i]);
+OwnedMatrix<TW> TransposedW(const RankingContext& ctx, float** source) {
+  float** w = source ? source : ctx.data.W;
+  OwnedMatrix<TW> W(ctx.data.nComm, ctx.data.nOTU);
+  for (int i = 0; i < ctx.data.nComm; ++i)
+    for (int j = 0; j < ctx.data.nOTU; ++j) W[i][j] = static_cast<TW>(w[j][i]);
   return W;
 }
 }  // namespace
 
 template <class TW>
-void BuildCommunityMatrices(OwnedMatrix<TW>& W0, float** source) {
-  W0 = TransposedW<TW>(source);
-  if (optUnitTotalAdjust2) UnitSumRowsAdjMV(ncsm, tcst, W0.get(), W0.get());
+void BuildCommunityMatrices(const RankingContext& ctx, OwnedMatrix<TW>& W0, float** source) {
+  W0 = TransposedW<TW>(ctx, source);
+  if (ctx.settings.unitTotalsForDivergence) UnitSumRowsAdjMV(ctx.data.nComm, ctx.data.nOTU, W0.get(), W0.get());
 }
 
-template void BuildCommunityMatrices(OwnedMatrix<float>&, float**);
-template void BuildCommunityMatrices(OwnedMatrix<double>&, float**);
+template void BuildCommunityMatrices(const RankingContext&, OwnedMatrix<float>&, float**);
+template void BuildCommunityMatrices(const RankingContext&, OwnedMatrix<double>&, float**);
 
 // ---- step 4 -------------------------------------------------------------------
 
-void PrintTraitMatrixBlock(std::FILE* structures, const char* heading, float** matrix) {
+void PrintTraitMatrixBlock(const RankingContext& ctx, std::FILE* structures, const char* heading, float** matrix) {
   if (!structures) return;
-  std::fprintf(structures, heading, tcst, nch);
-  PrintMatrixBlock(structures, tcst, nch, matrix);
+  std::fprintf(structures, heading, ctx.data.nOTU, ctx.data.nTraits);
+  PrintMatrixBlock(ctx, structures, ctx.data.nOTU, ctx.data.nTraits, matrix);
   std::fprintf(structures, "\n");
 }
 
-OwnedMatrix<float> BuildTraitMatrix() {
-  OwnedMatrix<float> b(tcst, nch);
-  for (int i = 0; i < tcst; ++i)
-    for (int j = 0; j < nch; ++j) b[i][j] = weight[j] > 0 ? csm_Float[i][j] : 0.0f;
+OwnedMatrix<float> BuildTraitMatrix(const RankingContext& ctx) {
+  OwnedMatrix<float> b(ctx.data.nOTU, ctx.data.nTraits);
+  for (int i = 0; i < ctx.data.nOTU; ++i)
+    for (int j = 0; j < ctx.data.nTraits; ++j) b[i][j] = ctx.data.traitWeights[j] > 0 ? ctx.data.B[i][j] : 0.0f;
   return b;
 }
 
@@ -185,43 +174,42 @@ void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* tr
   }
 }
 
-TypeOptions SessionTypeOptions() {
+TypeOptions SessionTypeOptions(const RankingContext& ctx) {
   TypeOptions o;
-  o.clusterMethod = clusMethPoolCSTs;
-  o.fuzzy = fuzzy;
-  o.minGroups = nMinCSTGroupsChRank;
-  o.maxGroups = nMaxCSTGroupsChRank;
-  o.reseOpt = rese_opt;
+  o.clusterMethod = ctx.settings.typeClusteringMethod;
+  o.fuzzy = OptionCode(ctx.settings.fuzzy);
+  o.minGroups = ctx.settings.minTypes;
+  o.maxGroups = ctx.settings.maxTypes;
+  o.reseOpt = OptionCode(ctx.settings.communityResemblance);
   return o;
 }
 
-int UserPartitionGroups() {
-  if (tcst < 1 || partition_OTUs.size() < tcst) return 0;
-  int g = 0;
-  CountGroupsNew(tcst, partition_OTUs, &g, nullptr);
-  return g;
+int UserPartitionGroups(const RankingContext& ctx) {
+  if (ctx.data.nOTU < 1 || std::ssize(ctx.data.otuTypes) < ctx.data.nOTU) return 0;
+  return DistinctLabelCount(ctx.data.nOTU, ctx.data.otuTypes.data());
 }
 
 template <class TW>
-TypeBuilder<TW>::TypeBuilder(const TypeOptions& options, TW** W0, float** traitMatrix)
-    : options_(options), n_(std::max(tcst, 0)), c_(std::max(ncsm, 0)), W0_(W0) {
+TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix)
+    : ctx(ctx), options_(options), n_(std::max(ctx.data.nOTU, 0)), c_(std::max(ctx.data.nComm, 0)), W0_(W0) {
   const bool clusters = options_.clusterMethod != 0;
   const bool needS = options_.fuzzy != 0 || clusters || options_.keepS;
-  userGroups_ = UserPartitionGroups();
+  userGroups_ = UserPartitionGroups(ctx);
   if (userGroups_ > 0) {
     user_ = OwnedVector<int>(n_);
-    for (int i = 0; i < n_; ++i) user_[i] = partition_OTUs[i];
+    for (int i = 0; i < n_; ++i) user_[i] = ctx.data.otuTypes[i];
   }
   cacheable_ = options_.fuzzy == 0 && !clusters;
   needS_ = needS;
   if (needS) {
     S_ = OwnedMatrix<float>(n_, n_);
     if (options_.otuResemblance == 2) {
-      scaledTraits_ = OwnedMatrix<float>(n_, nch);
-      RangeColsAdjMV(n_, nch, scaledTraits_.get(), traitMatrix);
+      scaledTraits_ = OwnedMatrix<float>(n_, ctx.data.nTraits);
+      RangeColsAdjMV(n_, ctx.data.nTraits, scaledTraits_.get(), traitMatrix);
     } else {
-      partials_ = PartialSimilarityArray<float>(n_, nch);
-      gower_similarityPartial(nch, csm_Float, n_, partials_, chtype, chrange, weight, countDoubleAbsence);
+      partials_ = PartialSimilarityArray<float>(n_, ctx.data.nTraits);
+      gower_similarityPartial(ctx.data.nTraits, ctx.data.B, n_, partials_, ctx.data.traitTypes, ctx.ranges.data(),
+                              ctx.data.traitWeights, ctx.settings.doubleAbsence);
     }
   }
   const int columns = clusters ? std::max(n_, 1) : std::max(userGroups_, 1);
@@ -249,9 +237,9 @@ void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
   m_ = n_;
   if (!needS_) return;
   if (options_.otuResemblance == 2) {
-    EucliDistMVSelect(n_, nch, scaledTraits_.get(), S_.get(), const_cast<int*>(subset.selected));
+    EucliDistMVSelect(n_, ctx.data.nTraits, scaledTraits_.get(), S_.get(), const_cast<int*>(subset.selected));
   } else {
-    SubsetGowerSimilarity(partials_, subset.traits, subset.size, weight, S_.get());
+    SubsetGowerSimilarity(partials_, subset.traits, subset.size, ctx.data.traitWeights, S_.get());
   }
   if (!clustering()) return;
   ClusterIdenticals(n_, S_.get(), mono_.get(), &m_, options_.distance);
@@ -315,25 +303,27 @@ void NormaliseColumns(int n, int p, double** in, double** out) { NormalizeCols(n
 
 template <class TT>
 template <class TW>
-TraitAverages<TT>::TraitAverages(TW** W0, float** traitMatrix) : c_(std::max(ncsm, 0)) {
-  raw_ = OwnedMatrix<TT>(c_, nch);
-  normalised_ = OwnedMatrix<TT>(c_, nch);
-  compact_ = OwnedMatrix<TT>(c_, nch);
-  masked_ = OwnedMatrix<TT>(c_, nch);
-  work_ = OwnedMatrix<TT>(c_, nch);
+TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** traitMatrix)
+    : ctx(ctx), c_(std::max(ctx.data.nComm, 0)) {
+  raw_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  normalised_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  compact_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  masked_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  work_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
   DT_ = OwnedMatrix<double>(c_, c_);
-  std::vector<int> weighted(static_cast<std::size_t>(std::max(nch, 0)), 0);
-  for (int j = 0; j < nch; ++j) weighted[j] = weight[j] > 0 ? 1 : 0;
-  if (optUnitTotalAdjust1) {
-    const OwnedMatrix<double> w = TransposedW<double>(nullptr);
-    OwnedMatrix<double> t(c_, nch);
-    CommunityWeightedMeans(c_, tcst, w.get()).Compute(nch, traitMatrix, weighted.data(), t.get());
+  std::vector<int> weighted(static_cast<std::size_t>(std::max(ctx.data.nTraits, 0)), 0);
+  for (int j = 0; j < ctx.data.nTraits; ++j) weighted[j] = ctx.data.traitWeights[j] > 0 ? 1 : 0;
+  if (ctx.settings.unitTotalsForConvergence) {
+    const OwnedMatrix<double> w = TransposedW<double>(ctx, nullptr);
+    OwnedMatrix<double> t(c_, ctx.data.nTraits);
+    CommunityWeightedMeans(c_, ctx.data.nOTU, w.get()).Compute(ctx.data.nTraits, traitMatrix, weighted.data(), t.get());
     for (int i = 0; i < c_; ++i)
-      for (int j = 0; j < nch; ++j) raw_[i][j] = static_cast<TT>(t[i][j]);
+      for (int j = 0; j < ctx.data.nTraits; ++j) raw_[i][j] = static_cast<TT>(t[i][j]);
   } else {
-    MatrixProdSelectMV(c_, tcst, tcst, nch, W0, traitMatrix, raw_.get(), weighted.data());
+    MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw_.get(),
+                       weighted.data());
   }
-  NormaliseColumns(c_, nch, raw_.get(), normalised_.get());
+  NormaliseColumns(c_, ctx.data.nTraits, raw_.get(), normalised_.get());
 }
 
 template <class TT>
@@ -346,7 +336,7 @@ void TraitAverages<TT>::Distance(const TraitSubset& subset, int reseOpt) {
 template <class TT>
 void TraitAverages<TT>::Mask(const TraitSubset& subset, TT** from, TT** to) {
   for (int i = 0; i < c_; ++i)
-    for (int j = 0; j < nch; ++j) to[i][j] = subset.selected[j] == 1 ? from[i][j] : TT(0);
+    for (int j = 0; j < ctx.data.nTraits; ++j) to[i][j] = subset.selected[j] == 1 ? from[i][j] : TT(0);
 }
 
 template <class TT>
@@ -358,66 +348,69 @@ TT** TraitAverages<TT>::SubsetNormalised(const TraitSubset& subset) {
 template <class TT>
 void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading) {
   std::fprintf(fp, "\nTraits:\t");
-  PrintSubsetLabels(fp, subset, "%s\t");
+  PrintSubsetLabels(ctx, fp, subset, "%s\t");
   std::fprintf(fp, "\n");
   std::fprintf(fp,
-               optUnitTotalAdjust1 ? "\nMatrix with trait averages at community level (%d communities x %d traits):\n"
-                                   : "\nMatrix with trait totals at community level (%d communities x %d traits):\n",
-               c_, nch);
+               ctx.settings.unitTotalsForConvergence
+                   ? "\nMatrix with trait averages at community level (%d communities x %d traits):\n"
+                   : "\nMatrix with trait totals at community level (%d communities x %d traits):\n",
+               c_, ctx.data.nTraits);
   Mask(subset, raw_.get(), work_.get());
-  PrintMatrixBlock(fp, c_, nch, work_.get());
+  PrintMatrixBlock(ctx, fp, c_, ctx.data.nTraits, work_.get());
   std::fprintf(fp, "\n");
   std::fprintf(fp,
                "\nMatrix with normalized traits at community level (%d communities x %d traits adjusted to unit "
                "length):\n",
-               c_, nch);
-  PrintMatrixBlock(fp, c_, nch, SubsetNormalised(subset));
+               c_, ctx.data.nTraits);
+  PrintMatrixBlock(ctx, fp, c_, ctx.data.nTraits, SubsetNormalised(subset));
   std::fprintf(fp, "\n");
   std::fprintf(fp, "%s", dtHeading);
-  PrintResemblanceBlock(fp, c_, DT_.get());
+  PrintResemblanceBlock(ctx, fp, c_, DT_.get());
 }
 
 template class TraitAverages<float>;
 template class TraitAverages<double>;
-template TraitAverages<float>::TraitAverages(float**, float**);
-template TraitAverages<double>::TraitAverages(double**, float**);
+template TraitAverages<float>::TraitAverages(const RankingContext&, float**, float**);
+template TraitAverages<double>::TraitAverages(const RankingContext&, double**, float**);
 
 // ---- structures blocks and header lines ------------------------------------------
 
 void TypeBlocks::Allocate() {
-  const int n = std::max(tcst, 0), cap = std::max(tcst, 1);
+  const int n = std::max(ctx.data.nOTU, 0), cap = std::max(ctx.data.nOTU, 1);
   crisp_ = OwnedMatrix<double>(n, cap);
   sizes_ = OwnedVector<int>(cap);
-  averages_ = OwnedMatrix<float>(cap, nch);
+  averages_ = OwnedMatrix<float>(cap, ctx.data.nTraits);
 }
 
 template <class TW>
 void TypeBlocks::Write(std::FILE* st, const TypeBuilder<TW>& types, int g) {
   const int* partition = types.partition();
   if (types.clustering()) {
-    std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", tcst, types.monotheticGroups());
-    PrintVectorTab(st, tcst, types.monotheticLabels(), nullptr);
-    std::fprintf(st, "\nPartition vector of %d populations in %d polythetic groups (types):\n", tcst, g);
+    std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", ctx.data.nOTU,
+                 types.monotheticGroups());
+    PrintVectorTab(st, ctx.data.nOTU, types.monotheticLabels(), nullptr);
+    std::fprintf(st, "\nPartition vector of %d populations in %d polythetic groups (types):\n", ctx.data.nOTU, g);
   } else {
-    std::fprintf(st, "\nPartition vector of %d populations in %d specified groups (types):\n", tcst, g);
+    std::fprintf(st, "\nPartition vector of %d populations in %d specified groups (types):\n", ctx.data.nOTU, g);
   }
-  PrintVectorTab(st, tcst, partition, nullptr);
-  std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n", tcst, g);
-  PrintMatrixBlock(st, tcst, g, types.U());
+  PrintVectorTab(st, ctx.data.nOTU, partition, nullptr);
+  std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n", ctx.data.nOTU, g);
+  PrintMatrixBlock(ctx, st, ctx.data.nOTU, g, types.U());
   std::fprintf(st, "\n");
-  CrispBelonging(tcst, g, partition, crisp_.get());
-  std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", tcst, g);
-  PrintMatrixBlock(st, tcst, g, crisp_.get());
+  CrispBelonging(ctx.data.nOTU, g, partition, crisp_.get());
+  std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", ctx.data.nOTU,
+               g);
+  PrintMatrixBlock(ctx, st, ctx.data.nOTU, g, crisp_.get());
   std::fprintf(st, "\n");
-  TypeTraitMeans(tcst, nch, g, csm_Float, crisp_, averages_, sizes_);
+  TypeTraitMeans(ctx.data.nOTU, ctx.data.nTraits, g, ctx.data.B, crisp_, averages_, sizes_);
   std::fprintf(st, "\nGroup sizes:\n");
   PrintVectorTab(st, g, sizes_.get(), nullptr);
   std::fprintf(st, "\n");
-  std::fprintf(st, "\nAverage trait matrix (%d types x %d traits):\n", g, nch);
-  PrintMatrixBlock(st, g, nch, averages_.get());
+  std::fprintf(st, "\nAverage trait matrix (%d types x %d traits):\n", g, ctx.data.nTraits);
+  PrintMatrixBlock(ctx, st, g, ctx.data.nTraits, averages_.get());
   std::fprintf(st, "\n");
-  std::fprintf(st, "\nPooled performance matrix X (%d communities x %d types):\n", ncsm, g);
-  PrintMatrixBlock(st, ncsm, g, types.X());
+  std::fprintf(st, "\nPooled performance matrix X (%d communities x %d types):\n", ctx.data.nComm, g);
+  PrintMatrixBlock(ctx, st, ctx.data.nComm, g, types.X());
   std::fprintf(st, "\n");
 }
 
@@ -425,10 +418,10 @@ template void TypeBlocks::Write(std::FILE*, const TypeBuilder<double>&, int);
 template void TypeBlocks::Write(std::FILE*, const TypeBuilder<float>&, int);
 
 void TypeBlocks::CountSizes(int g, const int* partition) {
-  CrispBelonging(tcst, g, partition, crisp_.get());
+  CrispBelonging(ctx.data.nOTU, g, partition, crisp_.get());
   for (int k = 0; k < g; ++k) {
     int size = 0;
-    for (int i = 0; i < tcst; ++i) size += crisp_[i][k] == 1;
+    for (int i = 0; i < ctx.data.nOTU; ++i) size += crisp_[i][k] == 1;
     sizes_[k] = size;
   }
 }
@@ -439,56 +432,64 @@ void TypeBlocks::WriteSizesLine(std::FILE* fp, int g) const {
   std::fprintf(fp, "\n");
 }
 
-void WriteResidualsBlock(std::FILE* st, int n, double** DT, double** DX, double** work, const char* heading) {
+void WriteResidualsBlock(const RankingContext& ctx, std::FILE* st, int n, double** DT, double** DX, double** work,
+                         const char* heading) {
   CopyMatrix(n, n, DX, work);
   ResidualsMatrixRegression(n, DT, DX, work);
   UpperToLowerMatrix(n, work);
   std::fprintf(st, "%s", heading);
-  PrintMatrixTab(st, n, n, work, sDigits);
+  PrintMatrixTab(st, n, n, work, ctx.settings.print.digits);
 }
 
-bool MantelMeasure() { return opt_ro != 2 && opt_ro != 3; }
-
-void WriteCommunityResemblanceLine(std::FILE* fp) {
-  std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, rese_opt - 1));
+void WriteCommunityResemblanceLine(const RankingContext& ctx, std::FILE* fp) {
+  std::fprintf(fp, "Resemblance option between communities: %s\n",
+               OptionText(rese_optInfo, OptionCode(ctx.settings.communityResemblance) - 1));
 }
 
-void WriteCommunityOptionLine(std::FILE* fp) {
-  if (MantelMeasure()) {
-    WriteCommunityResemblanceLine(fp);
+void WriteCommunityOptionLine(const RankingContext& ctx, std::FILE* fp) {
+  if (ctx.Mantel()) {
+    WriteCommunityResemblanceLine(ctx, fp);
   } else {
     std::fprintf(fp,
                  "For partial matrix correlations, the factor (f) for limiting the number of predictors in PCA "
                  "regression in relation to sample size n (number of predictors = n/f): %g\n",
-                 overfitFactorPCARegr);
+                 ctx.settings.overfitFactor);
   }
 }
 
-void WriteUnitTotalLines(std::FILE* fp) {
-  std::fprintf(fp, optUnitTotalAdjust1
+void WriteUnitTotalLines(const RankingContext& ctx, std::FILE* fp) {
+  std::fprintf(fp, ctx.settings.unitTotalsForConvergence
                        ? "Community data matrix W adjusted to unit totals prior to trait convergence evaluation.\n"
                        : "Community data matrix W NOT adjusted to unit totals prior to trait convergence "
                          "evaluation.\n");
-  std::fprintf(fp, optUnitTotalAdjust2 ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
-                                       : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n");
+  std::fprintf(fp, ctx.settings.unitTotalsForDivergence
+                       ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
+                       : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n");
 }
 
-bool WritePoolingLines(std::FILE* fp) {
-  std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, poolCSTopt - 1));
-  if (poolCSTopt != 2) return false;
-  if (clusMethPoolCSTs != 0) {
-    std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, clusMethPoolCSTs));
+bool WritePoolingLines(const RankingContext& ctx, std::FILE* fp) {
+  std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(ctx.settings.pooling) - 1));
+  if (ctx.settings.pooling != OtuPooling::kPolythetic) return false;
+  if (ctx.settings.typeClusteringMethod != 0) {
+    std::fprintf(fp, "Clustering method defining types: %s\n",
+                 OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
   } else {
     std::fprintf(fp, "Partition of OTUs into types specified by the user:\n");
-    for (int i = 0; i < tcst && i < partition_OTUs.size(); ++i) std::fprintf(fp, "%d\t", partition_OTUs[i]);
+    for (int i = 0; i < ctx.data.nOTU && i < std::ssize(ctx.data.otuTypes); ++i)
+      std::fprintf(fp, "%d\t", ctx.data.otuTypes[i]);
     std::fprintf(fp, "\n");
   }
   return true;
 }
 
-void WriteOtuResemblanceLines(std::FILE* fp, const char* gowerName) {
-  std::fprintf(fp, "Resemblance function between OTUs: %s\n", OptionText(reseCSToptInfo, reseCSTopt - 1));
-  if (reseCSTopt == 1)
+void WriteOtuResemblanceLines(const RankingContext& ctx, std::FILE* fp, const char* gowerName) {
+  std::fprintf(fp, "Resemblance function between OTUs: %s\n",
+               OptionText(reseCSToptInfo, OptionCode(ctx.settings.otuResemblance) - 1));
+  if (ctx.settings.otuResemblance == OtuResemblance::kGower)
     std::fprintf(fp, "%s modified to count matching absences in binary traits? %s\n", gowerName,
-                 OptionText(YesNotInfo, countDoubleAbsence));
+                 OptionText(YesNotInfo, ctx.settings.doubleAbsence));
+}
+
+void RankingContext::RefreshRanges() {
+  if (data.nTraits > 0) RangeStates(data.nTraits, data.nOTU, data.B, data.traitTypes, ranges.data());
 }

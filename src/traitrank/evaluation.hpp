@@ -17,8 +17,9 @@
 //   per-subset calls allocate nothing of their own (the belonging and
 //   clustering routines of the group library keep small work vectors, and
 //   the chord distance, community resemblance option 10, a work matrix).
-// - The pieces read the session state they are given when they are set up;
-//   they change none of it.
+// - The pieces read the search's context (traitrank/ranking_settings.hpp)
+//   they are given when they are set up; they change none of it but the
+//   refreshed trait ranges.
 #pragma once
 
 #include <cmath>
@@ -29,12 +30,12 @@
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
 #include "base/printing.hpp"
+#include "functional/otu_similarity.hpp"
 #include "groups/fusion_records.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/rv_procrustes.hpp"
-#include "session/globals.hpp"
-#include "functional/otu_similarity.hpp"
+#include "traitrank/ranking_settings.hpp"
 #include "traitrank/search.hpp"
 
 // ---- structures-file blocks -------------------------------------------------
@@ -42,26 +43,23 @@
 // A resemblance matrix in use in its upper triangle, printed as a lower half
 // with the diagonal ("%.*g\t", sDigits) by transposing it in place and back.
 template <class T>
-void PrintResemblanceBlock(std::FILE* fp, int n, T** m) {
+void PrintResemblanceBlock(const RankingContext& ctx, std::FILE* fp, int n, T** m) {
   TransposeSqMatrix(n, m, m);
-  PrintLowerHalfMatrixTab(fp, n, m, sDigits);
+  PrintLowerHalfMatrixTab(fp, n, m, ctx.settings.print.digits);
   TransposeSqMatrix(n, m, m);
 }
 // A matrix, aligned, sDigits, wrapped at maxColsPrint.
 template <class T>
-void PrintMatrixBlock(std::FILE* fp, int rows, int cols, T** m) {
-  PrintMatrix(fp, rows, cols, m, sDigits, 0, maxColsPrint);
+void PrintMatrixBlock(const RankingContext& ctx, std::FILE* fp, int rows, int cols, T** m) {
+  PrintMatrix(fp, rows, cols, m, ctx.settings.print.digits, 0, ctx.settings.print.maxColumns);
 }
 
 // ---- E4: matrix correlations ------------------------------------------------
 
-// 1 - |a - b| / max(a, b): the agreement of the single pair of two
-// communities; 1 when a equals b (0 and 0 included), 0 when either is -999.
-double TwoCommunityCorr(double a, double b);
-
 // r(A, B) between two resemblance matrices between n communities: the Mantel
 // correlation of the upper triangles with at least 3 communities, the
-// two-community rule on the entries [0][1] with 2, 0 below.
+// two-community agreement on the entries [0][1] with 2 (-999 gives 0,
+// MissingPairRule::kNoAgreement), 0 below.
 double CommunityCorr(int n, float** a, float** b);
 double CommunityCorr(int n, double** a, double** b);
 double CommunityCorr(int n, float** a, double** b);
@@ -101,7 +99,8 @@ struct EcosystemData {
 // (DE's heading names the communities `communityWord`, "communities" or
 // "relevés").
 template <class TE, class TD>
-void BuildEcosystem(EcosystemData<TE, TD>& eco, std::FILE* structures, const char* communityWord);
+void BuildEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, std::FILE* structures,
+                    const char* communityWord);
 
 // The ecosystem side as the criteria compare with it: the data of step 2, the
 // fixed-side Mantel forms against DE and DC, r(DC, DE), and (when asked, with
@@ -113,14 +112,15 @@ struct FixedEcosystem {
   double rCE = 0;
   ConfigurationFixedSide congruence;
 
-  void Build(std::FILE* structures, const char* communityWord, bool congruenceMeasure) {
-    BuildEcosystem(data, structures, communityWord);
-    de.Fix(ncsm, data.DE.get());
+  void Build(const RankingContext& ctx, std::FILE* structures, const char* communityWord, bool congruenceMeasure) {
+    BuildEcosystem(ctx, data, structures, communityWord);
+    de.Fix(ctx.data.nComm, data.DE.get());
     if (data.covariable) {
-      dc.Fix(ncsm, data.DC.get());
-      rCE = CommunityCorr(ncsm, data.DC.get(), data.DE.get());
+      dc.Fix(ctx.data.nComm, data.DC.get());
+      rCE = CommunityCorr(ctx.data.nComm, data.DC.get(), data.DE.get());
     }
-    if (congruenceMeasure) congruence.Fix(opt_ro, ncsm, data.variables, data.E.get());
+    if (congruenceMeasure)
+      congruence.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, data.variables, data.E.get());
   }
   bool covariable() const { return data.covariable; }
 };
@@ -130,16 +130,16 @@ struct FixedEcosystem {
 // W0 (ncsm x tcst) = W transposed (W is cadat, OTUs x communities, unless
 // `source` is given), unit row totals with optUnitTotalAdjust2.
 template <class TW>
-void BuildCommunityMatrices(OwnedMatrix<TW>& W0, float** source = nullptr);
+void BuildCommunityMatrices(const RankingContext& ctx, OwnedMatrix<TW>& W0, float** source = nullptr);
 
 // ---- step 4: trait matrix ---------------------------------------------------
 
 // B' = csm_Float with the columns of the traits whose weight is not above 0
 // set to 0.
-OwnedMatrix<float> BuildTraitMatrix();
+OwnedMatrix<float> BuildTraitMatrix(const RankingContext& ctx);
 // The structures block of a trait matrix: the heading (with tcst and nch),
 // the matrix and an empty line; nothing without a structures file.
-void PrintTraitMatrixBlock(std::FILE* structures, const char* heading, float** matrix);
+void PrintTraitMatrixBlock(const RankingContext& ctx, std::FILE* structures, const char* heading, float** matrix);
 
 // ---- E2 and E3: types -------------------------------------------------------
 
@@ -168,9 +168,9 @@ struct TypeOptions {
   bool keepS = false;          // S is formed even when nothing needs it (structures file)
 };
 
-// The options of the session: clusMethPoolCSTs, fuzzy, the bounds of g and
+// The options of the settings: clusMethPoolCSTs, fuzzy, the bounds of g and
 // rese_opt (the other fields keep their defaults).
-TypeOptions SessionTypeOptions();
+TypeOptions SessionTypeOptions(const RankingContext& ctx);
 
 // The types of one subset. `TW` is the element type of W0.
 template <class TW>
@@ -180,7 +180,7 @@ class TypeBuilder {
   // from partition_OTUs; the partial similarities are built from csm_Float,
   // chtype, chrange, weight and countDoubleAbsence, the scaled traits from
   // the trait matrix B'.
-  TypeBuilder(const TypeOptions& options, TW** W0, float** traitMatrix);
+  TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix);
 
   // E2 for the subset: S (when anything needs it) and, with clustering, the
   // monothetic groups and the dendrogram.
@@ -213,6 +213,7 @@ class TypeBuilder {
   void FormTypes(int g);
   void CutPartition(int g);
 
+  const RankingContext& ctx;
   TypeOptions options_;
   int n_ = 0;      // OTUs
   int c_ = 0;      // communities
@@ -234,7 +235,7 @@ class TypeBuilder {
 
 // The number of distinct labels of the user's partition (0 when it has fewer
 // than tcst entries).
-int UserPartitionGroups();
+int UserPartitionGroups(const RankingContext& ctx);
 
 // ---- E1: trait averages -------------------------------------------------------
 
@@ -248,7 +249,7 @@ class TraitAverages {
  public:
   // W0: communities x OTUs; B': the trait matrix.
   template <class TW>
-  TraitAverages(TW** W0, float** traitMatrix);
+  TraitAverages(const RankingContext& ctx, TW** W0, float** traitMatrix);
 
   // The subset's normalised columns, compacted, and DT by the community
   // resemblance option (NominalReseNonHier) over them.
@@ -264,6 +265,7 @@ class TraitAverages {
 
  private:
   void Mask(const TraitSubset& subset, TT** from, TT** to);
+  const RankingContext& ctx;
   int c_ = 0;
   OwnedMatrix<TT> raw_, normalised_, compact_, masked_, work_;
   OwnedMatrix<double> DT_;
@@ -282,7 +284,7 @@ void TypeBuilder<TW>::ForEachTypeCount(const TraitSubset& subset, Visit&& visit)
   }
   if (m_ < 2) return;
   const int t = subset.traits[0];
-  const bool singleQualitative = subset.size == 1 && chtype[t] != 3;
+  const bool singleQualitative = subset.size == 1 && ctx.data.traitTypes[t] != 3;
   for (int g = 2;; ++g) {
     const int evaluated = singleQualitative ? m_ : g;
     if (!singleQualitative && evaluated > options_.maxGroups) break;
@@ -291,7 +293,7 @@ void TypeBuilder<TW>::ForEachTypeCount(const TraitSubset& subset, Visit&& visit)
       visit(evaluated);
     }
     if (singleQualitative) break;
-    if (subset.size == 1 && evaluated == onsta[t]) break;
+    if (subset.size == 1 && evaluated == ctx.data.traitStates[t]) break;
     if (!(evaluated < m_)) break;
   }
 }
@@ -304,6 +306,7 @@ void TypeBuilder<TW>::ForEachTypeCount(const TraitSubset& subset, Visit&& visit)
 // allocated once (Allocate, for tcst OTUs and nch traits).
 class TypeBlocks {
  public:
+  explicit TypeBlocks(const RankingContext& ctx) : ctx(ctx) {}
   void Allocate();
   template <class TW>
   void Write(std::FILE* st, const TypeBuilder<TW>& types, int g);
@@ -315,6 +318,7 @@ class TypeBlocks {
   const int* sizes() const { return sizes_.get(); }
 
  private:
+  const RankingContext& ctx;
   OwnedMatrix<double> crisp_;
   OwnedMatrix<float> averages_;
   OwnedVector<int> sizes_;
@@ -324,40 +328,38 @@ class TypeBlocks {
 // `work` (n x n) receives them, DX is left as it is.
 inline constexpr const char* kResidualsHeading =
     "\nResemblance matrix between communities (residuals after removing the effect of DT):\n";
-void WriteResidualsBlock(std::FILE* st, int n, double** DT, double** DX, double** work,
+void WriteResidualsBlock(const RankingContext& ctx, std::FILE* st, int n, double** DT, double** DX, double** work,
                          const char* heading = kResidualsHeading);
 
 // The S block of a subset ("Traits:" and its labels, S), with clustering the
 // number of monothetic groups and, with `monothetic`, Sm.
 template <class TW>
-void PrintSimilarityBlock(std::FILE* fp, const char* heading, const TraitSubset& subset, const TypeBuilder<TW>& types,
-                          bool monothetic) {
+void PrintSimilarityBlock(const RankingContext& ctx, std::FILE* fp, const char* heading, const TraitSubset& subset,
+                          const TypeBuilder<TW>& types, bool monothetic) {
   std::fprintf(fp, heading, types.otus(), subset.size);
   std::fprintf(fp, "Traits:\t");
-  PrintSubsetLabels(fp, subset, "%s\t");
+  PrintSubsetLabels(ctx, fp, subset, "%s\t");
   std::fprintf(fp, "\n");
-  PrintResemblanceBlock(fp, types.otus(), types.S());
+  PrintResemblanceBlock(ctx, fp, types.otus(), types.S());
   if (!types.clustering()) return;
   std::fprintf(fp, "\nWith this trait subset there are %d monothetic population groups.\n", types.monotheticGroups());
   if (monothetic && types.monotheticGroups() >= 1) {
     std::fprintf(fp, "\nSimilarity matrix between %d monothetic groups, based on %d traits:\n",
                  types.monotheticGroups(), subset.size);
-    PrintResemblanceBlock(fp, types.monotheticGroups(), types.Sm());
+    PrintResemblanceBlock(ctx, fp, types.monotheticGroups(), types.Sm());
   }
 }
 
-// True under the Mantel correlation (opt_ro neither 2, Procrustes, nor 3, RV).
-bool MantelMeasure();
 // "Resemblance option between communities: ..." (rese_opt).
-void WriteCommunityResemblanceLine(std::FILE* fp);
+void WriteCommunityResemblanceLine(const RankingContext& ctx, std::FILE* fp);
 // Under the Mantel correlation the resemblance option between communities,
 // otherwise the factor limiting the predictors of the PCA regression.
-void WriteCommunityOptionLine(std::FILE* fp);
+void WriteCommunityOptionLine(const RankingContext& ctx, std::FILE* fp);
 // The two lines on the unit totals of W (optUnitTotalAdjust1 and 2).
-void WriteUnitTotalLines(std::FILE* fp);
+void WriteUnitTotalLines(const RankingContext& ctx, std::FILE* fp);
 // "Pooling of OTUs" and, with polythetic pooling, the clustering method or
 // the user's partition. Returns true with polythetic pooling.
-bool WritePoolingLines(std::FILE* fp);
+bool WritePoolingLines(const RankingContext& ctx, std::FILE* fp);
 // The resemblance function between OTUs and, for the Gower index, whether it
 // counts matching absences ("<gowerName> modified to count ...").
-void WriteOtuResemblanceLines(std::FILE* fp, const char* gowerName = "Gower similarity");
+void WriteOtuResemblanceLines(const RankingContext& ctx, std::FILE* fp, const char* gowerName = "Gower similarity");

@@ -5,23 +5,23 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/console.hpp"
+#include "base/option_text.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
-#include "functional/community_resemblance.hpp"
 #include "functional/community_traits.hpp"
+#include "functional/phylogeny_composition.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/regression.hpp"
+#include "numeric/totals.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rv_procrustes.hpp"
-#include "session/data_checks.hpp"
-#include "session/globals.hpp"
-#include "session/options.hpp"
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/summary_block.hpp"
@@ -70,85 +70,85 @@ template NicheValues<double> NicheValuesFrom(double, double, double, double, dou
 
 namespace {
 
-// The number of distinct taxa of partition_OTUs_Phyl (0 when it is short).
-int DistinctTaxa() {
-  if (tcst < 1 || partition_OTUs_Phyl.size() < tcst) return 0;
-  std::vector<int> labels(partition_OTUs_Phyl.get(), partition_OTUs_Phyl.get() + tcst);
-  std::sort(labels.begin(), labels.end());
-  return static_cast<int>(std::unique(labels.begin(), labels.end()) - labels.begin());
+// The number of distinct taxa of the OTUs (0 when the partition is short).
+int DistinctTaxa(const RankingContext& ctx) {
+  if (ctx.data.nOTU < 1 || std::ssize(ctx.data.phylogeny.taxa) < ctx.data.nOTU) return 0;
+  return DistinctLabelCount(ctx.data.nOTU, ctx.data.phylogeny.taxa.data());
 }
 
-bool FuzzyTaxa() { return fuzzyPhyl == 1; }
-
-void PrintPhylogenyBlocks(std::FILE* fp) {
-  switch (phylogenyMatrixType) {
+void PrintPhylogenyBlocks(const RankingContext& ctx, std::FILE* fp) {
+  switch (OptionCode(ctx.data.phylogeny.type)) {
     case 1:
-      std::fprintf(fp, "\nSimilarity matrix between %d OTUs:\n", tcst);
+      std::fprintf(fp, "\nSimilarity matrix between %d OTUs:\n", ctx.data.nOTU);
       break;
     case 3:
-      std::fprintf(fp, "\nDissimilarity matrix between %d OTUs:\n", tcst);
+      std::fprintf(fp, "\nDissimilarity matrix between %d OTUs:\n", ctx.data.nOTU);
       break;
     case 2:
-      std::fprintf(fp, "\nVariable types in the phylogeny matrix with %d OTUs by %d phylogenetic variables: \n", tcst,
-                   nClados);
-      if (phylogenyVarType.size() >= nClados) PrintVectorTab(fp, nClados, phylogenyVarType.get(), nullptr);
-      std::fprintf(fp, "\nPhylogeny matrix with %d OTUs by %d phylogenetic variables: \n", tcst, nClados);
-      if (phylogenyData.rows() >= tcst && phylogenyData.cols() >= nClados)
-        PrintMatrixBlock(fp, tcst, nClados, phylogenyData.get());
+      std::fprintf(fp, "\nVariable types in the phylogeny matrix with %d OTUs by %d phylogenetic variables: \n",
+                   ctx.data.nOTU, ctx.data.phylogeny.nVariables);
+      if (std::ssize(ctx.data.phylogeny.variableTypes) >= ctx.data.phylogeny.nVariables)
+        PrintVectorTab(fp, ctx.data.phylogeny.nVariables, ctx.data.phylogeny.variableTypes.data(), nullptr);
+      std::fprintf(fp, "\nPhylogeny matrix with %d OTUs by %d phylogenetic variables: \n", ctx.data.nOTU,
+                   ctx.data.phylogeny.nVariables);
+      if (ctx.data.phylogeny.variables.nRows >= ctx.data.nOTU &&
+          ctx.data.phylogeny.variables.nCols >= ctx.data.phylogeny.nVariables)
+        PrintMatrixBlock(ctx, fp, ctx.data.nOTU, ctx.data.phylogeny.nVariables, ctx.data.phylogeny.variables.get());
       std::fprintf(fp, "\n");
       std::fprintf(fp, "\nSimilarity matrix (Gower index) between %d OTUs, based on %d phylogenetic variables:\n",
-                   tcst, nClados);
+                   ctx.data.nOTU, ctx.data.phylogeny.nVariables);
       break;
     default:
       break;
   }
-  if (phylogenyRese.rows() >= tcst && phylogenyRese.cols() >= tcst)
-    PrintLowerHalfMatrixTab(fp, tcst, phylogenyRese.get(), sDigits);
+  if (ctx.data.phylogeny.F.nRows >= ctx.data.nOTU && ctx.data.phylogeny.F.nCols >= ctx.data.nOTU)
+    PrintLowerHalfMatrixTab(fp, ctx.data.nOTU, ctx.data.phylogeny.F.get(), ctx.settings.print.digits);
 }
 
 }  // namespace
 
-bool PhylogenyUsable() {
-  if (DistinctTaxa() < 1) return false;
-  if (FuzzyTaxa() && (phylogenyRese.rows() < tcst || phylogenyRese.cols() < tcst)) return false;
+bool PhylogenyUsable(const RankingContext& ctx) {
+  if (DistinctTaxa(ctx) < 1) return false;
+  if (ctx.settings.fuzzyTaxa &&
+      (ctx.data.phylogeny.F.nRows < ctx.data.nOTU || ctx.data.phylogeny.F.nCols < ctx.data.nOTU))
+    return false;
   return true;
 }
 
 template <class T>
-void PhylogeneticBlock<T>::Build(T** W0, std::FILE* structures) {
-  const int n = tcst, c = ncsm;
-  taxa = DistinctTaxa();
-  OwnedMatrix<double> q(n, std::max(taxa, 1));
-  if (FuzzyTaxa())
-    FuzzyBelonging(n, taxa, phylogenyRese.get(), partition_OTUs_Phyl.get(), q.get(), phylogenyMatrixType != 1);
-  else
-    CrispBelonging(n, taxa, partition_OTUs_Phyl.get(), q.get());
-  Q = OwnedMatrix<T>(n, std::max(taxa, 1));
-  for (int i = 0; i < n; ++i)
-    for (int k = 0; k < taxa; ++k) Q[i][k] = static_cast<T>(q[i][k]);
-  P = OwnedMatrix<T>(c, std::max(taxa, 1));
-  MatrixProd(c, n, n, taxa, W0, Q.get(), P.get());
-  DP = OwnedMatrix<double>(c, c);
-  NominalReseNonHier(c, taxa, P.get(), DP.get(), rese_opt);
+void PhylogeneticBlock<T>::Build(const RankingContext& ctx, T** W0, std::FILE* structures) {
+  const int n = ctx.data.nOTU, c = ctx.data.nComm;
+  taxa = DistinctTaxa(ctx);
+  PhylogenyCompositionRule rule;
+  rule.fuzzy = ctx.settings.fuzzyTaxa;
+  rule.dissimilarities = ctx.data.phylogeny.type != PhylogenyMatrixType::kSimilarities;
+  rule.skipMissing = false;
+  rule.reseOpt = OptionCode(ctx.settings.communityResemblance);
+  PhylogenyComposition<T> composition;
+  BuildPhylogenyComposition(c, n, taxa, W0, ctx.data.phylogeny.F.get(), ctx.data.phylogeny.taxa.data(), rule,
+                            composition);
+  Q = std::move(composition.Q);
+  P = std::move(composition.P);
+  DP = std::move(composition.DP);
   if (!structures) return;
   std::FILE* fp = structures;
-  PrintPhylogenyBlocks(fp);
+  PrintPhylogenyBlocks(ctx, fp);
   std::fprintf(fp, "\nPartition vector of %d OTUs in %d taxa:\n", n, taxa);
-  PrintVectorTab(fp, n, partition_OTUs_Phyl.get(), nullptr);
+  PrintVectorTab(fp, n, ctx.data.phylogeny.taxa.data(), nullptr);
   std::fprintf(fp, "\nFuzzy belonging of %d OTUs (rows) in %d taxa (columns) according to their phylogeny:\n", n,
                taxa);
-  PrintMatrixBlock(fp, n, taxa, Q.get());
+  PrintMatrixBlock(ctx, fp, n, taxa, Q.get());
   std::fprintf(fp, "\n");
   std::fprintf(fp,
                "\nPooled performance matrix P (%d communities x %d taxa) after fuzzy-weighting by the specified "
                "phylogeny:\n",
                c, taxa);
-  PrintMatrixBlock(fp, c, taxa, P.get());
+  PrintMatrixBlock(ctx, fp, c, taxa, P.get());
   std::fprintf(fp, "\n");
   std::fprintf(fp,
                "\nResemblance matrix (DP) between communities based on matrix P, the composition of OTUs weighted by "
                "their phylogeny:\n");
-  PrintResemblanceBlock(fp, c, DP.get());
+  PrintResemblanceBlock(ctx, fp, c, DP.get());
 }
 
 template struct PhylogeneticBlock<float>;
@@ -158,17 +158,16 @@ template struct PhylogeneticBlock<double>;
 
 namespace {
 
-
-void WriteLabelsLine(std::FILE* fp, const TraitSubset& subset) {
-  PrintSubsetLabels(fp, subset);
+void WriteLabelsLine(const RankingContext& ctx, std::FILE* fp, const TraitSubset& subset) {
+  PrintSubsetLabels(ctx, fp, subset);
   std::fprintf(fp, "\n");
 }
 
 // The approach, the unit totals of W and the criterion.
-void WriteApproachLines(std::FILE* fp) {
-  std::fprintf(fp, "Trait-based approach: %s\n", OptionText(traitBasedOptInfo, traitBasedOpt - 1));
-  WriteUnitTotalLines(fp);
-  std::fprintf(fp, "Trait ranking criterion (TRC): %s\n", OptionText(opt_structInfo, opt_struct - 1));
+void WriteApproachLines(const RankingContext& ctx, std::FILE* fp) {
+  std::fprintf(fp, "Trait-based approach: %s\n", OptionText(traitBasedOptInfo, OptionCode(ctx.settings.approach) - 1));
+  WriteUnitTotalLines(ctx, fp);
+  std::fprintf(fp, "Trait ranking criterion (TRC): %s\n", OptionText(opt_structInfo, ctx.settings.criterion - 1));
 }
 
 constexpr const char* kGowerIndex = "Gower index";
@@ -176,32 +175,35 @@ constexpr const char* kGowerIndex = "Gower index";
 // The structures-file blocks of a subset: T and its resemblance, S (and
 // with clustering the monothetic groups and Sm).
 template <class TT, class TW>
-void WriteSubsetBlocks(std::FILE* st, const TraitSubset& subset, TraitAverages<TT>& T, const TypeBuilder<TW>& types) {
+void WriteSubsetBlocks(const RankingContext& ctx, std::FILE* st, const TraitSubset& subset, TraitAverages<TT>& T,
+                       const TypeBuilder<TW>& types) {
   T.PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
-  PrintSimilarityBlock(st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, types, true);
+  PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset, types,
+                       true);
 }
 
 // The blocks of g types up to X, then DX.
 template <class TW>
-void WriteTypeBlocks(std::FILE* st, TypeBlocks& blocks, const TypeBuilder<TW>& types, int g) {
+void WriteTypeBlocks(const RankingContext& ctx, std::FILE* st, TypeBlocks& blocks, const TypeBuilder<TW>& types,
+                     int g) {
   blocks.Write(st, types, g);
   std::fprintf(st, "Resemblance matrix between communities based on composition of types (matrix X):\n");
-  PrintResemblanceBlock(st, ncsm, types.DX());
+  PrintResemblanceBlock(ctx, st, ctx.data.nComm, types.DX());
 }
 
 // DP and DX less what DT explains, each in the scratch matrix `work`.
-void WritePhylogenyResiduals(std::FILE* st, double** DT, double** DP, double** DX, double** work,
-                             const char* dpHeading) {
-  WriteResidualsBlock(st, ncsm, DT, DP, work, dpHeading);
-  WriteResidualsBlock(st, ncsm, DT, DX, work,
+void WritePhylogenyResiduals(const RankingContext& ctx, std::FILE* st, double** DT, double** DP, double** DX,
+                             double** work, const char* dpHeading) {
+  WriteResidualsBlock(ctx, st, ctx.data.nComm, DT, DP, work, dpHeading);
+  WriteResidualsBlock(ctx, st, ctx.data.nComm, DT, DX, work,
                       "\nResemblance matrix between communities based on traits (residuals after removing the "
                       "effect of DT):\n");
 }
 
-TypeOptions PhylogeneticTypeOptions(bool keepS) {
-  TypeOptions o = SessionTypeOptions();
-  o.otuResemblance = reseCSTopt == 2 ? 2 : 1;
-  o.distance = reseCSTopt != 1;
+TypeOptions PhylogeneticTypeOptions(const RankingContext& ctx, bool keepS) {
+  TypeOptions o = SessionTypeOptions(ctx);
+  o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? 2 : 1;
+  o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
   o.clusterAllOtus = false;
   o.communityResemblance = true;
   o.keepS = keepS;
@@ -212,35 +214,38 @@ TypeOptions PhylogeneticTypeOptions(bool keepS) {
 // Criteria 11, 12 and 13: phylogenetic signal, double precision.
 class PhylogeneticSignalCriterion final : public RankCriterion {
  public:
-  PhylogeneticSignalCriterion() : code_(opt_struct) {}
+  explicit PhylogeneticSignalCriterion(RankingContext& context)
+      : RankCriterion(context), code_(context.settings.criterion) {}
 
   RankMode Mode() const override { return code_ == 12 ? RankMode::kAbsolute : RankMode::kSigned; }
   const char* IntermediateFileName() const override { return "IntermediateRankResults.txt"; }
 
   void Prepare(const SearchOutput& out) override {
-    BuildCommunityMatrices(W0_);
-    phylogeny_.Build(W0_.get(), out.structures);
-    dp_.Fix(ncsm, phylogeny_.DP.get());
-    if (!MantelMeasure()) side_.Fix(opt_ro, ncsm, phylogeny_.taxa, phylogeny_.P.get());
-    RangeStates(nch, tcst, csm_Float, chtype, chrange);
-    B_ = BuildTraitMatrix();
-    PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<double>>(W0_.get(), B_.get());
-    types_ = std::make_unique<TypeBuilder<double>>(PhylogeneticTypeOptions(out.structures != nullptr), W0_.get(),
-                                                   B_.get());
+    BuildCommunityMatrices(ctx, W0_);
+    phylogeny_.Build(ctx, W0_.get(), out.structures);
+    dp_.Fix(ctx.data.nComm, phylogeny_.DP.get());
+    if (!ctx.Mantel())
+      side_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, phylogeny_.taxa, phylogeny_.P.get());
+    ctx.RefreshRanges();
+    B_ = BuildTraitMatrix(ctx);
+    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
+    T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
+    types_ = std::make_unique<TypeBuilder<double>>(ctx, PhylogeneticTypeOptions(ctx, out.structures != nullptr),
+                                                   W0_.get(), B_.get());
     if (out.structures) {
       blocks_.Allocate();
-      residuals_ = OwnedMatrix<double>(ncsm, ncsm);
+      residuals_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
     }
   }
 
   void WriteSettings(std::FILE* fp) override {
-    WriteApproachLines(fp);
-    std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, opt_ro - 1));
-    if (WritePoolingLines(fp)) WriteOtuResemblanceLines(fp, kGowerIndex);
-    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
-    std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, fuzzy));
-    WriteCommunityOptionLine(fp);
+    WriteApproachLines(ctx, fp);
+    std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, OptionCode(ctx.settings.correlation) - 1));
+    if (WritePoolingLines(ctx, fp)) WriteOtuResemblanceLines(ctx, fp, kGowerIndex);
+    std::fprintf(fp, "Ranking algorithm: %s\n",
+                 OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
+    std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
+    WriteCommunityOptionLine(ctx, fp);
   }
 
   void WriteTopListHeading(std::FILE* fp) override {
@@ -253,46 +258,49 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     const int taxa = phylogeny_.taxa;
     T_->Distance(subset, 6);
     double** DT = T_->DT();
-    const double rPT = MantelMeasure() ? dp_.Corr(DT) : side_.Coeff(nch, T_->SubsetNormalised(subset));
+    const double rPT = ctx.Mantel() ? dp_.Corr(DT) : side_.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
     types_->Resemblance(subset);
-    if (st) WriteSubsetBlocks(st, subset, *T_, *types_);
+    if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
       PhylogeneticSignal<double> s;
-      if (MantelMeasure()) {
-        s = PhylogeneticSignalFrom(rPT, dp_.Corr(DX), CommunityCorr(ncsm, DT, DX));
+      if (ctx.Mantel()) {
+        s = PhylogeneticSignalFrom(rPT, dp_.Corr(DX), CommunityCorr(ctx.data.nComm, DT, DX));
       } else {
         double** X = types_->X();
         double** T = T_->SubsetNormalised(subset);
         s.rPT = rPT;
         s.rPX = side_.Coeff(g, X);
-        s.rXT = opt_ro == 3 ? RVcoeff(ncsm, g, nch, X, T) : ProcrustesCoeff(ncsm, g, nch, X, T);
-        const ControlMatrix control{nch, subset.selected, T_->Normalised()};
-        s.rPXT = PartialMatrixCorrelation(ncsm, taxa, g, phylogeny_.P.get(), X, opt_ro, overfitFactorPCARegr,
+        s.rXT = ctx.settings.correlation == CorrelationMeasure::kRV
+                    ? RVcoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T)
+                    : ProcrustesCoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T);
+        const ControlMatrix control{ctx.data.nTraits, subset.selected, T_->Normalised()};
+        s.rPXT = PartialMatrixCorrelation(ctx.data.nComm, taxa, g, phylogeny_.P.get(), X,
+                                          OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
       const double value = code_ == 11 ? s.rPX : code_ == 12 ? s.rPXT : s.rPT;
       if (out.intermediate) {
         PrintValues(out.result, "ro(PT)=\t", s);
         std::fprintf(out.result, "\tTraits:\t");
-        WriteLabelsLine(out.result, subset);
+        WriteLabelsLine(ctx, out.result, subset);
       }
       if (st) {
-        WriteTypeBlocks(st, blocks_, *types_, g);
+        WriteTypeBlocks(ctx, st, blocks_, *types_, g);
         PrintValues(st, "\nTrait ranking criterion:\tro(PT)=\t", s);
         std::fprintf(st, "\t%d groups\tTraits:\t", g);
-        PrintSubsetLabels(st, subset);
+        PrintSubsetLabels(ctx, st, subset);
         blocks_.WriteSizesLine(st, g);
-        WritePhylogenyResiduals(st, DT, DP, DX, residuals_.get(),
-                               "\nResemblance matrix between communities based lon phylogeny (residuals after "
-                               "removing the effect of DT):\n");
+        WritePhylogenyResiduals(ctx, st, DT, DP, DX, residuals_.get(),
+                                "\nResemblance matrix between communities based lon phylogeny (residuals after "
+                                "removing the effect of DT):\n");
       }
       best.Offer(value, g);
     });
   }
 
  private:
-  static void PrintValues(std::FILE* fp, const char* lead, const PhylogeneticSignal<double>& s) {
+  void PrintValues(std::FILE* fp, const char* lead, const PhylogeneticSignal<double>& s) {
     std::fprintf(fp, "%s", lead);
     PrintValueG(fp, s.rPT);
     std::fprintf(fp, "\tro(PX)=\t");
@@ -312,7 +320,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
   PartialMatrixWorkspace workspace_;
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
-  TypeBlocks blocks_;
+  TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
 };
 
@@ -320,7 +328,8 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
 // Criteria 14 and 15: niche conservation, single precision.
 class NicheConservationCriterion final : public RankCriterion {
  public:
-  NicheConservationCriterion() : code_(opt_struct) {}
+  explicit NicheConservationCriterion(RankingContext& context)
+      : RankCriterion(context), code_(context.settings.criterion) {}
 
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
@@ -328,60 +337,63 @@ class NicheConservationCriterion final : public RankCriterion {
   void Prepare(const SearchOutput& out) override {
     HandleEventInfoWhere("CharRankingAll");
     {
-      // No co-variable here: every variable enters DE. The option is the
-      // session's again however the build ends.
-      struct Restore {
-        bool saved = optCoVariable;
-        ~Restore() { optCoVariable = saved; }
-      } restore;
-      optCoVariable = false;
-      eco_.Build(out.structures, "relev\xC3\xA9s", false);
+      // No co-variable here: every variable enters DE.
+      RankingSettings withoutCovariable = ctx.settings;
+      withoutCovariable.covariable = false;
+      const RankingContext plain(withoutCovariable, ctx.data);
+      eco_.Build(plain, out.structures, "relev\xC3\xA9s", false);
     }
-    BuildCommunityMatrices(W0_);
-    phylogeny_.Build(W0_.get(), out.structures);
-    dp_.Fix(ncsm, phylogeny_.DP.get());
-    rPE_ = static_cast<float>(CommunityCorr(ncsm, phylogeny_.DP.get(), eco_.data.DE.get()));
-    RangeStates(nch, tcst, csm_Float, chtype, chrange);
-    B_ = BuildTraitMatrix();
-    PrintTraitMatrixBlock(out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<float>>(W0_.get(), B_.get());
-    types_ = std::make_unique<TypeBuilder<float>>(PhylogeneticTypeOptions(out.structures != nullptr), W0_.get(),
-                                                  B_.get());
+    BuildCommunityMatrices(ctx, W0_);
+    phylogeny_.Build(ctx, W0_.get(), out.structures);
+    dp_.Fix(ctx.data.nComm, phylogeny_.DP.get());
+    rPE_ = static_cast<float>(CommunityCorr(ctx.data.nComm, phylogeny_.DP.get(), eco_.data.DE.get()));
+    ctx.RefreshRanges();
+    B_ = BuildTraitMatrix(ctx);
+    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
+    T_ = std::make_unique<TraitAverages<float>>(ctx, W0_.get(), B_.get());
+    types_ = std::make_unique<TypeBuilder<float>>(ctx, PhylogeneticTypeOptions(ctx, out.structures != nullptr),
+                                                  W0_.get(), B_.get());
     blocks_.Allocate();
-    residuals_ = OwnedMatrix<double>(ncsm, ncsm);
-    pairs_ = std::make_unique<RankingTable>(RankMode::kSigned, std::max(nch, 0), 0, nKeepTrack, -DBL_MAX);
+    residuals_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
+    pairs_ =
+        std::make_unique<RankingTable>(RankMode::kSigned, std::max(ctx.data.nTraits, 0), 0, kKeptSubsets, -DBL_MAX);
   }
 
   void BeginReport(std::FILE* fp, const SizeRange& sizes) override {
-    summary_ = std::make_unique<SummaryBlock>(sizes.kMin, sizes.kMax);
+    summary_ = std::make_unique<SummaryBlock>(ctx, sizes.kMin, sizes.kMax);
     summary_->WritePlaceholder(fp);
   }
 
   void WriteSettings(std::FILE* fp) override {
-    WriteApproachLines(fp);
-    std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, poolCSTopt - 1));
-    if (poolCSTopt == 2) {
-      if (clusMethPoolCSTs != 0)
-        std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, clusMethPoolCSTs));
+    WriteApproachLines(ctx, fp);
+    std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(ctx.settings.pooling) - 1));
+    if (ctx.settings.pooling == OtuPooling::kPolythetic) {
+      if (ctx.settings.typeClusteringMethod != 0)
+        std::fprintf(fp, "Clustering method defining types: %s\n",
+                     OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
       else
         std::fprintf(fp, "Clustering method defining types: none (groups were specified by the user).\n");
-      WriteOtuResemblanceLines(fp, kGowerIndex);
+      WriteOtuResemblanceLines(ctx, fp, kGowerIndex);
     }
-    std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, rankingAlgorithm - 1));
+    std::fprintf(fp, "Ranking algorithm: %s\n",
+                 OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     bool someZero = false;
-    for (int j = 0; j < nch; ++j) someZero = someZero || weight[j] == 0;
+    for (int j = 0; j < ctx.data.nTraits; ++j) someZero = someZero || ctx.data.traitWeights[j] == 0;
     if (!someZero) {
-      std::fprintf(fp, "All traits were considered in the computation of Gower similarity index between populations.\n");
+      std::fprintf(fp,
+                   "All traits were considered in the computation of Gower similarity index between populations.\n");
     } else {
       std::fprintf(fp, "Traits considered in the computation of Gower similarity index between populations:\t");
-      for (int j = 0; j < nch; ++j)
-        if (weight[j] > 0) std::fprintf(fp, "%-3s", chLabel[j]);
+      for (int j = 0; j < ctx.data.nTraits; ++j)
+        if (ctx.data.traitWeights[j] > 0) std::fprintf(fp, "%-3s", ctx.data.traitLabels[j]);
       std::fprintf(fp, "\n");
     }
-    std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, fuzzy));
-    if (opt_ro == 1)
-      std::fprintf(fp, "Resemblance option between communities: %s\n", OptionText(rese_optInfo, rese_opt - 1));
-    if (printRankIntermedResults == 'y') std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", sDigits + 6, "TRC");
+    std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
+    if (ctx.settings.correlation == CorrelationMeasure::kMantel)
+      std::fprintf(fp, "Resemblance option between communities: %s\n",
+                   OptionText(rese_optInfo, OptionCode(ctx.settings.communityResemblance) - 1));
+    if (ctx.settings.printIntermediate)
+      std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
   }
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
@@ -392,13 +404,12 @@ class NicheConservationCriterion final : public RankCriterion {
     const float rPT = static_cast<float>(dp_.Corr(DT));
     const float rTE = static_cast<float>(eco_.de.Corr(DT));
     types_->Resemblance(subset);
-    if (st) WriteSubsetBlocks(st, subset, *T_, *types_);
+    if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
-      const NicheValues<float> v =
-          NicheValuesFrom(rPT, static_cast<float>(dp_.Corr(DX)),
-                          static_cast<float>(CommunityCorr(ncsm, DT, DX)), static_cast<float>(eco_.de.Corr(DX)), rTE,
-                          rPE_);
+      const NicheValues<float> v = NicheValuesFrom(rPT, static_cast<float>(dp_.Corr(DX)),
+                                                   static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX)),
+                                                   static_cast<float>(eco_.de.Corr(DX)), rTE, rPE_);
       const double value = static_cast<double>(
           v.v[code_ == 15 ? NicheValues<float>::kAlphaBetaNiche : NicheValues<float>::kBetaNiche]);
       if (out.intermediate) {
@@ -407,13 +418,13 @@ class NicheConservationCriterion final : public RankCriterion {
         WriteLabelsAndSizes(out.result, subset, g);
       }
       if (st) {
-        WriteTypeBlocks(st, blocks_, *types_, g);
+        WriteTypeBlocks(ctx, st, blocks_, *types_, g);
         std::fprintf(st, "\nTrait ranking criterion:\t");
         PrintValues(st, v, g);
         WriteLabelsAndSizes(st, subset, g);
-        WritePhylogenyResiduals(st, DT, DP, DX, residuals_.get(),
-                               "\nResemblance matrix between communities based on phylogeny (residuals after "
-                               "removing the effect of DT):\n");
+        WritePhylogenyResiduals(ctx, st, DT, DP, DX, residuals_.get(),
+                                "\nResemblance matrix between communities based on phylogeny (residuals after "
+                                "removing the effect of DT):\n");
       }
       best.Offer(value, g);
       pairs_->OfferTopList(subset.size, value, g, subset.permutation);
@@ -423,9 +434,9 @@ class NicheConservationCriterion final : public RankCriterion {
   void WriteSizeLine(std::FILE* fp, int k, const RankingTable& table) override {
     const RankingTable::Entry e = table.BestOfSize(k);
     std::fprintf(fp, "Ranking criterion values, groups and optimal subset with %d traits: \t", k);
-    PrintValueWide(fp, sDigits + 6, sDigits, e.value);
+    PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
     std::fprintf(fp, "\t%d groups\t", e.groups);
-    if (table.FoundOfSize(k)) PrintEntryLabels(fp, e);
+    if (table.FoundOfSize(k)) PrintEntryLabels(ctx, fp, e);
     std::fprintf(fp, "\n");
   }
 
@@ -439,7 +450,7 @@ class NicheConservationCriterion final : public RankCriterion {
   }
 
   void WriteEnd(std::FILE* fp, const RankingTable& table, const SizeRange&) override {
-    WriteElapsedTime(fp);
+    WriteElapsedTime(ctx, fp);
     // rewind clears the error indicator: check the report first.
     FlushChecked(fp);
     std::rewind(fp);
@@ -447,18 +458,18 @@ class NicheConservationCriterion final : public RankCriterion {
   }
 
  private:
-  static void WriteList(std::FILE* fp, const RankingTable& list, bool filledOnly) {
+  void WriteList(std::FILE* fp, const RankingTable& list, bool filledOnly) {
     for (int i = list.keep(); i >= 1; --i) {
       const RankingTable::Entry e = list.TopSlot(i);
       if (filledOnly && e.size <= 0) continue;
-      PrintValueWide(fp, sDigits + 6, sDigits, e.value);
+      PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
       std::fprintf(fp, "\t%d groups\t", e.groups);
-      PrintEntryLabels(fp, e);
+      PrintEntryLabels(ctx, fp, e);
       std::fprintf(fp, "\n");
     }
   }
 
-  static void PrintValues(std::FILE* fp, const NicheValues<float>& v, int g) {
+  void PrintValues(std::FILE* fp, const NicheValues<float>& v, int g) {
     static const char* const kNames[NicheValues<float>::kCount] = {
         "ro(PT)=",  "ro(PX)=",   "ro(XT)=",   "ro(PX.T)=",  "ro(XE)=",      "ro(TE)=",
         "ro(XE.T)=", "ro(PE)=",  "ro(TE.P)=", "ro(PE.T)=",  "ro(XE.P)=",    "ro(XE.PT)=",
@@ -472,7 +483,7 @@ class NicheConservationCriterion final : public RankCriterion {
   }
 
   void WriteLabelsAndSizes(std::FILE* fp, const TraitSubset& subset, int g) {
-    PrintSubsetLabels(fp, subset);
+    PrintSubsetLabels(ctx, fp, subset);
     blocks_.WriteSizesLine(fp, g);
   }
 
@@ -484,7 +495,7 @@ class NicheConservationCriterion final : public RankCriterion {
   float rPE_ = 0;
   std::unique_ptr<TraitAverages<float>> T_;
   std::unique_ptr<TypeBuilder<float>> types_;
-  TypeBlocks blocks_;
+  TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
   std::unique_ptr<RankingTable> pairs_;
   std::unique_ptr<SummaryBlock> summary_;
@@ -495,19 +506,22 @@ class NicheConservationCriterion final : public RankCriterion {
 namespace {
 // Runs the search of `Criterion` when the session holds a usable phylogeny.
 template <class Criterion>
-void RunWithPhylogeny(const char* where) {
+RankingOutcome RunWithPhylogeny(const char* where, const RankingSettings& settings, const CommunityDataView& data) {
   HandleEventInfoWhere(where);
-  if (!PhylogenyUsable()) {
+  RankingContext ctx(settings, data);
+  if (!PhylogenyUsable(ctx)) {
     std::fputs(kNoPhylogenyText, out);
-    return;
+    return RankingOutcome{};
   }
-  Criterion criterion;
-  RunTraitSubsetSearch(criterion);
+  Criterion criterion(ctx);
+  return RunTraitSubsetSearch(criterion);
 }
 }  // namespace
 
-void ChRankPhylogenyAssembly() { RunWithPhylogeny<PhylogeneticSignalCriterion>("ChRankPhylogenyAssembly"); }
+RankingOutcome ChRankPhylogenyAssembly(const RankingSettings& settings, const CommunityDataView& data) {
+  return RunWithPhylogeny<PhylogeneticSignalCriterion>("ChRankPhylogenyAssembly", settings, data);
+}
 
-void ChRank_Phylogeny_x_Trait_Assembly() {
-  RunWithPhylogeny<NicheConservationCriterion>("ChRank_Phylogeny_x_Trait_Assembly");
+RankingOutcome ChRank_Phylogeny_x_Trait_Assembly(const RankingSettings& settings, const CommunityDataView& data) {
+  return RunWithPhylogeny<NicheConservationCriterion>("ChRank_Phylogeny_x_Trait_Assembly", settings, data);
 }

@@ -39,14 +39,15 @@
 #include <cstdio>
 
 #include "base/arrays.hpp"
+#include "traitrank/ranking_settings.hpp"
 
-void ChRankPhylogenyAssembly();
-void ChRank_Phylogeny_x_Trait_Assembly();
+RankingOutcome ChRankPhylogenyAssembly(const RankingSettings& settings, const CommunityDataView& data);
+RankingOutcome ChRank_Phylogeny_x_Trait_Assembly(const RankingSettings& settings, const CommunityDataView& data);
 
 inline constexpr char kNoPhylogenyText[] = "\nThis ranking criterion needs a phylogeny of the OTUs.\n";
 
-// True when the session holds what the phylogenetic block needs.
-bool PhylogenyUsable();
+// True when the data hold what the phylogenetic block needs.
+bool PhylogenyUsable(const RankingContext& ctx);
 
 // The phylogenetic block (see above), in the precision T of the search.
 template <class T>
@@ -56,9 +57,9 @@ struct PhylogeneticBlock {
   OwnedMatrix<T> P;        // ncsm x taxa
   OwnedMatrix<double> DP;  // ncsm x ncsm, upper triangle
 
-  // From W0 (ncsm x tcst) and the session's phylogeny; with a structures
-  // stream, its blocks (phylogeny, taxa, Q, P, DP).
-  void Build(T** W0, std::FILE* structures);
+  // From W0 (communities x OTUs) and the phylogeny of the data; with a
+  // structures stream, its blocks (phylogeny, taxa, Q, P, DP).
+  void Build(const RankingContext& ctx, T** W0, std::FILE* structures);
 };
 
 // The four phylogenetic-signal correlations of one (subset, g).

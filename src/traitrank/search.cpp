@@ -13,9 +13,9 @@
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
+#include "base/report_header.hpp"
 #include "numeric/random.hpp"
 #include "numeric/subsets.hpp"
-#include "session/globals.hpp"
 
 namespace traitrank_detail {
 
@@ -59,13 +59,14 @@ void SubsetBest::Offer(double value, int groups) {
 }
 
 void RankCriterion::WriteTopListHeading(std::FILE* fp) {
-  std::fprintf(fp, "\n\nTrait subsets with maximum rank:\n%-*s\tSubset of traits\n", sDigits + 6, "TRC");
+  std::fprintf(fp, "\n\nTrait subsets with maximum rank:\n%-*s\tSubset of traits\n", ctx.settings.print.digits + 6,
+               "TRC");
 }
 
-bool ChRankHasEnoughCommunities() { return ncsm >= 2; }
+bool ChRankHasEnoughCommunities(const CommunityDataView& data) { return data.nComm >= 2; }
 
-void PrintSubsetLabels(std::FILE* fp, const TraitSubset& subset, const char* format) {
-  for (int i = 0; i < subset.size; ++i) std::fprintf(fp, format, chLabel[subset.traits[i]]);
+void PrintSubsetLabels(const RankingContext& ctx, std::FILE* fp, const TraitSubset& subset, const char* format) {
+  for (int i = 0; i < subset.size; ++i) std::fprintf(fp, format, ctx.data.traitLabels[subset.traits[i]]);
 }
 
 void PrintValueG(std::FILE* fp, double value) {
@@ -78,17 +79,17 @@ void PrintValueWide(std::FILE* fp, int width, int precision, double value) {
   else std::fprintf(fp, "%-*.*g", width, precision, value);
 }
 
-void WriteTraitLine(std::FILE* fp) {
+void WriteTraitLine(const RankingContext& ctx, std::FILE* fp) {
   bool someZero = false;
-  for (int j = 0; j < nch; ++j)
-    if (weight[j] == 0) someZero = true;
+  for (int j = 0; j < ctx.data.nTraits; ++j)
+    if (ctx.data.traitWeights[j] == 0) someZero = true;
   if (!someZero) {
     std::fprintf(fp, "All traits were considered.\n");
     return;
   }
   std::fprintf(fp, "Traits that were considered:\n");
-  for (int j = 0; j < nch; ++j)
-    if (weight[j] > 0) std::fprintf(fp, "%-3s", chLabel[j]);
+  for (int j = 0; j < ctx.data.nTraits; ++j)
+    if (ctx.data.traitWeights[j] > 0) std::fprintf(fp, "%-3s", ctx.data.traitLabels[j]);
   std::fprintf(fp, "\n");
 }
 
@@ -97,12 +98,12 @@ void FlushChecked(std::FILE* fp) {
   if (std::fflush(fp) != 0 || std::ferror(fp)) RaiseRecovery(kRecoverFailToPrint);
 }
 
-void PrintEntryLabels(std::FILE* fp, const RankingTable::Entry& e) {
-  for (int i = 0; i < e.size; ++i) std::fprintf(fp, "%-2s\t", chLabel[e.subset[i] - 1]);
+void PrintEntryLabels(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e) {
+  for (int i = 0; i < e.size; ++i) std::fprintf(fp, "%-2s\t", ctx.data.traitLabels[e.subset[i] - 1]);
 }
 
-void WriteElapsedTime(std::FILE* fp) {
-  std::fprintf(fp, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
+void WriteElapsedTime(const RankingContext& ctx, std::FILE* fp) {
+  std::fprintf(fp, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), ctx.start));
 }
 
 void RankCriterion::WriteSizeLine(std::FILE* fp, int k, const RankingTable& table) {
@@ -112,13 +113,13 @@ void RankCriterion::WriteSizeLine(std::FILE* fp, int k, const RankingTable& tabl
                groups ? "Ranking criterion value, groups and optimal subset with %d traits: \t"
                       : "Ranking criterion value and optimal subset with %d traits: \t",
                k);
-  PrintValueWide(fp, sDigits + 6, sDigits, e.value);
+  PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
   std::fprintf(fp, "\t");
   if (groups) std::fprintf(fp, "%d groups\t", e.groups);
   if (!table.FoundOfSize(k)) {
     std::fprintf(fp, "none\n");
   } else {
-    PrintEntryLabels(fp, e);
+    PrintEntryLabels(ctx, fp, e);
     std::fprintf(fp, "\n");
   }
 }
@@ -128,20 +129,20 @@ void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, c
   for (int i = table.keep(); i >= 1; --i) {
     const RankingTable::Entry e = table.TopSlot(i);
     if (e.size <= 0) continue;
-    PrintValueWide(fp, sDigits + 6, sDigits, e.value);
+    PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
     std::fprintf(fp, "\t");
-    PrintEntryLabels(fp, e);
+    PrintEntryLabels(ctx, fp, e);
     std::fprintf(fp, "\n");
   }
   std::fprintf(fp, "\n\nTrait subsets with maximum rank for each number of traits:\n%-*s\tSubset of traits\n",
-               sDigits + 6, "TRC");
+               ctx.settings.print.digits + 6, "TRC");
   for (int k = sizes.kMin; k <= sizes.kMax; ++k) {
     const RankingTable::Entry e = table.BestOfSize(k);
-    std::fprintf(fp, "%-13.*g\t", sDigits, e.value);
+    std::fprintf(fp, "%-13.*g\t", ctx.settings.print.digits, e.value);
     if (!table.FoundOfSize(k)) {
       std::fprintf(fp, "none\n");
     } else {
-      PrintEntryLabels(fp, e);
+      PrintEntryLabels(ctx, fp, e);
       std::fprintf(fp, "\n");
     }
   }
@@ -149,20 +150,13 @@ void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, c
 
 void RankCriterion::WriteEnd(std::FILE* fp, const RankingTable&, const SizeRange&) {
   std::fprintf(fp, "\n");
-  WriteElapsedTime(fp);
+  WriteElapsedTime(ctx, fp);
 }
 
 namespace {
 
-void CloseChecked(UniqueFile& file) {
-  if (!file) return;
-  std::FILE* fp = file.release();
-  const bool failed = std::fflush(fp) != 0 || std::ferror(fp);
-  if (std::fclose(fp) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
-}
-
-UniqueFile OpenOrRecover(const std::string& name) {
-  UniqueFile f(fopenck(name, volumeName.c_str(), "w"));
+UniqueFile OpenOrRecover(const std::string& name, const std::string& folder) {
+  UniqueFile f(fopenck(name, folder.c_str(), "w"));
   if (!f) RaiseRecovery(kRecoverFailToOpen);
   return f;
 }
@@ -186,66 +180,67 @@ class ProgressLine {
 
 }  // namespace
 
-void RunTraitSubsetSearch(RankCriterion& criterion) {
+RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion) {
   HandleEventInfoWhere("RunTraitSubsetSearch");
-  if (!ChRankHasEnoughCommunities()) {
+  RankingContext& ctx = criterion.ctx;
+  const RankingSettings& s = ctx.settings;
+  RankingOutcome outcome;
+  if (!ChRankHasEnoughCommunities(ctx.data)) {
     std::fputs(kTooFewCommunitiesText, out);
-    return;
+    return outcome;
   }
+  outcome.ran = true;
   // Step 1: start.
-  time0 = std::time(nullptr);
-  nKeepTrack = 100;
+  ctx.start = std::time(nullptr);
+  outcome.start = ctx.start;
   UniqueFile rndData;
-  if (optRndTests && saveRndData == 'y') {
-    whichRndData = sessionName + rndDataExt;
-    rndData = OpenOrRecover(whichRndData);
+  if (s.randomTests && s.saveRandomData) {
+    outcome.randomDataOpened = true;
+    rndData = OpenOrRecover(s.randomDataFile, s.folder);
   }
-  InitRndNumberGenerator(static_cast<unsigned long>(time0));
+  InitRndNumberGenerator(static_cast<unsigned long>(ctx.start));
   UniqueFile structures;
-  if (saveStruct == 'y') {
+  if (s.saveStructures) {
     if (const char* intermediate = criterion.IntermediateFileName()) {
-      structures = OpenOrRecover(intermediate);
+      structures = OpenOrRecover(intermediate, s.folder);
     } else {
-      whichStructures = sessionName + structExt;
-      structures = OpenOrRecover(whichStructures);
+      outcome.structuresWritten = true;
+      structures = OpenOrRecover(s.structuresFile, s.folder);
     }
   }
   SearchOutput out;
   out.structures = structures.get();
-  out.intermediate = printRankIntermedResults == 'y';
+  out.intermediate = ctx.settings.printIntermediate;
 
   // Steps 2 to 4.
   criterion.Prepare(out);
 
   // Step 5: counting, sizes within 1..nch.
-  const int n = std::max(nch, 0);
-  const int kMin = std::max(nMinTraitsChRank, 1);
-  const int kMax = std::min(nMaxTraitsChRank, n);
+  const int n = std::max(ctx.data.nTraits, 0);
+  const int kMin = std::max(ctx.settings.minTraits, 1);
+  const int kMax = std::min(ctx.settings.maxTraits, n);
   const std::int64_t total = SubsetTotal(n, kMin, kMax);
 
   // Step 6: keeping arrays.
   const RankMode mode = criterion.Mode();
-  RankingTable table(mode, n, std::max(kMax, 0), nKeepTrack);
+  RankingTable table(mode, n, std::max(kMax, 0), kKeptSubsets);
   std::vector<int> permutation(static_cast<std::size_t>(n) + 1, 0);
   std::vector<int> selected(static_cast<std::size_t>(n) + 1, 0);
   std::vector<int> traits(static_cast<std::size_t>(n) + 1, 0);
 
   // Step 7: report header.
-  UniqueFile result = OpenOrRecover(whichChorder);
+  UniqueFile result = OpenOrRecover(s.resultFile, s.folder);
   std::FILE* fp = result.get();
   out.result = fp;
   const SizeRange sizes{kMin, kMax};
   criterion.BeginReport(fp, sizes);
   std::fprintf(fp, "%s\n\n", version);
-  std::fprintf(fp, "%s\n", lineL);
-  std::fprintf(fp, "TRAIT SUBSET OPTIMIZATION\n");
-  std::fprintf(fp, "%s\n", lineL);
-  TimeStamp(fp);
-  std::fprintf(fp, "Session:        %s \n", sessionName.c_str());
-  std::fprintf(fp, "Formatted data: %s \n", whichFormda.c_str());
+  WriteReportBanner(fp, "TRAIT SUBSET OPTIMIZATION");
+  std::fprintf(fp, "Session:        %s \n", s.sessionName.c_str());
+  std::fprintf(fp, "Formatted data: %s \n", s.formattedDataFile.c_str());
   criterion.WriteSettings(fp);
   if (out.intermediate && criterion.HasIntermediateHeading())
-    std::fprintf(fp, "\n%-*s\tTrait subset used:\n", sDigits + 6, "TRC");
+    std::fprintf(fp, "\n%-*s\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
 
   // Step 8: loop over sizes.
   ProgressLine progress;
@@ -263,7 +258,7 @@ void RunTraitSubsetSearch(RankCriterion& criterion) {
       int flagged = 0;
       for (int i = 0; i < k; ++i) {
         const int t = permutation[i] - 1;
-        if (weight[t] > 0) {
+        if (ctx.data.traitWeights[t] > 0) {
           selected[t] = 1;
           ++flagged;
         }
@@ -294,4 +289,6 @@ void RunTraitSubsetSearch(RankCriterion& criterion) {
   CloseChecked(result);
   CloseChecked(structures);
   if (rndData) rndData.reset();
+  outcome.ranges = ctx.ranges;
+  return outcome;
 }

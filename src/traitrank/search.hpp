@@ -15,10 +15,12 @@
 // subset, offering one value per number of types.
 //
 // Conventions
-// - The driver and the criteria read the session state (session/globals.hpp)
-//   as the ranking dialogs leave it; they change only nKeepTrack (100),
-//   chrange (refreshed by the criteria that use the Gower similarity),
-//   time0, whichStructures and whichRndData.
+// - The driver and the criteria read the search's context: the settings
+//   record the ranking dialogs fill and the view of the data set
+//   (traitrank/ranking_settings.hpp). They write no session state: the
+//   context keeps the refreshed trait ranges and the start time, and the
+//   search returns which files it wrote (RankingOutcome). The best
+//   kKeptSubsets (100) subsets are kept.
 // - Trait numbers in the permutation array and in kept subsets count from 1
 //   (subset order); the selection flags and trait indices count from 0 (trait
 //   order).
@@ -34,7 +36,10 @@
 #include <cstdio>
 #include <string>
 
+#include "traitrank/ranking_settings.hpp"
 #include "traitrank/ranking_table.hpp"
+
+inline constexpr int kKeptSubsets = 100;  // nKeepTrack
 
 // What a criterion sees of one subset.
 struct TraitSubset {
@@ -76,6 +81,7 @@ struct SizeRange {
 
 class RankCriterion {
  public:
+  explicit RankCriterion(RankingContext& context) : ctx(context) {}
   virtual ~RankCriterion() = default;
   virtual RankMode Mode() const = 0;
   // Everything that stays fixed over the search (ecosystem resemblance,
@@ -111,27 +117,31 @@ class RankCriterion {
   // The end of the report (step 11): by default an empty line and the
   // elapsed time. The file is closed (checked) afterwards.
   virtual void WriteEnd(std::FILE* fp, const RankingTable& table, const SizeRange& sizes);
+
+  RankingContext& ctx;
 };
 
-// Runs the search with the criterion (see the top of this header). With
-// fewer than 2 communities it prints kTooFewCommunitiesText on the console
-// stream `out` and returns without writing anything.
-void RunTraitSubsetSearch(RankCriterion& criterion);
+// Runs the search with the criterion in its context (see the top of this
+// header). With fewer than 2 communities it prints kTooFewCommunitiesText on
+// the console stream `out` and returns without writing anything.
+RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion);
 
 inline constexpr char kTooFewCommunitiesText[] = "\nTrait ranking needs at least 2 communities.\n";
-// False when the session has fewer than 2 communities: the ranking handler
+// False when the data have fewer than 2 communities: the ranking handler
 // then prints kTooFewCommunitiesText and shows the community menu again
 // before asking anything.
-bool ChRankHasEnoughCommunities();
+bool ChRankHasEnoughCommunities(const CommunityDataView& data);
 
 // ---- report pieces shared by the criteria ----------------------------------
 
 // The labels of the subset's traits, each with `format` ("%-2s\t" or "%s\t").
-void PrintSubsetLabels(std::FILE* fp, const TraitSubset& subset, const char* format = "%-2s\t");
+void PrintSubsetLabels(const RankingContext& ctx, std::FILE* fp, const TraitSubset& subset,
+                       const char* format = "%-2s\t");
 // The labels of a kept entry (trait numbers from 1), each "%-2s\t".
-void PrintEntryLabels(std::FILE* fp, const RankingTable::Entry& e);
-// The elapsed-time line "Elapsed time: %g seconds\n" since time0.
-void WriteElapsedTime(std::FILE* fp);
+void PrintEntryLabels(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e);
+// The elapsed-time line "Elapsed time: %g seconds\n" since the start of the
+// search.
+void WriteElapsedTime(const RankingContext& ctx, std::FILE* fp);
 // Flushes a report stream and checks it: a failed write raises recovery
 // code 3.
 void FlushChecked(std::FILE* fp);
@@ -143,7 +153,7 @@ void PrintValueWide(std::FILE* fp, int width, int precision, double value);
 // "Traits that were considered:\n" and the labels of the traits of positive
 // weight ("%-3s") and "\n" when some weight is exactly 0, else "All traits
 // were considered.\n".
-void WriteTraitLine(std::FILE* fp);
+void WriteTraitLine(const RankingContext& ctx, std::FILE* fp);
 
 // Test seams of the driver.
 namespace traitrank_detail {

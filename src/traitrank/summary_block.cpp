@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "session/globals.hpp"
-
-SummaryBlock::SummaryBlock(int kMin, int kMax) : kMin_(kMin), kMax_(kMax) {
-  for (int j = 0; j < nch; ++j)
-    if (weight[j] > 0 && chLabel && chLabel[j])
-      labelWidth_ = std::max(labelWidth_, static_cast<int>(std::strlen(chLabel[j])));
+SummaryBlock::SummaryBlock(const RankingContext& ctx, int kMin, int kMax) : ctx(ctx), kMin_(kMin), kMax_(kMax) {
+  for (int j = 0; j < ctx.data.nTraits; ++j)
+    if (ctx.data.traitWeights[j] > 0 && ctx.data.traitLabels && ctx.data.traitLabels[j])
+      labelWidth_ = std::max(labelWidth_, static_cast<int>(std::strlen(ctx.data.traitLabels[j])));
   int digits = 1;
-  for (long long v = std::max(tcst, 0); v >= 10; v /= 10) ++digits;
-  if (tcst < 0) ++digits;
+  for (long long v = std::max(ctx.data.nOTU, 0); v >= 10; v /= 10) ++digits;
+  if (ctx.data.nOTU < 0) ++digits;
   groupWidth_ = std::max(5, digits);
-  valueWidth_ = std::max(13, sDigits + 7);
+  valueWidth_ = std::max(13, ctx.settings.print.digits + 7);
 }
 
 void SummaryBlock::WritePlaceholder(std::FILE* fp) const { WriteLines(fp, nullptr); }
@@ -25,7 +23,7 @@ void SummaryBlock::WriteLines(std::FILE* fp, const RankingTable* table) const {
     const bool found = table && table->FoundOfSize(k);
     const RankingTable::Entry e = found ? table->BestOfSize(k) : RankingTable::Entry{0, 0, 0, nullptr};
     for (int i = 0; i < k; ++i) {
-      const char* label = found && i < e.size ? chLabel[e.subset[i] - 1] : "";
+      const char* label = found && i < e.size ? ctx.data.traitLabels[e.subset[i] - 1] : "";
       std::fprintf(fp, "%-*.*s\t", labelWidth_, labelWidth_, label);
     }
     std::fprintf(fp, "\n");
@@ -36,7 +34,7 @@ void SummaryBlock::WriteLines(std::FILE* fp, const RankingTable* table) const {
   for (int k = kMin_; k <= kMax_; ++k) {
     const double v = table ? table->BestOfSize(k).value : 0.0;
     if (v != v) std::fprintf(fp, "%-*s\t", valueWidth_, "NA");
-    else std::fprintf(fp, "%-*.*g\t", valueWidth_, sDigits, v);
+    else std::fprintf(fp, "%-*.*g\t", valueWidth_, ctx.settings.print.digits, v);
   }
   std::fprintf(fp, "\n");
 }

@@ -21,12 +21,14 @@
 
 #include <cstdio>
 
+#include "traitrank/ranking_settings.hpp"
 #include "traitrank/ranking_table.hpp"
 
 class SummaryBlock {
  public:
-  // Reads nch, tcst, chLabel, weight and sDigits.
-  SummaryBlock(int kMin, int kMax);
+  // Reads the traits, their labels and weights, the number of OTUs and the
+  // significant digits of the context.
+  SummaryBlock(const RankingContext& ctx, int kMin, int kMax);
 
   void WritePlaceholder(std::FILE* fp) const;
   // The summary from the best-per-size table.
@@ -39,6 +41,7 @@ class SummaryBlock {
  private:
   void WriteLines(std::FILE* fp, const RankingTable* table) const;
 
+  const RankingContext& ctx;
   int kMin_, kMax_;
   int labelWidth_ = 2, groupWidth_ = 5, valueWidth_ = 13;
 };

@@ -15,27 +15,20 @@
 #include "base/recovery.hpp"
 #include "functional/ranking_helpers.hpp"
 #include "functional/scaling_up.hpp"
+#include "ui/analysis_inputs.hpp"
 #include "numeric/totals.hpp"
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
 #include "traitrank/search.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/membership_file.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/placeholders.hpp"
 #include "ui/ranking_dispatch.hpp"
 
 namespace {
 
 bool RankingRun() { return optmain == 'K'; }
-
-int ToInt(double x) { return static_cast<int>(std::trunc(x)); }
-
-int DistinctGroups(int n, const int* labels) {
-  int count = 0;
-  CountGroupsNew(n, labels, &count, nullptr);
-  return count;
-}
 
 // Releases the per-run arrays of the dialogs when a handler's run ends,
 // however it ends.
@@ -49,10 +42,10 @@ struct PerRunArrays {
   }
 };
 
-// A file name typed after a prompt; end of input is code 2.
+// A file name typed after a prompt (empty when refused); end of input is code 2.
 std::string AskFileName() {
   std::string name;
-  if (!ScanString(*in, 99, name, nullptr, false, "keyboard")) RaiseRecovery(kRecoverEndOfFile);
+  ScanFileName(*in, name, kMaxPathLength, "keyboard");
   return name;
 }
 
@@ -63,23 +56,22 @@ void GroupsFromKeyboard(const char* header, const char* otuLine, const char* gro
   std::fputs(otuLine, out);
   for (int i = 0; i < n; ++i) std::fprintf(out, "\t%d", i + 1);
   std::fputs(groupsLine, out);
-  for (int i = 0; i < n; ++i) values[i] = ToInt(ScanNumber(*in, name, "-", -INT_MAX, INT_MAX));
+  for (int i = 0; i < n; ++i) values[i] = static_cast<int>(ScanWholeNumber(*in, name, "-", -INT_MAX, INT_MAX));
 }
 
 // n group numbers read from a file the user names. Returns false when the
-// file does not open or is refused (the f/k question is then asked again);
-// with `refusalEnds` a refused file ends the run with code 2.
-bool GroupsFromFile(std::FILE* promptStream, const char* prompt, int n, int* values, bool refusalEnds) {
+// file does not open or is refused (the f/k question is then asked again).
+bool GroupsFromFile(std::FILE* promptStream, const char* prompt, int n, int* values) {
   std::fputs(prompt, promptStream);
   FlushConsole();
   const std::string name = AskFileName();
+  if (name.empty()) return false;
   std::optional<InputStream> file = OpenInputFile(name, volumeName.c_str());
   if (!file) return false;
   const MembershipRead read = ReadMembershipFile(*file, n, values);
   file.reset();
   if (read.status == MembershipRead::kOk) return true;
   ReportMembershipProblem(read, volumeName + name, n);
-  if (refusalEnds) RaiseRecovery(kRecoverEndOfFile);
   return false;
 }
 
@@ -104,12 +96,12 @@ void AskOtuTypes() {
                            "teclado");
         break;
       }
-      if (GroupsFromFile(out, "Enter name of file containing group memberships: ", tcst, partition_OTUs, false)) {
+      if (GroupsFromFile(out, "Enter name of file containing group memberships: ", tcst, partition_OTUs)) {
         break;
       }
     }
   }
-  if (nGrPoly.size() > 0) nGrPoly[0] = DistinctGroups(tcst, partition_OTUs);
+  if (nGrPoly.size() > 0) nGrPoly[0] = DistinctLabelCount(tcst, partition_OTUs);
 }
 
 void AskNesting() {
@@ -123,7 +115,7 @@ void AskNesting() {
       return;
     }
     if (GroupsFromFile(stdout, "Enter name of file containing nesting group memberships: ", tcst,
-                       nestingMembershipOTUs, true)) {
+                       nestingMembershipOTUs)) {
       return;
     }
   }
@@ -131,22 +123,22 @@ void AskNesting() {
 
 void AskNullModel() {
   std::fputs("Enter number of iterations in permutation tests of final correlations based on null models: ", out);
-  niter = ToInt(ReadNumberIn("%d\n", "-", 1, 2147483647));
+  niter = ReadIntIn("%d\n", "-", 1, 2147483647);
   optWeightedNullModel = false;
   std::fputs("OTU permutation restrictions: \n\t(0) none\n"
              "\t(1) permutations restricted within groups of OTUs to be specified\n\t\tEnter option: ",
              out);
-  optRestrictPermutNullModel = ToInt(ScanNumber(*in, "keyboard", "0 1"));
+  optRestrictPermutNullModel = static_cast<int>(ScanWholeNumber(*in, "keyboard", "0 1"));
   if (optRestrictPermutNullModel == 1) AskNesting();
   std::fputs("\nInitialization of the random number generator: \n"
              "   1  automatic (taken from the clock)\n"
              "   2  specified by the user\n"
              "Type option no.: ",
              out);
-  seedOpt = ToInt(ReadNumberIn("%d\n", "1 2"));
+  seedOpt = ReadIntIn("%d\n", "1 2");
   if (seedOpt == 2) {
     std::fprintf(out, "\nEnter seed (integer in the 0 to %u interval):\n", 4294967295u);
-    rseed = static_cast<std::uint32_t>(ReadNumberIn("%u\n", "-", 0, 4294967295.0));
+    rseed = static_cast<std::uint32_t>(ReadWholeNumberIn("%u\n", "-", 0, 4294967295.0));
   } else {
     rseed = static_cast<std::uint32_t>(std::time(nullptr));
   }
@@ -160,7 +152,7 @@ void AskCongruence() {
                "  3 RV coefficient (Dalquen 1973, cannot be used when matrix E contains nominal variables)\n"
                "Type option no.: ",
                out);
-    opt_ro = ToInt(ReadNumberIn("%d\n", "1 2 3"));
+    opt_ro = ReadIntIn("%d\n", "1 2 3");
   } while ((opt_ro == 2 || opt_ro == 3) && temEnvQual == 1);
 }
 
@@ -170,7 +162,7 @@ void AskTraits() {
              "   2  select traits \n"
              "Type option no.: ",
              out);
-  const int option = ToInt(ReadNumberIn("%d\n", "1 2"));
+  const int option = ReadIntIn("%d\n", "1 2");
   std::vector<int> selected(static_cast<std::size_t>(nch > 0 ? nch : 0), 1);
   if (option == 2) {
     bool any = false;
@@ -179,7 +171,7 @@ void AskTraits() {
       for (int j = 0; j < nch; ++j) std::fprintf(out, "%s ", chLabel[j]);
       std::fputs("\n", out);
       for (int j = 0; j < nch; ++j) {
-        selected[j] = ToInt(ReadNumberIn("%-3d", "0 1"));
+        selected[j] = ReadIntIn("%-3d", "0 1");
         any = any || selected[j] == 1;
       }
       if (EchoToMacro()) std::fputs("\n", outm);
@@ -214,7 +206,7 @@ void SetPhylogenyTaxa() {
   if (!includePhylogeny) return;
   partition_OTUs_Phyl = OwnedVector<int>(tcst);
   for (int i = 0; i < tcst; ++i) partition_OTUs_Phyl[i] = partition_OTUs[i];
-  nTaxa = DistinctGroups(tcst, partition_OTUs_Phyl);
+  nTaxa = DistinctLabelCount(tcst, partition_OTUs_Phyl);
   fuzzyPhyl = 1;
 }
 
@@ -242,7 +234,7 @@ void SettingsHierarchy() {
                  "   1  fuzzy types (fuzzy belonging of OTUs to types)\n"
                  "Type option no.: ",
                  out);
-      if (ToInt(ReadNumberIn("%d\n", "0 1")) == 1) {
+      if (ReadIntIn("%d\n", "0 1") == 1) {
         fuzzy = 3;
         fuzziness = 1.0f;
       } else {
@@ -354,7 +346,7 @@ int AskCriterion(const RankingDialogForm& form) {
       std::fputs("16. ro(RE) is a congruence between Rao entropy and E.\n", out);
     }
     std::fputs("\nType option no.: ", out);
-    const int criterion = ToInt(ReadNumberIn("%d\n", form.accepted));
+    const int criterion = ReadIntIn("%d\n", form.accepted);
     if (!CriterionLacksData(criterion)) return criterion;
   }
 }
@@ -367,10 +359,10 @@ int WeightedTraits() {
 
 void AskSubsetSizes(int largest) {
   std::fprintf(out, "Minimum number of traits in the trait subset (minimum: 1, maximum: %d): ", largest);
-  nMinTraitsChRank = ToInt(ReadNumberIn("%g\n", "-", 1, largest));
+  nMinTraitsChRank = ReadIntIn("%g\n", "-", 1, largest);
   std::fprintf(out, "Maximum number of traits in the trait subset (minimum: %d, maximum: %d): ", nMinTraitsChRank,
                largest);
-  nMaxTraitsChRank = ToInt(ReadNumberIn("%g\n", "-", nMinTraitsChRank, largest));
+  nMaxTraitsChRank = ReadIntIn("%g\n", "-", nMinTraitsChRank, largest);
 }
 
 // Set when the settings refuse the chosen criterion: no search runs.
@@ -385,7 +377,7 @@ void SettingsChRankAs(const RankingDialogForm& form) {
     std::fputs("\nIn analysis of population structures only monothetic pooling criterion implemented. \n", out);
     for (int j = 0; j < nch; ++j) weight[j] = 1.0f;
     optUnitTotalAdjust1 = true;
-    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctGroups(tcst, partition_OTUs);
+    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctLabelCount(tcst, partition_OTUs);
     nMinTraitsChRank = 1;
     nMaxTraitsChRank = nch;
   } else {
@@ -399,7 +391,7 @@ void SettingsChRankAs(const RankingDialogForm& form) {
       rese_opt = 6;
     }
     optUnitTotalAdjust1 = true;
-    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctGroups(tcst, partition_OTUs);
+    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctLabelCount(tcst, partition_OTUs);
     if (opt_struct == 24 && nMinCSTGroupsChRank != tcst) {
       // Dark diversity pairs each OTU with its own type.
       std::fprintf(out, "\nCriterion 24 (dark diversity) needs every OTU as its own type: %d types for %d OTUs.\n",
@@ -423,8 +415,7 @@ void WritePlainComposition() {
     for (int c = 0; c < ncsm; ++c) std::fprintf(fp, "%g\t", static_cast<double>(cadat[i][c]));
     std::fputs("\n", fp);
   }
-  const bool failed = std::ferror(fp) != 0;
-  if (std::fclose(file.release()) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
+  CloseChecked(file);
   if (rcst.size() > 0) rcst[0] = tcst;
 }
 
@@ -477,7 +468,7 @@ void SettingReseFunction(int* option) {
              "\t10  chord distance\n"
              "Type option no.: ",
              out);
-  *option = ToInt(ReadNumberIn("%d\n", "6 8 10"));
+  *option = ReadIntIn("%d\n", "6 8 10");
 }
 
 void GetPrindaMode(const char* name) {
@@ -540,8 +531,10 @@ void IFHierarchicalAccum() {
   ShowResultsAndWait(whichPrinda);
 }
 
-void IFChOrderSearch() {
-  if (!ChRankHasEnoughCommunities()) {
+void IFChOrderSearch() { IFChOrderSearch(DefaultRankingRoutines()); }
+
+void IFChOrderSearch(const RankingRoutines& routines) {
+  if (!ChRankHasEnoughCommunities(SessionDataView())) {
     std::fputs(kTooFewCommunitiesText, out);
     return;
   }
@@ -551,16 +544,16 @@ void IFChOrderSearch() {
   if (optmain1 == 'P') {
     whichChorder = sessionName + "chRankRedncyPopLevel.txt";
     dirtyOrig = 1;
-    if (!rankingRoutines.populationSearch) {
+    if (!routines.populationSearch) {
       NotAvailableYet("Ranking traits");
       return;
     }
-    rankingRoutines.populationSearch();
+    routines.populationSearch();
   } else {
     const RankingRoute route = ChRankRoute(opt_struct, traitBasedOpt, poolCSTopt, rankingAlgorithm);
     if (traitBasedOpt == 2 || (traitBasedOpt == 1 && rankingAlgorithm != 1)) whichChorder = sessionName + route.suffix;
     dirtyOrig = 1;
-    if (route.routine != RankingRoute::kNone && !RunRankingRoute(route)) {
+    if (route.routine != RankingRoute::kNone && !RunRankingRoute(route, routines)) {
       NotAvailableYet("Ranking traits");
       return;
     }

@@ -18,6 +18,9 @@
 void IFHierarchicalAccum();
 // "K": runs SettingsChRank and the routine of the chosen criterion.
 void IFChOrderSearch();
+// The same with the given search routines (the menu gives DefaultRankingRoutines()).
+struct RankingRoutines;
+void IFChOrderSearch(const RankingRoutines& routines);
 
 // The functional-analysis settings ("FUNCTIONAL ANALYSIS SETTINGS").
 void SettingsHierarchy();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/console.hpp"
+#include "base/scoped_value.hpp"
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
 #include "base/input_stream.hpp"
@@ -15,7 +16,7 @@
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
 #include "ui/group_dialogs.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 std::string tempSession;
 
@@ -25,7 +26,7 @@ constexpr char kBackspace = '\b';
 
 int AskOption(const char* accepted) {
   std::fputs("Type option no.: ", out);
-  return ToIntOrFail(ReadNumberIn("%d\n", accepted), "input");
+  return ReadIntIn("%d\n", accepted);
 }
 
 int AskKeepOrModify(const char* title) {
@@ -67,7 +68,7 @@ std::vector<int> AskByLabels(int k, int n, char** labels, const char* name, cons
 std::vector<int> AskTraits() {
   if (AskKeepOrModify("Traits:\n") == 1) return AllOf(nch);
   std::fputs("Enter new number of traits: ", out);
-  const int k = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, nch), "input");
+  const int k = ReadIntIn("%d\n", "-", 1, nch);
   std::fputs("Identify the traits by their labels: \n", out);
   return AskByLabels(k, nch, chLabel, "traits", "\nError!! Enter again. \n");
 }
@@ -76,7 +77,7 @@ std::vector<int> AskOTUs() {
   Separator();
   if (AskKeepOrModify("Populations:\n") == 1) return AllOf(tcst);
   std::fputs("Enter new number of OTUs:   ", out);
-  const int k = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, tcst), "input");
+  const int k = ReadIntIn("%d\n", "-", 1, tcst);
   std::fputs("Identify the OTUs by their position on file: \n", out);
   std::vector<int> typed(static_cast<std::size_t>(k));
   for (;;) {
@@ -156,7 +157,7 @@ void AskCommunities(DerivationPlan& plan) {
   switch (plan.option) {
     case CommunityChange::kSelect: {
       std::fputs("Enter new number of communities:    ", out);
-      const int k = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, ncsm), "input");
+      const int k = ReadIntIn("%d\n", "-", 1, ncsm);
       std::fputs("Identify the communities by their labels: \n", out);
       plan.communities = AskByLabels(k, ncsm, reLabel, "communities", "Error!! Enter again. \n");
       break;
@@ -186,7 +187,7 @@ void AskCommunities(DerivationPlan& plan) {
                  "moving-window size.\n", out);
       for (;;) {
         std::fputs("\nEnter the size of the split moving-window (must be even): ", out);
-        const int size = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, ncsm), "input");
+        const int size = ReadIntIn("%d\n", "-", 1, ncsm);
         if (size % 2 == 0) {
           plan.windowHalf = size / 2;
           break;
@@ -204,15 +205,13 @@ std::vector<int> AskVariables() {
   Separator();
   if (AskKeepOrModify("Environmental variables:\n") == 1) return AllOf(nenv);
   std::fputs("Enter new number of environmental variables: ", out);
-  const int k = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, nenv), "input");
+  const int k = ReadIntIn("%d\n", "-", 1, nenv);
   std::fputs("Identify the variables by their labels: \n", out);
   return AskByLabels(k, nenv, envLabel, "environmental variables", "Error!! Enter again. \n");
 }
 
 // Step 1's track: the other session's partitions and cluster record.
 void ReadOtherTrack() {
-  const std::string ownTrack = whichTrack;
-  const std::string ownFormda = whichFormda;
   const std::string otherTrack = tempSession + trackExt;
   std::FILE* fp = std::fopen((volumeName + otherTrack).c_str(), "r");
   if (!fp) return;
@@ -220,15 +219,11 @@ void ReadOtherTrack() {
   const bool hasWord = std::fscanf(fp, "%1s", word) == 1;
   std::fclose(fp);
   if (!hasWord) return;
-  whichTrack = otherTrack;
-  try {
-    ReadTrack();
-  } catch (...) {
-    whichTrack = ownTrack;
-    throw;
-  }
-  whichTrack = ownTrack;
-  whichFormda = ownFormda;
+  // ReadTrack reads whichTrack and sets whichFormda: both are this
+  // session's again however the reading ends.
+  const ScopedValue ownTrack(whichTrack, otherTrack);
+  const ScopedValue ownFormda(whichFormda);
+  ReadTrack();
 }
 
 }  // namespace
@@ -267,9 +262,9 @@ void SettingNewReleves(int n, int* nUnits, int* unitOf, char** labels) {
       std::fputs("\n", out);
       std::string word;
       for (int u = 0; u < units; ++u) {
-        // One word per unit; only its first 4 characters are kept.
+        // One word per unit; only its first 4 bytes are kept, cut between letters.
         ReadStringIn("%s ", word);
-        std::snprintf(labels[u], kGroupLabelLength + 1, "%s", word.c_str());
+        std::snprintf(labels[u], kGroupLabelLength + 1, "%s", std::string(CutAtCharacter(word, kGroupLabelLength)).c_str());
       }
       if (EchoToMacro()) std::fputs("\n", outm);
       std::fputs("Are these correct? y/n ", out);

@@ -11,13 +11,13 @@
 #include "base/file_access.hpp"
 #include "groups/partition_record.hpp"
 #include "session/globals.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 namespace {
 
 int AskOption(const char* accepted) {
   std::fputs("Type option no.: ", out);
-  return ToIntOrFail(ReadNumberIn("%d\n", accepted), "input");
+  return ReadIntIn("%d\n", accepted);
 }
 
 void StoreLabel(char* row, const std::string& text) {
@@ -91,7 +91,7 @@ bool MembershipsByCounts(int n, int g, int* memberships, char** labels, const ch
   std::vector<int> counts(static_cast<std::size_t>(g));
   std::int64_t sum = 0;
   for (int k = 0; k < g; ++k) {
-    counts[static_cast<std::size_t>(k)] = ToIntOrFail(ReadNumberIn("%-3d ", "-", 1, n), "input");
+    counts[static_cast<std::size_t>(k)] = ReadIntIn("%-3d ", "-", 1, n);
     sum += counts[static_cast<std::size_t>(k)];
   }
   if (EchoToMacro()) std::fputs("\n", outm);
@@ -107,6 +107,10 @@ bool MembershipsByCounts(int n, int g, int* memberships, char** labels, const ch
 
 }  // namespace
 
+void GetPartition(int n, int g, int* partition, char objectType) {
+  GetPartition(n, g, partition, objectType == 'r' ? whichReClus : whichCstClus);
+}
+
 void SettingAnyGroups(int n, int* nGroupsOut, int* memberships, char** labels, const char* kind) {
   const bool communities = std::strcmp(kind, "communities") == 0;
   whichObj = communities ? 'r' : 'c';
@@ -116,7 +120,7 @@ void SettingAnyGroups(int n, int* nGroupsOut, int* memberships, char** labels, c
   }
   Menu("SET GROUP PARTITION");
   std::fprintf(out, "Specify the number of groups of %s: ", kind);
-  const int g = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, n), "input");
+  const int g = ReadIntIn("%d\n", "-", 1, n);
   *nGroupsOut = g;
   AskLabels(g, labels);
   if ((communities && hasReClus == 1) || (!communities && hasCstClus == 1)) {
@@ -142,7 +146,7 @@ int SettingWhichLevel(int* level) {
   int chosen = 1;
   if (nch >= 2 && poolCSTopt == 1 && isHierarchical == 1) {
     std::fputs("Specify hierarchical level: ", out);
-    chosen = ToIntOrFail(ReadNumberIn("%d\n", "-", 1, nch), "input");
+    chosen = ReadIntIn("%d\n", "-", 1, nch);
   }
   if (level) *level = chosen;
   return chosen;

@@ -14,6 +14,11 @@
 // adding up to n, are asked again. With a cluster record of the kind the
 // partition may be cut from it (GetPartition). With n < 1 nothing is asked
 // and the count is 0.
+// The partition cut from the cluster record of the session's objects:
+// objectType 'r' reads the communities' record (whichReClus), any other value
+// the PFTs' record (whichCstClus).
+void GetPartition(int n, int g, int* partition, char objectType);
+
 void SettingAnyGroups(int n, int* nGroupsOut, int* memberships, char** labels, const char* kind);
 
 // The hierarchy level to work at: asked (1..nch) when nch >= 2, poolCSTopt

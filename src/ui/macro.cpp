@@ -7,7 +7,7 @@
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 std::string whichMacro;
 std::string whichRun;
@@ -17,11 +17,9 @@ std::FILE* oufpRun = nullptr;
 
 namespace {
 
-constexpr int kMacroNameLength = 41;
-
 void AskMacroName() {
-  std::fputs("\nMacro file name:    ", out);
-  ReadLineIn(whichMacro, kMacroNameLength);
+  do std::fputs("\nMacro file name:    ", out);
+  while (!ReadFileNameIn(whichMacro));
 }
 
 void WaitUnlessReplaying() {

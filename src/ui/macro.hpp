@@ -13,7 +13,7 @@
 
 #include "base/input_stream.hpp"
 
-extern std::string whichMacro;                  // macro file name (at most 41 characters typed)
+extern std::string whichMacro;                  // macro file name (typed whole)
 extern std::string whichRun;                    // replay report name ("MacroRun")
 extern std::unique_ptr<InputStream> infpMacro;  // macro being replayed (becomes `in`)
 extern std::FILE* oufpMacro;                    // macro being recorded (becomes `outm`)

@@ -15,13 +15,13 @@
 #include "session/preferences.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/load_session.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/placeholders.hpp"
 #include "ui/preferences_dialog.hpp"
 #include "ui/recovery_point.hpp"
 #include "ui/simulator_dialog.hpp"
 #include "ui/session_data_menu.hpp"
-
-std::string sessionShortName;
+#include "ui/session_name.hpp"
 
 namespace {
 
@@ -59,16 +59,16 @@ void ShowMainMenu() {
   std::fputs("Type option: ", out);
 }
 
-// "N" (mode "w": create or empty) or "O" (mode "r+": must exist). True when
-// the track file opened; it is closed again at once.
+// "N" (mode "w": create or empty) or "O" (mode "r": it must exist; the
+// session's files are opened for writing only when they are written, so a
+// read-only session opens). True when the track file opened; it is closed
+// again at once.
 bool OpenTrackFile(int letter) {
-  std::fputs("Enter session name: ", out);
-  ReadStringIn("%s\n", tempName);
-  sessionShortName = tempName.substr(0, kSessionNameLength);
+  sessionShortName = AskSessionName("Enter session name: ", kSessionNameLength);
   SetSessionName(sessionShortName);
   GetVolumeNameIn(volumeName);
   whichTrack = sessionName + trackExt;
-  trackFp = fopenck(whichTrack, volumeName.c_str(), letter == 'N' ? "w" : "r+");
+  trackFp = fopenck(whichTrack, volumeName.c_str(), letter == 'N' ? "w" : "r");
   if (!trackFp) {
     if (!runMacro) Wait();
     return false;
@@ -196,11 +196,6 @@ void IFSession() {
     RefreshStructuresName();
     if (optmain1 == 'C') return;
   }
-}
-
-void Menu(const char* title) {
-  ClearLine();
-  std::fprintf(out, "\n\n%-47s%23s\n%s\n", title ? title : "", sessionShortName.c_str(), lineL);
 }
 
 void GetVolumeNameIn(std::string& buffer) { buffer.clear(); }

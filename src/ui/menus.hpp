@@ -11,14 +11,12 @@
 // status 1; code 5 leaves any open session and shows the main menu again.
 //
 // Menus print on `out` and read their letter through ReadCharIn, which
-// flushes `out` first and refuses any letter outside the menu's list.
+// flushes `out` first and refuses any letter outside the menu's list. Their
+// header (Menu, sessionShortName) is in menu_header.hpp, which the dialogs
+// include; nothing but main includes this spine.
 #pragma once
 
 #include <string>
-
-// The first 21 characters of the session name last typed in the main menu;
-// empty before any. Shown at the right of every menu header.
-extern std::string sessionShortName;
 
 // gsl error handler off, InitGlobals, InitIFLibG, the banner, a spare memory
 // block, then MainMenu.
@@ -30,9 +28,6 @@ extern std::string sessionShortName;
 // menu when the track file is empty, the load, then the session menu until
 // "C" releases the session (FreeGlobals1, FreeGlobals2).
 void IFSession();
-// A menu header: "\n\n", the title in 47 columns, sessionShortName
-// right-aligned in 23, a newline and the rule lineL.
-void Menu(const char* title);
 // The folder prefix of session files: always the empty text.
 void GetVolumeNameIn(std::string& buffer);
 // Does nothing; kept for callers that report an error code and go on.

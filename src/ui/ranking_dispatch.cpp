@@ -2,12 +2,103 @@
 
 #include <iterator>
 
+#include "base/states.hpp"
+#include "session/globals.hpp"
 #include "traitrank/alpha_beta_divergence.hpp"
 #include "traitrank/convergence_divergence.hpp"
 #include "traitrank/phylogenetic_criteria.hpp"
+#include "traitrank/search.hpp"
+#include "ui/analysis_inputs.hpp"
 
-RankingRoutines rankingRoutines{ChRankTDAP_TCAP, ChRankTCAP, ChRankTDAP, ChRankPhylogenyAssembly,
-                                ChRank_Phylogeny_x_Trait_Assembly, ChRankAlphaBetaDivergence};
+RankingSettings SessionRankingSettings() {
+  RankingSettings s;
+  s.criterion = opt_struct;
+  s.approach = static_cast<TraitBasedApproach>(traitBasedOpt);
+  s.unitTotalsForConvergence = optUnitTotalAdjust1;
+  s.unitTotalsForDivergence = optUnitTotalAdjust2;
+  s.pooling = static_cast<OtuPooling>(poolCSTopt);
+  s.typeClusteringMethod = clusMethPoolCSTs;
+  s.otuResemblance = static_cast<OtuResemblance>(reseCSTopt);
+  s.doubleAbsence = countDoubleAbsence;
+  s.fuzzy = static_cast<FuzzyMode>(fuzzy);
+  s.correlation = static_cast<CorrelationMeasure>(opt_ro);
+  s.communityResemblance = static_cast<CommunityResemblanceOption>(rese_opt);
+  s.overfitFactor = overfitFactorPCARegr;
+  s.algorithm = static_cast<RankingAlgorithm>(rankingAlgorithm);
+  s.covariable = optCoVariable;
+  s.partition = static_cast<DataPartition>(part);
+  s.groupDissimilarity = static_cast<GroupDissimilarityMethod>(groupDissMeth);
+  s.sqrtRaoTraits = sqrtDissimOpt_RaoTraits;
+  s.bealsIncludeTarget = BealsIncludeOpt;
+  s.fuzzyTaxa = fuzzyPhyl == 1;
+  s.minTraits = nMinTraitsChRank;
+  s.maxTraits = nMaxTraitsChRank;
+  s.minTypes = nMinCSTGroupsChRank;
+  s.maxTypes = nMaxCSTGroupsChRank;
+  s.redundancyTypes = nCSTGroupsChRankRedundancy;
+  s.printIntermediate = printRankIntermedResults == 'y';
+  s.saveStructures = saveStruct == 'y';
+  s.randomTests = optRndTests;
+  s.saveRandomData = saveRndData == 'y';
+  s.print = SessionPrintPreferences();
+  s.folder = volumeName;
+  s.resultFile = whichChorder;
+  s.structuresFile = sessionName + structExt;
+  s.randomDataFile = sessionName + rndDataExt;
+  s.sessionName = sessionName;
+  s.formattedDataFile = whichFormda;
+  return s;
+}
+
+namespace {
+
+// Runs one search on the session and records what it returns.
+template <class Search>
+void RunOnSession(Search search) {
+  nKeepTrack = kKeptSubsets;
+  const RankingSettings settings = SessionRankingSettings();
+  const RankingOutcome outcome = search(settings, SessionDataView());
+  if (!outcome.ran) return;
+  time0 = outcome.start;
+  if (outcome.structuresWritten) whichStructures = settings.structuresFile;
+  if (outcome.randomDataOpened) whichRndData = settings.randomDataFile;
+  for (int j = 0; j < nch && j < static_cast<int>(outcome.ranges.size()); ++j) chrange[j] = outcome.ranges[j];
+}
+
+}  // namespace
+
+void ChRankTDAP_TCAP() {
+  RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankTDAP_TCAP(s, d); });
+}
+void ChRankTCAP() {
+  RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankTCAP(s, d); });
+}
+void ChRankTDAP() {
+  RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankTDAP(s, d); });
+}
+void ChRankPhylogenyAssembly() {
+  RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankPhylogenyAssembly(s, d); });
+}
+void ChRank_Phylogeny_x_Trait_Assembly() {
+  RunOnSession(
+      [](const RankingSettings& s, const CommunityDataView& d) { return ChRank_Phylogeny_x_Trait_Assembly(s, d); });
+}
+void ChRankAlphaBetaDivergence(int mode) {
+  RunOnSession([mode](const RankingSettings& s, const CommunityDataView& d) {
+    return ChRankAlphaBetaDivergence(s, d, mode);
+  });
+}
+
+RankingRoutines DefaultRankingRoutines() {
+  RankingRoutines r;
+  r.tdapTcap = [] { ChRankTDAP_TCAP(); };
+  r.tcap = [] { ChRankTCAP(); };
+  r.tdap = [] { ChRankTDAP(); };
+  r.phylogenyAssembly = [] { ChRankPhylogenyAssembly(); };
+  r.phylogenyTraitAssembly = [] { ChRank_Phylogeny_x_Trait_Assembly(); };
+  r.alphaBetaDivergence = [](int mode) { ChRankAlphaBetaDivergence(mode); };
+  return r;
+}
 
 namespace {
 
@@ -53,17 +144,17 @@ RankingRoute ChRankRoute(int criterion, int traitBasedOption, int poolOption, in
   return {};
 }
 
-bool RunRankingRoute(const RankingRoute& route) {
-  const RankingRoutines& r = rankingRoutines;
+bool RunRankingRoute(const RankingRoute& route, const RankingRoutines& r) {
   if (route.routine == RankingRoute::kAlphaBeta) {
     if (!r.alphaBetaDivergence) return false;
     r.alphaBetaDivergence(route.mode);
     return true;
   }
   // In the order of RankingRoute::Routine up to kPhylogenyTraitAssembly.
-  void (*const plain[])() = {nullptr, r.tdapTcap, r.tcap, r.tdap, r.phylogenyAssembly, r.phylogenyTraitAssembly};
+  const std::function<void()>* const plain[] = {nullptr, &r.tdapTcap, &r.tcap, &r.tdap, &r.phylogenyAssembly,
+                                                &r.phylogenyTraitAssembly};
   const int k = static_cast<int>(route.routine);
-  if (k < 0 || k >= static_cast<int>(std::size(plain)) || !plain[k]) return false;
-  plain[k]();
+  if (k < 0 || k >= static_cast<int>(std::size(plain)) || !plain[k] || !*plain[k]) return false;
+  (*plain[k])();
   return true;
 }

@@ -1,23 +1,44 @@
-// Which trait-ranking routine a criterion starts and which file it writes.
+// Which trait-ranking routine a criterion starts and which file it writes,
+// and the parameterless entry points of the trait-subset searches: each
+// fills the search's settings record and data view from the session state,
+// runs the search and writes back into the session what the search returns
+// (the start time, the structures and random-data file names, the trait
+// ranges) and the 100 subsets kept.
 //
-// The routines of the trait-subset ranking are reached through the table
-// `rankingRoutines`: a null entry stands for a routine that is not in this
-// build (IFChOrderSearch then says so and returns to the menu). Tests replace
-// entries to watch the dispatch.
+// The handler reaches the routines through a RankingRoutines given to it
+// (DefaultRankingRoutines() for the menu): an empty entry stands for a
+// routine that is not in this build (IFChOrderSearch then says so and
+// returns to the menu). Tests give their own to watch the dispatch.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "traitrank/ranking_settings.hpp"
+
 struct RankingRoutines {
-  void (*tdapTcap)() = nullptr;                 // ChRankTDAP_TCAP, criterion 1
-  void (*tcap)() = nullptr;                     // ChRankTCAP, criterion 10
-  void (*tdap)() = nullptr;                     // ChRankTDAP, criterion 9
-  void (*phylogenyAssembly)() = nullptr;        // ChRankPhylogenyAssembly, 11 to 13
-  void (*phylogenyTraitAssembly)() = nullptr;   // ChRank_Phylogeny_x_Trait_Assembly, 14 and 15
-  void (*alphaBetaDivergence)(int) = nullptr;   // ChRankAlphaBetaDivergence(mode), 16 to 24
-  void (*populationSearch)() = nullptr;         // ChOrderSearch, the population branch
+  std::function<void()> tdapTcap;                // ChRankTDAP_TCAP, criterion 1
+  std::function<void()> tcap;                    // ChRankTCAP, criterion 10
+  std::function<void()> tdap;                    // ChRankTDAP, criterion 9
+  std::function<void()> phylogenyAssembly;       // ChRankPhylogenyAssembly, 11 to 13
+  std::function<void()> phylogenyTraitAssembly;  // ChRank_Phylogeny_x_Trait_Assembly, 14 and 15
+  std::function<void(int)> alphaBetaDivergence;  // ChRankAlphaBetaDivergence(mode), 16 to 24
+  std::function<void()> populationSearch;        // ChOrderSearch, the population branch (not in this build)
 };
-extern RankingRoutines rankingRoutines;
+// The searches of this build.
+RankingRoutines DefaultRankingRoutines();
+
+// The session's settings of a trait-subset search, as the ranking dialogs
+// leave them.
+RankingSettings SessionRankingSettings();
+
+// The parameterless searches of the session.
+void ChRankTDAP_TCAP();
+void ChRankTCAP();
+void ChRankTDAP();
+void ChRankPhylogenyAssembly();
+void ChRank_Phylogeny_x_Trait_Assembly();
+void ChRankAlphaBetaDivergence(int mode);
 
 // The routine of one criterion and the suffix of its result file.
 struct RankingRoute {
@@ -35,4 +56,4 @@ RankingRoute ChRankRoute(int criterion, int traitBasedOption, int poolOption, in
 
 // Runs the route's routine; false when it is not in this build (or the route
 // has none).
-bool RunRankingRoute(const RankingRoute& route);
+bool RunRankingRoute(const RankingRoute& route, const RankingRoutines& routines);

@@ -1,6 +1,7 @@
 #include "ui/raw_data_wizard.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,12 +15,10 @@
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "session/raw_matrix_reader.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 
 namespace {
 
-// Longest file name typed in the wizard.
-constexpr int kTypedFileNameLength = 41;
 constexpr int kLabelField = 10;  // width and precision of the labels shown in prompts
 
 void Print(const char* text) { std::fputs(text, out); }
@@ -27,14 +26,14 @@ void PrintSeparator() { std::fprintf(out, "%s\n", lineL); }
 
 int AskOption(const char* accepted) {
   Print("Type option no.: ");
-  return ToIntOrFail(ReadNumberIn("%d\n", accepted), "input");
+  return ReadIntIn("%d\n", accepted);
 }
 
-int AskCount() { return ToIntOrFail(ReadNumberIn("%d\n", "-", 1, 2147483647), "input"); }
+int AskCount() { return ReadIntIn("%d\n", "-", 1, 2147483647); }
 
 bool AskYesNumber(const char* prompt) {
   Print(prompt);
-  return ToIntOrFail(ReadNumberIn("%d\n", "0 1"), "input") == 1;
+  return ReadIntIn("%d\n", "0 1") == 1;
 }
 
 void PrintLabelFields(const OwnedMatrix<char>& labels, int n, const char* separator) {
@@ -47,9 +46,10 @@ struct RawFile {
   std::optional<RawDataFile> reader;
 };
 
-RawFile AskFile() {
+// maxLength: the longest name that the field keeping it takes.
+RawFile AskFile(std::size_t maxLength = kMaxPathLength) {
   RawFile f;
-  std::FILE* fp = ReadDataFileName(f.name);
+  std::FILE* fp = ReadDataFileName(f.name, maxLength);
   f.reader.emplace(fp, f.name);
   return f;
 }
@@ -68,7 +68,15 @@ int AskLabelOption(const char* title, const char* byDefault, const std::string& 
 
 // ---- B ----------------------------------------------------------------------
 
-void ReadTraits(RawFile& b) {
+// Where the values of B stood in its file, for the checks that need the
+// trait types, which are asked after the file is read.
+struct TraitFile {
+  std::string name;
+  bool traitsAsRows = false;
+  ValueLines lines;
+};
+
+TraitFile ReadTraits(RawFile& b) {
   const int labelOption =
       AskLabelOption("Labels for traits: \n", "   1  given by default \n", b.name);
   Print("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
@@ -78,6 +86,9 @@ void ReadTraits(RawFile& b) {
 
   const std::size_t otus = static_cast<std::size_t>(tcst), traits = static_cast<std::size_t>(nch);
   const std::vector<float> values = b.reader->Values<float>(otus * traits, "values of matrix B");
+  if (layout == 1) b.reader->ExpectRows(traits, otus, "traits as rows: one value per OTU");
+  else b.reader->ExpectRows(otus, traits, "OTUs as rows: one value per trait");
+  TraitFile read{b.name, layout == 1, b.reader->LastValueLines()};
   const std::vector<std::string> labels =
       labelOption == 2 ? b.reader->Labels(traits, "trait labels") : std::vector<std::string>();
   b.reader->ExpectEnd();
@@ -93,14 +104,36 @@ void ReadTraits(RawFile& b) {
     for (std::size_t j = 0; j < traits; ++j)
       csm_Float[static_cast<int>(i)][j] = layout == 1 ? values[j * otus + i] : values[i * traits + j];
   StoreLabels(chLabel, nch, labels);
+  return read;
 }
 
-void AskTraitTypesAndGroups() {
+// Every value of B agrees with the type of its trait: 0 or 1 for a binary
+// trait, a whole number for a nominal or ordinal one (-999 missing). The
+// first value in file order that does not is refused.
+void CheckTraitValues(const TraitFile& b) {
+  const std::size_t otus = static_cast<std::size_t>(tcst), traits = static_cast<std::size_t>(nch);
+  for (std::size_t k = 0; k < otus * traits; ++k) {
+    const std::size_t i = b.traitsAsRows ? k % otus : k / traits;
+    const std::size_t j = b.traitsAsRows ? k / otus : k % traits;
+    const float v = csm_Float[static_cast<int>(i)][j];
+    const int type = chtype[static_cast<int>(j)];
+    if (IsMissing(v)) continue;
+    if (type == 1 && v != 0 && v != 1)
+      RefuseRawValue(b.name, b.lines.LineOf(k), "%g is neither 0 nor 1, but trait %s is binary (type 1).",
+                     static_cast<double>(v), chLabel[j]);
+    if ((type == 2 || type == 4) && v != std::trunc(v))
+      RefuseRawValue(b.name, b.lines.LineOf(k), "%g is not a whole number, but trait %s is %s (type %d).",
+                     static_cast<double>(v), chLabel[j], type == 2 ? "nominal" : "ordinal", type);
+  }
+}
+
+void AskTraitTypesAndGroups(const TraitFile& b) {
   Print("Trait type (1 for dichotomous, 2 for nominal, 3 for interval or ratio scale, 4 for ordinal): \n");
   Print("Traits:     \t");
   PrintLabelFields(chLabel, nch, "\t");
   Print("\n");
   ReadLongInput(nch, chtype.get(), "trait types", "1 2 3 4");
+  CheckTraitValues(b);
 
   hasTraitGroups = AskYesNumber("Wish to specify groups of traits? 0/1 ");
   if (hasTraitGroups) {
@@ -112,6 +145,31 @@ void AskTraitTypesAndGroups() {
 }
 
 // ---- F ----------------------------------------------------------------------
+
+// A full matrix of distances (n x n, row by row) holds no negative value and
+// is symmetric within 1e-6 of its largest value; -999 is missing and
+// compared with nothing. The first value in file order that breaks the rule
+// is refused (of an unequal pair, the one below the diagonal).
+void CheckDistances(const std::string& name, std::size_t n, const std::vector<double>& d, const ValueLines& lines) {
+  double largest = 0;
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    if (IsMissing(d[k])) continue;
+    if (d[k] < 0)
+      RefuseRawValue(name, lines.LineOf(k), "%g is a negative distance (row %zu, column %zu).", d[k], k / n + 1,
+                     k % n + 1);
+    largest = std::max(largest, d[k]);
+  }
+  const double tolerance = 1e-6 * largest;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const double below = d[i * n + j], above = d[j * n + i];
+      if (IsMissing(below) || IsMissing(above) || std::fabs(below - above) <= tolerance) continue;
+      RefuseRawValue(name, lines.LineOf(i * n + j),
+                     "%g (row %zu, column %zu) differs from %g (row %zu, column %zu): distances are symmetric.",
+                     below, i + 1, j + 1, above, j + 1, i + 1);
+    }
+  }
+}
 
 void ReadPhylogeny(RawFile& f) {
   hasPhylogeny = true;
@@ -131,6 +189,8 @@ void ReadPhylogeny(RawFile& f) {
   const std::size_t n = static_cast<std::size_t>(tcst);
   const std::size_t count = form == 3 ? n * (n + 1) / 2 : n * n;
   const std::vector<double> values = f.reader->Values<double>(count, "values of matrix F");
+  if (form != 3) f.reader->ExpectRows(n, n, "one row per OTU: one value per OTU");
+  if (form == 1) CheckDistances(f.name, n, values, f.reader->LastValueLines());
   f.reader->ExpectEnd();
   f.reader.reset();
 
@@ -156,8 +216,10 @@ void ReadPhylogeny(RawFile& f) {
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i; j < n; ++j) dMax = std::max(dMax, F[i][j]);
   if (dMax > 1) {
+    // A missing distance stays missing.
     for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < n; ++j) F[i][j] /= dMax;
+      for (std::size_t j = 0; j < n; ++j)
+        if (!IsMissing(F[i][j])) F[i][j] /= dMax;
     Print("\nPhylogenetic distances were normalized to values in the range [0,1] by Dnorm = D/Dmax\n");
   }
 }
@@ -194,10 +256,21 @@ void ReadCommunities(RawFile& w) {
   const std::size_t otus = static_cast<std::size_t>(tcst), communities = static_cast<std::size_t>(ncsm);
   std::size_t count = otus * communities;
   if (layout == 3) {
+    // The counts are typed one per community: a community count that the
+    // file cannot hold (a value or label each) is refused before they are.
+    if (!w.reader->MayHold(communities)) w.reader->RefuseTooShort(communities, "communities");
     ncst = OwnedVector<int>(ncsm);
     count = AskOTUsPerCommunity();
   }
   const std::vector<float> values = w.reader->Values<float>(count, "values of matrix W");
+  if (layout == 1) w.reader->ExpectRows(communities, otus, "communities as rows: one value per OTU");
+  if (layout == 2) w.reader->ExpectRows(otus, communities, "communities as columns: one value per community");
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (values[k] < 0 && !IsMissing(values[k]))
+      RefuseRawValue(w.name, w.reader->LastValueLines().LineOf(k),
+                     "%g is negative; W holds quantities or presences (-999 for a missing value).",
+                     static_cast<double>(values[k]));
+  }
   const std::vector<std::string> labels =
       labelOption == 2 ? w.reader->Labels(communities, "community labels") : std::vector<std::string>();
   w.reader->ExpectEnd();
@@ -299,6 +372,8 @@ void ReadEnvironmentValues(RawDataFile& f, int communities, int variables, Owned
   }
   const std::size_t rows = static_cast<std::size_t>(communities), cols = static_cast<std::size_t>(variables);
   const std::vector<float> values = f.Values<float>(rows * cols, "values of matrix E");
+  if (byCommunities) f.ExpectRows(rows, cols, "by communities: one value per variable");
+  else f.ExpectRows(cols, rows, "by variables: one value per community");
   E = OwnedMatrix<float>(communities, variables);
   for (std::size_t c = 0; c < rows; ++c)
     for (std::size_t k = 0; k < cols; ++k)
@@ -337,10 +412,10 @@ void ReadEnvironment(RawFile& e) {
 
 }  // namespace
 
-std::FILE* ReadDataFileName(std::string& name) {
+std::FILE* ReadDataFileName(std::string& name, std::size_t maxLength) {
   for (;;) {
     Print("Enter data file name: ");
-    ReadLineIn(name, kTypedFileNameLength);
+    if (!ReadFileNameIn(name, maxLength)) continue;
     if (std::FILE* fp = OpenRawFile(name)) return fp;
   }
 }
@@ -360,23 +435,23 @@ void IFFormat() {
   Print("For each data specified below indicate by 0/1 which are available\n\n");
   Print("OTUs = Operational Taxonomic Units, refer to species, populations, individuals or other taxonomic rank\n");
   Print("A matrix (B) with trait description of OTUs should be always specified.\n");
-  RawFile fileB = AskFile();
+  RawFile fileB = AskFile(kDataNameLength);  // the data-set name
   std::optional<RawFile> fileF;
   if (AskYesNumber("A matrix (F) with phylogenetic resemblances of the OTUs 0/1\t")) fileF.emplace(AskFile());
   Print("A matrix (W) with records of OTUS in commmunities should be always specified.\n");
   RawFile fileW = AskFile();
   std::optional<RawFile> fileSpp;
-  if (AskYesNumber("Species names of OTUs 0/1\t")) fileSpp.emplace(AskFile());
+  if (AskYesNumber("Species names of OTUs 0/1\t")) fileSpp.emplace(AskFile(kSpeciesFileNameLength));
   std::optional<RawFile> fileE;
-  if (AskYesNumber("A matrix (E) with ecosystem variables of the community sites 0/1\t")) fileE.emplace(AskFile());
+  if (AskYesNumber("A matrix (E) with ecosystem variables of the community sites 0/1\t")) fileE.emplace(AskFile(kDataNameLength));
 
   PrintSeparator();
   Print("Number of OTUs: ");
   tcst = AskCount();
   Print("Enter number of traits (characters): ");
   nch = AskCount();
-  ReadTraits(fileB);
-  AskTraitTypesAndGroups();
+  const TraitFile traitFile = ReadTraits(fileB);
+  AskTraitTypesAndGroups(traitFile);
   if (fileF) ReadPhylogeny(*fileF);
   ReadCommunities(fileW);
   if (fileSpp) ReadSpeciesNames(*fileSpp);
@@ -408,7 +483,7 @@ void OpenEnv(std::string& name, int communities, int* nVariables, OwnedMatrix<fl
   std::FILE* fp = nullptr;
   while (!fp) {
     Print("Environmental variables filename: ");
-    ReadLineIn(name, kTypedFileNameLength);
+    if (!ReadFileNameIn(name, kDataNameLength)) continue;
     fp = fopenck(name, volumeName.c_str(), "r");
   }
   RawDataFile file(fp, volumeName + name);

@@ -10,18 +10,33 @@
 // is named and opened first and read when its turn comes; each must hold
 // exactly what the answers ask for, or the import stops with recovery code 2
 // before anything is written. Arrays are allocated only once the values that
-// fill them have been read, so a count typed far too large fails on the file.
+// fill them have been read, so a count typed far too large fails on the file
+// (in the vector layout of W, where the counts per community are typed, the
+// community count is checked against the file's size first).
+//
+// Besides, the import stops, naming the file, the line and the value, when
+// - a matrix laid out in lines (two or more lines of values, each with the
+//   same number of them) does not have on each line one row of the layout
+//   answered: a wrong orientation would otherwise scramble the data;
+// - a value of B contradicts the type of its trait: a binary trait other
+//   than 0 or 1, a nominal or ordinal trait not a whole number;
+// - W holds a negative value, or a full distance matrix F a negative value
+//   or two distances of one pair that differ by more than 1e-6 of its
+//   largest value. -999 stays the missing value everywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "base/arrays.hpp"
+#include "base/console_input.hpp"
 
-// "Enter data file name: ", a line of at most 41 characters into `name`,
-// asked again until the file opens (fopenck reports each failure). Returns
-// the open stream; the caller closes it.
-std::FILE* ReadDataFileName(std::string& name);
+// "Enter data file name: ", a whole line into `name` (ReadFileNameIn: a name
+// longer than maxLength, the field the session files keep it in, or a folder
+// is refused), asked again until the file opens (fopenck reports each
+// failure). Returns the open stream; the caller closes it.
+std::FILE* ReadDataFileName(std::string& name, std::size_t maxLength = kMaxPathLength);
 
 // The wizard. Reads the raw files, writes whichFormda with WriteFormda and
 // releases the arrays it filled (FreeGlobals2). No data checks run: OTUs

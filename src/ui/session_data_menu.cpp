@@ -12,8 +12,9 @@
 #include "session/merge.hpp"
 #include "session/track_file.hpp"
 #include "ui/derivation_dialog.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/raw_data_wizard.hpp"
+#include "ui/session_name.hpp"
 
 namespace {
 
@@ -22,13 +23,13 @@ constexpr std::size_t kSourceSessionNameLength = 31;
 
 int AskOption(const char* accepted) {
   std::fputs("Type option no.: ", out);
-  return ToIntOrFail(ReadNumberIn("%d\n", accepted), "input");
+  return ReadIntIn("%d\n", accepted);
 }
 
-// A session name typed, turned into the name of its formatted-data file.
-std::string AskFormdaName() {
-  ReadStringIn("%s\n", tempName);
-  return tempName.substr(0, kSourceSessionNameLength) + formdaExt;
+// A session name typed after `prompt`, turned into the name of its
+// formatted-data file.
+std::string AskFormdaName(const char* prompt) {
+  return AskSessionName(prompt, kSourceSessionNameLength) + formdaExt;
 }
 
 // True when the file opens (fopenck reports it when not); it is closed again.
@@ -42,8 +43,9 @@ bool Opens(const std::string& name) {
 enum class Outcome { kDone, kMainMenu, kMenuAgain };
 
 Outcome UseAnotherSession() {
-  std::fputs("\nEnter name of the session from which data is to be extracted: ", out);
-  whichFormda = AskFormdaName();
+  const std::string source =
+      AskSessionName("\nEnter name of the session from which data is to be extracted: ", kSourceSessionNameLength);
+  whichFormda = source + formdaExt;
   if (!Opens(whichFormda)) return Outcome::kMenuAgain;
   std::fprintf(out, "\nUse file %s:\n", whichFormda.c_str());
   std::fputs("   1  as it is \n", out);
@@ -53,7 +55,7 @@ Outcome UseAnotherSession() {
   std::fputs("\n\n", out);
   if (use == 3) return Outcome::kMainMenu;
   if (use == 2) {
-    tempSession = tempName.substr(0, kSourceSessionNameLength);
+    tempSession = source;
     PickSomeFormda();
   } else {
     // The other session's file stays this session's data: checked by loading it.
@@ -67,13 +69,11 @@ Outcome UseAnotherSession() {
 
 Outcome MergeTwoSessions() {
   std::fputs("\nEnter names of the sessions from which data is to be merged:", out);
-  std::fputs("\nFirst session name: ", out);
-  whichFormda = AskFormdaName();
+  whichFormda = AskFormdaName("\nFirst session name: ");
   if (!Opens(whichFormda)) return Outcome::kMenuAgain;
   OpenFormda(1);
   ClearLine();
-  std::fputs("Second session name: ", out);
-  const std::string second = AskFormdaName();
+  const std::string second = AskFormdaName("Second session name: ");
   if (!Opens(second)) {
     FreeGlobals2();
     return Outcome::kMenuAgain;

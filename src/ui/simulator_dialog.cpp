@@ -1,5 +1,7 @@
 #include "ui/simulator_dialog.hpp"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -10,9 +12,11 @@
 #include "base/file_access.hpp"
 #include "base/recovery.hpp"
 #include "session/globals.hpp"
+#include "session/data_file_reader.hpp"
 #include "session/owned_arrays.hpp"
+#include "session/raw_matrix_reader.hpp"
 #include "simulator/input_files.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
 #include "ui/analysis_dialogs.hpp"
@@ -21,13 +25,13 @@ namespace {
 
 int AskCount(const char* prompt) {
   std::fputs(prompt, out);
-  return ToIntOrFail(ReadNumberIn("%d\n", "-", 1, 2147483647), "input");
+  return ReadIntIn("%d\n", "-", 1, 2147483647);
 }
 
-// A count read as a real and truncated.
+// A count whose macro echo is "%g".
 int AskTruncated(const char* prompt) {
   std::fputs(prompt, out);
-  return ToIntOrFail(ReadNumberIn("%g\n", "-", 1, 2147483647), "input");
+  return ReadIntIn("%g\n", "-", 1, 2147483647);
 }
 
 double AskProportion(const char* prompt) {
@@ -38,16 +42,29 @@ double AskProportion(const char* prompt) {
 int AskLetter(const char* accepted) { return ReadCharIn(accepted); }
 
 // Asks the file name until a file opens and holds a good matrix; returns the
-// name. The matrix is allocated here (allocation failure is code 1).
+// name. The matrix is allocated here, only once the file's size shows that
+// it may hold rows x cols numbers (a file too short is asked again; one that
+// is not a regular file is read as it comes). A matrix too large for an int
+// extent is code 1.
 template <class T>
-std::string AskMatrixFile(int rows, int cols, bool correlation, OwnedMatrix<T>& matrix) {
+std::string AskMatrixFile(long long rows, long long cols, bool correlation, OwnedMatrix<T>& matrix) {
+  const std::uint64_t r = static_cast<std::uint64_t>(rows), c = static_cast<std::uint64_t>(cols);
+  const std::uint64_t needed = c != 0 && r > UINT64_MAX / c ? UINT64_MAX : r * c;
   for (;;) {
     std::fputs("Enter data file name: ", out);
     std::string name;
-    ReadLineIn(name, 41);
+    if (!ReadFileNameIn(name)) continue;
     std::optional<InputStream> stream = OpenInputFile(name);
     if (!stream) continue;
-    matrix = OwnedMatrix<T>(rows, cols);
+    const std::optional<std::uint64_t> size = RegularFileSize(stream->File());
+    if (size && !BytesMayHoldValues(*size, needed)) {
+      Bell();
+      std::fprintf(stderr, "\nFile %s is too short for the %llu numbers needed.\n", name.c_str(),
+                   static_cast<unsigned long long>(needed));
+      continue;
+    }
+    if (rows > INT_MAX || cols > INT_MAX) RaiseRecovery(kRecoverOutOfMemory);
+    matrix = OwnedMatrix<T>(static_cast<int>(rows), static_cast<int>(cols));
     if (ReadSimulatorMatrix(*stream, name, rows, cols, matrix.get(), correlation) == MatrixFileStatus::kOk)
       return name;
   }
@@ -60,12 +77,12 @@ void AskSeed() {
       "   2  specified by the user\n"
       "Type option no.: ",
       out);
-  seedOpt = ToIntOrFail(ReadNumberIn("%d\n", "1 2"), "input");
+  seedOpt = ReadIntIn("%d\n", "1 2");
   if (seedOpt == 1) {
     rseed = static_cast<std::uint32_t>(std::time(nullptr));
   } else {
     std::fprintf(out, "\nEnter seed (integer in the 0 to %u interval):\n", 4294967295u);
-    rseed = static_cast<std::uint32_t>(ReadNumberIn("%u\n", "-", 0, 4294967295.0));
+    rseed = static_cast<std::uint32_t>(ReadWholeNumberIn("%u\n", "-", 0, 4294967295.0));
   }
 }
 
@@ -78,7 +95,7 @@ void AskPredictorSelection(SimulatorSettings& s) {
       "   2  select variables \n"
       "Type option no.: ",
       out);
-  if (ToIntOrFail(ReadNumberIn("%d\n", "1 2"), "input") == 1) return;
+  if (ReadIntIn("%d\n", "1 2") == 1) return;
   for (;;) {
     std::fputs("Select variables (and their interactions if included):\n(enter 0 for exclusion or 1 for inclusion)\n",
                out);
@@ -90,7 +107,7 @@ void AskPredictorSelection(SimulatorSettings& s) {
     std::fputc('\n', out);
     int selected = 0;
     for (int k = 0; k < predictors; ++k) {
-      s.predictorSelection[k] = ToIntOrFail(ReadNumberIn("%d\n", "0 1"), "input");
+      s.predictorSelection[k] = ReadIntIn("%d\n", "0 1");
       selected += s.predictorSelection[k];
     }
     if (selected > 0) return;
@@ -214,7 +231,6 @@ void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
   std::fputs("Consider double interactions between factors? y/n ", out);
   s.interactions = AskLetter("y n") == 'y';
   const long long predictors = s.Predictors();
-  if (predictors > 2147483647LL) RaiseRecovery(kRecoverOutOfMemory);
   if (s.interactions) {
     std::fprintf(out,
                  "Name of the file with matrix of parameters for linear models of community responses to ecosystem "
@@ -226,7 +242,7 @@ void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
                  "conditions (%d traits by %d ecosystem predictor variables): ",
                  s.traits, s.factors);
   }
-  s.responseFileName = AskMatrixFile(s.traits, static_cast<int>(predictors), false, s.response);
+  s.responseFileName = AskMatrixFile(s.traits, predictors, false, s.response);
   std::fprintf(out,
                "Name of the file with matrix of parameters for linear models of community effects on ecosystem "
                "conditions (%d ecosystem variables by %d predictor traits): ",

@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "base/console.hpp"
 #include "base/recovery.hpp"
+#include "common/temp_folder.hpp"
 #include "test_streams.hpp"
 
 namespace {
@@ -44,15 +49,15 @@ TEST(ReadCharIn, ReturnsTheFirstAcceptedLetterAndLeavesTheRestOfTheLine) {
   CapturedStd cap;
   EXPECT_EQ(ReadCharIn("y n"), 'y');
   EXPECT_EQ(keyboard.stream().Peek(), 'e');
-  EXPECT_EQ(ReadCharIn("y n"), 'n');  // refuses e and s, skips the newline
+  EXPECT_EQ(ReadCharIn("y n"), 'n');  // refuses e once, drops the rest of its line
   cap.Stop();
-  EXPECT_EQ(cap.Err(), Refusal("e", "y n") + Refusal("s", "y n"));
-  EXPECT_EQ(cap.Out(), "\a\a");
+  EXPECT_EQ(cap.Err(), Refusal("e", "y n"));
+  EXPECT_EQ(cap.Out(), "\a");
   EXPECT_EQ(keyboard.Rest(), "\n");
 }
 
 TEST(ReadCharIn, AcceptsEitherCaseAndShowsARefusedLetterLowered) {
-  TextInput keyboard("a\nM\r\x01\t x\n");
+  TextInput keyboard("a\n\r\x01\t M\nx\n");
   ConsoleOn console(keyboard);
   CapturedStd cap;
   EXPECT_EQ(ReadCharIn("N O S A X"), 'a');
@@ -139,6 +144,128 @@ TEST(ScanNumber, ReadsDataFilesWithTheirNameInMessages) {
   EXPECT_EQ(cap.Err(), Refusal("7", "0 1 2") + "\nEnd of file codes.txt\n");
 }
 
+// ---- whole numbers at a prompt --------------------------------------------------
+
+// One row per token typed at a whole-number prompt ("%d", 1 to 20, or the
+// list "1 2 3"): what the reader says of it and the number it then takes
+// from the next line, which holds 7 (2 for the list). A refused token drops
+// the rest of its line ("junk" never reaches the reader).
+TEST(ReadIntIn, TokensThatAreNotWhollyTheNumberAskedForAreRefused) {
+  struct Row {
+    const char* typed;
+    const char* accepted;
+    std::string err;  // "" when the token is taken
+    int value;
+  };
+  const std::string range = "1 to 20";
+  const Row kRows[] = {
+      {"12", "-", "", 12},
+      {"+12", "-", "", 12},
+      {"12.7", "-", Refusal("12.7", range), 7},
+      {"12.0", "-", Refusal("12.0", range), 7},
+      {"0x0C", "-", Refusal("0x0C", range), 7},
+      {"12abc", "-", Refusal("12abc", range), 7},
+      {"x2", "-", Refusal("x2", range), 7},
+      {"1e1", "-", Refusal("1e1", range), 7},
+      {"1e309", "-", Refusal("1e309", range), 7},
+      {"nan", "-", Refusal("nan", range), 7},
+      {"21", "-", Refusal("21", range), 7},
+      {"0", "-", Refusal("0", range), 7},
+      {"99999999999999999999", "-", Refusal("99999999999999999999", range), 7},
+      {"4", "1 2 3", Refusal("4", "1 2 3"), 2},
+      {"2.5", "1 2 3", Refusal("2.5", "1 2 3"), 2},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.typed);
+    const std::string second = std::string(row.accepted) == "-" ? "7" : "2";
+    TextInput keyboard(std::string(row.typed) + " junk\n" + second + "\n");
+    ConsoleOn console(keyboard);
+    CapturedStd cap;
+    const int value = ReadIntIn("%d\n", row.accepted, 1, 20);
+    cap.Stop();
+    EXPECT_EQ(cap.Err(), row.err);
+    EXPECT_EQ(cap.Out(), row.err.empty() ? "" : "\a");
+    EXPECT_EQ(value, row.err.empty() ? row.value : std::stoi(second));
+  }
+}
+
+TEST(ReadWholeNumberIn, TakesTheWholeRangeOfTheSeedAndEchoesIt) {
+  TextInput keyboard("4294967296\n4294967295\n");
+  ConsoleOn console(keyboard);
+  TextOutput macro;
+  outm = macro.fp();
+  createMacro = true;
+  CapturedStd cap;
+  EXPECT_EQ(ReadWholeNumberIn("%u\n", "-", 0, 4294967295.0), 4294967295LL);
+  cap.Stop();
+  createMacro = false;
+  EXPECT_EQ(cap.Err(), Refusal("4.29497e+09", "0 to 4.29497e+09"));
+  EXPECT_EQ(macro.Text(), "4294967295\n");
+}
+
+TEST(ReadIntIn, EndOfInputAfterARefusalIsCodeTwo) {
+  TextInput keyboard("12abc");
+  ConsoleOn console(keyboard);
+  CapturedStd cap;
+  EXPECT_THROW(ReadIntIn("%d\n", "1 2"), RecoveryError);
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), Refusal("12abc", "1 2") + "\nEnd of file input\n");
+}
+
+TEST(ReadCharIn, AJunkLineIsRefusedOnce) {
+  const std::string junk(1 << 20, 'q');
+  TextInput keyboard(junk + "\nzz y\ny\n");  // the y of a refused line is dropped with it
+  ConsoleOn console(keyboard);
+  CapturedStd cap;
+  EXPECT_EQ(ReadCharIn("y n"), 'y');
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), Refusal("q", "y n") + Refusal("z", "y n"));
+  EXPECT_EQ(cap.Out(), "\a\a");
+}
+
+// ---- file names ------------------------------------------------------------------
+
+// One row per typed line: the name taken, or the refusal; a refused name is
+// asked again by the caller.
+TEST(ScanFileName, NamesAreReadWholeAndRefusedAtThePrompt) {
+  test_common::TempFolder folder;
+  std::filesystem::create_directory("sub");
+  const std::string longName(60, 'n');
+  struct Row {
+    std::string typed;
+    std::size_t limit;
+    bool taken;
+    std::string name;  // taken: the name; refused: the stderr text
+  };
+  const Row kRows[] = {
+      {"  my file.txt\n", 41, true, "my file.txt"},
+      {"/abs/" + longName + "/B.txt\n", kMaxPathLength, true, "/abs/" + longName + "/B.txt"},
+      {longName + "\n", 60, true, longName},
+      {longName + "x\n", 60, false, "\nFile name too long: at most 60 characters. Reenter.\n"},
+      {std::string(5000, 'a') + "\n", kMaxPathLength, false,
+       "\nFile name too long: at most 4095 characters. Reenter.\n"},
+      {"sub\n", kMaxPathLength, false, "\nsub is a folder. Reenter.\n"},
+      {"sub/\r\n", kMaxPathLength, false, "\nsub/ is a folder. Reenter.\n"},
+      {"B.txt\tW.txt\n", 41, true, "B.txt"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.typed.substr(0, 80));
+    TextInput keyboard(row.typed + "next\n");
+    std::string name = "stale";
+    CapturedStd cap;
+    const bool taken = ScanFileName(keyboard.stream(), name, row.limit, "keyboard");
+    cap.Stop();
+    EXPECT_EQ(taken, row.taken);
+    EXPECT_EQ(taken ? name : cap.Err(), row.name);
+    EXPECT_EQ(cap.Out(), taken ? "" : "\a");
+    if (!taken) EXPECT_EQ(name, "");
+    // The whole line is read: the next answer is intact.
+    std::string next;
+    ASSERT_TRUE(ScanFileName(keyboard.stream(), next, 41, "keyboard"));
+    EXPECT_EQ(next, row.typed.find('\t') == std::string::npos ? "next" : "W.txt");
+  }
+}
+
 // ---- words and lines -----------------------------------------------------------
 
 TEST(ScanString, KeepsAtMostNCharacters) {
@@ -147,6 +274,15 @@ TEST(ScanString, KeepsAtMostNCharacters) {
   ASSERT_TRUE(ScanString(t.stream(), 10, w, nullptr, false, "f"));
   EXPECT_EQ(w, "abcdefghij");
   EXPECT_EQ(t.Rest(), " next");
+}
+
+TEST(ScanString, CutsBetweenLettersNeverInsideOne) {
+  TextInput t("abcdefghi\xc3\xa9 \xc3\xa9t\xc3\xa9");  // "abcdefghié" (11 bytes), "été"
+  std::string w;
+  ASSERT_TRUE(ScanString(t.stream(), 10, w, nullptr, false, "f"));
+  EXPECT_EQ(w, "abcdefghi");
+  ASSERT_TRUE(ScanString(t.stream(), 4, w, nullptr, false, "f"));
+  EXPECT_EQ(w, "\xc3\xa9t");
 }
 
 TEST(ScanString, WordListsWithAndWithoutCase) {
@@ -271,7 +407,7 @@ TEST(ReadLongInputLabels, EndOfInputRaisesCodeTwo) {
 }
 
 TEST(ReadLongInputIntegers, MinusOneStartsTheEntryAgain) {
-  TextInput keyboard("k\n1 -1\nk\n4 9 5 6\ny\n");
+  TextInput keyboard("k\n1 -1\nk\n4 9 7\n5 6\ny\n");  // a refusal drops the rest of its line
   ConsoleOn console(keyboard);
   int values[3] = {};
   CapturedStd cap;
@@ -302,14 +438,44 @@ TEST(ReadLongInputIntegers, ValuesFromAFileAreCheckedAndEchoed) {
                            "memberships:\t2\t1\t3\t\nAre these correct? y/n ");
 }
 
-TEST(ReadLongInputIntegers, AValueBeyondIntIsAFailedRead) {
-  TextInput keyboard("k 5e9\n");
+// A file that ends before the numbers asked for is asked again (here the
+// keyboard is chosen the second time); the file is left as it was.
+TEST(ReadLongInputIntegers, AFileThatEndsEarlyIsAskedAgain) {
+  TempFile file("2 1\n");
+  TextInput keyboard("f " + file.path() + "\nk\n1 2 3\ny\n");
+  ConsoleOn console(keyboard);
+  int values[3] = {};
+  CapturedStd cap;
+  EXPECT_EQ(ReadLongInput(3, values, "trait types", "1 2 3 4"), 1);
+  cap.Stop();
+  EXPECT_EQ(std::vector<int>(values, values + 3), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(cap.Err(), "\nEnd of file " + file.path() + "\nFile " + file.path() + " holds 2 of the 3 numbers needed.\n");
+  const std::string ask = "Read input from file (f) or from the keyboard (k)? f/k ";
+  EXPECT_EQ(console.Prompts(), ask + ask + "Enter trait types: \t");
+  std::ifstream again(file.path());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "2 1\n");
+}
+
+TEST(ReadLongInputIntegers, ATypedValueBeyondIntIsRefusedAndAskedAgain) {
+  TextInput keyboard("k 5000000000 9\n5e9\n-7\ny\n");
+  ConsoleOn console(keyboard);
+  int values[1] = {};
+  CapturedStd cap;
+  ReadLongInput(1, values, "seeds", nullptr);
+  cap.Stop();
+  EXPECT_EQ(values[0], -7);
+  EXPECT_EQ(cap.Err(), Refusal("5e+09", "-2147483648 to 2147483647") + Refusal("5e9", "-2147483648 to 2147483647"));
+}
+
+TEST(ReadLongInputIntegers, AValueBeyondIntInAFileIsAFailedRead) {
+  TempFile file("5e9\n");
+  TextInput keyboard("f " + file.path() + "\n");
   ConsoleOn console(keyboard);
   int values[1] = {};
   CapturedStd cap;
   EXPECT_THROW(ReadLongInput(1, values, "seeds", nullptr), RecoveryError);
   cap.Stop();
-  EXPECT_EQ(cap.Err(), "\nfile keyboard ");
+  EXPECT_EQ(cap.Err(), "\nfile " + file.path() + " ");
 }
 
 }  // namespace

@@ -303,3 +303,42 @@ TEST(TextUtilities, StrCmpComparesUpperCaseFormsAsUnsignedBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CutAtCharacter, CutsBetweenUtf8Letters) {
+  struct Row {
+    std::string text;
+    std::size_t maxBytes;
+    std::string kept;
+  };
+  const std::string e = "\xc3\xa9";          // é, 2 bytes
+  const std::string euro = "\xe2\x82\xac";   // €, 3 bytes
+  const std::string clef = "\xf0\x9d\x84\x9e";  // 𝄞, 4 bytes
+  const Row kRows[] = {
+      {"abc", 5, "abc"},
+      {"abcdef", 3, "abc"},
+      {std::string(11, 'x'), 10, std::string(10, 'x')},
+      {"abcdefghi" + e, 10, "abcdefghi"},
+      {e + e + e + e + e + e + e + e + e + e + e, 21, e + e + e + e + e + e + e + e + e + e},  // 22 bytes
+      {"a" + euro + "b", 2, "a"},
+      {"a" + euro + "b", 3, "a"},
+      {"a" + euro + "b", 4, "a" + euro},
+      {clef + "z", 3, ""},
+      {std::string("ab\x80\x80\x80\x80"), 4, "ab\x80\x80"},  // not UTF-8: cut where asked
+      {std::string("abc\x80\x80"), 4, "abc\x80"},
+  };
+  for (const Row& r : kRows) {
+    EXPECT_EQ(CutAtCharacter(r.text, r.maxBytes), r.kept) << r.text << " " << r.maxBytes;
+  }
+}
+
+TEST(ParseWholeNumber, SignAndDigitsOnly) {
+  EXPECT_EQ(ParseWholeNumber("12"), 12);
+  EXPECT_EQ(ParseWholeNumber("-9223372036854775808"), LLONG_MIN);
+  EXPECT_EQ(ParseWholeNumber("9223372036854775807"), LLONG_MAX);
+  for (const char* bad : {"", "-", "+", "9223372036854775808", "12.7", "0x0C", "12abc", "1e3", " 1", "1 "})
+    EXPECT_FALSE(ParseWholeNumber(bad).has_value()) << bad;
+}
+
+}  // namespace

@@ -60,6 +60,57 @@ TEST(Examples, TheWalkthroughImportsTheExampleData) {
   EXPECT_NE(again.out.find("SESSION MENU"), std::string::npos);
 }
 
+// Typed file names are read whole: one row per answer of the walkthrough
+// replaced by other lines; what the prompt says of them, and the import that
+// then goes on as in the walkthrough. The formatted-data file keeps the name
+// typed for B as the data-set name. "<dir>" stands for the session's folder.
+TEST(Examples, TypedFileNamesAreReadWholeAndCheckedAtThePrompt) {
+  const std::string deep(40, 'd');
+  const std::string longSpecies = std::string(38, 's') + ".txt";  // 42 characters
+  struct Row {
+    const char* what;
+    std::string answer;       // a file name of the walkthrough
+    std::string replacement;  // the lines typed in its place
+    std::string err;
+    std::string dataName;
+  };
+  const Row kRows[] = {
+      {"an absolute path of more than 60 characters", "grassland_B.txt\n", "<dir>/" + deep + "/grassland_B.txt\n", "",
+       "<dir>/" + deep + "/grassland_B.txt"},
+      {"a folder", "grassland_W.txt\n", "sub\ngrassland_W.txt\n", "\nsub is a folder. Reenter.\n",
+       "grassland_B.txt"},
+      {"a species-file name longer than its field", "grassland_species.txt\n",
+       longSpecies + "\ngrassland_species.txt\n", "\nFile name too long: at most 41 characters. Reenter.\n",
+       "grassland_B.txt"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    e2e::Session s;
+    PlaceExamples(s);
+    fs::create_directories(s.dir() / "sub");
+    fs::create_directories(s.dir() / deep);
+    fs::copy_file(kExamples / "grassland_B.txt", s.dir() / deep / "grassland_B.txt");
+    fs::copy_file(kExamples / "grassland_species.txt", s.dir() / longSpecies);
+    const auto inFolder = [&](std::string text) {
+      const std::size_t at = text.find("<dir>");
+      if (at != std::string::npos) text.replace(at, 5, s.dir().string());
+      return text;
+    };
+    std::string answers = WalkthroughAnswers();
+    const std::size_t at = answers.find(row.answer);
+    ASSERT_NE(at, std::string::npos);
+    answers.replace(at, row.answer.size(), inFolder(row.replacement));
+    const e2e::RunResult r = s.Run(answers);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, row.err);
+    const std::string formda = s.Read("grasslandFormda.txt");
+    const std::string dataName = inFolder(row.dataName);
+    EXPECT_GT(dataName.size(), row.dataName == "grassland_B.txt" ? 0u : 60u);
+    EXPECT_EQ(formda.substr(0, formda.find('\n')), dataName + " ");
+    EXPECT_NE(formda.find("\n12 \ngrassland_species.txt \nCani Carex nigra\n"), std::string::npos);
+  }
+}
+
 // The derivation of the README: the 8 plots pooled into 2 groups of 4.
 TEST(Examples, TheDerivationPoolsThePlotsIntoTwoGroups) {
   e2e::Session s;
@@ -80,6 +131,42 @@ TEST(Examples, TheDerivationPoolsThePlotsIntoTwoGroups) {
   const e2e::RunResult again = s.Run("O\ngrassland2\nC\nX\n");
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("SESSION MENU"), std::string::npos);
+}
+
+// The walkthrough with the layout of W, or of B, answered the wrong way
+// round: the lines of the file are not the rows the answers make, so the
+// import stops before anything is written, and the example files stay as
+// they are.
+TEST(Examples, AWrongOrientationIsRefusedAndNothingIsWritten) {
+  struct Case {
+    std::string from, to;  // the answers changed
+    std::string message;
+  };
+  const Case cases[] = {
+      {"\n8\n2\n2\n", "\n8\n2\n1\n",
+       "\nFile grassland_W.txt, line 1 holds 8 values; the answers need 12 on each line (communities as rows: one "
+       "value per OTU).\n\nfile grassland_W.txt \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a"},
+      {"\n12\n5\n2\n2\n", "\n12\n5\n2\n1\n",
+       "\nFile grassland_B.txt, line 1 holds 5 values; the answers need 12 on each line (traits as rows: one value "
+       "per OTU).\n\nfile grassland_B.txt \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a"},
+  };
+  for (const Case& c : cases) {
+    e2e::Session s;
+    PlaceExamples(s);
+    std::string answers = WalkthroughAnswers();
+    const std::size_t at = answers.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    answers.replace(at, c.from.size(), c.to);
+    const e2e::RunResult r = s.Run(answers);
+    EXPECT_EQ(r.status, 1) << c.to;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
+    EXPECT_EQ(s.Read("grasslandTrk.txt"), "");
+    for (const auto& entry : fs::directory_iterator(kExamples)) {
+      if (entry.path().extension() == ".txt")
+        EXPECT_EQ(s.Read(entry.path().filename()), test_common::ReadWholeFile(entry.path())) << entry.path();
+    }
+  }
 }
 
 // The numbers of the first `rows` lines of a text.

@@ -83,9 +83,9 @@ TEST(MainMenu, RefusedLetterIsReadAgainWithoutASecondMenu) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(MainMenu, RefusalShowsTheLoweredLetterOncePerCharacter) {
+TEST(MainMenu, RefusalShowsTheLoweredLetterOncePerLine) {
   e2e::Session s;
-  const auto r = s.Run("MP x\n");
+  const auto r = s.Run("MP x\nPX\nX\n");  // the rest of a refused line is dropped with it
   EXPECT_EQ(r.out, kBanner + kMainMenu + "\a\a" + "\n\n");
   EXPECT_EQ(r.err,
             "\nIncorrect input = m. Reenter.\nAccepted input: N O S A X\n"

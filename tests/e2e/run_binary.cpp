@@ -1,13 +1,17 @@
 #include "e2e/run_binary.hpp"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cctype>
+#include <cerrno>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -39,7 +43,28 @@ std::string Session::Read(const std::string& name) const { return ReadWholeFile(
 
 bool Session::Exists(const std::string& name) const { return fs::exists(dir_ / name); }
 
-RunResult Session::Run(const std::string& script, int timeoutSeconds) const {
+namespace {
+
+// Drops the capabilities that override file permissions, from this process
+// and from what it may execute (bounding and inheritable sets).
+bool DropPermissionOverride() {
+  const int caps[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int cap : caps) {
+    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno != EINVAL) return false;
+    const unsigned bit = 1u << (cap % 32);
+    data[cap / 32].effective &= ~bit;
+    data[cap / 32].permitted &= ~bit;
+    data[cap / 32].inheritable &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+RunResult Session::Run(const std::string& script, int timeoutSeconds, bool honourPermissions) const {
   // Files, not pipes: a pipe deadlocks once the output passes its buffer.
   const fs::path io = dir_ / ".e2e";
   fs::create_directories(io);
@@ -54,6 +79,7 @@ RunResult Session::Run(const std::string& script, int timeoutSeconds) const {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (honourPermissions && geteuid() == 0 && !DropPermissionOverride()) _exit(126);
     setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
     setenv("UBSAN_OPTIONS", "halt_on_error=1:exitcode=87:print_stacktrace=1", 1);
     execl(VELDRA_BINARY, VELDRA_BINARY, static_cast<char*>(nullptr));

@@ -30,8 +30,11 @@ class Session {
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
   // Runs the binary in the folder with `script` as standard input. Fails the
-  // current test on a sanitizer report or a timeout.
-  RunResult Run(const std::string& script, int timeoutSeconds = 60) const;
+  // current test on a sanitizer report or a timeout. With
+  // `honourPermissions` the binary runs without the capabilities that let
+  // root pass by file permissions, so that a read-only file is read-only
+  // whoever runs the tests.
+  RunResult Run(const std::string& script, int timeoutSeconds = 60, bool honourPermissions = false) const;
 
  private:
   std::filesystem::path dir_;

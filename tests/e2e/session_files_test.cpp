@@ -81,14 +81,15 @@ TEST(E2ESessionFiles, PreferencesSetFromTheMainMenuAreWrittenAndReadBack) {
   EXPECT_EQ(PreferenceLines(s), ReplaceOnce(kDefaultPreferenceLines, "\n2\n1\n0\n", "\n2\n0\n0\n"));
 }
 
-TEST(E2ESessionFiles, TruncatedPreferenceFileIsCodeTwoBeforeTheFirstMenu) {
+TEST(E2ESessionFiles, TruncatedPreferenceFileIsReportedBeforeTheFirstMenu) {
   e2e::Session s;
   s.Write("VELDRA.prf", "18Nov2016\n0\n0.000000\n");
   const e2e::RunResult r = s.Run("\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("\nfile VELDRA.prf "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\nEND OF FILE !!!\n"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out.find("Main menu:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1);  // the input ends at the main menu
+  EXPECT_EQ(r.err.find("VELDRA.prf: line 4 (scatterVSize) holds no value; the default preferences are used.\n"), 0u)
+      << r.err;
+  EXPECT_NE(r.out.find("Main menu:"), std::string::npos) << r.out;
+  EXPECT_EQ(s.Read("VELDRA.prf"), "18Nov2016\n0\n0.000000\n");
 }
 
 TEST(E2ESessionFiles, SignificantDigitsRefuseEighteen) {

@@ -336,7 +336,8 @@ struct BadImport {
   const char* name;
   std::map<std::string, std::string> files;
   std::string answers;
-  std::string named;  // the file (or "input") that stderr names
+  std::string named;    // the file (or "input") that stderr names
+  std::string message;  // what stderr says first (empty: not checked)
 };
 
 std::vector<BadImport> BadImports() {
@@ -370,6 +371,56 @@ std::vector<BadImport> BadImports() {
   const std::string full = a.Script();
   v.push_back({"end of input mid-wizard", With(BaseFiles(), "E.txt", kEByCommunities),
                full.substr(0, full.find("3\n2\n") + 4), "input"});
+
+  // A file laid out in lines whose lines are not the rows the answers make.
+  a = Answers();
+  a.wLayout = 1;
+  v.push_back({"W by columns read as rows", BaseFiles(), a.Script(), "W.txt",
+               "\nFile W.txt, line 1 holds 2 values; the answers need 3 on each line (communities as rows: one value "
+               "per OTU).\n"});
+  a = Answers();
+  a.bLayout = 1;
+  v.push_back({"B by rows read as columns", BaseFiles(), a.Script(), "B.txt",
+               "\nFile B.txt, line 1 holds 2 values; the answers need 3 on each line (traits as rows: one value per "
+               "OTU).\n"});
+  a = Answers();
+  a.e = true;
+  a.nenv = 3;
+  a.byWhat = "T";
+  v.push_back({"E by communities read by variables", With(BaseFiles(), "E.txt", "5 1 2\n7 0 3\ne1 e2 e3\n"),
+               a.Script(), "E.txt",
+               "\nFile E.txt, line 1 holds 3 values; the answers need 2 on each line (by variables: one value per "
+               "community).\n"});
+  // Values that the type of their trait does not allow.
+  a = Answers();
+  a.types = "3 1";
+  v.push_back({"binary trait holding 2", BaseFiles(), a.Script(), "B.txt",
+               "\nFile B.txt, line 1: 2 is neither 0 nor 1, but trait t2 is binary (type 1).\n"});
+  a.types = "3 2";
+  const auto halfState = With(BaseFiles(), "B.txt", "1.5 2\n-999 2.5\n3 2\nt1 t2\n");
+  v.push_back({"nominal trait holding 2.5", halfState, a.Script(), "B.txt",
+               "\nFile B.txt, line 2: 2.5 is not a whole number, but trait t2 is nominal (type 2).\n"});
+  a.types = "3 4";
+  v.push_back({"ordinal trait holding 2.5", halfState, a.Script(), "B.txt",
+               "\nFile B.txt, line 2: 2.5 is not a whole number, but trait t2 is ordinal (type 4).\n"});
+  // Negative quantities and distances, asymmetric distances.
+  a = Answers();
+  v.push_back({"negative W", With(BaseFiles(), "W.txt", "1 0\n0 -2.5\n3 1\nc1 c2\n"), a.Script(), "W.txt",
+               "\nFile W.txt, line 2: -2.5 is negative; W holds quantities or presences (-999 for a missing "
+               "value).\n"});
+  a.f = true;
+  v.push_back({"negative distance", With(BaseFiles(), "F.txt", "0 .2 .4\n.2 0 -.3\n.4 -.3 0\n"), a.Script(), "F.txt",
+               "\nFile F.txt, line 2: -0.3 is a negative distance (row 2, column 3).\n"});
+  v.push_back({"asymmetric distances", With(BaseFiles(), "F.txt", "0 2 4\n2 0 3\n4.00001 3 0\n"), a.Script(),
+               "F.txt",
+               "\nFile F.txt, line 3: 4.00001 (row 3, column 1) differs from 4 (row 1, column 3): distances are "
+               "symmetric.\n"});
+  // A community count typed far too large for the vector layout's file.
+  a = Answers();
+  a.communities = 2147483647;
+  a.wLayout = 3;
+  v.push_back({"2147483647 communities in the vector layout", BaseFiles(), a.Script(), "W.txt",
+               "\nFile W.txt is too short for the 2147483647 communities expected.\n"});
   return v;
 }
 
@@ -382,6 +433,8 @@ TEST(Wizard, BadRawFilesStopTheImportBeforeAnythingIsWritten) {
     const std::string named = c.named == "input" ? "\nEnd of file input\n" : "\nfile " + c.named + " ";
     EXPECT_NE(r.err.find(named + "\nEND OF FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos)
         << c.name << "\n" << r.err;
+    if (!c.message.empty()) EXPECT_EQ(r.err.rfind(c.message + named, 0), 0u) << c.name << "\n" << r.err;
+    for (const auto& [name, text] : c.files) EXPECT_EQ(s.Read(name), text) << c.name << ": " << name;
     EXPECT_FALSE(s.Exists("wFormda.txt")) << c.name;
     EXPECT_EQ(s.Read("wTrk.txt"), "") << c.name;
     // The session shows the session-data menu again.
@@ -414,6 +467,41 @@ TEST(Wizard, BadFileMessagesNameLineAndToken) {
     EXPECT_EQ(r.err, c.message + "\nfile " + c.file + " \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a")
         << c.text;
   }
+}
+
+// Values that their trait types allow, missing values and symmetric distances
+// (within 1e-6 of the largest) import; the refusals are in BadImports.
+TEST(Wizard, ValuesWithinTheirTypesImport) {
+  e2e::Session s;
+  s.Write("B.txt", "1.5 1\n-999 -999\n3 0\nt1 t2\n");
+  s.Write("W.txt", "1 0\n0 -999\n3 1\nc1 c2\n");
+  s.Write("F.txt", "0 2 -999\n2 0 4\n-999 4.000001 0\n");
+  Answers a;
+  a.f = true;
+  a.types = "3 1";
+  const e2e::RunResult r = NewSession(s, a.Script());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The missing distance stays missing when the others are scaled.
+  EXPECT_NE(e2e::MaskTimes(s.Read("wFormda.txt")).find("SMW 1\n1\n3\n0\t0.5\t-999\t\n0.5\t0\t1\t\n-999\t1\t0\t\n"),
+            std::string::npos)
+      << s.Read("wFormda.txt");
+}
+
+// A file of trait types that ends early is asked again, as a file that does
+// not open is.
+TEST(Wizard, TraitTypesFileOneNumberShortIsAskedAgain) {
+  e2e::Session s;
+  s.Write("B.txt", kB);
+  s.Write("W.txt", kW);
+  s.Write("types.txt", "3\n");
+  s.Write("types2.txt", "3 2\n");
+  const std::string answers = Replace(Answers().Script(), "k\n3 2\ny\n", "f\ntypes.txt\nf\ntypes2.txt\ny\n");
+  const e2e::RunResult r = NewSession(s, answers);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "\nEnd of file types.txt\nFile types.txt holds 1 of the 2 numbers needed.\n");
+  EXPECT_EQ(e2e::MaskTimes(s.Read("wFormda.txt")), kBase);
+  EXPECT_EQ(s.Read("types.txt"), "3\n");
 }
 
 TEST(Wizard, AFileThatDoesNotOpenIsAskedAgain) {

@@ -4,12 +4,14 @@
 // 3 communities, E with two quantitative variables.
 #pragma once
 
+#include <iterator>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "common/temp_folder.hpp"
-#include "session/formatted_data.hpp"
-#include "session/globals.hpp"
-#include "session/session_files_helpers.hpp"
+#include "common/row_pointers.hpp"
+#include "functional/community_data.hpp"
+#include "functional/scaling_up.hpp"
 
 namespace fixture_f {
 
@@ -39,22 +41,94 @@ const double kD[] = {0.625, 0.625, 0.21875};
 const double kRf[] = {0.486664, 0.467662, 0.154680};
 const double kFR[] = {0.138336, 0.157338, 0.064070};
 
-inline std::string FormdaText() { return test_common::ReadWholeFile(std::string(VELDRA_SOURCE_DIR) + "/tests/fixtures/functional/F_Formda.txt"); }
+// Fixture F as a data view with the settings SettingsHierarchy leaves for
+// "H" (tests/fixtures/functional/F_Formda.txt holds the same data): trait
+// labels b n q, types 1 2 3, states 2 2 3, communities c1..c3, E with the
+// variables e1 e2 (quantitative, same units), the raw file "Fixture F B.txt".
+class Data {
+ public:
+  Data() : Data(kW) {}
+  explicit Data(const Rows& w) {
+    for (const auto& row : kB) B_.emplace_back(row.begin(), row.end());
+    for (const auto& row : w) {
+      int i = 0;
+      for (double x : row) {
+        if (static_cast<int>(W_.size()) <= i) W_.emplace_back();
+        W_[i++].push_back(static_cast<float>(x));
+      }
+    }
+    E_ = {{1, 0}, {2, 1}, {4, 1}};
+    otuTypes = std::vector<int>(std::begin(kTypes), std::end(kTypes));
+  }
 
-// The same data with two species: OTUs 1 and 2 of "Species A", 3 and 4 of "Species B".
-inline std::string FormdaWithSpecies() {
-  return session_test::ReplaceOnce(FormdaText(), "0 \nSMW 1",
-                                   "2 \nspecies.txt \nSpecies A\nSpecies B\n111\n111\n10\n10\n01\n01\nSMW 1");
-}
+  std::vector<int> otuTypes;
+  std::vector<float> weights{1, 1, 1};
+  std::vector<float> ranges{0, 0, 0};
+  std::vector<std::string> species;  // none unless given
 
-// Writes `text` as FFormda.txt in the current folder and loads it as session "F".
-inline void LoadSession(const std::string& text) {
-  test_common::WriteWholeFile("FFormda.txt", text);
-  SetSessionName("F");
-  volumeName.clear();
-  whichFormda = "FFormda.txt";
-  whichTrack = "FTrk.txt";
-  OpenFormda(1);
-}
+  CommunityDataView View() {
+    rowsB_ = test_common::RowPointers(B_);
+    rowsW_ = test_common::RowPointers(W_);
+    rowsE_ = test_common::RowPointers(E_);
+    traitLabels_ = test_common::RowPointers(traitNames_);
+    communityLabels_ = test_common::RowPointers(communityNames_);
+    envLabels_ = test_common::RowPointers(envNames_);
+    speciesRows_ = test_common::RowPointers(species);
+    CommunityDataView d;
+    d.nOTU = 4;
+    d.nTraits = 3;
+    d.nComm = 3;
+    d.nEnv = 2;
+    d.B = rowsB_.data();
+    d.W = rowsW_.data();
+    d.E = rowsE_.data();
+    d.traitLabels = traitLabels_.data();
+    d.communityLabels = communityLabels_.data();
+    d.envLabels = envLabels_.data();
+    d.traitTypes = types_.data();
+    d.traitStates = states_.data();
+    d.traitRanges = ranges.data();
+    d.traitWeights = weights.data();
+    d.envTypes = std::span<int>(envTypes_);
+    d.envKind = EcosystemKind::kQuantitativeSameUnits;
+    d.otuTypes = std::span<int>(otuTypes);
+    d.nSpecies = static_cast<int>(species.size());
+    d.species = speciesRows_.empty() ? nullptr : speciesRows_.data();
+    return d;
+  }
+
+  static FunctionalSettings Settings() {
+    FunctionalSettings s;
+    s.approach = TraitBasedApproach::kTypeComposition;
+    s.pooling = OtuPooling::kPolythetic;
+    s.typeClusteringMethod = 0;
+    s.otuResemblance = OtuResemblance::kGower;
+    s.doubleAbsence = 1;
+    s.fuzzy = FuzzyMode::kBelonging;
+    s.typesExamined = 2;
+    s.iterations = 99;
+    s.seed = 7;
+    s.correlation = CorrelationMeasure::kMantel;
+    s.communityResemblance = CommunityResemblanceOption::kEuclidean;
+    s.overfitFactor = 2;
+    s.sqrtRaoTraits = true;
+    s.print = PrintPreferences{6, 2147483647};
+    s.bealsIncludeTarget = true;
+    s.twoTailed = true;
+    s.reportFile = "FPrinda.txt";
+    s.randomDataFile = "FRDa.txt";
+    s.sessionName = "F";
+    s.formattedDataFile = "FFormda.txt";
+    s.rawDataFile = "Fixture F B.txt";
+    return s;
+  }
+
+ private:
+  std::vector<std::vector<float>> B_, W_, E_;
+  std::vector<float*> rowsB_, rowsW_, rowsE_;
+  std::vector<int> types_{1, 2, 3}, states_{2, 2, 3}, envTypes_{3, 3};
+  std::vector<std::string> traitNames_{"b", "n", "q"}, communityNames_{"c1", "c2", "c3"}, envNames_{"e1", "e2"};
+  std::vector<char*> traitLabels_, communityLabels_, envLabels_, speciesRows_;
+};
 
 }  // namespace fixture_f

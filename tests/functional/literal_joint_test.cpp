@@ -8,7 +8,7 @@
 #include "base/missing.hpp"
 #include "base/rounding.hpp"
 #include "functional/community_traits.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/centring.hpp"
@@ -92,7 +92,7 @@ struct Literal {
   }
 
   double Corr(double** a, double** b, bool group) {
-    if (group && c < 3) return TwoCommunityAgreement(a[0][1], b[0][1]);
+    if (group && c < 3) return TwoCommunityAgreement(a[0][1], b[0][1], MissingPairRule::kNotComputable);
     const double r = MatrixCorr(c, a, b);
     return observing && !BothVary(c, a, b) ? kNaN : r;
   }

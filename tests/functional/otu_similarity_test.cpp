@@ -225,9 +225,8 @@ TEST(StateCodes, OlderMembersAgreeWithTheNumericOnes) {
   int types[] = {1, 2, 3};
   float ranges[] = {0, 0, 0};
   float weights[] = {1, 1, 1};
-  countDoubleAbsence = 1;
   PartialSimilarityArray<float> fromCodes(4, 3), fromValues(4, 3);
-  gower_similarityPartial_OLD(3, codes, 4, fromCodes, types, ranges, weights);
+  gower_similarityPartial_OLD(3, codes, 4, fromCodes, types, ranges, weights, 1);
   gower_similarityPartial(3, B.get(), 4, fromValues, types, ranges, weights, 1);
   for (int i = 0; i < 4; ++i)
     for (int k = i; k < 4; ++k)

@@ -11,7 +11,7 @@
 
 #include "base/recovery.hpp"
 #include "functional/joint_fixture.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "numeric/random.hpp"
 

@@ -1,5 +1,5 @@
 // The phylogenetic block of the functional analysis, run on small phylogenies
-// set into the session state. Reference values: tests/reference/functional_phylogeny.R
+// given in a data view with a settings record. Reference values: tests/reference/functional_phylogeny.R
 // (.out): cmdscale for the principal coordinates, ade4::divc for Rao's
 // entropy, the mean-similarity belonging for Q.
 #include "functional/phylogenetic_block.hpp"
@@ -8,10 +8,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "session/globals.hpp"
 
 namespace {
 
@@ -29,47 +29,46 @@ std::string ReadBack(std::FILE* f) {
   return text;
 }
 
-// Session state and a run of one or two communities over the OTUs of `sf`.
+// Settings, a phylogeny and a run of one or two communities over the OTUs of `sf`.
 class PhylogeneticBlockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sDigits = 6;
-    maxColsPrint = 2147483647;
-    printDetail = 0;
-    opt_ro = 1;
-    rese_opt = 6;
-    fuzzyPhyl = 1;
-    sqrtDissimOpt_RaoPhyl = false;
+    settings_ = FunctionalSettings();
+    settings_.print = PrintPreferences{6, 2147483647};
+    settings_.printDetail = false;
+    settings_.correlation = CorrelationMeasure::kMantel;
+    settings_.communityResemblance = CommunityResemblanceOption::kEuclidean;
+    settings_.fuzzyTaxa = true;
+    settings_.sqrtRaoPhylogeny = false;
+    data_ = CommunityDataView();
     report_ = std::tmpfile();
     ASSERT_NE(report_, nullptr);
   }
   void TearDown() override {
     if (report_) std::fclose(report_);
+    report_ = nullptr;
     phylogenyRese.reset();
-    partition_OTUs_Phyl.reset();
+    taxa_.clear();
     phylogenyData.reset();
     phylogenyVarType.reset();
-    nTaxa = 0;
-    nClados = 0;
   }
 
   // Upper triangle and diagonal from `sf`; the lower triangle left at -1 so
   // that its replacement shows.
   void SetPhylogeny(int type, const Matrix& sf, const std::vector<int>& taxa) {
     const int n = static_cast<int>(sf.size());
-    phylogenyMatrixType = type;
+    data_.phylogeny.type = static_cast<PhylogenyMatrixType>(type);
     phylogenyRese = OwnedMatrix<double>(n, n);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) phylogenyRese[i][j] = j >= i ? sf[i][j] : -1;
-    partition_OTUs_Phyl = OwnedVector<int>(n);
+    taxa_ = taxa;
     int distinct = 0;
     for (int i = 0; i < n; ++i) {
-      partition_OTUs_Phyl[i] = taxa[i];
       bool seen = false;
       for (int k = 0; k < i; ++k) seen = seen || taxa[k] == taxa[i];
       if (!seen) ++distinct;
     }
-    nTaxa = distinct;
+    data_.phylogeny.nTaxa = distinct;
   }
 
   void Run(const Matrix& w) {
@@ -79,11 +78,24 @@ class PhylogeneticBlockTest : public ::testing::Test {
     for (int i = 0; i < run_.nComm; ++i)
       for (int k = 0; k < run_.nOTU; ++k) run_.W[i][k] = w[i][k];
     run_.report = report_;
+    PhylogenyView& f = data_.phylogeny;
+    f.F = MatrixView<double>{phylogenyRese.get(), phylogenyRese.rows(), phylogenyRese.cols()};
+    f.taxa = std::span<int>(taxa_);
+    f.variables = MatrixView<float>{phylogenyData.get(), phylogenyData.rows(), phylogenyData.cols()};
+    f.variableTypes = std::span<int>(phylogenyVarType.get(), static_cast<std::size_t>(phylogenyVarType.size()));
+    run_.settings = &settings_;
+    run_.data = &data_;
     PhylogeneticBlock(run_);
     text_ = ReadBack(report_);
   }
 
   std::FILE* report_ = nullptr;
+  FunctionalSettings settings_;
+  CommunityDataView data_;
+  OwnedMatrix<double> phylogenyRese;  // F, the view's matrix
+  std::vector<int> taxa_;
+  OwnedMatrix<float> phylogenyData;
+  OwnedVector<int> phylogenyVarType;
   ScalingUpRun run_;
   std::string text_;
 };
@@ -146,7 +158,7 @@ TEST_F(PhylogeneticBlockTest, BelongingAndEntropyTreatTheKindOfMatrix) {
     TearDown();
     SetUp();
     run_ = ScalingUpRun();
-    sqrtDissimOpt_RaoPhyl = c.sqrtOption;
+    settings_.sqrtRaoPhylogeny = c.sqrtOption;
     SetPhylogeny(c.type, *c.sf, {1, 1, 2});
     Run({{1, 1, 2}, {0, 3, 1}});
     for (int i = 0; i < 3; ++i)
@@ -156,14 +168,14 @@ TEST_F(PhylogeneticBlockTest, BelongingAndEntropyTreatTheKindOfMatrix) {
     // DP: Euclidean distance between the rows of P.
     const double dp = std::hypot(run_.P[0][0] - run_.P[1][0], run_.P[0][1] - run_.P[1][1]);
     EXPECT_NEAR(run_.DP[0][1], dp, 1e-12);
-    // The lower triangle of the session's phylogeny now mirrors the upper one.
+    // The lower triangle of the phylogeny now mirrors the upper one.
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < i; ++j) EXPECT_EQ(phylogenyRese[i][j], phylogenyRese[j][i]);
   }
 }
 
 TEST_F(PhylogeneticBlockTest, CrispBelongingWhenNotFuzzy) {
-  fuzzyPhyl = 0;
+  settings_.fuzzyTaxa = false;
   SetPhylogeny(1, kS3, {2, 2, 1});
   Run({{1, 1, 2}});
   const Matrix q = {{0, 1}, {0, 1}, {1, 0}};
@@ -208,8 +220,8 @@ TEST_F(PhylogeneticBlockTest, ReportLinesByDetailAndMeasure) {
     TearDown();
     SetUp();
     run_ = ScalingUpRun();
-    printDetail = c.detail;
-    opt_ro = c.measure;
+    settings_.printDetail = c.detail == 1;
+    settings_.correlation = static_cast<CorrelationMeasure>(c.measure);
     SetPhylogeny(c.type, c.type == 1 ? kS3 : kD3, {1, 1, 2});
     Run({{1, 1, 2}});
     for (const char* line : c.present) EXPECT_NE(text_.find(line), std::string::npos) << line << "\n" << text_;
@@ -229,9 +241,9 @@ TEST_F(PhylogeneticBlockTest, ReportLinesByDetailAndMeasure) {
 // session's matrix and, as no dialog makes such data, is then taken as
 // dissimilarities as it stands (belonging from 1 - value).
 TEST_F(PhylogeneticBlockTest, NominalPhylogeneticVariablesAsWritten) {
-  printDetail = 1;
+  settings_.printDetail = true;
   SetPhylogeny(2, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {1, 1, 2});
-  nClados = 1;
+  data_.phylogeny.nVariables = 1;
   phylogenyData = OwnedMatrix<float>(3, 1);
   phylogenyData[0][0] = 1;
   phylogenyData[1][0] = 1;

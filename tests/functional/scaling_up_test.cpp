@@ -1,6 +1,6 @@
 // The functional analysis on fixture F (tests/reference/functional_fixtureF.R):
 // the matrices it builds, seen through the seam of the joint test, and its
-// report. The session state is the one SettingsHierarchy would leave.
+// report. The settings are the ones SettingsHierarchy would leave.
 #include "functional/scaling_up.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@
 #include "fixture_f.hpp"
 #include "resemblance/fixtures.hpp"
 #include "resemblance/matrix_comparison.hpp"
-#include "session/options.hpp"
+#include "base/report_header.hpp"
+#include "session/session_files_helpers.hpp"
 
 using namespace rtest;
 using fixture_f::Rows;
@@ -30,6 +31,7 @@ struct Seen {
   std::vector<double> D, Rf, FR, PR;
   int g = 0, m = 0;
   std::vector<int> members, typeLabels;
+  std::vector<float> ranges;
 };
 Seen seen;
 
@@ -77,6 +79,7 @@ void SeeJointTest(ScalingUpRun& run) {
   if (run.PR.get()) seen.PR = CopyVector(run.PR, c);
   seen.members.assign(run.members.get(), run.members.get() + run.g);
   seen.typeLabels.assign(run.typeLabels.get(), run.typeLabels.get() + run.g);
+  seen.ranges.assign(run.ranges.get(), run.ranges.get() + run.nTraits);
   // r(TE) of the matrices as the test receives them.
   OwnedMatrix<double> DE(c, c), DT(c, c);
   for (int i = 0; i < c; ++i)
@@ -104,57 +107,43 @@ void ExpectNear(const std::vector<std::vector<double>>& actual, const Rows& expe
 class ScalingUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixture_f::LoadSession(Formda());
-    // What SettingsHierarchy leaves for "H".
-    part = 1;
-    traitBasedOpt = 1;
-    poolCSTopt = 2;
-    clusMethPoolCSTs = 0;
-    reseCSTopt = 1;
-    for (int i = 0; i < 4; ++i) partition_OTUs[i] = fixture_f::kTypes[i];
-    nGrPoly[0] = 2;
-    for (int j = 1; j < nch; ++j) nGrPoly[j] = 2;
-    fuzzy = 3;
-    fuzziness = 1;
-    optRndTests = true;
-    niter = 99;
-    rseed = 7;
-    opt_ro = 1;
-    rese_opt = 6;
-    for (int j = 0; j < nch; ++j) weight[j] = 1;
-    optUnitTotalAdjust2 = false;
-    includePhylogeny = false;
-    printDetail = 0;
-    whichPrinda = "FPrinda.txt";
-    prindaMode = "w";
+    data_ = MakeData();
+    settings_ = fixture_f::Data::Settings();
     seen = Seen();
-    scalingUpSeams.phylogeneticBlock = &SeePhylogeny;
-    scalingUpSeams.jointTestAndDiversity = &SeeJointTest;
+    seams_.phylogeneticBlock = &SeePhylogeny;
+    seams_.jointTestAndDiversity = &SeeJointTest;
   }
-  void TearDown() override { scalingUpSeams = ScalingUpSeams(); }
-  virtual std::string Formda() const { return fixture_f::FormdaText(); }
+  virtual fixture_f::Data MakeData() const { return fixture_f::Data(); }
+  void Run() {
+    const CommunityDataView view = data_.View();
+    PFTs_ScalingUp(settings_, view, seams_);
+  }
   std::string Report() const { return test_common::ReadWholeFile("FPrinda.txt"); }
 
-  session_test::SessionFolder folder_;
+  test_common::TempFolder folder_;
   session_test::StoppedClock clock_;
+  fixture_f::Data data_;
+  FunctionalSettings settings_;
+  ScalingUpSeams seams_;
 };
 
 class ScalingUpWithSpecies : public ScalingUp {
-  std::string Formda() const override { return fixture_f::FormdaWithSpecies(); }
+  fixture_f::Data MakeData() const override {
+    fixture_f::Data d;
+    d.species = {"Species A", "Species B"};
+    return d;
+  }
 };
 
 // W of fixture F as presences.
 class ScalingUpWithPresences : public ScalingUp {
-  std::string Formda() const override {
-    return session_test::ReplaceOnce(fixture_f::FormdaText(), "2\t0\t1\t\n1\t1\t0\t\n1\t1\t0\t\n0\t2\t7\t\n",
-                                     "1\t0\t1\t\n1\t1\t0\t\n1\t1\t0\t\n0\t1\t1\t\n");
-  }
+  fixture_f::Data MakeData() const override { return fixture_f::Data({{1, 1, 1, 0}, {0, 1, 1, 1}, {1, 0, 0, 1}}); }
 };
 
 }  // namespace
 
 TEST_F(ScalingUp, FixtureFMatricesMatchTheReference) {
-  PFTs_ScalingUp();
+  Run();
   ASSERT_EQ(seen.jointCalls, 1);
   EXPECT_EQ(seen.phylogenyCalls, 0);
   EXPECT_EQ(seen.g, 2);
@@ -174,20 +163,16 @@ TEST_F(ScalingUp, FixtureFMatricesMatchTheReference) {
   EXPECT_NEAR(seen.D[3], fixture_f::kRTE, 1e-6);  // r(TE) from the reported T, not kRTEFromRawW
   EXPECT_EQ(seen.members, (std::vector<int>{2, 2}));
   EXPECT_EQ(seen.typeLabels, (std::vector<int>{1, 2}));
-  EXPECT_EQ(chrange[2], 4.0f);  // the range of q over its present values
-  EXPECT_EQ(opt_struct, 9);
-  EXPECT_EQ(nMinTraitsChRank, 3);
-  EXPECT_EQ(nMaxCSTGroupsChRank, 2);
-  EXPECT_EQ(nKeepTrack, 100);
-  EXPECT_EQ(whichRndData, "FRDa.txt");
-  EXPECT_EQ(cadat[3][2], 7.0f);  // the session data are not changed
-  EXPECT_EQ(csm_Float[3][2], -999.0f);
+  EXPECT_EQ(seen.ranges[2], 4.0f);  // the range of q over its present values
+  EXPECT_EQ(data_.ranges[2], 0.0f);  // the data are not changed
+  EXPECT_EQ(data_.View().W[3][2], 7.0f);
+  EXPECT_EQ(data_.View().B[3][2], -999.0f);
 }
 
 // W standardised: X and Xc come from unit-summed rows; T is the same either way.
 TEST_F(ScalingUp, StandardisedW) {
-  optUnitTotalAdjust2 = true;
-  PFTs_ScalingUp();
+  settings_.unitTotalsForDivergence = true;
+  Run();
   ASSERT_EQ(seen.jointCalls, 1);
   const double totals[] = {4, 4, 8};
   int i = 0;
@@ -203,7 +188,7 @@ TEST_F(ScalingUp, StandardisedW) {
 }
 
 TEST_F(ScalingUp, ReportOfFixtureF) {
-  PFTs_ScalingUp();
+  Run();
   const std::string r = Report();
   const std::string rule(70, '-');
   const std::string head = std::string("\n") + version + "\n" + rule + "\nEXPLORATION OF COMMUNITY DATA STRUCTURES\n" +
@@ -252,10 +237,10 @@ TEST_F(ScalingUp, ReportOfFixtureF) {
 }
 
 TEST_F(ScalingUp, DetailCrispTypesAndAWeightZeroTrait) {
-  printDetail = 1;
-  fuzzy = 0;
-  weight[1] = 0;
-  PFTs_ScalingUp();
+  settings_.printDetail = true;
+  settings_.fuzzy = FuzzyMode::kCrisp;
+  data_.weights[1] = 0;
+  Run();
   const std::string r = Report();
   for (const char* line : {
            "Trait weights:     1\t0\t1\t\n",
@@ -279,19 +264,19 @@ TEST_F(ScalingUp, DetailCrispTypesAndAWeightZeroTrait) {
 
 TEST_F(ScalingUp, AppendModeHasNoVersionLine) {
   test_common::WriteWholeFile("FPrinda.txt", "earlier report\n");
-  prindaMode = "a";
-  PFTs_ScalingUp();
+  settings_.appendReport = true;
+  Run();
   const std::string r = Report();
   EXPECT_EQ(r.rfind("earlier report\n" + std::string(70, '-') + "\nEXPLORATION", 0), 0u) << r;
   EXPECT_EQ(r.find(version), std::string::npos);
-  prindaMode = "w";
-  PFTs_ScalingUp();  // a second run in the same session starts the file anew
+  settings_.appendReport = false;
+  Run();  // a second run in the same session starts the file anew
   EXPECT_EQ(Report().rfind(std::string("\n") + version + "\n", 0), 0u);
 }
 
 TEST_F(ScalingUp, NoTraitOfPositiveWeightEndsAfterTheComposition) {
-  for (int j = 0; j < nch; ++j) weight[j] = 0;
-  PFTs_ScalingUp();
+  for (float& w : data_.weights) w = 0;
+  Run();
   const std::string r = Report();
   EXPECT_NE(r.find("Traits considered in the computation of OTUs resemblance:\n\nFuzzy"), std::string::npos) << r;
   EXPECT_EQ(r.find("Ecological variables"), std::string::npos);
@@ -300,9 +285,9 @@ TEST_F(ScalingUp, NoTraitOfPositiveWeightEndsAfterTheComposition) {
 }
 
 TEST_F(ScalingUp, OneTypeEndsAfterTheSimilarity) {
-  for (int i = 0; i < 4; ++i) partition_OTUs[i] = 5;
-  nGrPoly[0] = 1;
-  PFTs_ScalingUp();
+  for (int& t : data_.otuTypes) t = 5;
+  settings_.typesExamined = 1;
+  Run();
   const std::string r = Report();
   EXPECT_NE(r.find("Resemblance matrix (DT)"), std::string::npos);
   EXPECT_EQ(r.find("Partition vector"), std::string::npos);
@@ -310,8 +295,8 @@ TEST_F(ScalingUp, OneTypeEndsAfterTheSimilarity) {
 }
 
 TEST_F(ScalingUp, PhylogeneticBlockRunsAfterTheCompositionAndGivesPR) {
-  includePhylogeny = true;
-  PFTs_ScalingUp();
+  settings_.includePhylogeny = true;
+  Run();
   EXPECT_EQ(seen.phylogenyCalls, 1);
   EXPECT_NE(seen.reportAtPhylogeny.find("\nPhylogeny: Is considered\n"), std::string::npos);
   EXPECT_NE(seen.reportAtPhylogeny.find("Rao entropy based on phylogeny computed on square root transformed "
@@ -323,8 +308,8 @@ TEST_F(ScalingUp, PhylogeneticBlockRunsAfterTheCompositionAndGivesPR) {
 }
 
 TEST_F(ScalingUp, ProcrustesHeaderAndNoResemblanceMatrices) {
-  opt_ro = 2;
-  PFTs_ScalingUp();
+  settings_.correlation = CorrelationMeasure::kProcrustes;
+  Run();
   const std::string r = Report();
   EXPECT_NE(r.find("\nCorrelation function between matrices: \tProcrustes (traceW)\n"
                    "Factor (f) for limiting the number of predictors in PCA regression in relation to sample size n "
@@ -334,8 +319,8 @@ TEST_F(ScalingUp, ProcrustesHeaderAndNoResemblanceMatrices) {
 }
 
 TEST_F(ScalingUpWithSpecies, SpeciesAsTypesAreListed) {
-  OTUsTypesAreSpecies = true;
-  PFTs_ScalingUp();
+  settings_.typesAreSpecies = true;
+  Run();
   EXPECT_NE(Report().find("\nThe types are species (# labels are used later in these results to identify the "
                           "species) :\n#\tSpecies\n1\tSpecies A\n2\tSpecies B\n"),
             std::string::npos)
@@ -343,21 +328,21 @@ TEST_F(ScalingUpWithSpecies, SpeciesAsTypesAreListed) {
 }
 
 TEST_F(ScalingUpWithSpecies, TypeNumbersOutsideTheSpeciesPrintNoName) {
-  OTUsTypesAreSpecies = true;
-  partition_OTUs[2] = partition_OTUs[3] = 9;
-  PFTs_ScalingUp();
+  settings_.typesAreSpecies = true;
+  data_.otuTypes[2] = data_.otuTypes[3] = 9;
+  Run();
   EXPECT_NE(Report().find("#\tSpecies\n1\tSpecies A\n9\t\n"), std::string::npos) << Report();
 }
 
 TEST_F(ScalingUp, FailedReportWriteIsCodeThree) {
   ASSERT_EQ(symlink("/dev/full", "FPrinda.txt"), 0);
-  const session_test::Raised raised = session_test::RunExpectingRecovery([] { PFTs_ScalingUp(); });
+  const session_test::Raised raised = session_test::RunExpectingRecovery([this] { Run(); });
   EXPECT_EQ(raised.code, kRecoverFailToPrint);
 }
 
 TEST_F(ScalingUp, ReportThatCannotBeOpenedIsCodeFour) {
-  whichPrinda = "missing/FPrinda.txt";
-  const session_test::Raised raised = session_test::RunExpectingRecovery([] { PFTs_ScalingUp(); });
+  settings_.reportFile = "missing/FPrinda.txt";
+  const session_test::Raised raised = session_test::RunExpectingRecovery([this] { Run(); });
   EXPECT_EQ(raised.code, kRecoverFailToOpen);
   EXPECT_EQ(raised.err, "\ncan't open missing/FPrinda.txt \n");
 }
@@ -365,7 +350,7 @@ TEST_F(ScalingUp, ReportThatCannotBeOpenedIsCodeFour) {
 // Y is Beals smoothing with the target included (vegan::beals(include = TRUE)
 // on presences); DY the Euclidean distances between its rows.
 TEST_F(ScalingUpWithPresences, BealsSmoothedCompositionAndItsResemblance) {
-  PFTs_ScalingUp();
+  Run();
   ASSERT_EQ(seen.jointCalls, 1);
   const Rows kY = {{0.666667, 0.833333, 0.833333, 0.5}, {0.5, 0.833333, 0.833333, 0.666667}, {0.75, 0.5, 0.5, 0.75}};
   ExpectNear(seen.Y, kY, 1e-6);
@@ -404,11 +389,11 @@ std::vector<double> LineAfter(const std::string& text, const std::string& title)
 // (r(TE) against R) and the diversity sections end the report; the
 // random-data file is created empty, and filled with saveRndData 'y'.
 TEST_F(ScalingUp, TheJointTestAndTheDiversitySectionsEndTheReport) {
-  scalingUpSeams = ScalingUpSeams();
+  seams_ = ScalingUpSeams();
   for (const int save : {'n', 'y'}) {
     SCOPED_TRACE(static_cast<char>(save));
-    saveRndData = save;
-    PFTs_ScalingUp();
+    settings_.saveRandomData = save == 'y';
+    Run();
     const std::string r = Report();
     EXPECT_NEAR(After(r, "Convergence (TCAP): r(TE)="), fixture_f::kRTE, 1e-6);
     const std::vector<double> d = LineAfter(r, "crisp, similarities):\n");

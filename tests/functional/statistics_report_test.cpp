@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "functional/permutation_test_report.hpp"
-#include "session/globals.hpp"
 
 namespace {
 
@@ -45,18 +45,20 @@ std::string Diversity(const ScalingUpRun& run) {
 class StatisticsReport : public ::testing::Test {
  protected:
   void SetUp() override {
-    opt_ro = 1;
-    twoTailedTestMantel = true;
-    optRestrictPermutNullModel = 0;
-    optWeightedNullModel = false;
-    fuzzy = 3;
-    niter = 99;
-    rseed = 4000000000u;
-    sDigits = 6;
-    includePhylogeny = false;
-    phylogenyMatrixType = 3;
-    sqrtDissimOpt_RaoTraits = true;
-    sqrtDissimOpt_RaoPhyl = false;
+    s_.correlation = CorrelationMeasure::kMantel;
+    s_.twoTailed = true;
+    s_.restriction = PermutationRestriction::kNone;
+    s_.weightedNullModel = false;
+    s_.fuzzy = FuzzyMode::kBelonging;
+    s_.iterations = 99;
+    s_.seed = 4000000000u;
+    s_.print.digits = 6;
+    s_.includePhylogeny = false;
+    d_.phylogeny.type = PhylogenyMatrixType::kDissimilarities;
+    s_.sqrtRaoTraits = true;
+    s_.sqrtRaoPhylogeny = false;
+    run_.settings = &s_;
+    run_.data = &d_;
     run_.nComm = 2;
     run_.nOTU = 3;
     run_.nTraits = 0;
@@ -84,7 +86,7 @@ class StatisticsReport : public ::testing::Test {
     return v;
   }
   void WithPhylogeny() {
-    includePhylogeny = true;
+    s_.includePhylogeny = true;
     rec_.phylogeny = true;
     run_.Q = OwnedMatrix<double>(3, 2);
     run_.P = OwnedMatrix<double>(2, 2);
@@ -92,6 +94,8 @@ class StatisticsReport : public ::testing::Test {
     run_.PR = Vector({0.2, 0.05});
   }
 
+  FunctionalSettings s_;
+  CommunityDataView d_;
   ScalingUpRun run_;
   PermTest_FunctionalPhyl_Correl_Input rec_;
 };
@@ -174,10 +178,10 @@ TEST_F(StatisticsReport, LinesChosenByTheOptions) {
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    opt_ro = c.measure;
-    twoTailedTestMantel = c.twoTailed;
-    fuzzy = c.fuzzyOption;
-    optWeightedNullModel = c.weighted;
+    s_.correlation = static_cast<CorrelationMeasure>(c.measure);
+    s_.twoTailed = c.twoTailed;
+    s_.fuzzy = static_cast<FuzzyMode>(c.fuzzyOption);
+    s_.weightedNullModel = c.weighted;
     const std::string text = Statistics(run_, rec_);
     for (const char* line : c.present) EXPECT_NE(text.find(line), std::string::npos) << line;
     for (const char* line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << line;
@@ -185,7 +189,7 @@ TEST_F(StatisticsReport, LinesChosenByTheOptions) {
 }
 
 TEST_F(StatisticsReport, NestingGroupsOfRestrictedPermutations) {
-  optRestrictPermutNullModel = 1;
+  s_.restriction = PermutationRestriction::kWithinNesting;
   int nesting[] = {1, 2, 2};
   rec_.nesting = nesting;
   EXPECT_NE(Statistics(run_, rec_).find("Permutations of OTUs: Restricted within the following groups:\n"
@@ -219,7 +223,7 @@ TEST_F(StatisticsReport, NotComputableStatistics) {
     SCOPED_TRACE(c.name);
     PermTest_FunctionalPhyl_Correl_Input copy = rec_;
     copy.phylogeny = c.phylogeny;
-    includePhylogeny = c.phylogeny;
+    s_.includePhylogeny = c.phylogeny;
     c.spoil(copy);
     const std::string text = Statistics(run_, copy);
     if (*c.shown) EXPECT_NE(text.find(c.shown), std::string::npos) << text;
@@ -256,8 +260,8 @@ TEST_F(StatisticsReport, RpHeadingByMatrixTypeAndSquareRootOption) {
   };
   for (const HeadingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    phylogenyMatrixType = c.type;
-    sqrtDissimOpt_RaoPhyl = c.sqrtPhyl;
+    d_.phylogeny.type = static_cast<PhylogenyMatrixType>(c.type);
+    s_.sqrtRaoPhylogeny = c.sqrtPhyl;
     const std::string text = Diversity(run_);
     EXPECT_NE(text.find(std::string("\n\nPHYLOGENETIC DIVERSITY") + c.heading + "0.3\t0.2\t\n"
                         "\nPhylogenetic redundancy in each community (PR = D-Rp):\n0.2\t0.05\t\n"),
@@ -267,7 +271,7 @@ TEST_F(StatisticsReport, RpHeadingByMatrixTypeAndSquareRootOption) {
 }
 
 TEST_F(StatisticsReport, FunctionalDiversityAlwaysPhylogeneticOnlyWithThePhylogeny) {
-  sqrtDissimOpt_RaoTraits = false;
+  s_.sqrtRaoTraits = false;
   EXPECT_EQ(Diversity(run_),
             "\n\nFUNCTIONAL DIVERSITY"
             "\nGini-Simpson index (D) within each community (equivalent to Rao quadratic entropy with null, crisp, "
@@ -275,7 +279,7 @@ TEST_F(StatisticsReport, FunctionalDiversityAlwaysPhylogeneticOnlyWithThePhyloge
             "\nRao quadratic entropy within each community, considering trait dissimilarities [D=1-GowerIndex] "
             "between OTUs (Rf):\n0.125\t0.1\t\n"
             "\nFunctional redundancy in each community (FR = D-Rf):\n0.375\t0.15\t\n");
-  sqrtDissimOpt_RaoTraits = true;
+  s_.sqrtRaoTraits = true;
   EXPECT_NE(Diversity(run_).find("[D=sqrt(1-GowerIndex)] between OTUs (Rf):\n"), std::string::npos);
 }
 
@@ -300,23 +304,25 @@ TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
   run_.selected = OwnedVector<int>(1);
   run_.nPhylogenyAxes = 2;
   run_.phylogenyScores = OwnedMatrix<float>(3, 2);
-  phylogenyRese = OwnedMatrix<double>(3, 3);
-  nTaxa = 2;
-  nestingMembershipOTUs = OwnedVector<int>(3);
+  OwnedMatrix<double> phylogenyRese(3, 3);
+  std::vector<int> nesting(3, 0);
+  d_.phylogeny.F = MatrixView<double>{phylogenyRese.get(), 3, 3};
+  d_.phylogeny.nTaxa = 2;
+  d_.nesting = std::span<int>(nesting);
   const RecordCase cases[] = {
       {"fuzzy, distances, saved, phylogeny, restricted", 3, 3, 'y', true, 1},
       {"crisp, similarities, not saved, no phylogeny", 0, 1, 'n', false, 0},
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fuzzy = c.fuzzyOption;
-    phylogenyMatrixType = c.matrixType;
-    saveRndData = c.save;
-    optRestrictPermutNullModel = c.restrict;
+    s_.fuzzy = static_cast<FuzzyMode>(c.fuzzyOption);
+    d_.phylogeny.type = static_cast<PhylogenyMatrixType>(c.matrixType);
+    s_.saveRandomData = c.save == 'y';
+    s_.restriction = static_cast<PermutationRestriction>(c.restrict);
     if (c.withPhylogeny) {
       WithPhylogeny();
     } else {
-      includePhylogeny = false;
+      s_.includePhylogeny = false;
       run_.Q.reset();
     }
     PermTest_FunctionalPhyl_Correl_Input rec;
@@ -331,7 +337,7 @@ TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
     EXPECT_EQ(rec.Q, c.withPhylogeny ? run_.Q.get() : nullptr);
     EXPECT_EQ(rec.nPhylVar, c.withPhylogeny ? 2 : 0);
     EXPECT_EQ(rec.restrictPermutation, c.restrict);
-    EXPECT_EQ(rec.nesting, nestingMembershipOTUs.get());
+    EXPECT_EQ(rec.nesting, nesting.data());
     EXPECT_EQ(rec.Sb, run_.S.get());
     EXPECT_EQ(rec.nIter, 99);
     EXPECT_EQ(rec.nTypes, 2);
@@ -341,8 +347,6 @@ TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
     EXPECT_EQ(rec.rndDataFile, marker);
     std::fclose(marker);
   }
-  phylogenyRese.reset();
-  nestingMembershipOTUs.reset();
 }
 
 }  // namespace

@@ -526,32 +526,6 @@ TYPED_TEST(Clustering, UpdateStepsMoveRowsAndColumns) {
 // ---------------------------------------------------------------------------
 // Hierarchical factorial clustering.
 
-TEST(HierFactorial, EigenOfTwoVectors) {
-  double x[] = {1, 2, 3, 4}, y[] = {2, 1, 4, 3};
-  double e1 = 0, e2 = 0, v1[2], v2[2];
-  HierFactorialEigen(4, x, y, &e1, &e2, v1, v2);
-  EXPECT_NEAR(e1, 58, 1e-12);
-  EXPECT_NEAR(e2, 2, 1e-12);
-  EXPECT_NEAR(std::fabs(v1[0]), M_SQRT1_2, 1e-12);
-  EXPECT_NEAR(v1[0], v1[1], 1e-12);                         // (1, 1) / sqrt 2
-  EXPECT_NEAR(v2[0], -v2[1], 1e-12);                        // (-1, 1) / sqrt 2
-  // A missing x leaves that position out of x.x and x.y only: y.y keeps 5 * 5,
-  // so the matrix is [30, 28; 28, 55] with smaller eigenvalue (85 - sqrt 3761) / 2.
-  float xf[] = {1, 2, 3, 4, -999}, yf[] = {2, 1, 4, 3, 5};
-  float f2 = 0;
-  HierFactorialEigen(5, xf, yf, nullptr, &f2, nullptr, nullptr);
-  EXPECT_NEAR(f2, (85 - std::sqrt(3761.0)) / 2, 1e-5);
-  double d2 = 0;
-  HierFactorialEigen(5, xf, yf, nullptr, &d2, nullptr, nullptr);
-  EXPECT_NEAR(d2, (85 - std::sqrt(3761.0)) / 2, 1e-12);
-  // Centred unit rows: 1 - |r| = 0.4.
-  double xc[] = {-1.5, -0.5, 0.5, 1.5}, yc[] = {-0.5, -1.5, 1.5, 0.5};
-  for (double& v : xc) v /= std::sqrt(5.0);
-  for (double& v : yc) v /= std::sqrt(5.0);
-  HierFactorialEigen(4, xc, yc, nullptr, &d2, nullptr, nullptr);
-  EXPECT_NEAR(d2, 0.4, 1e-12);
-}
-
 TYPED_TEST(Clustering, HierarchicalFactorialMatchesTheTranscript) {
   using T = TypeParam;
   auto X = Matrix<T>({{1, 2, 3, 4, 5}, {2, 4, 6, 8, 11}, {5, 3, 4, 1, 2}, {0, 1, 0, 2, 1}, {3, 1, 4, 1, 5}});

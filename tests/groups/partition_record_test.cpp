@@ -12,7 +12,6 @@
 
 #include "base/recovery.hpp"
 #include "fixtures.hpp"
-#include "session/globals.hpp"
 
 namespace {
 
@@ -28,9 +27,8 @@ class RecordFile : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
-    whichReClus.clear();
-    whichCstClus.clear();
   }
+  std::string whichReClus, whichCstClus;  // the communities' and the PFTs' records
   static void Write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
   // The recovery code GetPartition ends with (0 when it returns) and what it wrote on stderr.
   int Code(int n, int g, char type, std::string* err = nullptr) {
@@ -38,7 +36,7 @@ class RecordFile : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     int code = 0;
     try {
-      GetPartition(n, g, part.data(), type);
+      GetPartition(n, g, part.data(), type == 'r' ? whichReClus : whichCstClus);
     } catch (const RecoveryError& e) {
       code = e.code();
     }
@@ -58,11 +56,11 @@ TEST_F(RecordFile, CutsTheRecordsIntoGGroups) {
   const std::vector<std::vector<int>> expected = {
       {1, 1, 1, 1, 1}, {1, 1, 1, 2, 2}, {1, 1, 2, 3, 3}, {1, 1, 2, 3, 4}, {1, 2, 3, 4, 5}};
   for (int g = 1; g <= 5; ++g) {
-    GetPartition(5, g, part.data(), 'r');
+    GetPartition(5, g, part.data(), whichReClus);
     EXPECT_EQ(part, expected[g - 1]) << g;
   }
   Write(whichCstClus, "1\t2\t2\t1\t\n");  // PFTs: any other object type
-  GetPartition(2, 1, part.data(), 'c');
+  GetPartition(2, 1, part.data(), whichCstClus);
   EXPECT_EQ(part[0], 1);
   EXPECT_EQ(part[1], 1);
 }
@@ -73,8 +71,8 @@ TEST_F(RecordFile, OpenFailureEndsWithCodeFour) {
   EXPECT_EQ(err, "\ncan't open " + whichReClus + " \n");
   // A group count outside 1..n is refused before anything is opened.
   std::vector<int> part(5);
-  EXPECT_THROW(GetPartition(5, 0, part.data(), 'r'), std::invalid_argument);
-  EXPECT_THROW(GetPartition(5, 6, part.data(), 'r'), std::invalid_argument);
+  EXPECT_THROW(GetPartition(5, 0, part.data(), whichReClus), std::invalid_argument);
+  EXPECT_THROW(GetPartition(5, 6, part.data(), whichReClus), std::invalid_argument);
 }
 
 TEST_F(RecordFile, CorruptRecordsEndWithCodeTwo) {

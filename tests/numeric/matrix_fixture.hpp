@@ -1,7 +1,10 @@
 // Small row-pointer matrices filled from a list, for the numeric tests.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <initializer_list>
+#include <vector>
 
 #include "base/arrays.hpp"
 
@@ -20,4 +23,13 @@ OwnedMatrix<T> FilledMatrix(int rows, int cols, double value) {
   for (int i = 0; i < rows; ++i)
     for (int j = 0; j < cols; ++j) m[i][j] = static_cast<T>(value);
   return m;
+}
+
+// +1 or -1: the sign that brings a computed axis (got[0..]) onto its reference
+// want, judged at the reference's largest entry (axes agree up to sign).
+inline double SignToMatch(const double* got, const std::vector<double>& want) {
+  std::size_t at = 0;
+  for (std::size_t i = 1; i < want.size(); ++i)
+    if (std::fabs(want[i]) > std::fabs(want[at])) at = i;
+  return got[at] * want[at] < 0 ? -1 : 1;
 }

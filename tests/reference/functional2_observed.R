@@ -1,7 +1,7 @@
 # Observed statistics of the joint permutation test on the data set of
 # functional2_fixture.txt, computed independently with vegan and ade4 (and,
 # where those cannot take missing values, from the definitions). The values
-# are copied into tests/functional/permutation_test_test.cpp.
+# are copied into tests/functional/joint_permutation_test.cpp.
 #
 # Conventions of the test reproduced here: T from unit-summed rows of W over
 # the present trait values, columns to unit length; X = W U, P = W Q with the

@@ -13,7 +13,7 @@ every statistic is recomputed from its definition on the reference data set
 Without arguments it prints the observed statistics, counters and
 probabilities of the runs below, which tests/functional/ compares with the
 test's record. With the path of a random-data file written by the test for
-run "plain" (see JointReplay in tests/functional/permutation_test_test.cpp),
+run "plain" (see JointReplay in tests/functional/joint_permutation_test.cpp),
 it also checks that file: every "Order of original OTUs" line against the
 replayed list, and every random statistic and counter of the iteration lines.
 

@@ -343,6 +343,7 @@ const Corruption kCorruptions[] = {
     {"phylogeny form 0", "current_full.txt", "SMW 1\n1\n3\n", "SMW 1\n1\n0\n"},
     {"no phylogenetic variables", "current_phylogeny2.txt", "\n2\n2\n2\t4\t\n", "\n2\n0\n2\t4\t\n"},
     {"phylogenetic variable type 9", "current_phylogeny2.txt", "\n2\t4\t\n", "\n2\t9\t\n"},
+    {"file that ends in the phylogenetic variables", "current_phylogeny2.txt", "2\t0\t\n3\t1\t\n", "2\t0\t\n"},
     {"window size 0", "current_full.txt", "SMW 1", "SMW 0"},
     {"a word where B holds a number", "current_full.txt", "3.25\t2\t1", "3.25\tx\t1"},
     {"a number followed by letters", "current_full.txt", "3.25\t2\t1", "3.25abc\t2\t1"},
@@ -372,6 +373,32 @@ TEST_F(FormattedData, EachCorruptionIsCodeTwoNamingTheFile) {
     const Raised r = RunExpectingRecovery([&] { Load(text); });
     EXPECT_EQ(r.code, kRecoverEndOfFile);
     EXPECT_NE(r.err.find("\nfile fixFormda.txt "), std::string::npos) << r.err;
+    InitGlobals();
+  }
+}
+
+// Values that are not finite numbers, wherever a number is due: code 2
+// naming the file, which stays as it was.
+TEST_F(FormattedData, NonFiniteValuesAreCodeTwoNamingTheFile) {
+  struct Row {
+    const char* where;
+    std::string from;
+    const char* token;
+  };
+  const Row kRows[] = {
+      {"B", "3.25\t2\t1", "nan"},          {"B", "3.25\t2\t1", "NaN"},
+      {"B", "3.25\t2\t1", "inf"},          {"B", "3.25\t2\t1", "-inf"},
+      {"B", "3.25\t2\t1", "infinity"},     {"B", "3.25\t2\t1", "nan(0x1)"},
+      {"W", "4\t0\t0\t1", "INF"},          {"E", "   5.5\t   6.1", "nan"},
+      {"phylogeny", "0\t0.2\t0.6", "inf"}, {"cover-abundance codes", "0\t0\t0\t0\t0\t0\t0\t", "nan"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::string(row.where) + " " + row.token);
+    const std::string text = ReplaceOnce(Fixture("current_full.txt"), row.from, row.token + row.from.substr(row.from.find_first_of("\t")));
+    const Raised r = RunExpectingRecovery([&] { Load(text); });
+    EXPECT_EQ(r.code, kRecoverEndOfFile);
+    EXPECT_EQ(r.err, "\nfile fixFormda.txt ");
+    EXPECT_EQ(folder_.Read("fixFormda.txt"), text);
     InitGlobals();
   }
 }

@@ -213,9 +213,18 @@ TEST(Labels, SetLabelCutsToCapacityAndRefusesOutsideRows) {
   EXPECT_FALSE(SetLabel(labels, -1, "x"));
   EXPECT_STREQ(labels[0], "");
 
+  // A label of 10 bytes keeps whole letters, never half of é.
+  OwnedMatrix<char> ten = MakeLabels(1, kLabelLength);
+  EXPECT_TRUE(SetLabel(ten, 0, "abcdefgh\xc3\xa9z"));
+  EXPECT_STREQ(ten[0], "abcdefgh\xc3\xa9");
+  EXPECT_TRUE(SetLabel(ten, 0, "abcdefghi\xc3\xa9"));
+  EXPECT_STREQ(ten[0], "abcdefghi");
+
   OwnedArray3<char> slots = MakeLabelSlots(10, 3, 4);
   EXPECT_TRUE(SetLabel(slots, 9, 2, "grp12"));
   EXPECT_STREQ(slots[9][2], "grp1");
+  EXPECT_TRUE(SetLabel(slots, 9, 2, "gr\xe2\x82\xac"));  // "gr€" is 5 bytes
+  EXPECT_STREQ(slots[9][2], "gr");
   EXPECT_FALSE(SetLabel(slots, 10, 0, "x"));
   EXPECT_FALSE(SetLabel(slots, 0, 3, "x"));
 }

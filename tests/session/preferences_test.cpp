@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "session/globals.hpp"
@@ -81,36 +82,84 @@ TEST_F(Preferences, BooleansTakeAnyNonZeroValueAsTrue) {
   EXPECT_TRUE(sqrtDissimOpt_RaoPhyl);
 }
 
-TEST_F(Preferences, RefusedLetterIsReportedAndReadingGoesOn) {
-  folder_.Write("VELDRA.prf", ReplaceOnce(kDefaultPreferenceLines, "\n1\nn\n0\n", "\n1\nxy\n0\n"));
-  const Raised r = RunExpectingRecovery([] { ReadPreferences(); });
-  EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.err.find("\nIncorrect input = x. Reenter.\nAccepted input: y n\n"), std::string::npos);
-  EXPECT_EQ(drawProfPtsOpt, 'y');
+// One row per damaged file: the one line that reports it. Nothing of the
+// file is taken (line 2 holds a value other than the default, which must not
+// stay), the file is left as it was, and the next write is a good file.
+TEST_F(Preferences, DamagedFilesAreReportedOnceAndTheDefaultsKept) {
+  const std::string changed = ReplaceOnce(kDefaultPreferenceLines, "18Nov2016\n0\n", "18Nov2016\n1\n");
+  const std::string kUsed = "; the default preferences are used.\n";
+  const std::string junk(1 << 20, 'q');
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string err;
+  };
+  const Row kRows[] = {
+      {"empty", "", "VELDRA.prf: line 1 holds no stamp" + kUsed},
+      {"blank", " \n\n", "VELDRA.prf: line 1 holds no stamp" + kUsed},
+      {"stamp alone", "18Nov2016\n", "VELDRA.prf: line 2 (isHierarchicalPref) holds no value" + kUsed},
+      {"values that end early", "18Nov2016\n1\n0.000000\n",
+       "VELDRA.prf: line 4 (scatterVSize) holds no value" + kUsed},
+      {"sDigits 100", ReplaceOnce(changed, "\n6\n2147483647\n", "\n100\n2147483647\n"),
+       "VELDRA.prf: line 13 (sDigits) holds \"100\", not a valid value" + kUsed},
+      {"sDigits beyond int", ReplaceOnce(changed, "\n6\n2147483647\n", "\n2147483648\n2147483647\n"),
+       "VELDRA.prf: line 13 (sDigits) holds \"2147483648\", not a valid value" + kUsed},
+      {"sDigits 18", ReplaceOnce(changed, "\n6\n2147483647\n", "\n18\n2147483647\n"),
+       "VELDRA.prf: line 13 (sDigits) holds \"18\", not a valid value" + kUsed},
+      {"sDigits -1", ReplaceOnce(changed, "\n6\n2147483647\n", "\n-1\n2147483647\n"),
+       "VELDRA.prf: line 13 (sDigits) holds \"-1\", not a valid value" + kUsed},
+      {"sDigits 6abc", ReplaceOnce(changed, "\n6\n2147483647\n", "\n6abc\n2147483647\n"),
+       "VELDRA.prf: line 13 (sDigits) holds \"6abc\", not a valid value" + kUsed},
+      {"a word where a number is due", ReplaceOnce(changed, "\n2147483647\n", "\nmany\n"),
+       "VELDRA.prf: line 14 (maxColsPrint) holds \"many\", not a valid value" + kUsed},
+      {"a letter other than y or n", ReplaceOnce(changed, "\n1\nn\n0\n", "\n1\nxy\n0\n"),
+       "VELDRA.prf: line 9 (drawProfPtsOpt) holds \"xy\", not a valid value" + kUsed},
+      {"nan in a float line", ReplaceOnce(changed, "\n1\n0.000000\n", "\n1\nnan\n"),
+       "VELDRA.prf: line 3 (scatterHSize) holds \"nan\", not a valid value" + kUsed},
+      {"a float beyond its type", ReplaceOnce(changed, "\n1\n0.000000\n", "\n1\n1e39\n"),
+       "VELDRA.prf: line 3 (scatterHSize) holds \"1e39\", not a valid value" + kUsed},
+      {"PCA factor below 1", ReplaceOnce(changed, "\n2\n1\n0\n", "\n0.5\n1\n0\n"),
+       "VELDRA.prf: line 23 (overfitFactorPCARegr) holds \"0.5\", not a valid value" + kUsed},
+      {"a 1 MB line", ReplaceOnce(changed, "\n2147483647\n", "\n" + junk + "\n"),
+       "VELDRA.prf: line 14 (maxColsPrint) holds \"" + junk.substr(0, 64) + "...\", not a valid value" + kUsed},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    InitGlobals();
+    folder_.Write("VELDRA.prf", row.text);
+    CapturedStd cap;
+    ReadPreferences();
+    cap.Stop();
+    EXPECT_EQ(cap.Err(), row.err);
+    EXPECT_EQ(cap.Out(), "");
+    EXPECT_EQ(folder_.Read("VELDRA.prf"), row.text);
+    EXPECT_EQ(isHierarchicalPref, 0);
+    WritePreferences();
+    EXPECT_EQ(WithoutLastLine(folder_.Read("VELDRA.prf")), kDefaultPreferenceLines);
+  }
+}
+
+TEST_F(Preferences, AFolderInPlaceOfTheFileIsReported) {
+  ASSERT_TRUE(std::filesystem::create_directory(folder_.dir() / "VELDRA.prf"));
+  CapturedStd cap;
+  ReadPreferences();
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), "VELDRA.prf: it is a folder; the default preferences are used.\n");
   EXPECT_EQ(sDigits, 6);
 }
 
-TEST_F(Preferences, UnreadableFilesAreCodeTwo) {
-  struct BadFile {
-    const char* what;
-    std::string text;
-  };
-  const BadFile kBadFiles[] = {
-      {"values that end early", "18Nov2016\n0\n0.000000\n"},
-      {"stamp alone", "18Nov2016\n"},
-      {"a word where a number is due", ReplaceOnce(kDefaultPreferenceLines, "\n2147483647\n", "\nmany\n")},
-      {"significant digits 18", ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", "\n18\n2147483647\n")},
-      {"significant digits -1", ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", "\n-1\n2147483647\n")},
-      {"significant digits beyond int",
-       ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", "\n2147483648\n2147483647\n")},
-  };
-  for (const BadFile& b : kBadFiles) {
-    SCOPED_TRACE(b.what);
-    folder_.Write("VELDRA.prf", b.text);
-    const Raised r = RunExpectingRecovery([] { ReadPreferences(); });
-    EXPECT_EQ(r.code, kRecoverEndOfFile);
-    EXPECT_NE(r.err.find("\nfile VELDRA.prf "), std::string::npos) << r.err;
-  }
+TEST_F(Preferences, WholeValuesOfEveryKindAreTaken) {
+  // Upper-case letters, signs and any whole number in a boolean line.
+  std::string text = ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", "\n+9\n-3\n");
+  text = ReplaceOnce(text, "\nn\nn\nn\n", "\nY\nn\nn\n");
+  folder_.Write("VELDRA.prf", text);
+  CapturedStd cap;
+  ReadPreferences();
+  cap.Stop();
+  EXPECT_EQ(cap.Err(), "");
+  EXPECT_EQ(sDigits, 9);
+  EXPECT_EQ(maxColsPrint, -3);
+  EXPECT_EQ(saveStruct, 'y');
 }
 
 }  // namespace

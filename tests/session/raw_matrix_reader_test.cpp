@@ -153,6 +153,65 @@ TEST(RawFileSize, MayHoldCountsOneCharacterAndOneSeparatorPerValue) {
   EXPECT_FALSE(f.MayHold(3));
 }
 
+// ---- lines of the values: refusals of a value and of a layout ------------------
+
+TEST(RawValueLines, EachValueKnowsItsLine) {
+  RawDataFile f = RawFile("\n1 2,3\r\n\n4\r5 6\n");
+  f.Values<float>(6, "values");
+  const ValueLines& lines = f.LastValueLines();
+  std::vector<std::size_t> got;
+  for (std::size_t k = 0; k < 6; ++k) got.push_back(lines.LineOf(k));
+  EXPECT_EQ(got, (std::vector<std::size_t>{2, 2, 2, 4, 5, 5}));
+  EXPECT_EQ(lines.FirstLine(), 2u);
+  EXPECT_EQ(lines.UniformCount(), 0u);
+}
+
+TEST(RawValueLines, RefusalOfOneValueNamesFileAndLine) {
+  const auto r = RunExpectingRecovery([] { RefuseRawValue("W.txt", 7, "%g is negative.", -2.5); });
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "\nFile W.txt, line 7: -2.5 is negative.\n\nfile W.txt ");
+  EXPECT_EQ(r.out, "\a");
+}
+
+// A file laid out in lines (two or more lines of values, all with the same
+// number of them, labels aside) holds one row of the answers' matrix on each
+// line; other files, and vectors, are read as they come.
+TEST(RawLayout, LinesMustBeTheRowsTheAnswersMake) {
+  struct Case {
+    std::string text;
+    std::size_t rows, rowLength;
+    std::string message;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"1 2 3\n4 5 6\nc1 c2 c3\n", 2, 3, ""},
+      {"1 2\n3 4\n5 6\nc1 c2\n", 2, 3,
+       "\nFile f.txt, line 1 holds 2 values; the answers need 3 on each line (rows).\n"},
+      {"\n\n1 2 3\n4 5 6\n", 3, 2,
+       "\nFile f.txt, line 3 holds 3 values; the answers need 2 on each line (rows).\n"},
+      {"1;2\r\n3;4\r\n5;6\r\n", 2, 3,
+       "\nFile f.txt, line 1 holds 2 values; the answers need 3 on each line (rows).\n"},
+      {"1 2 3 4 5 6\n", 2, 3, ""},           // one line: wrapped freely
+      {"1 2 3 4\n5 6\n", 2, 3, ""},         // lines of different lengths
+      {"1 2 3\n4 5\n6\n", 3, 2, ""},
+      {"1\n2\n3\n4\n5\n6\n", 1, 6, ""},     // one row: a vector
+      {"1 2 3\n4 5 6\n", 6, 1, ""},         // one column: a vector
+  };
+  for (const Case& c : cases) {
+    const auto r = RunExpectingRecovery([&] {
+      RawDataFile f = RawFile(c.text, "f.txt");
+      f.Values<float>(c.rows * c.rowLength, "values");
+      f.ExpectRows(c.rows, c.rowLength, "rows");
+    });
+    if (c.message.empty()) {
+      EXPECT_EQ(r.code, 0) << c.text;
+      EXPECT_EQ(r.err, "") << c.text;
+    } else {
+      EXPECT_EQ(r.code, 2) << c.text;
+      EXPECT_EQ(r.err, c.message + "\nfile f.txt ") << c.text;
+    }
+  }
+}
+
 // ---- cover-abundance codes of the older importers ----------------------------
 
 TEST(TranslateCode, CodesTranslateAndPlainValuesPass) {

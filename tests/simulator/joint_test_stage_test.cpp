@@ -11,7 +11,7 @@
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "simulator/run.hpp"
 #include "simulator/simulator_fixtures.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
 #include "simulator/simulator_fixtures.hpp"

@@ -15,7 +15,6 @@
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
-#include "session/globals.hpp"
 #include "traitrank/fixture_k_divergence_reference.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
@@ -45,13 +44,13 @@ const CriterionRow& RowOf(int criterion) {
 // Euclidean distance, user's types, all sizes, intermediate lines).
 void InstallCriterion(const SessionData& d, int criterion) {
   Install(d, 9);
-  opt_struct = criterion;
-  whichChorder = sessionName + RowOf(criterion).suffix;
+  S().criterion = criterion;
+  S().resultFile = S().sessionName + RowOf(criterion).suffix;
 }
 
 std::string RunAlphaBeta(int criterion) {
   ChRankAlphaBetaDivergence(RowOf(criterion).mode);
-  return test_common::ReadWholeFile(whichChorder);
+  return test_common::ReadWholeFile(S().resultFile);
 }
 
 SessionData OwnTypes(std::vector<int> labels = {1, 2, 3, 4, 5}) {
@@ -105,12 +104,12 @@ TEST(AlphaBetaFixtureK, DarkDiversityIsZeroUnderCrispBelongingAndNotEvaluatedWit
     // list stays empty.
     test_common::TempFolder folder;
     InstallCriterion(OwnTypes(), 24);
-    fuzzy = 0;
+    S().fuzzy = static_cast<FuzzyMode>(0);
     const std::string text = RunAlphaBeta(24);
     for (const Candidate& c : ValueLines(text, "r(SE)")) EXPECT_EQ(c.values[0], 0.0);
     EXPECT_TRUE(TopList(text, "Trait subsets with maximum Mantel correlation ro(SE):").empty());
     // RV of a constant S: not a number, printed NA, never a best.
-    opt_ro = 3;
+    S().correlation = static_cast<CorrelationMeasure>(3);
     const std::string rv = RunAlphaBeta(24);
     for (const Candidate& c : ValueLines(rv, "r(SE)")) EXPECT_TRUE(std::isnan(c.values[0]));
     EXPECT_NE(rv.find("with 1 traits: \t-1.79769e+308\t0 groups\tnone\n"), std::string::npos);
@@ -138,8 +137,8 @@ TEST(AlphaBetaFixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
       SCOPED_TRACE(testing::Message() << c.criterion << " / " << measure);
       test_common::TempFolder folder;
       InstallCriterion(FixtureK(), c.criterion);
-      opt_ro = measure;
-      nMinTraitsChRank = nMaxTraitsChRank = 3;
+      S().correlation = static_cast<CorrelationMeasure>(measure);
+      S().minTraits = S().maxTraits = 3;
       const std::vector<Candidate> got = ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode));
       ASSERT_EQ(got.size(), 1u);
       EXPECT_NEAR(got[0].values[0], measure == 3 ? c.rv : c.procrustes, 2e-5);
@@ -147,10 +146,10 @@ TEST(AlphaBetaFixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
   }
   test_common::TempFolder folder;
   InstallCriterion(OwnTypes(), 24);
-  nMinTraitsChRank = nMaxTraitsChRank = 3;
-  opt_ro = 3;
+  S().minTraits = S().maxTraits = 3;
+  S().correlation = static_cast<CorrelationMeasure>(3);
   EXPECT_NEAR(ValueLines(RunAlphaBeta(24), "r(SE)").at(0).values[0], 0.090774, 2e-5);
-  opt_ro = 2;
+  S().correlation = static_cast<CorrelationMeasure>(2);
   EXPECT_NEAR(ValueLines(RunAlphaBeta(24), "r(SE)").at(0).values[0], 0.292988, 2e-5);
 }
 
@@ -166,9 +165,9 @@ TEST(AlphaBetaFixtureK, CovariableRemovedFromTheCorrelationsWithEAndT) {
     for (int i = 0; i < 4; ++i) d.E[i].push_back(covariable[i]);
     d.envTypes.push_back(3);
     InstallCriterion(d, criterion);
-    optCoVariable = true;
-    nMinTraitsChRank = nMaxTraitsChRank = 3;
-    saveStruct = 'y';
+    S().covariable = true;
+    S().minTraits = S().maxTraits = 3;
+    S().saveStructures = true;
     const std::string text = RunAlphaBeta(criterion);
     EXPECT_NEAR(ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode)).at(0).values[0], value, 2e-5);
     EXPECT_NE(text.find("Effect of variable e3 removed by partial Mantel correlation.\n"), std::string::npos);
@@ -179,15 +178,15 @@ TEST(AlphaBetaFixtureK, CovariableRemovedFromTheCorrelationsWithEAndT) {
 TEST(AlphaBetaFixtureK, PreferencesOfTheRaoEntropyAndTheBealsSmoothing) {
   test_common::TempFolder folder;
   InstallCriterion(FixtureK(), 16);
-  nMinTraitsChRank = nMaxTraitsChRank = 3;
-  sqrtDissimOpt_RaoTraits = false;
+  S().minTraits = S().maxTraits = 3;
+  S().sqrtRaoTraits = false;
   const std::string text = RunAlphaBeta(16);
   EXPECT_NEAR(ValueLines(text, "r(RE)").at(0).values[0], -0.444114, 2e-5);
   EXPECT_NE(text.find("Rao entropy based on traits computed on square root transformed dissimilarities? not\n"),
             std::string::npos);
   InstallCriterion(FixtureK(), 21);
-  nMinTraitsChRank = nMaxTraitsChRank = 3;
-  BealsIncludeOpt = false;
+  S().minTraits = S().maxTraits = 3;
+  S().bealsIncludeTarget = false;
   EXPECT_NEAR(ValueLines(RunAlphaBeta(21), "r(XY)").at(0).values[0], 0.815829, 2e-5);
 }
 
@@ -265,7 +264,7 @@ TEST(AlphaBetaHeadings, TopListHeadingPerModeAndMeasure) {
 TEST(AlphaBetaHeadings, ReportHeaderOfTheSearch) {
   test_common::TempFolder folder;
   InstallCriterion(FixtureK(), 16);
-  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  S().minTraits = S().maxTraits = 3;
   const std::string text = RunAlphaBeta(16);
   const std::string header =
       "Formatted data: fixKFormda.txt \n"
@@ -291,12 +290,12 @@ TEST(AlphaBetaHeadings, ReportHeaderOfTheSearch) {
                       "\nTrait subsets with maximum rank for each number of traits:\n"),
             std::string::npos);
   // Under RV the factor of the PCA regression replaces the resemblance line.
-  opt_ro = 3;
+  S().correlation = static_cast<CorrelationMeasure>(3);
   const std::string rv = RunAlphaBeta(16);
   EXPECT_EQ(rv.find("Resemblance option between communities"), std::string::npos);
   EXPECT_NE(rv.find("(number of predictors = n/f): 2\n"), std::string::npos);
   // Without intermediate lines, neither their heading nor any line.
-  printRankIntermedResults = 'n';
+  S().printIntermediate = false;
   const std::string quiet = RunAlphaBeta(16);
   EXPECT_EQ(quiet.find("TRC         \tGroups"), std::string::npos);
   EXPECT_EQ(quiet.find("r(RE)=\t"), std::string::npos);
@@ -316,7 +315,7 @@ TEST(AlphaBetaEdgeCases, TwoCommunities) {
   for (const Case& c : cases) {
     test_common::TempFolder folder;
     InstallCriterion(d, c.criterion);
-    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    S().minTraits = S().maxTraits = 3;
     EXPECT_EQ(ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode)).at(0).values[0], c.expected);
   }
   d.partition = {1, 1, 2, 2, 3};
@@ -324,7 +323,7 @@ TEST(AlphaBetaEdgeCases, TwoCommunities) {
   for (const Case& c : rule) {
     test_common::TempFolder folder;
     InstallCriterion(d, c.criterion);
-    nMinTraitsChRank = nMaxTraitsChRank = 3;
+    S().minTraits = S().maxTraits = 3;
     EXPECT_NEAR(ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode)).at(0).values[0], c.expected,
                 2e-5);
   }
@@ -340,9 +339,9 @@ TEST(AlphaBetaEdgeCases, WithoutEcosystemVariablesTheSmoothedCriteriaKeepTheirVa
     for (char structures : {'n', 'y'}) {
       test_common::TempFolder folder;
       InstallCriterion(d, criterion);
-      ASSERT_EQ(nenv, 0);
-      saveStruct = structures;
-      nMinTraitsChRank = nMaxTraitsChRank = 3;
+      ASSERT_EQ(K().nEnv, 0);
+      S().saveStructures = (structures) == 'y';
+      S().minTraits = S().maxTraits = 3;
       const std::string text = RunAlphaBeta(criterion);
       EXPECT_NEAR(ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode)).at(0).values[0], value, 2e-5);
       if (structures == 'y')
@@ -356,11 +355,11 @@ TEST(AlphaBetaEdgeCases, ValueOfModesOneFiveAndEightDoesNotDependOnTheTypes) {
   for (int criterion : {16, 19, 22}) {
     test_common::TempFolder folder;
     InstallCriterion(FixtureK(), criterion);
-    weight[1] = weight[2] = 0;
-    clusMethPoolCSTs = 2;
-    nMinCSTGroupsChRank = 2;
-    nMaxCSTGroupsChRank = 5;
-    nMinTraitsChRank = nMaxTraitsChRank = 1;
+    K().weights[1] = K().weights[2] = 0;
+    S().typeClusteringMethod = 2;
+    S().minTypes = 2;
+    S().maxTypes = 5;
+    S().minTraits = S().maxTraits = 1;
     const std::string text = RunAlphaBeta(criterion);
     const std::vector<Candidate> got = ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode));
     ASSERT_EQ(got.size(), 4u);
@@ -377,9 +376,9 @@ TEST(AlphaBetaResults, IdenticalWithAndWithoutTheStructuresFile) {
       test_common::TempFolder folder;
       const SessionData d = r.criterion == 24 ? OwnTypes() : FixtureK();
       InstallCriterion(d, r.criterion);
-      opt_ro = measure;
+      S().correlation = static_cast<CorrelationMeasure>(measure);
       const std::string without = MaskClock(RunAlphaBeta(r.criterion));
-      saveStruct = 'y';
+      S().saveStructures = true;
       const std::string with = MaskClock(RunAlphaBeta(r.criterion));
       EXPECT_EQ(with, without);
       const std::string st = folder.Read("fixKStr.txt");
@@ -397,8 +396,8 @@ TEST(AlphaBetaResults, IdenticalWithAndWithoutTheStructuresFile) {
 TEST(AlphaBetaResults, BlocksOfTheStructuresFileInOrder) {
   test_common::TempFolder folder;
   InstallCriterion(FixtureK(), 17);
-  saveStruct = 'y';
-  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  S().saveStructures = true;
+  S().minTraits = S().maxTraits = 3;
   RunAlphaBeta(17);
   const std::string st = folder.Read("fixKStr.txt");
   ExpectInOrder(st, {"Resemblance matrix between 4 communities based on 2 environmental variables:\n",
@@ -425,7 +424,7 @@ TEST(AlphaBetaResults, BlocksOfTheStructuresFileInOrder) {
 TEST(AlphaBetaFiles, AFailedWriteIsCodeThree) {
   test_common::TempFolder folder;
   InstallCriterion(FixtureK(), 18);
-  whichChorder = "/dev/full";
+  S().resultFile = "/dev/full";
   int code = 0;
   try {
     ChRankAlphaBetaDivergence(4);

@@ -16,9 +16,8 @@
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
-#include "session/globals.hpp"
-#include "traitrank/search.hpp"
 #include "traitrank/fixture_k_reference.hpp"
+#include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
 
 namespace {
@@ -27,15 +26,15 @@ using namespace traitrank_test;
 
 std::string RunSearch(int criterion) {
   EXPECT_TRUE(RunCriterion(criterion));
-  return test_common::ReadWholeFile(whichChorder);
+  return test_common::ReadWholeFile(S().resultFile);
 }
 
 // Fixture K, the congruence measure, the subset of all three traits only.
 std::string RunAllThree(int criterion, int measure, bool intermediate = true) {
   Install(FixtureK(), criterion);
-  opt_ro = measure;
-  if (!intermediate) printRankIntermedResults = 'n';
-  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  S().correlation = static_cast<CorrelationMeasure>(measure);
+  if (!intermediate) S().printIntermediate = false;
+  S().minTraits = S().maxTraits = 3;
   return RunSearch(criterion);
 }
 
@@ -127,7 +126,7 @@ TEST(FixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
 TEST(FixtureK, CrispBelongingMakesTheCompositionTraitFreeAndEveryTieKeepsItsOrder) {
   test_common::TempFolder folder;
   Install(FixtureK(), 1);
-  fuzzy = 0;
+  S().fuzzy = static_cast<FuzzyMode>(0);
   const std::string text = RunSearch(1);
   const std::vector<Candidate> got = Intermediate(text, 1);
   ASSERT_EQ(got.size(), 7u);
@@ -177,15 +176,15 @@ TEST(FixtureK, StructuresFileLeavesTheResultFileAsItIs) {
       {
         test_common::TempFolder folder;
         Install(FixtureK(), criterion);
-        opt_ro = measure;
+        S().correlation = static_cast<CorrelationMeasure>(measure);
         withOut = MaskClock(RunSearch(criterion));
         EXPECT_EQ(folder.Files().size(), 1u);
       }
       {
         test_common::TempFolder folder;
         Install(FixtureK(), criterion);
-        opt_ro = measure;
-        saveStruct = 'y';
+        S().correlation = static_cast<CorrelationMeasure>(measure);
+        S().saveStructures = true;
         with = MaskClock(RunSearch(criterion));
         const std::string structures = folder.Read("fixKStr.txt");
         EXPECT_NE(structures.find("Resemblance matrix between 4 "), std::string::npos);
@@ -429,12 +428,13 @@ TEST(ResultFileName, TheWholeNameOfATwentyOneCharacterSessionIsOpened) {
     for (int criterion : {1, 9, 10}) {
       test_common::TempFolder folder;
       Install(FixtureK(), criterion);
-      nMinTraitsChRank = nMaxTraitsChRank = 3;
-      sessionName = session;
-      whichChorder = sessionName + suffix;
-      saveStruct = 'y';
+      S().minTraits = S().maxTraits = 3;
+      S().sessionName = session;
+      S().resultFile = S().sessionName + suffix;
+      S().structuresFile = S().sessionName + "Str.txt";
+      S().saveStructures = true;
       EXPECT_TRUE(RunCriterion(criterion));
-      EXPECT_EQ(folder.Files(), (std::vector<std::string>{whichChorder, session + "Str.txt"}));
+      EXPECT_EQ(folder.Files(), (std::vector<std::string>{S().resultFile, session + "Str.txt"}));
     }
   }
   EXPECT_EQ((session + "ChRank_AlphaBetaNicheConserv.txt").size(), 53u);
@@ -448,8 +448,8 @@ namespace {
 TEST(StructuresFile, BlocksOfTheDivergenceSearchInOrder) {
   test_common::TempFolder folder;
   Install(FixtureK(), 9);
-  saveStruct = 'y';
-  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  S().saveStructures = true;
+  S().minTraits = S().maxTraits = 3;
   RunSearch(9);
   const std::string st = folder.Read("fixKStr.txt");
   ExpectInOrder(st, {"Resemblance matrix between 4 communities based on 2 environmental variables:\n",
@@ -487,8 +487,8 @@ TEST(StructuresFile, BlocksOfTheDivergenceSearchInOrder) {
 TEST(StructuresFile, BlocksOfTheCompositionSearchNameTheRelevesInUtf8) {
   test_common::TempFolder folder;
   Install(FixtureK(), 1);
-  saveStruct = 'y';
-  nMinTraitsChRank = nMaxTraitsChRank = 3;
+  S().saveStructures = true;
+  S().minTraits = S().maxTraits = 3;
   RunSearch(1);
   ExpectInOrder(folder.Read("fixKStr.txt"),
                 {"Resemblance matrix between 4 relev\xC3\xA9s based on 2 environmental variables:\n",
@@ -508,7 +508,7 @@ TEST(StructuresFile, BlocksOfTheConvergenceSearch) {
     RunAllThree(10, measure);
     const char* line[] = {"\nTrait ranking criterion ro(TE)=\t", "\nTrait ranking criterion traceW=\t",
                           "\nTrait ranking criterion RV=\t"};
-    saveStruct = 'y';
+    S().saveStructures = true;
     RunSearch(10);
     ExpectInOrder(folder.Read("fixKStr.txt"),
                   {"Resemblance matrix between 4 relev\xC3\xA9s based on 2 environmental variables:\n",
@@ -527,41 +527,48 @@ TEST(Searches, DegenerateSessionsEndNormally) {
     void (*change)();
   };
   const Case cases[] = {
-      {"no ecosystem variable", [] {
-         nenv = 0;
-         env = OwnedMatrix<float>(ncsm, 0);
-         envVarType = OwnedVector<int>(0);
+      {"no ecosystem variable",
+       [] {
+         K().nEnv = 0;
+         K().E.assign(K().nComm, std::vector<float>());
+         K().envTypes.clear();
        }},
-      {"every weight 0", [] {
-         for (int j = 0; j < nch; ++j) weight[j] = 0;
+      {"every weight 0",
+       [] {
+         for (int j = 0; j < K().nTraits; ++j) K().weights[j] = 0;
        }},
-      {"sizes beyond the traits", [] {
-         nMinTraitsChRank = 2;
-         nMaxTraitsChRank = 40;
+      {"sizes beyond the traits",
+       [] {
+         S().minTraits = 2;
+         S().maxTraits = 40;
        }},
-      {"minimum above maximum", [] {
-         nMinTraitsChRank = 3;
-         nMaxTraitsChRank = 1;
+      {"minimum above maximum",
+       [] {
+         S().minTraits = 3;
+         S().maxTraits = 1;
        }},
-      {"partition shorter than the OTUs", [] { partition_OTUs = OwnedVector<int>(2); }},
-      {"labels 0 and negative", [] {
-         for (int i = 0; i < tcst; ++i) partition_OTUs[i] = i % 2 == 0 ? 0 : -5;
+      {"partition shorter than the OTUs", [] { K().otuTypes.assign(2, 0); }},
+      {"labels 0 and negative",
+       [] {
+         for (int i = 0; i < K().nOTU; ++i) K().otuTypes[i] = i % 2 == 0 ? 0 : -5;
        }},
-      {"one OTU", [] {
-         tcst = 1;
-         partition_OTUs = OwnedVector<int>(1);
-         partition_OTUs[0] = 1;
+      {"one OTU",
+       [] {
+         K().nOTU = 1;
+         K().otuTypes.assign(1, 1);
        }},
-      {"qualitative ecosystem", [] {
-         optEnvVarType = 3;
-         envVarType[0] = 2;
+      {"qualitative ecosystem",
+       [] {
+         K().envKind = EcosystemKind::kQualitative;
+         K().envTypes[0] = 2;
        }},
-      {"clustering out of range", [] {
-         clusMethPoolCSTs = 9;
-         nMinCSTGroupsChRank = 0;
-         nMaxCSTGroupsChRank = 100;
+      {"clustering out of range",
+       [] {
+         S().typeClusteringMethod = 9;
+         S().minTypes = 0;
+         S().maxTypes = 100;
        }},
-      {"no trait", [] { nch = 0; }},
+      {"no trait", [] { K().nTraits = 0; }},
   };
   for (const Case& c : cases) {
     for (int criterion : {1, 9, 10}) {
@@ -569,11 +576,11 @@ TEST(Searches, DegenerateSessionsEndNormally) {
         SCOPED_TRACE(testing::Message() << c.name << ", criterion " << criterion << " / " << measure);
         test_common::TempFolder folder;
         Install(FixtureK(), criterion);
-        opt_ro = measure;
-        saveStruct = 'y';
+        S().correlation = static_cast<CorrelationMeasure>(measure);
+        S().saveStructures = true;
         c.change();
         EXPECT_TRUE(RunCriterion(criterion));
-        const std::string text = folder.Read(whichChorder);
+        const std::string text = folder.Read(S().resultFile);
         EXPECT_NE(text.find("Elapsed time:"), std::string::npos);
       }
     }

@@ -128,7 +128,8 @@ TEST(TwoCommunities, TheSinglePairRule) {
     double a, b, r;
   };
   const Case cases[] = {{2, 1, 0.5}, {1, 2, 0.5}, {0, 0, 1}, {3, 3, 1}, {0, 2, 0}, {-999, 1, 0}, {1, -999, 0}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(TwoCommunityCorr(c.a, c.b), c.r) << c.a << " " << c.b;
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(TwoCommunityAgreement(c.a, c.b, MissingPairRule::kNoAgreement), c.r) << c.a << " " << c.b;
   OwnedMatrix<float> A(2, 2);
   OwnedMatrix<double> B(2, 2);
   A[0][1] = 4;

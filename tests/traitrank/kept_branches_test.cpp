@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/temp_folder.hpp"
-#include "session/globals.hpp"
 #include "traitrank/session_fixture.hpp"
 
 namespace {
@@ -39,7 +38,7 @@ std::vector<Line> BestPerSize(const std::string& text) {
 
 std::string RunCode(int criterion) {
   EXPECT_TRUE(RunCriterion(criterion));
-  return test_common::ReadWholeFile(whichChorder);
+  return test_common::ReadWholeFile(S().resultFile);
 }
 
 TEST(TypesByClustering, ASingleQuantitativeTraitRunsOverEveryNumberOfTypesWithinTheBounds) {
@@ -57,10 +56,10 @@ TEST(TypesByClustering, ASingleQuantitativeTraitRunsOverEveryNumberOfTypesWithin
     SCOPED_TRACE(testing::Message() << c.criterion << ": " << c.minG << ".." << c.maxG);
     test_common::TempFolder folder;
     Install(FixtureK(), c.criterion);
-    clusMethPoolCSTs = 4;
-    nMinCSTGroupsChRank = c.minG;
-    nMaxCSTGroupsChRank = c.maxG;
-    nMinTraitsChRank = nMaxTraitsChRank = 1;
+    S().typeClusteringMethod = 4;
+    S().minTypes = c.minG;
+    S().maxTypes = c.maxG;
+    S().minTraits = S().maxTraits = 1;
     const std::vector<Line> lines = Candidates(RunCode(c.criterion), c.criterion);
     std::vector<double> q1;
     int b = 0;
@@ -81,10 +80,10 @@ TEST(TypesByClustering, EveryMethodRunsOnEverySubset) {
       SCOPED_TRACE(testing::Message() << criterion << " / " << method);
       test_common::TempFolder folder;
       Install(FixtureK(), criterion);
-      clusMethPoolCSTs = method;
-      nMinCSTGroupsChRank = 2;
-      nMaxCSTGroupsChRank = 5;
-      saveStruct = 'y';
+      S().typeClusteringMethod = method;
+      S().minTypes = 2;
+      S().maxTypes = 5;
+      S().saveStructures = true;
       const std::string text = RunCode(criterion);
       EXPECT_NE(text.find("Clustering method defining types: " + std::string(method == 3 ? "3 (sum of squares)" : "")),
                 std::string::npos);
@@ -97,8 +96,8 @@ TEST(TypesByClustering, EveryMethodRunsOnEverySubset) {
 TEST(OtuResemblance, EuclideanOnScaledTraitsEqualsGowerForOneQuantitativeTrait) {
   test_common::TempFolder folder;
   Install(FixtureK(), 9);
-  reseCSTopt = 2;
-  nMinTraitsChRank = nMaxTraitsChRank = 1;
+  S().otuResemblance = static_cast<OtuResemblance>(2);
+  S().minTraits = S().maxTraits = 1;
   const std::string text = RunCode(9);
   const std::vector<Line> lines = Candidates(text, 9);
   ASSERT_EQ(lines.size(), 3u);
@@ -122,10 +121,10 @@ TEST(CoVariable, ItsEffectIsRemovedAndTheOtherVariablesAreCompared) {
     for (int i = 0; i < 4; ++i) d.E[i].push_back(covariable[i]);
     d.envTypes.push_back(3);
     Install(d, c.criterion);
-    optCoVariable = true;
-    opt_ro = c.measure;
-    nMinTraitsChRank = nMaxTraitsChRank = 3;
-    saveStruct = 'y';
+    S().covariable = true;
+    S().correlation = static_cast<CorrelationMeasure>(c.measure);
+    S().minTraits = S().maxTraits = 3;
+    S().saveStructures = true;
     const std::string text = RunCode(c.criterion);
     const std::vector<Line> lines = Candidates(text, c.criterion);
     ASSERT_EQ(lines.size(), 1u);
@@ -138,8 +137,8 @@ TEST(CoVariable, ItsEffectIsRemovedAndTheOtherVariablesAreCompared) {
 TEST(TraitWeights, SimilarityDividesByTheSumOfTheWeightsCounted) {
   test_common::TempFolder folder;
   Install(FixtureK(), 1);
-  weight[0] = 0.5f;
-  weight[2] = 0.5f;
+  K().weights[0] = 0.5f;
+  K().weights[2] = 0.5f;
   // Weighted Gower similarity written out in R.
   const Line expected[] = {{"q1", 0.716752},    {"b", 0.526973},    {"q2", 0.895765},     {"q1 b", 0.527173},
                            {"q1 q2", 0.752855}, {"b q2", 0.690854}, {"q1 b q2", 0.619354}};
@@ -157,20 +156,18 @@ class GroupCriteria : public testing::Test {
   void SetUp() override {
     Install(FixtureK(), 1);
     groups_ = {1, 1, 2, 2};
-    groupRel = groups_.data();
-    relSelect = OwnedVector<int>(4);
-    for (int c = 0; c < 4; ++c) relSelect[c] = 1;
-    labels_ = MakeLabels(2, kGroupLabelLength);
-    SetLabel(labels_, 0, "g1");
-    SetLabel(labels_, 1, "g2");
-    grLabel = labels_.get();
+    K().communityGroups = groups_.data();
+    K().communitySelected.assign(4, 1);
+    labelRows_ = {labels_[0].data(), labels_[1].data()};
+    K().groupLabels = labelRows_.data();
   }
   void TearDown() override {
-    groupRel = nullptr;
-    grLabel = nullptr;
+    K().communityGroups = nullptr;
+    K().groupLabels = nullptr;
   }
   std::vector<int> groups_;
-  OwnedMatrix<char> labels_;
+  std::string labels_[2] = {"g1", "g2"};
+  std::vector<char*> labelRows_;
   test_common::TempFolder folder_;
 };
 
@@ -181,8 +178,8 @@ TEST_F(GroupCriteria, DivergenceOfCommunityGroupsByTheBetweenGroupSumOfSquares) 
   const double ratio[] = {2.419810, 0.550973, 0.907700, 0.992125, 1.055902, 0.651683, 0.736933};
   for (int method : {3, 4}) {
     SCOPED_TRACE(method);
-    opt_struct = 3;
-    groupDissMeth = method;
+    S().criterion = 3;
+    S().groupDissimilarity = static_cast<GroupDissimilarityMethod>(method);
     const std::string text = RunCode(3);
     const std::vector<Line> lines = Candidates(text, 1);
     ASSERT_EQ(lines.size(), 7u);
@@ -199,8 +196,8 @@ TEST_F(GroupCriteria, DivergenceOfCommunityGroupsByTheBetweenGroupSumOfSquares) 
 }
 
 TEST_F(GroupCriteria, ConvergenceOfCommunityGroupsKeepsTheSmallestValues) {
-  opt_struct = 2;
-  groupDissMeth = 3;
+  S().criterion = 2;
+  S().groupDissimilarity = static_cast<GroupDissimilarityMethod>(3);
   const std::string text = RunCode(2);
   const std::vector<Line> best = BestPerSize(text);
   ASSERT_EQ(best.size(), 3u);
@@ -214,14 +211,14 @@ TEST_F(GroupCriteria, ConvergenceOfCommunityGroupsKeepsTheSmallestValues) {
 }
 
 TEST_F(GroupCriteria, TraitRedundancyComparesWithTheStructureOfAllTraits) {
-  opt_struct = 5;
-  nCSTGroupsChRankRedundancy = 3;
+  S().criterion = 5;
+  S().redundancyTypes = 3;
   const std::vector<Line> lines = Candidates(RunCode(5), 1);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[6].labels, "q1 b q2");
   EXPECT_NEAR(lines[6].value, 1.0, 1e-12);
   for (int code : {4, 6, 7, 8}) {
-    opt_struct = code;
+    S().criterion = code;
     for (const Line& l : Candidates(RunCode(code), 1)) EXPECT_EQ(l.value, 0.0) << code;
   }
 }
@@ -237,8 +234,8 @@ TEST(OtuResemblance, CriterionOneStaysWithGowerWhenAskedForEuclidean) {
     SCOPED_TRACE(clustering);
     test_common::TempFolder folder;
     Install(FixtureK(), 1);
-    reseCSTopt = 2;
-    clusMethPoolCSTs = clustering;
+    S().otuResemblance = static_cast<OtuResemblance>(2);
+    S().typeClusteringMethod = clustering;
     const std::vector<Line> lines = Candidates(RunCode(1), 1);
     if (clustering == 0) {
       ASSERT_EQ(lines.size(), 7u);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/recovery.hpp"
+#include "base/report_header.hpp"
 #include "common/temp_folder.hpp"
-#include "session/globals.hpp"
 #include "traitrank/phylogeny_reference.hpp"
 #include "traitrank/ranking_table.hpp"
 #include "traitrank/summary_block.hpp"
@@ -32,7 +32,7 @@ void RunPhylogenetic(int criterion) {
 
 std::string RunFile(int criterion) {
   RunPhylogenetic(criterion);
-  return test_common::ReadWholeFile(whichChorder);
+  return test_common::ReadWholeFile(S().resultFile);
 }
 
 // One intermediate line: its values (4 or 15), number of types (0 when not
@@ -186,9 +186,9 @@ TEST(NicheConservation, ThePairListKeepsValuesOfZeroAndBelowAndTheSubsetListDoes
   // becomes negative (ro(TE) changes sign).
   test_common::TempFolder folder;
   InstallPhylogenyFixture(14);
-  for (int c = 0; c < ncsm; ++c)
-    for (int v = 0; v < nenv; ++v) env[c][v] = -env[c][v] * (c % 2 ? 1.0f : 3.0f);
-  nMinTraitsChRank = nMaxTraitsChRank = 1;
+  for (int c = 0; c < K().nComm; ++c)
+    for (int v = 0; v < K().nEnv; ++v) K().E[c][v] = -K().E[c][v] * (c % 2 ? 1.0f : 3.0f);
+  S().minTraits = S().maxTraits = 1;
   const std::string text = RunFile(14);
   const std::vector<Line> got = IntermediateLines(text);
   ASSERT_EQ(got.size(), 3u);
@@ -209,10 +209,10 @@ TEST(NicheConservation, AValueThatDoesNotDependOnTheTypesKeepsTheSmallestNumberO
   // types; roBetaNiche = ro(PT) ro(TE) is the same for each.
   test_common::TempFolder folder;
   InstallPhylogenyFixture(14);
-  clusMethPoolCSTs = 1;
-  nMinCSTGroupsChRank = 2;
-  nMaxCSTGroupsChRank = 5;
-  nMinTraitsChRank = 3;
+  S().typeClusteringMethod = 1;
+  S().minTypes = 2;
+  S().maxTypes = 5;
+  S().minTraits = 3;
   const std::string text = RunFile(14);
   const std::vector<Line> got = IntermediateLines(text);
   ASSERT_EQ(got.size(), 4u);
@@ -234,8 +234,8 @@ TEST(NicheConservation, AValueThatDoesNotDependOnTheTypesKeepsTheSmallestNumberO
 TEST(NicheConservation, AGapInTheEcosystemVariablesIsLeftOutOfDE) {
   test_common::TempFolder folder;
   InstallPhylogenyFixture(14);
-  env[1][1] = -999;
-  nMinTraitsChRank = 3;
+  K().E[1][1] = -999;
+  S().minTraits = 3;
   const std::vector<Line> got = IntermediateLines(RunFile(14));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_NEAR(got[0].values[5], 0.809664, 2e-5);   // ro(TE); -0.301911 with -999 as a number
@@ -247,13 +247,13 @@ TEST(NicheConservation, AGapInTheEcosystemVariablesIsLeftOutOfDE) {
 TEST(NicheConservation, ACoVariableOptionIsIgnoredAndKept) {
   test_common::TempFolder folder;
   InstallPhylogenyFixture(14);
-  optCoVariable = true;
-  nMinTraitsChRank = 3;
+  S().covariable = true;
+  S().minTraits = 3;
   const std::vector<Line> got = IntermediateLines(RunFile(14));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_NEAR(got[0].values[5], kFixtureKPhylogeny[6].v[5], 2e-5);  // ro(TE) of both variables
   EXPECT_NEAR(got[0].values[12], kFixtureKPhylogeny[6].v[12], 2e-5);
-  EXPECT_TRUE(optCoVariable);
+  EXPECT_TRUE(S().covariable);
 }
 
 TEST(NicheConservation, MatrixCorrelationsWhateverTheCongruenceMeasure) {
@@ -262,7 +262,7 @@ TEST(NicheConservation, MatrixCorrelationsWhateverTheCongruenceMeasure) {
     SCOPED_TRACE(measure);
     test_common::TempFolder folder;
     InstallPhylogenyFixture(15);
-    opt_ro = measure;
+    S().correlation = static_cast<CorrelationMeasure>(measure);
     const std::string text = RunFile(15);
     const std::size_t at = text.find("\nTRC");
     ASSERT_NE(at, std::string::npos);
@@ -283,8 +283,8 @@ TEST(PhylogeneticSignal, RvAndProcrustesOfAllThreeTraitsMatchR) {
     SCOPED_TRACE(c.measure);
     test_common::TempFolder folder;
     InstallPhylogenyFixture(12);
-    opt_ro = c.measure;
-    nMinTraitsChRank = 3;
+    S().correlation = static_cast<CorrelationMeasure>(c.measure);
+    S().minTraits = 3;
     const std::string text = RunFile(12);
     const std::vector<Line> got = IntermediateLines(text);
     ASSERT_EQ(got.size(), 1u);
@@ -294,7 +294,7 @@ TEST(PhylogeneticSignal, RvAndProcrustesOfAllThreeTraitsMatchR) {
     EXPECT_NE(text.find("For partial matrix correlations, the factor (f)"), std::string::npos);
     EXPECT_EQ(text.find("Resemblance option between communities"), std::string::npos);
     // DX and the residual matrices are written under every measure.
-    saveStruct = 'y';
+    S().saveStructures = true;
     EXPECT_EQ(MaskClock(RunFile(12)), MaskClock(text));
     const std::string st = test_common::ReadWholeFile("IntermediateRankResults.txt");
     EXPECT_NE(st.find("Resemblance matrix between communities based on composition of types (matrix X):\n"),
@@ -370,8 +370,8 @@ TEST(NicheConservation, SummaryWithLongLabelsAndManyDigitsLeavesTheHeaderIntact)
       SCOPED_TRACE(testing::Message() << criterion << " " << c.digits);
       test_common::TempFolder folder;
       InstallPhylogenyFixture(criterion);
-      for (int j = 0; j < 3; ++j) SetLabel(chLabel, j, c.labels[j]);
-      sDigits = c.digits;
+      for (int j = 0; j < 3; ++j) K().traitLabels[j] = c.labels[j];
+      S().print.digits = c.digits;
       const std::string text = RunFile(criterion);
       const std::vector<std::string> lines = Lines(text);
       ASSERT_GT(lines.size(), 7u);
@@ -403,7 +403,7 @@ TEST(NicheConservation, SummaryWithLongLabelsAndManyDigitsLeavesTheHeaderIntact)
 TEST(NicheConservation, ASizeWithoutAnEvaluatedSubsetKeepsItsStartValue) {
   test_common::TempFolder folder;
   InstallPhylogenyFixture(14);
-  weight[0] = 0;  // q1 out: no subset of size 3
+  K().weights[0] = 0;  // q1 out: no subset of size 3
   const std::string text = RunFile(14);
   const std::vector<std::string> lines = Lines(text);
   EXPECT_EQ(lines[2], "  \t  \t  \t");
@@ -421,7 +421,7 @@ TEST(PhylogeneticSearches, SaveStructLeavesTheResultFileAsItIsAndNamesItsFile) {
     test_common::TempFolder folder;
     InstallPhylogenyFixture(criterion);
     const std::string plain = MaskClock(RunFile(criterion));
-    saveStruct = 'y';
+    S().saveStructures = true;
     const std::string withFile = MaskClock(RunFile(criterion));
     EXPECT_EQ(plain, withFile);
     const bool signal = criterion <= 13;
@@ -464,9 +464,9 @@ TEST(PhylogeneticSearches, FailedWritesAreCodeThree) {
     test_common::TempFolder folder;
     InstallPhylogenyFixture(c.criterion);
     if (std::string(c.target) == "result") {
-      whichChorder = "/dev/full";
+      S().resultFile = "/dev/full";
     } else {
-      saveStruct = 'y';
+      S().saveStructures = true;
       std::filesystem::create_symlink("/dev/full", c.target);
     }
     int code = 0;
@@ -483,19 +483,19 @@ TEST(PhylogeneticSearches, WithoutAPhylogenyNothingIsWritten) {
   for (int criterion : {11, 14}) {
     test_common::TempFolder folder;
     InstallPhylogenyFixture(criterion);
-    phylogenyRese.reset();
+    K().F.reset();
     testing::internal::CaptureStdout();
     RunPhylogenetic(criterion);
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(std::filesystem::exists(whichChorder));
+    EXPECT_FALSE(std::filesystem::exists(S().resultFile));
   }
 }
 
 TEST(PhylogeneticSearches, TwoCommunitiesCompareTheirSinglePair) {
   test_common::TempFolder folder;
   InstallPhylogenyFixture(14);
-  ncsm = 2;
-  nMinTraitsChRank = 3;
+  K().nComm = 2;
+  S().minTraits = 3;
   const std::vector<Line> got = IntermediateLines(RunFile(14));
   ASSERT_EQ(got.size(), 1u);
   for (double v : got[0].values) EXPECT_TRUE(std::isfinite(v));
@@ -517,16 +517,18 @@ TYPED_TEST(PhylogeneticPieces, BelongingCompositionAndValuesMatchR) {
   using T = TypeParam;
   InstallPhylogenyFixture(14);
   // The lower half is formed from the upper one.
-  for (int i = 0; i < tcst; ++i)
-    for (int j = 0; j < i; ++j) phylogenyRese[i][j] = 7;
-  OwnedMatrix<T> W0(ncsm, tcst);
-  for (int c = 0; c < ncsm; ++c)
-    for (int i = 0; i < tcst; ++i) W0[c][i] = static_cast<T>(cadat[i][c]);
+  for (int i = 0; i < K().nOTU; ++i)
+    for (int j = 0; j < i; ++j) K().F[i][j] = 7;
+  OwnedMatrix<T> W0(K().nComm, K().nOTU);
+  for (int c = 0; c < K().nComm; ++c)
+    for (int i = 0; i < K().nOTU; ++i) W0[c][i] = static_cast<T>(K().W[i][c]);
+  const CommunityDataView view = K().View();
+  RankingContext ctx(S(), view);
   PhylogeneticBlock<T> block;
-  block.Build(W0.get(), nullptr);
+  block.Build(ctx, W0.get(), nullptr);
   ASSERT_EQ(block.taxa, 3);
-  for (int i = 0; i < tcst; ++i)
-    for (int j = 0; j < i; ++j) EXPECT_EQ(phylogenyRese[i][j], phylogenyRese[j][i]);
+  for (int i = 0; i < K().nOTU; ++i)
+    for (int j = 0; j < i; ++j) EXPECT_EQ(K().F[i][j], K().F[j][i]);
   const double q[5][3] = {{0.692308, 0.307692, 0}, {0.692308, 0.307692, 0}, {1 / 3.0, 2 / 3.0, 0},
                           {1 / 3.0, 2 / 3.0, 0},   {0, 0, 1}};
   const double p[4][3] = {
@@ -536,8 +538,8 @@ TYPED_TEST(PhylogeneticPieces, BelongingCompositionAndValuesMatchR) {
   for (int c = 0; c < 4; ++c)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(block.P[c][k], p[c][k], 1e-5);
   // Crisp taxa: Q is the indicator of the taxon.
-  fuzzyPhyl = 0;
-  block.Build(W0.get(), nullptr);
+  S().fuzzyTaxa = false;
+  block.Build(ctx, W0.get(), nullptr);
   EXPECT_EQ(block.Q[0][0], 1);
   EXPECT_EQ(block.Q[0][1], 0);
   EXPECT_EQ(block.P[0][0], 3);
@@ -565,21 +567,19 @@ TEST(SummaryBlock, FieldsAreSizedBeforeThePlaceholderAndTheSummaryFitsIt) {
       {{"SLA", "height"}, {1, 0}, 123456, 3, 3, 6, 13},  // a label of weight 0 does not count
   };
   for (const Case& c : cases) {
-    InitGlobals();
-    nch = static_cast<int>(c.labels.size());
-    tcst = c.otus;
-    sDigits = c.digits;
-    chLabel = MakeLabels(nch, kLabelLength);
-    weight = OwnedVector<float>(nch);
-    for (int j = 0; j < nch; ++j) {
-      SetLabel(chLabel, j, c.labels[j]);
-      weight[j] = c.weights[j];
-    }
-    SummaryBlock block(1, 2);
+    K() = Ranking();
+    K().nTraits = static_cast<int>(c.labels.size());
+    K().nOTU = c.otus;
+    S().print.digits = c.digits;
+    K().traitLabels = c.labels;
+    K().weights = c.weights;
+    const CommunityDataView view = K().View();
+    const RankingContext ctx(S(), view);
+    SummaryBlock block(ctx, 1, 2);
     EXPECT_EQ(block.labelWidth(), c.labelWidth);
     EXPECT_EQ(block.groupWidth(), c.groupWidth);
     EXPECT_EQ(block.valueWidth(), c.valueWidth);
-    RankingTable table(RankMode::kSigned, nch, 2);
+    RankingTable table(RankMode::kSigned, K().nTraits, 2);
     const int one[] = {1}, both[] = {2, 1};
     table.OfferBestOfSize(1, -DBL_MAX / 3, c.otus, one);
     table.OfferBestOfSize(2, -1.0 / 3, 2, both);

@@ -50,17 +50,14 @@ inline constexpr double kFixtureKDistances[5][5] = {{0, .2, .6, .6, 1},
 // Adds the phylogeny to an installed session: distances (matrix type 3) or
 // the similarities 1 - d (type 1); the taxa are the types, fuzzy.
 inline void InstallPhylogeny(bool distances) {
-  hasPhylogeny = true;
-  includePhylogeny = true;
-  phylogenyMatrixType = distances ? 3 : 1;
-  phylogenyRese = OwnedMatrix<double>(tcst, tcst);
-  for (int i = 0; i < tcst; ++i)
-    for (int j = 0; j < tcst; ++j)
-      phylogenyRese[i][j] = distances ? kFixtureKDistances[i][j] : 1 - kFixtureKDistances[i][j];
-  partition_OTUs_Phyl = OwnedVector<int>(tcst);
-  for (int i = 0; i < tcst; ++i) partition_OTUs_Phyl[i] = partition_OTUs[i];
-  nTaxa = 3;
-  fuzzyPhyl = 1;
+  Ranking& k = K();
+  k.phylogenyType = distances ? PhylogenyMatrixType::kDissimilarities : PhylogenyMatrixType::kSimilarities;
+  k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
+  for (int i = 0; i < k.nOTU; ++i)
+    for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = distances ? kFixtureKDistances[i][j] : 1 - kFixtureKDistances[i][j];
+  k.taxa = k.otuTypes;
+  k.nTaxa = 3;
+  k.settings.fuzzyTaxa = true;
 }
 
 inline const char* PhylogenySuffix(int criterion) {
@@ -78,9 +75,9 @@ inline const char* PhylogenySuffix(int criterion) {
 // lines).
 inline void InstallPhylogenyFixture(int criterion, bool distances = true) {
   Install(FixtureK(), 9);
-  opt_struct = criterion;
+  S().criterion = criterion;
   InstallPhylogeny(distances);
-  whichChorder = sessionName + PhylogenySuffix(criterion);
+  S().resultFile = S().sessionName + PhylogenySuffix(criterion);
 }
 
 }  // namespace traitrank_test

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -16,13 +17,15 @@
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
 #include "numeric/subsets.hpp"
-#include "session/globals.hpp"
 #include "traitrank/session_fixture.hpp"
 
 namespace {
 
+using traitrank_test::K;
 using traitrank_test::Lines;
 using traitrank_test::MaskClock;
+using traitrank_test::Ranking;
+using traitrank_test::S;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -30,6 +33,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // (value, groups) pairs.
 class TableCriterion : public RankCriterion {
  public:
+  TableCriterion() : RankCriterion(K().Context()) {}
   RankMode mode = RankMode::kSigned;
   std::map<std::string, std::vector<std::pair<double, int>>> values;
   std::vector<std::string> evaluated;
@@ -42,14 +46,14 @@ class TableCriterion : public RankCriterion {
   }
   void WriteSettings(std::FILE* fp) override {
     std::fprintf(fp, "SETTINGS\n");
-    WriteTraitLine(fp);
+    WriteTraitLine(ctx, fp);
   }
   void Evaluate(const TraitSubset& s, const SearchOutput& out, SubsetBest& best) override {
     std::string key;
-    for (int i = 0; i < s.size; ++i) key += (i ? " " : "") + std::string(chLabel[s.traits[i]]);
+    for (int i = 0; i < s.size; ++i) key += (i ? " " : "") + std::string(K().traitLabels[s.traits[i]]);
     evaluated.push_back(key);
-    permutations.emplace_back(s.permutation, s.permutation + nch);
-    flags.emplace_back(s.selected, s.selected + nch);
+    permutations.emplace_back(s.permutation, s.permutation + K().nTraits);
+    flags.emplace_back(s.selected, s.selected + K().nTraits);
     const auto it = values.find(key);
     const std::vector<std::pair<double, int>> offers =
         it == values.end() ? std::vector<std::pair<double, int>>{{0.0, 0}} : it->second;
@@ -57,7 +61,7 @@ class TableCriterion : public RankCriterion {
       if (out.intermediate) {
         PrintValueG(out.result, v);
         std::fprintf(out.result, "\t");
-        PrintSubsetLabels(out.result, s);
+        PrintSubsetLabels(ctx, out.result, s);
         std::fprintf(out.result, "\n");
       }
       best.Offer(v, g);
@@ -67,26 +71,27 @@ class TableCriterion : public RankCriterion {
 
 // A session of n traits labelled a, b, c, ... and two communities.
 void InstallTraits(int n) {
-  InitGlobals();
-  nch = n;
-  ncsm = 2;
-  chLabel = MakeLabels(n, kLabelLength);
-  weight = OwnedVector<float>(n);
-  for (int j = 0; j < n; ++j) {
-    SetLabel(chLabel, j, j < 26 ? std::string(1, static_cast<char>('a' + j)) : "t" + std::to_string(j + 1));
-    weight[j] = 1;
-  }
-  sessionName = "S";
-  whichFormda = "SFormda.txt";
-  whichChorder = "SChRank_test.txt";
-  nMinTraitsChRank = 1;
-  nMaxTraitsChRank = n;
-  printRankIntermedResults = 'y';
+  K() = Ranking();
+  K().nTraits = n;
+  K().nComm = 2;
+  K().traitLabels.clear();
+  for (int j = 0; j < n; ++j)
+    K().traitLabels.push_back(j < 26 ? std::string(1, static_cast<char>('a' + j)) : "t" + std::to_string(j + 1));
+  K().weights.assign(n, 1.0f);
+  K().types.assign(n, 3);
+  K().ranges.assign(n, 0.0f);
+  S().sessionName = "S";
+  S().formattedDataFile = "SFormda.txt";
+  S().structuresFile = "SStr.txt";
+  S().resultFile = "SChRank_test.txt";
+  S().minTraits = 1;
+  S().maxTraits = n;
+  S().printIntermediate = true;
 }
 
 std::string RunTable(TableCriterion& c) {
-  RunTraitSubsetSearch(c);
-  return test_common::ReadWholeFile(whichChorder);
+  K().last = RunTraitSubsetSearch(c);
+  return test_common::ReadWholeFile(S().resultFile);
 }
 
 TEST(SearchReport, LayoutOfAHeaderIntermediateLinesSizesAndTables) {
@@ -138,14 +143,14 @@ TEST(SearchReport, LayoutOfAHeaderIntermediateLinesSizesAndTables) {
       "<elapsed>\n";
   EXPECT_EQ(MaskClock(RunTable(c)), expected);
   EXPECT_TRUE(c.prepared);  // before the result file is opened
-  EXPECT_EQ(nKeepTrack, 100);
+  EXPECT_EQ(kKeptSubsets, 100);
 }
 
 TEST(SearchEnumeration, SizesInLexicographicOrderWithTheOtherTraitsAfter) {
   test_common::TempFolder folder;
   InstallTraits(4);
-  nMinTraitsChRank = 2;
-  nMaxTraitsChRank = 3;
+  S().minTraits = 2;
+  S().maxTraits = 3;
   TableCriterion c;
   const std::string text = RunTable(c);
   EXPECT_EQ(c.evaluated, (std::vector<std::string>{"a b", "a c", "a d", "b c", "b d", "c d", "a b c", "a b d", "a c d",
@@ -162,7 +167,7 @@ TEST(SearchEnumeration, SizesInLexicographicOrderWithTheOtherTraitsAfter) {
 TEST(SearchEnumeration, SubsetsWithATraitOfWeightZeroAreSkippedAndTheHeaderListsTheOthers) {
   test_common::TempFolder folder;
   InstallTraits(3);
-  weight[1] = 0;
+  K().weights[1] = 0;
   TableCriterion c;
   c.values = {{"a", {{0.5, 0}}}, {"c", {{0.25, 0}}}, {"a c", {{0.125, 0}}}};
   const std::string text = RunTable(c);
@@ -192,7 +197,7 @@ TEST(SearchEnumeration, CountsAreExactSixtyFourBitIntegers) {
 TEST(SearchEnumeration, TwentyFourTraitsOfSizeOneEvaluateTheLastOneToo) {
   test_common::TempFolder folder;
   InstallTraits(24);
-  nMinTraitsChRank = nMaxTraitsChRank = 1;
+  S().minTraits = S().maxTraits = 1;
   TableCriterion c;
   c.values = {{"x", {{1.0, 0}}}};
   RunTable(c);
@@ -249,7 +254,7 @@ TEST(SearchComparison, TheSmallestNumberOfTypesWinsAmongEqualValues) {
 TEST(SearchReport, NoIntermediateLinesOrTheirHeadingWhenNotAsked) {
   test_common::TempFolder folder;
   InstallTraits(2);
-  printRankIntermedResults = 'n';
+  S().printIntermediate = false;
   TableCriterion c;
   c.values = {{"a", {{0.5, 0}}}};
   const std::string text = RunTable(c);
@@ -261,7 +266,7 @@ TEST(SearchReport, NoIntermediateLinesOrTheirHeadingWhenNotAsked) {
 // The recovery code the search ends with, 0 when it ends normally.
 int RecoveryCodeOf(TableCriterion& c) {
   try {
-    RunTraitSubsetSearch(c);
+    K().last = RunTraitSubsetSearch(c);
   } catch (const RecoveryError& e) {
     return e.code();
   }
@@ -272,23 +277,26 @@ TEST(SearchFiles, AFailedWriteIsCodeThreeAndAFileThatDoesNotOpenCodeFour) {
   test_common::TempFolder folder;
   InstallTraits(2);
   TableCriterion c;
-  whichChorder = "/dev/full";
+  S().resultFile = "/dev/full";
   EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToPrint);
-  whichChorder = "no-such-folder/SChRank_test.txt";
+  S().resultFile = "no-such-folder/SChRank_test.txt";
   testing::internal::CaptureStderr();
   EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToOpen);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open no-such-folder/SChRank_test.txt"),
             std::string::npos);
   // The structures file, session name followed by "Str.txt".
-  whichChorder = "SChRank_test.txt";
-  saveStruct = 'y';
-  sessionName = "no-such-folder/";
+  S().resultFile = "SChRank_test.txt";
+  S().saveStructures = true;
+  S().sessionName = "no-such-folder/";
+  S().structuresFile = "no-such-folder/Str.txt";
   testing::internal::CaptureStderr();
   EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToOpen);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open no-such-folder/Str.txt"), std::string::npos);
-  sessionName = "S";
+  S().sessionName = "S";
+  S().structuresFile = "SStr.txt";
   EXPECT_EQ(RecoveryCodeOf(c), 0);
-  EXPECT_EQ(whichStructures, "SStr.txt");
+  EXPECT_TRUE(K().last.structuresWritten);
+  EXPECT_TRUE(std::filesystem::exists("SStr.txt"));
 }
 
 }  // namespace

@@ -1,16 +1,24 @@
-// Session states for the trait-ranking tests, set directly as the ranking
-// dialogs leave them, and the reading of the result files.
+// The data and settings records of the trait-ranking tests, set as the
+// ranking dialogs leave them, and the reading of the result files.
 #pragma once
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "session/globals.hpp"
-#include "session/owned_arrays.hpp"
+#include <span>
+
+#include "base/arrays.hpp"
+#include "common/row_pointers.hpp"
+#include "functional/community_data.hpp"
+#include "traitrank/alpha_beta_divergence.hpp"
 #include "traitrank/convergence_divergence.hpp"
+#include "traitrank/phylogenetic_criteria.hpp"
+#include "traitrank/search.hpp"
+#include "traitrank/ranking_settings.hpp"
 #include "traitrank/result_text.hpp"
 
 namespace traitrank_test {
@@ -40,103 +48,188 @@ inline SessionData FixtureK() {
   return d;
 }
 
-// Loads the data into the session state and sets the options the ranking
-// dialogs leave for criterion `criterion` (1, 9 or 10): fuzzy belonging,
-// Mantel, Euclidean distance, W not standardised, all traits, sizes 1..nch,
-// intermediate lines, default preferences.
+// The data of a search and its settings record, as the ranking dialogs leave
+// them: the test changes the fields, View() gives the search its view.
+struct Ranking {
+  // Data, filled from a SessionData.
+  int nOTU = 0, nTraits = 0, nComm = 0, nEnv = 0;
+  std::vector<std::vector<float>> B;    // OTUs x traits
+  std::vector<std::vector<float>> W;    // OTUs x communities (the session's layout)
+  std::vector<std::vector<float>> E;    // communities x variables
+  std::vector<std::string> traitLabels, communityLabels, envLabels;
+  std::vector<int> types, states, envTypes, richness, otuTypes;
+  std::vector<float> ranges, weights;
+  EcosystemKind envKind = EcosystemKind::kQuantitativeSameUnits;
+  // Phylogeny (none until given).
+  PhylogenyMatrixType phylogenyType = PhylogenyMatrixType::kNone;
+  OwnedMatrix<double> F;
+  std::vector<int> taxa;
+  int nTaxa = 0;
+  // The current partition of the communities (none until given).
+  int* communityGroups = nullptr;
+  char** groupLabels = nullptr;
+  std::vector<int> communitySelected;
+
+  RankingSettings settings;
+  RankingOutcome last;  // what the last search returned
+
+  // A context over the settings and a view of the data as they stand (for
+  // criteria built by the test); valid until the next call.
+  RankingContext& Context() {
+    view_ = View();
+    context_ = std::make_unique<RankingContext>(settings, view_);
+    return *context_;
+  }
+
+  CommunityDataView View() {
+    rowsB_ = test_common::RowPointers(B);
+    rowsW_ = test_common::RowPointers(W);
+    rowsE_ = test_common::RowPointers(E);
+    traitRows_ = test_common::RowPointers(traitLabels);
+    communityRows_ = test_common::RowPointers(communityLabels);
+    envRows_ = test_common::RowPointers(envLabels);
+    CommunityDataView d;
+    d.nOTU = nOTU;
+    d.nTraits = nTraits;
+    d.nComm = nComm;
+    d.nEnv = nEnv;
+    d.B = rowsB_.data();
+    d.W = rowsW_.data();
+    d.E = nEnv > 0 ? rowsE_.data() : nullptr;
+    d.traitLabels = traitRows_.data();
+    d.communityLabels = communityRows_.data();
+    d.envLabels = envRows_.data();
+    d.traitTypes = types.data();
+    d.traitStates = states.data();
+    d.traitRanges = ranges.data();
+    d.traitWeights = weights.data();
+    d.envTypes = std::span<int>(envTypes);
+    d.envKind = envKind;
+    d.richness = std::span<int>(richness);
+    d.otuTypes = std::span<int>(otuTypes);
+    d.phylogeny.type = phylogenyType;
+    d.phylogeny.F = MatrixView<double>{F.get(), F.rows(), F.cols()};
+    d.phylogeny.taxa = std::span<int>(taxa);
+    d.phylogeny.nTaxa = nTaxa;
+    d.communityGroups = communityGroups;
+    d.groupLabels = groupLabels;
+    d.communitySelected = std::span<int>(communitySelected);
+    return d;
+  }
+
+ private:
+  std::vector<float*> rowsB_, rowsW_, rowsE_;
+  std::vector<char*> traitRows_, communityRows_, envRows_;
+  CommunityDataView view_;
+  std::unique_ptr<RankingContext> context_;
+};
+
+// The search the tests run (one at a time).
+inline Ranking& K() {
+  static Ranking ranking;
+  return ranking;
+}
+inline RankingSettings& S() { return K().settings; }
+
+// Loads the data and sets the options the ranking dialogs leave for
+// criterion `criterion` (1, 9 or 10): fuzzy belonging, Mantel, Euclidean
+// distance, W not standardised, all traits, sizes 1..nch, intermediate
+// lines, default preferences.
 inline void Install(const SessionData& d, int criterion) {
-  InitGlobals();
-  tcst = static_cast<int>(d.B.size());
-  nch = static_cast<int>(d.types.size());
-  ncsm = static_cast<int>(d.W.size());
-  nenv = d.E.empty() ? 0 : static_cast<int>(d.E[0].size());
-  csm_Float = OwnedMatrix<float>(tcst, nch);
-  for (int i = 0; i < tcst; ++i)
-    for (int j = 0; j < nch; ++j) csm_Float[i][j] = d.B[i][j];
-  cadat = OwnedMatrix<float>(tcst, ncsm);
-  for (int c = 0; c < ncsm; ++c)
-    for (int i = 0; i < tcst; ++i) cadat[i][c] = d.W[c][i];
-  env = OwnedMatrix<float>(ncsm, nenv);
-  for (int c = 0; c < ncsm; ++c)
-    for (int v = 0; v < nenv; ++v) env[c][v] = d.E[c][v];
-  chLabel = MakeLabels(nch, kLabelLength);
-  for (int j = 0; j < nch; ++j) SetLabel(chLabel, j, d.labels[j]);
-  reLabel = MakeLabels(ncsm, kLabelLength);
-  for (int c = 0; c < ncsm; ++c) SetLabel(reLabel, c, "c" + std::to_string(c + 1));
-  envLabel = MakeLabels(nenv, kLabelLength);
-  for (int v = 0; v < nenv; ++v) SetLabel(envLabel, v, "e" + std::to_string(v + 1));
-  chtype = OwnedVector<int>(nch);
-  onsta = OwnedVector<int>(nch);
-  chrange = OwnedVector<float>(nch);
-  weight = OwnedVector<float>(nch);
-  for (int j = 0; j < nch; ++j) {
-    chtype[j] = d.types[j];
-    weight[j] = 1;
+  Ranking& k = K();
+  k = Ranking();
+  k.nOTU = static_cast<int>(d.B.size());
+  k.nTraits = static_cast<int>(d.types.size());
+  k.nComm = static_cast<int>(d.W.size());
+  k.nEnv = d.E.empty() ? 0 : static_cast<int>(d.E[0].size());
+  k.B = d.B;
+  k.W.assign(k.nOTU, std::vector<float>(k.nComm, 0.0f));
+  for (int c = 0; c < k.nComm; ++c)
+    for (int i = 0; i < k.nOTU; ++i) k.W[i][c] = d.W[c][i];
+  k.E = d.E;
+  k.traitLabels = d.labels;
+  for (int c = 0; c < k.nComm; ++c) k.communityLabels.push_back("c" + std::to_string(c + 1));
+  for (int v = 0; v < k.nEnv; ++v) k.envLabels.push_back("e" + std::to_string(v + 1));
+  k.types = d.types;
+  k.weights.assign(k.nTraits, 1.0f);
+  k.ranges.assign(k.nTraits, 0.0f);
+  for (int j = 0; j < k.nTraits; ++j) {
     std::vector<float> states;
-    for (int i = 0; i < tcst; ++i) {
-      const float v = csm_Float[i][j];
+    for (int i = 0; i < k.nOTU; ++i) {
+      const float v = d.B[i][j];
       bool seen = false;
       for (float s : states) seen = seen || s == v;
       if (!seen) states.push_back(v);
     }
-    onsta[j] = static_cast<int>(states.size());
+    k.states.push_back(static_cast<int>(states.size()));
   }
-  envVarType = OwnedVector<int>(nenv);
-  for (int v = 0; v < nenv; ++v) envVarType[v] = d.envTypes[v];
-  optEnvVarType = d.envKind;
-  temEnvQual = 0;
-  ncst = OwnedVector<int>(ncsm);
-  for (int c = 0; c < ncsm; ++c)
-    for (int i = 0; i < tcst; ++i) ncst[c] += d.W[c][i] > 0 ? 1 : 0;
-  partition_OTUs = OwnedVector<int>(tcst);
-  for (int i = 0; i < tcst && i < static_cast<int>(d.partition.size()); ++i) partition_OTUs[i] = d.partition[i];
+  k.envTypes = d.envTypes;
+  k.envKind = static_cast<EcosystemKind>(d.envKind);
+  k.richness.assign(k.nComm, 0);
+  for (int c = 0; c < k.nComm; ++c)
+    for (int i = 0; i < k.nOTU; ++i) k.richness[c] += d.W[c][i] > 0 ? 1 : 0;
+  k.otuTypes.assign(k.nOTU, 0);
+  for (int i = 0; i < k.nOTU && i < static_cast<int>(d.partition.size()); ++i) k.otuTypes[i] = d.partition[i];
 
-  sessionName = "fixK";
-  whichFormda = "fixKFormda.txt";
-  opt_struct = criterion;
-  rankingAlgorithm = 2;
-  optUnitTotalAdjust1 = true;
-  optUnitTotalAdjust2 = false;
-  optCoVariable = false;
-  opt_ro = 1;
-  rese_opt = 6;
-  part = 1;
-  printRankIntermedResults = 'y';
-  nMinTraitsChRank = 1;
-  nMaxTraitsChRank = nch;
+  RankingSettings& s = k.settings;
+  s.sessionName = "fixK";
+  s.formattedDataFile = "fixKFormda.txt";
+  s.structuresFile = "fixKStr.txt";
+  s.randomDataFile = "fixKRDa.txt";
+  s.criterion = criterion;
+  s.algorithm = RankingAlgorithm::kAllCombinations;
+  s.unitTotalsForConvergence = true;
+  s.unitTotalsForDivergence = false;
+  s.covariable = false;
+  s.correlation = CorrelationMeasure::kMantel;
+  s.communityResemblance = CommunityResemblanceOption::kEuclidean;
+  s.partition = DataPartition::kMixed;
+  s.groupDissimilarity = static_cast<GroupDissimilarityMethod>(0);
+  s.printIntermediate = true;
+  s.minTraits = 1;
+  s.maxTraits = k.nTraits;
+  s.print = PrintPreferences{6, 2147483647};
   if (criterion == 10) {
-    traitBasedOpt = 2;
-    poolCSTopt = 0;
-    whichChorder = sessionName + "ChRank_TCAP.txt";
+    s.approach = TraitBasedApproach::kTraitAverages;
+    s.pooling = OtuPooling::kNone;
+    s.resultFile = s.sessionName + "ChRank_TCAP.txt";
   } else {
-    traitBasedOpt = 1;
-    poolCSTopt = 2;
-    reseCSTopt = 1;
-    optRndTests = false;
-    fuzzy = 3;
-    fuzziness = 1.0f;
-    clusMethPoolCSTs = 0;
-    int groups = 0;
+    s.approach = TraitBasedApproach::kTypeComposition;
+    s.pooling = OtuPooling::kPolythetic;
+    s.otuResemblance = OtuResemblance::kGower;
+    s.randomTests = false;
+    s.fuzzy = FuzzyMode::kBelonging;
+    s.typeClusteringMethod = 0;
     std::vector<int> seen;
-    for (int i = 0; i < tcst; ++i) {
-      bool s = false;
-      for (int x : seen) s = s || x == partition_OTUs[i];
-      if (!s) seen.push_back(partition_OTUs[i]);
+    for (int i = 0; i < k.nOTU; ++i) {
+      bool found = false;
+      for (int x : seen) found = found || x == k.otuTypes[i];
+      if (!found) seen.push_back(k.otuTypes[i]);
     }
-    groups = static_cast<int>(seen.size());
-    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = groups;
-    whichChorder = sessionName + (criterion == 1 ? "ChRank_TDAP_TCAP.txt" : "ChRank_TDAP.txt");
+    s.minTypes = s.maxTypes = static_cast<int>(seen.size());
+    s.resultFile = s.sessionName + (criterion == 1 ? "ChRank_TDAP_TCAP.txt" : "ChRank_TDAP.txt");
   }
 }
 
 // Runs the search of criterion 1, 9 or 10 (and of the group codes 2 to 8,
 // which ChRankTDAP_TCAP holds); false for any other code.
 inline bool RunCriterion(int criterion) {
-  if (criterion >= 1 && criterion <= 8) ChRankTDAP_TCAP();
-  else if (criterion == 9) ChRankTDAP();
-  else if (criterion == 10) ChRankTCAP();
+  Ranking& k = K();
+  const CommunityDataView view = k.View();
+  if (criterion >= 1 && criterion <= 8) k.last = ::ChRankTDAP_TCAP(k.settings, view);
+  else if (criterion == 9) k.last = ::ChRankTDAP(k.settings, view);
+  else if (criterion == 10) k.last = ::ChRankTCAP(k.settings, view);
   else return false;
   return true;
 }
+
+// The searches and checks run on the test's records.
+inline bool ChRankHasEnoughCommunities() { return ::ChRankHasEnoughCommunities(K().View()); }
+inline void ChRankTDAP_TCAP() { K().last = ::ChRankTDAP_TCAP(S(), K().View()); }
+inline void ChRankTDAP() { K().last = ::ChRankTDAP(S(), K().View()); }
+inline void ChRankTCAP() { K().last = ::ChRankTCAP(S(), K().View()); }
+inline void ChRankAlphaBetaDivergence(int mode) { K().last = ::ChRankAlphaBetaDivergence(S(), K().View(), mode); }
+inline void ChRankPhylogenyAssembly() { K().last = ::ChRankPhylogenyAssembly(S(), K().View()); }
+inline void ChRank_Phylogeny_x_Trait_Assembly() { K().last = ::ChRank_Phylogeny_x_Trait_Assembly(S(), K().View()); }
 
 }  // namespace traitrank_test

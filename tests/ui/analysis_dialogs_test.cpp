@@ -12,11 +12,12 @@
 
 #include "base/console.hpp"
 #include "base/test_streams.hpp"
-#include "functional/fixture_f.hpp"
+#include "ui/fixture_f_session.hpp"
+#include "ui/analysis_inputs.hpp"
 #include "functional/scaling_up.hpp"
 #include "session/globals.hpp"
 #include "ui/group_dialogs.hpp"
-#include "ui/menus.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/ranking_dispatch.hpp"
 #include "ui/recovery_point.hpp"
 
@@ -71,7 +72,6 @@ class Dialogs : public ::testing::Test {
   }
   void SetUp() override { Load(fixture_f::FormdaText()); }
   void TearDown() override {
-    rankingRoutines = RankingRoutines();
     sessionShortName.clear();
   }
   template <class Dialog>
@@ -166,6 +166,41 @@ TEST_F(Dialogs, FunctionalAnalysisPromptsAndState) {
   EXPECT_EQ(std::vector<int>(nchor.get(), nchor.get() + 3), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(printDetail, 1);
   EXPECT_EQ(prindaMode, "w");
+}
+
+// The adapter of the functional analysis: the settings and view come from the
+// session, and the session records what the run implies for a later ranking.
+TEST_F(Dialogs, FunctionalAnalysisAdapterRecordsWhatTheRunImplies) {
+  const Answered a = Answer(kTypesByKeyboard + "1\n9\n0\n2\n7\n1\n6\n1\nn\nn\n", SettingsHierarchy);
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  chrange[2] = 0;
+  opt_struct = 1;
+  optUnitTotalAdjust1 = false;
+  nKeepTrack = 5;
+  const FunctionalSettings s = SessionFunctionalSettings();
+  EXPECT_EQ(s.fuzzy, FuzzyMode::kBelonging);
+  EXPECT_EQ(s.iterations, 9);
+  EXPECT_EQ(s.seed, 7u);
+  EXPECT_EQ(s.typesExamined, 2);
+  EXPECT_EQ(s.randomDataFile, "FRDa.txt");
+  EXPECT_EQ(s.reportFile, "FPrinda.txt");
+  const CommunityDataView d = SessionDataView();
+  EXPECT_EQ(d.nOTU, 4);
+  EXPECT_EQ(d.W, cadat.get());
+  EXPECT_EQ(d.otuTypes.data(), partition_OTUs.get());
+  CapturedStd std;
+  PFTs_ScalingUp();
+  std.Stop();
+  EXPECT_EQ(chrange[2], 4.0f);  // the range of q over its present values
+  EXPECT_EQ(opt_struct, 9);
+  EXPECT_TRUE(optUnitTotalAdjust1);
+  EXPECT_EQ(nMinTraitsChRank, 3);
+  EXPECT_EQ(nMaxTraitsChRank, 3);
+  EXPECT_EQ(nMinCSTGroupsChRank, 2);
+  EXPECT_EQ(nMaxCSTGroupsChRank, 2);
+  EXPECT_EQ(nKeepTrack, 100);
+  EXPECT_EQ(whichRndData, "FRDa.txt");
+  EXPECT_NE(test_common::ReadWholeFile("FPrinda.txt").find("Convergence (TCAP): r(TE)="), std::string::npos);
 }
 
 TEST_F(Dialogs, ClockSeedCrispTypesAndSelectedTraits) {
@@ -314,11 +349,31 @@ TEST_F(Dialogs, NestingGroupsByKeyboardAndFile) {
             (std::vector<int>{3, 3, 4, 4}));
 }
 
-TEST_F(Dialogs, ShortNestingFileIsEndOfFile) {
-  test_common::WriteWholeFile("nest.txt", "3 3 4\n");
-  const Answered a = Answer(kTypesByKeyboard + "0\n9\n1\nf\nnest.txt\n2\n1\n1\n6\n1\nn\nn\n", SettingsHierarchy);
-  EXPECT_EQ(a.code, kRecoverEndOfFile);
-  EXPECT_EQ(a.err, "\nFile nest.txt holds 3 group numbers; 4 OTUs need one each.\n");
+// A refused nesting file is asked again, as a refused types file is; the
+// file itself is left as it was.
+TEST_F(Dialogs, RefusedNestingFilesAreAskedAgain) {
+  struct Case {
+    const char* content;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"3 3 4\n", "\nFile nest.txt holds 3 group numbers; 4 OTUs need one each.\n"},
+      {"3 3 4 4 5\n", "\nFile nest.txt holds more than 4 group numbers; 4 OTUs need one each.\n"},
+      {"3 3.5 4 4\n", "\nFile nest.txt: \"3.5\" is not a whole number (group of OTU 2).\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    test_common::WriteWholeFile("nest.txt", c.content);
+    const Answered a =
+        Answer(kTypesByKeyboard + "0\n9\n1\nf\nnest.txt\nk\n1 2 1 2\n2\n1\n1\n6\n1\nn\nn\n", SettingsHierarchy);
+    ASSERT_EQ(a.code, std::nullopt) << a.err;
+    EXPECT_EQ(a.err, c.message);
+    EXPECT_EQ(Count(a.prompts, "Read nesting group memberships from file (f) or from the keyboard (k)? f/k "), 2);
+    ASSERT_NE(nestingMembershipOTUs.get(), nullptr);
+    EXPECT_EQ(std::vector<int>(nestingMembershipOTUs.get(), nestingMembershipOTUs.get() + 4),
+              (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(test_common::ReadWholeFile("nest.txt"), c.content);
+  }
 }
 
 TEST_F(Dialogs, TraitGroupWeights) {
@@ -636,10 +691,10 @@ TEST_F(Dialogs, RankingDispatchAndResultFiles) {
     SCOPED_TRACE(c.criterion);
     Load(Variant("E, phylogeny"));
     optmain = 'K';
-    rankingRoutines = Recorders();
+    const RankingRoutines routines = Recorders();
     calls.clear();
     dirtyOrig = 0;
-    const Answered a = Answer(RankingScript(c.criterion), IFChOrderSearch);
+    const Answered a = Answer(RankingScript(c.criterion), [&] { IFChOrderSearch(routines); });
     ASSERT_EQ(a.code, std::nullopt) << a.err;
     EXPECT_EQ(calls, std::vector<std::string>{c.call});
     EXPECT_EQ(whichChorder, c.file);
@@ -652,11 +707,11 @@ TEST_F(Dialogs, RankingDispatchAndResultFiles) {
 TEST_F(Dialogs, DarkDiversityRefusedWhenTypesPoolOtus) {
   Load(Variant("E, phylogeny"));
   optmain = 'K';
-  rankingRoutines = Recorders();
+  const RankingRoutines routines = Recorders();
   calls.clear();
   dirtyOrig = 0;
   // Types (1, 1, 2, 2): refused once the types are known, before the sizes.
-  const Answered a = Answer("24\n" + kTypesByKeyboard + "0\n1\n6\n1\nn\n", IFChOrderSearch);
+  const Answered a = Answer("24\n" + kTypesByKeyboard + "0\n1\n6\n1\nn\n", [&] { IFChOrderSearch(routines); });
   ASSERT_EQ(a.code, std::nullopt) << a.err;
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(EndsWith(a.prompts, "\nCriterion 24 (dark diversity) needs every OTU as its own type: 2 types for 4 "
@@ -669,10 +724,10 @@ TEST_F(Dialogs, DarkDiversityRefusedWhenTypesPoolOtus) {
 
 TEST_F(Dialogs, RankingRoutineNotInThisBuild) {
   optmain = 'K';
-  rankingRoutines = Recorders();
-  rankingRoutines.tdapTcap = nullptr;
+  RankingRoutines routines = Recorders();
+  routines.tdapTcap = nullptr;
   calls.clear();
-  const Answered a = Answer(RankingScript(1), IFChOrderSearch);
+  const Answered a = Answer(RankingScript(1), [&] { IFChOrderSearch(routines); });
   ASSERT_EQ(a.code, std::nullopt) << a.err;
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(EndsWith(a.prompts, "\nRanking traits is not available in this build yet.\n")) << a.prompts;
@@ -686,7 +741,7 @@ TEST(RankingRoute, TableAndForms) {
   EXPECT_EQ(ChRankRoute(9, 2, 0, 2).routine, RankingRoute::kNone);   // trait averages run only criterion 10
   EXPECT_EQ(std::string(ChRankRoute(9, 2, 0, 2).suffix), "ChRank_TCAP.txt");
   EXPECT_EQ(ChRankRoute(5, 1, 2, 2).routine, RankingRoute::kNone);
-  EXPECT_FALSE(RunRankingRoute(RankingRoute{}));
+  EXPECT_FALSE(RunRankingRoute(RankingRoute{}, Recorders()));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "base/test_streams.hpp"
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/recovery_point.hpp"
 
 namespace {

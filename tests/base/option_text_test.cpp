@@ -1,4 +1,4 @@
-#include "session/options.hpp"
+#include "base/option_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // "per_permutation" is the time of one run divided by its iterations.
 #include <benchmark/benchmark.h>
 
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "numeric/random.hpp"
 
 // The data generator and the literal path of the test tree (the reference

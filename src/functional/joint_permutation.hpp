@@ -25,12 +25,12 @@
 // Callers
 // - The functional analysis opens the random-data file with
 //   OpenRandomDataFile (permutation_test_report.hpp) whatever saveRndData
-//   says, fills the record (keepOutputs false, saveIntermediate from
-//   saveRndData), calls the test, prints its statistics and probabilities
+//   says, fills the record through JointTestRecord (keepOutputs false,
+//   saveIntermediate from saveRndData), calls the test, prints its statistics and probabilities
 //   with JointStatisticText ("NA" for NaN) and, when one of them is NA,
 //   kJointNotComputableNote; then CloseRandomDataFile.
-// - The simulator fills the record with types equal to OTUs, no phylogeny
-//   and keepOutputs true, and reads ro and prob; a NaN probability is no
+// - The simulator fills the record, through JointTestRecord too, with types
+//   equal to OTUs, no phylogeny and keepOutputs true, and reads ro and prob; a NaN probability is no
 //   rejection.
 #pragma once
 
@@ -48,6 +48,24 @@ enum JointStatistic : int {
 // The 22 statistics that are counted and reported (the others are working values).
 inline constexpr int kJointCounted = static_cast<int>(kTraitStatistics) + static_cast<int>(kPhylStatistics);
 
+// The statistics of the record and of the test name the same values: the
+// trait statistics first, in the record's order, then the phylogenetic ones.
+constexpr bool JointTraitPosition(JointStatistic j, JointTraitStatistic r) { return static_cast<int>(j) == r; }
+constexpr bool JointPhylPosition(JointStatistic j, JointPhylStatistic r) {
+  return static_cast<int>(j) == static_cast<int>(kTraitStatistics) + r;
+}
+static_assert(JointTraitPosition(kJXE, kRoXE) && JointTraitPosition(kJTE, kRoTE) &&
+              JointTraitPosition(kJXE_T, kRoXE_T) && JointTraitPosition(kJRE, kRoRE) &&
+              JointTraitPosition(kJXE_TR, kRoXE_TR) && JointTraitPosition(kJTY, kRoTY) &&
+              JointTraitPosition(kJTZ, kRoTZ) && JointTraitPosition(kJXY, kRoXY) && JointTraitPosition(kJXZ, kRoXZ) &&
+              JointTraitPosition(kJXY_T, kRoXY_T) && JointTraitPosition(kJXZ_T, kRoXZ_T));
+static_assert(JointPhylPosition(kJBF, kRoBF) && JointPhylPosition(kJFE, kRoFE) && JointPhylPosition(kJPE, kRoPE) &&
+              JointPhylPosition(kJPT, kRoPT) && JointPhylPosition(kJPX, kRoPX) &&
+              JointPhylPosition(kJPX_T, kRoPX_T) && JointPhylPosition(kJTE_P, kRoTE_P) &&
+              JointPhylPosition(kJXE_P, kRoXE_P) && JointPhylPosition(kJXE_TP, kRoXE_TP) &&
+              JointPhylPosition(kJPE_T, kRoPE_T) && JointPhylPosition(kJPE_X, kRoPE_X));
+static_assert(static_cast<int>(kJXT) == kJointCounted, "the working values follow the counted statistics");
+
 // True for the partial correlations, which are always compared on absolute values.
 bool JointStatisticIsPartial(int statistic);
 
@@ -63,11 +81,6 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in);
 // 1, 2, 4, 7, 9 -> 0 (nothing computed), 3 -> 1, 5 -> 17, 6 -> 3, 8 -> 2,
 // 10 -> 18, any other -> 1.
 int TranslateReseOpt_VELDRA_TARVIX(int reseOpt);
-
-// Mantel correlation of two resemblance matrices between two communities,
-// from their single pair of values: 1 - |a - b| / max(a, b); equal values
-// (0 and 0 included) give 1; -999 on either side gives NaN.
-double TwoCommunityAgreement(double a, double b);
 
 // First-order partial correlation r(xy.z) from r(xy), r(xz), r(yz) by
 // PartialCorrelation (double member); NaN when any of the three is NaN.

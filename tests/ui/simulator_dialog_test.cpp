@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
 #include "session/globals.hpp"
 #include "simulator/simulator_fixtures.hpp"
+#include "ui/recovery_point.hpp"
 
 namespace {
 
@@ -53,7 +56,7 @@ class SimulatorDialogueTest : public testing::Test {
 TEST_F(SimulatorDialogueTest, SimulationModeAsksEverythingInOrder) {
   SimulatorSettings s;
   const std::string prompts =
-      Dialogue("2\n3\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5.9\n0.5\n0.25\n0.75\n10\nn\n2\n42\ny\n", s);
+      Dialogue("2\n3\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5.9\n5\n0.5\n0.25\n0.75\n10\nn\n2\n42\ny\n", s);
   EXPECT_EQ(prompts,
             std::string(kTraitsFromFile) +
                 "Specify the number of factors: "
@@ -88,7 +91,8 @@ TEST_F(SimulatorDialogueTest, SimulationModeAsksEverythingInOrder) {
   EXPECT_EQ(sim_test::Rows(s.traitData.get(), 3, 2), (std::vector<std::vector<double>>{{1, 2}, {3, 4}, {5, 7}}));
   EXPECT_TRUE(s.envFromFile);
   EXPECT_FALSE(s.interactions);
-  EXPECT_EQ(s.nmax, 5);  // read as a real and truncated
+  EXPECT_EQ(s.nmax, 5);  // a whole number: 5.9 is refused and asked again
+  EXPECT_EQ(err_, "\nIncorrect input = 5.9. Reenter.\nAccepted input: 1 to 2.14748e+09\n");
   EXPECT_EQ(s.threshold, 0.5);
   EXPECT_EQ(s.dispersalWeight, 0.25);
   EXPECT_EQ(s.densityWeight, 0.75);
@@ -121,6 +125,53 @@ TEST_F(SimulatorDialogueTest, RefusedFilesAreAskedAgain) {
   EXPECT_EQ(s.traitFileName, "B.txt");
   EXPECT_EQ(s.traitData[2][1], 7.0f);
   EXPECT_FALSE(s.saveIntermediate);
+}
+
+// Typed counts that no named file can hold: the file's size refuses it before
+// any matrix is allocated, and the name is asked again (here until the
+// answers end, code 2); a file too short by its size is followed by one that
+// holds the matrix. The files are left as they were.
+TEST_F(SimulatorDialogueTest, CountsBeyondTheFileAreRefusedBeforeAllocation) {
+  std::string zeros;
+  for (int k = 0; k < 70000; ++k) zeros += "0\n";
+  folder_.Write("E70000.txt", zeros);
+  folder_.Write("Btiny.txt", "1 2\n");
+  const std::string rest = "1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n10\nn\n2\n1\nn\n";
+  struct Case {
+    std::string answers;
+    std::string message;
+    std::optional<int> code;
+  };
+  const Case cases[] = {
+      {"2\n2147483647\n2\nt\nB.txt\n", "\nFile B.txt is too short for the 4294967294 numbers needed.\n",
+       kRecoverEndOfFile},
+      {"2\n100000\n10000\nt\nB.txt\n", "\nFile B.txt is too short for the 1000000000 numbers needed.\n",
+       kRecoverEndOfFile},
+      {"2\n3\n2147483647\nc\nC.txt\n",
+       "\nFile C.txt is too short for the 4611686014132420609 numbers needed.\n", kRecoverEndOfFile},
+      // 70000 factors with their interactions: 2450035000 predictors.
+      {"1\n3\n2\nt\nB.txt\n70000\ne\nE70000.txt\ny\nR.txt\n",
+       "\nFile R.txt is too short for the 4900070000 numbers needed.\n", kRecoverEndOfFile},
+      {"2\n3\n2\nt\nBtiny.txt\nB.txt\n" + rest, "\nFile Btiny.txt is too short for the 6 numbers needed.\n",
+       std::nullopt},
+  };
+  std::map<std::string, std::string> before;
+  for (const char* name : {"B.txt", "Btiny.txt", "C.txt", "R.txt", "E70000.txt"})
+    before[name] = test_common::ReadWholeFile(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    SimulatorSettings s;
+    TextInput keyboard(c.answers);
+    ConsoleOn console(keyboard);
+    SimulatorSessionArrays arrays;
+    CapturedStd captured;
+    const std::optional<int> code = RecoveryCodeOf([&] { SimulatorDialogue(s, arrays); });
+    captured.Stop();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(captured.Err().rfind(c.message, 0), 0u) << captured.Err();
+    EXPECT_NE(console.Prompts().find("Enter data file name: Enter data file name: "), std::string::npos);
+    for (const auto& [name, text] : before) EXPECT_EQ(test_common::ReadWholeFile(name), text) << name;
+  }
 }
 
 TEST_F(SimulatorDialogueTest, CorrelationSourcesWithInteractions) {

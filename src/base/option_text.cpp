@@ -1,4 +1,4 @@
-#include "session/options.hpp"
+#include "base/option_text.hpp"
 
 const char* OptionText(const OptionTable& table, int index) {
   if (index < 0 || index >= table.size_) return "";

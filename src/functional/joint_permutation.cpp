@@ -17,7 +17,7 @@
 //   occurrence-weighted list repeats OTUs);
 // - every work array: an iteration allocates nothing itself (the partial
 //   matrix correlation's regression keeps work storage per call).
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +130,7 @@ class JointTest {
   JointTraceView View();
 
   Input& in_;
-  const int c_, n_, t_, g_, x_, e_, f_, measure_;
+  const int nComm_, nOTU_, nTraits_, nTypes_, nTaxa_, nEnv_, nPhylVar_, measure_;
   // The record's inputs, a matrix without columns standing in for a null one.
   OwnedMatrix<double> stub_;
   OwnedMatrix<float> stubF_;
@@ -167,20 +167,20 @@ class JointTest {
 
 JointTest::JointTest(Input& in)
     : in_(in),
-      c_(in.nComm),
-      n_(in.nOTU),
-      t_(in.nTraits),
-      g_(in.nTypes),
-      x_(in.phylogeny ? in.nTaxa : 0),
-      e_(in.nEnv),
-      f_(in.phylogeny ? in.nPhylVar : 0),
+      nComm_(in.nComm),
+      nOTU_(in.nOTU),
+      nTraits_(in.nTraits),
+      nTypes_(in.nTypes),
+      nTaxa_(in.phylogeny ? in.nTaxa : 0),
+      nEnv_(in.nEnv),
+      nPhylVar_(in.phylogeny ? in.nPhylVar : 0),
       measure_(in.corrMeasure),
       mantel_(in.corrMeasure == 1),
       phyl_(in.phylogeny),
       trace_(in.saveIntermediate && in.rndDataFile),
       code_(TranslateReseOpt_VELDRA_TARVIX(in.reseOpt)) {
-  stub_ = OwnedMatrix<double>(std::max(c_, n_), 0);
-  stubF_ = OwnedMatrix<float>(std::max(c_, n_), 0);
+  stub_ = OwnedMatrix<double>(std::max(nComm_, nOTU_), 0);
+  stubF_ = OwnedMatrix<float>(std::max(nComm_, nOTU_), 0);
   auto orStub = [this](double** m) { return m ? m : stub_.get(); };
   B_ = in.B ? in.B : stubF_.get();
   phylVar_ = in.phylVar ? in.phylVar : stubF_.get();
@@ -192,56 +192,56 @@ JointTest::JointTest(Input& in)
   for (double& v : value_) v = kNaN;
   for (double& v : observed_) v = kNaN;
   for (double& v : counter_) v = kNaN;
-  comparable_ = c_ >= 2;
+  comparable_ = nComm_ >= 2;
 
-  means_ = std::make_unique<CommunityWeightedMeans>(c_, n_, in.W ? in.W : stub_.get());
+  means_ = std::make_unique<CommunityWeightedMeans>(nComm_, nOTU_, in.W ? in.W : stub_.get());
   W1_ = means_->UnitSumRows();
-  start_ = OwnedVector<int>(c_ + 1);
+  start_ = OwnedVector<int>(nComm_ + 1);
   long occurrences = 0, positive = 0;
-  for (int i = 0; i < c_; ++i)
-    for (int k = 0; k < n_; ++k) {
+  for (int i = 0; i < nComm_; ++i)
+    for (int k = 0; k < nOTU_; ++k) {
       const double w = in.W[i][k];
       if (w != 0 && !IsMissing(w)) ++occurrences;
       if (w > 0) ++positive;
     }
   present_ = OwnedVector<int>(static_cast<int>(occurrences));
   int p = 0;
-  for (int i = 0; i < c_; ++i) {
+  for (int i = 0; i < nComm_; ++i) {
     start_[i] = p;
-    for (int k = 0; k < n_; ++k) {
+    for (int k = 0; k < nOTU_; ++k) {
       const double w = in.W[i][k];
       if (w != 0 && !IsMissing(w)) present_[p++] = k;
     }
   }
-  start_[c_] = p;
+  start_[nComm_] = p;
 
-  T_ = OwnedMatrix<double>(c_, t_);
-  X_ = OwnedMatrix<double>(c_, g_);
-  P_ = OwnedMatrix<double>(c_, x_);
-  R_ = OwnedMatrix<double>(c_, 1);
-  Rf_ = OwnedMatrix<double>(c_, 1);
-  abundance_ = OwnedVector<double>(n_);
+  T_ = OwnedMatrix<double>(nComm_, nTraits_);
+  X_ = OwnedMatrix<double>(nComm_, nTypes_);
+  P_ = OwnedMatrix<double>(nComm_, nTaxa_);
+  R_ = OwnedMatrix<double>(nComm_, 1);
+  Rf_ = OwnedMatrix<double>(nComm_, 1);
+  abundance_ = OwnedVector<double>(nOTU_);
   if (mantel_) {
-    DT_ = OwnedMatrix<double>(c_, c_);
-    DX_ = OwnedMatrix<double>(c_, c_);
-    DP_ = OwnedMatrix<double>(c_, c_);
-    DR_ = OwnedMatrix<double>(c_, c_);
-    DRf_ = OwnedMatrix<double>(c_, c_);
-    work_ = OwnedMatrix<double>(c_, std::max(std::max(g_, x_), t_));
+    DT_ = OwnedMatrix<double>(nComm_, nComm_);
+    DX_ = OwnedMatrix<double>(nComm_, nComm_);
+    DP_ = OwnedMatrix<double>(nComm_, nComm_);
+    DR_ = OwnedMatrix<double>(nComm_, nComm_);
+    DRf_ = OwnedMatrix<double>(nComm_, nComm_);
+    work_ = OwnedMatrix<double>(nComm_, std::max(std::max(nTypes_, nTaxa_), nTraits_));
     if (comparable_) {
-      fixDE_ = std::make_unique<MatrixCorrFixedSide>(c_, in.DE);
-      fixDY_ = std::make_unique<MatrixCorrFixedSide>(c_, in.DY);
-      fixDZ_ = std::make_unique<MatrixCorrFixedSide>(c_, in.DZ);
+      fixDE_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DE);
+      fixDY_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DY);
+      fixDZ_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DZ);
     }
-    if (phyl_) fixSb_ = std::make_unique<MatrixCorrFixedSide>(n_, in.Sb);
+    if (phyl_) fixSb_ = std::make_unique<MatrixCorrFixedSide>(nOTU_, in.Sb);
   } else {
-    cfE_.Fix(measure_, c_, e_, E_);
-    cfY_.Fix(measure_, c_, n_, Y_);
-    cfZ_.Fix(measure_, c_, n_, Z_);
+    cfE_.Fix(measure_, nComm_, nEnv_, E_);
+    cfY_.Fix(measure_, nComm_, nOTU_, Y_);
+    cfZ_.Fix(measure_, nComm_, nOTU_, Z_);
     if (phyl_) {
-      Bn_ = OwnedMatrix<float>(n_, t_);
-      if (n_ > 0 && t_ > 0) NormalizeColsMV(n_, t_, B_, Bn_.get());
-      cfBn_.Fix(measure_, n_, t_, Bn_.get());
+      Bn_ = OwnedMatrix<float>(nOTU_, nTraits_);
+      if (nOTU_ > 0 && nTraits_ > 0) NormalizeColsMV(nOTU_, nTraits_, B_, Bn_.get());
+      cfBn_.Fix(measure_, nOTU_, nTraits_, Bn_.get());
     }
   }
 
@@ -249,55 +249,56 @@ JointTest::JointTest(Input& in)
   if (in.weightedNullModel) {
     listIsPermutation_ = false;
     listLength_ = static_cast<int>(positive);
-    list_ = OwnedVector<int>(std::max(listLength_, n_));
+    list_ = OwnedVector<int>(std::max(listLength_, nOTU_));
     int q = 0;
-    for (int i = 0; i < c_; ++i)
-      for (int k = 0; k < n_; ++k)
+    for (int i = 0; i < nComm_; ++i)
+      for (int k = 0; k < nOTU_; ++k)
         if (in.W[i][k] > 0) list_[q++] = k + 1;
   } else {
-    listLength_ = n_;
-    list_ = OwnedVector<int>(n_);
-    for (int k = 0; k < n_; ++k) list_[k] = k + 1;
-    if (in.restrictPermutation == 1) plan_ = std::make_unique<NestedPermutationPlan>(n_, in.nesting);
+    listLength_ = nOTU_;
+    list_ = OwnedVector<int>(nOTU_);
+    for (int k = 0; k < nOTU_; ++k) list_[k] = k + 1;
+    if (in.restrictPermutation == 1) plan_ = std::make_unique<NestedPermutationPlan>(nOTU_, in.nesting);
   }
-  permuting_ = comparable_ && in.nIter >= 1 && (!in.weightedNullModel || listLength_ >= n_);
+  permuting_ = comparable_ && in.nIter >= 1 && (!in.weightedNullModel || listLength_ >= nOTU_);
 
   const bool copies = trace_ || !listIsPermutation_;
   if (trace_) {
-    Brnd_ = OwnedMatrix<float>(n_, t_);
-    Urnd_ = OwnedMatrix<double>(n_, g_);
-    Qrnd_ = OwnedMatrix<double>(n_, x_);
+    Brnd_ = OwnedMatrix<float>(nOTU_, nTraits_);
+    Urnd_ = OwnedMatrix<double>(nOTU_, nTypes_);
+    Qrnd_ = OwnedMatrix<double>(nOTU_, nTaxa_);
   }
   if (copies) {
-    Srnd_ = OwnedMatrix<double>(n_, n_);
-    if (phyl_) SfRnd_ = OwnedMatrix<double>(n_, n_);
+    Srnd_ = OwnedMatrix<double>(nOTU_, nOTU_);
+    if (phyl_) SfRnd_ = OwnedMatrix<double>(nOTU_, nOTU_);
   }
-  if (!listIsPermutation_ && phyl_ && !mantel_) phylVarRnd_ = OwnedMatrix<float>(n_, f_);
+  if (!listIsPermutation_ && phyl_ && !mantel_) phylVarRnd_ = OwnedMatrix<float>(nOTU_, nPhylVar_);
 }
 
 // ---------------------------------------------------------------------------
 // Comparisons
 
 double JointTest::Mantel(MatrixCorrFixedSide& fixed, double** fixedMatrix, double** moving, bool twoCommunityRule) {
-  if (twoCommunityRule && c_ < 3) return TwoCommunityAgreement(fixedMatrix[0][1], moving[0][1]);
+  if (twoCommunityRule && nComm_ < 3)
+    return TwoCommunityAgreement(fixedMatrix[0][1], moving[0][1], MissingPairRule::kNotComputable);
   bool computable = false;
   const double r = fixed.Corr(moving, &computable);
   return observing_ && !computable ? kNaN : r;
 }
 
 double JointTest::Mantel(double** a, double** b, bool twoCommunityRule) {
-  if (twoCommunityRule && c_ < 3) return TwoCommunityAgreement(a[0][1], b[0][1]);
-  const double r = MatrixCorr(c_, a, b);
+  if (twoCommunityRule && nComm_ < 3) return TwoCommunityAgreement(a[0][1], b[0][1], MissingPairRule::kNotComputable);
+  const double r = MatrixCorr(nComm_, a, b);
   if (observing_) {
     bool computable = false;
-    MatrixCorrFixedSide(c_, a).Corr(b, &computable);
+    MatrixCorrFixedSide(nComm_, a).Corr(b, &computable);
     if (!computable) return kNaN;
   }
   return r;
 }
 
 double JointTest::Pmc(int p, int q, double** A, double** B, std::span<const ControlMatrix> controls) {
-  return PartialMatrixCorrelation(c_, p, q, A, B, measure_, in_.overfitFactor, controls, &pmc_);
+  return PartialMatrixCorrelation(nComm_, p, q, A, B, measure_, in_.overfitFactor, controls, &pmc_);
 }
 
 // ---------------------------------------------------------------------------
@@ -305,52 +306,52 @@ double JointTest::Pmc(int p, int q, double** A, double** B, std::span<const Cont
 
 void JointTest::TraitBlock() {
   if (observing_) {
-    if (c_ > 0 && t_ > 0) means_->Compute(t_, B_, in_.traitSelection, T_.get());
+    if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
   } else {
-    PresentProduct(c_, t_, W1_, start_.get(), present_.get(), B_, list_.get(), in_.traitSelection, T_.get());
+    PresentProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, list_.get(), in_.traitSelection, T_.get());
     if (trace_)
-      for (int k = 0; k < n_ && t_ > 0; ++k) {
+      for (int k = 0; k < nOTU_ && nTraits_ > 0; ++k) {
         const float* from = B_[list_[k] - 1];
-        for (int j = 0; j < t_; ++j) Brnd_[k][j] = from[j];
+        for (int j = 0; j < nTraits_; ++j) Brnd_[k][j] = from[j];
       }
   }
-  if (c_ > 0 && t_ > 0) NormalizeCols(c_, t_, T_.get(), T_.get());
+  if (nComm_ > 0 && nTraits_ > 0) NormalizeCols(nComm_, nTraits_, T_.get(), T_.get());
   if (observing_)
-    for (int i = 0; i < c_; ++i)
-      for (int j = 0; j < t_; ++j) in_.T[i][j] = T_[i][j];
+    for (int i = 0; i < nComm_; ++i)
+      for (int j = 0; j < nTraits_; ++j) in_.T[i][j] = T_[i][j];
   TraitGroup();
 }
 
 void JointTest::TraitGroup() {
   if (mantel_) {
-    if (c_ > 0) ResemblanceLib(c_, t_, T_.get(), DT_.get(), 1, 3, 0, nullptr, 0, 0, 0, false, work_.get());
+    if (nComm_ > 0) ResemblanceLib(nComm_, nTraits_, T_.get(), DT_.get(), 1, 3, 0, nullptr, 0, 0, 0, false, work_.get());
     if (!comparable_) return;
     value_[kJTE] = Mantel(*fixDE_, in_.DE, DT_.get(), true);
     value_[kJTY] = Mantel(*fixDY_, in_.DY, DT_.get(), true);
     value_[kJTZ] = Mantel(*fixDZ_, in_.DZ, DT_.get(), true);
   } else {
-    cfT_.Fix(measure_, c_, t_, T_.get());
+    cfT_.Fix(measure_, nComm_, nTraits_, T_.get());
     if (!comparable_) return;
-    value_[kJTE] = cfE_.Coeff(t_, T_.get());
-    value_[kJTY] = cfY_.Coeff(t_, T_.get());
-    value_[kJTZ] = cfZ_.Coeff(t_, T_.get());
+    value_[kJTE] = cfE_.Coeff(nTraits_, T_.get());
+    value_[kJTY] = cfY_.Coeff(nTraits_, T_.get());
+    value_[kJTZ] = cfZ_.Coeff(nTraits_, T_.get());
   }
 }
 
 void JointTest::CompositionBlock() {
   const int* list = observing_ ? nullptr : list_.get();
-  PresentProduct(c_, g_, in_.W, start_.get(), present_.get(), U_, list, nullptr, X_.get());
-  if (phyl_) PresentProduct(c_, x_, in_.W, start_.get(), present_.get(), Q_, list, nullptr, P_.get());
+  PresentProduct(nComm_, nTypes_, in_.W, start_.get(), present_.get(), U_, list, nullptr, X_.get());
+  if (phyl_) PresentProduct(nComm_, nTaxa_, in_.W, start_.get(), present_.get(), Q_, list, nullptr, P_.get());
   if (observing_) {
     if (in_.keepOutputs)
-      for (int i = 0; i < c_; ++i)
-        for (int j = 0; j < g_; ++j) in_.X[i][j] = X_[i][j];
+      for (int i = 0; i < nComm_; ++i)
+        for (int j = 0; j < nTypes_; ++j) in_.X[i][j] = X_[i][j];
     if (phyl_)
-      for (int i = 0; i < c_; ++i)
-        for (int j = 0; j < x_; ++j) in_.P[i][j] = P_[i][j];
+      for (int i = 0; i < nComm_; ++i)
+        for (int j = 0; j < nTaxa_; ++j) in_.P[i][j] = P_[i][j];
   } else if (trace_) {
-    Permute(n_, g_, U_, Urnd_.get());
-    if (phyl_) Permute(n_, x_, Q_, Qrnd_.get());
+    Permute(nOTU_, nTypes_, U_, Urnd_.get());
+    if (phyl_) Permute(nOTU_, nTaxa_, Q_, Qrnd_.get());
   }
   CompositionGroups();
 }
@@ -358,9 +359,9 @@ void JointTest::CompositionBlock() {
 void JointTest::CompositionGroups() {
   double* v = value_;
   if (mantel_) {
-    if (c_ > 0) {
-      ResemblanceLib(c_, g_, X_.get(), DX_.get(), 1, code_, 0, nullptr, 0, 0, 0, false, work_.get());
-      if (phyl_) ResemblanceLib(c_, x_, P_.get(), DP_.get(), 1, code_, 0, nullptr, 0, 0, 0, false, work_.get());
+    if (nComm_ > 0) {
+      ResemblanceLib(nComm_, nTypes_, X_.get(), DX_.get(), 1, code_, 0, nullptr, 0, 0, 0, false, work_.get());
+      if (phyl_) ResemblanceLib(nComm_, nTaxa_, P_.get(), DP_.get(), 1, code_, 0, nullptr, 0, 0, 0, false, work_.get());
     }
     if (!comparable_) return;
     v[kJXE] = Mantel(*fixDE_, in_.DE, DX_.get(), true);
@@ -376,31 +377,31 @@ void JointTest::CompositionGroups() {
     JointPhylogenyPartials(v);
     return;
   }
-  cfX_.Fix(measure_, c_, g_, X_.get());
+  cfX_.Fix(measure_, nComm_, nTypes_, X_.get());
   if (!comparable_) return;
   const int* sel = in_.traitSelection;
-  const ControlMatrix byT[1] = {{t_, sel, T_.get()}};
-  v[kJXE] = cfE_.Coeff(g_, X_.get());
-  v[kJXT] = cfT_.Coeff(g_, X_.get());
-  v[kJXY] = cfY_.Coeff(g_, X_.get());
-  v[kJXZ] = cfZ_.Coeff(g_, X_.get());
-  v[kJXE_T] = Pmc(g_, e_, X_.get(), E_, byT);
-  v[kJXY_T] = Pmc(g_, n_, X_.get(), Y_, byT);
-  v[kJXZ_T] = Pmc(g_, n_, X_.get(), Z_, byT);
+  const ControlMatrix byT[1] = {{nTraits_, sel, T_.get()}};
+  v[kJXE] = cfE_.Coeff(nTypes_, X_.get());
+  v[kJXT] = cfT_.Coeff(nTypes_, X_.get());
+  v[kJXY] = cfY_.Coeff(nTypes_, X_.get());
+  v[kJXZ] = cfZ_.Coeff(nTypes_, X_.get());
+  v[kJXE_T] = Pmc(nTypes_, nEnv_, X_.get(), E_, byT);
+  v[kJXY_T] = Pmc(nTypes_, nOTU_, X_.get(), Y_, byT);
+  v[kJXZ_T] = Pmc(nTypes_, nOTU_, X_.get(), Z_, byT);
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
-  const ControlMatrix byX[1] = {{g_, nullptr, X_.get()}};
-  const ControlMatrix byP[1] = {{x_, nullptr, P_.get()}};
-  const ControlMatrix byTP[2] = {{t_, sel, T_.get()}, {x_, nullptr, P_.get()}};
-  v[kJPE] = cfE_.Coeff(x_, P_.get());
-  v[kJPT] = cfT_.Coeff(x_, P_.get());
-  v[kJPX] = cfX_.Coeff(x_, P_.get());
-  v[kJPX_T] = Pmc(x_, g_, P_.get(), X_.get(), byT);
-  v[kJPE_T] = Pmc(x_, e_, P_.get(), E_, byT);
-  v[kJPE_X] = Pmc(x_, e_, P_.get(), E_, byX);
-  v[kJTE_P] = Pmc(t_, e_, T_.get(), E_, byP);
-  v[kJXE_P] = Pmc(g_, e_, X_.get(), E_, byP);
-  v[kJXE_TP] = Pmc(g_, e_, X_.get(), E_, byTP);
+  const ControlMatrix byX[1] = {{nTypes_, nullptr, X_.get()}};
+  const ControlMatrix byP[1] = {{nTaxa_, nullptr, P_.get()}};
+  const ControlMatrix byTP[2] = {{nTraits_, sel, T_.get()}, {nTaxa_, nullptr, P_.get()}};
+  v[kJPE] = cfE_.Coeff(nTaxa_, P_.get());
+  v[kJPT] = cfT_.Coeff(nTaxa_, P_.get());
+  v[kJPX] = cfX_.Coeff(nTaxa_, P_.get());
+  v[kJPX_T] = Pmc(nTaxa_, nTypes_, P_.get(), X_.get(), byT);
+  v[kJPE_T] = Pmc(nTaxa_, nEnv_, P_.get(), E_, byT);
+  v[kJPE_X] = Pmc(nTaxa_, nEnv_, P_.get(), E_, byX);
+  v[kJTE_P] = Pmc(nTraits_, nEnv_, T_.get(), E_, byP);
+  v[kJXE_P] = Pmc(nTypes_, nEnv_, X_.get(), E_, byP);
+  v[kJXE_TP] = Pmc(nTypes_, nEnv_, X_.get(), E_, byTP);
 }
 
 double JointTest::ObservedBF() {
@@ -410,7 +411,7 @@ double JointTest::ObservedBF() {
     if (!computable) return kNaN;
     return in_.SfIsDissimilarity ? -r : r;
   }
-  return cfBn_.Coeff(f_, phylVar_);
+  return cfBn_.Coeff(nPhylVar_, phylVar_);
 }
 
 double JointTest::RandomBF() {
@@ -418,29 +419,29 @@ double JointTest::RandomBF() {
     const double r = listIsPermutation_ ? fixSb_->Corr(in_.Sf, list_.get()) : fixSb_->Corr(SfRnd_.get());
     return in_.SfIsDissimilarity ? -r : r;
   }
-  if (listIsPermutation_) return cfBn_.Coeff(f_, phylVar_, list_.get());
-  for (int k = 0; k < n_; ++k)
-    for (int j = 0; j < f_; ++j) phylVarRnd_[k][j] = phylVar_[list_[k] - 1][j];
-  return cfBn_.Coeff(f_, phylVarRnd_.get());
+  if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, phylVar_, list_.get());
+  for (int k = 0; k < nOTU_; ++k)
+    for (int j = 0; j < nPhylVar_; ++j) phylVarRnd_[k][j] = phylVar_[list_[k] - 1][j];
+  return cfBn_.Coeff(nPhylVar_, phylVarRnd_.get());
 }
 
 void JointTest::SimilarityBlock() {
-  double* R = c_ > 0 ? R_[0] : nullptr;  // one value per community, contiguous
-  double* Rf = c_ > 0 ? Rf_[0] : nullptr;
+  double* R = nComm_ > 0 ? R_[0] : nullptr;  // one value per community, contiguous
+  double* Rf = nComm_ > 0 ? Rf_[0] : nullptr;
   if (observing_) {
     {
-      RaoPrepared observedSb(n_, in_.Sb, false, in_.sqrtRaoTraits);
-      for (int i = 0; i < c_; ++i) R[i] = observedSb.Index(in_.W[i]);
-      OwnedMatrix<double> sb(n_, n_);
-      for (int a = 0; a < n_; ++a)
-        for (int b = 0; b < n_; ++b) sb[a][b] = in_.Sb[a][b];
-      raoSb_ = RaoPrepared(n_, sb.get(), false, in_.sqrtRaoTraits);
+      RaoPrepared observedSb(nOTU_, in_.Sb, false, in_.sqrtRaoTraits);
+      for (int i = 0; i < nComm_; ++i) R[i] = observedSb.Index(in_.W[i]);
+      OwnedMatrix<double> sb(nOTU_, nOTU_);
+      for (int a = 0; a < nOTU_; ++a)
+        for (int b = 0; b < nOTU_; ++b) sb[a][b] = in_.Sb[a][b];
+      raoSb_ = RaoPrepared(nOTU_, sb.get(), false, in_.sqrtRaoTraits);
     }
     if (phyl_) {
-      raoSf_ = RaoPrepared(n_, in_.Sf, in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
-      for (int i = 0; i < c_; ++i) Rf[i] = raoSf_.Index(in_.W[i]);
+      raoSf_ = RaoPrepared(nOTU_, in_.Sf, in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
+      for (int i = 0; i < nComm_; ++i) Rf[i] = raoSf_.Index(in_.W[i]);
     }
-    for (int i = 0; i < c_; ++i) {
+    for (int i = 0; i < nComm_; ++i) {
       if (in_.keepOutputs) in_.R[i] = R[i];
       if (!(R[i] < 1)) raoValid_ = false;
       if (phyl_) {
@@ -450,26 +451,26 @@ void JointTest::SimilarityBlock() {
     }
   } else {
     if (!listIsPermutation_ || trace_) PermuteSimilarities();
-    for (int i = 0; i < c_; ++i) {
+    for (int i = 0; i < nComm_; ++i) {
       if (listIsPermutation_) {
         const double* w = in_.W[i];
         double* q = abundance_.get();
-        for (int k = 0; k < n_; ++k) q[list_[k] - 1] = w[k];
+        for (int k = 0; k < nOTU_; ++k) q[list_[k] - 1] = w[k];
         R[i] = raoSb_.Index(q);
         if (phyl_) Rf[i] = raoSf_.Index(q);
       } else {
-        R[i] = RaoIndex(n_, in_.W[i], Srnd_.get(), false, in_.sqrtRaoTraits);
-        if (phyl_) Rf[i] = RaoIndex(n_, in_.W[i], SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
+        R[i] = RaoIndex(nOTU_, in_.W[i], Srnd_.get(), false, in_.sqrtRaoTraits);
+        if (phyl_) Rf[i] = RaoIndex(nOTU_, in_.W[i], SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
       }
     }
   }
-  for (int i = 0; i < c_; ++i) {
+  for (int i = 0; i < nComm_; ++i) {
     R[i] = RaoEquivalentNumber(R[i]);
     if (phyl_) Rf[i] = RaoEquivalentNumber(Rf[i]);
   }
-  if (mantel_ && c_ > 0) {
-    AbsValFunctionMV(c_, R, DR_.get());
-    if (phyl_) AbsValFunctionMV(c_, Rf, DRf_.get());
+  if (mantel_ && nComm_ > 0) {
+    AbsValFunctionMV(nComm_, R, DR_.get());
+    if (phyl_) AbsValFunctionMV(nComm_, Rf, DRf_.get());
   }
   RaoGroup();
   if (!observing_ && phyl_ && comparable_) value_[kJBF] = RandomBF();
@@ -488,12 +489,12 @@ void JointTest::RaoGroup() {
     JointRaoPartials(v);
     return;
   }
-  const ControlMatrix byTR[2] = {{t_, in_.traitSelection, T_.get()}, {1, nullptr, R_.get()}};
+  const ControlMatrix byTR[2] = {{nTraits_, in_.traitSelection, T_.get()}, {1, nullptr, R_.get()}};
   v[kJRE] = raoOk ? cfE_.Coeff(1, R_.get()) : kNaN;
   v[kJXR] = raoOk ? cfX_.Coeff(1, R_.get()) : kNaN;
   v[kJTR] = raoOk ? cfT_.Coeff(1, R_.get()) : kNaN;
   if (phyl_) v[kJFE] = rafOk ? cfE_.Coeff(1, Rf_.get()) : kNaN;
-  v[kJXE_TR] = raoOk ? Pmc(g_, e_, X_.get(), E_, byTR) : kNaN;
+  v[kJXE_TR] = raoOk ? Pmc(nTypes_, nEnv_, X_.get(), E_, byTR) : kNaN;
 }
 
 // ---------------------------------------------------------------------------
@@ -505,7 +506,7 @@ void JointTest::Draw() {
   else if (in_.restrictPermutation == 1)
     RndListNestedNew(*plan_, 1, list_.get());
   else if (in_.restrictPermutation == 0)
-    RndListSpecified(n_, list_.get());
+    RndListSpecified(nOTU_, list_.get());
 }
 
 void JointTest::Permute(int rows, int cols, double** from, double** to) {
@@ -516,10 +517,10 @@ void JointTest::Permute(int rows, int cols, double** from, double** to) {
 }
 
 void JointTest::PermuteSimilarities() {
-  for (int i = 0; i < n_; ++i) {
+  for (int i = 0; i < nOTU_; ++i) {
     const float* sb = in_.Sb[list_[i] - 1];
     const double* sf = phyl_ ? in_.Sf[list_[i] - 1] : nullptr;
-    for (int j = 0; j < n_; ++j) {
+    for (int j = 0; j < nOTU_; ++j) {
       const int b = list_[j] - 1;
       Srnd_[i][j] = sb[b];
       if (sf) SfRnd_[i][j] = sf[b];
@@ -546,8 +547,8 @@ JointTraceView JointTest::View() {
     v.DR = DR_.get();
     v.DRf = DRf_.get();
   }
-  v.R = c_ > 0 ? R_[0] : nullptr;
-  v.Rf = c_ > 0 ? Rf_[0] : nullptr;
+  v.R = nComm_ > 0 ? R_[0] : nullptr;
+  v.Rf = nComm_ > 0 ? Rf_[0] : nullptr;
   v.Brnd = Brnd_.get();
   v.Urnd = Urnd_.get();
   v.Qrnd = Qrnd_.get();
@@ -636,12 +637,6 @@ int TranslateReseOpt_VELDRA_TARVIX(int reseOpt) {
     case 10: return 18;
     default: return 1;
   }
-}
-
-double TwoCommunityAgreement(double a, double b) {
-  if (IsMissing(a) || IsMissing(b)) return kNaN;
-  if (a == b) return 1;
-  return 1 - std::fabs(a - b) / Fmax(a, b);
 }
 
 double JointPartial(double rxy, double rxz, double ryz) {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "functional/joint_fixture.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
+#include "resemblance/matrix_comparison.hpp"
 #include "numeric/random.hpp"
 
 namespace {
@@ -113,12 +114,12 @@ TEST(JointCounting, PartialsAreTheTenPartialCorrelationsAndTheWorkingPartials) {
 }
 
 TEST(JointCounting, TwoCommunityAgreementAndPartials) {
-  EXPECT_DOUBLE_EQ(TwoCommunityAgreement(0.2, 0.5), 0.4);
-  EXPECT_DOUBLE_EQ(TwoCommunityAgreement(0.5, 0.2), 0.4);
-  EXPECT_EQ(TwoCommunityAgreement(0.5, 0.5), 1.0);
-  EXPECT_EQ(TwoCommunityAgreement(0.0, 0.0), 1.0);  // not 0/0
-  EXPECT_TRUE(std::isnan(TwoCommunityAgreement(-999, 0.3)));
-  EXPECT_TRUE(std::isnan(TwoCommunityAgreement(0.3, -999)));
+  EXPECT_DOUBLE_EQ(TwoCommunityAgreement(0.2, 0.5, MissingPairRule::kNotComputable), 0.4);
+  EXPECT_DOUBLE_EQ(TwoCommunityAgreement(0.5, 0.2, MissingPairRule::kNotComputable), 0.4);
+  EXPECT_EQ(TwoCommunityAgreement(0.5, 0.5, MissingPairRule::kNotComputable), 1.0);
+  EXPECT_EQ(TwoCommunityAgreement(0.0, 0.0, MissingPairRule::kNotComputable), 1.0);  // not 0/0
+  EXPECT_TRUE(std::isnan(TwoCommunityAgreement(-999, 0.3, MissingPairRule::kNotComputable)));
+  EXPECT_TRUE(std::isnan(TwoCommunityAgreement(0.3, -999, MissingPairRule::kNotComputable)));
   EXPECT_NEAR(JointPartial(0.5, 0.5, 0.5), 1.0 / 3.0, 1e-12);
   EXPECT_EQ(JointPartial(0.3, 1.0, 0.5), 0.0);  // a control correlation of 1
   EXPECT_TRUE(std::isnan(JointPartial(kNaN, 1.0, 0.5)));

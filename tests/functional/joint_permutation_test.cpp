@@ -12,7 +12,7 @@
 #include "base/rounding.hpp"
 #include "functional/joint_fixture.hpp"
 #include "functional/literal_joint_test.hpp"
-#include "functional/permutation_test.hpp"
+#include "functional/joint_permutation.hpp"
 #include "numeric/random.hpp"
 
 namespace {

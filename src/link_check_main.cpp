@@ -1,0 +1,3 @@
+// The entry point of the link_check_<layer> programs of CMakeLists.txt: they
+// are only linked, never run.
+int main() { return 0; }

@@ -1,0 +1,14 @@
+// The header every menu and dialog prints above its options: the one piece of
+// the menu spine (menus.hpp) that the dialogs need, kept apart so that they
+// do not include the spine that calls them.
+#pragma once
+
+#include <string>
+
+// The first 21 characters of the session name last typed in the main menu;
+// empty before any. Shown at the right of every menu header.
+extern std::string sessionShortName;
+
+// A menu header: "\n\n", the title in 47 columns, sessionShortName
+// right-aligned in 23, a newline and the rule lineL.
+void Menu(const char* title);
