@@ -282,6 +282,48 @@ TEST(PermutationManovaReport, MeanVectorsAndTheCalendarSeed) {
   EXPECT_NEAR(test.groupMeans[1][1][1], 3, 1e-15);
 }
 
+TEST(PermutationManovaReport, ResidualsRestrictionsAndMergedProbabilities) {
+  ManovaDesign m({{0}, {1}, {2}, {4}, {3}, {5}, {7}, {6}}, {{1, 1, 2, 2, 1, 1, 2, 2}, {1, 2, 1, 2, 1, 2, 1, 2}});
+  int nesting[] = {1, 1, 1, 1, 2, 2, 2, 2};
+  int bundle[] = {1, 1, 2, 2, 3, 3, 4, 4};
+  m.in.withinNesting = m.in.synchronized = true;
+  m.in.nestingGroups = nesting;
+  m.in.bundles = true;
+  m.in.bundleLabels = bundle;
+  m.in.balancing = m.in.balanceAlways = true;
+  int removed[] = {2, 1};
+  for (bool english : {true, false}) {
+    m.in.language = english ? 0 : 1;
+    RandomizationTestManova test(&m.in);
+    std::string text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, 6, 2, removed, m.in.unitLabels); });
+    const char* wanted[2][5] = {
+        {"\nPermuted data were vectors of residuals (effects of factors B and A were removed).\nRandomization "
+         "restrictions:\nUnits randomly permuted as bundles:\t 1 1 2 2 3 3 4 4\nRandom permutation within nesting "
+         "groups:\t 1 1 1 1 2 2 2 2\nPermutation of units within nesting groups, followed by permutation of the "
+         "bundles.\n\nSynchronized permutations were performed.\n",
+         "Balancing analysis was always performed even when group sizes equal.\n",
+         "vectors of residuals (effect of factor B was removed).", "\nFor the all-factor combination effect", " P(QbNULL>=Qb) *\n"},
+        {"\nDados usados foram vetores residuos (efeitos dos fatores B e A removidos).\nRestricoes na "
+         "aleatorizacao:\t\nPermutacoes de grupos de unidades amostrais em conjunto:\t 1 1 2 2 3 3 4 4\nPermutacoes "
+         "dentro de grupos de aninhamento:\t 1 1 1 1 2 2 2 2\nPermutacoes de unidades amostrais restritas dentro de "
+         "cada grupo de aninhamento, seguidas de permutacoes dos grupos de unidades amostrais em conjunto (assumindo "
+         "conjuntos de mesmo tamanho).\n\nPermutacoes foram sincronizadas.\n",
+         "Balanceamento executado sempre, mesmo se grupos de mesmo tamanho.\n",
+         "vetores de residuos (efeito do fator B removido).", "\nPara a geracao das probabilidades para grupos",
+         " P(QbNULL>=Qb) *\n"}};
+    const auto& w = wanted[english ? 0 : 1];
+    EXPECT_NE(text.find(w[0]), std::string::npos) << text;
+    EXPECT_NE(text.find(w[1]), std::string::npos);
+    text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, m.in.unitLabels, 6, 1, removed, false); });
+    EXPECT_NE(text.find(w[2]), std::string::npos);
+    // Merged probabilities: the four texts, no residual or restriction lines.
+    text = Capture([&](std::FILE* f) { test.PrintManovaResults(f, m.in.unitLabels, 6, 1, removed, true); });
+    EXPECT_NE(text.find(w[3]), std::string::npos);
+    EXPECT_NE(text.find(w[4]), std::string::npos);
+    EXPECT_EQ(text.find(english ? "Permuted data were" : "Dados usados foram"), std::string::npos);
+  }
+}
+
 TEST(PermutationManovaReport, NotComputableValuesPrintNA) {
   ManovaDesign m({{0}, {1}, {2}, {4}}, {{1, 1, 2, 2}});
   m.d[2][3] = m.d[3][2] = std::numeric_limits<double>::quiet_NaN();
