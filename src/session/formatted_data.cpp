@@ -284,19 +284,6 @@ void WriteTimeAndCommit(SafeFileWriter& w) {
 
 }  // namespace
 
-int CodePairValue(char first, char second) {
-  const char pair[2] = {first, second};
-  int i = 0;
-  bool negative = false;
-  if (pair[0] == '-' || pair[0] == '+') {
-    negative = pair[0] == '-';
-    i = 1;
-  }
-  int v = 0;
-  for (; i < 2 && pair[i] >= '0' && pair[i] <= '9'; ++i) v = v * 10 + (pair[i] - '0');
-  return negative ? -v : v;
-}
-
 void ReleaseLoadedSession() {
   std::unique_ptr<veldraInput> record = std::move(sy);
   FreeGlobals2();
