@@ -425,6 +425,11 @@ TEST(PermutationManova, ResultsRecordHandsOutTheObjectsArrays) {
   EXPECT_EQ(t.nonMissing[0][0][0], 3);
   EXPECT_EQ(t.groupSizes[0][0], 4);
   EXPECT_NEAR(r->groupMeans[0][0][1], 4.0, 1e-12);
+  // A group without any present value in a variable has the missing value as its mean.
+  for (int i = 0; i < 4; ++i) two.points[i][1] = -999;
+  RandomizationTestManova none(&two.in);
+  EXPECT_EQ(none.groupMeans[0][0][1], -999);
+  EXPECT_EQ(none.nonMissing[0][0][1], 0);
   t.SetElapsedTime(2.5f);
   EXPECT_EQ(t.GetManovaResults()->elapsedTime, 2.5);
   OwnedMatrix<double> p(3, 3);
