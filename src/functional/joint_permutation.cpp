@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <span>
@@ -75,24 +76,25 @@ bool Acceptable(const Input& in) {
   return ok;
 }
 
-// True when a selected column of the n x cols matrix takes two different
-// present values over the communities: the side has a variance (as a
-// control, something to remove).
+// True when a selected column of the n x cols matrix varies over the
+// communities beyond rounding: its present values spread over more than
+// 1e-12 of their magnitude (a side built from a constant trait differs only
+// in the last bits). Such a side has a variance, as a control something to
+// remove.
 bool HasSpread(int n, const ControlMatrix& c) {
   for (int j = 0; j < c.columns; ++j) {
     if (c.selection && c.selection[j] != 1) continue;
     bool found = false;
-    double first = 0;
+    double low = 0, high = 0;
     for (int i = 0; i < n; ++i) {
       const double v = c.matrix[i][j];
       if (IsMissing(v)) continue;
-      if (!found) {
-        first = v;
-        found = true;
-      } else if (v != first) {
-        return true;
-      }
+      if (!std::isfinite(v)) return true;
+      low = found ? std::min(low, v) : v;
+      high = found ? std::max(high, v) : v;
+      found = true;
     }
+    if (found && high - low > 1e-12 * std::max(std::fabs(low), std::fabs(high))) return true;
   }
   return false;
 }
@@ -211,6 +213,7 @@ class JointTest {
   void CompositionBlock();
   void SimilarityBlock();
   void TraitGroup();
+  void TraitCorrelations();
   void CompositionGroups();
   void RaoGroup();
   double ObservedBF();
@@ -221,6 +224,7 @@ class JointTest {
   double Mantel(double** a, double** b, bool twoCommunityRule);
   double Pmc(int p, int q, double** A, double** B, std::span<const ControlMatrix> controls);
 
+  void Blank(std::initializer_list<int> statistics, bool constantSide);
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
   void Draw();
   void Permute(int rows, int cols, double** from, double** to);
@@ -265,10 +269,11 @@ class JointTest {
   PartialMatrixWorkspace pmc_;
   RaoPrepared raoSb_, raoSf_;
 
-  // The observed sides without variance (T, X, P or R the same in every
-  // community), for the constant-control rule of the Mantel partials; a
-  // random value never needs it, since a Mantel correlation without variance
-  // is 0 there.
+  // The sides without variance in the observed pass (T, X, P or R the same
+  // in every community up to rounding): their statistics are not computable,
+  // and the Mantel partials they control are the correlations of the two
+  // tested sides in every pass (HasSpread decides for the partial matrix
+  // correlations at each call).
   JointConstantSides constant_;
   double value_[kJointStatistics];
   double observed_[kJointStatistics];
@@ -482,6 +487,12 @@ void JointTest::TraitBlock() {
 }
 
 void JointTest::TraitGroup() {
+  if (observing_) constant_.T = !HasSpread(nComm_, {nTraits_, in_.traitSelection, T_.get()});
+  TraitCorrelations();
+  Blank({kJTE, kJTY, kJTZ}, constant_.T);
+}
+
+void JointTest::TraitCorrelations() {
   if (mantel_) {
     Distances(distT_, nTraits_, T_.get(), DT_.get(), 3);
     if (!comparable_) return;
@@ -521,6 +532,10 @@ void JointTest::CompositionBlock() {
 }
 
 void JointTest::CompositionGroups() {
+  if (observing_) {
+    constant_.X = !HasSpread(nComm_, {nTypes_, nullptr, X_.get()});
+    constant_.P = phyl_ && !HasSpread(nComm_, {nTaxa_, nullptr, P_.get()});
+  }
   double* v = value_;
   if (mantel_) {
     Distances(distX_, nTypes_, X_.get(), DX_.get(), code_);
@@ -530,17 +545,17 @@ void JointTest::CompositionGroups() {
     v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
     v[kJXY] = Mantel(*fixDY_, in_.DY, DX_.get(), true);
     v[kJXZ] = Mantel(*fixDZ_, in_.DZ, DX_.get(), true);
-    if (observing_) {
-      constant_.T = !HasSpread(nComm_, {nTraits_, in_.traitSelection, T_.get()});
-      constant_.X = !HasSpread(nComm_, {nTypes_, nullptr, X_.get()});
-    }
+    Blank({kJXE, kJXY, kJXZ, kJXT}, constant_.X);
+    Blank({kJXT}, constant_.T);
     JointCompositionPartials(v, constant_);
     if (!phyl_) return;
     if (observing_) v[kJBF] = ObservedBF();
     v[kJPE] = Mantel(*fixDE_, in_.DE, DP_.get(), true);
     v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
     v[kJPX] = Mantel(DP_.get(), DX_.get(), true);
-    if (observing_) constant_.P = !HasSpread(nComm_, {nTaxa_, nullptr, P_.get()});
+    Blank({kJPE, kJPT, kJPX}, constant_.P);
+    Blank({kJPT}, constant_.T);
+    Blank({kJPX}, constant_.X);
     JointPhylogenyPartials(v, constant_);
     return;
   }
@@ -555,6 +570,8 @@ void JointTest::CompositionGroups() {
   v[kJXE_T] = Pmc(nTypes_, nEnv_, X_.get(), E_, byT);
   v[kJXY_T] = Pmc(nTypes_, nOTU_, X_.get(), Y_, byT);
   v[kJXZ_T] = Pmc(nTypes_, nOTU_, X_.get(), Z_, byT);
+  Blank({kJXE, kJXY, kJXZ, kJXT, kJXE_T, kJXY_T, kJXZ_T}, constant_.X);
+  Blank({kJXT}, constant_.T);
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
   const ControlMatrix byX[1] = {{nTypes_, nullptr, X_.get()}};
@@ -569,6 +586,9 @@ void JointTest::CompositionGroups() {
   v[kJTE_P] = Pmc(nTraits_, nEnv_, T_.get(), E_, byP);
   v[kJXE_P] = Pmc(nTypes_, nEnv_, X_.get(), E_, byP);
   v[kJXE_TP] = Pmc(nTypes_, nEnv_, X_.get(), E_, byTP);
+  Blank({kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}, constant_.P);
+  Blank({kJPT, kJTE_P}, constant_.T);
+  Blank({kJPX, kJPX_T, kJXE_P, kJXE_TP}, constant_.X);
 }
 
 double JointTest::ObservedBF() {
@@ -645,6 +665,7 @@ void JointTest::SimilarityBlock() {
 
 void JointTest::RaoGroup() {
   if (!comparable_) return;
+  if (observing_) constant_.R = !HasSpread(nComm_, {1, nullptr, R_.get()});
   double* v = value_;
   const bool raoOk = !observing_ || raoValid_;
   const bool rafOk = !observing_ || rafValid_;
@@ -653,7 +674,9 @@ void JointTest::RaoGroup() {
     v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
     v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
     if (phyl_) v[kJFE] = rafOk ? Mantel(*fixDE_, in_.DE, DRf_.get(), false) : kNaN;
-    if (observing_) constant_.R = !HasSpread(nComm_, {1, nullptr, R_.get()});
+    Blank({kJRE, kJXR, kJTR}, constant_.R);
+    Blank({kJXR}, constant_.X);
+    Blank({kJTR}, constant_.T);
     JointRaoPartials(v, constant_);
     return;
   }
@@ -663,6 +686,16 @@ void JointTest::RaoGroup() {
   v[kJTR] = raoOk ? cfT_.Coeff(1, R_.get()) : kNaN;
   if (phyl_) v[kJFE] = rafOk ? cfE_.Coeff(1, Rf_.get()) : kNaN;
   v[kJXE_TR] = raoOk ? Pmc(nTypes_, nEnv_, X_.get(), E_, byTR) : kNaN;
+  Blank({kJRE, kJXR, kJTR}, constant_.R);
+  Blank({kJXR, kJXE_TR}, constant_.X);
+  Blank({kJTR}, constant_.T);
+}
+
+// In the observed pass, the statistics whose tested side has no variance are
+// not computable.
+void JointTest::Blank(std::initializer_list<int> statistics, bool constantSide) {
+  if (!observing_ || !constantSide) return;
+  for (int s : statistics) value_[s] = kNaN;
 }
 
 // ---------------------------------------------------------------------------
@@ -811,7 +844,8 @@ double JointPartial(double rxy, double rxz, double ryz) { return JointPartial(rx
 
 double JointPartial(double rxy, double rxz, double ryz, bool constantControl) {
   if (std::isnan(rxy)) return kNaN;
-  if (std::isnan(rxz) || std::isnan(ryz)) return constantControl ? rxy : kNaN;
+  if (constantControl) return rxy;
+  if (std::isnan(rxz) || std::isnan(ryz)) return kNaN;
   return PartialCorrelation(rxy, rxz, ryz);
 }
 

@@ -20,11 +20,11 @@
 // - The generator is the session's (numeric/random.hpp), seeded by the caller;
 //   the test draws one list per iteration and nothing else.
 // - Statistics that cannot be computed are NaN (see the record's comment);
-//   NaN is never -999 here. The constant-control rule: a partial whose
-//   control side has no variance (T, X, P or R constant over the
-//   communities) is the correlation of its two tested sides (with two
-//   controls, the partial on the other one); only a tested side without
-//   variance makes a partial NaN.
+//   NaN is never -999 here. A side without variance (T, X, P or R the same
+//   in every community, up to rounding) makes the statistics that test it
+//   NaN; the constant-control rule: a partial whose control side has no
+//   variance is the correlation of its two tested sides (with two controls,
+//   the partial on the other one).
 //
 // Callers
 // - The functional analysis opens the random-data file with
@@ -90,12 +90,13 @@ int TranslateReseOpt_VELDRA_TARVIX(int reseOpt);
 // PartialCorrelation (double member); NaN when any of the three is NaN.
 double JointPartial(double rxy, double rxz, double ryz);
 // The constant-control rule: when the control z has no variance
-// (constantControl), a NaN r(xz) or r(yz) leaves r(xy.z) = r(xy); only a
-// tested side without variance (r(xy) NaN) makes the partial NaN.
+// (constantControl), r(xy.z) = r(xy) whatever r(xz) and r(yz) are (NaN, or
+// rounding noise); only a tested side without variance (r(xy) NaN) makes
+// the partial NaN.
 double JointPartial(double rxy, double rxz, double ryz, bool constantControl);
 
 // The sides without variance in the observed pass, as controls of the
-// partials: T, X, P or R the same in every community.
+// partials: T, X, P or R the same in every community (up to rounding).
 struct JointConstantSides {
   bool T = false, X = false, P = false, R = false;
 };

@@ -244,5 +244,6 @@ TEST(FunctionalAnalysis, ConstantTraitsLeaveDivergenceEqualToConvergenceAndDiver
   const double xe = e2e::PrintedValue(report, "r(XE)="), xeT = e2e::PrintedValue(report, "r(XE.T)=");
   ASSERT_TRUE(std::isfinite(xe)) << report;
   EXPECT_EQ(xeT, xe) << report;
+  EXPECT_EQ(e2e::PrintedValue(report, "r(XE.TR)="), xe) << report;  // R is constant too
   EXPECT_NE(report.find("r(TE)=\tNA"), std::string::npos) << report;
 }

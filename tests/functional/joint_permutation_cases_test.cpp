@@ -547,6 +547,7 @@ TEST(JointCounting, ConstantControlRuleOfOnePartial) {
       {0.4, kNaN, kNaN, true, 0.4},   // the control without variance
       {0.4, kNaN, 0.2, true, 0.4},
       {0.4, 0.0, 0.0, true, 0.4},     // a random pass: the correlations with it are 0
+      {0.4, 0.3, -0.2, true, 0.4},    // or they come from rounding noise
       {kNaN, kNaN, kNaN, true, kNaN}, // a tested side without variance
       {0.4, kNaN, kNaN, false, kNaN}, // not computable for another reason
       {0.5, 0.5, 0.5, false, 1.0 / 3.0},
