@@ -202,6 +202,19 @@ bool ProductMayHoldMissing(int nComm, int cols, double** W, const int* start, co
   return !nonNegative && !(total * largest < 998);
 }
 
+// d[i][j] = |v_i - v_j| for j > i as the vector form of AbsValFunctionMV
+// writes it, without its -999 test when no value is -999.
+void AbsoluteDifferences(int n, double* v, double** d) {
+  for (int i = 0; i < n; ++i)
+    if (IsMissing(v[i])) return AbsValFunctionMV(n, v, d);
+  for (int i = 0; i < n; ++i) {
+    double* di = d[i];
+    const double vi = v[i];
+    di[i] = 0;
+    for (int j = i + 1; j < n; ++j) di[j] = std::fabs(vi - v[j]);
+  }
+}
+
 class JointTest {
  public:
   explicit JointTest(Input& in);
@@ -656,8 +669,8 @@ void JointTest::SimilarityBlock() {
     if (phyl_) Rf[i] = RaoEquivalentNumber(Rf[i]);
   }
   if (mantel_ && nComm_ > 0) {
-    AbsValFunctionMV(nComm_, R, DR_.get());
-    if (phyl_) AbsValFunctionMV(nComm_, Rf, DRf_.get());
+    AbsoluteDifferences(nComm_, R, DR_.get());
+    if (phyl_) AbsoluteDifferences(nComm_, Rf, DRf_.get());
   }
   RaoGroup();
   if (!observing_ && phyl_ && comparable_) value_[kJBF] = RandomBF();

@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <limits>
 
 #include "base/progress.hpp"
+#include "base/vector_kernels.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/missing.hpp"
@@ -419,6 +422,55 @@ bool MatrixCorrFixedSide::OnePass(U** moving, double sums[3]) const {
   return missing;
 }
 
+namespace {
+
+typedef double PairLanes __attribute__((vector_size(2 * sizeof(double))));
+typedef long long PairMask __attribute__((vector_size(2 * sizeof(double))));
+
+// OnePass of a double moving side in its own order against an unmasked fixed
+// side: the two interleaved sets of partial sums of each row are the two
+// lanes of a vector, so the sums are those of OnePass bit for bit.
+VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, double sums[3]) {
+  const double shift = moving[0][1];
+  const PairLanes missingValue = {kMissing<double>, kMissing<double>};
+  PairMask missing = {0, 0};
+  double s1 = 0, s2 = 0, s3 = 0;
+  for (int a = 0; a < n - 1; ++a) {
+    const double* row = moving[a];
+    const double* f = dev[a];
+    PairLanes t1 = {0, 0}, t2 = {0, 0}, t3 = {0, 0};
+    int b = a + 1;
+    for (; b + 1 < n; b += 2) {
+      PairLanes v, w;
+      std::memcpy(&v, row + b, sizeof v);
+      std::memcpy(&w, f + b, sizeof w);
+      missing |= v == missingValue;
+      const PairLanes d = v - shift;
+      t1 += d;
+      t2 += d * d;
+      t3 += d * w;
+    }
+    double u1[2] = {t1[0], t1[1]}, u2[2] = {t2[0], t2[1]}, u3[2] = {t3[0], t3[1]};
+    if (b < n) {
+      const double v = row[b];
+      if (v == kMissing<double>) missing[0] = -1;
+      const double d = v - shift;
+      u1[0] += d;
+      u2[0] += d * d;
+      u3[0] += d * f[b];
+    }
+    s1 += u1[0] + u1[1];
+    s2 += u2[0] + u2[1];
+    s3 += u3[0] + u3[1];
+  }
+  sums[0] = s1;
+  sums[1] = s2;
+  sums[2] = s3;
+  return missing[0] != 0 || missing[1] != 0;
+}
+
+}  // namespace
+
 // The two-pass computation over the pairs present on both sides, the moving
 // side read through the permutation when one is given.
 template <class U>
@@ -449,7 +501,10 @@ double MatrixCorrFixedSide::CorrT(U** moving, const int* list, bool* computable)
   if (list)
     missing = masked_ ? OnePass<true, true>(moving, sums) : OnePass<true, false>(moving, sums);
   else
-    missing = masked_ ? OnePass<false, true>(moving, sums) : OnePass<false, false>(moving, sums);
+    if constexpr (std::is_same_v<U, double>)
+      missing = masked_ ? OnePass<false, true>(moving, sums) : PlainOnePass(n_, moving, dev_.get(), sums);
+    else
+      missing = masked_ ? OnePass<false, true>(moving, sums) : OnePass<false, false>(moving, sums);
   if (missing) return Fallback(moving, list, computable);
   const double k = pairs_;
   const double mean = sums[0] / k;
