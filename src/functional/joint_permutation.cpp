@@ -272,7 +272,6 @@ class JointTest {
   OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;
   OwnedMatrix<float> Brnd_, phylVarRnd_, Bn_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
-  OwnedVector<double> abundance_;
   OwnedVector<int> list_;
   int listLength_ = 0;
   std::unique_ptr<NestedPermutationPlan> plan_;
@@ -360,7 +359,6 @@ JointTest::JointTest(Input& in)
   P_ = OwnedMatrix<double>(nComm_, nTaxa_);
   R_ = OwnedMatrix<double>(nComm_, 1);
   Rf_ = OwnedMatrix<double>(nComm_, 1);
-  abundance_ = OwnedVector<double>(nOTU_);
   if (mantel_) {
     DT_ = OwnedMatrix<double>(nComm_, nComm_);
     DX_ = OwnedMatrix<double>(nComm_, nComm_);
@@ -653,11 +651,10 @@ void JointTest::SimilarityBlock() {
     if (!listIsPermutation_ || trace_) PermuteSimilarities();
     for (int i = 0; i < nComm_; ++i) {
       if (listIsPermutation_) {
-        const double* w = in_.W[i];
-        double* q = abundance_.get();
-        for (int k = 0; k < nOTU_; ++k) q[list_[k] - 1] = w[k];
-        R[i] = raoSb_.Index(q);
-        if (phyl_) Rf[i] = raoSf_.Index(q);
+        const int* here = present_.get() + start_[i];
+        const int count = start_[i + 1] - start_[i];
+        R[i] = raoSb_.IndexRearranged(in_.W[i], here, count, list_.get());
+        if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, list_.get());
       } else {
         R[i] = RaoIndex(nOTU_, in_.W[i], Srnd_.get(), false, in_.sqrtRaoTraits);
         if (phyl_) Rf[i] = RaoIndex(nOTU_, in_.W[i], SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl);

@@ -83,7 +83,8 @@ RaoPrepared::RaoPrepared(int n, float** M, bool dissim, bool sqrtOpt) : RaoPrepa
   if (M) PrepareT(M, dissim, sqrtOpt);
 }
 
-RaoPrepared::RaoPrepared(int n) : n_(n > 0 ? n : 0), present_(n_), share_(n_) {}
+RaoPrepared::RaoPrepared(int n)
+    : n_(n > 0 ? n : 0), present_(n_), share_(n_), value_(n_), bits_((n_ + 63) / 64) {}
 
 template <class M>
 void RaoPrepared::PrepareT(M** m, bool dissim, bool sqrtOpt) {
@@ -129,6 +130,33 @@ double RaoPrepared::IndexT(const X* x) {
   for (int c = 0; c < count; ++c) total += x[present_[c]];
   if (!(total > 0)) return 0;
   for (int c = 0; c < count; ++c) share_[c] = x[present_[c]] / total;
+  return FromPresent(count);
+}
+
+// The positions of y that receive a present abundance are marked in a bit
+// set and read back in ascending order, which is the order of IndexT.
+double RaoPrepared::IndexRearranged(const double* x, const int* present, int count, const int* list) {
+  for (int c = 0; c < count; ++c) {
+    const int k = present[c];
+    const int at = list[k] - 1;
+    value_[at] = x[k];
+    bits_[at >> 6] |= 1ULL << (at & 63);
+  }
+  int found = 0;
+  for (int w = 0; w < bits_.size(); ++w) {
+    for (unsigned long long word = bits_[w]; word != 0; word &= word - 1)
+      present_[found++] = w * 64 + __builtin_ctzll(word);
+    bits_[w] = 0;
+  }
+  double total = 0;
+  for (int c = 0; c < found; ++c) total += value_[present_[c]];
+  if (!(total > 0)) return 0;
+  for (int c = 0; c < found; ++c) share_[c] = value_[present_[c]] / total;
+  return FromPresent(found);
+}
+
+// Q from the present OTUs (present_) and their shares (share_).
+double RaoPrepared::FromPresent(int count) {
   if (simpson_) {  // 2 sum over a < b of p_a p_b, without cancellation
     double q = 0, before = 0;
     for (int a = 0; a < count; ++a) {
