@@ -681,8 +681,12 @@ void JointTest::RaoGroup() {
   const bool rafOk = !observing_ || rafValid_;
   if (mantel_) {
     v[kJRE] = raoOk ? Mantel(*fixDE_, in_.DE, DR_.get(), false) : kNaN;
-    v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
-    v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
+    if (observing_) {
+      v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
+      v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
+    } else {  // the values of MatrixCorr, as Mantel gives them in a random pass
+      MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR]);
+    }
     if (phyl_) v[kJFE] = rafOk ? Mantel(*fixDE_, in_.DE, DRf_.get(), false) : kNaN;
     Blank({kJRE, kJXR, kJTR}, constant_.R);
     Blank({kJXR}, constant_.X);

@@ -274,6 +274,43 @@ float MatrixCorr(int n, float** A, float** B) { return static_cast<float>(Mantel
 double MatrixCorr(int n, double** A, double** B) { return MantelT<double, double>(n, A, B, NotMissing()); }
 double MatrixCorr(int n, float** A, double** B) { return MantelT<double, double>(n, A, B, NotMissing()); }
 
+// The two sums of the first pass, then the five of the second, of two
+// TwoPass calls that take every pair, as independent additions.
+void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC, double* rBC) {
+  HandleEventInfoWhere("MatrixCorr");
+  auto separately = [&] {
+    *rAC = MatrixCorr(n, A, C);
+    *rBC = MatrixCorr(n, B, C);
+  };
+  if (n < 2) return separately();
+  double sa = 0, sb = 0, sc = 0;
+  bool missing = false;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const double a = A[i][j], b = B[i][j], c = C[i][j];
+      missing = missing || IsMissing(a) || IsMissing(b) || IsMissing(c);
+      sa = sa + a;
+      sb = sb + b;
+      sc = sc + c;
+    }
+  if (missing) return separately();
+  const double k = static_cast<double>(static_cast<long long>(n) * (n - 1) / 2);
+  const double ma = sa / k, mb = sb / k, mc = sc / k;
+  Sums<double> ac, bc;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const double da = A[i][j] - ma, db = B[i][j] - mb, dc = C[i][j] - mc;
+      ac.saa = ac.saa + da * da;
+      ac.sbb = ac.sbb + dc * dc;
+      ac.sab = ac.sab + da * dc;
+      bc.saa = bc.saa + db * db;
+      bc.sab = bc.sab + db * dc;
+    }
+  bc.sbb = ac.sbb;
+  *rAC = Pearson(ac);
+  *rBC = Pearson(bc);
+}
+
 float MatrixStress(int n, float** A, float** B) {
   const double r = MatrixCorr(n, A, B);
   return static_cast<float>(1 - r * r);
