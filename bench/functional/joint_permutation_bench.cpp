@@ -5,12 +5,15 @@
 // results off. The fast path for each measure, with and without phylogeny,
 // and the literal path of the test tree (every matrix of every iteration
 // formed in full, every statistic by the library routine) as the reference.
-// "per_permutation" is the time of one run divided by its iterations.
+// "per_permutation" is the time of one run divided by its iterations. Then
+// the shape of a routine run (below), with its two hot steps alone: DX and
+// the Rao pass of one permutation.
 #include <benchmark/benchmark.h>
 
 #include "functional/joint_permutation.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/dispatcher.hpp"
+#include "resemblance/distances.hpp"
 #include "resemblance/rao.hpp"
 
 #include <utility>
@@ -127,6 +130,22 @@ void BM_DXDispatcher(benchmark::State& state) {
 }
 BENCHMARK(BM_DXDispatcher)->Unit(benchmark::kMicrosecond);
 
+// The same distances by the prepared form the joint test runs (X declared
+// free of -999).
+void BM_DXPrepared(benchmark::State& state) {
+  JointData d = RoutineShape(1);
+  OwnedMatrix<double> x(100, 50), dx(100, 100);
+  for (int i = 0; i < 100; ++i)
+    for (int k = 0; k < 200; ++k)
+      for (int j = 0; j < 50; ++j) x[i][j] += d.W[i][k] * d.U[k][j];
+  RowDistances prepared(100, 50, false);
+  for (auto _ : state) {
+    prepared.Euclidean(x.get(), dx.get());
+    benchmark::DoNotOptimize(dx[0][1]);
+  }
+}
+BENCHMARK(BM_DXPrepared)->Unit(benchmark::kMicrosecond);
+
 // The Rao pass of one permutation at that shape: the abundances of each of
 // the 100 communities rearranged by a list, then the prepared entropy.
 void BM_RaoPermutedPass(benchmark::State& state) {
@@ -147,6 +166,28 @@ void BM_RaoPermutedPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RaoPermutedPass)->Unit(benchmark::kMicrosecond);
+
+// The same pass as the joint test runs it: the rearranged entropy from each
+// community's present OTUs.
+void BM_RaoRearrangedPass(benchmark::State& state) {
+  JointData d = RoutineShape(1);
+  RaoPrepared rao(200, d.Sb.get(), false, true);
+  std::vector<int> list(200);
+  for (int k = 0; k < 200; ++k) list[k] = k + 1;
+  TestData r(5);
+  for (int k = 0; k < 199; ++k) std::swap(list[k], list[k + r.Below(200 - k)]);
+  std::vector<std::vector<int>> present(100);
+  for (int i = 0; i < 100; ++i)
+    for (int k = 0; k < 200; ++k)
+      if (d.W[i][k] != 0) present[i].push_back(k);
+  for (auto _ : state) {
+    double sum = 0;
+    for (int i = 0; i < 100; ++i)
+      sum += rao.IndexRearranged(d.W[i], present[i].data(), static_cast<int>(present[i].size()), list.data());
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_RaoRearrangedPass)->Unit(benchmark::kMicrosecond);
 
 void BM_MantelLiteral(benchmark::State& state) {
   Run(state, kLiteral, 1, state.range(0) != 0, 20, 0.25, 999);
