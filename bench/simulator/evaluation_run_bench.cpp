@@ -104,6 +104,7 @@ class TimedTest : public DataSetTest {
   const double* prob() const override { return inner_.prob(); }
   double** T() const override { return inner_.T(); }
   const double* R() const override { return inner_.R(); }
+  int sitesLeftOut() const override { return inner_.sitesLeftOut(); }
   double seconds = 0;
 
  private:

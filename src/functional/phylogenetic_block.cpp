@@ -6,10 +6,10 @@
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "functional/phylogeny_composition.hpp"
+#include "functional/phylogeny_resemblance.hpp"
 #include "functional/report_printing.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "resemblance/gower.hpp"
 #include "resemblance/ordination.hpp"
 #include "resemblance/rao.hpp"
 
@@ -51,12 +51,11 @@ void PhylogeneticBlock(ScalingUpRun& run) {
   const int nC = run.nComm, nO = run.nOTU;
   if (!fp || !PhylogenyUsable(f, nO)) return;
   const PhylogenyMatrixType type = f.type;
-  const bool dissimilar = type != PhylogenyMatrixType::kSimilarities;
+  const bool dissimilar = PhylogenyHoldsDissimilarities(type);
   const int nTaxa = f.nTaxa, nClados = f.nVariables;
   double** Sf = f.F.get();
 
-  if (type == PhylogenyMatrixType::kNominalVariables)
-    GowerMVOpt(nO, nClados, f.variableTypes.data(), f.variables.get(), Sf, nullptr, nullptr, 0);
+  PhylogeneticVariableSimilarities(f, nO);
 
   PhylogeneticCoordinates(run, Sf, dissimilar);
   if (s.printDetail) {

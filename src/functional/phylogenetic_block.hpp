@@ -9,10 +9,11 @@
 // - The matrix type (phylogenyMatrixType): 1 similarities in 0-1, 3 dissimilarities in 0-1,
 //   2 OTUs by nominal phylogenetic variables, whose Gower similarity is
 //   written into F (phylogenyRese; ordinal columns of phylogenyData become
-//   midranks). Every type but 1 is treated as dissimilarities by the
-//   ordination (code 3, squared values), the belonging, the entropy and the
-//   joint test: type 2 is passed as it stands, similarities with the
-//   dissimilarity flag, as no dialog makes type-2 data.
+//   midranks). Types 1 and 2 hold similarities, type 3 dissimilarities
+//   (PhylogenyHoldsDissimilarities, phylogeny_resemblance.hpp), and the
+//   ordination (code 5 for similarities, 3 for distances), the belonging, the
+//   Rao entropy (from 1 - s, or its root, for similarities) and the joint
+//   test say so alike.
 // - The lower triangle of F is replaced by its upper triangle.
 // - Taxa are the view's (partition_OTUs_Phyl, nTaxa groups); Q, P and DP come
 //   from BuildPhylogenyComposition (phylogeny_composition.hpp); Q is fuzzy

@@ -13,7 +13,9 @@
 void ReorderVectors(int n, const int* order, int* states, int* types, float* ranges, float* weights);
 
 // data is nPop rows by nComm columns, changed in place; totals[c][0] receives
-// the sum of column c (every value added, -999 included). Then, for every cell
+// the sum of the present values of column c (-999 left out: an empty sum is
+// 0; the partition is that of DataPartition, functional/trait_hierarchy.hpp,
+// with the richness given). Then, for every cell
 // above 0: part 3 sets it to the column's mean per present population,
 // totals / richness[c]; part 2 subtracts that mean from it (and the totals
 // are cleared afterwards); part 1 changes nothing. A community whose richness

@@ -9,6 +9,7 @@
 #include "base/progress.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/permutation_test_report.hpp"
+#include "functional/phylogeny_resemblance.hpp"
 
 namespace {
 
@@ -122,7 +123,7 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
   o.saveIntermediate = s.saveRandomData;
   o.weightedNullModel = s.weightedNullModel;
   o.phylogeny = phylogeny;
-  o.SfIsDissimilarity = d.phylogeny.type != PhylogenyMatrixType::kSimilarities;
+  o.SfIsDissimilarity = PhylogenyHoldsDissimilarities(d.phylogeny.type);
   o.sqrtRaoTraits = s.sqrtRaoTraits;
   o.sqrtRaoPhyl = s.sqrtRaoPhylogeny;
   o.restriction = s.restriction;
@@ -210,7 +211,7 @@ void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run) {
   if (!RunHasPhylogeny(run) || !run.PR.get()) return;
 
   std::fputs("\n\nPHYLOGENETIC DIVERSITY", fp);
-  if (run.data->phylogeny.type == PhylogenyMatrixType::kSimilarities) {
+  if (!PhylogenyHoldsDissimilarities(run.data->phylogeny.type)) {
     std::fputs(s.sqrtRaoPhylogeny
                    ? "\nRao quadratic entropy (Rp) within each community, considering phylogenetic dissimilarities "
                      "obtained by transformation of input similarities [D= sqrt(1-S)] between OTUs:\n"

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "base/input_stream.hpp"
+#include "base/state_codes.hpp"
 #include "base/states.hpp"  // RangeStates
 
 // The species of the wizard: cstSppMap (tcst x tcst) becomes the identity,
@@ -97,12 +98,5 @@ void MatchSpeciesCSTPooled(int nOTUs, int nGroups, char** otuMap, char** groupMa
 
 // One state 0 to 99 read as a number and stored as two characters ("07", "42").
 void ReadCharState(InputStream& s, char* destination, const char* name);
-// Distinct codes of the trait over all nOTUs OTUs into the found list
-// (searched up to nOTUs entries); *count their number.
-void CountStatesChar(int trait, int nOTUs, int* count, char** codes, char** found);
-// The same with frequencies (cleared over nOTUs entries first).
-void CountStatesFreqChar(int trait, int nOTUs, int* count, char** codes, char** found, int* frequencies);
-// The same over the OTUs whose group is `group` only; frequencies cleared
-// over freqLength entries first; the list is searched up to the current count.
-void CountStatesFreqGroup(int trait, int nOTUs, int* count, char** codes, char** found, int* frequencies,
-                          int freqLength, const int* groupOf, int group);
+// The distinct codes of a trait (CountStatesChar, CountStatesFreqChar,
+// CountStatesFreqGroup) are in base/state_codes.hpp.

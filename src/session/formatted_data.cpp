@@ -9,6 +9,7 @@
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "session/data_file_reader.hpp"
+#include "session/partition_views.hpp"
 #include "session/safe_writer.hpp"
 
 namespace {
@@ -67,8 +68,7 @@ void AllocateSessionArrays() {
   grCstLabelP = MakeLabelSlots(kPartitionSlots, tcst, kGroupLabelLength);
   partition_OTUs = OwnedVector<int>(tcst);
   whichLevelGrCstP = OwnedVector<int>(kPartitionSlots);
-  groupCst = groupCstP[0];
-  grCstLabel = grCstLabelP[0];
+  PointCurrentPartitions();
   cstTrack = OwnedMatrix<int>(nch, tcst);
   ncst = OwnedVector<int>(ncsm);
 }
@@ -283,19 +283,6 @@ void WriteTimeAndCommit(SafeFileWriter& w) {
 }
 
 }  // namespace
-
-int CodePairValue(char first, char second) {
-  const char pair[2] = {first, second};
-  int i = 0;
-  bool negative = false;
-  if (pair[0] == '-' || pair[0] == '+') {
-    negative = pair[0] == '-';
-    i = 1;
-  }
-  int v = 0;
-  for (; i < 2 && pair[i] >= '0' && pair[i] <= '9'; ++i) v = v * 10 + (pair[i] - '0');
-  return negative ? -v : v;
-}
 
 void ReleaseLoadedSession() {
   std::unique_ptr<veldraInput> record = std::move(sy);

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/state_codes.hpp"  // CodePairValue
 #include "session/globals.hpp"
 
 inline constexpr char kFormdaStamp[] = "25Jun2016";           // current layout
@@ -73,11 +74,6 @@ void WriteFormda(const veldraInput* record);
 // the record's arrays are views of them. A file of another layout is closed
 // and whichFormda is loaded with OpenFormda(1) instead.
 void OpenFormda(veldraInput* record, int unused);
-
-// The value of one two-character trait code: the decimal number its
-// characters spell from the start ("07" gives 7, "5A" gives 5, a pair that
-// starts with no digit gives 0; a leading sign is taken).
-int CodePairValue(char first, char second);
 
 // Allocates, zero-filled, the arrays sized by nch, ncsm and tcst that every
 // load allocates besides the data: the hierarchy rows (nchor, weight, rcst,

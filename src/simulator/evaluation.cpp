@@ -38,3 +38,14 @@ std::optional<double> RejectionTally::Rate(int k) const {
   if (tested_[k] == 0) return std::nullopt;
   return static_cast<double>(rejected_[k]) / tested_[k];
 }
+
+bool NotTestable(const SimulatorTestOptions& options, int statistic) {
+  return options.fuzzy == 0 && (statistic == kRoXE || statistic == kRoXY || statistic == kRoXZ);
+}
+
+void EmptySiteTally::Add(int sites, int leftOut) {
+  if (sites - leftOut < kMinTestedSites) ++untestedDataSets;
+  if (leftOut <= 0) return;
+  ++dataSetsWithEmptySites;
+  sitesLeftOut += leftOut;
+}

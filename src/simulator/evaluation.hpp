@@ -9,13 +9,21 @@
 //   Reports print them in kReportOrder and write XY.T, XZ.T as XY_T, XZ_T.
 // - A probability that is not a finite number is "not computable": it is
 //   neither rejected nor counted, and a rate is taken over the data sets that
-//   gave a probability (none: no rate, printed "NA").
+//   gave a probability (none: no rate, printed "NA"); the report prints
+//   beside each rate the number of data sets it is based on.
+// - A data set is tested on its non-empty sites only; one with fewer than
+//   kMinTestedSites of them gives no probability at all.
+// - With crisp types (every OTU its own type, U the identity) X is the
+//   relative community matrix itself, which the permutation of the traits
+//   leaves as it is: r(XE), r(XY) and r(XZ) reach their observed values in
+//   every permutation (P = 1) and are not testable.
 #pragma once
 
 #include <array>
 #include <optional>
 
 #include "functional/permutation_test_record.hpp"
+#include "simulator/settings.hpp"
 
 struct ReportedStatistic {
   JointTraitStatistic index;
@@ -29,6 +37,21 @@ extern const std::array<ReportedStatistic, kTraitStatistics> kReportOrder;
 bool RejectsNull(double p, double alpha);
 // True when p is a probability the test gave (a finite number).
 bool HasProbability(double p);
+
+inline constexpr int kMinTestedSites = 3;
+
+// True for r(XE), r(XY) and r(XZ) with crisp types (`fuzzy` 0).
+bool NotTestable(const SimulatorTestOptions& options, int statistic);
+
+// Empty sites over the data sets: how many data sets had any, how many
+// sites were left out of the tests in all, how many data sets had fewer than
+// kMinTestedSites non-empty sites and were not tested.
+struct EmptySiteTally {
+  int dataSetsWithEmptySites = 0;
+  long long sitesLeftOut = 0;
+  int untestedDataSets = 0;
+  void Add(int sites, int leftOut);
+};
 
 class RejectionTally {
  public:

@@ -1,5 +1,7 @@
 #include "simulator/joint_test_stage.hpp"
 
+#include <limits>
+
 #include "functional/community_resemblance.hpp"
 #include "groups/belonging.hpp"
 #include "resemblance/adjustments.hpp"
@@ -31,6 +33,9 @@ JointTestStage::JointTestStage(const SimulatorSettings& s, JointTestFunction tes
   T_ = WhenEvaluating<double>(s, sites, traits);
   X_ = WhenEvaluating<double>(s, sites, otus);
   R_ = OwnedVector<double>(sites);
+  sites_ = sites;
+  kept_.reserve(sites);
+  keptW_.reserve(sites);
   for (int t = 0; t < traits; ++t) {
     const float w = t < static_cast<int>(s.test.traitWeights.size()) ? s.test.traitWeights[t] : 0.0f;
     selection_[t] = w >= 1.0f && w < 2147483648.0f ? static_cast<int>(w) : 0;
@@ -40,7 +45,8 @@ JointTestStage::JointTestStage(const SimulatorSettings& s, JointTestFunction tes
   nesting_.resize(otus, 0);
 
   // No phylogeny and no intermediate file: those fields keep their defaults.
-  JointTestInputs in;
+  // The sites, B and W are each data set's (Evaluate).
+  JointTestInputs& in = inputs_;
   in.nTraits = traits;
   in.traitSelection = selection_;
   in.nOTU = otus;
@@ -60,7 +66,7 @@ JointTestStage::JointTestStage(const SimulatorSettings& s, JointTestFunction tes
   in.T = T_;
   in.X = X_;
   in.R = R_;
-  JointTestOptions o;
+  JointTestOptions& o = options_;
   o.iterations = s.permutations;
   o.communityResemblance = static_cast<CommunityResemblanceOption>(s.test.reseOpt);
   o.correlation = static_cast<CorrelationMeasure>(s.test.corrMeasure);
@@ -83,16 +89,48 @@ void JointTestStage::Evaluate(const SimulatorData& data, const Assembly& a, bool
     if (s.test.fuzzy == 3) FuzzyBelonging(otus, otus, Sb_.get(), nullptr, U_.get(), false);
     else CrispBelonging(otus, otus, nullptr, U_.get());
   }
+  // The non-empty sites: rows 0 .. n-1 of every site matrix below.
   double** rel = a.relative();
-  BealsSmoothing(sites, otus, rel, rel, Y_, s.test.bealsIncludeTarget, 1, false);
-  BealsSmoothing(sites, otus, rel, rel, Z_, s.test.bealsIncludeTarget, 2, true);
-  for (int c = 0; c < sites; ++c)
-    for (int k = 0; k < predictors; ++k) Esel_[c][k] = s.predictorSelection[k] == 1 ? a.E()[k][c] : 0.0;
-  CorrAdj(sites, predictors, Esel_.get(), Esel_.get());
-  EucliDist(sites, predictors, Esel_.get(), DE_.get());
-  NominalReseNonHier(sites, otus, Y_.get(), DY_.get(), s.test.reseOpt);
-  NominalReseNonHier(sites, otus, Z_.get(), DZ_.get(), s.test.reseOpt);
-  record_.B = data.B;
-  record_.W = rel;
+  kept_.clear();
+  keptW_.clear();
+  for (int c = 0; c < sites; ++c) {
+    if (a.N()[c] > 0) {
+      kept_.push_back(c);
+      keptW_.push_back(rel[c]);
+    }
+  }
+  const int n = static_cast<int>(kept_.size());
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  if (n < kMinTestedSites) {
+    for (int k = 0; k < kTraitStatistics; ++k) record_.ro[k] = record_.prob[k] = kNaN;
+    for (int c = 0; c < sites; ++c) {
+      R_[c] = kNaN;
+      for (int t = 0; t < traits; ++t) T_[c][t] = kNaN;
+      for (int j = 0; j < otus; ++j) X_[c][j] = kNaN;
+    }
+    return;
+  }
+  double** W = keptW_.data();
+  BealsSmoothing(n, otus, W, W, Y_, s.test.bealsIncludeTarget, 1, false);
+  BealsSmoothing(n, otus, W, W, Z_, s.test.bealsIncludeTarget, 2, true);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < predictors; ++k) Esel_[i][k] = s.predictorSelection[k] == 1 ? a.E()[k][kept_[i]] : 0.0;
+  CorrAdj(n, predictors, Esel_.get(), Esel_.get());
+  EucliDist(n, predictors, Esel_.get(), DE_.get());
+  NominalReseNonHier(n, otus, Y_.get(), DY_.get(), s.test.reseOpt);
+  NominalReseNonHier(n, otus, Z_.get(), DZ_.get(), s.test.reseOpt);
+  inputs_.nComm = n;
+  inputs_.B = data.B;
+  inputs_.W = W;
+  record_ = JointTestRecord(inputs_, options_);
   test_(&record_);
+  // Rows of the outputs back to their sites (from the last: kept_[i] >= i),
+  // NaN for the sites left out.
+  for (int i = n - 1, c = sites - 1; c >= 0; --c) {
+    const bool kept = i >= 0 && kept_[i] == c;
+    R_[c] = kept ? R_[i] : kNaN;
+    for (int t = 0; t < traits; ++t) T_[c][t] = kept ? T_[i][t] : kNaN;
+    for (int j = 0; j < otus; ++j) X_[c][j] = kept ? X_[i][j] : kNaN;
+    if (kept) --i;
+  }
 }

@@ -13,11 +13,19 @@
 // DY, DZ = NominalReseNonHier of Y and Z with `reseOpt`. With a trait file
 // B is the same for every data set, so Sb and U are made once.
 //
-// The record of the joint test is filled once per run (types = OTUs, no
-// phylogeny, no intermediate results, unweighted null model, Rao entropy on
-// square-rooted dissimilarities, outputs T, X and R kept) and points at the
-// stage's arrays, which are allocated once per run; the test of each data set
-// rewrites its results. The seam JointTestFunction is the test itself; tests
+// A site left without any individual has no community to describe (its
+// relative row is all 0): each data set is tested on its non-empty sites
+// only, W, the conditions (adjusted over those sites) and every community
+// matrix restricted to them, in site order. The outputs T and R keep one
+// row per site, NaN for a site left out. A data set with fewer than three
+// non-empty sites is not tested: every statistic and probability is NaN.
+//
+// The inputs and options of the joint test are set once per run (types =
+// OTUs, no phylogeny, no intermediate results, unweighted null model, Rao
+// entropy on square-rooted dissimilarities, outputs T, X and R kept) and
+// point at the stage's arrays, which are allocated once per run; each data
+// set gives its number of non-empty sites, B and the rows of W, and the
+// record is filled from them by JointTestRecord before its test. The seam JointTestFunction is the test itself; tests
 // put a fake in its place.
 #pragma once
 
@@ -42,7 +50,7 @@ class JointTestStage : public DataSetTest {
   const double* prob() const override { return record_.prob; }
   double** T() const override { return T_.get(); }
   const double* R() const override { return R_.get(); }
-
+  int sitesLeftOut() const override { return sites_ - static_cast<int>(kept_.size()); }
 
  private:
   const SimulatorSettings& settings_;
@@ -52,5 +60,10 @@ class JointTestStage : public DataSetTest {
   OwnedMatrix<double> U_, Y_, Z_, Esel_, DE_, DY_, DZ_, T_, X_;
   OwnedVector<double> R_;
   std::vector<int> nesting_;
+  int sites_ = 0;
+  std::vector<int> kept_;        // the non-empty sites of the data set, in order
+  std::vector<double*> keptW_;   // their rows of the relative community matrix
+  JointTestInputs inputs_;
+  JointTestOptions options_;
   PermTest_FunctionalPhyl_Correl_Input record_;
 };

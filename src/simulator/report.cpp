@@ -36,6 +36,18 @@ std::string Value(double x) {
   return text;
 }
 
+// One row of "%.*g\t" values, "NA\t" for a value that is not a finite number.
+template <class Get>
+void PrintRow(std::FILE* fp, int n, int digits, Get value) {
+  const int d = ClampDigits(digits);
+  for (int i = 0; i < n; ++i) {
+    const double x = value(i);
+    if (std::isfinite(x)) std::fprintf(fp, "%.*g\t", d, x);
+    else std::fputs("NA\t", fp);
+  }
+  std::fputc('\n', fp);
+}
+
 void PrintCounts(std::FILE* fp, int n, const long long* v) {
   for (int i = 0; i < n; ++i) std::fprintf(fp, "%lld\t", v[i]);
   std::fputc('\n', fp);
@@ -340,17 +352,17 @@ void WriteTestBlock(const SimulatorSettings& s, const Assembly& a, double** T, c
   std::FILE* fp = f.fp();
   std::fprintf(fp, "\nCommunity weighted means at final step %d, for %d traits in rows and %d community sites in columns:\n",
                a.step(), s.traits, s.sites);
-  for (int t = 0; t < s.traits; ++t) {
-    for (int c = 0; c < s.sites; ++c) std::fprintf(fp, "%.*g\t", ClampDigits(s.digits), T[c][t]);
-    std::fputc('\n', fp);
-  }
+  for (int t = 0; t < s.traits; ++t) PrintRow(fp, s.sites, s.digits, [&](int c) { return T[c][t]; });
   std::fprintf(fp, "\nRao entropy at final step %d, for %d community sites:\n", a.step(), s.sites);
-  PrintVectorTab(fp, s.sites, R, s.digits, nullptr);
+  PrintRow(fp, s.sites, s.digits, [&](int c) { return R[c]; });
   SelectionLines(fp, s, a.model().predictors);
-  // Value and probability, both "NA" when the test gave no probability.
+  // Value and probability, both "NA" when the test gave no probability; the
+  // probability "NA" when the statistic is not testable.
   auto line = [&](const char* label, int k) {
     const bool has = HasProbability(prob[k]);
-    std::fprintf(fp, "%s=\t%s\tP=\t%s\n", label, has ? Value(ro[k]).c_str() : "NA", has ? Value(prob[k]).c_str() : "NA");
+    const bool testable = !NotTestable(s.test, k);
+    std::fprintf(fp, "%s=\t%s\tP=\t%s\n", label, has ? Value(ro[k]).c_str() : "NA",
+                 has && testable ? Value(prob[k]).c_str() : "NA");
   };
   std::fputs("\n\nStatistics and probabilities:\n", fp);
   line("Convergence (TCAP): r(TE)", kRoTE);
@@ -376,7 +388,7 @@ void WriteTestBlock(const SimulatorSettings& s, const Assembly& a, double** T, c
 }
 
 void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const RejectionTally& tally,
-                       double elapsedSeconds, long long calls) {
+                       const EmptySiteTally& empty, double elapsedSeconds, long long calls) {
   SimulatorFile f(kReportFile, "a");
   std::FILE* fp = f.fp();
   std::fprintf(fp, "\n%s\nSIMULATION OF COMMUNITY ASSEMBLY\nFINAL RESULTS\n%s\n", lineL, version);
@@ -402,9 +414,12 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
     std::fprintf(fp, "Elapsed time (seconds): %g\n", elapsedSeconds);
     SelectionLines(fp, s, d.predictors);
   }
+  // The rate and the number of tests it is based on; "NA" alone for a
+  // statistic that is not testable.
   auto rate = [&](int k) {
+    if (NotTestable(s.test, k)) return std::string("NA");
     const std::optional<double> r = tally.Rate(k);
-    return r ? Value(*r) : std::string("NA");
+    return (r ? Value(*r) : std::string("NA")) + "\tn=\t" + std::to_string(tally.withProbability(k));
   };
   std::fprintf(fp,
                "\n\nPROBABILITIES OF Ho REJECTION (type I error or power depending on the specified model context) "
@@ -439,11 +454,23 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
   std::fprintf(fp, "r(TZ)\tP=\t%s\n", rate(kRoTZ).c_str());
   std::fprintf(fp, "r(XZ)\tP=\t%s\n", rate(kRoXZ).c_str());
   std::fprintf(fp, "r(XZ_T)\tP=\t%s\n", rate(kRoXZ_T).c_str());
+  if (s.test.fuzzy == 0) {
+    std::fputs(
+        "With crisp types X is the community matrix itself, which the permutations of traits leave unchanged: "
+        "r(XE), r(XY) and r(XZ) are not testable (NA).\n",
+        fp);
+  }
   for (const ReportedStatistic& st : kReportOrder) {
+    if (NotTestable(s.test, st.index)) continue;
     const int missing = tally.dataSets() - tally.withProbability(st.index);
     if (missing > 0)
       std::fprintf(fp, "r(%s): no probability in %d of %d data sets.\n", st.name, missing, tally.dataSets());
   }
+  std::fprintf(fp, "Data sets with empty community sites at the final step:\t%d of %d\n", empty.dataSetsWithEmptySites,
+               tally.dataSets());
+  std::fprintf(fp, "Empty community sites left out of the tests, in all:\t%lld\n", empty.sitesLeftOut);
+  std::fprintf(fp, "Data sets with fewer than %d non-empty community sites (not tested):\t%d\n", kMinTestedSites,
+               empty.untestedDataSets);
   std::fprintf(fp, "Number of calls to gsl_cdf_chisq_Q (critical for speed)\t%lld\n", calls);
   f.Close();
 }

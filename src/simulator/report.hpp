@@ -14,7 +14,10 @@
 // Matrices are written one row a line, each value "%.*g" with the settings'
 // digits and a tab; integer vectors "%d\t" (counts of 64 bits "%lld\t").
 // Statistics, weights and rates are "%g"; a value without a probability,
-// and a rate without any, is "NA".
+// and a rate without any, is "NA". Each rate is followed by "\tn=\t" and the
+// number of data sets that gave its statistic a probability. A statistic
+// that is not testable (crisp types) has the probability and the rate "NA"
+// and a line saying why; a site left out of a test has "NA" for its T and R.
 #pragma once
 
 #include <cstdio>
@@ -91,7 +94,7 @@ void WriteDataSetBlock(const SimulatorSettings& settings, const SimulatorData& d
 void WriteTestBlock(const SimulatorSettings& settings, const Assembly& a, double** T, const double* R,
                     const double* ro, const double* prob);
 void WriteFinalResults(const SimulatorSettings& settings, const SimulatorData& data, const RejectionTally& tally,
-                       double elapsedSeconds, long long calls);
+                       const EmptySiteTally& emptySites, double elapsedSeconds, long long calls);
 
 // The raw matrices of a data set: the four matrix files when there are at
 // most 2 data sets, "OTUs_Simulated.txt" always.

@@ -115,12 +115,13 @@ SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest*
     if (s.evaluate) {
       test->Evaluate(data, assembly, !s.traitsFromFile || d == 1);
       summary.tally.Add(test->prob(), s.alpha);
+      summary.emptySites.Add(s.sites, test->sitesLeftOut());
       if (!s.Quiet()) WriteTestBlock(s, assembly, test->T(), test->R(), test->ro(), test->prob());
     }
   }
   summary.elapsedSeconds = difftime_Clock(start);
   summary.calls = assembly.calls();
   summary.lastStep = assembly.step();
-  if (s.evaluate) WriteFinalResults(s, data, summary.tally, summary.elapsedSeconds, summary.calls);
+  if (s.evaluate) WriteFinalResults(s, data, summary.tally, summary.emptySites, summary.elapsedSeconds, summary.calls);
   return summary;
 }

@@ -27,6 +27,8 @@ class DataSetTest {
   virtual const double* prob() const = 0;
   virtual double** T() const = 0;
   virtual const double* R() const = 0;
+  // Sites of the last data set left out of its test (empty at the final step).
+  virtual int sitesLeftOut() const { return 0; }
 };
 
 // The assembly's view of the run's settings and prepared data.
@@ -34,6 +36,7 @@ AssemblyModel ModelOf(const SimulatorSettings& settings, const SimulatorData& da
 
 struct SimulationSummary {
   RejectionTally tally;       // evaluation mode
+  EmptySiteTally emptySites;  // evaluation mode
   long long calls = 0;        // evaluations of the chi-square distribution
   double elapsedSeconds = 0;  // processor time from the first data set on
   int lastStep = 0;           // of the last data set

@@ -15,6 +15,7 @@
 #include "base/recovery.hpp"
 #include "functional/community_traits.hpp"
 #include "functional/phylogeny_composition.hpp"
+#include "functional/phylogeny_resemblance.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/regression.hpp"
@@ -119,9 +120,10 @@ template <class T>
 void PhylogeneticBlock<T>::Build(const RankingContext& ctx, T** W0, std::FILE* structures) {
   const int n = ctx.data.nOTU, c = ctx.data.nComm;
   taxa = DistinctTaxa(ctx);
+  PhylogeneticVariableSimilarities(ctx.data.phylogeny, n);
   PhylogenyCompositionRule rule;
   rule.fuzzy = ctx.settings.fuzzyTaxa;
-  rule.dissimilarities = ctx.data.phylogeny.type != PhylogenyMatrixType::kSimilarities;
+  rule.dissimilarities = PhylogenyHoldsDissimilarities(ctx.data.phylogeny.type);
   rule.skipMissing = false;
   rule.reseOpt = OptionCode(ctx.settings.communityResemblance);
   PhylogenyComposition<T> composition;

@@ -7,8 +7,10 @@
 // Conventions
 // - The phylogenetic block is formed once per run: Q, the belonging of the
 //   OTUs to the taxa of partition_OTUs_Phyl (fuzzy from phylogenyRese when
-//   fuzzyPhyl is 1, a dissimilarity unless phylogenyMatrixType is 1; crisp
-//   otherwise); P = W0 Q (missing terms skipped); DP, the resemblance between
+//   fuzzyPhyl is 1, a dissimilarity only when phylogenyMatrixType is 3; for
+//   type 2 phylogenyRese is first made the Gower similarities of the
+//   phylogenetic variables: phylogeny_resemblance.hpp; crisp otherwise);
+//   P = W0 Q (missing terms skipped); DP, the resemblance between
 //   communities of P by rese_opt (upper triangle). Forming the fuzzy Q
 //   mirrors the upper half of phylogenyRese onto its lower half, in place.
 //   Q is always formed in double and rounded for the single-precision search.

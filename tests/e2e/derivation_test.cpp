@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "common/temp_folder.hpp"
@@ -90,7 +91,7 @@ TEST(Derivation, CommunityMenuRefusalsAndAWindow) {
   EXPECT_EQ(Line(s.Read("newFormda.txt"), 7), "5 ");
 }
 
-TEST(Derivation, GroupsByCountsByLabelsAndFromTheClusterRecord) {
+TEST(Derivation, GroupsByCountsAndByLabels) {
   e2e::Session s;
   s.Write("srcFormda.txt", Source());
   // Memberships by labels: an unknown label, an empty group, then x y x z y x.
@@ -112,6 +113,42 @@ TEST(Derivation, GroupsByCountsByLabelsAndFromTheClusterRecord) {
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.out.find("\nError!! Reenter!!\n"), std::string::npos);
   EXPECT_EQ(Line(t.Read("newFormda.txt"), 19), "2\t2\t5\t");
+}
+
+// The communities of "src" pooled by the partition cut from its cluster
+// record (src.RCl, named in its track) into 3 groups with the default labels.
+// Expected values: tests/reference/derive_cluster_record.py (.out).
+TEST(Derivation, PoolsByThePartitionOfTheClusterRecord) {
+  e2e::Session s;
+  const std::filesystem::path fixtures = std::filesystem::path(VELDRA_SOURCE_DIR) / "tests/fixtures/derive";
+  s.Write("srcFormda.txt", Source());
+  s.Write("srcTrk.txt", test_common::ReadWholeFile(fixtures / "srcTrk.txt"));
+  s.Write("src.RCl", test_common::ReadWholeFile(fixtures / "src.RCl"));
+  // Traits and OTUs kept, communities pooled into 3 groups, default labels,
+  // the partition from the cluster record, variables kept, no trimming.
+  const e2e::RunResult r = Derive(s, "1\n1\n3\n3\n1\n2\n1\nn\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\nGet partition from: \n   1  keyboard or file \n   2  cluster analysis record \n"),
+            std::string::npos);
+  const std::string w = s.Read("newFormda.txt");
+  EXPECT_EQ(Line(w, 7), "3 ");
+  EXPECT_EQ(Line(w, 8), "1\t2\t3\t");
+  const double pooledW[4][3] = {{2.333333, 3.5, 1}, {2, 1, -999}, {4, 0, 5}, {0, 0, 0}};
+  const double pooledE[2][3] = {{11.5, 10.5, 15}, {0.333333, 0.5, 1}};
+  auto expectRow = [&](int line, const double* expected) {
+    std::istringstream in(Line(w, line));
+    for (int k = 0; k < 3; ++k) {
+      double v = 0;
+      ASSERT_TRUE(in >> v) << "line " << line;
+      EXPECT_NEAR(v, expected[k], 1e-5) << "line " << line << " group " << k + 1;
+    }
+    double extra = 0;
+    EXPECT_FALSE(in >> extra) << "line " << line;
+  };
+  for (int i = 0; i < 4; ++i) expectRow(19 + i, pooledW[i]);
+  for (int v = 0; v < 2; ++v) expectRow(30 + v, pooledE[v]);
+  EXPECT_EQ(s.Read("srcFormda.txt"), Source());
 }
 
 }  // namespace

@@ -417,3 +417,51 @@ TEST_P(TypesAndUnitTotals, PrintedStatisticsFollowFromThePrintedMatrices) {
 
 INSTANTIATE_TEST_SUITE_P(FunctionalReport, TypesAndUnitTotals,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Values('n', 'y')));
+
+namespace {
+
+// A phylogeny given as OTUs by phylogenetic variables (type 2): their Gower
+// similarities are similarities everywhere, for the principal coordinates,
+// the belonging Q, the Rao entropy Rp and the test (ro(BF), r(PE), r(FE)).
+// Reference: tests/reference/functional_phylogeny2.R (.out).
+TEST(FunctionalReport, PhylogeneticVariablesGiveSimilarities) {
+  e2e::Session s;
+  s.Write("p2Formda.txt", test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) /
+                                                     "tests/fixtures/functional/phylo2_Formda.txt"));
+  s.Write("p2Trk.txt", "p2Formda.txt\n07Jul17\n");
+  // Types 1 2 3 4 from the keyboard (the taxa too), fuzzy, 99 iterations,
+  // seed 12345, Mantel with Euclidean distances, all traits, W as it is, detail.
+  const e2e::RunResult r = s.Run("O\np2\nV\nH\nk\n1 2 3 4\n1\n99\n0\n2\n12345\n1\n6\n1\nn\ny\n\nC\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("p2Prinda.txt");
+  const std::string reference = test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) /
+                                                           "tests/reference/functional_phylogeny2.out");
+  ExpectRowsNear(e2e::RowsAfter(report, "between 4 OTUs, based on 3 phylogenetic variables:", 4),
+                 e2e::RowsAfter(reference, "Sf ", 4));
+  Rows scores = e2e::RowsAfter(report, "with 4 OTUs by 3 ordination dimensions: ", 4);
+  for (auto& row : scores)
+    for (double& v : row) v = std::fabs(v);
+  ExpectRowsNear(scores, e2e::RowsAfter(reference, "|PCoA scores| ", 4), 2e-5);
+  ExpectRowsNear(e2e::RowsAfter(report, "in 4 taxa (columns) according to their phylogeny:", 4),
+                 e2e::RowsAfter(reference, "Q ", 4));
+  ExpectRowsNear(e2e::RowsAfter(report, "after fuzzy-weighting by the specified phylogeny:", 3),
+                 e2e::RowsAfter(reference, "P ", 3));
+  Rows dp = e2e::RowsAfter(reference, "DP ", 3);
+  for (std::size_t i = 0; i < dp.size(); ++i) dp[i].resize(i + 1);
+  ExpectRowsNear(e2e::RowsAfter(report, "the composition of OTUs weighted by their phylogeny:", 3), dp);
+  const std::string rp =
+      "\n\nPHYLOGENETIC DIVERSITY\nRao quadratic entropy (Rp) within each community, considering phylogenetic "
+      "dissimilarities obtained by transformation of input similarities [D= 1-S] between OTUs:";
+  ASSERT_NE(report.find(rp + "\n"), std::string::npos);
+  e2e::ExpectSameLine(e2e::LineAfter(report, rp), e2e::LineAfter(reference, "Rp "));
+  e2e::ExpectSameLine(e2e::LineAfter(report, "(PR = D-Rp):"), e2e::LineAfter(reference, "PR "));
+  const std::size_t at = reference.find("Observed statistics, type-2 phylogeny\n");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream in(reference.substr(at));
+  std::string line, name;
+  std::getline(in, line);
+  const std::map<std::string, std::string> labels = {{"BF", "ro(BF) = "}, {"FE", "r(FE)="}, {"PE", "ro(PE)="}};
+  for (double v; in >> name >> v;) EXPECT_NEAR(e2e::PrintedValue(report, labels.at(name)), v, 1e-5) << name;
+}
+
+}  // namespace

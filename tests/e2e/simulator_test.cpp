@@ -2,6 +2,7 @@
 // the dialogue on standard input, the files in the current folder.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,117 @@ TEST(E2ESimulator, EvaluationTable) {
       } else {
         EXPECT_NEAR(rates[k], static_cast<double>(rejected[k]) / given[k], 1e-5) << label << " statistic " << k;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The "n=" beside each rate of the final results, in report order (-1 when
+// a line has none).
+std::vector<int> RateCounts(const std::string& report) {
+  std::vector<int> counts;
+  std::size_t p = report.find("PROBABILITIES OF Ho REJECTION");
+  while ((p = report.find(")\tP=\t", p)) != std::string::npos) {
+    p += 5;
+    const std::size_t end = report.find('\n', p);
+    const std::size_t n = report.find("\tn=\t", p);
+    counts.push_back(n < end ? std::stoi(report.substr(n + 4)) : -1);
+  }
+  return counts;
+}
+
+// 6 sites (one factor 1..6), Nmax 2 and 6 iterations leave sites empty in
+// most of the 8 data sets; fuzzy types, Mantel on Euclidean distances, 19
+// iterations, seed 11, detail, alpha 0.1. Every number of the final results
+// on empty sites and tests is recounted from the per-data-set blocks.
+TEST(E2ESimulator, EmptySitesAreLeftOutAndCountedAndRatesSayOnHowManyTests) {
+  e2e::Session s;
+  PlaceInputs(s);
+  s.Write("E6.txt", "1 2 3 4 5 6\n");
+  const e2e::RunResult r = s.Run(
+      "A\n6\n4\n2\nt\nB.txt\n1\ne\nE6.txt\nn\nR.txt\nF.txt\n2\n0.5\n0.5\n0.5\n6\ny\n8\nk\n1 2 3 4\n1\n19\n0\n2\n11\n1\n6\n"
+      "1\nn\ny\n1\n0.1\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("FinalSimulatedData.txt");
+  const std::size_t final = report.find("FINAL RESULTS");
+  ASSERT_NE(final, std::string::npos);
+  int withEmpty = 0, leftOut = 0, untested = 0;
+  std::vector<int> given(11, 0);
+  std::size_t from = 0;
+  for (int d = 1; d <= 8; ++d) {
+    const std::size_t block = report.find("\n\nSIMULATED DATA " + std::to_string(d), from);
+    ASSERT_NE(block, std::string::npos) << d;
+    const std::size_t abundance = report.find("\nAbundance in each community:\n", block);
+    std::istringstream line(report.substr(abundance + 30, report.find('\n', abundance + 30) - abundance - 30));
+    int empty = 0, n = 0, sites = 0;
+    while (line >> n) {
+      ++sites;
+      empty += n == 0;
+    }
+    ASSERT_EQ(sites, 6) << d;
+    withEmpty += empty > 0;
+    leftOut += empty;
+    untested += 6 - empty < 3;
+    const std::size_t stats = report.find("Statistics and probabilities:", block);
+    const std::size_t next = report.find("\n\nSIMULATED DATA", stats);
+    const std::vector<double> ps = DataSetProbabilities(report, stats, next == std::string::npos ? final : next);
+    ASSERT_EQ(ps.size(), 11u) << d;
+    for (int k = 0; k < 11; ++k) {
+      if (6 - empty < 3) EXPECT_EQ(ps[k], -1) << "data set " << d << " is not tested";
+      given[k] += ps[k] != -1;
+    }
+    // The sites left out have "NA" for their Rao entropy.
+    const std::size_t rao = report.find("community sites:\n", report.find("\nRao entropy at final step", block)) + 17;
+    const std::string raoLine = report.substr(rao, report.find('\n', rao) - rao);
+    int na = 0;
+    for (std::size_t p = raoLine.find("NA"); p != std::string::npos; p = raoLine.find("NA", p + 1)) ++na;
+    EXPECT_EQ(na, 6 - empty < 3 ? 6 : empty) << d;
+    from = stats;
+  }
+  EXPECT_EQ(withEmpty, 6);
+  EXPECT_EQ(untested, 2);
+  const std::string tail = report.substr(final);
+  EXPECT_NE(tail.find("Data sets with empty community sites at the final step:\t" + std::to_string(withEmpty) +
+                      " of 8\nEmpty community sites left out of the tests, in all:\t" + std::to_string(leftOut) +
+                      "\nData sets with fewer than 3 non-empty community sites (not tested):\t" +
+                      std::to_string(untested) + "\n"),
+            std::string::npos)
+      << tail;
+  // Report order of the rates: TE XE XE.T RE XE.TR TY XY XY_T TZ XZ XZ_T;
+  // `given` is in that order too.
+  EXPECT_EQ(RateCounts(report), given);
+}
+
+// Crisp types: r(XE), r(XY), r(XZ) are not testable, in every data set's
+// block and in the final results, with the line that says why.
+TEST(E2ESimulator, CrispTypesLeaveTheXStatisticsUntested) {
+  e2e::Session s;
+  PlaceInputs(s);
+  const e2e::RunResult r = s.Run(
+      "A\n3\n4\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\ny\n2\nk\n1 2 3 4\n0\n19\n0\n2\n11\n1\n6\n"
+      "1\nn\ny\n1\n0.1\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("FinalSimulatedData.txt");
+  const std::size_t final = report.find("FINAL RESULTS");
+  ASSERT_NE(final, std::string::npos);
+  const std::vector<double> rates = FinalRates(report);
+  ASSERT_EQ(rates.size(), 11u);
+  const std::vector<int> counts = RateCounts(report);
+  for (int k : {1, 6, 9}) {  // XE, XY, XZ in report order
+    EXPECT_EQ(rates[k], -1) << k;
+    EXPECT_EQ(counts[k], -1) << k;
+  }
+  EXPECT_NE(report.find("With crisp types X is the community matrix itself, which the permutations of traits leave "
+                        "unchanged: r(XE), r(XY) and r(XZ) are not testable (NA).\n",
+                        final),
+            std::string::npos);
+  for (const char* name : {"r(XE)=\t", "r(XY)=\t", "r(XZ)=\t"}) {
+    for (std::size_t p = report.find(name); p != std::string::npos && p < final; p = report.find(name, p + 1)) {
+      const std::size_t prob = report.find("\tP=\t", p);
+      EXPECT_EQ(report.compare(prob + 4, 3, "NA\n"), 0) << name;
     }
   }
 }

@@ -238,9 +238,10 @@ TEST_F(PhylogeneticBlockTest, ReportLinesByDetailAndMeasure) {
 }
 
 // Type 2: the Gower similarity of the phylogenetic variables goes into the
-// session's matrix and, as no dialog makes such data, is then taken as
-// dissimilarities as it stands (belonging from 1 - value).
-TEST_F(PhylogeneticBlockTest, NominalPhylogeneticVariablesAsWritten) {
+// view's F and is taken as similarities: the belonging of OTU 1 and 2 to
+// their own taxon is 1; Rp from d = 1 - s with p = (1, 1, 2) / 4:
+// 2 (1/4 1/2 + 1/4 1/2) = 0.5 (by hand).
+TEST_F(PhylogeneticBlockTest, NominalPhylogeneticVariablesAreSimilarities) {
   settings_.printDetail = true;
   SetPhylogeny(2, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {1, 1, 2});
   data_.phylogeny.nVariables = 1;
@@ -254,9 +255,10 @@ TEST_F(PhylogeneticBlockTest, NominalPhylogeneticVariablesAsWritten) {
   const Matrix gower = {{1, 1, 0}, {1, 1, 0}, {0, 0, 1}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_EQ(phylogenyRese[i][j], gower[i][j]);
-  const Matrix q = {{0, 1}, {0, 1}, {1, 0}};
+  const Matrix q = {{1, 0}, {1, 0}, {0, 1}};
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 2; ++k) EXPECT_NEAR(run_.Q[i][k], q[i][k], 1e-12);
+  EXPECT_NEAR(run_.Rp[0], 0.5, 1e-12);
   EXPECT_NE(text_.find("\nVariable types in the phylogeny matrix with 3 OTUs by 1 phylogenetic variables: \n2\t\n"),
             std::string::npos)
       << text_;

@@ -226,6 +226,7 @@ class KeepProbabilities : public DataSetTest {
   const double* prob() const override { return inner_.prob(); }
   double** T() const override { return inner_.T(); }
   const double* R() const override { return inner_.R(); }
+  int sitesLeftOut() const override { return inner_.sitesLeftOut(); }
   std::vector<std::vector<double>> kept;
 
  private:

@@ -96,8 +96,10 @@ class ScriptedTest : public DataSetTest {
   const double* prob() const override { return prob_; }
   double** T() const override { return T_.get(); }
   const double* R() const override { return R_.get(); }
+  int sitesLeftOut() const override { return leftOut.empty() ? 0 : leftOut[(calls_ - 1) % leftOut.size()]; }
   std::vector<std::vector<std::vector<double>>> B;
   std::vector<bool> changed;
+  std::vector<int> leftOut;  // sites left out, one per data set in turn
 
  private:
   std::vector<std::vector<double>> script_;
@@ -120,6 +122,7 @@ SimulatorSettings EvaluationSettings(int dataSets, bool detail) {
   s.predictorSelection = {1};
   s.test.traitWeights = {1.0f};
   s.test.printDetail = detail;
+  s.test.fuzzy = 3;
   return s;
 }
 
@@ -256,6 +259,8 @@ TEST_F(SimulatorRun, MatrixFilesOnlyWithAtMostTwoDataSetsHoldingTheLast) {
   EXPECT_EQ(other.Files(), (std::vector<std::string>{"FinalSimulatedData.txt", "OTUs_Simulated.txt"}));
 }
 
+// The scripted test hands out probabilities whatever the sites; the final
+// results still count the two-site data sets as too small to be tested.
 TEST_F(SimulatorRun, QuietReportHoldsHeaderSettingsAndRatesOnly) {
   ScriptedTest test(2, 1, {Row(0.01), Row(0.5), Row(0.05)});
   const SimulationSummary summary = Run(EvaluationSettings(3, false), &test);
@@ -273,17 +278,20 @@ TEST_F(SimulatorRun, QuietReportHoldsHeaderSettingsAndRatesOnly) {
                 rule +
                 "\n\n\nPROBABILITIES OF Ho REJECTION (type I error or power depending on the specified model context) "
                 "based on 3 tests using 99 permutations each:"
-                "\nConvergence (TCAP): r(TE)\tP=\t0.666667\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t0.666667"
-                "\nTDAP: r(XE.T)\tP=\t0.666667\n"
+                "\nConvergence (TCAP): r(TE)\tP=\t0.666667\tn=\t3\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t0.666667"
+                "\tn=\t3\nTDAP: r(XE.T)\tP=\t0.666667\tn=\t3\n"
                 "Correlation function between matrices: \tmatrix correlation (Mantel)\n"
-                "Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)\tP=\t0.666667\n"
-                "Beta divergence: r(XE.TR)\tP=\t0.666667\n"
+                "Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)\tP=\t0.666667\tn=\t3\n"
+                "Beta divergence: r(XE.TR)\tP=\t0.666667\tn=\t3\n"
                 "\nCorrelations with Beals smoothed community matrix (Y) considering OTU's co-occurences weighted by "
                 "their abundances (abundance of target OTU NOT included in its own estimation):\n"
-                "r(TY)\tP=\t0.666667\nr(XY)\tP=\t0.666667\nr(XY_T)\tP=\t0.666667\n"
+                "r(TY)\tP=\t0.666667\tn=\t3\nr(XY)\tP=\t0.666667\tn=\t3\nr(XY_T)\tP=\t0.666667\tn=\t3\n"
                 "\nCorrelations with fuzzy-weighted smoothed community matrix (Z) considering OTU's cross-products "
                 "based on their abundances (abundance of target OTU NOT included in its own estimation):\n"
-                "r(TZ)\tP=\t0.666667\nr(XZ)\tP=\t0.666667\nr(XZ_T)\tP=\t0.666667\n"
+                "r(TZ)\tP=\t0.666667\tn=\t3\nr(XZ)\tP=\t0.666667\tn=\t3\nr(XZ_T)\tP=\t0.666667\tn=\t3\n"
+                "Data sets with empty community sites at the final step:\t0 of 3\n"
+                "Empty community sites left out of the tests, in all:\t0\n"
+                "Data sets with fewer than 3 non-empty community sites (not tested):\t3\n"
                 "Number of calls to gsl_cdf_chisq_Q (critical for speed)\t" +
                 std::to_string(summary.calls) + "\n");
   EXPECT_GE(summary.calls, 30000);
@@ -324,17 +332,53 @@ TEST_F(SimulatorRun, DetailedReportWithStatisticsWithoutProbability) {
                         "4\n"),
             std::string::npos);
   EXPECT_NE(report.find("(abundance of target OTU included in its own estimation):\n"), std::string::npos);
-  EXPECT_NE(report.find("\nConvergence (TCAP): r(TE)\tP=\t0.5\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t1\n"
-                        "TDAP: r(XE.T)\tP=\tNA\n"),
+  EXPECT_NE(report.find("\nConvergence (TCAP): r(TE)\tP=\t0.5\tn=\t2\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t1"
+                        "\tn=\t1\nTDAP: r(XE.T)\tP=\tNA\tn=\t0\n"),
             std::string::npos);
-  EXPECT_NE(report.find("r(XZ_T)\tP=\t1\n"
+  EXPECT_NE(report.find("r(XZ_T)\tP=\t1\tn=\t1\n"
                         "r(XE): no probability in 1 of 2 data sets.\n"
                         "r(XE.T): no probability in 2 of 2 data sets.\n"
                         "r(RE): no probability in 2 of 2 data sets.\n"
                         "r(XE.TR): no probability in 1 of 2 data sets.\n"
                         "r(TY): no probability in 1 of 2 data sets.\n"),
             std::string::npos);
-  EXPECT_NE(report.find("r(XZ_T): no probability in 1 of 2 data sets.\nNumber of calls"), std::string::npos);
+  EXPECT_NE(report.find("r(XZ_T): no probability in 1 of 2 data sets.\nData sets with empty"), std::string::npos);
+}
+
+// Crisp types: r(XE), r(XY), r(XZ) print "NA" for their probabilities and
+// rates, with the line that says why, whatever the test returned; the empty
+// sites are counted over the data sets.
+TEST_F(SimulatorRun, CrispTypesAndEmptySitesInTheReport) {
+  std::vector<double> partly = Row(0.01);
+  partly[kRoXE] = kNaN;
+  ScriptedTest test(2, 1, {partly, Row(1.0), Row(0.01)});
+  test.leftOut = {1, 0, 2};
+  SimulatorSettings s = EvaluationSettings(3, true);
+  s.test.fuzzy = 0;
+  Run(s, &test);
+  const std::string report = folder_.Read(kReportFile);
+  EXPECT_NE(report.find("\n\nStatistics and probabilities:\nConvergence (TCAP): r(TE)=\t1.25\tP=\t1\n"
+                        "Both TCAP and Divergence (TDAP): r(XE)=\t0.25\tP=\tNA\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("r(XY)=\t7.25\tP=\tNA\n"), std::string::npos);
+  EXPECT_NE(report.find("r(XZ)=\t8.25\tP=\tNA\n"), std::string::npos);
+  EXPECT_NE(report.find("r(XZ_T)=\t10.25\tP=\t0.01\n"), std::string::npos);
+  const std::size_t final = report.find("FINAL RESULTS");
+  ASSERT_NE(final, std::string::npos);
+  const std::string tail = report.substr(final);
+  EXPECT_NE(tail.find("\nConvergence (TCAP): r(TE)\tP=\t0.666667\tn=\t3\nBoth TCAP and Divergence (TDAP): "
+                      "r(XE)\tP=\tNA\nTDAP: r(XE.T)\tP=\t0.666667\tn=\t3\n"),
+            std::string::npos);
+  EXPECT_NE(tail.find("r(TY)\tP=\t0.666667\tn=\t3\nr(XY)\tP=\tNA\nr(XY_T)"), std::string::npos);
+  EXPECT_NE(tail.find("r(XZ)\tP=\tNA\nr(XZ_T)\tP=\t0.666667\tn=\t3\n"
+                      "With crisp types X is the community matrix itself, which the permutations of traits leave "
+                      "unchanged: r(XE), r(XY) and r(XZ) are not testable (NA).\n"
+                      "Data sets with empty community sites at the final step:\t2 of 3\n"
+                      "Empty community sites left out of the tests, in all:\t3\n"
+                      "Data sets with fewer than 3 non-empty community sites (not tested):\t3\n"
+                      "Number of calls"),
+            std::string::npos)
+      << tail;
 }
 
 TEST_F(SimulatorRun, AlphaOneRejectsEverythingAlphaZeroOnlyZero) {

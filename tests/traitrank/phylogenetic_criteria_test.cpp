@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -512,6 +513,36 @@ template <class T>
 class PhylogeneticPieces : public testing::Test {};
 using FloatAndDouble = testing::Types<float, double>;
 TYPED_TEST_SUITE(PhylogeneticPieces, FloatAndDouble);
+
+// A phylogeny of one nominal variable (type 2), the taxa 1 1 2 2 3: its
+// Gower similarities (1 within a taxon, 0 between) fill the view's F and are
+// similarities, so each OTU belongs wholly to its own taxon (by hand).
+TYPED_TEST(PhylogeneticPieces, PhylogeneticVariablesAreSimilarities) {
+  using T = TypeParam;
+  InstallPhylogenyFixture(14);
+  const int n = K().nOTU;
+  K().phylogenyType = PhylogenyMatrixType::kNominalVariables;
+  K().F = OwnedMatrix<double>(n, n);
+  OwnedMatrix<float> variables(n, 1);
+  const float clade[5] = {1, 1, 2, 2, 3};
+  for (int i = 0; i < n; ++i) variables[i][0] = clade[i];
+  std::vector<int> variableTypes = {2};
+  OwnedMatrix<T> W0(K().nComm, n);
+  for (int c = 0; c < K().nComm; ++c)
+    for (int i = 0; i < n; ++i) W0[c][i] = static_cast<T>(K().W[i][c]);
+  CommunityDataView view = K().View();
+  view.phylogeny.nVariables = 1;
+  view.phylogeny.variables = MatrixView<float>{variables.get(), n, 1};
+  view.phylogeny.variableTypes = std::span<int>(variableTypes);
+  RankingContext ctx(S(), view);
+  PhylogeneticBlock<T> block;
+  block.Build(ctx, W0.get(), nullptr);
+  ASSERT_EQ(block.taxa, 3);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) EXPECT_EQ(K().F[i][j], clade[i] == clade[j] ? 1.0 : 0.0) << i << j;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(block.Q[i][k], static_cast<int>(clade[i]) == k + 1 ? 1 : 0, 1e-12);
+  }
+}
 
 TYPED_TEST(PhylogeneticPieces, BelongingCompositionAndValuesMatchR) {
   using T = TypeParam;
