@@ -465,22 +465,28 @@ typedef double PairLanes __attribute__((vector_size(2 * sizeof(double))));
 typedef long long PairMask __attribute__((vector_size(2 * sizeof(double))));
 
 // OnePass of a double moving side in its own order against an unmasked fixed
-// side: the two interleaved sets of partial sums of each row are the two
-// lanes of a vector, so the sums are those of OnePass bit for bit.
-VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, double sums[3]) {
+// side, the fixed deviations read through q (the inverse permutation) when
+// it is given: the two interleaved sets of partial sums of each row are the
+// two lanes of a vector, so the sums are those of OnePass bit for bit.
+VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, const int* q, double sums[3]) {
   const double shift = moving[0][1];
   const PairLanes missingValue = {kMissing<double>, kMissing<double>};
   PairMask missing = {0, 0};
   double s1 = 0, s2 = 0, s3 = 0;
   for (int a = 0; a < n - 1; ++a) {
     const double* row = moving[a];
-    const double* f = dev[a];
+    const double* f = dev[q ? q[a] : a];
     PairLanes t1 = {0, 0}, t2 = {0, 0}, t3 = {0, 0};
     int b = a + 1;
     for (; b + 1 < n; b += 2) {
       PairLanes v, w;
       std::memcpy(&v, row + b, sizeof v);
-      std::memcpy(&w, f + b, sizeof w);
+      if (q) {
+        w[0] = f[q[b]];
+        w[1] = f[q[b + 1]];
+      } else {
+        std::memcpy(&w, f + b, sizeof w);
+      }
       missing |= v == missingValue;
       const PairLanes d = v - shift;
       t1 += d;
@@ -494,7 +500,7 @@ VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, dou
       const double d = v - shift;
       u1[0] += d;
       u2[0] += d * d;
-      u3[0] += d * f[b];
+      u3[0] += d * f[q ? q[b] : b];
     }
     s1 += u1[0] + u1[1];
     s2 += u2[0] + u2[1];
@@ -536,10 +542,13 @@ double MatrixCorrFixedSide::CorrT(U** moving, const int* list, bool* computable)
   double sums[3];
   bool missing;
   if (list)
-    missing = masked_ ? OnePass<true, true>(moving, sums) : OnePass<true, false>(moving, sums);
+    if constexpr (std::is_same_v<U, double>)
+      missing = masked_ ? OnePass<true, true>(moving, sums) : PlainOnePass(n_, moving, dev_.get(), inverse_.get(), sums);
+    else
+      missing = masked_ ? OnePass<true, true>(moving, sums) : OnePass<true, false>(moving, sums);
   else
     if constexpr (std::is_same_v<U, double>)
-      missing = masked_ ? OnePass<false, true>(moving, sums) : PlainOnePass(n_, moving, dev_.get(), sums);
+      missing = masked_ ? OnePass<false, true>(moving, sums) : PlainOnePass(n_, moving, dev_.get(), nullptr, sums);
     else
       missing = masked_ ? OnePass<false, true>(moving, sums) : OnePass<false, false>(moving, sums);
   if (missing) return Fallback(moving, list, computable);
