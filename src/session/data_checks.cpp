@@ -148,7 +148,7 @@ bool StepToFreeLabel(std::string& label, const Taken& taken) {
   return false;
 }
 
-void CreateSpeciesLabels() {
+void CreateLabelsOfSpecies() {
   std::unordered_set<std::string> used;
   used.reserve(static_cast<std::size_t>(nSpp));
   const auto taken = [&](const std::string& l) { return used.count(LabelKey(l)) > 0; };
@@ -178,6 +178,19 @@ void GrowVector(OwnedVector<T>& v, int n) {
 
 }  // namespace
 
+void CreateSpeciesLabels() { CreateLabelsOfSpecies(); }
+
+void GrowTraitTables(int traits) {
+  if (chLabel.rows() < traits) {
+    OwnedMatrix<char> bigger = MakeLabels(traits, kLabelLength);
+    for (int k = 0; k < chLabel.rows(); ++k) SetLabel(bigger, k, chLabel[k]);
+    chLabel = std::move(bigger);
+  }
+  GrowVector(chtype, traits);
+  GrowVector(onsta, traits);
+  GrowVector(chrange, traits);
+}
+
 void CheckSpecies(int labelOption) {
   HandleEventInfoWhere("CheckSpecies");
   nSpp = tcst;
@@ -187,7 +200,7 @@ void CheckSpecies(int labelOption) {
     cstSppMap[i][i] = '1';
   }
   MergeEqualSpecies(false);
-  if (labelOption == 2) CreateSpeciesLabels();
+  if (labelOption == 2) CreateLabelsOfSpecies();
 }
 
 void SpeciesReleveMap() {
@@ -230,14 +243,7 @@ void AddSpeciesChar() {
     for (int o = 0; o < csm_Float.rows(); ++o) std::copy(csm_Float[o], csm_Float[o] + t, bigger[o]);
     csm_Float = std::move(bigger);
   }
-  if (chLabel.rows() < t + 1) {
-    OwnedMatrix<char> bigger = MakeLabels(t + 1, kLabelLength);
-    for (int k = 0; k < t; ++k) SetLabel(bigger, k, chLabel[k]);
-    chLabel = std::move(bigger);
-  }
-  GrowVector(chtype, t + 1);
-  GrowVector(onsta, t + 1);
-  GrowVector(chrange, t + 1);
+  GrowTraitTables(t + 1);
   for (int o = 0; o < tcst; ++o) {
     float v = kMissing<float>;
     for (int s = 0; s < nSpp; ++s)
@@ -249,10 +255,7 @@ void AddSpeciesChar() {
   SetLabel(chLabel, t, "sp");
 }
 
-void CheckData(int option) {
-  HandleEventInfoWhere("CheckData");
-  const int n = tcst;
-  std::vector<char> keep(static_cast<std::size_t>(std::max(n, 0)), 0);
+int MarkPresentOTUs(int n, std::vector<char>& keep) {
   int kept = 0;
   for (int o = 0; o < n; ++o) {
     const float* w = cadat[o];
@@ -264,6 +267,14 @@ void CheckData(int option) {
       }
     }
   }
+  return kept;
+}
+
+void CheckData(int option) {
+  HandleEventInfoWhere("CheckData");
+  const int n = tcst;
+  std::vector<char> keep(static_cast<std::size_t>(std::max(n, 0)), 0);
+  const int kept = MarkPresentOTUs(n, keep);
   if (kept < n) {
     KeepRows(csm_Float.get(), n, keep);
     KeepRows(cadat.get(), n, keep);

@@ -23,6 +23,8 @@
 //   removal, one scan for the species identity trait.
 #pragma once
 
+#include <vector>
+
 #include "base/input_stream.hpp"
 #include "base/state_codes.hpp"
 #include "base/states.hpp"  // RangeStates
@@ -40,6 +42,13 @@
 // its characters are stepped through "!".."~" from the last one back (and
 // the label lengthened up to 4) until it is free.
 void CheckSpecies(int labelOption);
+
+// The labels of option 2 above, for the nSpp species as they stand.
+void CreateSpeciesLabels();
+
+// chLabel, chtype, onsta and chrange grown (contents kept) to hold at least
+// `traits` traits.
+void GrowTraitTables(int traits);
 
 // sppRelMap: '1' where some OTU of the species is present in the community.
 void SpeciesReleveMap();
@@ -63,6 +72,11 @@ void AddSpeciesChar();
 // emptyReleves; option 1 also recounts onsta; computes chrange when some
 // trait has type 3; with species, TrimSpecies(tcst).
 void CheckData(int option);
+
+// keep[o] (o below n, keep zero-filled) becomes 1 when OTU o is present in
+// some community (some W value beyond 1e-13 in absolute value); returns how
+// many are.
+int MarkPresentOTUs(int n, std::vector<char>& keep);
 
 // Removes the species that none of the first nOTUs OTUs belongs to and the
 // species present in no community, then clears each link of an OTU to a

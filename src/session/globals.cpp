@@ -426,6 +426,17 @@ void FreeGlobals1() {
   whichLevelGrCST = 1;
 }
 
+void StartCleanImport() {
+  FreeGlobals2();
+  tcst = nch = nSpp = ncsm = nenv = 0;
+  hasPhylogeny = false;
+  hasTraitGroups = false;
+  phylogenyMatrixType = 0;
+  SMWSize = 1;
+  whichSpp.clear();
+  envName.clear();
+}
+
 void FreeGlobals2() {
   // Each owner releases what it holds, so a count changed since the load
   // (or a second call) cannot free too little, too much or twice.

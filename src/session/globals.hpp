@@ -404,6 +404,11 @@ void FreeGlobals1();
 // allocated, whatever the counts say now) and clears the views into them,
 // so that the session can be loaded again.
 void FreeGlobals2();
+// The clean start of every raw-data import: the loaded arrays released
+// (FreeGlobals2), no OTU, trait, species, community or ecosystem variable, no
+// phylogeny, no trait groups, no split moving window (SMWSize 1), and no
+// species or ecosystem file name.
+void StartCleanImport();
 // Keeps the visible cut of a typed session name: its first kSessionNameLength
 // bytes, cut between letters.
 void SetSessionName(std::string_view typed);

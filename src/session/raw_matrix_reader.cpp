@@ -240,6 +240,12 @@ void RawDataFile::ExpectRows(std::size_t rows, std::size_t rowLength, const char
 template std::vector<float> RawDataFile::Values<float>(std::size_t, const char*);
 template std::vector<double> RawDataFile::Values<double>(std::size_t, const char*);
 
+std::string RawDataFile::Word(const char* what) {
+  if (!NextToken()) EndedEarly(1, 0, what);
+  ++consumed_;
+  return token_;
+}
+
 std::vector<std::string> RawDataFile::Labels(std::size_t count, const char* what) {
   std::vector<std::string> labels;
   labels.reserve(std::min(count, kFirstReserve));
@@ -300,22 +306,21 @@ void RawDataFile::ExpectEnd(bool namesFile) {
 
 std::FILE* OpenRawFile(const std::string& name) { return fopenck(name, nullptr, "r"); }
 
-void TranslateCode(InputStream& s, int coded, const float* codes, float* destination, const char* name, int row,
-                   int column, int) {
-  if (coded != 1) {
-    freadck(s, "%f", destination, name);
-    return;
-  }
-  std::string word;
-  freadck(s, "%s", &word, name);
-  const char c = word.empty() ? '\0' : word[0];
+namespace {
+
+// The value of a cover-abundance code given by its first character; false
+// when the character is no code.
+bool CoverCodeValue(char c, const float* codes, float* destination) {
   switch (c) {
-    case 'R': case 'r': *destination = codes[0]; return;
-    case '+': *destination = codes[1]; return;
-    case '0': *destination = 0.0f; return;
-    case '1': case '2': case '3': case '4': case '5': *destination = codes[2 + (c - '1')]; return;
-    default: break;
+    case 'R': case 'r': *destination = codes[0]; return true;
+    case '+': *destination = codes[1]; return true;
+    case '0': *destination = 0.0f; return true;
+    case '1': case '2': case '3': case '4': case '5': *destination = codes[2 + (c - '1')]; return true;
+    default: return false;
   }
+}
+
+[[noreturn]] void RefuseCoverCode(char c, const std::string& name, int row, int column) {
   chLabel.reset();
   reLabel.reset();
   ncst.reset();
@@ -326,8 +331,31 @@ void TranslateCode(InputStream& s, int coded, const float* codes, float* destina
   csm.reset();
   std::fprintf(stderr, "Extraneous cover-abundance code:");
   std::fprintf(stderr, "%c\n", c);
-  std::fprintf(stderr, "Check file %s !!!\n", name ? name : s.Name().c_str());
+  std::fprintf(stderr, "Check file %s !!!\n", name.c_str());
   std::fprintf(stderr, "1st dimension: %d \n", row + 1);
   std::fprintf(stderr, "2st dimension: %d \n", column + 1);
   throw RecoveryError(kRecoverToMainMenu);
+}
+
+}  // namespace
+
+void TranslateCode(InputStream& s, int coded, const float* codes, float* destination, const char* name, int row,
+                   int column, int) {
+  if (coded != 1) {
+    freadck(s, "%f", destination, name);
+    return;
+  }
+  std::string word;
+  freadck(s, "%s", &word, name);
+  const char c = word.empty() ? '\0' : word[0];
+  if (!CoverCodeValue(c, codes, destination)) RefuseCoverCode(c, name ? std::string(name) : s.Name(), row, column);
+}
+
+void TranslateCode(RawDataFile& file, int coded, const float* codes, float* destination, int row, int column) {
+  if (coded != 1) {
+    *destination = file.Values<float>(1, "values")[0];
+    return;
+  }
+  const std::string word = file.Word("cover-abundance codes");
+  if (!CoverCodeValue(word[0], codes, destination)) RefuseCoverCode(word[0], file.Name(), row, column);
 }

@@ -81,6 +81,10 @@ class RawDataFile {
   // message of an early end ("values of matrix B").
   template <class T>
   std::vector<T> Values(std::size_t count, const char* what);
+  // The next word whole (one token, any characters but separators).
+  std::string Word(const char* what);
+  // The line of the last word, value, label or name read.
+  std::size_t TokenLine() const { return tokenLine_; }
   // The next `count` labels (words of at most 10 characters).
   std::vector<std::string> Labels(std::size_t count, const char* what);
   // The next `count` names, one per line, each cut to maxLength characters.
@@ -161,3 +165,8 @@ std::FILE* OpenRawFile(const std::string& name);
 // on stderr, and raises recovery code 5. `row` and `column` are 0-based.
 void TranslateCode(InputStream& s, int coded, const float* codes, float* destination, const char* name, int row,
                    int column, int unused);
+// The same read through a raw data file: not coded, one value by the
+// reader's rules; coded, one word whose first character is translated as
+// above (the same release, messages and code 5).
+void TranslateCode(RawDataFile& file, int coded, const float* codes, float* destination, int row, int column);
+

@@ -328,14 +328,7 @@ std::FILE* ReadDataFileName(std::string& name, std::size_t maxLength) {
 
 void IFFormat() {
   HandleEventInfoWhere("IFFormat");
-  FreeGlobals2();
-  tcst = nch = nSpp = ncsm = nenv = 0;
-  hasPhylogeny = false;
-  hasTraitGroups = false;
-  phylogenyMatrixType = 0;
-  SMWSize = 1;
-  whichSpp.clear();
-  envName.clear();
+  StartCleanImport();
 
   Menu("SPECIFYING THE AVAILABLE INPUT DATA:\n");
   Print("For each data specified below indicate by 0/1 which are available\n\n");

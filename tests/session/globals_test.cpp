@@ -187,6 +187,23 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FreeGlobals2Test,
                                            SessionShape{"Empty", 0, 0, 0, 0, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SessionState, StartCleanImportLeavesNothingOfTheLastSession) {
+  LoadFakeSession(5, 3, 2, 2, 3, true);
+  hasTraitGroups = true;
+  phylogenyMatrixType = 3;
+  SMWSize = 4;
+  whichSpp = "names.txt";
+  envName = "env.txt";
+  StartCleanImport();
+  EXPECT_TRUE(NothingLoaded());
+  EXPECT_EQ(tcst + nch + nSpp + ncsm + nenv + phylogenyMatrixType, 0);
+  EXPECT_FALSE(hasPhylogeny);
+  EXPECT_FALSE(hasTraitGroups);
+  EXPECT_EQ(SMWSize, 1);
+  EXPECT_TRUE(whichSpp.empty());
+  EXPECT_TRUE(envName.empty());
+}
+
 TEST_F(SessionState, FreeGlobals2KeepsHandlerOwnedArraysAndScalars) {
   LoadFakeSession(3, 2, 4, 1, 1, false);
   partition_OTUs_Phyl = OwnedVector<int>(3);

@@ -247,4 +247,54 @@ TEST(TranslateCode, AnExtraneousCodeReleasesAndReturnsToTheMainMenu) {
   InitGlobals();
 }
 
+TEST(TranslateCode, TheRawFileFormReadsAsTheStreamForm) {
+  const float codes[7] = {0.1f, 0.5f, 3, 15, 37.5f, 62.5f, 87.5f};
+  RawDataFile file = RawFile("r + 0 1 2 3;4,5 R\n2.75", "cover.txt");
+  std::vector<float> got;
+  for (int k = 0; k < 9; ++k) {
+    float v = -1;
+    TranslateCode(file, 1, codes, &v, 0, k);
+    got.push_back(v);
+  }
+  float plain = 0;
+  TranslateCode(file, 0, codes, &plain, 0, 9);
+  file.ExpectEnd();
+  EXPECT_EQ(got, (std::vector<float>{0.1f, 0.5f, 0, 3, 15, 37.5f, 62.5f, 87.5f, 0.1f}));
+  EXPECT_EQ(plain, 2.75f);
+}
+
+TEST(TranslateCode, TheRawFileFormRefusesAsTheStreamForm) {
+  const float codes[7] = {};
+  struct Case {
+    const char* text;
+    int coded;
+    int code;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"1 7", 1, 5,
+       "Extraneous cover-abundance code:7\nCheck file cover.txt !!!\n1st dimension: 3 \n2st dimension: 6 \n"},
+      {"1 NA", 0, 2, "\nFile cover.txt, line 1: \"NA\" is not a number; a missing value is written -999.\n"},
+      {"1", 1, 2, "\nFile cover.txt ends at line 1: 1 cover-abundance codes were expected, 0 found.\n"},
+  };
+  for (const Case& c : cases) {
+    InitGlobals();
+    cadat = OwnedMatrix<float>(2, 2);
+    csm = OwnedMatrix<char>(2, 5);
+    RawDataFile file = RawFile(c.text, "cover.txt");
+    const auto r = RunExpectingRecovery([&] {
+      float v = 0;
+      TranslateCode(file, c.coded, codes, &v, 2, 4);
+      TranslateCode(file, c.coded, codes, &v, 2, 5);
+    });
+    EXPECT_EQ(r.code, c.code) << c.text;
+    EXPECT_EQ(r.err.substr(0, std::string(c.message).size()), c.message) << c.text;
+    if (c.code == 5) {
+      EXPECT_EQ(cadat.get(), nullptr);
+      EXPECT_EQ(csm.get(), nullptr);
+    }
+  }
+  InitGlobals();
+}
+
 }  // namespace
