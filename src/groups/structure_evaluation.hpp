@@ -1,0 +1,56 @@
+// Evaluation of a community structure by one structure evaluation function
+// (SEF): the value that says how well a community resemblance agrees with
+// the ecosystem dissimilarity, with the structure of another hierarchy level,
+// or how far apart the groups of a community partition lie. Shared by the
+// evaluation of structures and by the randomization tests of an SEF.
+//
+// Conventions: matrices are n x n communities, 0-based, read in their upper
+// triangle; groups are 1-based labels per community; a mask holds 1 for the
+// communities that take part. A value that cannot be computed (one group
+// only, no variance on a side of the correlation, a single pair whose larger
+// value is not positive) is NaN: the reports print "NA" for it.
+#pragma once
+
+#include <cstdio>
+
+#include "base/analysis_options.hpp"
+
+// The SEF (cohe).
+enum class StructureFunction {
+  kEnvironmentCongruence = 1,   // congruence community/environmental resemblance
+  kOrdinationCongruence = 2,    // congruence community ordination axes/environmental resemblance
+  kGroupDivergence = 3,         // divergence community groups
+  kTraitRedundancy = 4,         // trait redundancy in community data structure
+  kOrdinationVariables = 5,     // correlation community ordination axes/environmental variables
+  kSharpness = 6,               // sharpness of information structure
+  kGroupHomogeneity = 7,        // group homogeneity
+};
+
+// What EvalStruct needs beside the matrices.
+struct SefContext {
+  StructureFunction function = StructureFunction::kEnvironmentCongruence;
+  GroupDissimilarityMethod groupMethod = GroupDissimilarityMethod::kAverage;  // groupDissMeth
+  // The resemblances are correlations (rese_opt 5) that are not probabilities
+  // (reseTypeEv other than 3): they are turned into squared distances first.
+  bool correlations = false;
+  const int* groups = nullptr;        // groupRel, for the group SEF
+  std::FILE* structures = nullptr;    // the structures file, when matrices are saved
+  int digits = 6;                     // sDigits
+  int maxColsPrint = 80;
+};
+
+// One SEF value. other: the ecosystem dissimilarity (congruence) or the other
+// level's resemblance (redundancy), unused for the group SEF; diss: the
+// community resemblance; mask: the communities of the group SEF. With n >= 3
+// the congruence and the redundancy are the matrix correlation; with n = 2 they
+// are 1 - |a - b| / max(a, b) of the single pair (a from other, b from diss;
+// for the redundancy a from diss). Other functions give NaN.
+double EvalStruct(const SefContext& ctx, int n, double** other, double** diss, const int* mask);
+
+// out[i-1][j-1] (i < j, groups 1..nGroups) = the group SEF of the communities
+// of groups i and j.
+void PairwiseGrComparison(const SefContext& ctx, int n, int nGroups, const int* groups, double** diss,
+                          double** out);
+
+// The two-value agreement 1 - |a - b| / max(a, b); NaN when max(a, b) <= 0.
+double SinglePairAgreement(double a, double b);
