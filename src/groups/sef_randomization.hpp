@@ -13,10 +13,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "base/analysis_options.hpp"
 #include "groups/randomization_support.hpp"
 #include "groups/structure_evaluation.hpp"
+#include "resemblance/ecosystem_dissimilarity.hpp"
 #include "resemblance/matrix_comparison.hpp"
 
 // The relabelling: for each window offset s < step the positions s, s + step,
@@ -79,3 +82,56 @@ class SefEvaluation {
 // rounded) or NaN.
 void RndPairwiseGrComp(const SefContext& ctx, int n, int nGroups, const int* groups, double** diss, double** observed,
                        double** rnd, double** counts);
+
+// ---------------------------------------------------------------------------
+// The randomization test of an SEF (congruence 1, divergence 3, redundancy 4;
+// any other function evaluates nothing).
+
+struct SefRandomizationSettings {
+  SefContext sef;                  // function (cohe), groupMethod, correlations
+  int nullModel = 4;               // empir_opt: only 4 (random community location) makes random data sets
+  int niter = 1;                   // data sets, the observed one included
+  bool seedFromClock = false;      // seedOpt 1
+  unsigned seed = 0;               // rseed
+  bool distributions = false;      // doDistrib 2
+  bool allPairs = true;            // adjacentRelOpt 1: the random data sets are evaluated
+  int windowStep = 1;              // SMWSize
+  bool saveRandomData = false;     // saveRndData 'y'
+  bool hierarchical = false;       // isHierarchical
+  OtuPooling pooling = OtuPooling::kMonothetic;  // poolCSTopt
+  EcosystemRule ecosystem;         // optEnvVarType, temEnvQual, countDoubleAbsence
+  int keepRichness = 1, keepReleveTotal = 1;
+  std::vector<std::string> randomizedTraits;  // labels of the randomized traits, priority order (null model 2)
+};
+
+// The data: nlev levels of ncsm x ncsm resemblances (upper triangle), the
+// ecosystem variables (read, copied before they are standardised), the
+// partition of the communities.
+struct SefRandomizationData {
+  int nlev = 1, ncsm = 0, nenv = 0;
+  double*** rese = nullptr;
+  float** env = nullptr;
+  int* envTypes = nullptr;
+  int nGroups = 0;
+  const int* groups = nullptr;     // groupRel (1-based)
+  const int* selection = nullptr;  // relSelect
+  std::vector<std::string> groupLabels;
+};
+
+// Files: the report (appended), and, when named, the probability file, the
+// frequency-distribution file and the random-data file (written afresh).
+struct SefRandomizationFiles {
+  std::string report, probabilities, distributions, randomData;
+};
+
+struct SefRandomizationResult {
+  unsigned seed = 0;
+  std::vector<double> sef, probability;  // per level in use; probability NaN when not tested
+};
+
+// An open failure of the report, distribution or random-data file ends as
+// fopenck reports it with status 1 (raised as code 4 here, which ends the
+// process the same way at the recovery point); of the probability file,
+// code 4; a failed write, code 3.
+SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& settings, const SefRandomizationData& data,
+                                        const SefRandomizationFiles& files, int digits, int maxColsPrint);
