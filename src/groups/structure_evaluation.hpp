@@ -12,8 +12,12 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/analysis_options.hpp"
+#include "base/arrays.hpp"
+#include "resemblance/ecosystem_dissimilarity.hpp"
 
 // The SEF (cohe).
 enum class StructureFunction {
@@ -54,3 +58,48 @@ void PairwiseGrComparison(const SefContext& ctx, int n, int nGroups, const int* 
 
 // The two-value agreement 1 - |a - b| / max(a, b); NaN when max(a, b) <= 0.
 double SinglePairAgreement(double a, double b);
+
+// ---------------------------------------------------------------------------
+// The evaluation of structures: the SEF of every level, a report and the
+// values file. Built for the congruence (1), the congruence of ordination
+// axes (2), the divergence of groups (3), the redundancy (4) and the
+// sharpness (6).
+
+struct EvaluationSettings {
+  SefContext sef;                  // function (cohe), groupMethod, correlations
+  int resemblanceKind = 1;         // reseTypeEv: 1 nominal, 2 partial (last level global), 3 probabilities
+  bool hierarchical = false;       // isHierarchical
+  OtuPooling pooling = OtuPooling::kMonothetic;  // poolCSTopt
+  EcosystemRule ecosystem;         // optEnvVarType, temEnvQual, countDoubleAbsence
+  bool saveStructures = false;     // saveStruct 'y' and the analysis letter not 'D'
+};
+
+struct EvaluationData {
+  int nch = 1, nlev = 1, ncsm = 0, nenv = 0;
+  double*** rese = nullptr;        // nlev levels (not for the ordination and sharpness SEFs)
+  float** env = nullptr;           // ncsm x nenv, standardised in place for kinds 2, 4 and 5
+  int* envTypes = nullptr;
+  int nGroups = 0;
+  const int* groups = nullptr;     // groupRel
+  const int* selection = nullptr;  // relSelect
+  std::vector<std::string> communityLabels, groupLabels;
+  // Ordination SEF: per level the number of axes and the scores [axis][community].
+  std::vector<int> axisCounts;
+  std::vector<std::vector<std::vector<double>>> scores;
+  // Sharpness: per level the type-by-community table (types x ncsm).
+  std::vector<OwnedMatrix<float>>* typeTables = nullptr;
+};
+
+struct EvaluationFiles {
+  std::string report, values, structures;
+};
+
+struct EvaluationResult {
+  std::vector<double> values;      // per level
+  std::vector<int> typeCounts;     // sharpness: the type count of each level read (rcst)
+};
+
+// Open failures raise code 4; failed writes code 3. The ordination SEF asks
+// the number of axes per level (SettingsCoherence).
+EvaluationResult Evaluation(const EvaluationSettings& settings, EvaluationData& data, const EvaluationFiles& files,
+                            int digits, int maxColsPrint);

@@ -22,3 +22,8 @@ cat(sprintf("Qb %.6f Qw %.6f Qt %.6f ratio %.6f\n", a$SumOfSqs[1], a$SumOfSqs[2]
             a$SumOfSqs[1] / a$SumOfSqs[2]))
 # Nearest neighbour by hand: from 1: min(3,4)=3, 2: min(5,6)=5, 3: min(3,5)=3, 4: min(4,6)=4 -> 15/4
 cat(sprintf("nearest neighbour %.6f\n", mean(c(min(d[1, 3:4]), min(d[2, 3:4]), min(d[3, 1:2]), min(d[4, 1:2])))))
+# Values file of the evaluation ("%.12g"): congruence, and the redundancy of
+# levels E, X, Y (y = 0, 1, 1, 4) against level 1 and against the level above.
+y <- dist(c(0, 1, 1, 4))
+cat(sprintf("congruence %.12g\n", cor(x, e)))
+cat(sprintf("redundancy r(X,E) %.12g r(Y,E) %.12g r(Y,X) %.12g\n", cor(x, e), cor(y, e), cor(y, x)))
