@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "base/arrays.hpp"
+#include "base/recovery.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/pooling.hpp"
 #include "numeric/random.hpp"
@@ -356,4 +357,20 @@ bool CreateData(int n, int* nOut, int window, int shift, float** pooled, double*
       if (data[i][j] > 0) records[k++][2] = data[i][j];
     }
   return true;
+}
+
+long CheckPresenceCounts(int nOTU, int nComm, float** W, const int* richness, const std::string& dataFile) {
+  long total = 0;
+  for (int c = 0; c < nComm; ++c) {
+    int present = 0;
+    for (int i = 0; i < nOTU; ++i) present += W[i][c] > 0;
+    if (richness[c] != present) {
+      std::fprintf(stderr, "\nfile %s ", dataFile.c_str());
+      std::putchar(7);
+      std::fflush(stdout);
+      RaiseRecovery(kRecoverEndOfFile);
+    }
+    total += present;
+  }
+  return total;
 }

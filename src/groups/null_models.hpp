@@ -116,3 +116,10 @@ void RndRelLocation(double*** in, double*** out, int n, int levels);
 // records (room for n x 100 records). False, nothing written, for n < 1 or a
 // window outside 1..100.
 bool CreateData(int n, int* nOut, int window, int shift, float** pooled, double** dist, float** records);
+
+// The richness of every community must be its number of positive values in
+// W (nOTU x nComm), else the presence list would not hold the presences or
+// the random placement could never complete: "\nfile %s " with the name of
+// the formatted-data file on stderr, the bell, recovery code 2. Returns the
+// number of presences.
+long CheckPresenceCounts(int nOTU, int nComm, float** W, const int* richness, const std::string& dataFile);

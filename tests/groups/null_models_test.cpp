@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/recovery.hpp"
 #include "groups/null_models.hpp"
 #include "numeric/random.hpp"
 
@@ -215,6 +216,27 @@ TEST(CreateData, ShiftedBlocksAndPositiveRecords) {
   EXPECT_GE(pooled[1][90], 200);
   EXPECT_GT(dist[0][99], dist[0][1]);
   EXPECT_FALSE(CreateData(2, &nOut, 0, 1, pooled.get(), dist.get(), records.get()));
+}
+
+}  // namespace
+
+namespace {
+
+// A richness that differs from the presences of W would overflow the
+// presence list or never let the random placement finish: code 2.
+TEST(CheckPresenceCounts, RichnessMustMatchThePresences) {
+  Observed o;
+  EXPECT_EQ(CheckPresenceCounts(4, 3, o.w.get(), o.richness.data(), "s.fmt"), 6);
+  for (int wrong : {1, 3}) {
+    std::vector<int> richness = o.richness;
+    richness[2] = wrong;
+    try {
+      CheckPresenceCounts(4, 3, o.w.get(), richness.data(), "s.fmt");
+      ADD_FAILURE() << wrong;
+    } catch (const RecoveryError& e) {
+      EXPECT_EQ(e.code(), kRecoverEndOfFile);
+    }
+  }
 }
 
 }  // namespace
