@@ -142,23 +142,6 @@ void RndPairwiseGrComp(const SefContext& ctx, int n, int nGroups, const int* gro
 
 namespace {
 
-std::FILE* OpenOrRaise(const std::string& name, const char* mode) {
-  std::FILE* fp = fopenck(name, nullptr, mode);
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  return fp;
-}
-
-// "%.*g" of a value, "NA" when it cannot be computed.
-void PrintValue(std::FILE* fp, const char* format, int digits, double v) {
-  if (std::isnan(v)) {
-    std::string f(format);
-    const auto at = f.find("%.*g");
-    std::fprintf(fp, "%s", (f.substr(0, at) + "NA" + f.substr(at + 4)).c_str());
-  } else {
-    std::fprintf(fp, format, digits, v);
-  }
-}
-
 bool Evaluated(StructureFunction f) {
   return f == StructureFunction::kEnvironmentCongruence || f == StructureFunction::kGroupDivergence ||
          f == StructureFunction::kTraitRedundancy;
@@ -381,8 +364,8 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
     std::fprintf(fp, "%s\t%s\t%s\n", " ", "SEF", "Probability");
     for (int l = 0; l < printed; ++l) {
       if (s.hierarchical) std::fprintf(fp, "Level %3d\t", l + 1);
-      PrintValue(fp, "%.*g\t", digits, result.sef[l]);
-      PrintValue(fp, "%.*g\n", digits, result.probability[l]);
+      PrintSefValue(fp, "%.*g\t", digits, result.sef[l]);
+      PrintSefValue(fp, "%.*g\n", digits, result.probability[l]);
     }
     if (divergence) {
       std::fprintf(fp, "\nAll pairwise group contrasts:\n");
@@ -410,8 +393,7 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
   CloseChecked(report);
 
   if (tested && !files.probabilities.empty()) {
-    UniqueFile prob(fopenck(files.probabilities, nullptr, "w"));
-    if (!prob) RaiseRecovery(kRecoverFailToOpen);
+    UniqueFile prob(OpenOrRaise(files.probabilities, "w"));
     for (int l = 0; l < levels; ++l) std::fprintf(prob.get(), "%.12g\n", result.probability[l]);
     CloseChecked(prob);
   }

@@ -81,16 +81,13 @@ void PairwiseGrComparison(const SefContext& ctx, int n, int nGroups, const int* 
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
 std::FILE* OpenOrRaise(const std::string& name, const char* mode) {
   std::FILE* fp = fopenck(name, nullptr, mode);
   if (!fp) RaiseRecovery(kRecoverFailToOpen);
   return fp;
 }
 
-// format with its "%.*g" written as "NA" when v cannot be computed.
-void PrintValue(std::FILE* fp, const char* format, int digits, double v) {
+void PrintSefValue(std::FILE* fp, const char* format, int digits, double v) {
   if (!std::isnan(v)) {
     std::fprintf(fp, format, digits, v);
     return;
@@ -99,7 +96,7 @@ void PrintValue(std::FILE* fp, const char* format, int digits, double v) {
   const auto at = f.find("%.*g");
   std::fprintf(fp, "%s", (f.substr(0, at) + "NA" + f.substr(at + 4)).c_str());
 }
-void PrintValue(std::FILE* fp, const char* format, int level, int digits, double v) {
+void PrintSefValue(std::FILE* fp, const char* format, int level, int digits, double v) {
   if (!std::isnan(v)) {
     std::fprintf(fp, format, level, digits, v);
     return;
@@ -108,6 +105,8 @@ void PrintValue(std::FILE* fp, const char* format, int level, int digits, double
   const auto at = f.find("%.*g");
   std::fprintf(fp, (f.substr(0, at) + "NA" + f.substr(at + 4)).c_str(), level);
 }
+
+namespace {
 
 // Items "%-6s", "%-4d" or "%-4s" in a line that wraps past maxColsPrint.
 template <class Item>
@@ -128,9 +127,9 @@ void WrappedList(std::FILE* fp, int n, int maxColsPrint, Item item) {
 void PrintLevels(std::FILE* fp, const EvaluationSettings& s, const std::vector<double>& v, int nlev, int printed,
                  int digits, bool global) {
   for (int l = 0; l < printed; ++l) {
-    if (global && s.resemblanceKind == 2 && l == nlev - 1) PrintValue(fp, "Global: %.*g\n", digits, v[l]);
-    else if (s.hierarchical) PrintValue(fp, "Level %d: %.*g \n", l + 1, digits, v[l]);
-    else PrintValue(fp, "%.*g \n", digits, v[l]);
+    if (global && s.resemblanceKind == 2 && l == nlev - 1) PrintSefValue(fp, "Global: %.*g\n", digits, v[l]);
+    else if (s.hierarchical) PrintSefValue(fp, "Level %d: %.*g \n", l + 1, digits, v[l]);
+    else PrintSefValue(fp, "%.*g \n", digits, v[l]);
   }
 }
 
@@ -236,10 +235,10 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
         for (int l = 0; l < count; ++l) {
           if (s.resemblanceKind == 2 && l == nlev - 1) {
             std::fprintf(fp, "Global (%d axes): ", axes[l]);
-            PrintValue(fp, "%.*g\n", digits, v[l]);
+            PrintSefValue(fp, "%.*g\n", digits, v[l]);
           } else {
             std::fprintf(fp, "Level %d (%d axes): ", l + 1, axes[l]);
-            PrintValue(fp, "%.*g\n", digits, v[l]);
+            PrintSefValue(fp, "%.*g\n", digits, v[l]);
           }
         }
       };
@@ -295,7 +294,7 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
           result.values[l] = EvalStruct(ctx, n, d.rese[l - 1], d.rese[l], nullptr);
       }
       const int printed = s.pooling == OtuPooling::kPolythetic ? 1 : (s.hierarchical ? nlev : 1);
-      for (int l = 0; l < printed; ++l) PrintValue(fp, "Level %d: %.*g \n", l + 1, digits, result.values[l]);
+      for (int l = 0; l < printed; ++l) PrintSefValue(fp, "Level %d: %.*g \n", l + 1, digits, result.values[l]);
       break;
     }
     case StructureFunction::kSharpness: {
