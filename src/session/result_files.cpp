@@ -33,3 +33,25 @@ void ReadResemblance(int selector, bool lowerOnly) {
     }
   }
 }
+
+OrdinationScores ReadOrdinationScores(const std::string& name, const std::string& prefix, int levels, int ncsm,
+                                      bool hasCorrelations, const int* typeCounts) {
+  OrdinationScores out;
+  const int nLevels = std::max(levels, 0);
+  const int n = std::max(ncsm, 0);
+  DataFileReader f = OpenDataFile(name, prefix);
+  out.axes.resize(nLevels);
+  for (int l = 0; l < nLevels; ++l) out.axes[l] = f.Int(0, n);
+  out.scores.resize(nLevels);
+  for (int l = 0; l < nLevels; ++l) {
+    const int skip = hasCorrelations && typeCounts ? typeCounts[l] : 0;
+    if (skip < 0) f.Fail();
+    f.CheckFits(out.axes[l], static_cast<std::int64_t>(n) + skip);
+    out.scores[l].assign(out.axes[l], std::vector<double>(n));
+    for (int a = 0; a < out.axes[l]; ++a) {
+      for (int i = 0; i < n; ++i) out.scores[l][a][i] = f.Double();
+      for (int k = 0; k < skip; ++k) f.Double();
+    }
+  }
+  return out;
+}

@@ -7,6 +7,9 @@
 // (row i holds columns i..ncsm-1). Levels and rows are 0-based.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Reads the community-resemblance file named by `selector` (1 whichNRese,
 // 2 whichPRese, 3 whichProbN) into the session cube `rese`, which the caller
 // has allocated with at least nlev levels of ncsm x ncsm. Levels 0..nlev-1
@@ -17,3 +20,17 @@
 // levels, or a value that is not a number: code 2 naming the file.
 // A selector outside 1..3 or a cube smaller than that: std::invalid_argument.
 void ReadResemblance(int selector, bool lowerOnly);
+
+// Community ordination scores file (session name followed by "Sco.txt"):
+// the number of axes of each level, then per level and axis the scores of
+// the ncsm communities; when the file holds the correlations of the axes
+// with the types (hasCorrelations), each axis is followed by typeCounts[l]
+// values, which are passed over. Levels 0..levels-1.
+struct OrdinationScores {
+  std::vector<int> axes;                                  // per level
+  std::vector<std::vector<std::vector<double>>> scores;   // [level][axis][community]
+};
+// A file that cannot be opened: code 4. An axis count outside 0..ncsm, a
+// value that is not a number, a file too short: code 2 naming the file.
+OrdinationScores ReadOrdinationScores(const std::string& name, const std::string& prefix, int levels, int ncsm,
+                                      bool hasCorrelations, const int* typeCounts);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/recovery.hpp"
+#include "common/temp_folder.hpp"
 #include "session/globals.hpp"
 #include "session/result_files.hpp"
 #include "session/session_files_helpers.hpp"
@@ -103,6 +105,44 @@ TEST_F(ResemblanceFile, ACubeTooSmallOrAnUnknownSelectorIsRefusedBeforeReading) 
   folder_.Write("sNRe.txt", "1 .2 .4 1 .5 1\n1 .2 .4 1 .5 1\n");
   EXPECT_THROW(ReadResemblance(1, false), std::invalid_argument);
   EXPECT_THROW(ReadResemblance(4, false), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// Ordination scores: axis counts, then the axes; with the type correlations
+// appended to each axis they are passed over.
+TEST(OrdinationScoresFile, AxesPerLevelWithOrWithoutCorrelations) {
+  test_common::TempFolder folder;
+  folder.Write("sSco.txt", "2 1\n0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 0.9\n");
+  const auto plain = ReadOrdinationScores("sSco.txt", "", 2, 3, false, nullptr);
+  EXPECT_EQ(plain.axes, (std::vector<int>{2, 1}));
+  EXPECT_EQ(plain.scores[1][0], (std::vector<double>{0.7, 0.8, 0.9}));
+  folder.Write("sSco.txt", "2 1\n0.1 0.2 0.3 9 9\n0.4 0.5 0.6 9 9\n0.7 0.8 0.9 8\n");
+  const int types[2] = {2, 1};
+  const auto skipped = ReadOrdinationScores("sSco.txt", "", 2, 3, true, types);
+  EXPECT_EQ(skipped.scores[0][1], (std::vector<double>{0.4, 0.5, 0.6}));
+  EXPECT_EQ(skipped.scores[1][0], (std::vector<double>{0.7, 0.8, 0.9}));
+}
+
+TEST(OrdinationScoresFile, BadCountsAndShortFilesAreCodeTwo) {
+  test_common::TempFolder folder;
+  for (const char* text : {"4\n1 2 3\n", "-1\n", "1 x\n1 2 3\n", "1\n1 2\n", "1\n"}) {
+    folder.Write("sSco.txt", text);
+    try {
+      ReadOrdinationScores("sSco.txt", "", 1, 3, false, nullptr);
+      ADD_FAILURE() << "read: " << text;
+    } catch (const RecoveryError& e) {
+      EXPECT_EQ(e.code(), kRecoverEndOfFile) << text;
+    }
+  }
+  try {
+    ReadOrdinationScores("none.txt", "", 1, 3, false, nullptr);
+    ADD_FAILURE();
+  } catch (const RecoveryError& e) {
+    EXPECT_EQ(e.code(), kRecoverFailToOpen);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,401 @@
+#include "groups/sef_randomization.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ctime>
+
+#include "base/arrays.hpp"
+#include "base/file_access.hpp"
+#include "base/option_text.hpp"
+#include "base/printing.hpp"
+#include "base/progress.hpp"
+#include "base/recovery.hpp"
+#include "base/report_header.hpp"
+#include "base/rounding.hpp"
+#include "numeric/random.hpp"
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double RoundSix(double x) { return std::isnan(x) ? x : Round(x, 6); }
+}  // namespace
+
+void RndRelLocationSMW(double*** in, double*** out, int n, int step, int levels) {
+  if (n < 1 || step < 1) return;
+  std::vector<int> map(n), cls, perm(n);
+  for (int i = 0; i < n; ++i) map[i] = i;
+  for (int s = 0; s < step && s < n; ++s) {
+    cls.clear();
+    for (int c = s; c < n; c += step) cls.push_back(c);
+    const int m = static_cast<int>(cls.size());
+    RndList(m, perm.data());
+    for (int k = 0; k < m; ++k) map[cls[k]] = cls[perm[k] - 1];
+  }
+  for (int l = 0; l < levels; ++l)
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const int a = map[i], b = map[j];
+        out[l][i][j] = a < b ? in[l][a][b] : in[l][b][a];
+      }
+}
+
+SefEvaluation::SefEvaluation(const SefContext& ctx, int n, int levels, int nGroups, double** env,
+                             const int* selection)
+    : ctx_(ctx), n_(n), levels_(levels > 0 ? levels : 0), nGroups_(nGroups > 0 ? nGroups : 0), env_(env),
+      selection_(selection) {
+  if (ctx_.function == StructureFunction::kEnvironmentCongruence && env_ && n_ >= 3 && !ctx_.correlations &&
+      !ctx_.structures)
+    envSide_ = std::make_unique<MatrixCorrFixedSide>(n_, env_);
+  observed_.assign(levels_, kNaN);
+  random_.assign(levels_, kNaN);
+  counts_.assign(levels_, 1);
+  const std::size_t cells = static_cast<std::size_t>(levels_) * nGroups_ * nGroups_;
+  obsPair_.assign(cells, 0);
+  rndPair_.assign(cells, 0);
+  pairCounts_.assign(cells, 1);
+  mark_.assign(n_ > 0 ? n_ : 1, 0);
+}
+
+Tail SefEvaluation::tail() const {
+  return ctx_.function == StructureFunction::kGroupDivergence ? Tail::kLower : Tail::kUpper;
+}
+
+double SefEvaluation::Level(double*** rese, int l) {
+  switch (ctx_.function) {
+    case StructureFunction::kEnvironmentCongruence:
+      if (envSide_) {
+        bool computable = true;
+        const double r = envSide_->Corr(rese[l], &computable);
+        return computable ? r : kNaN;
+      }
+      return EvalStruct(ctx_, n_, env_, rese[l], selection_);
+    case StructureFunction::kGroupDivergence:
+      return EvalStruct(ctx_, n_, nullptr, rese[l], selection_);
+    case StructureFunction::kTraitRedundancy:
+      return l == 0 ? 1.0 : EvalStruct(ctx_, n_, rese[l - 1], rese[l], selection_);
+    default:
+      return kNaN;
+  }
+}
+
+void SefEvaluation::Pairs(double** d, int l, std::vector<double>& pair) {
+  for (int i = 1; i <= nGroups_; ++i)
+    for (int j = i + 1; j <= nGroups_; ++j) {
+      for (int c = 0; c < n_; ++c) mark_[c] = ctx_.groups[c] == i || ctx_.groups[c] == j;
+      pair[Cell(l, i - 1, j - 1)] = RoundSix(EvalStruct(ctx_, n_, nullptr, d, mark_.data()));
+    }
+}
+
+void SefEvaluation::Evaluate(double*** rese, std::vector<double>& sef, std::vector<double>& pair) {
+  for (int l = 0; l < levels_; ++l) {
+    sef[l] = Level(rese, l);
+    if (ctx_.function == StructureFunction::kGroupDivergence && ctx_.groups) Pairs(rese[l], l, pair);
+  }
+}
+
+void SefEvaluation::Observe(double*** rese) {
+  Evaluate(rese, observed_, obsPair_);
+  std::fill(counts_.begin(), counts_.end(), 1.0);
+  std::fill(pairCounts_.begin(), pairCounts_.end(), 1.0);
+}
+
+void SefEvaluation::Count(double*** rese) {
+  Evaluate(rese, random_, rndPair_);
+  const Tail t = tail();
+  for (int l = 0; l < levels_; ++l) {
+    if (ReachesObserved(random_[l], observed_[l], t, TieRule::kSingleUlp)) counts_[l] += 1;
+    if (ctx_.function != StructureFunction::kGroupDivergence) continue;
+    for (int i = 0; i < nGroups_; ++i)
+      for (int j = i + 1; j < nGroups_; ++j) {
+        const std::size_t c = Cell(l, i, j);
+        if (ReachesObserved(rndPair_[c], obsPair_[c], Tail::kLower, TieRule::kSixDecimals)) pairCounts_[c] += 1;
+      }
+  }
+}
+
+double SefEvaluation::Probability(int l, int niter) const {
+  if (std::isnan(observed_[l]) || niter < 1) return kNaN;
+  return counts_[l] / niter;
+}
+
+double SefEvaluation::PairProbability(int l, int i, int j, int niter) const {
+  const std::size_t c = Cell(l, i, j);
+  if (std::isnan(obsPair_[c]) || niter < 1) return kNaN;
+  return pairCounts_[c] / niter;
+}
+
+void RndPairwiseGrComp(const SefContext& ctx, int n, int nGroups, const int* groups, double** diss, double** observed,
+                       double** rnd, double** counts) {
+  std::vector<int> mark(n > 0 ? n : 1);
+  for (int i = 1; i <= nGroups; ++i)
+    for (int j = i + 1; j <= nGroups; ++j) {
+      for (int c = 0; c < n; ++c) mark[c] = groups[c] == i || groups[c] == j;
+      const double v = RoundSix(EvalStruct(ctx, n, nullptr, diss, mark.data()));
+      rnd[i - 1][j - 1] = v;
+      if (ReachesObserved(v, RoundSix(observed[i - 1][j - 1]), Tail::kLower, TieRule::kSixDecimals))
+        counts[i - 1][j - 1] += 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool Evaluated(StructureFunction f) {
+  return f == StructureFunction::kEnvironmentCongruence || f == StructureFunction::kGroupDivergence ||
+         f == StructureFunction::kTraitRedundancy;
+}
+
+}  // namespace
+
+SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const SefRandomizationData& d,
+                                        const SefRandomizationFiles& files, int digits, int maxColsPrint) {
+  const std::time_t time0 = std::time(nullptr);
+  SefRandomizationResult result;
+  result.seed = s.seedFromClock ? static_cast<unsigned>(time0) : s.seed;
+  InitRndNumberGenerator(result.seed);
+
+  const int n = d.ncsm;
+  const int niter = s.niter;
+  const StructureFunction f = s.sef.function;
+  const bool evaluated = Evaluated(f);
+  const bool divergence = f == StructureFunction::kGroupDivergence;
+  const int levels = s.hierarchical ? d.nlev : 1;
+  const int printed = (s.pooling == OtuPooling::kPolythetic || !s.hierarchical) ? 1 : levels;
+  const int g = divergence ? d.nGroups : 0;
+  const int pairs = g * (g - 1) / 2;
+
+  // Ecosystem dissimilarity from a standardised copy of the variables.
+  OwnedMatrix<double> envDiss;
+  if (f == StructureFunction::kEnvironmentCongruence) {
+    OwnedMatrix<float> env(n, d.nenv);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < d.nenv; ++j) env[i][j] = d.env[i][j];
+    envDiss = OwnedMatrix<double>(n, n);
+    EcosystemRule rule = s.ecosystem;
+    rule.plainEuclidean = true;
+    EcosystemDissimilarity(n, d.nenv, env.get(), d.envTypes, envDiss.get(), rule);
+  }
+
+  SefContext ctx = s.sef;
+  ctx.groups = d.groups;
+  ctx.digits = digits;
+  ctx.maxColsPrint = maxColsPrint;
+  SefEvaluation eval(ctx, n, levels, g, envDiss.get(), d.selection);
+
+  std::vector<OwnedMatrix<double>> randomOwned;
+  std::vector<double**> random;
+  for (int l = 0; l < levels; ++l) {
+    randomOwned.emplace_back(n, n);
+    random.push_back(randomOwned.back().get());
+  }
+
+  std::unique_ptr<DistributionStore> store;
+  if (s.distributions && niter >= 1) store = std::make_unique<DistributionStore>(levels + levels * pairs, niter);
+  auto pairBlock = [&](int l, int i, int j) {
+    int p = 0;
+    for (int a = 0; a < i; ++a) p += g - 1 - a;
+    return levels + l * pairs + p + (j - i - 1);
+  };
+  auto storeSet = [&](int k, bool observed) {
+    if (!store) return;
+    for (int l = 0; l < levels; ++l) {
+      store->Put(l, k, observed ? eval.observed(l) : eval.random(l));
+      for (int i = 0; i < g; ++i)
+        for (int j = i + 1; j < g; ++j)
+          store->Put(pairBlock(l, i, j), k, observed ? eval.observedPair(l, i, j) : eval.randomPair(l, i, j));
+    }
+  };
+  // The pair SEFs of level 0 as a g x g matrix.
+  OwnedMatrix<double> pairMatrix(g, g);
+  auto fillPairs = [&](bool observed) {
+    for (int i = 0; i < g; ++i)
+      for (int j = i + 1; j < g; ++j) pairMatrix[i][j] = observed ? eval.observedPair(0, i, j) : eval.randomPair(0, i, j);
+  };
+
+  if (evaluated) eval.Observe(d.rese);
+
+  UniqueFile rdata;
+  if (s.saveRandomData && !files.randomData.empty()) {
+    rdata.reset(OpenOrRaise(files.randomData, "w"));
+    std::FILE* fp = rdata.get();
+    if (s.nullModel != 3) {
+      std::fprintf(fp, "Observed data:\n");
+      if (envDiss.get()) {
+        std::fprintf(fp, "\nEnvironmental matrix:\n");
+        PrintHalfMatrix(fp, n, envDiss.get(), 0, digits, maxColsPrint);
+      }
+      std::fprintf(fp, "\nObserved resemblance matrix:\n");
+      PrintHalfMatrix(fp, n, d.rese[0], 0, digits, maxColsPrint);
+      if (evaluated) {
+        std::fprintf(fp, "\nObserved SEF:\n");
+        std::fprintf(fp, "%-.*g\t", digits, eval.observed(0));
+        std::fprintf(fp, "\n");
+      }
+      if (divergence) {
+        std::fprintf(fp, "\nObserved group pairwise SEF:\n");
+        fillPairs(true);
+        PrintHalfMatrix(fp, g, pairMatrix.get(), 1, digits, maxColsPrint);
+      }
+      std::fprintf(fp, "\n");
+    } else {
+      std::fprintf(fp, "\nObserved group partition:\n");
+      for (int i = 0; i < n; ++i)
+        std::fprintf(fp, "%-s\t",
+                     d.groups && d.groups[i] >= 1 && d.groups[i] <= static_cast<int>(d.groupLabels.size())
+                         ? d.groupLabels[d.groups[i] - 1].c_str()
+                         : "");
+      std::fprintf(fp, "\nObserved group SEF:\n");
+      std::fprintf(fp, "%-.*g\t", digits, eval.observed(0));
+      if (s.hierarchical) std::fprintf(fp, "\nObserved group pairwise SEF at %d levels:\n", d.nlev);
+      else std::fprintf(fp, "\nObserved group pairwise SEF:\n");
+      if (divergence) {
+        fillPairs(true);
+        PrintHalfMatrix(fp, g, pairMatrix.get(), 1, digits, maxColsPrint);
+      }
+      std::fprintf(fp, "\n");
+    }
+  }
+  storeSet(1, true);
+
+  const bool randomSets = s.nullModel == 4;
+  if (randomSets) {
+    char text[64];
+    for (int k = 2; k <= niter; ++k) {
+      std::snprintf(text, sizeof text, "Randomization iteration: %d %d", niter, k);
+      HandleEventInfoWhere2(text);
+      RndRelLocationSMW(d.rese, random.data(), n, s.windowStep, levels);
+      if (s.allPairs && evaluated) eval.Count(random.data());
+      if (rdata) {
+        std::FILE* fp = rdata.get();
+        std::fprintf(fp, "\nRandom data, iteration %d:\n", k);
+        PrintHalfMatrix(fp, n, random[0], 0, digits, maxColsPrint);
+        if (evaluated) {
+          std::fprintf(fp, "\nRandom SEF, iteration %d:\n", k);
+          std::fprintf(fp, "%-.*g\t", digits, eval.random(0));
+        }
+        if (divergence) {
+          std::fprintf(fp, "\nRandom pairwise group SEF, iteration %d:\n", k);
+          fillPairs(false);
+          PrintHalfMatrix(fp, g, pairMatrix.get(), 1, digits, maxColsPrint);
+        }
+        std::fprintf(fp, "\n");
+      }
+      storeSet(k, false);
+    }
+  }
+
+  // Probabilities exist only when random data sets were made and evaluated.
+  const bool tested = evaluated && randomSets && s.allPairs;
+  result.sef.resize(levels);
+  result.probability.resize(levels);
+  for (int l = 0; l < levels; ++l) {
+    result.sef[l] = eval.observed(l);
+    result.probability[l] = tested ? eval.Probability(l, niter) : std::nan("");
+  }
+  // Pair SEFs above, their probabilities below the diagonal, per level.
+  std::vector<OwnedMatrix<double>> pairReport;
+  for (int l = 0; l < levels && divergence; ++l) {
+    pairReport.emplace_back(g, g);
+    for (int i = 0; i < g; ++i)
+      for (int j = i + 1; j < g; ++j) {
+        pairReport[l][i][j] = eval.observedPair(l, i, j);
+        pairReport[l][j][i] = eval.PairProbability(l, i, j, niter);
+      }
+  }
+  if (rdata) CloseChecked(rdata);
+
+  int nClasses = 0;
+  std::vector<int> freq0;
+  std::vector<float> limits0;
+  double mean0 = 0, sd0 = 0;
+  if (store) {
+    UniqueFile rnd(OpenOrRaise(files.distributions, "w"));
+    nClasses = DistributionClassCount(niter, false);
+    std::fprintf(rnd.get(), "%d\n", nClasses);
+    std::vector<float> values(niter), limits(nClasses);
+    std::vector<int> freq(nClasses);
+    double mean = 0, sd = 0;
+    for (int l = 0; l < levels; ++l) {
+      store->Read(l, values.data(), true);
+      SaveDistribution(rnd.get(), niter, values.data(), freq.data(), nClasses, limits.data(), eval.observed(l),
+                       result.probability[l], &mean, &sd, digits);
+      if (l == 0) freq0 = freq, limits0 = limits, mean0 = mean, sd0 = sd;
+    }
+    int running = 0;
+    char text[64];
+    for (int l = 0; l < levels; ++l)
+      for (int i = 0; i < g; ++i)
+        for (int j = i + 1; j < g; ++j) {
+          std::snprintf(text, sizeof text, "Frequency distribution: %d %d", d.nlev * pairs, ++running);
+          HandleEventInfoWhere2(text);
+          store->Read(pairBlock(l, i, j), values.data(), false);
+          SaveDistribution(rnd.get(), niter, values.data(), freq.data(), nClasses, limits.data(),
+                           eval.observedPair(l, i, j), tested ? eval.PairProbability(l, i, j, niter) : std::nan(""),
+                           &mean, &sd, digits);
+        }
+    store.reset();
+    CloseChecked(rnd);
+  }
+
+  UniqueFile report(OpenOrRaise(files.report, "a"));
+  std::FILE* fp = report.get();
+  std::fprintf(fp, "\n");
+  WriteReportBanner(fp, "RANDOMIZATION");
+  std::fprintf(fp, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
+  std::fprintf(fp, "Reference set option: %s\n", OptionText(empir_optInfo, s.nullModel - 1));
+  if (s.nullModel == 1 || s.nullModel == 2 || s.nullModel == 5) {
+    std::fprintf(fp, "Richness in random community %s\n", OptionText(keepRichnessInfo, s.keepRichness));
+    std::fprintf(fp, "Performance total in random community %s\n", OptionText(keepReleveTotalInfo, s.keepReleveTotal));
+    if (s.nullModel == 2) {
+      std::fprintf(fp, "   Traits randomized: ");
+      for (const auto& label : s.randomizedTraits) std::fprintf(fp, "%-3s", label.c_str());
+      std::fprintf(fp, "\n");
+    }
+  }
+  std::fprintf(fp, "Number of iterations: %d\n", niter);
+  std::fprintf(fp, "Random generator seed: %u\n", result.seed);
+  if (tested) {
+    std::fprintf(fp, "\n\nProbabilities ");
+    std::fprintf(fp, divergence ? "P(Xo < X) for structure evaluation:\n" : "P(Xo >= X) for structure evaluation:\n");
+    std::fprintf(fp, "Structure evaluation function: %s\n", OptionText(coheInfo, static_cast<int>(f) - 1));
+    std::fprintf(fp, "Based on nominal resemblances.\n");
+    std::fprintf(fp, "%s\t%s\t%s\n", " ", "SEF", "Probability");
+    for (int l = 0; l < printed; ++l) {
+      if (s.hierarchical) std::fprintf(fp, "Level %3d\t", l + 1);
+      PrintSefValue(fp, "%.*g\t", digits, result.sef[l]);
+      PrintSefValue(fp, "%.*g\n", digits, result.probability[l]);
+    }
+    if (divergence) {
+      std::fprintf(fp, "\nAll pairwise group contrasts:\n");
+      std::fprintf(fp, "Probabilities P(Xo < X) ");
+      std::fprintf(fp, "below the diagonal.\n");
+      std::fprintf(fp, "SEF %s ", OptionText(coheInfo, static_cast<int>(f) - 1));
+      std::fprintf(fp, "in the upper half matrix.\n");
+      for (int l = 0; l < printed; ++l) {
+        if (s.hierarchical) std::fprintf(fp, "\nLevel %d: \n", l + 1);
+        PrintMatrix(fp, g, g, pairReport[l].get(), digits, 0, maxColsPrint);
+      }
+    }
+  }
+  if (s.distributions && nClasses > 0) {
+    std::fprintf(fp, "\n\nFrequency distribution (based on %d random permutations):", niter);
+    std::fprintf(fp, "\nUpper limits for %d frequency classes:", nClasses);
+    for (int c = 0; c < nClasses; ++c) std::fprintf(fp, "%-.*g\t", digits, static_cast<double>(limits0[c]));
+    std::fprintf(fp, "\nFrequencies in %d classes:            ", nClasses);
+    for (int c = 0; c < nClasses; ++c) std::fprintf(fp, "%d\t", freq0[c]);
+    std::fprintf(fp, "\nObserved value:\t%-.*g\n", digits, result.sef[0]);
+    std::fprintf(fp, "Probability:\t%-.*g\n", digits, result.probability[0]);
+    std::fprintf(fp, "Mean:\t%-.*g\n", digits, mean0);
+    std::fprintf(fp, "Standard deviation:\t%-.*g\n", digits, sd0);
+  }
+  CloseChecked(report);
+
+  if (tested && !files.probabilities.empty()) {
+    UniqueFile prob(OpenOrRaise(files.probabilities, "w"));
+    for (int l = 0; l < levels; ++l) std::fprintf(prob.get(), "%.12g\n", result.probability[l]);
+    CloseChecked(prob);
+  }
+  return result;
+}
