@@ -5,11 +5,19 @@
 // results off. The fast path for each measure, with and without phylogeny,
 // and the literal path of the test tree (every matrix of every iteration
 // formed in full, every statistic by the library routine) as the reference.
-// "per_permutation" is the time of one run divided by its iterations.
+// "per_permutation" is the time of one run divided by its iterations. Then
+// the shape of a routine run (below), with its two hot steps alone: DX and
+// the Rao pass of one permutation.
 #include <benchmark/benchmark.h>
 
 #include "functional/joint_permutation.hpp"
 #include "numeric/random.hpp"
+#include "resemblance/dispatcher.hpp"
+#include "resemblance/distances.hpp"
+#include "resemblance/rao.hpp"
+
+#include <utility>
+#include <vector>
 
 // The data generator and the literal path of the test tree (the reference
 // data set of the tests is not read here).
@@ -67,6 +75,119 @@ BENCHMARK(BM_Procrustes)
 
 void BM_RV(benchmark::State& state) { Run(state, kFast, 3, state.range(0) != 0, 20, 0.25, 999); }
 BENCHMARK(BM_RV)->ArgNames({"phylogeny"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The shape of a routine run: 100 communities x 200 OTUs with exactly 50
+// present in each, 8 mixed traits without missing values, the 200 species as
+// 50 fuzzy types, 4 ecological variables, Mantel with Euclidean distances, no
+// phylogeny, 9999 permutations.
+JointData RoutineShape(int nIter) {
+  JointOptions o;
+  o.measure = 1;
+  o.phylogeny = false;
+  o.nIter = nIter;
+  o.reseOpt = 6;
+  JointData d = JointData::Random(20240612, 100, 200, 8, 50, 4, 0, 0, 0.25, false, o);
+  TestData r(99);
+  int order[200];
+  for (int i = 0; i < 100; ++i) {
+    for (int k = 0; k < 200; ++k) {
+      d.W[i][k] = 0;
+      order[k] = k;
+    }
+    for (int k = 0; k < 50; ++k) {
+      std::swap(order[k], order[k + r.Below(200 - k)]);
+      d.W[i][order[k]] = 1 + r.Below(9);
+    }
+  }
+  return d;
+}
+
+void BM_RoutineShape(benchmark::State& state) {
+  const int nIter = static_cast<int>(state.range(0));
+  JointData d = RoutineShape(nIter);
+  for (auto _ : state) {
+    InitRndNumberGenerator(12345);
+    PermTest_FunctionalPhyl_Correl(&d.in());
+    benchmark::DoNotOptimize(d.in().prob[0]);
+  }
+  state.counters["per_permutation"] =
+      benchmark::Counter(nIter, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RoutineShape)->ArgName("permutations")->Arg(9999)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// DX alone at that shape: the distances between 100 communities over 50
+// types, as the dispatcher computes them (code 3).
+void BM_DXDispatcher(benchmark::State& state) {
+  JointData d = RoutineShape(1);
+  OwnedMatrix<double> x(100, 50), dx(100, 100);
+  for (int i = 0; i < 100; ++i)
+    for (int k = 0; k < 200; ++k)
+      for (int j = 0; j < 50; ++j) x[i][j] += d.W[i][k] * d.U[k][j];
+  for (auto _ : state) {
+    ResemblanceLib(100, 50, x.get(), dx.get(), 1, 3, 0, nullptr, 0, 0, 0, false, static_cast<double**>(nullptr));
+    benchmark::DoNotOptimize(dx[0][1]);
+  }
+}
+BENCHMARK(BM_DXDispatcher)->Unit(benchmark::kMicrosecond);
+
+// The same distances by the prepared form the joint test runs (X declared
+// free of -999).
+void BM_DXPrepared(benchmark::State& state) {
+  JointData d = RoutineShape(1);
+  OwnedMatrix<double> x(100, 50), dx(100, 100);
+  for (int i = 0; i < 100; ++i)
+    for (int k = 0; k < 200; ++k)
+      for (int j = 0; j < 50; ++j) x[i][j] += d.W[i][k] * d.U[k][j];
+  RowDistances prepared(100, 50, false);
+  for (auto _ : state) {
+    prepared.Euclidean(x.get(), dx.get());
+    benchmark::DoNotOptimize(dx[0][1]);
+  }
+}
+BENCHMARK(BM_DXPrepared)->Unit(benchmark::kMicrosecond);
+
+// The Rao pass of one permutation at that shape: the abundances of each of
+// the 100 communities rearranged by a list, then the prepared entropy.
+void BM_RaoPermutedPass(benchmark::State& state) {
+  JointData d = RoutineShape(1);
+  RaoPrepared rao(200, d.Sb.get(), false, true);
+  std::vector<int> list(200);
+  for (int k = 0; k < 200; ++k) list[k] = k + 1;
+  TestData r(5);
+  for (int k = 0; k < 199; ++k) std::swap(list[k], list[k + r.Below(200 - k)]);
+  std::vector<double> q(200);
+  for (auto _ : state) {
+    double sum = 0;
+    for (int i = 0; i < 100; ++i) {
+      for (int k = 0; k < 200; ++k) q[list[k] - 1] = d.W[i][k];
+      sum += rao.Index(q.data());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_RaoPermutedPass)->Unit(benchmark::kMicrosecond);
+
+// The same pass as the joint test runs it: the rearranged entropy from each
+// community's present OTUs.
+void BM_RaoRearrangedPass(benchmark::State& state) {
+  JointData d = RoutineShape(1);
+  RaoPrepared rao(200, d.Sb.get(), false, true);
+  std::vector<int> list(200);
+  for (int k = 0; k < 200; ++k) list[k] = k + 1;
+  TestData r(5);
+  for (int k = 0; k < 199; ++k) std::swap(list[k], list[k + r.Below(200 - k)]);
+  std::vector<std::vector<int>> present(100);
+  for (int i = 0; i < 100; ++i)
+    for (int k = 0; k < 200; ++k)
+      if (d.W[i][k] != 0) present[i].push_back(k);
+  for (auto _ : state) {
+    double sum = 0;
+    for (int i = 0; i < 100; ++i)
+      sum += rao.IndexRearranged(d.W[i], present[i].data(), static_cast<int>(present[i].size()), list.data());
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_RaoRearrangedPass)->Unit(benchmark::kMicrosecond);
 
 void BM_MantelLiteral(benchmark::State& state) {
   Run(state, kLiteral, 1, state.range(0) != 0, 20, 0.25, 999);

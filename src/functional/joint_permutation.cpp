@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <span>
@@ -30,6 +32,7 @@
 #include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "base/rounding.hpp"
+#include "base/vector_kernels.hpp"
 #include "functional/community_traits.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/single_statistic_test.hpp"
@@ -74,6 +77,29 @@ bool Acceptable(const Input& in) {
   return ok;
 }
 
+// True when a selected column of the n x cols matrix varies over the
+// communities beyond rounding: its present values spread over more than
+// 1e-12 of their magnitude (a side built from a constant trait differs only
+// in the last bits). Such a side has a variance, as a control something to
+// remove.
+bool HasSpread(int n, const ControlMatrix& c) {
+  for (int j = 0; j < c.columns; ++j) {
+    if (c.selection && c.selection[j] != 1) continue;
+    bool found = false;
+    double low = 0, high = 0;
+    for (int i = 0; i < n; ++i) {
+      const double v = c.matrix[i][j];
+      if (IsMissing(v)) continue;
+      if (!std::isfinite(v)) return true;
+      low = found ? std::min(low, v) : v;
+      high = found ? std::max(high, v) : v;
+      found = true;
+    }
+    if (found && high - low > 1e-12 * std::max(std::fabs(low), std::fabs(high))) return true;
+  }
+  return false;
+}
+
 void Refuse(Input& in) {
   for (int s = 0; s < kTraitStatistics; ++s) in.ro[s] = in.prob[s] = kNaN;
   for (int s = 0; s < kPhylStatistics; ++s) in.roPhyl[s] = in.probPhyl[s] = kNaN;
@@ -102,6 +128,94 @@ void PresentProduct(int nComm, int cols, double** W, const int* start, const int
   }
 }
 
+// The same product when every present abundance is finite: M prepared once
+// as doubles (m, one row per OTU, its columns padded with 0 to a multiple of
+// kProductBlock) with its -999 cells and the columns out of the mask set to
+// 0, which adds a product of +0 or -0 where PresentProduct adds nothing, so
+// the sums are the same bit for bit. No test in the loop; a block of columns
+// stays in registers while the present OTUs are added.
+constexpr int kProductBlock = 2 * kDoubleLanes;
+
+VELDRA_VECTOR_KERNEL void CompleteProduct(int nComm, int cols, double** W, const int* start, const int* present,
+                                          double** m, const int* list, double** out) {
+  for (int i = 0; i < nComm; ++i) {
+    double* o = out[i];
+    const double* w = W[i];
+    for (int j0 = 0; j0 < cols; j0 += kProductBlock) {
+      DoubleLanes low = {0, 0, 0, 0}, high = {0, 0, 0, 0};
+      for (int p = start[i]; p < start[i + 1]; ++p) {
+        const int k = present[p];
+        const double a = w[k];
+        const double* row = m[list ? list[k] - 1 : k] + j0;
+        DoubleLanes r0, r1;
+        std::memcpy(&r0, row, sizeof r0);
+        std::memcpy(&r1, row + kDoubleLanes, sizeof r1);
+        low = low + a * r0;
+        high = high + a * r1;
+      }
+      double block[kProductBlock];
+      std::memcpy(block, &low, sizeof low);
+      std::memcpy(block + kDoubleLanes, &high, sizeof high);
+      const int end = j0 + kProductBlock < cols ? j0 + kProductBlock : cols;
+      for (int j = j0; j < end; ++j) o[j] = block[j - j0];
+    }
+  }
+}
+
+// One OTU-by-column matrix as CompleteProduct reads it.
+template <class M>
+OwnedMatrix<double> PreparedRows(int rows, int cols, M** m, const int* mask) {
+  OwnedMatrix<double> out(rows, (cols + kProductBlock - 1) / kProductBlock * kProductBlock);
+  for (int k = 0; k < rows; ++k)
+    for (int j = 0; j < cols; ++j)
+      out[k][j] = (mask && mask[j] != 1) || IsMissing(m[k][j]) ? 0.0 : static_cast<double>(m[k][j]);
+  return out;
+}
+
+// Whether a product W x M over the present OTUs (any arrangement of the
+// rows of M) may come out as -999 exactly: not when every present abundance
+// and every present cell of M (selected columns) is finite and either all are
+// >= 0 or every row total of |w| times the largest |M| stays below 998.
+template <class M>
+bool ProductMayHoldMissing(int nComm, int cols, double** W, const int* start, const int* present, int rows, M** m,
+                           const int* mask) {
+  double largest = 0;
+  bool nonNegative = true;
+  for (int k = 0; k < rows; ++k)
+    for (int j = 0; j < cols; ++j) {
+      if ((mask && mask[j] != 1) || IsMissing(m[k][j])) continue;
+      const double v = static_cast<double>(m[k][j]);
+      if (!std::isfinite(v)) return true;
+      nonNegative = nonNegative && v >= 0;
+      largest = std::max(largest, std::fabs(v));
+    }
+  double total = 0;
+  for (int i = 0; i < nComm; ++i) {
+    double row = 0;
+    for (int p = start[i]; p < start[i + 1]; ++p) {
+      const double w = W[i][present[p]];
+      if (!std::isfinite(w)) return true;
+      nonNegative = nonNegative && w >= 0;
+      row += std::fabs(w);
+    }
+    total = std::max(total, row);
+  }
+  return !nonNegative && !(total * largest < 998);
+}
+
+// d[i][j] = |v_i - v_j| for j > i as the vector form of AbsValFunctionMV
+// writes it, without its -999 test when no value is -999.
+void AbsoluteDifferences(int n, double* v, double** d) {
+  for (int i = 0; i < n; ++i)
+    if (IsMissing(v[i])) return AbsValFunctionMV(n, v, d);
+  for (int i = 0; i < n; ++i) {
+    double* di = d[i];
+    const double vi = v[i];
+    di[i] = 0;
+    for (int j = i + 1; j < n; ++j) di[j] = std::fabs(vi - v[j]);
+  }
+}
+
 class JointTest {
  public:
   explicit JointTest(Input& in);
@@ -113,6 +227,7 @@ class JointTest {
   void CompositionBlock();
   void SimilarityBlock();
   void TraitGroup();
+  void TraitCorrelations();
   void CompositionGroups();
   void RaoGroup();
   double ObservedBF();
@@ -123,6 +238,8 @@ class JointTest {
   double Mantel(double** a, double** b, bool twoCommunityRule);
   double Pmc(int p, int q, double** A, double** B, std::span<const ControlMatrix> controls);
 
+  void Blank(std::initializer_list<int> statistics, bool constantSide);
+  void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
   void Draw();
   void Permute(int rows, int cols, double** from, double** to);
   void PermuteSimilarities();
@@ -148,10 +265,14 @@ class JointTest {
   std::unique_ptr<CommunityWeightedMeans> means_;  // the unit-summed W, made once
   double** W1_ = nullptr;
   OwnedVector<int> start_, present_;
+  // Every present abundance finite (as given and unit-summed): the products run CompleteProduct
+  // on the prepared rows of B, U and Q.
+  bool completeProducts_ = false;
+  OwnedMatrix<double> Bd_, Ud_, Qd_;
+  RowDistances distT_, distX_, distP_;
   OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;
   OwnedMatrix<float> Brnd_, phylVarRnd_, Bn_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
-  OwnedVector<double> abundance_;
   OwnedVector<int> list_;
   int listLength_ = 0;
   std::unique_ptr<NestedPermutationPlan> plan_;
@@ -161,6 +282,12 @@ class JointTest {
   PartialMatrixWorkspace pmc_;
   RaoPrepared raoSb_, raoSf_;
 
+  // The sides without variance in the observed pass (T, X, P or R the same
+  // in every community up to rounding): their statistics are not computable,
+  // and the Mantel partials they control are the correlations of the two
+  // tested sides in every pass (HasSpread decides for the partial matrix
+  // correlations at each call).
+  JointConstantSides constant_;
   double value_[kJointStatistics];
   double observed_[kJointStatistics];
   double counter_[kJointCounted];
@@ -216,12 +343,23 @@ JointTest::JointTest(Input& in)
   }
   start_[nComm_] = p;
 
+  completeProducts_ = true;
+  for (int i = 0; i < nComm_; ++i)
+    for (int q = start_[i]; q < start_[i + 1]; ++q) {
+      const int k = present_[q];
+      completeProducts_ = completeProducts_ && std::isfinite(in.W[i][k]) && std::isfinite(W1_[i][k]);
+    }
+  if (completeProducts_) {
+    Bd_ = PreparedRows(nOTU_, nTraits_, B_, in.traitSelection);
+    Ud_ = PreparedRows(nOTU_, nTypes_, U_, nullptr);
+    if (phyl_) Qd_ = PreparedRows(nOTU_, nTaxa_, Q_, nullptr);
+  }
+
   T_ = OwnedMatrix<double>(nComm_, nTraits_);
   X_ = OwnedMatrix<double>(nComm_, nTypes_);
   P_ = OwnedMatrix<double>(nComm_, nTaxa_);
   R_ = OwnedMatrix<double>(nComm_, 1);
   Rf_ = OwnedMatrix<double>(nComm_, 1);
-  abundance_ = OwnedVector<double>(nOTU_);
   if (mantel_) {
     DT_ = OwnedMatrix<double>(nComm_, nComm_);
     DX_ = OwnedMatrix<double>(nComm_, nComm_);
@@ -229,6 +367,19 @@ JointTest::JointTest(Input& in)
     DR_ = OwnedMatrix<double>(nComm_, nComm_);
     DRf_ = OwnedMatrix<double>(nComm_, nComm_);
     work_ = OwnedMatrix<double>(nComm_, std::max(std::max(nTypes_, nTaxa_), nTraits_));
+    // Which resemblance matrices may meet -999 is decided here, once: T is
+    // column-normalised (|T| <= 1 from finite abundances and traits), X and
+    // P by ProductMayHoldMissing; the others look at each matrix they get.
+    const int* st = start_.get();
+    const int* pr = present_.get();
+    bool traitsFinite = completeProducts_;
+    for (int k = 0; k < nOTU_ && traitsFinite; ++k)
+      for (int j = 0; j < nTraits_; ++j)
+        if (in.traitSelection[j] == 1 && !IsMissing(B_[k][j]) && !std::isfinite(B_[k][j])) traitsFinite = false;
+    distT_ = RowDistances(nComm_, nTraits_, !traitsFinite);
+    distX_ = RowDistances(nComm_, nTypes_, ProductMayHoldMissing(nComm_, nTypes_, in.W, st, pr, nOTU_, U_, nullptr));
+    if (phyl_)
+      distP_ = RowDistances(nComm_, nTaxa_, ProductMayHoldMissing(nComm_, nTaxa_, in.W, st, pr, nOTU_, Q_, nullptr));
     if (comparable_) {
       fixDE_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DE);
       fixDY_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DY);
@@ -295,8 +446,28 @@ double JointTest::Mantel(double** a, double** b, bool twoCommunityRule) {
   return r;
 }
 
+// The constant-control rule: a control without spread removes nothing, so
+// it is left out (with none left the result is the plain coefficient).
 double JointTest::Pmc(int p, int q, double** A, double** B, std::span<const ControlMatrix> controls) {
-  return PartialMatrixCorrelation(nComm_, p, q, A, B, measure_, in_.overfitFactor, controls, &pmc_);
+  ControlMatrix kept[2];
+  int count = 0;
+  for (const ControlMatrix& c : controls)
+    if (count < 2 && HasSpread(nComm_, c)) kept[count++] = c;
+  return PartialMatrixCorrelation(nComm_, p, q, A, B, measure_, in_.overfitFactor,
+                                  std::span<const ControlMatrix>(kept, count), &pmc_);
+}
+
+// The resemblance matrix between communities for a code of ResemblanceLib:
+// the prepared distances for codes 2, 3 and 18 (upper triangle only, which
+// is all the correlations read), the dispatcher for the others.
+void JointTest::Distances(RowDistances& prepared, int cols, double** m, double** d, int code) {
+  if (nComm_ < 1) return;
+  switch (code) {
+    case 2: prepared.CityBlock(m, d); break;
+    case 3: prepared.Euclidean(m, d); break;
+    case 18: prepared.Chord(m, d); break;
+    default: ResemblanceLib(nComm_, cols, m, d, 1, code, 0, nullptr, 0, 0, 0, false, work_.get());
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -306,7 +477,11 @@ void JointTest::TraitBlock() {
   if (observing_) {
     if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
   } else {
-    PresentProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, list_.get(), in_.traitSelection, T_.get());
+    if (completeProducts_)
+      CompleteProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), Bd_.get(), list_.get(), T_.get());
+    else
+      PresentProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, list_.get(), in_.traitSelection,
+                     T_.get());
     if (trace_)
       for (int k = 0; k < nOTU_ && nTraits_ > 0; ++k) {
         const float* from = B_[list_[k] - 1];
@@ -321,8 +496,14 @@ void JointTest::TraitBlock() {
 }
 
 void JointTest::TraitGroup() {
+  if (observing_) constant_.T = !HasSpread(nComm_, {nTraits_, in_.traitSelection, T_.get()});
+  TraitCorrelations();
+  Blank({kJTE, kJTY, kJTZ}, constant_.T);
+}
+
+void JointTest::TraitCorrelations() {
   if (mantel_) {
-    if (nComm_ > 0) ResemblanceLib(nComm_, nTraits_, T_.get(), DT_.get(), 1, 3, 0, nullptr, 0, 0, 0, false, work_.get());
+    Distances(distT_, nTraits_, T_.get(), DT_.get(), 3);
     if (!comparable_) return;
     value_[kJTE] = Mantel(*fixDE_, in_.DE, DT_.get(), true);
     value_[kJTY] = Mantel(*fixDY_, in_.DY, DT_.get(), true);
@@ -338,8 +519,13 @@ void JointTest::TraitGroup() {
 
 void JointTest::CompositionBlock() {
   const int* list = observing_ ? nullptr : list_.get();
-  PresentProduct(nComm_, nTypes_, in_.W, start_.get(), present_.get(), U_, list, nullptr, X_.get());
-  if (phyl_) PresentProduct(nComm_, nTaxa_, in_.W, start_.get(), present_.get(), Q_, list, nullptr, P_.get());
+  if (completeProducts_) {
+    CompleteProduct(nComm_, nTypes_, in_.W, start_.get(), present_.get(), Ud_.get(), list, X_.get());
+    if (phyl_) CompleteProduct(nComm_, nTaxa_, in_.W, start_.get(), present_.get(), Qd_.get(), list, P_.get());
+  } else {
+    PresentProduct(nComm_, nTypes_, in_.W, start_.get(), present_.get(), U_, list, nullptr, X_.get());
+    if (phyl_) PresentProduct(nComm_, nTaxa_, in_.W, start_.get(), present_.get(), Q_, list, nullptr, P_.get());
+  }
   if (observing_) {
     if (in_.keepOutputs)
       for (int i = 0; i < nComm_; ++i)
@@ -355,24 +541,31 @@ void JointTest::CompositionBlock() {
 }
 
 void JointTest::CompositionGroups() {
+  if (observing_) {
+    constant_.X = !HasSpread(nComm_, {nTypes_, nullptr, X_.get()});
+    constant_.P = phyl_ && !HasSpread(nComm_, {nTaxa_, nullptr, P_.get()});
+  }
   double* v = value_;
   if (mantel_) {
-    if (nComm_ > 0) {
-      ResemblanceLib(nComm_, nTypes_, X_.get(), DX_.get(), 1, code_, 0, nullptr, 0, 0, 0, false, work_.get());
-      if (phyl_) ResemblanceLib(nComm_, nTaxa_, P_.get(), DP_.get(), 1, code_, 0, nullptr, 0, 0, 0, false, work_.get());
-    }
+    Distances(distX_, nTypes_, X_.get(), DX_.get(), code_);
+    if (phyl_) Distances(distP_, nTaxa_, P_.get(), DP_.get(), code_);
     if (!comparable_) return;
     v[kJXE] = Mantel(*fixDE_, in_.DE, DX_.get(), true);
     v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
     v[kJXY] = Mantel(*fixDY_, in_.DY, DX_.get(), true);
     v[kJXZ] = Mantel(*fixDZ_, in_.DZ, DX_.get(), true);
-    JointCompositionPartials(v);
+    Blank({kJXE, kJXY, kJXZ, kJXT}, constant_.X);
+    Blank({kJXT}, constant_.T);
+    JointCompositionPartials(v, constant_);
     if (!phyl_) return;
     if (observing_) v[kJBF] = ObservedBF();
     v[kJPE] = Mantel(*fixDE_, in_.DE, DP_.get(), true);
     v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
     v[kJPX] = Mantel(DP_.get(), DX_.get(), true);
-    JointPhylogenyPartials(v);
+    Blank({kJPE, kJPT, kJPX}, constant_.P);
+    Blank({kJPT}, constant_.T);
+    Blank({kJPX}, constant_.X);
+    JointPhylogenyPartials(v, constant_);
     return;
   }
   cfX_.Fix(measure_, nComm_, nTypes_, X_.get());
@@ -386,6 +579,8 @@ void JointTest::CompositionGroups() {
   v[kJXE_T] = Pmc(nTypes_, nEnv_, X_.get(), E_, byT);
   v[kJXY_T] = Pmc(nTypes_, nOTU_, X_.get(), Y_, byT);
   v[kJXZ_T] = Pmc(nTypes_, nOTU_, X_.get(), Z_, byT);
+  Blank({kJXE, kJXY, kJXZ, kJXT, kJXE_T, kJXY_T, kJXZ_T}, constant_.X);
+  Blank({kJXT}, constant_.T);
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
   const ControlMatrix byX[1] = {{nTypes_, nullptr, X_.get()}};
@@ -400,6 +595,9 @@ void JointTest::CompositionGroups() {
   v[kJTE_P] = Pmc(nTraits_, nEnv_, T_.get(), E_, byP);
   v[kJXE_P] = Pmc(nTypes_, nEnv_, X_.get(), E_, byP);
   v[kJXE_TP] = Pmc(nTypes_, nEnv_, X_.get(), E_, byTP);
+  Blank({kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}, constant_.P);
+  Blank({kJPT, kJTE_P}, constant_.T);
+  Blank({kJPX, kJPX_T, kJXE_P, kJXE_TP}, constant_.X);
 }
 
 double JointTest::ObservedBF() {
@@ -451,11 +649,10 @@ void JointTest::SimilarityBlock() {
     if (!listIsPermutation_ || trace_) PermuteSimilarities();
     for (int i = 0; i < nComm_; ++i) {
       if (listIsPermutation_) {
-        const double* w = in_.W[i];
-        double* q = abundance_.get();
-        for (int k = 0; k < nOTU_; ++k) q[list_[k] - 1] = w[k];
-        R[i] = raoSb_.Index(q);
-        if (phyl_) Rf[i] = raoSf_.Index(q);
+        const int* here = present_.get() + start_[i];
+        const int count = start_[i + 1] - start_[i];
+        R[i] = raoSb_.IndexRearranged(in_.W[i], here, count, list_.get());
+        if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, list_.get());
       } else {
         R[i] = RaoIndex(nOTU_, in_.W[i], Srnd_.get(), false, in_.sqrtRaoTraits);
         if (phyl_) Rf[i] = RaoIndex(nOTU_, in_.W[i], SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
@@ -467,8 +664,8 @@ void JointTest::SimilarityBlock() {
     if (phyl_) Rf[i] = RaoEquivalentNumber(Rf[i]);
   }
   if (mantel_ && nComm_ > 0) {
-    AbsValFunctionMV(nComm_, R, DR_.get());
-    if (phyl_) AbsValFunctionMV(nComm_, Rf, DRf_.get());
+    AbsoluteDifferences(nComm_, R, DR_.get());
+    if (phyl_) AbsoluteDifferences(nComm_, Rf, DRf_.get());
   }
   RaoGroup();
   if (!observing_ && phyl_ && comparable_) value_[kJBF] = RandomBF();
@@ -476,15 +673,23 @@ void JointTest::SimilarityBlock() {
 
 void JointTest::RaoGroup() {
   if (!comparable_) return;
+  if (observing_) constant_.R = !HasSpread(nComm_, {1, nullptr, R_.get()});
   double* v = value_;
   const bool raoOk = !observing_ || raoValid_;
   const bool rafOk = !observing_ || rafValid_;
   if (mantel_) {
     v[kJRE] = raoOk ? Mantel(*fixDE_, in_.DE, DR_.get(), false) : kNaN;
-    v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
-    v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
+    if (observing_) {
+      v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
+      v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
+    } else {  // the values of MatrixCorr, as Mantel gives them in a random pass
+      MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR]);
+    }
     if (phyl_) v[kJFE] = rafOk ? Mantel(*fixDE_, in_.DE, DRf_.get(), false) : kNaN;
-    JointRaoPartials(v);
+    Blank({kJRE, kJXR, kJTR}, constant_.R);
+    Blank({kJXR}, constant_.X);
+    Blank({kJTR}, constant_.T);
+    JointRaoPartials(v, constant_);
     return;
   }
   const ControlMatrix byTR[2] = {{nTraits_, in_.traitSelection, T_.get()}, {1, nullptr, R_.get()}};
@@ -493,6 +698,16 @@ void JointTest::RaoGroup() {
   v[kJTR] = raoOk ? cfT_.Coeff(1, R_.get()) : kNaN;
   if (phyl_) v[kJFE] = rafOk ? cfE_.Coeff(1, Rf_.get()) : kNaN;
   v[kJXE_TR] = raoOk ? Pmc(nTypes_, nEnv_, X_.get(), E_, byTR) : kNaN;
+  Blank({kJRE, kJXR, kJTR}, constant_.R);
+  Blank({kJXR, kJXE_TR}, constant_.X);
+  Blank({kJTR}, constant_.T);
+}
+
+// In the observed pass, the statistics whose tested side has no variance are
+// not computable.
+void JointTest::Blank(std::initializer_list<int> statistics, bool constantSide) {
+  if (!observing_ || !constantSide) return;
+  for (int s : statistics) value_[s] = kNaN;
 }
 
 // ---------------------------------------------------------------------------
@@ -637,32 +852,40 @@ int TranslateReseOpt_VELDRA_TARVIX(int reseOpt) {
   }
 }
 
-double JointPartial(double rxy, double rxz, double ryz) {
-  if (std::isnan(rxy) || std::isnan(rxz) || std::isnan(ryz)) return kNaN;
+double JointPartial(double rxy, double rxz, double ryz) { return JointPartial(rxy, rxz, ryz, false); }
+
+double JointPartial(double rxy, double rxz, double ryz, bool constantControl) {
+  if (std::isnan(rxy)) return kNaN;
+  if (constantControl) return rxy;
+  if (std::isnan(rxz) || std::isnan(ryz)) return kNaN;
   return PartialCorrelation(rxy, rxz, ryz);
 }
 
-void JointCompositionPartials(double* v) {
-  v[kJXY_T] = JointPartial(v[kJXY], v[kJXT], v[kJTY]);
-  v[kJXZ_T] = JointPartial(v[kJXZ], v[kJXT], v[kJTZ]);
-  v[kJXE_T] = JointPartial(v[kJXE], v[kJXT], v[kJTE]);
+void JointCompositionPartials(double* v) { JointCompositionPartials(v, JointConstantSides{}); }
+void JointPhylogenyPartials(double* v) { JointPhylogenyPartials(v, JointConstantSides{}); }
+void JointRaoPartials(double* v) { JointRaoPartials(v, JointConstantSides{}); }
+
+void JointCompositionPartials(double* v, const JointConstantSides& c) {
+  v[kJXY_T] = JointPartial(v[kJXY], v[kJXT], v[kJTY], c.T);
+  v[kJXZ_T] = JointPartial(v[kJXZ], v[kJXT], v[kJTZ], c.T);
+  v[kJXE_T] = JointPartial(v[kJXE], v[kJXT], v[kJTE], c.T);
 }
 
-void JointPhylogenyPartials(double* v) {
-  v[kJPX_T] = JointPartial(v[kJPX], v[kJXT], v[kJPT]);
-  v[kJPE_X] = JointPartial(v[kJPE], v[kJPX], v[kJXE]);
-  v[kJPE_T] = JointPartial(v[kJPE], v[kJPT], v[kJTE]);
-  v[kJXE_P] = JointPartial(v[kJXE], v[kJPX], v[kJPE]);
-  v[kJTE_P] = JointPartial(v[kJTE], v[kJPT], v[kJPE]);
-  v[kJXT_P] = JointPartial(v[kJXT], v[kJPX], v[kJPT]);
-  v[kJXE_TP] = JointPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P]);
+void JointPhylogenyPartials(double* v, const JointConstantSides& c) {
+  v[kJPX_T] = JointPartial(v[kJPX], v[kJXT], v[kJPT], c.T);
+  v[kJPE_X] = JointPartial(v[kJPE], v[kJPX], v[kJXE], c.X);
+  v[kJPE_T] = JointPartial(v[kJPE], v[kJPT], v[kJTE], c.T);
+  v[kJXE_P] = JointPartial(v[kJXE], v[kJPX], v[kJPE], c.P);
+  v[kJTE_P] = JointPartial(v[kJTE], v[kJPT], v[kJPE], c.P);
+  v[kJXT_P] = JointPartial(v[kJXT], v[kJPX], v[kJPT], c.P);
+  v[kJXE_TP] = JointPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P], c.T);
 }
 
-void JointRaoPartials(double* v) {
-  v[kJXE_R] = JointPartial(v[kJXE], v[kJXR], v[kJRE]);
-  v[kJTE_R] = JointPartial(v[kJTE], v[kJTR], v[kJRE]);
-  v[kJXT_R] = JointPartial(v[kJXT], v[kJXR], v[kJTR]);
-  v[kJXE_TR] = JointPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R]);
+void JointRaoPartials(double* v, const JointConstantSides& c) {
+  v[kJXE_R] = JointPartial(v[kJXE], v[kJXR], v[kJRE], c.R);
+  v[kJTE_R] = JointPartial(v[kJTE], v[kJTR], v[kJRE], c.R);
+  v[kJXT_R] = JointPartial(v[kJXT], v[kJXR], v[kJTR], c.R);
+  v[kJXE_TR] = JointPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R], c.T);
 }
 
 bool ReachesObserved(double random, double observed, bool absFlag) {

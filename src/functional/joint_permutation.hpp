@@ -20,7 +20,11 @@
 // - The generator is the session's (numeric/random.hpp), seeded by the caller;
 //   the test draws one list per iteration and nothing else.
 // - Statistics that cannot be computed are NaN (see the record's comment);
-//   NaN is never -999 here.
+//   NaN is never -999 here. A side without variance (T, X, P or R the same
+//   in every community, up to rounding) makes the statistics that test it
+//   NaN; the constant-control rule: a partial whose control side has no
+//   variance is the correlation of its two tested sides (with two controls,
+//   the partial on the other one).
 //
 // Callers
 // - The functional analysis opens the random-data file (a SafeFileWriter,
@@ -84,16 +88,33 @@ int TranslateReseOpt_VELDRA_TARVIX(int reseOpt);
 // First-order partial correlation r(xy.z) from r(xy), r(xz), r(yz) by
 // PartialCorrelation (double member); NaN when any of the three is NaN.
 double JointPartial(double rxy, double rxz, double ryz);
+// The constant-control rule: when the control z has no variance
+// (constantControl), r(xy.z) = r(xy) whatever r(xz) and r(yz) are (NaN, or
+// rounding noise); only a tested side without variance (r(xy) NaN) makes
+// the partial NaN.
+double JointPartial(double rxy, double rxz, double ryz, bool constantControl);
+
+// The sides without variance in the observed pass, as controls of the
+// partials: T, X, P or R the same in every community (up to rounding).
+struct JointConstantSides {
+  bool T = false, X = false, P = false, R = false;
+};
 
 // The partial Mantel correlations of each group, formed in place from the
-// simple ones in v (kJointStatistics values indexed by JointStatistic):
+// simple ones in v (kJointStatistics values indexed by JointStatistic),
+// controls by the constant-control rule (the one-argument forms: no side
+// constant):
 // r(XY.T), r(XZ.T), r(XE.T);
 void JointCompositionPartials(double* v);
+void JointCompositionPartials(double* v, const JointConstantSides& constant);
 // r(PX.T), r(PE.X), r(PE.T), r(XE.P), r(TE.P), r(XT.P) and the second-order
-// r(XE.TP) = partial of r(XE.P), r(XT.P), r(TE.P);
+// r(XE.TP) = partial of r(XE.P), r(XT.P), r(TE.P) (control T);
 void JointPhylogenyPartials(double* v);
-// r(XE.R), r(TE.R), r(XT.R) and r(XE.TR) = partial of r(XE.R), r(XT.R), r(TE.R).
+void JointPhylogenyPartials(double* v, const JointConstantSides& constant);
+// r(XE.R), r(TE.R), r(XT.R) and r(XE.TR) = partial of r(XE.R), r(XT.R),
+// r(TE.R) (control T).
 void JointRaoPartials(double* v);
+void JointRaoPartials(double* v, const JointConstantSides& constant);
 
 // The counting rule: a random value reaches the observed one when it is
 // greater, or equal within one unit in the last place of single precision

@@ -5,10 +5,12 @@
 #include "resemblance/distances.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
+#include "base/vector_kernels.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/missing.hpp"
 
@@ -204,3 +206,97 @@ double ChordDistSq2Vec(int n, double* x, double* y) { return ChordDistSq2VecT<fa
 double ChordDistSq2VecMV(int n, double* x, double* y) { return ChordDistSq2VecT<true>(n, x, y); }
 double AbsValFunction2Vec(int n, float* x, float* y) { return PairSum<false, double>(n, x, y, nullptr, Absolute()); }
 double AbsValFunction2VecD(int n, double* x, double* y) { return PairSum<false, double>(n, x, y, nullptr, Absolute()); }
+
+// ---------------------------------------------------------------------------
+// Prepared form.
+
+namespace {
+
+constexpr int kPairBlock = 2 * kDoubleLanes;
+
+// d[i][j] for j > i of complete rows: the columns (p x width, width a
+// multiple of kPairBlock) hold x transposed, so that a block of pairs (i, j0
+// .. j0 + 7) sums its terms side by side in two groups of lanes, each pair
+// over k = 0 .. p - 1 as PairSum does. Blocks start at a multiple of the
+// block size; the pairs j <= i they also cover are discarded.
+// Squares (Euclidean) or absolute values, the latter by clearing the sign
+// bits as fabs does.
+template <bool Euclidean>
+inline void PairBlocks(int n, int p, double** x, double** columns, double** d) {
+  typedef long long SignLanes __attribute__((vector_size(sizeof(DoubleLanes))));
+  constexpr long long kMagnitude = 0x7fffffffffffffffLL;
+  const SignLanes magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
+  for (int i = 0; i < n; ++i) {
+    d[i][i] = 0;
+    const double* xi = x[i];
+    double* di = d[i];
+    for (int j0 = (i + 1) / kPairBlock * kPairBlock; j0 < n; j0 += kPairBlock) {
+      DoubleLanes low = {0, 0, 0, 0}, high = {0, 0, 0, 0};
+      for (int k = 0; k < p; ++k) {
+        const double a = xi[k];
+        DoubleLanes c0, c1;
+        std::memcpy(&c0, columns[k] + j0, sizeof c0);
+        std::memcpy(&c1, columns[k] + j0 + kDoubleLanes, sizeof c1);
+        const DoubleLanes t0 = a - c0, t1 = a - c1;
+        if constexpr (Euclidean) {
+          low += t0 * t0;
+          high += t1 * t1;
+        } else {
+          low += reinterpret_cast<DoubleLanes>(reinterpret_cast<SignLanes>(t0) & magnitude);
+          high += reinterpret_cast<DoubleLanes>(reinterpret_cast<SignLanes>(t1) & magnitude);
+        }
+      }
+      double acc[kPairBlock];
+      std::memcpy(acc, &low, sizeof low);
+      std::memcpy(acc + kDoubleLanes, &high, sizeof high);
+      const int end = j0 + kPairBlock < n ? j0 + kPairBlock : n;
+      for (int j = j0 > i + 1 ? j0 : i + 1; j < end; ++j) {
+        const double s = acc[j - j0];
+        di[j] = Euclidean ? (s > 0 ? std::sqrt(s) : 0.0) : s;
+      }
+    }
+  }
+}
+
+VELDRA_VECTOR_KERNEL void SquarePairBlocks(int n, int p, double** x, double** columns, double** d) {
+  PairBlocks<true>(n, p, x, columns, d);
+}
+
+VELDRA_VECTOR_KERNEL void AbsolutePairBlocks(int n, int p, double** x, double** columns, double** d) {
+  PairBlocks<false>(n, p, x, columns, d);
+}
+
+}  // namespace
+
+RowDistances::RowDistances(int n, int p, bool mayHoldMissing)
+    : n_(n > 0 ? n : 0),
+      p_(p > 0 ? p : 0),
+      mayHoldMissing_(mayHoldMissing),
+      columns_(p_, (n_ + kPairBlock - 1) / kPairBlock * kPairBlock) {}
+
+bool RowDistances::Complete(double** x) const { return !mayHoldMissing_ || !resemblance::HoldsMissing(n_, p_, x); }
+
+void RowDistances::Columns(double** x) {
+  for (int i = 0; i < n_; ++i)
+    for (int k = 0; k < p_; ++k) columns_[k][i] = x[i][k];
+}
+
+void RowDistances::Euclidean(double** x, double** d) {
+  if (!Complete(x)) return EucliDistMV(n_, p_, x, d);
+  Columns(x);
+  SquarePairBlocks(n_, p_, x, columns_.get(), d);
+}
+
+void RowDistances::CityBlock(double** x, double** d) {
+  if (!Complete(x)) return AbsValFunctionMV(n_, p_, x, d);
+  Columns(x);
+  AbsolutePairBlocks(n_, p_, x, columns_.get(), d);
+}
+
+void RowDistances::Chord(double** x, double** d) {
+  if (!Complete(x)) return ChordDistMV(n_, p_, x, d);
+  if (normalised_.rows() != n_) normalised_ = OwnedMatrix<double>(n_, p_);
+  NormalizeRowsMV(n_, p_, x, normalised_.get());
+  Columns(normalised_.get());
+  SquarePairBlocks(n_, p_, normalised_.get(), columns_.get(), d);
+}

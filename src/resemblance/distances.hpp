@@ -15,6 +15,8 @@
 // double/double in double; double/float adds double terms to a float sum.
 #pragma once
 
+#include "base/arrays.hpp"
+
 // sqrt(sum of squared differences); 0 when the sum is not > 0.
 void EucliDist(int n, int p, float** x, float** d);
 void EucliDist(int n, int p, float** x, double** d);
@@ -83,3 +85,31 @@ double ChordDistSq2Vec(int n, double* x, double* y);
 double ChordDistSq2VecMV(int n, double* x, double* y);
 double AbsValFunction2Vec(int n, float* x, float* y);
 double AbsValFunction2VecD(int n, double* x, double* y);
+
+// Distances between the rows of a matrix formed anew for every permutation of
+// a test (n rows, p variables, the same sizes at every call). The caller says
+// once, when it prepares the test, whether the matrix can hold -999 at all.
+// When it cannot, every pair is summed without a missing-value test, a block
+// of pairs at a time, each pair's terms in the order of the MV members; when
+// it can, each call looks for -999 and takes the MV member on finding one.
+// Results equal EucliDistMV, AbsValFunctionMV and ChordDistMV bit for bit.
+// Only d[i][i] = 0 and d[i][j], j > i, are written (no lower triangle).
+// Storage is made once; a call allocates nothing.
+class RowDistances {
+ public:
+  RowDistances() = default;
+  RowDistances(int n, int p, bool mayHoldMissing);
+
+  void Euclidean(double** x, double** d);
+  void CityBlock(double** x, double** d);
+  void Chord(double** x, double** d);
+
+ private:
+  bool Complete(double** x) const;
+  void Columns(double** x);
+
+  int n_ = 0, p_ = 0;
+  bool mayHoldMissing_ = true;
+  OwnedMatrix<double> columns_;     // p x n rounded up to the block: x transposed, padded with 0
+  OwnedMatrix<double> normalised_;  // n x p: the rows to unit length (chord)
+};

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <limits>
 #include <memory>
 
 #include "base/progress.hpp"
+#include "base/vector_kernels.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/missing.hpp"
@@ -272,6 +275,43 @@ float MatrixCorr(int n, float** A, float** B) { return static_cast<float>(Mantel
 double MatrixCorr(int n, double** A, double** B) { return MantelT<double, double>(n, A, B, NotMissing()); }
 double MatrixCorr(int n, float** A, double** B) { return MantelT<double, double>(n, A, B, NotMissing()); }
 
+// The two sums of the first pass, then the five of the second, of two
+// TwoPass calls that take every pair, as independent additions.
+void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC, double* rBC) {
+  HandleEventInfoWhere("MatrixCorr");
+  auto separately = [&] {
+    *rAC = MatrixCorr(n, A, C);
+    *rBC = MatrixCorr(n, B, C);
+  };
+  if (n < 2) return separately();
+  double sa = 0, sb = 0, sc = 0;
+  bool missing = false;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const double a = A[i][j], b = B[i][j], c = C[i][j];
+      missing = missing || IsMissing(a) || IsMissing(b) || IsMissing(c);
+      sa = sa + a;
+      sb = sb + b;
+      sc = sc + c;
+    }
+  if (missing) return separately();
+  const double k = static_cast<double>(static_cast<long long>(n) * (n - 1) / 2);
+  const double ma = sa / k, mb = sb / k, mc = sc / k;
+  Sums<double> ac, bc;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const double da = A[i][j] - ma, db = B[i][j] - mb, dc = C[i][j] - mc;
+      ac.saa = ac.saa + da * da;
+      ac.sbb = ac.sbb + dc * dc;
+      ac.sab = ac.sab + da * dc;
+      bc.saa = bc.saa + db * db;
+      bc.sab = bc.sab + db * dc;
+    }
+  bc.sbb = ac.sbb;
+  *rAC = Pearson(ac);
+  *rBC = Pearson(bc);
+}
+
 float MatrixStress(int n, float** A, float** B) {
   const double r = MatrixCorr(n, A, B);
   return static_cast<float>(1 - r * r);
@@ -426,6 +466,61 @@ bool MatrixCorrFixedSide::OnePass(U** moving, double sums[3]) const {
   return missing;
 }
 
+namespace {
+
+typedef double PairLanes __attribute__((vector_size(2 * sizeof(double))));
+typedef long long PairMask __attribute__((vector_size(2 * sizeof(double))));
+
+// OnePass of a double moving side in its own order against an unmasked fixed
+// side, the fixed deviations read through q (the inverse permutation) when
+// it is given: the two interleaved sets of partial sums of each row are the
+// two lanes of a vector, so the sums are those of OnePass bit for bit.
+VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, const int* q, double sums[3]) {
+  const double shift = moving[0][1];
+  const PairLanes missingValue = {kMissing<double>, kMissing<double>};
+  PairMask missing = {0, 0};
+  double s1 = 0, s2 = 0, s3 = 0;
+  for (int a = 0; a < n - 1; ++a) {
+    const double* row = moving[a];
+    const double* f = dev[q ? q[a] : a];
+    PairLanes t1 = {0, 0}, t2 = {0, 0}, t3 = {0, 0};
+    int b = a + 1;
+    for (; b + 1 < n; b += 2) {
+      PairLanes v, w;
+      std::memcpy(&v, row + b, sizeof v);
+      if (q) {
+        w[0] = f[q[b]];
+        w[1] = f[q[b + 1]];
+      } else {
+        std::memcpy(&w, f + b, sizeof w);
+      }
+      missing |= v == missingValue;
+      const PairLanes d = v - shift;
+      t1 += d;
+      t2 += d * d;
+      t3 += d * w;
+    }
+    double u1[2] = {t1[0], t1[1]}, u2[2] = {t2[0], t2[1]}, u3[2] = {t3[0], t3[1]};
+    if (b < n) {
+      const double v = row[b];
+      if (v == kMissing<double>) missing[0] = -1;
+      const double d = v - shift;
+      u1[0] += d;
+      u2[0] += d * d;
+      u3[0] += d * f[q ? q[b] : b];
+    }
+    s1 += u1[0] + u1[1];
+    s2 += u2[0] + u2[1];
+    s3 += u3[0] + u3[1];
+  }
+  sums[0] = s1;
+  sums[1] = s2;
+  sums[2] = s3;
+  return missing[0] != 0 || missing[1] != 0;
+}
+
+}  // namespace
+
 // The two-pass computation over the pairs present on both sides, the moving
 // side read through the permutation when one is given.
 template <class U>
@@ -454,9 +549,15 @@ double MatrixCorrFixedSide::CorrT(U** moving, const int* list, bool* computable)
   double sums[3];
   bool missing;
   if (list)
-    missing = masked_ ? OnePass<true, true>(moving, sums) : OnePass<true, false>(moving, sums);
+    if constexpr (std::is_same_v<U, double>)
+      missing = masked_ ? OnePass<true, true>(moving, sums) : PlainOnePass(n_, moving, dev_.get(), inverse_.get(), sums);
+    else
+      missing = masked_ ? OnePass<true, true>(moving, sums) : OnePass<true, false>(moving, sums);
   else
-    missing = masked_ ? OnePass<false, true>(moving, sums) : OnePass<false, false>(moving, sums);
+    if constexpr (std::is_same_v<U, double>)
+      missing = masked_ ? OnePass<false, true>(moving, sums) : PlainOnePass(n_, moving, dev_.get(), nullptr, sums);
+    else
+      missing = masked_ ? OnePass<false, true>(moving, sums) : OnePass<false, false>(moving, sums);
   if (missing) return Fallback(moving, list, computable);
   const double k = pairs_;
   const double mean = sums[0] / k;

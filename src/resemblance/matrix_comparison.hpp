@@ -28,6 +28,11 @@
 float MatrixCorr(int n, float** A, float** B);
 double MatrixCorr(int n, double** A, double** B);
 double MatrixCorr(int n, float** A, double** B);
+// MatrixCorr(n, A, C) and MatrixCorr(n, B, C) of the double member, bit for
+// bit, with the passes of the two run side by side (a permutation test that
+// correlates two moving matrices with a third); with a -999 anywhere the two
+// are computed one after the other.
+void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC, double* rBC);
 // 1 - r^2 with r from MatrixCorr of the same overload (1 when n < 2).
 float MatrixStress(int n, float** A, float** B);
 double MatrixStress(int n, double** A, double** B);

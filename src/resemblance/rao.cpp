@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "base/vector_kernels.hpp"
 #include "resemblance/missing.hpp"
 
 using resemblance::IsMissing;
@@ -82,7 +83,8 @@ RaoPrepared::RaoPrepared(int n, float** M, bool dissim, bool sqrtOpt) : RaoPrepa
   if (M) PrepareT(M, dissim, sqrtOpt);
 }
 
-RaoPrepared::RaoPrepared(int n) : n_(n > 0 ? n : 0), present_(n_), share_(n_) {}
+RaoPrepared::RaoPrepared(int n)
+    : n_(n > 0 ? n : 0), present_(n_), share_(n_), value_(n_), bits_((n_ + 63) / 64) {}
 
 template <class M>
 void RaoPrepared::PrepareT(M** m, bool dissim, bool sqrtOpt) {
@@ -93,42 +95,77 @@ void RaoPrepared::PrepareT(M** m, bool dissim, bool sqrtOpt) {
     for (int j = 0; j < n_; ++j) d_[i][j] = IsMissing(m[i][j]) ? 0.0 : Dissimilarity(m[i][j], dissim, sqrtOpt);
 }
 
+namespace {
+
+// Q = sum_a p_a (d_aa p_a + 2 sum_{b > a} d_ab p_b) over the present OTUs:
+// each unordered pair once, with four partial sums (the b = a + 1 + u + 4t
+// terms in sum u, the last few in sum 0) so that the adds do not wait on
+// each other.
+VELDRA_VECTOR_KERNEL double PresentPairs(int count, double** d, const int* present, const double* share) {
+  double q = 0;
+  for (int a = 0; a < count; ++a) {
+    const double* row = d[present[a]];
+    double r[4] = {0, 0, 0, 0};
+    int b = a + 1;
+    for (; b + 3 < count; b += 4)
+      for (int u = 0; u < 4; ++u) r[u] += row[present[b + u]] * share[b + u];
+    for (; b < count; ++b) r[0] += row[present[b]] * share[b];
+    q += share[a] * (row[present[a]] * share[a] + 2 * ((r[0] + r[1]) + (r[2] + r[3])));
+  }
+  return q;
+}
+
+}  // namespace
+
+// The present OTUs are gathered without a branch; their total is the total
+// of every present abundance, since adding the zeros left out changes no sum.
 template <class X>
 double RaoPrepared::IndexT(const X* x) {
-  const double total = PresentTotal(n_, x);
-  if (!(total > 0)) return 0;
   int count = 0;
   for (int i = 0; i < n_; ++i) {
-    if (IsMissing(x[i]) || x[i] == 0) continue;
     present_[count] = i;
-    share_[count] = x[i] / total;
-    ++count;
+    count += !(IsMissing(x[i]) || x[i] == 0);
   }
-  double q = 0;
+  double total = 0;
+  for (int c = 0; c < count; ++c) total += x[present_[c]];
+  if (!(total > 0)) return 0;
+  for (int c = 0; c < count; ++c) share_[c] = x[present_[c]] / total;
+  return FromPresent(count);
+}
+
+// The positions of y that receive a present abundance are marked in a bit
+// set and read back in ascending order, which is the order of IndexT.
+double RaoPrepared::IndexRearranged(const double* x, const int* present, int count, const int* list) {
+  for (int c = 0; c < count; ++c) {
+    const int k = present[c];
+    const int at = list[k] - 1;
+    value_[at] = x[k];
+    bits_[at >> 6] |= 1ULL << (at & 63);
+  }
+  int found = 0;
+  for (int w = 0; w < bits_.size(); ++w) {
+    for (unsigned long long word = bits_[w]; word != 0; word &= word - 1)
+      present_[found++] = w * 64 + __builtin_ctzll(word);
+    bits_[w] = 0;
+  }
+  double total = 0;
+  for (int c = 0; c < found; ++c) total += value_[present_[c]];
+  if (!(total > 0)) return 0;
+  for (int c = 0; c < found; ++c) share_[c] = value_[present_[c]] / total;
+  return FromPresent(found);
+}
+
+// Q from the present OTUs (present_) and their shares (share_).
+double RaoPrepared::FromPresent(int count) {
   if (simpson_) {  // 2 sum over a < b of p_a p_b, without cancellation
-    double before = 0;
+    double q = 0, before = 0;
     for (int a = 0; a < count; ++a) {
       q += share_[a] * before;
       before += share_[a];
     }
     return 2 * q;
   }
-  // Q = sum_a p_a (d_aa p_a + 2 sum_{b > a} d_ab p_b): each unordered pair
-  // once, with four partial sums so that the adds do not wait on each other.
-  for (int a = 0; a < count; ++a) {
-    const double* row = d_[present_[a]];
-    double r0 = 0, r1 = 0, r2 = 0, r3 = 0;
-    int b = a + 1;
-    for (; b + 3 < count; b += 4) {
-      r0 += row[present_[b]] * share_[b];
-      r1 += row[present_[b + 1]] * share_[b + 1];
-      r2 += row[present_[b + 2]] * share_[b + 2];
-      r3 += row[present_[b + 3]] * share_[b + 3];
-    }
-    for (; b < count; ++b) r0 += row[present_[b]] * share_[b];
-    q += share_[a] * (row[present_[a]] * share_[a] + 2 * ((r0 + r1) + (r2 + r3)));
-  }
-  return q;
+  return PresentPairs(count, d_.get(), present_.get(), share_.get());
 }
 
 void RaoPrepared::Prepare(double** m, bool dissim, bool sqrtOpt) { PrepareT(m, dissim, sqrtOpt); }

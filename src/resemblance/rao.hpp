@@ -54,6 +54,11 @@ class RaoPrepared {
 
   double Index(const double* x);
   double Index(const float* x);
+  // Index(y) of the abundances rearranged by a permutation list, y[list[k] -
+  // 1] = x[k] (list: the n OTU numbers from 1, each once), bit for bit,
+  // without forming y: present (count entries) lists the OTUs k whose x[k]
+  // is neither 0 nor -999, in any order.
+  double IndexRearranged(const double* x, const int* present, int count, const int* list);
   int size() const { return n_; }
 
  private:
@@ -61,10 +66,13 @@ class RaoPrepared {
   void PrepareT(M** m, bool dissim, bool sqrtOpt);
   template <class X>
   double IndexT(const X* x);
+  double FromPresent(int count);
 
   int n_ = 0;
   bool simpson_ = true;
   OwnedMatrix<double> d_;
   OwnedVector<int> present_;
   OwnedVector<double> share_;
+  OwnedVector<double> value_;            // y at the rearranged present OTUs
+  OwnedVector<unsigned long long> bits_;  // which positions of y are present
 };

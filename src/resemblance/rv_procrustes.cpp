@@ -370,6 +370,43 @@ void CrossOfColumns(int n, int a, int b, double** L, double** R, double** out) {
   }
 }
 
+// ||M'M||^2 (Frobenius) of M (n x q) through the smaller of the two Gram
+// matrices, M'M (q x q) or MM' (n x n), which have the same squared norm;
+// only its upper triangle is formed (each off-diagonal cell counted twice).
+// work: at least min(n, q) x min(n, q); columns: at least q x n (n < q only).
+double SquaredGramNorm(int n, int q, double** M, double** work, double** columns) {
+  const int s = n < q ? n : q;
+  for (int j = 0; j < s; ++j)
+    for (int k = j; k < s; ++k) work[j][k] = 0;
+  if (q <= n) {
+    for (int i = 0; i < n; ++i) {
+      const double* r = M[i];
+      for (int j = 0; j < q; ++j) {
+        const double rj = r[j];
+        double* o = work[j];
+        for (int k = j; k < q; ++k) o[k] += rj * r[k];
+      }
+    }
+  } else {
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < q; ++c) columns[c][i] = M[i][c];
+    for (int c = 0; c < q; ++c) {
+      const double* r = columns[c];
+      for (int a = 0; a < n; ++a) {
+        const double ra = r[a];
+        double* o = work[a];
+        for (int b = a; b < n; ++b) o[b] += ra * r[b];
+      }
+    }
+  }
+  double diagonal = 0, off = 0;
+  for (int j = 0; j < s; ++j) {
+    diagonal += work[j][j] * work[j][j];
+    for (int k = j + 1; k < s; ++k) off += work[j][k] * work[j][k];
+  }
+  return diagonal + 2 * off;
+}
+
 double SquaredFrobenius(int a, int b, double** M) {
   double s = 0;
   for (int j = 0; j < a; ++j)
@@ -414,9 +451,10 @@ void ConfigurationFixedSide::FixT(int measure, int n, int p, T** X) {
   const double ss = CentreInto(n_, p_, X, nullptr, x_.get());
   spread_ = n_ >= 2 && p_ >= 1 && ss != 0 && std::isfinite(ss);
   if (measure_ == kRV) {
-    Ensure(xy_, p_, p_);
-    CrossOfColumns(n_, p_, p_, x_.get(), x_.get(), xy_.get());
-    xx_ = std::sqrt(SquaredFrobenius(p_, p_, xy_.get()));
+    const int s = n_ < p_ ? n_ : p_;
+    Ensure(xy_, s, s);
+    if (n_ < p_) Ensure(columns_, p_, n_);
+    xx_ = std::sqrt(SquaredGramNorm(n_, p_, x_.get(), xy_.get(), columns_.get()));
   } else if (measure_ == kProcrustes && spread_) {
     const double d = std::sqrt(ss / (n_ - 1));
     for (int i = 0; i < n_; ++i)
@@ -441,10 +479,11 @@ double ConfigurationFixedSide::CoeffT(int q, T** Y, const int* list) {
 
 double ConfigurationFixedSide::RV(int q) {
   Ensure(xy_, p_, q);
-  Ensure(yy_, q, q);
+  const int s = n_ < q ? n_ : q;
+  Ensure(yy_, s, s);
+  if (n_ < q) Ensure(columns_, q, n_);
   CrossOfColumns(n_, p_, q, x_.get(), y_.get(), xy_.get());
-  CrossOfColumns(n_, q, q, y_.get(), y_.get(), yy_.get());
-  const double yy = std::sqrt(SquaredFrobenius(q, q, yy_.get()));
+  const double yy = std::sqrt(SquaredGramNorm(n_, q, y_.get(), yy_.get(), columns_.get()));
   if (xx_ == 0 || yy == 0) return kNaN;
   return SquaredFrobenius(p_, q, xy_.get()) / (xx_ * yy);
 }

@@ -81,8 +81,9 @@ double SumAbsMatrixDeviations(int n, int p, double** A, double** B);
 // for Procrustes, scaled) once, missing cells set to 0; each call centres the
 // moving configuration into work storage kept by the object and allocates
 // nothing once that storage has reached the largest size asked for. RV is
-// computed as ||X'Y||^2 / (||X'X|| ||Y'Y||) (Frobenius norms) in
-// O(n (p + q)^2) instead of O(n^2 (p + q)). Results equal the reference
+// computed as ||X'Y||^2 / (||X'X|| ||Y'Y||) (Frobenius norms; the norm of a
+// Gram matrix through the smaller of Y'Y and YY', its upper triangle only)
+// instead of from the n x n products. Results equal the reference
 // members within about 1e-12 relative. The list forms read row i of the
 // moving configuration from object list[i] (1-based, as RndList draws them);
 // a list that is not a permutation of 1..n gives NaN, and so does any other
@@ -116,7 +117,7 @@ class ConfigurationFixedSide {
   int measure_ = 0, n_ = 0, p_ = 0;
   double xx_ = 0;        // RV: ||X'X||
   bool spread_ = false;  // X has a variance
-  OwnedMatrix<double> x_, y_, xy_, yy_;
+  OwnedMatrix<double> x_, y_, xy_, yy_, columns_;
   OwnedVector<int> seen_;
   int rows_ = -1, cols_ = -1;  // the shape the decomposition workspace was made for
   gsl_matrix* a_ = nullptr;

@@ -9,7 +9,7 @@
 #include "base/printing.hpp"
 #include "base/safe_writer.hpp"
 #include "base/progress.hpp"
-#include "session/data_file_reader.hpp"
+#include "base/data_file_reader.hpp"
 #include "session/partition_views.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "base/console.hpp"
 #include "base/progress.hpp"
 #include "session/data_checks.hpp"
-#include "session/data_file_reader.hpp"
+#include "base/data_file_reader.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "session/partition_views.hpp"

@@ -16,7 +16,7 @@
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
-#include "session/data_file_reader.hpp"
+#include "base/data_file_reader.hpp"
 #include "session/globals.hpp"
 #include "base/safe_writer.hpp"
 

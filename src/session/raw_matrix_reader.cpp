@@ -14,7 +14,7 @@
 #include "base/console.hpp"
 #include "base/file_access.hpp"
 #include "base/recovery.hpp"
-#include "session/data_file_reader.hpp"
+#include "base/data_file_reader.hpp"
 #include "session/globals.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/progress.hpp"
-#include "session/data_file_reader.hpp"
+#include "base/data_file_reader.hpp"
 #include "session/globals.hpp"
 
 void ReadResemblance(int selector, bool lowerOnly) {

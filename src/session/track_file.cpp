@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/progress.hpp"
+#include "base/data_file_reader.hpp"
 #include "base/safe_writer.hpp"
-#include "session/data_file_reader.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "base/option_text.hpp"

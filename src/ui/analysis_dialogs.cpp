@@ -17,7 +17,6 @@
 #include "functional/scaling_up.hpp"
 #include "ui/analysis_inputs.hpp"
 #include "numeric/totals.hpp"
-#include "session/composition_file.hpp"
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
 #include "session/trait_weights.hpp"
@@ -397,12 +396,6 @@ void SettingsChRankAs(const RankingDialogForm& form) {
   printRankIntermedResults = ReadCharIn("y n");
 }
 
-// The hierarchy file of the plain composition: tcst and ncsm, then W.
-void WritePlainComposition() {
-  WriteCompositionFile(whichHier, volumeName.c_str(), cadat, tcst, ncsm);
-  if (rcst.size() > 0) rcst[0] = tcst;
-}
-
 void ShowResultsAndWait(const std::string& file) {
   ClearLine();
   std::fprintf(out, "\n\nResults on file %s%s\n", volumeName.c_str(), file.c_str());
@@ -507,7 +500,7 @@ void IFHierarchicalAccum() {
       FrequencyTraitsScalingUp();
       if (rcst.size() > 0) rcst[0] = nch;
       break;
-    case 3: WritePlainComposition(); break;
+    case 3: WritePlainCompositionTables(); break;
     default: break;
   }
   dirtyOrig = 1;

@@ -3,7 +3,11 @@
 #include <span>
 
 #include "base/states.hpp"
+#include "functional/community_resemblance_procedures.hpp"
+#include "functional/community_table_exports.hpp"
+#include "functional/hierarchy_tables.hpp"
 #include "functional/scaling_up.hpp"
+#include "functional/trait_average_scaling_up.hpp"
 #include "session/globals.hpp"
 
 namespace {
@@ -109,3 +113,109 @@ void PFTs_ScalingUp() {
   RangeStates(nch, tcst, csm_Float, chtype, chrange);
   PFTs_ScalingUp(SessionFunctionalSettings(), SessionDataView());
 }
+
+namespace {
+
+TraitAverageSettings SessionTraitAverageSettings() {
+  TraitAverageSettings s;
+  s.functional = SessionFunctionalSettings();
+  s.hierarchyFile = whichHier;
+  s.hierarchical = isHierarchical == 1;
+  s.printTables = princont == 'y';
+  return s;
+}
+
+std::span<const int> TypeCounts() {
+  return rcst.get() ? std::span<const int>(rcst.get(), static_cast<std::size_t>(rcst.size())) : std::span<const int>();
+}
+
+void StoreTypeCounts(const std::vector<int>& counts) {
+  for (int L = 0; L < rcst.size() && L < static_cast<int>(counts.size()); ++L) rcst[L] = counts[L];
+}
+
+HierarchyCodesView SessionCodes() { return HierarchyCodesView{csm.get(), nchor.get(), TypeCounts()}; }
+
+ReseProcedureSettings SessionReseSettings(int option, const std::string& result) {
+  ReseProcedureSettings s;
+  s.option = static_cast<CommunityResemblanceOption>(option);
+  s.fuzzy = static_cast<FuzzyMode>(fuzzy);
+  s.fuzziness = fuzziness;
+  s.pooling = static_cast<OtuPooling>(poolCSTopt);
+  s.hierarchical = isHierarchical == 1;
+  s.level = whichLevelCst;
+  s.doubleAbsence = countDoubleAbsence;
+  s.part = static_cast<enum DataPartition>(part);
+  s.printRese = printNRese == 'y';
+  s.printFree = printReseFree == 'y';
+  s.printPartial = printPRese == 'y';
+  s.print = SessionPrintPreferences();
+  s.files = ReseProcedureFiles{volumeName, whichPrinda, whichHier, result, whichPRese};
+  return s;
+}
+
+ExportSettings SessionExportSettings(const std::string& output) {
+  return ExportSettings{volumeName, whichHier, output, isHierarchical == 1};
+}
+
+ExportTypes SessionExportTypes() { return ExportTypes{TypeCounts(), cstSppMap.get()}; }
+
+}  // namespace
+
+void FrequencyTraitsScalingUp() {
+  opt_struct = 9;
+  optRndTests = true;
+  optUnitTotalAdjust1 = true;
+  optCoVariable = false;
+  nMinCSTGroupsChRank = nMaxCSTGroupsChRank = nGrPoly.size() > 0 ? nGrPoly[0] : 0;
+  const TraitAverageResult result = FrequencyTraitsScalingUp(SessionTraitAverageSettings(), SessionDataView());
+  nMinTraitsChRank = nMaxTraitsChRank = result.selectedTraits;
+}
+
+void FrequencyTraitsScalingUp_Old() {
+  FrequencyTraitsScalingUp_Old(SessionTraitAverageSettings(), SessionDataView(), nchor.get(), csm.get());
+}
+
+void WritePlainCompositionTables() {
+  WriteHierarchyTablesFile(volumeName, whichHier, tcst, ncsm, cadat.get(), TableLayout::kRowsByCommunities);
+  if (rcst.size() > 0) rcst[0] = tcst;
+}
+
+void Resemblance() {
+  StoreTypeCounts(Resemblance(SessionReseSettings(rese_opt, whichNRese), SessionDataView(), SessionCodes()).typeCounts);
+}
+
+void ResemblanceNonHier() { ResemblanceNonHier(SessionReseSettings(rese_opt, whichNRese), SessionDataView()); }
+
+void ResemblanceCst() {
+  StoreTypeCounts(
+      ResemblanceCst(SessionReseSettings(reseCstOpt, whichCstRese), SessionDataView(), SessionCodes()).typeCounts);
+}
+
+void EnvRese() {
+  EnvReseSettings s;
+  s.transformation = envVecTrOpt;
+  s.doubleAbsence = countDoubleAbsence;
+  s.appendReport = prindaMode == "a";
+  s.printRese = printNRese == 'y';
+  s.printFree = printReseFree == 'y';
+  s.print = SessionPrintPreferences();
+  s.sessionName = sessionName;
+  s.formattedData = whichFormda;
+  s.files = ReseProcedureFiles{volumeName, whichEnvPrinda, whichHier, whichEnvRese, ""};
+  EnvRese(s, SessionDataView(), rese[0]);
+}
+
+void PrintKepraFormat(int level) {
+  StoreTypeCounts(PrintKepraFormat(SessionExportSettings(whichKepra), SessionDataView(), SessionExportTypes(), level));
+}
+
+void PrintTarvixFormat(int level) {
+  StoreTypeCounts(
+      PrintTarvixFormat(SessionExportSettings(whichTarvix), SessionDataView(), SessionExportTypes(), level));
+}
+
+void PrintMatrixFormat(int level) {
+  StoreTypeCounts(PrintMatrixFormat(SessionExportSettings(whichKepra), SessionDataView(), SessionExportTypes(), level));
+}
+
+void PrintReseRowFormat(double** R) { PrintReseRowFormat(SessionExportSettings(whichRelReseNoDiag), ncsm, R); }

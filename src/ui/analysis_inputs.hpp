@@ -22,3 +22,27 @@ FunctionalSettings SessionFunctionalSettings();
 // (session name + "RDa.txt"), 100 subsets kept, and the refreshed ranges of
 // the quantitative traits.
 void PFTs_ScalingUp();
+
+// The trait-average scaling-up of the session (traitBasedOpt 2). It records
+// criterion 9, the permutation tests of the final correlations, unit totals
+// for TCAP, no covariable, the number of types (nGrPoly[0]) and the number of
+// traits of weight > 0 examined by a later trait ranking, and leaves rcst[0]
+// to the caller. FrequencyTraitsScalingUp_Old records nothing.
+void FrequencyTraitsScalingUp();
+void FrequencyTraitsScalingUp_Old();
+
+// The hierarchy-tables file of the plain composition (traitBasedOpt 3): one
+// block of the OTUs by communities (cadat); rcst[0] becomes tcst.
+void WritePlainCompositionTables();
+
+// The community resemblance procedures and the exports on the session: the
+// settings from the option globals and file names the handlers set, the type
+// counts read back into rcst, EnvRese's result into rese[0].
+void Resemblance();
+void ResemblanceNonHier();
+void ResemblanceCst();
+void EnvRese();
+void PrintKepraFormat(int level);
+void PrintTarvixFormat(int level);
+void PrintMatrixFormat(int level);
+void PrintReseRowFormat(double** R);

@@ -6,5 +6,3 @@
 
 void NotAvailableYet(const char* what) { std::fprintf(out, "\n%s is not available in this build yet.\n", what); }
 
-void FrequencyTraitsScalingUp() { NotAvailableYet("The trait-average scaling-up"); }
-

@@ -7,6 +7,3 @@
 
 // The message itself, for a menu answer whose routine is not built yet.
 void NotAvailableYet(const char* what);
-// "The trait-average scaling-up" (the functional analysis with trait
-// averages at community level; no dialog answer reaches it).
-void FrequencyTraitsScalingUp();

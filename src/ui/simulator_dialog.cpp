@@ -12,7 +12,7 @@
 #include "base/file_access.hpp"
 #include "base/recovery.hpp"
 #include "session/globals.hpp"
-#include "session/data_file_reader.hpp"
+#include "base/data_file_reader.hpp"
 #include "session/owned_arrays.hpp"
 #include "session/raw_matrix_reader.hpp"
 #include "simulator/input_files.hpp"

@@ -221,3 +221,29 @@ TEST(FunctionalAnalysis, FailedReportWriteIsCodeThree) {
   EXPECT_NE(r.err.find("\nFAIL TO PRINT ON FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("Results on file"), std::string::npos);
 }
+
+// The constant-control rule through H: with SLA the same for every species
+// and the only trait taken, T is constant over the communities, so r(TE) is
+// NA while the divergence r(XE.T) is r(XE) itself.
+TEST(FunctionalAnalysis, ConstantTraitsLeaveDivergenceEqualToConvergenceAndDivergence) {
+  e2e::Session s;
+  const fs::path source = kSource / "examples";
+  for (const auto& entry : fs::directory_iterator(source))
+    if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
+  std::istringstream original(test_common::ReadWholeFile(source / "grassland_B.txt"));
+  std::string B, line;
+  while (std::getline(original, line)) {
+    const bool values = !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) != 0);
+    B += (values ? "20.0" + line.substr(line.find(' ')) : line) + "\n";
+  }
+  s.Write("grassland_B.txt", B);
+  ASSERT_EQ(s.Run(e2e::kImportExamples + "C\nX\n").status, 0);
+  const e2e::RunResult r = s.Run("O\ngrassland\nV\nH\ny\n1\n99\n0\n2\n12345\n1\n6\n2\n1 0 0 0 0\nn\nn\n\nC\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("grasslandPrinda.txt");
+  const double xe = e2e::PrintedValue(report, "r(XE)="), xeT = e2e::PrintedValue(report, "r(XE.T)=");
+  ASSERT_TRUE(std::isfinite(xe)) << report;
+  EXPECT_EQ(xeT, xe) << report;
+  EXPECT_EQ(e2e::PrintedValue(report, "r(XE.TR)="), xe) << report;  // R is constant too
+  EXPECT_NE(report.find("r(TE)=\tNA"), std::string::npos) << report;
+}

@@ -220,7 +220,9 @@ TEST(JointFewCommunities, TwoCommunitiesCompareTheirSinglePair) {
   // The Rao group keeps the Mantel correlation: one pair has no variation.
   EXPECT_TRUE(std::isnan(d.in().ro[kRoRE]));
   EXPECT_TRUE(std::isnan(d.in().prob[kRoRE]));
-  EXPECT_TRUE(std::isnan(d.in().ro[kRoXE_TR]));
+  // Each community holds one OTU, so R = 1 in both: by the constant-control
+  // rule r(XE.TR) is r(XE.T).
+  EXPECT_EQ(d.in().ro[kRoXE_TR], d.in().ro[kRoXE_T]);
   EXPECT_EQ(d.in().prob[kRoTE], 1.0);
 }
 
@@ -457,3 +459,104 @@ TEST(JointRefused, RecordsThatCannotBeRunComputeNothing) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The constant-control rule: a partial whose control has no variance is the
+// correlation of its two tested sides; a tested side without variance makes
+// it NA.
+
+enum class ConstantSide { kT, kP, kR, kX };
+
+struct ConstantControlCase {
+  const char* name;
+  int measure;
+  ConstantSide what;
+  std::vector<std::pair<int, int>> equal;  // (partial, the statistic it must equal)
+  std::vector<int> na;
+};
+
+const ConstantControlCase kConstantControl[] = {
+    {"mantel_constant_T", 1, ConstantSide::kT,
+     {{kJXE_T, kJXE}, {kJXY_T, kJXY}, {kJXZ_T, kJXZ}, {kJPX_T, kJPX}, {kJPE_T, kJPE}, {kJXE_TP, kJXE_P}},
+     {kJTE, kJTY, kJTZ, kJPT, kJTE_P}},
+    {"rv_constant_T", 3, ConstantSide::kT,
+     {{kJXE_T, kJXE}, {kJXY_T, kJXY}, {kJXZ_T, kJXZ}, {kJPX_T, kJPX}, {kJPE_T, kJPE}, {kJXE_TP, kJXE_P}},
+     {kJTE, kJTY, kJTZ, kJPT, kJTE_P}},
+    {"mantel_constant_P", 1, ConstantSide::kP,
+     {{kJXE_P, kJXE}, {kJTE_P, kJTE}, {kJXE_TP, kJXE_T}},
+     {kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}},
+    {"procrustes_constant_P", 2, ConstantSide::kP,
+     {{kJXE_P, kJXE}, {kJTE_P, kJTE}, {kJXE_TP, kJXE_T}},
+     {kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}},
+    {"mantel_constant_R", 1, ConstantSide::kR, {{kJXE_TR, kJXE_T}}, {kJRE}},
+    {"rv_constant_R", 3, ConstantSide::kR, {{kJXE_TR, kJXE_T}}, {kJRE}},
+    {"mantel_constant_X_tested", 1, ConstantSide::kX, {},
+     {kJXE, kJXY, kJXZ, kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJXE_P, kJXE_TP, kJPX}},
+};
+
+class ConstantControl : public ::testing::TestWithParam<ConstantControlCase> {};
+
+TEST_P(ConstantControl, PartialIsTheLowerOrderCorrelation) {
+  const ConstantControlCase& k = GetParam();
+  JointOptions o;
+  o.measure = k.measure;
+  o.nIter = 20;
+  JointData d = JointData::Reference(o);
+  switch (k.what) {
+    case ConstantSide::kT:  // every OTU with the traits of the first: T the same in every community
+      for (int a = 1; a < d.n; ++a)
+        for (int j = 0; j < d.t; ++j) d.B[a][j] = d.B[0][j];
+      break;
+    case ConstantSide::kP:  // no OTU in any taxon: P = 0
+      for (int a = 0; a < d.n; ++a)
+        for (int j = 0; j < d.x; ++j) d.Q[a][j] = 0;
+      break;
+    case ConstantSide::kR:  // every trait similarity 1: Q = 0 and R = 1 everywhere
+      for (int a = 0; a < d.n; ++a)
+        for (int b = 0; b < d.n; ++b) d.Sb[a][b] = 1;
+      break;
+    case ConstantSide::kX:  // no OTU in any type: X = 0
+      for (int a = 0; a < d.n; ++a)
+        for (int j = 0; j < d.g; ++j) d.U[a][j] = 0;
+      break;
+  }
+  InitRndNumberGenerator(8);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  for (const auto& [partial, simple] : k.equal) {
+    const double a = RecordStatistic(d.in(), partial), b = RecordStatistic(d.in(), simple);
+    ASSERT_TRUE(std::isfinite(b)) << kJointNames[simple];
+    EXPECT_NEAR(a, b, 1e-12 * std::max(1.0, std::fabs(b))) << kJointNames[partial] << " vs " << kJointNames[simple];
+    const double p = RecordProbability(d.in(), partial);
+    EXPECT_TRUE(p > 0 && p <= 1) << kJointNames[partial];
+  }
+  for (int s : k.na) {
+    EXPECT_TRUE(std::isnan(RecordStatistic(d.in(), s))) << kJointNames[s] << " " << RecordStatistic(d.in(), s);
+    EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConstantControl, ::testing::ValuesIn(kConstantControl),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JointCounting, ConstantControlRuleOfOnePartial) {
+  const struct {
+    double rxy, rxz, ryz;
+    bool constantControl;
+    double expected;  // NaN: not computable
+  } cases[] = {
+      {0.4, kNaN, kNaN, true, 0.4},   // the control without variance
+      {0.4, kNaN, 0.2, true, 0.4},
+      {0.4, 0.0, 0.0, true, 0.4},     // a random pass: the correlations with it are 0
+      {0.4, 0.3, -0.2, true, 0.4},    // or they come from rounding noise
+      {kNaN, kNaN, kNaN, true, kNaN}, // a tested side without variance
+      {0.4, kNaN, kNaN, false, kNaN}, // not computable for another reason
+      {0.5, 0.5, 0.5, false, 1.0 / 3.0},
+  };
+  for (const auto& c : cases) {
+    const double r = JointPartial(c.rxy, c.rxz, c.ryz, c.constantControl);
+    if (std::isnan(c.expected))
+      EXPECT_TRUE(std::isnan(r)) << c.rxy << " " << c.rxz << " " << c.ryz;
+    else
+      EXPECT_NEAR(r, c.expected, 1e-15) << c.rxy << " " << c.rxz << " " << c.ryz;
+  }
+}

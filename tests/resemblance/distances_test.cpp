@@ -231,3 +231,40 @@ TEST(Distances, DegenerateSizes) {
   AbsValFunction(2, 0, two.get(), e.get());
   EXPECT_EQ(e[0][1], 0);
 }
+
+// The prepared distances of the permutation tests against the MV members on
+// a table of matrices, bit for bit: the branch-free path (declared complete)
+// and the path that looks for -999 (declared possibly missing) on complete
+// data, and the latter on data with one missing cell and with a missing row.
+// 13 rows cover a full block of pairs and a partial one.
+TEST(Distances, PreparedPathsEqualTheMissingValueMembers) {
+  constexpr int n = 13, p = 5;
+  enum Gap { kNone, kCell, kRow };
+  using Member = void (*)(int, int, double**, double**);
+  using Prepared = void (RowDistances::*)(double**, double**);
+  const struct {
+    const char* name;
+    Member member;
+    Prepared prepared;
+  } measures[] = {{"euclidean", EucliDistMV, &RowDistances::Euclidean},
+                  {"city block", AbsValFunctionMV, &RowDistances::CityBlock},
+                  {"chord", ChordDistMV, &RowDistances::Chord}};
+  for (Gap gap : {kNone, kCell, kRow})
+    for (const auto& m : measures)
+      for (bool declaredMissing : {false, true}) {
+        if (gap != kNone && !declaredMissing) continue;  // the caller's promise would be false
+        OwnedMatrix<double> x(n, p), expected(n, n), got(n, n);
+        for (int i = 0; i < n; ++i)
+          for (int k = 0; k < p; ++k) x[i][k] = std::sin(1.7 * i + 0.9 * k * k) * (k == 2 ? 40 : 1) - (i % 3);
+        if (gap == kCell) x[4][3] = -999;
+        if (gap == kRow)
+          for (int k = 0; k < p; ++k) x[9][k] = -999;
+        m.member(n, p, x.get(), expected.get());
+        RowDistances prepared(n, p, declaredMissing);
+        (prepared.*m.prepared)(x.get(), got.get());
+        for (int i = 0; i < n; ++i)
+          for (int j = i; j < n; ++j)
+            EXPECT_EQ(got[i][j], expected[i][j]) << m.name << " gap " << gap << " declared " << declaredMissing
+                                                 << " cell " << i << "," << j;
+      }
+}

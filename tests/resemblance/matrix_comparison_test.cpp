@@ -259,3 +259,24 @@ TEST(MatrixCorrFixedSide, SidesWithoutVarianceAreReported) {
     EXPECT_FALSE(ok);
   }
 }
+
+// The shared-side form equals two MatrixCorr calls bit for bit, with and
+// without a -999 pair, and for two objects.
+TEST(MatrixComparison, SharedSideEqualsTwoMantelCorrelations) {
+  for (int n : {2, 7}) {
+    for (bool gap : {false, true}) {
+      OwnedMatrix<double> a(n, n), b(n, n), c(n, n);
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+          a[i][j] = std::sin(i + 2.0 * j);
+          b[i][j] = std::cos(3.0 * i - j) + 10;
+          c[i][j] = 0.3 * a[i][j] + std::sin(7.0 * i * j);
+        }
+      if (gap) b[0][n - 1] = -999;
+      double ac = 0, bc = 0;
+      MatrixCorrSharedSide(n, a.get(), b.get(), c.get(), &ac, &bc);
+      EXPECT_EQ(ac, MatrixCorr(n, a.get(), c.get())) << n << " " << gap;
+      EXPECT_EQ(bc, MatrixCorr(n, b.get(), c.get())) << n << " " << gap;
+    }
+  }
+}

@@ -4,6 +4,7 @@
 
 #include <gsl/gsl_rng.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -152,4 +153,34 @@ TEST(Rao, PreparedFormMirrorsTheCallersMatrix) {
   EXPECT_EQ(prepared.size(), 4);
   RaoPrepared empty(0, static_cast<double**>(nullptr), false, false);
   EXPECT_EQ(empty.Index(x), 0);
+}
+
+// The rearranged form against Index of the rearranged abundances, bit for
+// bit: zeros, a missing abundance, 70 OTUs (more than one word of the bit
+// set), the Gini-Simpson form and a matrix.
+TEST(RaoPrepared, RearrangedEqualsIndexOfTheRearrangedAbundances) {
+  constexpr int n = 70;
+  OwnedMatrix<float> s(n, n);
+  for (int a = 0; a < n; ++a)
+    for (int b = a; b < n; ++b) s[a][b] = a == b ? 1.0f : static_cast<float>(0.5 + 0.4 * std::sin(a * 1.3 + b));
+  std::vector<int> list(n);
+  for (int k = 0; k < n; ++k) list[k] = (k * 29) % n + 1;  // 29 and 70 coprime: a permutation
+  for (bool simpson : {false, true}) {
+    RaoPrepared rao = simpson ? RaoPrepared(n) : RaoPrepared(n, s.get(), false, true);
+    for (int pattern = 0; pattern < 3; ++pattern) {
+      std::vector<double> x(n, 0.0), y(n, 0.0);
+      std::vector<int> present;
+      for (int k = 0; k < n; ++k) {
+        if ((k * 7 + pattern) % 3 == 0) x[k] = 1 + (k % 5) * 0.37;
+        if (pattern == 2 && k == 11) x[k] = -999;
+        if (x[k] != 0 && x[k] != -999) present.push_back(k);
+        y[list[k] - 1] = x[k];
+      }
+      std::reverse(present.begin(), present.end());  // any order
+      const double expected = rao.Index(y.data());
+      const double got = rao.IndexRearranged(x.data(), present.data(), static_cast<int>(present.size()), list.data());
+      EXPECT_EQ(got, expected) << "simpson " << simpson << " pattern " << pattern;
+      EXPECT_GT(expected, 0);
+    }
+  }
 }

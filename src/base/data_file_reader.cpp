@@ -1,4 +1,4 @@
-#include "session/data_file_reader.hpp"
+#include "base/data_file_reader.hpp"
 
 #include <sys/stat.h>
 

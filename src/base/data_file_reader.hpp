@@ -1,4 +1,5 @@
-// Reader of the session's own data files (formatted-data file, track file):
+// Reader of the data files the program writes and reads back (the session's
+// formatted-data and track files, the hierarchy-tables file of the analyses):
 // a buffered cursor over the file's bytes, read in large chunks and parsed in
 // place, so that a data set of millions of values loads without one library
 // call per character.
