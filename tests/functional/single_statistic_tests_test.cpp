@@ -576,3 +576,75 @@ TEST(TraitTests, NormaliseFlagOverloads) {
     EXPECT_NEAR(t.After("Observed ro(TE)=\t"), c.rTE, 2e-6) << c.floatW << c.normalise;
   }
 }
+
+// Both twins of r(XE.T) through one table of numpy replays: every counter of
+// r(XE) and r(XE.T), by list source. With -999 in W (community 3, OTU 3) the
+// float twin skips the term (0 where the sum is 0), while the double twin's
+// permuted X is -999 there and the distances leave that variable out.
+TEST(TraitTests, CompositionTwinsReplay) {
+  using V = std::vector<double>;
+  enum class List { kFresh, kInPlace, kWeighted };
+  const V freshXE{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4, 4, 4, 4, 4,
+                  4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5};
+  const V freshXET{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 3, 4, 5, 5, 5, 5, 5,
+                   5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6};
+  const V inPlaceXE{1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3,
+                    3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+  const V inPlaceXET{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4,
+                     4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5};
+  const V weightedXE{1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
+                     4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 7};
+  const V weightedXET{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3,
+                      3, 3, 3, 3, 3, 3, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6};
+  const V markedXE{1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3,
+                   3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6};
+  const V markedXET{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                    2, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5};
+  struct Case {
+    bool doubleTwin;
+    List list;
+    bool missing;  // W[2][2] = -999
+    const V& xe;
+    const V& xet;
+  } cases[] = {
+      {false, List::kFresh, false, freshXE, freshXET},
+      {true, List::kFresh, false, freshXE, freshXET},
+      {false, List::kInPlace, false, inPlaceXE, inPlaceXET},
+      {true, List::kInPlace, false, inPlaceXE, inPlaceXET},
+      {false, List::kWeighted, false, weightedXE, weightedXET},
+      {true, List::kWeighted, false, weightedXE, weightedXET},
+      {false, List::kWeighted, true, weightedXE, weightedXET},
+      {true, List::kWeighted, true, markedXE, markedXET},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.doubleTwin ? "double" : "float") << " list " << static_cast<int>(c.list)
+                                      << (c.missing ? " with -999" : ""));
+    Fixture fx;
+    if (c.missing) fx.W.cells[2][2] = fx.Wf.cells[2][2] = -999;
+    Trace t;
+    double pXE = 0, pXET = 0;
+    InitRndNumberGenerator(99);
+    bool ran = false;
+    if (c.doubleTwin) {
+      ran = c.list == List::kFresh
+                ? Prob_ro_XE_T(40, 6, 3, 4, fx.Ud.get(), fx.W.get(), fx.rTE, fx.DT.get(), fx.DE.get(), &pXE, &pXET, 6,
+                               true, t.f)
+                : Prob_ro_XE_T(40, 6, 3, 4, fx.Ud.get(), fx.W.get(), fx.rTE, fx.DT.get(), fx.DE.get(), &pXE, &pXET, 6,
+                               true, t.f, c.list == List::kWeighted);
+    } else {
+      const float rTE = static_cast<float>(fx.rTE);
+      ran = c.list == List::kFresh
+                ? Prob_ro_XE_T(40, 6, 3, 4, fx.U.get(), fx.Wf.get(), rTE, fx.DT.get(), fx.DE.get(), &pXE, &pXET, 6,
+                               true, t.f)
+                : Prob_ro_XE_T(40, 6, 3, 4, fx.U.get(), fx.Wf.get(), rTE, fx.DT.get(), fx.DE.get(), &pXE, &pXET, 6,
+                               true, t.f, c.list == List::kWeighted);
+    }
+    ASSERT_TRUE(ran);
+    EXPECT_NEAR(t.After("Observed ro(XE)=\t"), 0.6721591778, 2e-6);
+    EXPECT_NEAR(t.After("Observed ro(XE.T)=\t"), 0.7711654043, 2e-6);
+    EXPECT_EQ(t.All("Cummulative frequency for ro(XE)="), c.xe);
+    EXPECT_EQ(t.All("Cummulative frequency for ro(XE.T)="), c.xet);
+    EXPECT_DOUBLE_EQ(pXE, c.xe.back() / 40);
+    EXPECT_DOUBLE_EQ(pXET, c.xet.back() / 40);
+  }
+}

@@ -198,6 +198,70 @@ def replay_xe_t(seed, n_iter):
     return rTE, obs, counts
 
 
+MISSING = -999.0
+
+
+def community_x(Wm, Um, mark):
+    """X = W U skipping the terms whose W cell is -999; with mark (the double
+    members' permuted X) a cell with a skipped term and a sum of exactly 0 is
+    -999 itself."""
+    X = np.zeros((Wm.shape[0], Um.shape[1]))
+    for i in range(Wm.shape[0]):
+        present = Wm[i] != MISSING
+        for j in range(Um.shape[1]):
+            X[i, j] = np.sum(Wm[i, present] * Um[present, j])
+            if mark and not present.all() and X[i, j] == 0:
+                X[i, j] = MISSING
+    return X
+
+
+def euclid_mv(x):
+    """Euclidean distances over the variables present (not -999) in both rows."""
+    n = x.shape[0]
+    d = np.zeros((n, n))
+    for a in range(n):
+        for b in range(n):
+            both = (x[a] != MISSING) & (x[b] != MISSING)
+            d[a, b] = np.sqrt(np.sum((x[a, both] - x[b, both]) ** 2))
+    return d
+
+
+def replay_xe_t_lists(Wm, seed, n_iter, kind, mark):
+    """r(XE) and r(XE.T) counters of Prob_ro_XE_T on a W that may hold -999.
+    kind: "fresh" (RndList), "inplace" (RndListSpecified on 1..6) or
+    "weighted" (the occurrence list shuffled in place, rows from its first 6
+    entries); mark: the double members' -999 rule in the permuted X."""
+    DT = dt_of(B)
+    rTE = mantel(DE, DT)
+    g = Gen(seed)
+
+    def stats(Um, marked):
+        DX = euclid_mv(community_x(Wm, Um, marked))
+        rXE, rXT = mantel(DE, DX), mantel(DX, DT)
+        return rXE, partial(rXE, rXT, rTE)
+
+    obs = stats(U, False)
+    if kind == "weighted":
+        lst = [j + 1 for i in range(Wm.shape[0]) for j in range(6) if Wm[i, j] > 0]
+    else:
+        lst = list(range(1, 7))
+    c = [1, 1]
+    xe, xet = [], []
+    for _ in range(1, n_iter):
+        if kind == "fresh":
+            lst = rnd_list(g, 6)
+        else:
+            shuffle(g, lst)
+        p = np.array(lst[:6]) - 1
+        v = stats(U[p], mark)
+        for s in range(2):
+            if reaches(v[s], obs[s]):
+                c[s] += 1
+        xe.append(c[0])
+        xet.append(c[1])
+    return obs, xe, xet
+
+
 # ---- limiting similarity -----------------------------------------------------
 def limiting(Wm, S, dissim):
     vals = []
@@ -258,6 +322,17 @@ def main():
     rTE, obs, counts = replay_xe_t(99, 40)
     print("Prob_ro_XE_T float seed 99 nIter 40: r(TE) %.10g observed %s counts %s P %g %g" %
           (rTE, obs, counts, counts[-1][0] / 40, counts[-1][1] / 40))
+    # Both twins, each list; W with -999 in community 3, OTU 3 (a 0 there
+    # before): the float members skip the term (0), the double members' permuted
+    # X is -999 where the sum of a row with a skipped term is 0.
+    Wm = W.copy()
+    Wm[2, 2] = MISSING
+    for kind, missing, mark in (("fresh", False, False), ("inplace", False, False), ("weighted", False, False),
+                                ("weighted", True, False), ("weighted", True, True)):
+        obs, xe, xet = replay_xe_t_lists(Wm if missing else W, 99, 40, kind, mark)
+        print("Prob_ro_XE_T %s seed 99 nIter 40 W%s%s: observed %.10g %.10g\n  r(XE) counts %s\n"
+              "  r(XE.T) counts %s" % (kind, " with -999" if missing else "",
+                                      " (double members)" if mark else "", obs[0], obs[1], xe, xet))
     Traw = (W @ B) * SEL
     print("r(TE) with T not normalised (traits 1 and 3):", mantel(DE, euclid(Traw)))
     Wl = W
