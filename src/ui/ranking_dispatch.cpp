@@ -90,17 +90,19 @@ void ChRankAlphaBetaDivergence(int mode) {
   });
 }
 
-void ChOrderSearch() {
+bool ChOrderSearch() {
   const RankingSettings settings = SessionRankingSettings();
   OrderSearchInput in;
   in.codes = csm.get();
   in.fuzziness = fuzziness;
   in.branch = static_cast<char>(optmain1);
   const OrderSearchOutcome outcome = ChOrderSearch(settings, SessionDataView(), in);
-  if (!outcome.ran) return;
+  if (!outcome.ran) return false;
   time0 = outcome.start;
   if (outcome.structuresWritten) whichStructures = settings.structuresFile;
-  for (int j = 0; j < nch && j < static_cast<int>(outcome.order.size()); ++j) nchor[j] = outcome.order[j];
+  for (int j = 0; j < nch && j < static_cast<int>(outcome.order.size()) && j < static_cast<int>(nchor.size()); ++j)
+    nchor[j] = outcome.order[j];
+  return true;
 }
 
 RankingRoutines DefaultRankingRoutines() {
@@ -111,7 +113,7 @@ RankingRoutines DefaultRankingRoutines() {
   r.phylogenyAssembly = [] { ChRankPhylogenyAssembly(); };
   r.phylogenyTraitAssembly = [] { ChRank_Phylogeny_x_Trait_Assembly(); };
   r.alphaBetaDivergence = [](int mode) { ChRankAlphaBetaDivergence(mode); };
-  r.populationSearch = [] { ChOrderSearch(); };
+  r.populationSearch = [] { return ChOrderSearch(); };
   return r;
 }
 
