@@ -151,9 +151,17 @@ class OrderSearch {
   }
 
   OrderSearchOutcome Run();
+  OrderSearchOutcome RunAll();
 
  private:
   void Evaluate(int level, int slot);  // the level's resemblance into D[slot]
+  // The criterion of the order in the work arrays on the first nch - level
+  // traits; `first` computes the reference of redundancy, t is the trait
+  // left out (criteria 6 and 7).
+  double Value(int level, bool first, int t, double* redundancy);
+  UniqueFile OpenStructures(OrderSearchOutcome& outcome);
+  void EcosystemResemblance();
+  void WriteStructuresEnd(std::FILE* sf, bool all) const;
   void FuzzyTypes(TraitHierarchy& h, int level, int slot);
   double GroupDiss(double** D) const {
     return GroupDissimilarity(n_, D, d_.communityGroups, d_.communitySelected.data(), s_.groupDissimilarity);
@@ -204,6 +212,36 @@ void OrderSearch::Evaluate(int level, int slot) {
   rese_.Compute(hier_.types(level), hier_.table(level), work_.totals.get(), d1, div.d2,
                 fuzzyTypes_ ? S_[slot].get() : nullptr, s_.fuzzy == FuzzyMode::kPairwise, D_[slot]);
   WriteHalf(ctx_, structures_, n_, D_[slot].get());
+}
+
+double OrderSearch::Value(int level, bool first, int t, double* redundancy) {
+  const int nOTU = d_.nOTU;
+  if (c_ == 4) {
+    if (first) {
+      gower_similarity(nch_, work_.codes(), nOTU, S_[1].get(), work_.types.data(), work_.ranges.data(),
+                       work_.weights.data(), s_.doubleAbsence);
+      WriteHalf(ctx_, structures_, nOTU, S_[1].get());
+    }
+    gower_similarity(nch_ - level, work_.codes(), nOTU, S_[0].get(), work_.types.data(), work_.ranges.data(),
+                     work_.weights.data(), s_.doubleAbsence);
+    WriteHalf(ctx_, structures_, nOTU, S_[0].get());
+    return MatrixCorr(nOTU, S_[0].get(), S_[1].get());
+  }
+  hier_ = work_.Build(level + 1);
+  const bool reference = first && c_ >= 5 && c_ <= 7;
+  if (fuzzyTypes_) {
+    FuzzyTypes(hier_, level, 0);
+    if (reference) FuzzyTypes(hier_, 0, 1);
+  }
+  if (c_ == 8) return Entropy(hier_, level);
+  Evaluate(level, 0);
+  if (reference) Evaluate(0, 1);
+  if (c_ == 1) return CommunityCorr(n_, DE_.get(), D_[0].get());
+  if (c_ == 2 || c_ == 3) return GroupDiss(D_[0].get());
+  *redundancy = CommunityCorr(n_, D_[0].get(), D_[1].get());
+  if (c_ == 5) return *redundancy;
+  if (c_ == 6) return (1 - congruence_[t]) * *redundancy;
+  return groupDiss_[t] * *redundancy;
 }
 
 double OrderSearch::Entropy(TraitHierarchy& h, int level) const {
@@ -280,27 +318,46 @@ void OrderSearch::WriteHeader(std::FILE* fp) {
   std::fprintf(fp, "Trait subset in:\n");
 }
 
+UniqueFile OrderSearch::OpenStructures(OrderSearchOutcome& outcome) {
+  UniqueFile structures;
+  if (!s_.saveStructures) return structures;
+  structures = UniqueFile(fopenck(s_.structuresFile, s_.folder.c_str(), "w"));
+  if (!structures) RaiseRecovery(kRecoverFailToOpen);
+  structures_ = structures.get();
+  outcome.structuresWritten = true;
+  return structures;
+}
+
+// The ecosystem dissimilarity, on a copy of E (the standardisation of some
+// kinds works in place).
+void OrderSearch::EcosystemResemblance() {
+  OwnedMatrix<float> E(n_, d_.nEnv);
+  for (int i = 0; i < n_; ++i) std::copy(d_.E[i], d_.E[i] + d_.nEnv, E[i]);
+  DE_ = OwnedMatrix<double>(n_, n_);
+  EcosystemRule rule{d_.envKind, d_.envHasNominal, s_.doubleAbsence, false};
+  EcosystemDissimilarity(n_, d_.nEnv, E.get(), d_.envTypes.data(), DE_.get(), rule);
+  WriteHalf(ctx_, structures_, n_, DE_.get());
+}
+
+void OrderSearch::WriteStructuresEnd(std::FILE* sf, bool all) const {
+  if (c_ == 8) return;
+  if (c_ == 4) std::fprintf(sf, "The arrays are upper half %d x %d CSTs matrices.\n", d_.nOTU, d_.nOTU);
+  else std::fprintf(sf, "The arrays are upper half %d x %d community matrices\n", n_, n_);
+  if (all ? (c_ == 4 || c_ == 5) : loop_.backward)
+    std::fprintf(sf, "The %lld arrays refer to resemblances at level 1 and then at each iteration.\n",
+                 static_cast<long long>(total_ + 1));
+  if (c_ == 1 || c_ == 6) std::fprintf(sf, "1st array: resemblance for environmental structure.\nThe following ");
+  if (c_ >= 1 && c_ <= 3)
+    std::fprintf(sf, "%lld arrays are distances for vegetational structure at each iteration.\n",
+                 static_cast<long long>(total_));
+}
+
 OrderSearchOutcome OrderSearch::Run() {
   OrderSearchOutcome outcome;
   outcome.ran = true;
   outcome.start = ctx_.start = std::time(nullptr);
-  UniqueFile structures;
-  if (s_.saveStructures) {
-    structures = UniqueFile(fopenck(s_.structuresFile, s_.folder.c_str(), "w"));
-    if (!structures) RaiseRecovery(kRecoverFailToOpen);
-    structures_ = structures.get();
-    outcome.structuresWritten = true;
-  }
-  // The ecosystem dissimilarity, on a copy of E (the standardisation of some
-  // kinds works in place).
-  if (c_ == 1 || c_ == 6) {
-    OwnedMatrix<float> E(n_, d_.nEnv);
-    for (int i = 0; i < n_; ++i) std::copy(d_.E[i], d_.E[i] + d_.nEnv, E[i]);
-    DE_ = OwnedMatrix<double>(n_, n_);
-    EcosystemRule rule{d_.envKind, d_.envHasNominal, s_.doubleAbsence, false};
-    EcosystemDissimilarity(n_, d_.nEnv, E.get(), d_.envTypes.data(), DE_.get(), rule);
-    WriteHalf(ctx_, structures_, n_, DE_.get());
-  }
+  UniqueFile structures = OpenStructures(outcome);
+  if (c_ == 1 || c_ == 6) EcosystemResemblance();
   HandleEventInfoWhere("CharRanking");
   for (int j = 0; j < nch_; ++j) order_[j] = j + 1;
 
@@ -343,38 +400,9 @@ OrderSearchOutcome OrderSearch::Run() {
       Progress();
       std::swap(order_[k], order_[m]);
       work_.Restore(order_.data());
-      double v = 0;
       double redundancy = 0;
       const int t = order_[k];  // the trait left out (criteria 6 and 7)
-      if (c_ == 4) {
-        if (first) {
-          gower_similarity(nch_, work_.codes(), d_.nOTU, S_[1].get(), work_.types.data(), work_.ranges.data(),
-                           work_.weights.data(), s_.doubleAbsence);
-          WriteHalf(ctx_, structures_, d_.nOTU, S_[1].get());
-        }
-        gower_similarity(nch_ - i, work_.codes(), d_.nOTU, S_[0].get(), work_.types.data(), work_.ranges.data(),
-                         work_.weights.data(), s_.doubleAbsence);
-        WriteHalf(ctx_, structures_, d_.nOTU, S_[0].get());
-        v = MatrixCorr(d_.nOTU, S_[0].get(), S_[1].get());
-      } else {
-        hier_ = work_.Build(i + 1);
-        if (fuzzyTypes_) {
-          FuzzyTypes(hier_, i, 0);
-          if (first && c_ >= 5 && c_ <= 7) FuzzyTypes(hier_, i - 1, 1);
-        }
-        if (c_ == 8) {
-          v = Entropy(hier_, i);
-        } else {
-          Evaluate(i, 0);
-          if (first && c_ >= 5 && c_ <= 7) Evaluate(i - 1, 1);
-          if (c_ == 1) v = CommunityCorr(n_, DE_.get(), D_[0].get());
-          else if (c_ == 2 || c_ == 3) v = GroupDiss(D_[0].get());
-          else {
-            redundancy = CommunityCorr(n_, D_[0].get(), D_[1].get());
-            v = c_ == 5 ? redundancy : c_ == 6 ? (1 - congruence_[t]) * redundancy : groupDiss_[t] * redundancy;
-          }
-        }
-      }
+      double v = Value(i, first, t, &redundancy);
       first = false;
       v = RoundDigit(v, 6);
       if (c_ == 2 ? v < best : v > best) {
@@ -411,18 +439,7 @@ OrderSearchOutcome OrderSearch::Run() {
   WriteSummary(fp);
   CloseChecked(resultFile);
   if (structures_) {
-    std::FILE* sf = structures_;
-    if (c_ != 8) {
-      if (c_ == 4) std::fprintf(sf, "The arrays are upper half %d x %d CSTs matrices.\n", d_.nOTU, d_.nOTU);
-      else std::fprintf(sf, "The arrays are upper half %d x %d community matrices\n", n_, n_);
-      if (loop_.backward)
-        std::fprintf(sf, "The %lld arrays refer to resemblances at level 1 and then at each iteration.\n",
-                     static_cast<long long>(total_ + 1));
-      if (c_ == 1 || c_ == 6) std::fprintf(sf, "1st array: resemblance for environmental structure.\nThe following ");
-      if (c_ >= 1 && c_ <= 3)
-        std::fprintf(sf, "%lld arrays are distances for vegetational structure at each iteration.\n",
-                     static_cast<long long>(total_));
-    }
+    WriteStructuresEnd(structures_, false);
     structures_ = nullptr;
     CloseChecked(structures);
   }
