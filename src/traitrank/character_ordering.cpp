@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/console.hpp"
+#include "base/combinatorics.hpp"
 #include "base/file_access.hpp"
 #include "base/option_text.hpp"
 #include "base/progress.hpp"
@@ -18,6 +19,7 @@
 #include "functional/nominal_resemblance.hpp"
 #include "functional/otu_similarity.hpp"
 #include "groups/group_dissimilarity.hpp"
+#include "numeric/subsets.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/conversions.hpp"
 #include "resemblance/entropy_tables.hpp"
@@ -174,7 +176,7 @@ class OrderSearch {
                   static_cast<long long>(running_));
     HandleEventInfoWhere2(text);
   }
-  void WriteHeader(std::FILE* fp);
+  void WriteHeader(std::FILE* fp, bool all);
   void WritePlaceholder(std::FILE* fp) const;
   void WriteSummary(std::FILE* fp) const;
   int LabelWidth() const;
@@ -271,7 +273,7 @@ void OrderSearch::WriteSummary(std::FILE* fp) const {
   for (int j = 0; j < nch_; ++j) std::fprintf(fp, "%g ", stepBest_[j]);
 }
 
-void OrderSearch::WriteHeader(std::FILE* fp) {
+void OrderSearch::WriteHeader(std::FILE* fp, bool all) {
   std::fprintf(fp, "%s\n\n", version);
   WriteReportBanner(fp, "CHARACTER RANKING");
   std::fprintf(fp, "Session:        %s \n", s_.sessionName.c_str());
@@ -283,6 +285,8 @@ void OrderSearch::WriteHeader(std::FILE* fp) {
   std::fprintf(fp, "Pooling of CSTs: %s\n", OptionText(poolCSToptInfo, static_cast<int>(s_.pooling) - 1));
   std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, static_cast<int>(s_.algorithm) - 1));
   const bool groups = c_ == 2 || c_ == 3 || c_ == 7;
+  if (all && (c_ == 4 || c_ == 5))
+    std::fprintf(fp, "Redundancy method: %s\n", OptionText(redundancyMethInfo, in_.redundancyMethod - 1));
   if (groups)
     std::fprintf(fp, "Group dissimilarity computation method: %s\n",
                  OptionText(groupDissMethInfo, static_cast<int>(s_.groupDissimilarity) - 1));
@@ -306,10 +310,14 @@ void OrderSearch::WriteHeader(std::FILE* fp) {
         const int g = d_.communityGroups[j];
         std::fprintf(fp, "%-4s", d_.groupLabels && g >= 1 ? d_.groupLabels[g - 1] : "");
       }
-      std::fprintf(fp, "\nCommunities used in computations: \n   ");
+      std::fprintf(fp, all ? "\nReleves used in computations: \n   " : "\nCommunities used in computations: \n   ");
       for (int j = 0; j < n_; ++j) std::fprintf(fp, "%-4d", d_.communitySelected[j]);
       std::fprintf(fp, "\n");
     }
+  }
+  if (all) {
+    if (s_.printIntermediate) std::fprintf(fp, "\n%-*s\tTrait subset used:\n", s_.print.digits + 6, "TRC");
+    return;
   }
   std::fprintf(fp, "\n%-*s\t", s_.print.digits + 6, "TRC");
   if (c_ == 6) std::fprintf(fp, "%-8s\t%-10s\t%-10s\t", "Weighted", "Congruence", "Redundancy");
@@ -385,7 +393,7 @@ OrderSearchOutcome OrderSearch::Run() {
   std::fprintf(fp, "The ranking criterion values are listed in the second row refering to the trait subsets "
                    "indicated above.\n");
   std::fprintf(fp, "\n\n");
-  WriteHeader(fp);
+  WriteHeader(fp, false);
 
   for (int j = 0; j < nch_; ++j) order_[j] = j + 1;
   const int digits = s_.print.digits;
@@ -449,6 +457,88 @@ OrderSearchOutcome OrderSearch::Run() {
   return outcome;
 }
 
+// Every subset of every size: the best subset of each size.
+OrderSearchOutcome OrderSearch::RunAll() {
+  OrderSearchOutcome outcome;
+  outcome.ran = true;
+  outcome.start = ctx_.start = std::time(nullptr);
+  UniqueFile structures = OpenStructures(outcome);
+  if (c_ == 1) EcosystemResemblance();
+  HandleEventInfoWhere("CharRankingAll");
+  total_ = 0;
+  for (int k = 1; k <= nch_; ++k) total_ += Binomial(nch_, k).value_or(0);
+
+  UniqueFile resultFile(fopenck(s_.resultFile, s_.folder.c_str(), "w"));
+  if (!resultFile) RaiseRecovery(kRecoverFailToOpen);
+  std::FILE* fp = resultFile.get();
+  const int w = LabelWidth();
+  const int vw = std::max(13, s_.print.digits + 7);
+  const int digits = s_.print.digits;
+  for (int k = nch_; k >= 1; --k) {
+    for (int j = 0; j < k; ++j) std::fprintf(fp, "%-*s\t", w, "  ");
+    std::fprintf(fp, "\n");
+  }
+  std::fprintf(fp, "\n");
+  for (int k = 1; k <= nch_; ++k) std::fprintf(fp, "%-*.*g\t", vw, digits, 0.0);
+  std::fprintf(fp, "\n");
+  std::fprintf(fp, "\nThe trait subsets listed above are optimal for each level starting with one trait,\n");
+  std::fprintf(fp, "followed by the corresponding trait ranking criterion values for the optimal subsets.\n");
+  std::fprintf(fp, "\n\n");
+  WriteHeader(fp, true);
+
+  // best[k - 1]: the best subset of size k (empty while none improved).
+  std::vector<std::vector<int>> best(static_cast<std::size_t>(nch_));
+  std::vector<double> bestValue(static_cast<std::size_t>(nch_), c_ == 2 ? DBL_MAX : -DBL_MAX);
+  bool first = true;
+  for (int k = 1; k <= nch_; ++k) {
+    for (int j = 0; j < nch_; ++j) order_[j] = j + 1;
+    const std::int64_t count = Binomial(nch_, k).value_or(0);
+    for (std::int64_t sub = 0; sub < count; ++sub) {
+      Progress();
+      PermuteArray(nch_, k, order_.data(), sub == 0);
+      work_.Restore(order_.data());
+      double redundancy = 0;
+      double v = RoundDigit(Value(nch_ - k, first, 0, &redundancy), 6);
+      first = false;
+      double& b = bestValue[static_cast<std::size_t>(k - 1)];
+      if (c_ == 2 ? v < b : v > b) {
+        b = v;
+        best[static_cast<std::size_t>(k - 1)].assign(order_.begin(), order_.begin() + k);
+      }
+      if (s_.printIntermediate) {
+        PrintValueWide(fp, digits + 6, digits, v);
+        std::fprintf(fp, "\t");
+        for (int j = 0; j < k; ++j) std::fprintf(fp, "%-2s\t", Label(order_[j]));
+        std::fprintf(fp, "\n");
+      }
+    }
+  }
+  hier_ = TraitHierarchy();
+  WriteElapsedTime(ctx_, fp);
+  std::rewind(fp);
+  // A size that no subset improved shows blank labels and its start value.
+  for (int k = 1; k <= nch_; ++k) {
+    const std::vector<int>& subset = best[static_cast<std::size_t>(k - 1)];
+    for (int j = 0; j < k; ++j)
+      std::fprintf(fp, "%-*s\t", w, subset.empty() ? "  " : Label(subset[static_cast<std::size_t>(j)]));
+    std::fprintf(fp, "\n");
+  }
+  std::fprintf(fp, "\n");
+  for (int k = 1; k <= nch_; ++k) PrintValueWide(fp, vw, digits, bestValue[static_cast<std::size_t>(k - 1)]), std::fprintf(fp, "\t");
+  std::fprintf(fp, "\n");
+  CloseChecked(resultFile);
+  if (structures_) {
+    WriteStructuresEnd(structures_, true);
+    structures_ = nullptr;
+    CloseChecked(structures);
+  }
+  outcome.sizeBest = best;
+  outcome.stepBest = bestValue;
+  outcome.order = order_;
+  outcome.evaluations = running_;
+  return outcome;
+}
+
 }  // namespace
 
 OrderSearchOutcome ChOrderSearch(const RankingSettings& s, const CommunityDataView& d, const OrderSearchInput& in) {
@@ -461,4 +551,16 @@ OrderSearchOutcome ChOrderSearch(const RankingSettings& s, const CommunityDataVi
   }
   OrderSearch search(s, d, in);
   return search.Run();
+}
+
+OrderSearchOutcome ChOrderSearchAll(const RankingSettings& s, const CommunityDataView& d, const OrderSearchInput& in) {
+  const std::string reason = OrderSearchRefusal(OrderSearchKind::kAll, s, d, in);
+  if (!reason.empty()) {
+    std::fprintf(out, kOrderRefusalFormat, reason.c_str());
+    OrderSearchOutcome refused;
+    refused.refusal = reason;
+    return refused;
+  }
+  OrderSearch search(s, d, in);
+  return search.RunAll();
 }

@@ -50,6 +50,7 @@ struct OrderSearchInput {
   char** codes = nullptr;  // csm: the state codes of the OTUs (none: the search refuses)
   float fuzziness = 1;     // fuzziness (fuzzy 1 and 2)
   char branch = 'P';       // optmain1: 'P' and 'V' name the criterion in the header
+  int redundancyMethod = 1;  // redundancyMeth (redundancyMethInfo)
 };
 
 // What an ordering search returns.
@@ -59,7 +60,9 @@ struct OrderSearchOutcome {
   std::time_t start = 0;
   bool structuresWritten = false;
   std::vector<int> order;         // the final order (1-based trait numbers), nch entries
-  std::vector<double> stepBest;   // the best value of each step (0 when no candidate improved)
+  std::vector<double> stepBest;   // the best value of each step (0 when no candidate improved);
+                                  // ChOrderSearchAll: of each size (its start value when none)
+  std::vector<std::vector<int>> sizeBest;  // ChOrderSearchAll: the best subset of each size (empty: none)
   std::int64_t evaluations = 0;   // the evaluations made (the pre-pass included)
 };
 
@@ -127,3 +130,8 @@ class LevelResemblance {
 // written) as OrderSearchRefusal says, with kOrderRefusalFormat on `out`.
 // A result or structures file that cannot be opened raises recovery code 4.
 OrderSearchOutcome ChOrderSearch(const RankingSettings& s, const CommunityDataView& d, const OrderSearchInput& in);
+
+// Every subset of every size (criteria 1 to 5 and 8): the best subset of
+// each size, the smallest value for criterion 2. The summary gives, per
+// size, the labels of its best subset and its value.
+OrderSearchOutcome ChOrderSearchAll(const RankingSettings& s, const CommunityDataView& d, const OrderSearchInput& in);

@@ -28,3 +28,10 @@ red <- c(C = signif(r(D(c("A","B")), all), 6), B = signif(r(D(c("A","C")), all),
 for (t in c("C","B","A")) cat(" ", t, "out", signif((1 - cong[[t]]) * red[[t]], 6), "\n")
 cat("exhaustive, criterion 1: best of each size\n")
 for (s in list("A","B","C",c("A","B"),c("A","C"),c("B","C"),c("A","B","C"))) cat(" ", s, signif(r(DE, D(s)), 6), "\n")
+cat("exhaustive, criterion 2: average dissimilarity between community groups (1, 1, 2, 2);\n")
+cat("option 6 divides by d1 = 2^(number of traits left out)\n")
+g <- c(1, 1, 2, 2)
+for (s in list("A","B","C",c("A","B"),c("A","C"),c("B","C"),c("A","B","C"))) {
+  M <- as.matrix(D(s)) / 2^(3 - length(s))
+  cat(" ", s, signif(mean(M[g == 1, g == 2]), 6), "\n")
+}

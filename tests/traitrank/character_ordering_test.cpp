@@ -110,8 +110,9 @@ struct FixtureC {
     d.communityGroups = groups.data();
     d.communitySelected = std::span<int>(selected);
     input.codes = withCodes ? codeRows_.data() : nullptr;
-    return ChOrderSearch(settings, d, input);
+    return all ? ChOrderSearchAll(settings, d, input) : ChOrderSearch(settings, d, input);
   }
+  bool all = false;
 
  private:
   std::vector<char*> codeRows_, labelRows_, commRows_;
@@ -210,17 +211,19 @@ TEST(ChOrderSearch, Criterion6WeighsRedundancyByTheCongruenceOfTheTraitOut) {
 }
 
 TEST(ChOrderSearch, StepsThatNothingImprovesKeepTheirStartOrder) {
-  // Every community has the same ecosystem: DE is constant and every value
-  // NaN, so no candidate improves on the start value.
+  // Every community in one group: the average dissimilarity between groups is
+  // NaN for every candidate, so no candidate improves on the start value.
   test_common::TempFolder folder;
   FixtureC c;
-  c.E = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
-  const OrderSearchOutcome o = c.Run(1);
+  c.groups = {1, 1, 1, 1};
+  const OrderSearchOutcome o = c.Run(3);
   ASSERT_TRUE(o.ran);
   EXPECT_EQ(o.order, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(o.stepBest, (std::vector<double>{0, 0, 0}));
-  const std::vector<std::string> lines = Lines(test_common::ReadWholeFile(c.settings.resultFile));
+  const std::string text = test_common::ReadWholeFile(c.settings.resultFile);
+  const std::vector<std::string> lines = Lines(text);
   EXPECT_EQ(lines[0], "A  B  C  ");
+  EXPECT_NE(text.find("\nNA "), std::string::npos);
 }
 
 TEST(ChOrderSearch, LongLabelsStayWithinThePlaceholder) {
@@ -279,6 +282,79 @@ TEST(ChOrderSearch, OtuRedundancyAndEntropyCountTheirEvaluations) {
     const OrderSearchOutcome o = c.Run(criterion);
     ASSERT_TRUE(o.ran) << criterion;
     EXPECT_EQ(o.evaluations, criterion == 4 ? 5 : 6);
+  }
+}
+
+// The head of ChOrderSearchAll's result file: per size the labels, then the
+// values.
+struct SizeSummary {
+  std::vector<std::string> labels;  // one line per size, labels joined by " "
+  std::vector<double> values;
+};
+SizeSummary ReadSizeSummary(const std::string& text, int nch) {
+  const std::vector<std::string> lines = Lines(text);
+  SizeSummary s;
+  for (int k = 0; k < nch; ++k) {
+    std::string joined;
+    for (const std::string& f : Fields(lines[k]))
+      if (!Trim(f).empty()) joined += (joined.empty() ? "" : " ") + Trim(f);
+    s.labels.push_back(joined);
+  }
+  for (const std::string& f : Fields(lines[nch + 1]))
+    if (!Trim(f).empty()) s.values.push_back(std::stod(f));
+  return s;
+}
+
+TEST(ChOrderSearchAll, BestSubsetOfEverySizeMatchesR) {
+  struct Row {
+    int criterion;
+    std::vector<std::string> labels;
+    std::vector<double> values;
+  };
+  // Criterion 2 keeps the smallest; {A} and {C} tie at 0.5 and the first wins.
+  const Row rows[] = {
+      {1, {"C", "A B", "A B C"}, {0.223987, -0.0887244, -0.756569}},
+      {2, {"A", "A B", "A B C"}, {0.5, 3.25, 11}},
+      {3, {"B", "B C", "A B C"}, {1.375, 4.75, 11}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.criterion);
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.all = true;
+    const OrderSearchOutcome o = c.Run(r.criterion);
+    ASSERT_TRUE(o.ran);
+    EXPECT_EQ(o.evaluations, 7);
+    const SizeSummary s = ReadSizeSummary(test_common::ReadWholeFile(c.settings.resultFile), 3);
+    EXPECT_EQ(s.labels, r.labels);
+    ASSERT_EQ(s.values.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.values[k], r.values[k], 1e-6 * std::max(1.0, std::fabs(r.values[k])));
+  }
+}
+
+TEST(ChOrderSearchAll, SizesThatNothingImprovesShowBlankLabels) {
+  test_common::TempFolder folder;
+  FixtureC c;
+  c.all = true;
+  c.groups = {1, 1, 1, 1};  // every value NaN
+  const OrderSearchOutcome o = c.Run(3);
+  ASSERT_TRUE(o.ran);
+  for (const auto& subset : o.sizeBest) EXPECT_TRUE(subset.empty());
+  const SizeSummary s = ReadSizeSummary(test_common::ReadWholeFile(c.settings.resultFile), 3);
+  EXPECT_EQ(s.labels, (std::vector<std::string>{"", "", ""}));
+}
+
+TEST(ChOrderSearchAll, RefusesTheCombinedCriteria) {
+  for (int criterion : {6, 7}) {
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.all = true;
+    testing::internal::CaptureStdout();
+    const OrderSearchOutcome o = c.Run(criterion);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(o.ran);
+    EXPECT_EQ(o.refusal, "criterion " + std::to_string(criterion) + " has no value in this search");
+    EXPECT_FALSE(std::filesystem::exists(c.settings.resultFile));
   }
 }
 
