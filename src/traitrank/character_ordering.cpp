@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "base/console.hpp"
@@ -18,7 +19,11 @@
 #include "functional/fuzzy_sets.hpp"
 #include "functional/nominal_resemblance.hpp"
 #include "functional/otu_similarity.hpp"
+#include "groups/belonging.hpp"
+#include "groups/clustering.hpp"
+#include "groups/fusion_records.hpp"
 #include "groups/group_dissimilarity.hpp"
+#include "numeric/pooling.hpp"
 #include "numeric/subsets.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/conversions.hpp"
@@ -154,6 +159,8 @@ class OrderSearch {
 
   OrderSearchOutcome Run();
   OrderSearchOutcome RunAll();
+  OrderSearchOutcome RunClusterCSTs();
+  OrderSearchOutcome RunRedundancyPolythetic();
 
  private:
   void Evaluate(int level, int slot);  // the level's resemblance into D[slot]
@@ -164,6 +171,17 @@ class OrderSearch {
   UniqueFile OpenStructures(OrderSearchOutcome& outcome);
   void EcosystemResemblance();
   void WriteStructuresEnd(std::FILE* sf, bool all) const;
+  // The polythetic pieces: the dendrogram of the CSTs of a level (returns
+  // their number), the table of the level grouped into g groups of CSTs and
+  // its community resemblance into D[slot], the reference of redundancy.
+  void AllocateClusters();
+  int Dendrogram(int level);
+  void GroupedResemblance(int level, int g, bool fuzzyBelonging, int slot, bool resemblance = true);
+  void RedundancyReference(int slot);
+  void WriteClusterHeader(std::FILE* fp, bool polythetic);
+  void WriteClusterSummary(std::FILE* fp, const std::vector<int>& groups, const std::vector<double>& values,
+                           bool placeholder) const;
+  int clusterMethod() const { return s_.typeClusteringMethod; }
   void FuzzyTypes(TraitHierarchy& h, int level, int slot);
   double GroupDiss(double** D) const {
     return GroupDissimilarity(n_, D, d_.communityGroups, d_.communitySelected.data(), s_.groupDissimilarity);
@@ -198,6 +216,10 @@ class OrderSearch {
   std::vector<double> stepBest_, congruence_, groupDiss_;
   std::int64_t total_ = 0, running_ = 0;
   std::FILE* structures_ = nullptr;
+  // Polythetic pooling.
+  OwnedMatrix<float> simF_, sqF_, grouped_, belong_;
+  std::unique_ptr<clusterReport[]> records_;
+  std::vector<int> members_, cstPartition_;
 };
 
 void OrderSearch::FuzzyTypes(TraitHierarchy& h, int level, int slot) {
@@ -539,10 +561,340 @@ OrderSearchOutcome OrderSearch::RunAll() {
   return outcome;
 }
 
+void OrderSearch::AllocateClusters() {
+  const int n = std::max(d_.nOTU, 1);
+  simF_ = OwnedMatrix<float>(n, n);
+  sqF_ = OwnedMatrix<float>(n, n);
+  grouped_ = OwnedMatrix<float>(n_, n);
+  // Sized for the largest number of groups a level can have (its CSTs).
+  belong_ = OwnedMatrix<float>(n, n);
+  cstPartition_.assign(static_cast<std::size_t>(n), 0);
+  const int records = std::max(d_.nOTU - 1, 0);
+  records_ = std::make_unique<clusterReport[]>(static_cast<std::size_t>(std::max(records, 1)));
+  members_.assign(static_cast<std::size_t>(std::max(records, 1)) * static_cast<std::size_t>(n), 0);
+  for (int r = 0; r < records; ++r)
+    records_[r] = clusterReport{0, 0, 0, members_.data() + static_cast<std::size_t>(r) * n, 0, 0, 0,
+                                nullptr, nullptr, nullptr, nullptr};
+}
+
+int OrderSearch::Dendrogram(int level) {
+  const int c = hier_.types(level);
+  gower_similarity(nch_ - level, hier_.codes(level), c, simF_.get(), work_.types.data(), work_.ranges.data(),
+                   work_.weights.data(), s_.doubleAbsence);
+  if (c < 2) return c;
+  if (clusterMethod() == 3) {
+    CorrToSqDist(c, simF_.get(), sqF_.get());
+    SumSqCluster(c, sqF_.get(), records_.get(), true);
+  } else {
+    LinkageCluster(c, simF_.get(), records_.get(), false, false, clusterMethod(), true);
+  }
+  return c;
+}
+
+void OrderSearch::GroupedResemblance(int level, int g, bool fuzzyBelonging, int slot, bool resemblance) {
+  const int c = hier_.types(level);
+  if (c < 2) std::fill(cstPartition_.begin(), cstPartition_.end(), 1);
+  else GetClusterPartitionNew(c, g, cstPartition_.data(), records_.get(), clusterMethod());
+  if (fuzzyBelonging) {
+    FuzzyBelonging(c, g, simF_.get(), cstPartition_.data(), belong_.get(), false);
+    FuzzyAdjAnyMatrix(n_, c, g, hier_.table(level), grouped_.get(), belong_.get());
+  } else {
+    ConcentrateColGroups(n_, c, hier_.table(level), grouped_.get(), g, cstPartition_.data(), 3);
+  }
+  if (structures_) {
+    PrintMatrixBlock(ctx_, structures_, n_, g, grouped_.get());
+    std::fprintf(structures_, "\n");
+  }
+  if (!resemblance) return;
+  rese_.Compute(g, grouped_.get(), work_.totals.get(), 1, g, nullptr, false, D_[slot]);
+  WriteHalf(ctx_, structures_, n_, D_[slot].get());
+}
+
+// The CSTs of all traits cut into the fixed number of groups, or into their
+// own number when they are fewer.
+void OrderSearch::RedundancyReference(int slot) {
+  const int c = Dendrogram(0);
+  const int g = std::max(1, std::min(c, s_.redundancyTypes));
+  GroupedResemblance(0, g, false, slot);
+}
+
+void OrderSearch::WriteClusterSummary(std::FILE* fp, const std::vector<int>& groups,
+                                      const std::vector<double>& values, bool placeholder) const {
+  const int w = LabelWidth();
+  int gw = 1;
+  for (int v = std::max(d_.nOTU, 0); v >= 10; v /= 10) ++gw;
+  gw = std::max(5, gw);
+  if (placeholder) {
+    for (int j = 0; j < nch_; ++j) std::fprintf(fp, "%-*s\t", w, "  ");
+    std::fprintf(fp, "\n");
+    for (int j = 0; j < nch_; ++j) std::fprintf(fp, "%-*s\t", gw, "  ");
+    std::fprintf(fp, "\n");
+    for (int j = 0; j < nch_; ++j) std::fprintf(fp, "%-20s\t", "  ");
+    return;
+  }
+  for (int j = 0; j < nch_; ++j) std::fprintf(fp, "%s\t", Label(order_[j]));
+  std::fprintf(fp, "\n");
+  for (int j = 0; j < nch_; ++j) std::fprintf(fp, "%d\t", groups[j]);
+  std::fprintf(fp, "\n");
+  for (int j = 0; j < nch_; ++j) {
+    PrintValueG(fp, values[j]);
+    std::fprintf(fp, "\t");
+  }
+}
+
+void OrderSearch::WriteClusterHeader(std::FILE* fp, bool polythetic) {
+  std::fprintf(fp, "%s\n\n", version);
+  WriteReportBanner(fp, "CHARACTER RANKING");
+  std::fprintf(fp, "Session:        %s \n", s_.sessionName.c_str());
+  std::fprintf(fp, "Formatted data: %s \n", s_.formattedDataFile.c_str());
+  std::fprintf(fp, "Trait ranking criterion (TRC): %s\n", OptionText(opt_structInfo, c_ - 1));
+  std::fprintf(fp, "Pooling of CSTs: %s\n", OptionText(poolCSToptInfo, static_cast<int>(s_.pooling) - 1));
+  if (s_.pooling == OtuPooling::kPolythetic)
+    std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, clusterMethod()));
+  std::fprintf(fp, "Gower similarity index modified to count matching absences in binary traits? %s\n",
+               OptionText(YesNotInfo, s_.doubleAbsence));
+  std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, static_cast<int>(s_.algorithm) - 1));
+  if (polythetic || c_ == 5) {
+    std::fprintf(fp, "Number of CST groups examined (fixed, unless not possible): %d\n", s_.redundancyTypes);
+    std::fprintf(fp, "Redundancy method: %s\n", OptionText(redundancyMethInfo, in_.redundancyMethod - 1));
+  }
+  const bool groups = !polythetic && (c_ == 2 || c_ == 3);
+  if (groups)
+    std::fprintf(fp, "Group dissimilarity computation method: %s\n",
+                 OptionText(groupDissMethInfo, static_cast<int>(s_.groupDissimilarity) - 1));
+  std::fprintf(fp, "Data partition type: %s\n", OptionText(partInfo, static_cast<int>(s_.partition) - 1));
+  std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, static_cast<int>(s_.fuzzy)));
+  if (fuzzyTypes_) std::fprintf(fp, "\tFuzziness degree: %g\n", in_.fuzziness);
+  if (polythetic || c_ != 8) {
+    std::fprintf(fp, "Resemblance option: %s\n",
+                 OptionText(rese_optInfo, static_cast<int>(s_.communityResemblance) - 1));
+    if (groups) {
+      std::fprintf(fp, "Communities: \n   ");
+      for (int j = 0; j < n_; ++j) std::fprintf(fp, "%-5s", d_.communityLabels ? d_.communityLabels[j] : "");
+      std::fprintf(fp, "\nGroup membership: \n   ");
+      for (int j = 0; j < n_; ++j) {
+        const int g = d_.communityGroups[j];
+        std::fprintf(fp, "%-4s", d_.groupLabels && g >= 1 ? d_.groupLabels[g - 1] : "");
+      }
+      std::fprintf(fp, "\nReleves used in computations: \n   ");
+      for (int j = 0; j < n_; ++j) std::fprintf(fp, "%-4d", d_.communitySelected[j]);
+      std::fprintf(fp, "\n");
+    }
+  }
+  std::fprintf(fp, "\n%-*s\t", s_.print.digits + 6, "TRC");
+  std::fprintf(fp, "%-s", polythetic ? "Groups\tChar. out\tTrait subset used:\n" : "Groups\tTrait subset used:\n");
+}
+
+// Forward steps on polythetic types: each candidate's CSTs clustered and cut
+// into a range of numbers of groups.
+OrderSearchOutcome OrderSearch::RunClusterCSTs() {
+  OrderSearchOutcome outcome;
+  outcome.ran = true;
+  outcome.start = ctx_.start = std::time(nullptr);
+  UniqueFile structures = OpenStructures(outcome);
+  if (c_ == 1) EcosystemResemblance();
+  HandleEventInfoWhere("CharRanking");
+  AllocateClusters();
+  const std::int64_t n64 = nch_;
+  total_ = n64 * (n64 + 1) / 2;
+
+  UniqueFile resultFile(fopenck(s_.resultFile, s_.folder.c_str(), "w"));
+  if (!resultFile) RaiseRecovery(kRecoverFailToOpen);
+  std::FILE* fp = resultFile.get();
+  std::vector<int> stepGroups(static_cast<std::size_t>(nch_), 0);
+  std::vector<double> stepValues(static_cast<std::size_t>(nch_), c_ == 2 ? DBL_MAX : -DBL_MAX);
+  WriteClusterSummary(fp, stepGroups, stepValues, true);
+  std::fprintf(fp, "\nThe traits listed above (1st line) are ordered by decreasing rank.\n");
+  if (c_ == 5)
+    std::fprintf(fp, "The number of CST groups, with CSTs defined by the traits cumulative from left to right, is "
+                     "listed on the 2nd line (maximum number of groups examined (except when qualitative): %d).\n",
+                 s_.redundancyTypes);
+  else
+    std::fprintf(fp, "The optimal number of CST groups, with CSTs defined by the traits cumulative from left to "
+                     "right, is listed on the 2nd line (maximum number of groups examined (except when "
+                     "qualitative): %d).\n",
+                 s_.maxTypes);
+  std::fprintf(fp, "The 3rd line contains the corresponding ranking criterion values for the optimal trait "
+                   "subsets.\n");
+  std::fprintf(fp, "\n\n");
+  WriteClusterHeader(fp, false);
+
+  const bool fuzzyBelonging = s_.fuzzy == FuzzyMode::kBelonging;
+  const int digits = s_.print.digits;
+  for (int j = 0; j < nch_; ++j) order_[j] = j + 1;
+  for (int k = 0; k < nch_; ++k) {
+    const int level = nch_ - 1 - k;
+    double& best = stepValues[static_cast<std::size_t>(k)];
+    bestOrder_ = order_;
+    for (int m = k; m < nch_; ++m) {
+      Progress();
+      std::swap(order_[k], order_[m]);
+      work_.Restore(order_.data());
+      hier_ = work_.Build(level + 1);
+      if (k == 0 && m == 0 && c_ == 5) RedundancyReference(1);
+      const int c = Dendrogram(level);
+      if (c < 2) continue;  // one CST: nothing to group
+      double candidate = c_ == 2 ? DBL_MAX : -DBL_MAX;
+      int candidateG = 0;
+      for (int g = 2;;) {
+        if (level == nch_ - 1 && work_.types[0] == 2) g = c;
+        else if (c_ == 5) g = std::max(1, std::min(c, s_.redundancyTypes));
+        else if (g > s_.maxTypes) break;
+        double v = 0;
+        if (c_ == 8) {
+          GroupedResemblance(level, g, fuzzyBelonging, 0, false);
+          double hj = 0, hc = 0, hr = 0, mi = 0, r1 = 0, r2 = 0;
+          Entropy_(n_, g, grouped_.get(), &hj, &hc, &hr, &mi, &r1, &r2, 1.0f, 1.0f, 1.0f);
+          v = r2;
+        } else {
+          GroupedResemblance(level, g, fuzzyBelonging, 0);
+          if (c_ == 1) v = CommunityCorr(n_, DE_.get(), D_[0].get());
+          else if (c_ == 2 || c_ == 3) v = GroupDiss(D_[0].get());
+          else v = CommunityCorr(n_, D_[0].get(), D_[1].get());
+        }
+        v = RoundDigit(v, 6);
+        PrintValueWide(fp, digits + 6, digits, v);
+        std::fprintf(fp, "\t%d groups\t", g);
+        for (int j = 0; j <= k; ++j) std::fprintf(fp, "%-2s\t", Label(order_[j]));
+        std::fprintf(fp, "\n");
+        if (c_ == 2 ? v < candidate : v > candidate) {
+          candidate = v;
+          candidateG = g;
+        }
+        if ((level == nch_ - 1 && work_.types[0] == 2) || c_ == 5 || g >= c) break;
+        ++g;
+      }
+      if (c_ == 2 ? candidate < best : candidate > best) {
+        best = candidate;
+        stepGroups[static_cast<std::size_t>(k)] = candidateG;
+        bestOrder_ = order_;
+      }
+    }
+    order_ = bestOrder_;
+  }
+  hier_ = TraitHierarchy();
+  WriteElapsedTime(ctx_, fp);
+  std::rewind(fp);
+  WriteClusterSummary(fp, stepGroups, stepValues, false);
+  CloseChecked(resultFile);
+  if (structures_) {
+    std::FILE* sf = structures_;
+    if (c_ == 1) std::fprintf(sf, "1st array: resemblance for environmental structure.\nThe following ");
+    if (c_ >= 1 && c_ <= 3) {
+      std::fprintf(sf, "%lld sets of 2 arrays at each iteration are: ", static_cast<long long>(total_));
+      std::fprintf(sf, "First, a matrix with %d communities x increasing number of CST groups.\n", n_);
+      std::fprintf(sf, "Second, the upper half %d x %d community resemblance matrix.\n", n_, n_);
+    }
+    if (c_ == 5)
+      std::fprintf(sf, "The %lld arrays refer to resemblances at level 1 and then at each iteration.\n",
+                   static_cast<long long>(total_ + 1));
+    if (c_ == 8)
+      std::fprintf(sf, "The matrices have %d communities by variable number of groups of CSTs at each one of %lld "
+                       "iterations\n", n_, static_cast<long long>(total_));
+    structures_ = nullptr;
+    CloseChecked(structures);
+  }
+  outcome.order = order_;
+  outcome.stepBest = stepValues;
+  outcome.stepGroups = stepGroups;
+  outcome.evaluations = running_;
+  return outcome;
+}
+
+// Backward elimination by community redundancy on a fixed number of groups
+// of CSTs.
+OrderSearchOutcome OrderSearch::RunRedundancyPolythetic() {
+  OrderSearchOutcome outcome;
+  outcome.ran = true;
+  outcome.start = ctx_.start = std::time(nullptr);
+  UniqueFile structures = OpenStructures(outcome);
+  HandleEventInfoWhere("CharRanking");
+  AllocateClusters();
+  const std::int64_t n64 = nch_;
+  total_ = n64 * (n64 + 1) / 2;
+
+  UniqueFile resultFile(fopenck(s_.resultFile, s_.folder.c_str(), "w"));
+  if (!resultFile) RaiseRecovery(kRecoverFailToOpen);
+  std::FILE* fp = resultFile.get();
+  // Per level (index = level): the best value and its number of groups.
+  std::vector<int> levelGroups(static_cast<std::size_t>(nch_), 0);
+  std::vector<double> levelValues(static_cast<std::size_t>(nch_), -DBL_MAX);
+  WriteClusterSummary(fp, levelGroups, levelValues, true);
+  std::fprintf(fp, "\nThe traits listed above (1st line) are ordered by decreasing rank.\n");
+  std::fprintf(fp, "The number of CST groups, with CSTs defined by the traits cumulative from left to right, is "
+                   "listed on the 2nd line (maximum number of groups examined (except when qualitative): %d).\n",
+               s_.redundancyTypes);
+  std::fprintf(fp, "The 3rd line contains the corresponding optimal evaluation function.\n");
+  std::fprintf(fp, "\n\n");
+  WriteClusterHeader(fp, true);
+
+  const int digits = s_.print.digits;
+  for (int j = 0; j < nch_; ++j) order_[j] = j + 1;
+  bool first = true;
+  for (int i = 1; i < nch_; ++i) {
+    const int k = nch_ - i;
+    double& best = levelValues[static_cast<std::size_t>(i)];
+    bestOrder_ = order_;
+    bool improved = false;
+    for (int m = k; m >= 0; --m) {
+      Progress();
+      std::swap(order_[k], order_[m]);
+      work_.Restore(order_.data());
+      hier_ = work_.Build(i + 1);
+      if (first) RedundancyReference(0);
+      first = false;
+      const int c = Dendrogram(i);
+      int g = std::max(1, std::min(c, s_.redundancyTypes));
+      if (i == nch_ - 1 && work_.types[0] == 2) g = c;
+      GroupedResemblance(i, g, false, 1);
+      const double v = RoundDigit(CommunityCorr(n_, D_[0].get(), D_[1].get()), 6);
+      PrintValueWide(fp, digits + 6, digits, v);
+      std::fprintf(fp, "\t%d groups\t%-2s  \t", g, Label(order_[k]));
+      for (int j = 0; j < k; ++j) std::fprintf(fp, "%-2s\t", Label(order_[j]));
+      std::fprintf(fp, "\n");
+      if (v > best) {
+        best = v;
+        levelGroups[static_cast<std::size_t>(i)] = g;
+        bestOrder_ = order_;
+        improved = true;
+        std::swap(D_[1], D_[2]);
+      }
+    }
+    order_ = bestOrder_;
+    // The best candidate's resemblance is the reference of the next level.
+    if (improved) std::swap(D_[0], D_[2]);
+  }
+  hier_ = TraitHierarchy();
+  WriteElapsedTime(ctx_, fp);
+  levelValues[0] = 1;
+  levelGroups[0] = s_.redundancyTypes;
+  // Listed from one trait kept (level nch - 1) to all traits (level 0).
+  std::reverse(levelValues.begin(), levelValues.end());
+  std::reverse(levelGroups.begin(), levelGroups.end());
+  std::rewind(fp);
+  WriteClusterSummary(fp, levelGroups, levelValues, false);
+  CloseChecked(resultFile);
+  if (structures_) {
+    std::fprintf(structures_, "The %lld arrays refer to resemblances at level 1 and then at each iteration.\n",
+                 static_cast<long long>(total_));
+    structures_ = nullptr;
+    CloseChecked(structures);
+  }
+  outcome.order = order_;
+  outcome.stepBest = levelValues;
+  outcome.stepGroups = levelGroups;
+  outcome.evaluations = running_;
+  return outcome;
+}
+
 }  // namespace
 
-OrderSearchOutcome ChOrderSearch(const RankingSettings& s, const CommunityDataView& d, const OrderSearchInput& in) {
-  const std::string reason = OrderSearchRefusal(OrderSearchKind::kStepwise, s, d, in);
+namespace {
+
+template <class Run>
+OrderSearchOutcome RunUnlessRefused(OrderSearchKind kind, const RankingSettings& s, const CommunityDataView& d,
+                                    const OrderSearchInput& in, Run run) {
+  const std::string reason = OrderSearchRefusal(kind, s, d, in);
   if (!reason.empty()) {
     std::fprintf(out, kOrderRefusalFormat, reason.c_str());
     OrderSearchOutcome refused;
@@ -550,17 +902,26 @@ OrderSearchOutcome ChOrderSearch(const RankingSettings& s, const CommunityDataVi
     return refused;
   }
   OrderSearch search(s, d, in);
-  return search.Run();
+  return run(search);
+}
+
+}  // namespace
+
+OrderSearchOutcome ChOrderSearchClusterCSTs(const RankingSettings& s, const CommunityDataView& d,
+                                            const OrderSearchInput& in) {
+  return RunUnlessRefused(OrderSearchKind::kClusterCSTs, s, d, in, [](OrderSearch& o) { return o.RunClusterCSTs(); });
+}
+
+OrderSearchOutcome ChOrderRedundancyPolythetic(const RankingSettings& s, const CommunityDataView& d,
+                                               const OrderSearchInput& in) {
+  return RunUnlessRefused(OrderSearchKind::kRedundancyPolythetic, s, d, in,
+                          [](OrderSearch& o) { return o.RunRedundancyPolythetic(); });
+}
+
+OrderSearchOutcome ChOrderSearch(const RankingSettings& s, const CommunityDataView& d, const OrderSearchInput& in) {
+  return RunUnlessRefused(OrderSearchKind::kStepwise, s, d, in, [](OrderSearch& o) { return o.Run(); });
 }
 
 OrderSearchOutcome ChOrderSearchAll(const RankingSettings& s, const CommunityDataView& d, const OrderSearchInput& in) {
-  const std::string reason = OrderSearchRefusal(OrderSearchKind::kAll, s, d, in);
-  if (!reason.empty()) {
-    std::fprintf(out, kOrderRefusalFormat, reason.c_str());
-    OrderSearchOutcome refused;
-    refused.refusal = reason;
-    return refused;
-  }
-  OrderSearch search(s, d, in);
-  return search.RunAll();
+  return RunUnlessRefused(OrderSearchKind::kAll, s, d, in, [](OrderSearch& o) { return o.RunAll(); });
 }

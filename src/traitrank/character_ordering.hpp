@@ -62,6 +62,7 @@ struct OrderSearchOutcome {
   std::vector<int> order;         // the final order (1-based trait numbers), nch entries
   std::vector<double> stepBest;   // the best value of each step (0 when no candidate improved);
                                   // ChOrderSearchAll: of each size (its start value when none)
+  std::vector<int> stepGroups;    // the polythetic searches: the number of groups of each step
   std::vector<std::vector<int>> sizeBest;  // ChOrderSearchAll: the best subset of each size (empty: none)
   std::int64_t evaluations = 0;   // the evaluations made (the pre-pass included)
 };
@@ -135,3 +136,17 @@ OrderSearchOutcome ChOrderSearch(const RankingSettings& s, const CommunityDataVi
 // each size, the smallest value for criterion 2. The summary gives, per
 // size, the labels of its best subset and its value.
 OrderSearchOutcome ChOrderSearchAll(const RankingSettings& s, const CommunityDataView& d, const OrderSearchInput& in);
+
+// Forward ordering on polythetic types (criteria 1, 2, 3, 5, 8; fuzzy 0 or
+// 3): the CSTs of each candidate's level clustered (clusMethPoolCSTs) and
+// cut into 2 .. nMaxCSTGroupsChRank groups (criterion 5: the fixed number,
+// or all CSTs when fewer); per step the best value and number of groups.
+OrderSearchOutcome ChOrderSearchClusterCSTs(const RankingSettings& s, const CommunityDataView& d,
+                                            const OrderSearchInput& in);
+
+// Backward elimination by community redundancy, the CSTs pooled into the
+// fixed number of groups (nCSTGroupsChRankRedundancy, or all CSTs when
+// fewer); per level the best redundancy, listed from one trait kept to all
+// traits (the last entry 1 and the fixed number).
+OrderSearchOutcome ChOrderRedundancyPolythetic(const RankingSettings& s, const CommunityDataView& d,
+                                               const OrderSearchInput& in);
