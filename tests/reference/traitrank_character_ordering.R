@@ -35,3 +35,6 @@ for (s in list("A","B","C",c("A","B"),c("A","C"),c("B","C"),c("A","B","C"))) {
   M <- as.matrix(D(s)) / 2^(3 - length(s))
   cat(" ", s, signif(mean(M[g == 1, g == 2]), 6), "\n")
 }
+cat("redundancy with every CST its own group (the fixed number of groups above the CSTs):\n")
+cat("forward from the first position (reference all traits)\n")
+for (s in list("A","B","C",c("A","B"),c("A","C"),c("B","C"),c("B","A"),c("B","C","A"))) cat(" ", s, signif(r(D(s), all), 6), "\n")

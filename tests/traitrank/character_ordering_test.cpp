@@ -110,9 +110,13 @@ struct FixtureC {
     d.communityGroups = groups.data();
     d.communitySelected = std::span<int>(selected);
     input.codes = withCodes ? codeRows_.data() : nullptr;
+    if (kind == OrderSearchKind::kAll) return ChOrderSearchAll(settings, d, input);
+    if (kind == OrderSearchKind::kClusterCSTs) return ChOrderSearchClusterCSTs(settings, d, input);
+    if (kind == OrderSearchKind::kRedundancyPolythetic) return ChOrderRedundancyPolythetic(settings, d, input);
     return all ? ChOrderSearchAll(settings, d, input) : ChOrderSearch(settings, d, input);
   }
   bool all = false;
+  OrderSearchKind kind = OrderSearchKind::kStepwise;
 
  private:
   std::vector<char*> codeRows_, labelRows_, commRows_;
@@ -354,6 +358,113 @@ TEST(ChOrderSearchAll, RefusesTheCombinedCriteria) {
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(o.ran);
     EXPECT_EQ(o.refusal, "criterion " + std::to_string(criterion) + " has no value in this search");
+    EXPECT_FALSE(std::filesystem::exists(c.settings.resultFile));
+  }
+}
+
+// The three-line summary of the polythetic searches.
+struct StepSummary {
+  std::vector<std::string> labels, groups;
+  std::vector<double> values;
+};
+StepSummary ReadStepSummary(const std::string& text, int nch) {
+  const std::vector<std::string> lines = Lines(text);
+  StepSummary s;
+  const std::vector<std::string> l0 = Fields(lines[0]), l1 = Fields(lines[1]), l2 = Fields(lines[2]);
+  for (int j = 0; j < nch; ++j) {
+    s.labels.push_back(l0[j]);
+    s.groups.push_back(l1[j]);
+    s.values.push_back(std::stod(l2[j]));
+  }
+  return s;
+}
+
+// With more groups asked than there are CSTs, every CST is its own group:
+// the redundancies are those of the monothetic types (R).
+TEST(PolytheticOrdering, FixedGroupsAboveTheCstsTakeEveryCst) {
+  {
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.kind = OrderSearchKind::kRedundancyPolythetic;
+    c.settings.redundancyTypes = 8;
+    c.settings.typeClusteringMethod = 4;
+    const OrderSearchOutcome o = c.Run(5);
+    ASSERT_TRUE(o.ran);
+    EXPECT_EQ(o.evaluations, 5);
+    EXPECT_EQ(o.order, (std::vector<int>{1, 3, 2}));
+    const StepSummary s = ReadStepSummary(test_common::ReadWholeFile(c.settings.resultFile), 3);
+    EXPECT_EQ(s.labels, (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(s.groups, (std::vector<std::string>{"2", "4", "8"}));
+    const std::vector<double> want = {0.193178, 0.780649, 1};
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(s.values[j], want[j], 1e-6) << j;
+  }
+  {
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.kind = OrderSearchKind::kClusterCSTs;
+    c.settings.redundancyTypes = 8;
+    c.settings.typeClusteringMethod = 4;
+    const OrderSearchOutcome o = c.Run(5);
+    ASSERT_TRUE(o.ran);
+    EXPECT_EQ(o.evaluations, 6);
+    const StepSummary s = ReadStepSummary(test_common::ReadWholeFile(c.settings.resultFile), 3);
+    EXPECT_EQ(s.labels, (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(s.groups, (std::vector<std::string>{"2", "4", "6"}));
+    const std::vector<double> want = {0.374147, 0.780649, 1};
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(s.values[j], want[j], 1e-6) << j;
+  }
+}
+
+TEST(PolytheticOrdering, NumbersOfGroupsRunFromTwoToTheLimit) {
+  // Criterion 1, at most 3 groups: the first step (a nominal trait) one
+  // evaluation per candidate with its 2 CSTs; then 2 and 3 groups for the
+  // candidates of 3 or more CSTs.
+  test_common::TempFolder folder;
+  FixtureC c;
+  c.kind = OrderSearchKind::kClusterCSTs;
+  c.settings.maxTypes = 3;
+  c.settings.typeClusteringMethod = 4;
+  const OrderSearchOutcome o = c.Run(1);
+  ASSERT_TRUE(o.ran);
+  const std::string text = test_common::ReadWholeFile(c.settings.resultFile);
+  std::vector<std::string> groups;
+  bool in = false;
+  for (const std::string& l : Lines(text)) {
+    if (l.rfind("TRC", 0) == 0) in = true;
+    else if (in && l.rfind("Elapsed", 0) != 0) groups.push_back(Fields(l)[1]);
+  }
+  const std::vector<std::string> want = {"2 groups", "2 groups", "2 groups",                       // A, B, C
+                                         "2 groups", "3 groups", "2 groups", "3 groups",           // C+A, C+B
+                                         "2 groups", "3 groups"};                                  // all three
+  EXPECT_EQ(groups, want);
+  EXPECT_NEAR(o.stepBest[0], 0.223987, 1e-6);  // C alone: its 2 CSTs
+}
+
+TEST(PolytheticOrdering, Refusals) {
+  struct Row {
+    OrderSearchKind kind;
+    int criterion;
+    FuzzyMode fuzzy;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {OrderSearchKind::kClusterCSTs, 4, FuzzyMode::kCrisp, "criterion 4 has no value in this search"},
+      {OrderSearchKind::kClusterCSTs, 7, FuzzyMode::kCrisp, "criterion 7 has no value in this search"},
+      {OrderSearchKind::kClusterCSTs, 1, FuzzyMode::kGlobal, "fuzzy transformation 1 is not built for this search"},
+      {OrderSearchKind::kRedundancyPolythetic, 5, FuzzyMode::kPairwise,
+       "fuzzy transformation 2 is not built for this search"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.kind = r.kind;
+    c.settings.fuzzy = r.fuzzy;
+    testing::internal::CaptureStdout();
+    const OrderSearchOutcome o = c.Run(r.criterion);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(o.ran);
+    EXPECT_EQ(o.refusal, r.reason);
     EXPECT_FALSE(std::filesystem::exists(c.settings.resultFile));
   }
 }
