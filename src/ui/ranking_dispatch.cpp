@@ -5,6 +5,7 @@
 #include "base/states.hpp"
 #include "session/globals.hpp"
 #include "traitrank/alpha_beta_divergence.hpp"
+#include "traitrank/assembly_rules_stepwise.hpp"
 #include "traitrank/character_ordering.hpp"
 #include "traitrank/convergence_divergence.hpp"
 #include "traitrank/phylogenetic_criteria.hpp"
@@ -88,6 +89,11 @@ void ChRankAlphaBetaDivergence(int mode) {
   RunOnSession([mode](const RankingSettings& s, const CommunityDataView& d) {
     return ChRankAlphaBetaDivergence(s, d, mode);
   });
+}
+
+void ChRankAssemblyRulesStepwise() {
+  RunOnSession(
+      [](const RankingSettings& s, const CommunityDataView& d) { return ChRankAssemblyRulesStepwise(s, d); });
 }
 
 bool ChOrderSearch() {

@@ -39,6 +39,8 @@ void ChRankTDAP();
 void ChRankPhylogenyAssembly();
 void ChRank_Phylogeny_x_Trait_Assembly();
 void ChRankAlphaBetaDivergence(int mode);
+// The stepwise assembly-rules ranking (no criterion code reaches it).
+void ChRankAssemblyRulesStepwise();
 // The character ordering search of the session's codes; nchor takes the
 // order it returns. False when the search refused to run (nothing written).
 bool ChOrderSearch();
