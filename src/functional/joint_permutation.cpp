@@ -32,6 +32,7 @@
 #include "base/rounding.hpp"
 #include "functional/community_traits.hpp"
 #include "functional/permutation_test_report.hpp"
+#include "functional/single_statistic_test.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/centring.hpp"
@@ -250,10 +251,7 @@ JointTest::JointTest(Input& in)
     listIsPermutation_ = false;
     listLength_ = static_cast<int>(positive);
     list_ = OwnedVector<int>(std::max(listLength_, nOTU_));
-    int q = 0;
-    for (int i = 0; i < nComm_; ++i)
-      for (int k = 0; k < nOTU_; ++k)
-        if (in.W[i][k] > 0) list_[q++] = k + 1;
+    OccurrenceList(nComm_, nOTU_, in.W, list_.get());
   } else {
     listLength_ = nOTU_;
     list_ = OwnedVector<int>(nOTU_);

@@ -7,39 +7,13 @@
 #include "base/file_access.hpp"
 #include "base/printing.hpp"
 #include "base/recovery.hpp"
+#include "functional/trace_printing.hpp"
 #include "numeric/matrix_algebra.hpp"
 
 namespace {
 
-constexpr int kTraceDigits = 6;
-
 // Measures 2 and 3 do not form r(XE.R), r(TE.R) and r(XT.R).
 constexpr double kNotFormed = std::numeric_limits<double>::quiet_NaN();
-
-template <class T>
-void Matrix(std::FILE* f, int rows, int cols, T** m) {
-  if (m) PrintMatrixTab(f, rows, cols, m, kTraceDigits);
-}
-
-// A resemblance matrix between communities: the lower half with the
-// diagonal of its transpose (the matrix is transposed in place and back).
-void Resemblance(std::FILE* f, int n, double** m) {
-  if (!m) return;
-  TransposeSqMatrix(n, m, m);
-  PrintLowerHalfMatrixTab(f, n, m, kTraceDigits);
-  TransposeSqMatrix(n, m, m);
-}
-
-// A vector of one value per community, as a 1 x n matrix.
-void Row(std::FILE* f, int n, double* v) {
-  if (!v) return;
-  double* rows[1] = {v};
-  PrintMatrixTab(f, 1, n, rows, kTraceDigits);
-}
-
-void Arrangement(std::FILE* f, int n, const int* list) {
-  if (list) PrintVectorTab(f, n, list, nullptr);
-}
 
 const char* Text(std::string& buffer, double value) {
   buffer = JointStatisticText(value);
@@ -63,35 +37,35 @@ void WriteJointObservedComposition(std::FILE* f, const JointTraceView& v) {
                "ro(XE.TR)\n");
   std::fprintf(f, "INTERMEDIATE RESULTS\n");
   std::fprintf(f, "\nObserved trait matrix (B):\n");
-  Matrix(f, in.nOTU, in.nTraits, in.B);
+  TraceMatrix(f, in.nOTU, in.nTraits, in.B);
   std::fprintf(f, "\nMatrix W (%d communities by %d OTUs):\n", in.nComm, in.nOTU);
-  Matrix(f, in.nComm, in.nOTU, in.W);
+  TraceMatrix(f, in.nComm, in.nOTU, in.W);
   std::fprintf(f,
                "\n\nMatrix T (comunity weighted means traits in %d communities by %d traits) computed after B (T = "
                "W x B):\n",
                in.nComm, in.nTraits);
-  Matrix(f, in.nComm, in.nTraits, v.T);
+  TraceMatrix(f, in.nComm, in.nTraits, v.T);
   if (in.corrMeasure == 1) {
     std::fprintf(f,
                  "\nResemblance matrix DT between %d communities (based on matrix T of traits by communities):\n",
                  in.nComm);
-    Resemblance(f, in.nComm, v.DT);
+    TraceResemblance(f, in.nComm, v.DT);
     std::fprintf(f,
                  "\nResemblance matrix DE between %d communities (based on matrix E of ecological variables by "
                  "communities):\n",
                  in.nComm);
-    Resemblance(f, in.nComm, in.DE);
+    TraceResemblance(f, in.nComm, in.DE);
     std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(a, v.value[kJTE]));
   } else {
     std::fprintf(f, "\nMatrix E of communities by ecological variables):\n");
-    Matrix(f, in.nComm, in.nEnv, in.E);
+    TraceMatrix(f, in.nComm, in.nEnv, in.E);
     if (in.corrMeasure == 2)
       std::fprintf(f, "\nProcrustes correlation between T and E:\t%s\n", Text(a, v.value[kJTE]));
     else
       std::fprintf(f, "\nRV coefficient between T and E:\t%s\n", Text(a, v.value[kJTE]));
   }
   std::fprintf(f, "\nObserved belonging matrix (U):\n");
-  Matrix(f, in.nOTU, in.nTypes, in.U);
+  TraceMatrix(f, in.nOTU, in.nTypes, in.U);
   std::fprintf(f, "\nObserved ro(XT)=\t%s\n", Text(a, v.value[kJXT]));
   std::fprintf(f, "Observed ro(XE)=\t%s\n", Text(b, v.value[kJXE]));
   std::fprintf(f, "Observed ro(XE.T)=\t%s\n", Text(c, v.value[kJXE_T]));
@@ -101,15 +75,15 @@ void WriteJointObservedRao(std::FILE* f, const JointTraceView& v) {
   const PermTest_FunctionalPhyl_Correl_Input& in = *v.in;
   const bool mantel = in.corrMeasure == 1;
   std::fprintf(f, "\nObserved similarity matrix (Sb) between OTUs, based on the traits:\n:");
-  Matrix(f, in.nOTU, in.nOTU, in.Sb);
+  TraceMatrix(f, in.nOTU, in.nOTU, in.Sb);
   std::fprintf(f,
                "\n\nRao entropy vector R (%d communities) computed after Sb and expressed as equivalent number of "
                "OTUs (Kembry 2007):\n",
                in.nComm);
-  Row(f, in.nComm, v.R);
+  TraceRow(f, in.nComm, v.R);
   if (mantel) {
     std::fprintf(f, "\nResemblance matrix DR comparing communities based on their Rao entropy: \n");
-    Resemblance(f, in.nComm, v.DR);
+    TraceResemblance(f, in.nComm, v.DR);
   }
   std::fprintf(f, "\n");
   if (!in.phylogeny) return;
@@ -117,17 +91,17 @@ void WriteJointObservedRao(std::FILE* f, const JointTraceView& v) {
     std::fprintf(f, "\nObserved dissimilarity matrix (Sf) in the range 0-1 between OTUs, based on the phylogeny:\n:");
   else
     std::fprintf(f, "\nObserved similarity matrix (Sf) in the range 0-1 between OTUs, based on the phylogeny:\n:");
-  Matrix(f, in.nOTU, in.nOTU, in.Sf);
+  TraceMatrix(f, in.nOTU, in.nOTU, in.Sf);
   std::fprintf(f,
                "\n\nRao entropy vector R (%d communities) computed after Sf and expressed as equivalent number of "
                "OTUs (Kembry 2007):\n",
                in.nComm);
-  Row(f, in.nComm, v.Rf);
+  TraceRow(f, in.nComm, v.Rf);
   if (mantel) {
     std::fprintf(f,
                  "\nResemblance matrix DRaoPhyl comparing communities after based on their Rao entropy using "
                  "phylogenetic distances: \n");
-    Resemblance(f, in.nComm, v.DRf);
+    TraceResemblance(f, in.nComm, v.DRf);
   }
   std::fprintf(f, "\n");
 }
@@ -135,17 +109,17 @@ void WriteJointObservedRao(std::FILE* f, const JointTraceView& v) {
 void WriteJointTraitBlock(std::FILE* f, const JointTraceView& v, int k) {
   const PermTest_FunctionalPhyl_Correl_Input& in = *v.in;
   std::string a, b;
-  std::fprintf(f, "\n\nITERATION\t%d\n", k);
+  TraceIteration(f, k);
   std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-  Matrix(f, in.nOTU, in.nTraits, v.Brnd);
+  TraceMatrix(f, in.nOTU, in.nTraits, v.Brnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-  Arrangement(f, in.nOTU, v.list);
+  TraceList(f, in.nOTU, v.list);
   std::fprintf(f, "\n\nMatrix Trnd (%d communities by %d traits) generated after Brnd (Trnd = W x Brnd):\n", in.nComm,
                in.nTraits);
-  Matrix(f, in.nComm, in.nTraits, v.T);
+  TraceMatrix(f, in.nComm, in.nTraits, v.T);
   if (in.corrMeasure == 1) {
     std::fprintf(f, "\nResemblance matrix DT between %d communities:\n", in.nComm);
-    Resemblance(f, in.nComm, v.DT);
+    TraceResemblance(f, in.nComm, v.DT);
   }
   std::fprintf(f, "\nIteration %d\tRandom ro(TE) =\t%s\tCummulative frequency for ro(TE)=%s\n", k,
                Text(a, v.value[kJTE]), Text(b, v.counter[kJTE]));
@@ -155,17 +129,17 @@ void WriteJointCompositionBlock(std::FILE* f, const JointTraceView& v, int k) {
   const PermTest_FunctionalPhyl_Correl_Input& in = *v.in;
   const bool mantel = in.corrMeasure == 1;
   std::string t[18];
-  std::fprintf(f, "\n\nITERATION\t%d\n", k);
+  TraceIteration(f, k);
   std::fprintf(f, "Permuted belonging matrix (Urnd) based on traits:\n");
-  Matrix(f, in.nOTU, in.nTypes, v.Urnd);
+  TraceMatrix(f, in.nOTU, in.nTypes, v.Urnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
-  Arrangement(f, in.nOTU, v.list);
+  TraceList(f, in.nOTU, v.list);
   std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", in.nComm,
                in.nTypes);
-  Matrix(f, in.nComm, in.nTypes, v.X);
+  TraceMatrix(f, in.nComm, in.nTypes, v.X);
   if (mantel) {
     std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", in.nComm);
-    Resemblance(f, in.nComm, v.DX);
+    TraceResemblance(f, in.nComm, v.DX);
   }
   std::fprintf(f,
                "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) =\t%s\tCummulative "
@@ -174,15 +148,15 @@ void WriteJointCompositionBlock(std::FILE* f, const JointTraceView& v, int k) {
                Text(t[3], v.counter[kJXE]), Text(t[4], v.counter[kJXE_T]));
   if (!in.phylogeny) return;
   std::fprintf(f, "Permuted belonging matrix (Qrnd) based on phylogeny:\n");
-  Matrix(f, in.nOTU, in.nTaxa, v.Qrnd);
+  TraceMatrix(f, in.nOTU, in.nTaxa, v.Qrnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Qrnd:\t");
-  Arrangement(f, in.nOTU, v.list);
+  TraceList(f, in.nOTU, v.list);
   std::fprintf(f, "\n\nMatrix Prnd (%d communities by %d taxa) generated after Qrnd (Prnd = W x Qrnd):\n", in.nComm,
                in.nTaxa);
-  Matrix(f, in.nComm, in.nTaxa, v.P);
+  TraceMatrix(f, in.nComm, in.nTaxa, v.P);
   if (mantel) {
     std::fprintf(f, "\nResemblance matrix DP between %d communities:\n", in.nComm);
-    Resemblance(f, in.nComm, v.DP);
+    TraceResemblance(f, in.nComm, v.DP);
   }
   const int order[9] = {kJPE, kJPT, kJPX, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X};
   for (int s = 0; s < 9; ++s) {
@@ -203,19 +177,19 @@ void WriteJointSimilarityBlock(std::FILE* f, const JointTraceView& v, int k) {
   const PermTest_FunctionalPhyl_Correl_Input& in = *v.in;
   const bool mantel = in.corrMeasure == 1;
   std::string t[9];
-  std::fprintf(f, "\n\nITERATION\t%d\n", k);
+  TraceIteration(f, k);
   std::fprintf(f, "Permuted similarity matrix (Srnd):\n");
-  Matrix(f, in.nOTU, in.nOTU, v.Srnd);
+  TraceMatrix(f, in.nOTU, in.nOTU, v.Srnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted similarity matrix Srnd:\t");
-  Arrangement(f, in.nOTU, v.list);
+  TraceList(f, in.nOTU, v.list);
   std::fprintf(f,
                "\n\nRao entropy vector Rrnd (%d communities) generated after Srnd and expressed as equivalent "
                "number of OTUs (Kembry 2007):\n",
                in.nComm);
-  Row(f, in.nComm, v.R);
+  TraceRow(f, in.nComm, v.R);
   if (mantel) {
     std::fprintf(f, "\nResemblance matrix DR between %d communities:\n", in.nComm);
-    Resemblance(f, in.nComm, v.DR);
+    TraceResemblance(f, in.nComm, v.DR);
   }
   const double xeR = mantel ? v.value[kJXE_R] : kNotFormed;
   const double teR = mantel ? v.value[kJTE_R] : kNotFormed;
@@ -229,17 +203,17 @@ void WriteJointSimilarityBlock(std::FILE* f, const JointTraceView& v, int k) {
                Text(t[8], v.counter[kJXE_TR]));
   if (!in.phylogeny) return;
   std::fprintf(f, "Permuted phylogenetic similarity matrix (Sf_rnd):\n");
-  Matrix(f, in.nOTU, in.nOTU, v.SfRnd);
+  TraceMatrix(f, in.nOTU, in.nOTU, v.SfRnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted similarity matrix Srnd:\t");
-  Arrangement(f, in.nOTU, v.list);
+  TraceList(f, in.nOTU, v.list);
   std::fprintf(f,
                "\n\nRao entropy vector Rrnd (%d communities) generated after phylogenetic resemblances Sf_rnd and "
                "expressed as equivalent number of OTUs (Kembry 2007):\n",
                in.nComm);
-  Row(f, in.nComm, v.Rf);
+  TraceRow(f, in.nComm, v.Rf);
   if (mantel) {
     std::fprintf(f, "\nResemblance matrix DR between %d communities:\n", in.nComm);
-    Resemblance(f, in.nComm, v.DRf);
+    TraceResemblance(f, in.nComm, v.DRf);
   }
   std::fprintf(f, "\nIteration %d\tRandom ro(FE) =\t%s\tCummulative frequency for ro(FE)=%s\n", k,
                Text(t[0], v.value[kJFE]), Text(t[1], v.counter[kJFE]));

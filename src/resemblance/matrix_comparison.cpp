@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "base/progress.hpp"
 #include "resemblance/centring.hpp"
@@ -323,6 +324,10 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
   dev_ = OwnedMatrix<double>(n, n);
   inverse_ = OwnedVector<int>(n);
   double sum = 0;
+  // A triangle of equal values has no variance, even where its mean is not
+  // representable (six values 0.7 have the mean 0.7000000000000001).
+  bool constant = true;
+  double first = 0;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       const T v = fixed[i][j];
@@ -331,6 +336,8 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
         masked_ = true;
         continue;
       }
+      if (pairs_ == 0) first = v;
+      else if (static_cast<double>(v) != first) constant = false;
       sum += v;
       pairs_ += 1;
     }
@@ -340,7 +347,7 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       if (IsMissing(fixed[i][j])) continue;
-      const double d = value_[i][j] - mean;
+      const double d = constant ? 0.0 : value_[i][j] - mean;
       dev_[i][j] = dev_[j][i] = d;
       if (masked_) weight_[i][j] = weight_[j][i] = 1;
       sbb_ += d * d;
@@ -475,3 +482,47 @@ double TwoCommunityAgreement(double a, double b, MissingPairRule missing) {
   if (a == b) return 1;
   return 1 - std::fabs(a - b) / std::max(std::fabs(a), std::fabs(b));
 }
+
+namespace {
+template <class TA, class TB>
+double CommunityCorrT(int n, TA** a, TB** b, MissingPairRule missing) {
+  if (n < 2) return 0;
+  if (n < 3) return TwoCommunityAgreement(a[0][1], b[0][1], missing);
+  return MatrixCorr(n, a, b);
+}
+}  // namespace
+
+double CommunityCorr(int n, float** a, float** b, MissingPairRule missing) { return CommunityCorrT(n, a, b, missing); }
+double CommunityCorr(int n, double** a, double** b, MissingPairRule missing) {
+  return CommunityCorrT(n, a, b, missing);
+}
+double CommunityCorr(int n, float** a, double** b, MissingPairRule missing) {
+  return CommunityCorrT(n, a, b, missing);
+}
+
+template <class T>
+void FixedCommunityCorr::FixT(int n, T** fixed, MissingPairRule missing) {
+  n_ = n;
+  missing_ = missing;
+  side_.reset();
+  if (n >= 3) side_ = std::make_unique<MatrixCorrFixedSide>(n, fixed);
+  else if (n == 2) pair_ = fixed[0][1];
+}
+
+void FixedCommunityCorr::Fix(int n, float** fixed, MissingPairRule missing) { FixT(n, fixed, missing); }
+void FixedCommunityCorr::Fix(int n, double** fixed, MissingPairRule missing) { FixT(n, fixed, missing); }
+
+template <class U>
+double FixedCommunityCorr::CorrT(U** moving, bool* computable) {
+  if (computable) *computable = false;
+  if (n_ < 2) return 0;
+  if (n_ < 3) {
+    const double r = TwoCommunityAgreement(pair_, moving[0][1], missing_);
+    if (computable) *computable = !std::isnan(r);
+    return r;
+  }
+  return side_->Corr(moving, computable);
+}
+
+double FixedCommunityCorr::Corr(float** moving, bool* computable) { return CorrT(moving, computable); }
+double FixedCommunityCorr::Corr(double** moving, bool* computable) { return CorrT(moving, computable); }

@@ -17,6 +17,8 @@
 // 0 for every correlation whose sums of squares include a 0.
 #pragma once
 
+#include <memory>
+
 #include "base/arrays.hpp"
 
 // Pearson correlation of the two triangles (Mantel r) over the pairs where
@@ -136,3 +138,38 @@ class MatrixCorrFixedSide {
 // (NaN, the joint permutation test) or no agreement (0, the trait ranking).
 enum class MissingPairRule { kNotComputable, kNoAgreement };
 double TwoCommunityAgreement(double a, double b, MissingPairRule missing);
+
+// r(A, B) between two resemblance matrices between n communities: the Mantel
+// correlation (MatrixCorr) of the upper triangles with at least 3
+// communities, TwoCommunityAgreement of the entries [0][1] with the missing
+// rule given for 2, 0 below.
+double CommunityCorr(int n, float** a, float** b, MissingPairRule missing = MissingPairRule::kNoAgreement);
+double CommunityCorr(int n, double** a, double** b, MissingPairRule missing = MissingPairRule::kNoAgreement);
+double CommunityCorr(int n, float** a, double** b, MissingPairRule missing = MissingPairRule::kNoAgreement);
+
+// r(F, M) against one resemblance matrix F between communities that stays
+// fixed while M changes: MatrixCorrFixedSide with at least 3 communities, the
+// two-community agreement with 2 (F[0][1] kept), 0 below. *computable (when
+// given) is false when a side has no variance (3 communities or more), when
+// the two-community agreement is NaN, and below 2 communities.
+class FixedCommunityCorr {
+ public:
+  FixedCommunityCorr() = default;
+  void Fix(int n, float** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
+  void Fix(int n, double** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
+  double Corr(float** moving, bool* computable = nullptr);
+  double Corr(double** moving, bool* computable = nullptr);
+  // False only when F has no variance over its present pairs (3 communities
+  // or more): a single pair of two communities has no variance to lack.
+  bool FixedHasVariance() const { return !side_ || side_->FixedHasVariance(); }
+
+ private:
+  template <class T>
+  void FixT(int n, T** fixed, MissingPairRule missing);
+  template <class U>
+  double CorrT(U** moving, bool* computable);
+  int n_ = 0;
+  double pair_ = 0;  // F[0][1] (2 communities)
+  MissingPairRule missing_ = MissingPairRule::kNoAgreement;
+  std::unique_ptr<MatrixCorrFixedSide> side_;
+};

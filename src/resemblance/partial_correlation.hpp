@@ -15,6 +15,19 @@
 float PartialCorrelation(float rxy, float rxz, float ryz);
 double PartialCorrelation(double rxy, double rxz, double ryz);
 
+// r(xy.z) under the constant-control rule of the permutation tests: a control
+// z without variance leaves the lower-order rxy (its correlations rxz, ryz
+// carry nothing); otherwise PartialCorrelation of the element type. NaN when
+// rxy is NaN, or when z varies and rxz or ryz is NaN.
+template <class T>
+T ControlledPartial(T rxy, T rxz, T ryz, bool controlVaries) {
+  if (rxy != rxy) return rxy;
+  if (!controlVaries) return rxy;
+  if (rxz != rxz) return rxz;
+  if (ryz != ryz) return ryz;
+  return PartialCorrelation(rxy, rxz, ryz);
+}
+
 // r(xy.zw) from the six correlations among x, y, z, w: the first-order
 // partials of (xy, xz, yz) on w, then the first-order partial of those.
 float PartialCorrelation2ndOrder(float rxy, float rxz, float rxw, float ryz, float ryw, float rzw);

@@ -11,6 +11,7 @@
 #include "session/data_checks.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
+#include "session/raw_data_import.hpp"
 
 namespace {
 
@@ -87,9 +88,8 @@ void SetKindOfKeptVariables() {
       if (envVarType[k] == 3) temEnvQuant = 1;
     }
     if (temEnvBin + temEnvQual + temEnvQuant < 2) {
-      if (temEnvQual) optEnvVarType = 3;
-      else if (temEnvQuant) optEnvVarType = 2;
-      else if (temEnvBin) optEnvVarType = 4;
+      const EnvironmentKinds kinds{temEnvBin != 0, temEnvQual != 0, temEnvQuant != 0};
+      optEnvVarType = UnmixedKind(kinds, optEnvVarType);
     }
   }
   if (nenv == 1 && optEnvVarType == 2) optEnvVarType = 1;

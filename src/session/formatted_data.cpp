@@ -9,6 +9,7 @@
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "session/data_file_reader.hpp"
+#include "session/partition_views.hpp"
 #include "session/safe_writer.hpp"
 
 namespace {
@@ -67,8 +68,7 @@ void AllocateSessionArrays() {
   grCstLabelP = MakeLabelSlots(kPartitionSlots, tcst, kGroupLabelLength);
   partition_OTUs = OwnedVector<int>(tcst);
   whichLevelGrCstP = OwnedVector<int>(kPartitionSlots);
-  groupCst = groupCstP[0];
-  grCstLabel = grCstLabelP[0];
+  PointCurrentPartitions();
   cstTrack = OwnedMatrix<int>(nch, tcst);
   ncst = OwnedVector<int>(ncsm);
 }

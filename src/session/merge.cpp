@@ -15,6 +15,7 @@
 #include "session/data_file_reader.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
+#include "session/partition_views.hpp"
 
 namespace {
 
@@ -245,10 +246,7 @@ void Join(Second& s) {
   relSelect = OwnedVector<int>(communities);
   groupCstP = OwnedMatrix<int>(kPartitionSlots, otus);
   grCstLabelP = MakeLabelSlots(kPartitionSlots, otus, kGroupLabelLength);
-  groupCst = groupCstP[0];
-  grCstLabel = grCstLabelP[0];
-  grLabel = grLabelP[whichPart >= 0 && whichPart < kPartitionSlots ? whichPart : 0];
-  groupRel = groupRelP[whichPart >= 0 && whichPart < kPartitionSlots ? whichPart : 0];
+  PointCurrentPartitions();
   partition_OTUs = OwnedVector<int>(otus);
   cstTrack = OwnedMatrix<int>(nch, otus);
   reLabel = std::move(labels);

@@ -10,6 +10,7 @@
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "base/option_text.hpp"
+#include "session/partition_views.hpp"
 #include "session/safe_writer.hpp"
 
 namespace {
@@ -180,15 +181,10 @@ int ReadTrack() {
   ReadCommunityPartitions(f);
   whichPartAOC = f.Int(0, kPartitionSlots - 1);
   whichPartCstAOC = f.Int(0, kPartitionSlots - 1);
-  nGroups = nGroupsP[whichPart];
-  grLabel = grLabelP[whichPart];
-  groupRel = groupRelP[whichPart];
-
-  whichLevelGrCST = f.Int(1, nch);
+  const int levelGrCst = f.Int(1, nch);
   ReadTypePartitions(f);
-  nCstGroups = nGroupsCstP[whichCstPart];
-  grCstLabel = grCstLabelP[whichCstPart];
-  groupCst = groupCstP[whichCstPart];
+  PointCurrentPartitions();
+  whichLevelGrCST = levelGrCst;  // the track keeps its own level of the PFT partition
 
   ReadInts(f, ncsm, relSelect, 0, 1);
   doDistrib = f.Int(0, 2);

@@ -19,41 +19,6 @@
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"
 
-// ---- E4 -----------------------------------------------------------------------
-
-namespace {
-template <class TA, class TB>
-double CommunityCorrT(int n, TA** a, TB** b) {
-  if (n < 2) return 0;
-  if (n < 3) return TwoCommunityAgreement(a[0][1], b[0][1], MissingPairRule::kNoAgreement);
-  return MatrixCorr(n, a, b);
-}
-}  // namespace
-
-double CommunityCorr(int n, float** a, float** b) { return CommunityCorrT(n, a, b); }
-double CommunityCorr(int n, double** a, double** b) { return CommunityCorrT(n, a, b); }
-double CommunityCorr(int n, float** a, double** b) { return CommunityCorrT(n, a, b); }
-
-void FixedCommunityCorr::Fix(int n, float** fixed) {
-  n_ = n;
-  side_.reset();
-  if (n >= 3) side_ = std::make_unique<MatrixCorrFixedSide>(n, fixed);
-  else if (n == 2) pair_ = fixed[0][1];
-}
-
-void FixedCommunityCorr::Fix(int n, double** fixed) {
-  n_ = n;
-  side_.reset();
-  if (n >= 3) side_ = std::make_unique<MatrixCorrFixedSide>(n, fixed);
-  else if (n == 2) pair_ = fixed[0][1];
-}
-
-double FixedCommunityCorr::Corr(double** moving) {
-  if (n_ < 2) return 0;
-  if (n_ < 3) return TwoCommunityAgreement(pair_, moving[0][1], MissingPairRule::kNoAgreement);
-  return side_->Corr(moving);
-}
-
 // ---- step 2 -------------------------------------------------------------------
 
 namespace {

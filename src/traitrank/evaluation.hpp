@@ -56,28 +56,9 @@ void PrintMatrixBlock(const RankingContext& ctx, std::FILE* fp, int rows, int co
 
 // ---- E4: matrix correlations ------------------------------------------------
 
-// r(A, B) between two resemblance matrices between n communities: the Mantel
-// correlation of the upper triangles with at least 3 communities, the
-// two-community agreement on the entries [0][1] with 2 (-999 gives 0,
-// MissingPairRule::kNoAgreement), 0 below.
-double CommunityCorr(int n, float** a, float** b);
-double CommunityCorr(int n, double** a, double** b);
-double CommunityCorr(int n, float** a, double** b);
-
-// r(F, M) against one resemblance matrix F that stays fixed over the search
-// (the ecosystem resemblance), by the fixed-side Mantel form.
-class FixedCommunityCorr {
- public:
-  FixedCommunityCorr() = default;
-  void Fix(int n, float** fixed);
-  void Fix(int n, double** fixed);
-  double Corr(double** moving);
-
- private:
-  int n_ = 0;
-  double pair_ = 0;  // F[0][1] (2 communities)
-  std::unique_ptr<MatrixCorrFixedSide> side_;
-};
+// r(A, B) between community resemblances is CommunityCorr, and against a
+// fixed side FixedCommunityCorr (resemblance/matrix_comparison.hpp), with the
+// trait ranking's rule: a -999 pair of two communities gives 0.
 
 // ---- step 2: ecosystem resemblance ------------------------------------------
 

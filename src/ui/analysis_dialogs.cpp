@@ -17,8 +17,10 @@
 #include "functional/scaling_up.hpp"
 #include "ui/analysis_inputs.hpp"
 #include "numeric/totals.hpp"
+#include "session/composition_file.hpp"
 #include "session/globals.hpp"
 #include "session/track_file.hpp"
+#include "session/trait_weights.hpp"
 #include "traitrank/search.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/membership_file.hpp"
@@ -177,22 +179,12 @@ void AskTraits() {
       if (EchoToMacro()) std::fputs("\n", outm);
     }
   }
-  for (int j = 0; j < nch; ++j) weight[j] = selected[j] == 1 ? 1.0f : 0.0f;
+  std::vector<float> weights = TraitWeights(selected);
   if (hasTraitGroups && traitGroups.size() >= nch) {
     std::fputs("Set weights for traits inversely proportional to effective trait group sizes? y/n ", out);
-    if (ReadCharIn("y n") == 'y') {
-      std::vector<int> labels(static_cast<std::size_t>(nch));
-      int groups = 0;
-      CountGroupsSelect(nch, traitGroups, selected.data(), &groups, labels.data());
-      for (int g = 0; g < groups; ++g) {
-        int size = 0;
-        for (int j = 0; j < nch; ++j) size += traitGroups[j] == labels[g] && selected[j] == 1;
-        for (int j = 0; j < nch; ++j) {
-          if (traitGroups[j] == labels[g]) weight[j] /= static_cast<float>(size);
-        }
-      }
-    }
+    if (ReadCharIn("y n") == 'y') weights = GroupSizeWeights(selected, {traitGroups.get(), selected.size()});
   }
+  for (int j = 0; j < nch; ++j) weight[j] = weights[static_cast<std::size_t>(j)];
   if (traitBasedOpt == 1) {
     std::fputs("\nStandardize community data matrix (matrix W) to unit total in each community? y/n ", out);
     optUnitTotalAdjust2 = ScanChar(*in, "y n", "keyboard") == 'y';
@@ -407,15 +399,7 @@ void SettingsChRankAs(const RankingDialogForm& form) {
 
 // The hierarchy file of the plain composition: tcst and ncsm, then W.
 void WritePlainComposition() {
-  std::FILE* fp = fopenck(whichHier, volumeName.c_str(), "w");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  UniqueFile file(fp);
-  std::fprintf(fp, "%d\t%d\n", tcst, ncsm);
-  for (int i = 0; i < tcst; ++i) {
-    for (int c = 0; c < ncsm; ++c) std::fprintf(fp, "%g\t", static_cast<double>(cadat[i][c]));
-    std::fputs("\n", fp);
-  }
-  CloseChecked(file);
+  WriteCompositionFile(whichHier, volumeName.c_str(), cadat, tcst, ncsm);
   if (rcst.size() > 0) rcst[0] = tcst;
 }
 

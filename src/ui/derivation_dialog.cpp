@@ -14,6 +14,7 @@
 #include "session/derivation.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
+#include "session/partition_views.hpp"
 #include "session/track_file.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/menu_header.hpp"
@@ -147,8 +148,7 @@ void CopyCurrentPartition(DerivationPlan& plan, int n) {
 
 void SelectFirstPartition() {
   whichPart = 0;
-  grLabel = grLabelP[0];
-  groupRel = groupRelP[0];
+  PointCurrentPartitions();
 }
 
 void AskCommunities(DerivationPlan& plan) {

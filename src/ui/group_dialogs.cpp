@@ -9,16 +9,12 @@
 #include "base/console.hpp"
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
+#include "groups/analysis_questions.hpp"
 #include "groups/partition_record.hpp"
 #include "session/globals.hpp"
 #include "ui/menu_header.hpp"
 
 namespace {
-
-int AskOption(const char* accepted) {
-  std::fputs("Type option no.: ", out);
-  return ReadIntIn("%d\n", accepted);
-}
 
 void StoreLabel(char* row, const std::string& text) {
   std::snprintf(row, kGroupLabelLength + 1, "%s", text.c_str());
@@ -35,7 +31,7 @@ void AskLabels(int g, char** labels) {
   std::fputs("\nLabels for groups: \n", out);
   std::fputs("   1  given by default \n", out);
   std::fputs("   2  specify new labels \n", out);
-  if (AskOption("1 2") == 1) {
+  if (AskOptionNumber("1 2") == 1) {
     for (int k = 0; k < g; ++k) std::snprintf(labels[k], kGroupLabelLength + 1, "%s", std::to_string(k + 1).c_str());
     return;
   }
@@ -127,7 +123,7 @@ void SettingAnyGroups(int n, int* nGroupsOut, int* memberships, char** labels, c
     std::fputs("\nGet partition from: \n", out);
     std::fputs("   1  keyboard or file \n", out);
     std::fputs("   2  cluster analysis record \n", out);
-    if (AskOption("1 2") == 2) {
+    if (AskOptionNumber("1 2") == 2) {
       GetPartition(n, g, memberships, static_cast<char>(whichObj));
       return;
     }
@@ -142,12 +138,4 @@ void SettingAnyGroups(int n, int* nGroupsOut, int* memberships, char** labels, c
   }
 }
 
-int SettingWhichLevel(int* level) {
-  int chosen = 1;
-  if (nch >= 2 && poolCSTopt == 1 && isHierarchical == 1) {
-    std::fputs("Specify hierarchical level: ", out);
-    chosen = ReadIntIn("%d\n", "-", 1, nch);
-  }
-  if (level) *level = chosen;
-  return chosen;
-}
+int SettingWhichLevel(int* level) { return SettingWhichLevel(level, nch, poolCSTopt, isHierarchical); }

@@ -21,7 +21,6 @@ void GetPartition(int n, int g, int* partition, char objectType);
 
 void SettingAnyGroups(int n, int* nGroupsOut, int* memberships, char** labels, const char* kind);
 
-// The hierarchy level to work at: asked (1..nch) when nch >= 2, poolCSTopt
-// is 1 and isHierarchical is 1, else 1. Written through `level` (when not
-// null) and returned.
+// The level question of groups/analysis_questions.hpp on the session's
+// nch, poolCSTopt and isHierarchical.
 int SettingWhichLevel(int* level);

@@ -1,7 +1,5 @@
 #include "ui/raw_data_wizard.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -9,11 +7,11 @@
 #include "base/console.hpp"
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
-#include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "session/data_checks.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
+#include "session/raw_data_import.hpp"
 #include "session/raw_matrix_reader.hpp"
 #include "ui/menu_header.hpp"
 
@@ -72,7 +70,7 @@ int AskLabelOption(const char* title, const char* byDefault, const std::string& 
 // trait types, which are asked after the file is read.
 struct TraitFile {
   std::string name;
-  bool traitsAsRows = false;
+  TraitLayout layout = TraitLayout::kOTUsAsRows;
   ValueLines lines;
 };
 
@@ -82,13 +80,13 @@ TraitFile ReadTraits(RawFile& b) {
   Print("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
   Print("   1  OTUs as columns / traits as rows \n");
   Print("   2  OTUs as rows / traits as columns \n");
-  const int layout = AskOption("1 2");
+  const auto layout = static_cast<TraitLayout>(AskOption("1 2"));
 
   const std::size_t otus = static_cast<std::size_t>(tcst), traits = static_cast<std::size_t>(nch);
   const std::vector<float> values = b.reader->Values<float>(otus * traits, "values of matrix B");
-  if (layout == 1) b.reader->ExpectRows(traits, otus, "traits as rows: one value per OTU");
+  if (layout == TraitLayout::kTraitsAsRows) b.reader->ExpectRows(traits, otus, "traits as rows: one value per OTU");
   else b.reader->ExpectRows(otus, traits, "OTUs as rows: one value per trait");
-  TraitFile read{b.name, layout == 1, b.reader->LastValueLines()};
+  TraitFile read{b.name, layout, b.reader->LastValueLines()};
   const std::vector<std::string> labels =
       labelOption == 2 ? b.reader->Labels(traits, "trait labels") : std::vector<std::string>();
   b.reader->ExpectEnd();
@@ -99,32 +97,9 @@ TraitFile ReadTraits(RawFile& b) {
   chrange = OwnedVector<float>(nch);
   traitGroups = OwnedVector<int>(nch);
   chLabel = MakeLabels(nch, kLabelLength);
-  csm_Float = OwnedMatrix<float>(tcst, nch);
-  for (std::size_t i = 0; i < otus; ++i)
-    for (std::size_t j = 0; j < traits; ++j)
-      csm_Float[static_cast<int>(i)][j] = layout == 1 ? values[j * otus + i] : values[i * traits + j];
+  csm_Float = TraitsFromFile(values, tcst, nch, layout);
   StoreLabels(chLabel, nch, labels);
   return read;
-}
-
-// Every value of B agrees with the type of its trait: 0 or 1 for a binary
-// trait, a whole number for a nominal or ordinal one (-999 missing). The
-// first value in file order that does not is refused.
-void CheckTraitValues(const TraitFile& b) {
-  const std::size_t otus = static_cast<std::size_t>(tcst), traits = static_cast<std::size_t>(nch);
-  for (std::size_t k = 0; k < otus * traits; ++k) {
-    const std::size_t i = b.traitsAsRows ? k % otus : k / traits;
-    const std::size_t j = b.traitsAsRows ? k / otus : k % traits;
-    const float v = csm_Float[static_cast<int>(i)][j];
-    const int type = chtype[static_cast<int>(j)];
-    if (IsMissing(v)) continue;
-    if (type == 1 && v != 0 && v != 1)
-      RefuseRawValue(b.name, b.lines.LineOf(k), "%g is neither 0 nor 1, but trait %s is binary (type 1).",
-                     static_cast<double>(v), chLabel[j]);
-    if ((type == 2 || type == 4) && v != std::trunc(v))
-      RefuseRawValue(b.name, b.lines.LineOf(k), "%g is not a whole number, but trait %s is %s (type %d).",
-                     static_cast<double>(v), chLabel[j], type == 2 ? "nominal" : "ordinal", type);
-  }
 }
 
 void AskTraitTypesAndGroups(const TraitFile& b) {
@@ -133,7 +108,7 @@ void AskTraitTypesAndGroups(const TraitFile& b) {
   PrintLabelFields(chLabel, nch, "\t");
   Print("\n");
   ReadLongInput(nch, chtype.get(), "trait types", "1 2 3 4");
-  CheckTraitValues(b);
+  CheckTraitValues(b.name, b.lines, b.layout, csm_Float, tcst, nch, chtype.get(), chLabel);
 
   hasTraitGroups = AskYesNumber("Wish to specify groups of traits? 0/1 ");
   if (hasTraitGroups) {
@@ -145,31 +120,6 @@ void AskTraitTypesAndGroups(const TraitFile& b) {
 }
 
 // ---- F ----------------------------------------------------------------------
-
-// A full matrix of distances (n x n, row by row) holds no negative value and
-// is symmetric within 1e-6 of its largest value; -999 is missing and
-// compared with nothing. The first value in file order that breaks the rule
-// is refused (of an unequal pair, the one below the diagonal).
-void CheckDistances(const std::string& name, std::size_t n, const std::vector<double>& d, const ValueLines& lines) {
-  double largest = 0;
-  for (std::size_t k = 0; k < d.size(); ++k) {
-    if (IsMissing(d[k])) continue;
-    if (d[k] < 0)
-      RefuseRawValue(name, lines.LineOf(k), "%g is a negative distance (row %zu, column %zu).", d[k], k / n + 1,
-                     k % n + 1);
-    largest = std::max(largest, d[k]);
-  }
-  const double tolerance = 1e-6 * largest;
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      const double below = d[i * n + j], above = d[j * n + i];
-      if (IsMissing(below) || IsMissing(above) || std::fabs(below - above) <= tolerance) continue;
-      RefuseRawValue(name, lines.LineOf(i * n + j),
-                     "%g (row %zu, column %zu) differs from %g (row %zu, column %zu): distances are symmetric.",
-                     below, i + 1, j + 1, above, j + 1, i + 1);
-    }
-  }
-}
 
 void ReadPhylogeny(RawFile& f) {
   hasPhylogeny = true;
@@ -184,44 +134,22 @@ void ReadPhylogeny(RawFile& f) {
                "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs by %d OTUs in the 0-1 "
                "range\n",
                tcst, tcst);
-  const int form = AskOption("1 2 3");
+  const auto form = static_cast<PhylogenyForm>(AskOption("1 2 3"));
 
   const std::size_t n = static_cast<std::size_t>(tcst);
-  const std::size_t count = form == 3 ? n * (n + 1) / 2 : n * n;
+  const bool half = form == PhylogenyForm::kLowerSimilarities;
+  const std::size_t count = half ? n * (n + 1) / 2 : n * n;
   const std::vector<double> values = f.reader->Values<double>(count, "values of matrix F");
-  if (form != 3) f.reader->ExpectRows(n, n, "one row per OTU: one value per OTU");
-  if (form == 1) CheckDistances(f.name, n, values, f.reader->LastValueLines());
+  if (!half) f.reader->ExpectRows(n, n, "one row per OTU: one value per OTU");
+  if (form == PhylogenyForm::kFullDistances) CheckDistances(f.name, f.reader->LastValueLines(), n, values);
   f.reader->ExpectEnd();
   f.reader.reset();
 
-  phylogenyRese = OwnedMatrix<double>(tcst, tcst);
-  double** F = phylogenyRese.get();
-  if (form == 3) {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j <= i; ++j) F[i][j] = values[at++];
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < i; ++j) F[j][i] = F[i][j];
-    phylogenyMatrixType = 1;
-    return;
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = 0; j < n; ++j) F[i][j] = values[i * n + j];
-  if (form == 2) {
-    phylogenyMatrixType = 1;
-    return;
-  }
-  phylogenyMatrixType = 3;
-  double dMax = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i; j < n; ++j) dMax = std::max(dMax, F[i][j]);
-  if (dMax > 1) {
-    // A missing distance stays missing.
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < n; ++j)
-        if (!IsMissing(F[i][j])) F[i][j] /= dMax;
+  PhylogenyMatrix F = PhylogenyFromFile(values, tcst, form);
+  phylogenyRese = std::move(F.F);
+  phylogenyMatrixType = F.matrixType;
+  if (F.normalised)
     Print("\nPhylogenetic distances were normalized to values in the range [0,1] by Dnorm = D/Dmax\n");
-  }
 }
 
 // ---- W ----------------------------------------------------------------------
@@ -235,8 +163,7 @@ std::size_t AskOTUsPerCommunity() {
     for (int c = 0; c < ncsm; ++c) std::fprintf(out, "%d\t", c + 1);
     Print("\n");
     ReadLongInput(ncsm, ncst.get(), "number of OTUs", nullptr);
-    long long sum = 0;
-    for (int c = 0; c < ncsm; ++c) sum += std::max(ncst[c], 0);
+    const long long sum = VectorLayoutValueCount({ncst.get(), static_cast<std::size_t>(ncsm)});
     if (sum <= tcst) return static_cast<std::size_t>(sum);
     std::fprintf(out, "\nThe numbers of OTUs add up to %lld, more than the %d OTUs. Enter them again.\n", sum, tcst);
   }
@@ -251,11 +178,11 @@ void ReadCommunities(RawFile& w) {
   Print("   1  Communities as rows \n");
   Print("   2  Communities as columns\n");
   Print("   3  Community data is a vector of OTUs performances in each community\n");
-  const int layout = AskOption("1 2 3");
+  const auto layout = static_cast<CommunityLayout>(AskOption("1 2 3"));
 
   const std::size_t otus = static_cast<std::size_t>(tcst), communities = static_cast<std::size_t>(ncsm);
   std::size_t count = otus * communities;
-  if (layout == 3) {
+  if (layout == CommunityLayout::kVector) {
     // The counts are typed one per community: a community count that the
     // file cannot hold (a value or label each) is refused before they are.
     if (!w.reader->MayHold(communities)) w.reader->RefuseTooShort(communities, "communities");
@@ -263,42 +190,26 @@ void ReadCommunities(RawFile& w) {
     count = AskOTUsPerCommunity();
   }
   const std::vector<float> values = w.reader->Values<float>(count, "values of matrix W");
-  if (layout == 1) w.reader->ExpectRows(communities, otus, "communities as rows: one value per OTU");
-  if (layout == 2) w.reader->ExpectRows(otus, communities, "communities as columns: one value per community");
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    if (values[k] < 0 && !IsMissing(values[k]))
-      RefuseRawValue(w.name, w.reader->LastValueLines().LineOf(k),
-                     "%g is negative; W holds quantities or presences (-999 for a missing value).",
-                     static_cast<double>(values[k]));
-  }
+  if (layout == CommunityLayout::kCommunitiesAsRows)
+    w.reader->ExpectRows(communities, otus, "communities as rows: one value per OTU");
+  if (layout == CommunityLayout::kCommunitiesAsColumns)
+    w.reader->ExpectRows(otus, communities, "communities as columns: one value per community");
+  CheckQuantities(w.name, w.reader->LastValueLines(), values);
   const std::vector<std::string> labels =
       labelOption == 2 ? w.reader->Labels(communities, "community labels") : std::vector<std::string>();
   w.reader->ExpectEnd();
   w.reader.reset();
 
-  if (layout != 3) ncst = OwnedVector<int>(ncsm);
+  if (layout != CommunityLayout::kVector) ncst = OwnedVector<int>(ncsm);
   reLabel = MakeLabels(ncsm, kLabelLength);
-  cadat = OwnedMatrix<float>(tcst, ncsm);
-  if (layout == 3) {
-    std::size_t row = 0;
-    for (int c = 0; c < ncsm; ++c)
-      for (int k = 0; k < ncst[c]; ++k, ++row) cadat[static_cast<int>(row)][c] = values[row];
-  } else {
-    for (std::size_t i = 0; i < otus; ++i)
-      for (std::size_t c = 0; c < communities; ++c)
-        cadat[static_cast<int>(i)][c] = layout == 1 ? values[c * otus + i] : values[i * communities + c];
-  }
+  cadat = CommunitiesFromFile(values, tcst, ncsm, layout, {ncst.get(), communities});
   StoreLabels(reLabel, ncsm, labels);
 
-  for (int c = 0; c < ncsm; ++c) {
-    bool present = false;
-    for (int i = 0; i < tcst && !present; ++i) present = cadat[i][c] != 0 && !IsMissing(cadat[i][c]);
-    if (!present)
-      std::fprintf(out,
-                   "\nPlease check matrix W. Sampling unit %s has all values zero or missing (-999), which will "
-                   "generate unreliable results.",
-                   reLabel[c]);
-  }
+  for (int c : CommunitiesWithoutRecords(cadat, tcst, ncsm))
+    std::fprintf(out,
+                 "\nPlease check matrix W. Sampling unit %s has all values zero or missing (-999), which will "
+                 "generate unreliable results.",
+                 reLabel[c]);
 }
 
 // ---- species ------------------------------------------------------------------
@@ -333,11 +244,17 @@ void AskEnvironmentKind(int variables) {
         "different units \n   3 only qualitative, non binary variables\n   4 only binary variables\n   5 several "
         "types \n");
   optEnvVarType = AskOption("1 2 3 4 5");
-  temEnvQuant = temEnvQual = temEnvBin = 0;
+  EnvironmentKinds kinds;
+  const auto setFlags = [&kinds] {
+    temEnvBin = kinds.binary;
+    temEnvQual = kinds.qualitative;
+    temEnvQuant = kinds.quantitative;
+  };
   if (optEnvVarType <= 4) {
-    const int type = optEnvVarType <= 2 ? 3 : optEnvVarType == 3 ? 2 : 1;
+    const int type = VariableTypeOfKind(optEnvVarType);
     for (int k = 0; k < variables; ++k) envVarType[k] = type;
-    (type == 3 ? temEnvQuant : type == 2 ? temEnvQual : temEnvBin) = 1;
+    kinds.Add({&type, 1});
+    setFlags();
     return;
   }
   for (;;) {
@@ -345,19 +262,14 @@ void AskEnvironmentKind(int variables) {
     Print("Variable:    \t");
     PrintLabelFields(envLabel, variables, " ");
     ReadLongInput(variables, envVarType.get(), "variable type", "1 2 3 4");
-    // The flags gather over every entry made since the kind was asked.
-    for (int k = 0; k < variables; ++k) {
-      if (envVarType[k] == 1) temEnvBin = 1;
-      else if (envVarType[k] == 2) temEnvQual = 1;
-      else temEnvQuant = 1;
-    }
-    if (temEnvBin + temEnvQual + temEnvQuant >= 2) return;
+    // The kinds gather over every entry made since the kind of E was asked.
+    kinds.Add({envVarType.get(), static_cast<std::size_t>(variables)});
+    setFlags();
+    if (kinds.Count() >= 2) return;
     Print("Data not mixed as indicated!!!\n");
     Print("Wish to correct manually? y/n ");
     if (ReadCharIn("y n") == 'y') continue;
-    if (temEnvQual) optEnvVarType = 3;
-    else if (temEnvQuant) optEnvVarType = 2;
-    else if (temEnvBin) optEnvVarType = 4;
+    optEnvVarType = UnmixedKind(kinds, optEnvVarType);
     return;
   }
 }
@@ -374,10 +286,8 @@ void ReadEnvironmentValues(RawDataFile& f, int communities, int variables, Owned
   const std::vector<float> values = f.Values<float>(rows * cols, "values of matrix E");
   if (byCommunities) f.ExpectRows(rows, cols, "by communities: one value per variable");
   else f.ExpectRows(cols, rows, "by variables: one value per community");
-  E = OwnedMatrix<float>(communities, variables);
-  for (std::size_t c = 0; c < rows; ++c)
-    for (std::size_t k = 0; k < cols; ++k)
-      E[static_cast<int>(c)][k] = byCommunities ? values[c * cols + k] : values[k * rows + c];
+  E = EnvironmentFromFile(values, communities, variables,
+                          byCommunities ? EnvironmentLayout::kByCommunities : EnvironmentLayout::kByVariables);
 }
 
 void ReadEnvironment(RawFile& e) {
@@ -399,15 +309,11 @@ void ReadEnvironment(RawFile& e) {
   e.reader.reset();
   StoreLabels(envLabel, nenv, labels);
 
-  for (int c = 0; c < ncsm; ++c) {
-    bool allMissing = true;
-    for (int k = 0; k < nenv && allMissing; ++k) allMissing = IsMissing(env[c][k]);
-    if (allMissing)
-      std::fprintf(out,
-                   "\nPlease check matrix E. Sampling unit %s has all values missing (-999), which will generate "
-                   "unreliable results.",
-                   reLabel[c]);
-  }
+  for (int c : CommunitiesAllMissing(env, ncsm, nenv))
+    std::fprintf(out,
+                 "\nPlease check matrix E. Sampling unit %s has all values missing (-999), which will generate "
+                 "unreliable results.",
+                 reLabel[c]);
 }
 
 }  // namespace

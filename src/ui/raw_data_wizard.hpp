@@ -2,8 +2,9 @@
 // OTUs, F phylogenetic resemblances, W OTUs in communities, species names, E
 // ecosystem variables of the communities), their sizes, layouts and label
 // options, reads them through the raw-matrix reader (session/
-// raw_matrix_reader.hpp), fills the data part of the session state and
-// writes the session's formatted-data file (whichFormda).
+// raw_matrix_reader.hpp), builds and checks the matrices with the wizard's
+// data steps (session/raw_data_import.hpp), fills the data part of the
+// session state and writes the session's formatted-data file (whichFormda).
 //
 // Conventions: arrays 0-based, B and W with OTUs as rows, E with communities
 // as rows, F OTUs by OTUs; -999 is kept as the missing value. Every raw file

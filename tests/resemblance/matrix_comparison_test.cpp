@@ -234,6 +234,14 @@ TEST(MatrixCorrFixedSide, SidesWithoutVarianceAreReported) {
   EXPECT_FALSE(ok);
   MatrixCorrFixedSide fixedC(5, c.get());
   EXPECT_FALSE(fixedC.FixedHasVariance());
+  // Equal values whose mean is not representable (ten 0.7 average to
+  // 0.7000000000000001) have no variance either: no correlation with noise.
+  auto seven = Upper<double>(5, {0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7});
+  MatrixCorrFixedSide fixedSeven(5, seven.get());
+  EXPECT_FALSE(fixedSeven.FixedHasVariance());
+  ok = true;
+  EXPECT_EQ(fixedSeven.Corr(x.get(), &ok), 0);
+  EXPECT_FALSE(ok);
   ok = true;
   EXPECT_EQ(fixedC.Corr(x.get(), &ok), 0);
   EXPECT_FALSE(ok);

@@ -11,6 +11,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/test_streams.hpp"
+#include "common/scripted_dialog.hpp"
 #include "common/temp_folder.hpp"
 #include "session/globals.hpp"
 
@@ -62,26 +63,8 @@ class StoppedClock {
   ~StoppedClock() { SetConsoleClocks(DefaultConsoleClocks()); }
 };
 
-struct Raised {
-  int code = 0;  // 0: nothing was raised
-  std::string out;
-  std::string err;
-};
-
-// Runs step and reports the recovery code it raised, with what it printed.
-template <class Step>
-Raised RunExpectingRecovery(Step step) {
-  Raised r;
-  CapturedStd captured;
-  try {
-    step();
-  } catch (const RecoveryError& e) {
-    r.code = e.code();
-  }
-  captured.Stop();
-  r.out = captured.Out();
-  r.err = captured.Err();
-  return r;
-}
+// Running a step that must end at the recovery point (common/scripted_dialog.hpp).
+using test_common::Raised;
+using test_common::RunExpectingRecovery;
 
 }  // namespace session_test

@@ -58,6 +58,13 @@ TEST_F(GroupDialogs, CountsInOrderWithDefaultLabels) {
   EXPECT_NE(r.raised.err.find("Accepted input: 1 to 6"), std::string::npos);  // the count 0
 }
 
+TEST_F(GroupDialogs, DefaultLabelsOfTwelveGroupsAreTheirNumbers) {
+  const Result r = Groups(12, "CSTs", "12\n1\ny\n1 1 1 1 1 1 1 1 1 1 1 1\n");
+  EXPECT_EQ(r.raised.code, 0) << r.raised.err;
+  EXPECT_EQ(r.labels, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+  EXPECT_EQ(r.members[11], 12);
+}
+
 TEST_F(GroupDialogs, ZeroGroupsAreRefused) {
   const Result r = Groups(2, "CSTs", "0\n2\n1\nn\nk\n1 2\ny\n");
   EXPECT_EQ(r.raised.code, 0) << r.raised.err;

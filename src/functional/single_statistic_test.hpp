@@ -1,0 +1,151 @@
+// The shared machinery of the single-statistic permutation tests (the older
+// forerunners of the joint test): the permutation lists, the community
+// matrix of a permuted OTU matrix with its resemblance between communities,
+// the counting by tail and the loop over the iterations.
+//
+// Conventions
+// - The observed arrangement is the first of nIter: counts start at 1 (NaN
+//   for a statistic that cannot be computed, which is then never counted),
+//   iterations k = 1 .. nIter - 1 each draw one list, and P = count / nIter.
+// - A permutation list holds OTU numbers from 1; row j of a permuted copy is
+//   the row list[j] - 1 of the caller's matrix.
+// - The generator is the session's (numeric/random.hpp), as the caller left
+//   it: one list per iteration, nothing else is drawn.
+// - Every work array is allocated when an object is built; the loop
+//   allocates nothing (the float resemblance member allocates a work copy per
+//   call for codes 17 and 18).
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "base/arrays.hpp"
+#include "base/progress.hpp"
+
+inline constexpr double kNotComputable = std::numeric_limits<double>::quiet_NaN();
+
+// ---- permutation lists -------------------------------------------------------
+
+// The occurrences of the OTUs: for each community in order and within it
+// each OTU j in order with W[i][j] > 0 (0 and -999 are no occurrence), the
+// number j + 1 is written to list (when list is not null). Returns their
+// number (at most nComm * nOTU).
+int OccurrenceList(int nComm, int nOTU, float** W, int* list);
+int OccurrenceList(int nComm, int nOTU, double** W, int* list);
+
+enum class ListKind {
+  kShuffledInPlace,     // 1..nOTU, reshuffled in place every iteration (RndListSpecified)
+  kFresh,               // a new uniform permutation of 1..nOTU every iteration (RndList)
+  kOccurrenceWeighted,  // the occurrence list, reshuffled in place every iteration
+};
+
+class PermutationList {
+ public:
+  // W is read only by the occurrence-weighted kind.
+  PermutationList(ListKind kind, int nOTU, int nComm, float** W);
+  PermutationList(ListKind kind, int nOTU, int nComm, double** W);
+  // False when the occurrence list is shorter than nOTU (rows would have no
+  // OTU to come from): the test cannot run.
+  bool Complete() const { return length_ >= nOTU_; }
+  int length() const { return length_; }
+  void Draw();
+  const int* get() const { return list_.get(); }
+
+ private:
+  template <class T>
+  void Build(int nComm, T** W);
+  ListKind kind_;
+  int nOTU_;
+  int length_ = 0;
+  OwnedVector<int> list_;
+};
+
+// ---- counting -----------------------------------------------------------------
+
+enum class Tail { kUpper, kLower, kAbsolute };
+
+// A random value reaches the observed one on the tail's side: greater (upper),
+// smaller (lower), greater in absolute value (absolute), or equal within one
+// unit in the last place of single precision; always when it is NaN.
+bool ReachesByTail(Tail tail, double random, double observed);
+
+// The statistics of one test: tails, observed values, the values of the
+// current arrangement and the running counts (sized once, at construction).
+class TestStatistics {
+ public:
+  explicit TestStatistics(int n, Tail tail = Tail::kUpper)
+      : n_(n), tail_(n, tail), observed_(n, kNotComputable), value_(n, kNotComputable), count_(n, kNotComputable) {}
+  int size() const { return n_; }
+  Tail& tail(int s) { return tail_[s]; }
+  double& value(int s) { return value_[s]; }
+  double observed(int s) const { return observed_[s]; }
+  double count(int s) const { return count_[s]; }
+  // Fixes the current values as the observed ones: a NaN or infinite value
+  // cannot be computed (observed NaN, never counted); the other counts start
+  // at 1.
+  void Observe();
+  void Count();
+  // count / nIter (NaN for a statistic that cannot be computed).
+  double Probability(int s, int nIter) const { return count_[s] / nIter; }
+
+ private:
+  int n_;
+  std::vector<Tail> tail_;
+  std::vector<double> observed_, value_, count_;
+};
+
+// Iterations 1 .. nIter - 1: the progress text "Permutation test: %d of %d",
+// a new list, step(list) recomputing stats.value, the counting, then
+// trace(k) (which the caller makes a no-op when no trace is asked).
+template <class Step, class Trace>
+void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, Step&& step, Trace&& trace) {
+  char progress[64];
+  for (int k = 1; k < nIter; ++k) {
+    std::snprintf(progress, sizeof progress, "Permutation test: %d of %d", k, nIter);
+    HandleEventInfoWhere2(progress);
+    list.Draw();
+    step(list.get());
+    stats.Count();
+    trace(k);
+  }
+}
+
+// ---- community matrices ---------------------------------------------------
+
+// How a community matrix C = W M is formed from an OTU matrix M (B or U) and
+// its permuted copies.
+struct CommunityProduct {
+  const int* selection = nullptr;  // traits: only the columns with entry 1 (MatrixProdSelectMV)
+  bool normalise = false;          // NormalizeCols on C
+};
+
+// C (nComm x cols, float) from W (nComm x nOTU) and M (nOTU x cols), and its
+// resemblance matrix D between communities (nComm x nComm, double) by the
+// float-data, double-result ResemblanceLib: orientation 1, the given code,
+// no post-processing. The permuted copy Mrnd is float (double M rounded) and
+// the permuted C comes from MatrixProdMV or MatrixProdSelectMV; the observed
+// C from the same product, except that a double M (with a double W) gives it
+// by MatrixProd (0, not -999, where a term was left out and the sum is 0).
+template <class TW, class TM>
+class CommunityMatrix {
+ public:
+  CommunityMatrix(int nComm, int nOTU, int cols, TW** W, TM** M, int code, CommunityProduct how);
+  void Observed();
+  void Permuted(const int* list);
+  float** C() { return C_.get(); }
+  float** Mrnd() { return Mrnd_.get(); }
+  double** D() { return D_.get(); }
+
+ private:
+  void Product(float** M);
+  void Resemblance();
+  int nComm_, nOTU_, cols_;
+  TW** W_;
+  TM** M_;
+  int code_;
+  CommunityProduct how_;
+  OwnedMatrix<float> Mrnd_, C_;
+  OwnedMatrix<double> D_;
+};

@@ -1,0 +1,85 @@
+// The older single-statistic permutation tests, forerunners of the joint
+// test: the Mantel correlation of two resemblance matrices (ProbMantel), the
+// limiting similarity of co-occurring OTUs, overall and per community, and
+// the trait-based correlations r(TE), r(TE.C), r(TE.P), r(TE.PC), r(XE) and
+// r(XE.T) between resemblance matrices of communities. No menu reaches them;
+// they take all their data as arguments and read no session state.
+//
+// Conventions (the kernel in functional/single_statistic_test.hpp)
+// - W communities x OTUs, B OTUs x traits, U OTUs x types; DE, DC, DP, DT
+//   communities x communities, read in their strict upper triangle (the
+//   two-community form reads [0][1]). T = W B over the traits whose selection
+//   entry is 1, columns scaled to unit length; X = W U. DT and DX by
+//   ResemblanceLib with the code of TranslateReseOpt_VELDRA_TARVIX.
+// - r(A, B): the Mantel correlation with 3 communities or more, the
+//   two-community agreement with 2 (-999 there: not computable).
+// - Tails: upper for the r(...) statistics, absolute for ProbMantel, lower
+//   (similarities) or upper (dissimilarities) for the limiting similarity;
+//   ties within one unit in the last place of single precision count, and so
+//   does a random NaN.
+// - Not computable (NaN probability, "NA" in the trace):
+//   * the whole test, drawing nothing: nIter < 1, fewer than 2 communities
+//     (ProbMantel: n < 2), a missing array, an empty size, a resemblance
+//     option whose code computes nothing (1, 2, 4, 7, 9: DT or DX would stay
+//     zero), an occurrence-weighted list shorter than nOTU; ProbMantel's r is
+//     then NaN, and the bool members return false;
+//   * one statistic, the others tested as usual: an observed value that is
+//     NaN or infinite, or (3 communities or more) a tested matrix without
+//     variance (DE, DT, DX; A and B of ProbMantel, whose r is then NaN).
+// - A control matrix without variance (DC, DP; DT in r(XE.T)) leaves the
+//   lower-order correlation: r(TE.C) = r(TE), r(TE.P) = r(TE), r(XE.T) =
+//   r(XE) (ControlledPartial).
+// - The trace (when the flag is set and the stream is not null) follows the
+//   texts of the original routines, 6 significant digits; NaN prints "NA".
+#pragma once
+
+#include <cstdio>
+
+double ProbMantel(int n, int nIter, float** A, float** B, double* r);
+double ProbMantel(int n, int nIter, float** A, double** B, double* r);
+double ProbMantel(int n, int nIter, double** A, double** B, double* r);
+
+// S is made symmetric in place (its upper triangle copied into the lower).
+float Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, float** W, float** S, bool dissimilarity, bool trace,
+                              std::FILE* f);
+double Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, double** W, double** S, bool dissimilarity,
+                               bool trace, std::FILE* f);
+// Also per community: pComm[c] = P on the limiting-similarity side, and
+// opposite[c] the count (observed arrangement included, not divided) on the
+// other side.
+double Prob_LimitingSimilarityEachComm(int nIter, int nOTU, int nComm, double* opposite, double* pComm,
+                                       double** W, float** S, bool dissimilarity, bool trace, std::FILE* f);
+
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted);
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted);
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise);
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise);
+double Prob_roTE_C(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, double** DC,
+                   int* selection, int rese, bool trace, std::FILE* f, bool weighted);
+// Plain permutations, a new list every iteration.
+double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f);
+double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted);
+// The third and fourth arguments are not read.
+double Prob_roTE_P(int nIter, int nOTU, int** unused, int unusedCount, int nTraits, int nComm, float** B, double** W,
+                   double rPE, double** DE, double** DP, int* selection, int rese, bool trace, std::FILE* f,
+                   bool weighted);
+double Prob_roTE_PC(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPEC, double** DE,
+                    double** DC, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted);
+
+// P of r(XE) in *pXE and of r(XE.T) in *pXET; false (both NaN) when the test
+// cannot run. Float members: statistics in single precision; double members:
+// the permuted U rounded to float.
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f);
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted);
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f);
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted);

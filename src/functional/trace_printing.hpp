@@ -1,0 +1,26 @@
+// The writers of the permutation tests' intermediate results (the trace a
+// caller asks for on a stream it opens): matrices one line per row, each
+// value "%.6g\t" whatever the printing preferences say; resemblance matrices
+// between communities as the lower half with the diagonal of their transpose
+// (the matrix is transposed in place and back, so the caller's matrix is
+// unchanged afterwards); permutation lists as "%d\t" per entry and a newline.
+// A null matrix, vector or list writes nothing.
+#pragma once
+
+#include <cstdio>
+
+#include "base/printing.hpp"
+
+inline constexpr int kTraceDigits = 6;
+
+template <class T>
+void TraceMatrix(std::FILE* f, int rows, int cols, T** m) {
+  if (m) PrintMatrixTab(f, rows, cols, m, kTraceDigits);
+}
+
+void TraceResemblance(std::FILE* f, int n, double** m);
+// A vector of one value per community, as a 1 x n matrix.
+void TraceRow(std::FILE* f, int n, double* v);
+void TraceList(std::FILE* f, int n, const int* list);
+// "\n\nITERATION\t%d\n".
+void TraceIteration(std::FILE* f, int k);

@@ -1,0 +1,578 @@
+// The single-statistic permutation tests and their kernel. Reference values:
+// tests/reference/functional_single_tests.py (numpy replays of the lists and
+// the tests, .out beside it) and functional_single_tests.R (vegan's mantel
+// and mantel.partial for the observed statistics).
+#include "functional/single_statistic_tests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "functional/single_statistic_test.hpp"
+#include "numeric/random.hpp"
+#include "resemblance/matrix_comparison.hpp"
+#include "resemblance/partial_correlation.hpp"
+
+namespace {
+
+template <class T>
+struct M {
+  M(int r, int c, std::vector<double> v = {}) : rows(r), cells(r, std::vector<T>(c)) {
+    for (int i = 0; i < r; ++i)
+      for (int j = 0; j < c; ++j) cells[i][j] = v.empty() ? T(0) : static_cast<T>(v[i * c + j]);
+    for (auto& row : cells) ptr.push_back(row.data());
+  }
+  T** get() { return ptr.data(); }
+  int rows;
+  std::vector<std::vector<T>> cells;
+  std::vector<T*> ptr;
+};
+
+// A symmetric matrix from its upper triangle row by row.
+template <class T>
+M<T> Sym(int n, std::vector<double> upper) {
+  M<T> m(n, n);
+  int k = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) m.cells[i][j] = m.cells[j][i] = static_cast<T>(upper[k++]);
+  return m;
+}
+
+// The next raw draw after a seed and whatever ran: tells whether the test drew.
+unsigned long NextDraw() { return gsl_rng_get(r); }
+
+struct Trace {
+  Trace() : f(std::tmpfile()) {}
+  ~Trace() {
+    if (f) std::fclose(f);
+  }
+  std::string Text() {
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    return s;
+  }
+  // The number after `key` on its first line holding it ("NA" gives NaN).
+  double After(const std::string& key) {
+    const std::string s = Text();
+    const size_t p = s.find(key);
+    if (p == std::string::npos) return -12345;
+    const std::string rest = s.substr(p + key.size());
+    if (rest.rfind("NA", 0) == 0) return std::nan("");
+    return std::stod(rest);
+  }
+  // Every number after `key` in order.
+  std::vector<double> All(const std::string& key) {
+    const std::string s = Text();
+    std::vector<double> out;
+    for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + 1))
+      out.push_back(std::stod(s.substr(p + key.size())));
+    return out;
+  }
+  std::FILE* f;
+};
+
+// ---- the 4-community x 6-OTU fixture ------------------------------------------
+struct Fixture {
+  M<double> W{4, 6, {1, 0, 2, 0, 3, 1, 0, 3, 1, 0, 2, 0, 2, 1, 0, 1, 0, 0, 0, 0, 1, 2, 1, 3}};
+  M<float> Wf{4, 6, {1, 0, 2, 0, 3, 1, 0, 3, 1, 0, 2, 0, 2, 1, 0, 1, 0, 0, 0, 0, 1, 2, 1, 3}};
+  M<float> B{6, 3, {1.0, 0.5, 2.0, 0.2, 1.5, 1.0, 0.7, 0.1, 0.4, 1.3, 0.9, 0.0, 0.4, 0.6, 1.1, 0.9, 1.2, 0.3}};
+  M<float> U{6, 3, {1, 0, 0, 0.5, 0.5, 0, 0, 1, 0, 0, 0.3, 0.7, 0, 0, 1, 0.2, 0.2, 0.6}};
+  M<double> Ud{6, 3, {1, 0, 0, 0.5, 0.5, 0, 0, 1, 0, 0, 0.3, 0.7, 0, 0, 1, 0.2, 0.2, 0.6}};
+  // Euclidean distances of E = (0.5, 0.5), (0.9, 0.2), (0.1, 0.1), (0.6, 1.0).
+  M<double> DE = Sym<double>(4, {0.5, std::sqrt(0.32), std::sqrt(0.26), std::sqrt(0.65), std::sqrt(0.73),
+                                 std::sqrt(1.06)});
+  M<double> DP = Sym<double>(4, {0.3, 0.8, 0.5, 0.6, 0.2, 0.9});
+  M<double> DC = Sym<double>(4, {1.0, 0.4, 0.7, 0.2, 0.9, 0.5});
+  // DT of the normalised T over traits 1 and 3 (functional_single_tests.py).
+  M<double> DT = Sym<double>(4, {0.2831575655, 0.1784832676, 0.4489750079, 0.1693002893, 0.5803338098,
+                                 0.416630094});
+  std::vector<int> sel{1, 0, 1};
+  static constexpr int kEuclid = 6;  // resemblance option 6: Euclidean distance
+  static constexpr double rPE = 0.3103023417016381;
+  static constexpr double rTE = 0.3153837249431555;
+};
+
+TEST(SingleTestKernel, ListsReplayTheGenerator) {
+  InitRndNumberGenerator(12345);
+  PermutationList inPlace(ListKind::kShuffledInPlace, 10, 0, static_cast<double**>(nullptr));
+  inPlace.Draw();
+  EXPECT_EQ(std::vector<int>(inPlace.get(), inPlace.get() + 10), (std::vector<int>{10, 1, 5, 4, 6, 3, 7, 2, 8, 9}));
+  inPlace.Draw();
+  EXPECT_EQ(std::vector<int>(inPlace.get(), inPlace.get() + 10), (std::vector<int>{3, 7, 9, 5, 1, 8, 4, 6, 10, 2}));
+  InitRndNumberGenerator(12345);
+  PermutationList fresh(ListKind::kFresh, 10, 0, static_cast<double**>(nullptr));
+  fresh.Draw();
+  EXPECT_EQ(std::vector<int>(fresh.get(), fresh.get() + 10), (std::vector<int>{10, 1, 5, 4, 6, 3, 7, 2, 8, 9}));
+  fresh.Draw();
+  EXPECT_EQ(std::vector<int>(fresh.get(), fresh.get() + 10), (std::vector<int>{6, 7, 10, 3, 2, 9, 4, 5, 1, 8}));
+
+  // Neither 0 nor -999 is an occurrence.
+  M<double> W(3, 4, {1, 0, 2, -999, 0, 3, 1, 0, 1, 1, 0, 0});
+  PermutationList weighted(ListKind::kOccurrenceWeighted, 4, 3, W.get());
+  ASSERT_EQ(weighted.length(), 6);
+  EXPECT_EQ(std::vector<int>(weighted.get(), weighted.get() + 6), (std::vector<int>{1, 3, 2, 3, 1, 2}));
+  InitRndNumberGenerator(12345);
+  weighted.Draw();
+  EXPECT_EQ(std::vector<int>(weighted.get(), weighted.get() + 6), (std::vector<int>{2, 1, 3, 2, 1, 3}));
+  EXPECT_TRUE(weighted.Complete());
+  M<float> sparse(2, 4, {1, 0, 0, 0, 0, 0, 2, 0});
+  EXPECT_FALSE(PermutationList(ListKind::kOccurrenceWeighted, 4, 2, sparse.get()).Complete());
+}
+
+TEST(SingleTestKernel, TailsCountTiesWithinOneUlpAndRandomNaN) {
+  const double nan = std::nan("");
+  const float one = 1.0f;
+  const double below = std::nextafter(one, 0.0f), far = 0.9;
+  struct Case {
+    Tail tail;
+    double random, observed;
+    bool counts;
+  } cases[] = {
+      {Tail::kUpper, 0.5, 0.4, true},  {Tail::kUpper, 0.3, 0.4, false}, {Tail::kUpper, below, 1.0, true},
+      {Tail::kUpper, far, 1.0, false}, {Tail::kLower, 0.3, 0.4, true},  {Tail::kLower, 0.5, 0.4, false},
+      {Tail::kLower, 1.0, below, true}, {Tail::kAbsolute, -0.9, 0.8, true}, {Tail::kAbsolute, 0.7, -0.8, false},
+      {Tail::kUpper, nan, 0.4, true},  {Tail::kLower, nan, 0.4, true},  {Tail::kAbsolute, nan, 0.4, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReachesByTail(c.tail, c.random, c.observed), c.counts) << c.random << " vs " << c.observed;
+}
+
+TEST(SingleTestKernel, ControlWithoutVarianceLeavesTheLowerOrder) {
+  EXPECT_DOUBLE_EQ(ControlledPartial(0.4, 0.9, 0.7, false), 0.4);
+  EXPECT_DOUBLE_EQ(ControlledPartial(0.4, 0.5, 0.2, true), PartialCorrelation(0.4, 0.5, 0.2));
+  EXPECT_TRUE(std::isnan(ControlledPartial(std::nan(""), 0.5, 0.2, false)));
+  EXPECT_TRUE(std::isnan(ControlledPartial(0.4, std::nan(""), 0.2, true)));
+  EXPECT_FLOAT_EQ(ControlledPartial(0.4f, 0.9f, 0.7f, false), 0.4f);
+}
+
+TEST(SingleTestKernel, TwoCommunities) {
+  M<double> DE = Sym<double>(2, {0.2}), DT = Sym<double>(2, {0.5}), Z = Sym<double>(2, {0});
+  EXPECT_NEAR(CommunityCorr(2, DE.get(), DT.get(), MissingPairRule::kNotComputable), 0.4, 1e-15);
+  EXPECT_EQ(CommunityCorr(2, Z.get(), Z.get(), MissingPairRule::kNotComputable), 1.0);
+  EXPECT_EQ(CommunityCorr(2, DT.get(), DT.get(), MissingPairRule::kNotComputable), 1.0);
+  FixedCommunityCorr f;
+  f.Fix(2, DE.get(), MissingPairRule::kNotComputable);
+  bool ok = false;
+  EXPECT_NEAR(f.Corr(DT.get(), &ok), 0.4, 1e-15);
+  EXPECT_TRUE(ok && f.FixedHasVariance());
+  M<double> missing = Sym<double>(2, {-999});
+  EXPECT_TRUE(std::isnan(f.Corr(missing.get(), &ok)));
+  EXPECT_FALSE(ok);
+}
+
+// ---- ProbMantel ---------------------------------------------------------------
+
+TEST(ProbMantel, TwinsReplayNumpy) {
+  const std::vector<double> x{1, 2, 3, 4, 3, 2, 5, 4, 1, 2}, y{2, 1, 4, 3, 2, 3, 6, 5, 2, 1};
+  std::vector<double> minusY;
+  for (double v : y) minusY.push_back(-v);
+  struct Case {
+    unsigned long seed;
+    int nIter;
+    bool negative;
+    double p;
+  } cases[] = {{12345, 100, false, 0.04}, {1, 20, false, 0.15}, {12345, 100, true, 0.04}, {12345, 1, false, 1}};
+  for (const Case& c : cases) {
+    auto A = Sym<float>(5, x);
+    auto Af = Sym<float>(5, x);
+    auto Ad = Sym<double>(5, x);
+    auto Bf = Sym<float>(5, c.negative ? minusY : y);
+    auto Bd = Sym<double>(5, c.negative ? minusY : y);
+    const double sign = c.negative ? -1 : 1;
+    double r[3];
+    double p[3];
+    InitRndNumberGenerator(c.seed);
+    p[0] = ProbMantel(5, c.nIter, Af.get(), Bf.get(), &r[0]);
+    InitRndNumberGenerator(c.seed);
+    p[1] = ProbMantel(5, c.nIter, A.get(), Bd.get(), &r[1]);
+    InitRndNumberGenerator(c.seed);
+    p[2] = ProbMantel(5, c.nIter, Ad.get(), Bd.get(), &r[2]);
+    for (int t = 0; t < 3; ++t) {
+      EXPECT_NEAR(r[t], sign * 0.7841281421433328, 1e-6) << t;
+      EXPECT_DOUBLE_EQ(p[t], c.p) << "twin " << t << " seed " << c.seed;
+    }
+  }
+}
+
+// ---- limiting similarity ------------------------------------------------------
+
+TEST(LimitingSimilarity, ObservedAndReplay) {
+  {  // (0.8 + 0.5) / 2
+    M<float> W(2, 3, {1, 1, 0, 0, 1, 1});
+    auto S = Sym<float>(3, {0.8, 0.2, 0.5});
+    Trace t;
+    EXPECT_EQ(Prob_LimitingSimilarity(1, 3, 2, W.get(), S.get(), false, true, t.f), 1.0f);
+    EXPECT_NEAR(t.After("Observed test statistic=\t"), 0.65, 1e-6);
+  }
+  const std::vector<double> s{0.9, 0.1, 0.4, 0.3, 0.6, 0.2, 0.8, 0.5, 0.7, 0.35, 0.45, 0.15, 0.55, 0.25, 0.65};
+  std::vector<double> d;
+  for (double v : s) d.push_back(1 - v);
+  struct Case {
+    bool dissim;
+    double p;
+    std::vector<double> side, other;
+  } cases[] = {{false, 0.6, {14, 4, 29, 13}, {17, 28, 2, 18}}, {true, 0.1, {4, 2, 30, 18}, {27, 30, 1, 14}}};
+  for (const Case& c : cases) {
+    Fixture fx;
+    auto Sf = Sym<float>(6, c.dissim ? d : s);
+    auto Sd = Sym<double>(6, c.dissim ? d : s);
+    M<double> Wd = fx.W;
+    InitRndNumberGenerator(5);
+    EXPECT_FLOAT_EQ(Prob_LimitingSimilarity(30, 6, 4, fx.Wf.get(), Sf.get(), c.dissim, false, nullptr), c.p);
+    InitRndNumberGenerator(5);
+    EXPECT_DOUBLE_EQ(Prob_LimitingSimilarity(30, 6, 4, Wd.get(), Sd.get(), c.dissim, false, nullptr), c.p);
+    std::vector<double> opposite(4), pComm(4);
+    InitRndNumberGenerator(5);
+    EXPECT_DOUBLE_EQ(Prob_LimitingSimilarityEachComm(30, 6, 4, opposite.data(), pComm.data(), Wd.get(), Sf.get(),
+                                                     c.dissim, false, nullptr),
+                     c.p);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_DOUBLE_EQ(pComm[k], c.side[k] / 30) << k;
+      EXPECT_EQ(opposite[k], c.other[k]) << k;
+    }
+  }
+}
+
+TEST(LimitingSimilarity, EqualSimilaritiesAndMirroring) {
+  Fixture fx;
+  auto S = Sym<float>(6, std::vector<double>(15, 0.4));
+  InitRndNumberGenerator(3);
+  EXPECT_FLOAT_EQ(Prob_LimitingSimilarity(20, 6, 4, fx.Wf.get(), S.get(), false, false, nullptr), 1.0f);
+  // The caller's S is left symmetric.
+  M<float> upperOnly(3, 3, {0, 0.8f, 0.2f, 0, 0, 0.5f, 0, 0, 0});
+  M<float> W(1, 3, {1, 1, 1});
+  Prob_LimitingSimilarity(1, 3, 1, W.get(), upperOnly.get(), false, false, nullptr);
+  EXPECT_EQ(upperOnly.cells[2][1], 0.5f);
+  EXPECT_EQ(upperOnly.cells[1][0], 0.8f);
+}
+
+// ---- r(TE) family, r(XE.T) ------------------------------------------------------
+
+TEST(TraitTests, ObservedStatisticsAgreeWithVegan) {
+  Fixture fx;
+  struct Case {
+    const char* name;
+    std::string key;
+    double expected;
+  } cases[] = {{"TE", "Observed ro(TE)=\t", 0.3153837451},  {"TE.C", "Observed ro(TE)=\t", 0.6662694618},
+               {"TE.P", "Observed ro(TE.P)=\t", 0.5262299881}, {"TE.PC", "Observed ro(TE.P)=\t", 0.6666892386},
+               {"XE", "Observed ro(XE)=\t", 0.6721591762}, {"XE.T", "Observed ro(XE.T)=\t", 0.7711654122}};
+  const double rPEC = 0.1265548411;
+  for (const Case& c : cases) {
+    Trace t;
+    const unsigned long before = (InitRndNumberGenerator(4), NextDraw());
+    InitRndNumberGenerator(4);
+    const std::string n = c.name;
+    double p = 0, pXE = 0, pXET = 0;
+    if (n == "TE") p = Prob_roTE(1, 6, 3, 4, fx.B.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6, true, t.f, false);
+    if (n == "TE.C")
+      p = Prob_roTE_C(1, 6, 3, 4, fx.B.get(), fx.W.get(), fx.DE.get(), fx.DC.get(), fx.sel.data(), 6, true, t.f, false);
+    if (n == "TE.P")
+      p = Prob_roTE_P(1, 6, 3, 4, fx.B.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(), fx.sel.data(), 6, true,
+                      t.f, true);
+    if (n == "TE.PC")
+      p = Prob_roTE_PC(1, 6, 3, 4, fx.B.get(), fx.W.get(), rPEC, fx.DE.get(), fx.DC.get(), fx.DP.get(), fx.sel.data(),
+                       6, true, t.f, false);
+    if (n == "XE" || n == "XE.T") {
+      EXPECT_TRUE(Prob_ro_XE_T(1, 6, 3, 4, fx.Ud.get(), fx.W.get(), fx.rTE, fx.DT.get(), fx.DE.get(), &pXE, &pXET, 6,
+                               true, t.f));
+      p = pXE;
+      EXPECT_EQ(pXET, 1.0);
+    }
+    EXPECT_EQ(p, 1.0) << n;
+    EXPECT_EQ(NextDraw(), before) << n << ": nIter 1 draws nothing";
+    EXPECT_NEAR(t.After(c.key), c.expected, 2e-6) << n;
+  }
+}
+
+// Every counter of the numpy replay, through the trace's iteration lines.
+TEST(TraitTests, FullReplays) {
+  Fixture fx;
+  const std::vector<double> plain{2, 2, 3, 4, 4, 4, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7,
+                                  7, 8, 8, 8, 9, 9, 9, 9, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 13};
+  const std::vector<double> weighted{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3,
+                                     3, 3, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 7, 7, 8, 8, 8, 9};
+  const std::vector<double> fresh{1, 2, 3, 4, 4, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7,
+                                  8, 9, 10, 11, 11, 12, 12, 12, 12, 13, 13, 13, 13, 13};
+  const std::string key = "Cummulative frequency for ro(TE.P)=";
+  for (bool w : {false, true}) {
+    Trace t;
+    InitRndNumberGenerator(2024);
+    const double p = Prob_roTE_P(40, 6, 3, 4, fx.B.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(),
+                                 fx.sel.data(), 6, true, t.f, w);
+    EXPECT_EQ(t.All(key), w ? weighted : plain);
+    EXPECT_DOUBLE_EQ(p, (w ? weighted : plain).back() / 40);
+    int unused = 0;
+    int* rows[1] = {&unused};
+    InitRndNumberGenerator(2024);
+    EXPECT_DOUBLE_EQ(Prob_roTE_P(40, 6, rows, 7, 3, 4, fx.B.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(),
+                                 fx.sel.data(), 6, false, nullptr, w),
+                     p);
+  }
+  {
+    Trace t;
+    InitRndNumberGenerator(7);
+    const double p = Prob_roTE_P(30, 6, 3, 4, fx.B.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(),
+                                 fx.sel.data(), 6, true, t.f);
+    EXPECT_EQ(t.All(key), fresh);
+    EXPECT_DOUBLE_EQ(p, 13.0 / 30);
+  }
+  {  // float r(XE.T): counts of r(XE) and r(XE.T)
+    Trace t;
+    InitRndNumberGenerator(99);
+    double pXE = 0, pXET = 0;
+    ASSERT_TRUE(Prob_ro_XE_T(40, 6, 3, 4, fx.U.get(), fx.Wf.get(), static_cast<float>(fx.rTE), fx.DT.get(),
+                             fx.DE.get(), &pXE, &pXET, 6, true, t.f));
+    const std::vector<double> xe = t.All("Cummulative frequency for ro(XE)="),
+                              xet = t.All("Cummulative frequency for ro(XE.T)=");
+    ASSERT_EQ(xe.size(), 39u);
+    const std::vector<double> xeFirst{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
+    const std::vector<double> xetFirst{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 3, 4, 5};
+    EXPECT_EQ(std::vector<double>(xe.begin(), xe.begin() + 16), xeFirst);
+    EXPECT_EQ(std::vector<double>(xet.begin(), xet.begin() + 16), xetFirst);
+    EXPECT_DOUBLE_EQ(pXE, 5.0 / 40);
+    EXPECT_DOUBLE_EQ(pXET, 6.0 / 40);
+  }
+}
+
+// The trace flag changes only the stream.
+TEST(TraitTests, TraceChangesOnlyTheStream) {
+  Fixture fx;
+  for (bool trace : {false, true}) {
+    SCOPED_TRACE(trace);
+    Trace t;
+    InitRndNumberGenerator(31);
+    const double a = Prob_roTE_PC(25, 6, 3, 4, fx.B.get(), fx.W.get(), 0.12, fx.DE.get(), fx.DC.get(), fx.DP.get(),
+                                  fx.sel.data(), 6, trace, t.f, true);
+    double pXE = 0, pXET = 0;
+    Prob_ro_XE_T(25, 6, 3, 4, fx.Ud.get(), fx.W.get(), fx.rTE, fx.DT.get(), fx.DE.get(), &pXE, &pXET, 6, trace, t.f,
+                 true);
+    const double c = Prob_roTE(25, 6, 3, 4, fx.B.get(), fx.Wf.get(), fx.DE.get(), fx.sel.data(), 8, trace, t.f, false);
+    static double first[4];
+    const double now[4] = {a, pXE, pXET, c};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_FALSE(std::isnan(now[k]));
+      if (trace) EXPECT_EQ(now[k], first[k]) << k;
+      else first[k] = now[k];
+    }
+    EXPECT_EQ(t.Text().empty(), !trace);
+  }
+}
+
+// ---- not computable -----------------------------------------------------------
+
+// Preconditions: every probability NaN and nothing drawn.
+TEST(NotComputable, PreconditionsRefuseWithoutDrawing) {
+  Fixture fx;
+  M<double> sparse(4, 6, {1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+  auto x5 = Sym<double>(5, {1, 2, 3, 4, 3, 2, 5, 4, 1, 2});
+  double pXE = 0, pXET = 0, r = 0;
+  struct Case {
+    const char* what;
+    std::function<double()> run;
+  } cases[] = {
+      {"nIter 0", [&] { return Prob_roTE_P(0, 6, 3, 4, fx.B.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(),
+                                           fx.sel.data(), 6, false, nullptr, false); }},
+      {"one community", [&] { return Prob_roTE(10, 6, 3, 1, fx.B.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6,
+                                               false, nullptr, false); }},
+      {"option of code 0", [&] { return Prob_roTE_C(10, 6, 3, 4, fx.B.get(), fx.W.get(), fx.DE.get(), fx.DC.get(),
+                                                    fx.sel.data(), 9, false, nullptr, false); }},
+      {"short occurrence list", [&] { return Prob_roTE_PC(10, 6, 3, 4, fx.B.get(), sparse.get(), 0.1, fx.DE.get(),
+                                                          fx.DC.get(), fx.DP.get(), fx.sel.data(), 6, false,
+                                                          nullptr, true); }},
+      {"missing DP", [&] { return Prob_roTE_P(10, 6, 3, 4, fx.B.get(), fx.W.get(), fx.rPE, fx.DE.get(), nullptr,
+                                              fx.sel.data(), 6, false, nullptr); }},
+      {"r(XE.T) option 1", [&] {
+         const bool ran = Prob_ro_XE_T(10, 6, 3, 4, fx.Ud.get(), fx.W.get(), fx.rTE, fx.DT.get(), fx.DE.get(), &pXE,
+                                       &pXET, 1, false, nullptr);
+         EXPECT_FALSE(ran);
+         EXPECT_TRUE(std::isnan(pXET));
+         return pXE;
+       }},
+      {"Mantel n 1", [&] {
+         const double p = ProbMantel(1, 10, x5.get(), x5.get(), &r);
+         EXPECT_TRUE(std::isnan(r));
+         return p;
+       }},
+      {"Mantel nIter 0", [&] { return ProbMantel(5, 0, x5.get(), x5.get(), &r); }},
+      {"limiting nIter 0", [&] { return Prob_LimitingSimilarity(0, 6, 4, fx.W.get(), x5.get(), false, false,
+                                                                nullptr); }},
+  };
+  for (const Case& c : cases) {
+    InitRndNumberGenerator(8);
+    const unsigned long expected = NextDraw();
+    InitRndNumberGenerator(8);
+    EXPECT_TRUE(std::isnan(c.run())) << c.what;
+    EXPECT_EQ(NextDraw(), expected) << c.what << " drew";
+  }
+}
+
+// A tested side without variance: that statistic NaN ("NA"), the others as
+// usual; a control without variance: the lower-order statistic.
+TEST(NotComputable, TestedAndControlSides) {
+  Fixture fx;
+  auto flatDE = Sym<double>(4, std::vector<double>(6, 0.7));
+  auto flat = Sym<double>(4, std::vector<double>(6, 0.3));
+  M<float> sameRows(6, 3, {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3});
+  M<double> equalTotals(4, 6, {1, 1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 2, 0});
+  double pXE = 0, pXET = 0;
+
+  {  // constant DE: r(TE) not computable, and "NA" in the trace
+    Trace t;
+    InitRndNumberGenerator(2);
+    EXPECT_TRUE(std::isnan(Prob_roTE(10, 6, 3, 4, fx.B.get(), fx.W.get(), flatDE.get(), fx.sel.data(), 6, true, t.f,
+                                     false)));
+    EXPECT_NE(t.Text().find("Observed ro(TE)=\tNA\n"), std::string::npos);
+    EXPECT_TRUE(Prob_ro_XE_T(10, 6, 3, 4, fx.Ud.get(), fx.W.get(), fx.rTE, fx.DT.get(), flatDE.get(), &pXE, &pXET,
+                             6, false, nullptr));
+    EXPECT_TRUE(std::isnan(pXE) && std::isnan(pXET));
+  }
+  {  // equal rows of B: constant DT with equal community totals, P = 1 otherwise
+    InitRndNumberGenerator(2);
+    EXPECT_TRUE(std::isnan(Prob_roTE(10, 6, 3, 4, sameRows.get(), equalTotals.get(), fx.DE.get(), fx.sel.data(), 6,
+                                     false, nullptr, false)));
+    EXPECT_TRUE(std::isnan(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), equalTotals.get(), fx.rPE, fx.DE.get(),
+                                       fx.DP.get(), fx.sel.data(), 6, false, nullptr, false)));
+    EXPECT_EQ(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(), fx.sel.data(),
+                          6, false, nullptr, false),
+              1.0);
+    EXPECT_EQ(Prob_roTE_PC(10, 6, 3, 4, sameRows.get(), fx.W.get(), 0.2, fx.DE.get(), fx.DC.get(), fx.DP.get(),
+                           fx.sel.data(), 6, false, nullptr, true),
+              1.0);
+  }
+  {  // constant DC, DP: the probability of r(TE) (same lists: shuffled in place)
+    Trace a, b, c;
+    InitRndNumberGenerator(17);
+    const double pTE = Prob_roTE(30, 6, 3, 4, fx.B.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6, true, a.f, false);
+    InitRndNumberGenerator(17);
+    const double pTEC = Prob_roTE_C(30, 6, 3, 4, fx.B.get(), fx.W.get(), fx.DE.get(), flat.get(), fx.sel.data(), 6,
+                                    true, b.f, false);
+    InitRndNumberGenerator(17);
+    const double pTEP = Prob_roTE_P(30, 6, 3, 4, fx.B.get(), fx.W.get(), 0.5, fx.DE.get(), flat.get(),
+                                    fx.sel.data(), 6, true, c.f, false);
+    EXPECT_FALSE(std::isnan(pTE));
+    EXPECT_EQ(pTEC, pTE);
+    EXPECT_EQ(pTEP, pTE);
+    EXPECT_NEAR(b.After("Observed ro(TE)=\t"), 0.3153837451, 2e-6);
+    EXPECT_NEAR(c.After("Observed ro(TE.P)=\t"), 0.3153837451, 2e-6);
+  }
+  {  // constant DT in r(XE.T): r(XE.T) = r(XE)
+    InitRndNumberGenerator(6);
+    EXPECT_TRUE(Prob_ro_XE_T(30, 6, 3, 4, fx.Ud.get(), fx.W.get(), 0.9, flat.get(), fx.DE.get(), &pXE, &pXET, 6,
+                             false, nullptr));
+    EXPECT_FALSE(std::isnan(pXE));
+    EXPECT_EQ(pXET, pXE);
+  }
+  {  // ProbMantel with a constant side
+    auto x5 = Sym<double>(5, {1, 2, 3, 4, 3, 2, 5, 4, 1, 2});
+    auto c5 = Sym<double>(5, std::vector<double>(10, 2));
+    double r = 0;
+    EXPECT_TRUE(std::isnan(ProbMantel(5, 10, x5.get(), c5.get(), &r)));
+    EXPECT_TRUE(std::isnan(r));
+  }
+  {  // limiting similarity with no community holding two OTUs: overall NaN,
+     // each community (value 0, tying every time) still tested
+    M<double> single(2, 3, {1, 0, 0, 0, 2, 0});
+    M<float> singleF(2, 3, {1, 0, 0, 0, 2, 0});
+    auto S = Sym<float>(3, {0.8, 0.2, 0.5});
+    std::vector<double> opposite(2), pComm(2);
+    InitRndNumberGenerator(3);
+    EXPECT_TRUE(std::isnan(Prob_LimitingSimilarity(5, 3, 2, singleF.get(), S.get(), false, false, nullptr)));
+    EXPECT_TRUE(std::isnan(Prob_LimitingSimilarityEachComm(5, 3, 2, opposite.data(), pComm.data(), single.get(),
+                                                           S.get(), false, false, nullptr)));
+    EXPECT_EQ(pComm, (std::vector<double>{1, 1}));
+    EXPECT_EQ(opposite, (std::vector<double>{5, 5}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Golden traces, one member of each trace family, 3 communities x 4 OTUs,
+// nIter 3, seed 11. VELDRA_UPDATE_GOLDEN=1 rewrites the files.
+std::string GoldenPath(const std::string& name) {
+  return std::string(VELDRA_SOURCE_DIR) + "/tests/fixtures/single_tests/" + name + ".txt";
+}
+
+void CheckGolden(const std::string& name, const std::string& text) {
+  if (std::getenv("VELDRA_UPDATE_GOLDEN")) std::ofstream(GoldenPath(name), std::ios::binary) << text;
+  std::ifstream in(GoldenPath(name), std::ios::binary);
+  ASSERT_TRUE(in.good()) << GoldenPath(name);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(text, s.str()) << name;
+}
+
+}  // namespace
+
+TEST(SingleTestTraces, GoldenFamilies) {
+  M<double> W(3, 4, {1, 2, 0, 1, 0, 1, 3, 1, 2, 0, 1, 0});
+  M<float> Wf(3, 4, {1, 2, 0, 1, 0, 1, 3, 1, 2, 0, 1, 0});
+  M<float> B(4, 2, {0.5, 1, 1.5, 0.2, 0.8, 0.9, 0.1, 1.2});
+  M<float> U(4, 2, {1, 0, 0.5, 0.5, 0, 1, 0.3, 0.7});
+  std::vector<int> sel{1, 1};
+  auto DE = Sym<double>(3, {0.4, 0.9, 0.6});
+  auto DP = Sym<double>(3, {0.2, 0.7, 0.5});
+  auto DT = Sym<double>(3, {0.3, 0.5, 0.8});
+  auto S = Sym<float>(4, {0.9, 0.2, 0.6, 0.4, 0.7, 0.3});
+  const auto before = DE.cells;
+  {
+    Trace t;
+    InitRndNumberGenerator(11);
+    Prob_roTE(3, 4, 2, 3, B.get(), W.get(), DE.get(), sel.data(), 6, true, t.f, false);
+    CheckGolden("roTE", t.Text());
+  }
+  {
+    Trace t;
+    InitRndNumberGenerator(11);
+    Prob_roTE_P(3, 4, 2, 3, B.get(), W.get(), 0.25, DE.get(), DP.get(), sel.data(), 6, true, t.f, true);
+    CheckGolden("roTE_P", t.Text());
+  }
+  {
+    Trace t;
+    double pXE = 0, pXET = 0;
+    InitRndNumberGenerator(11);
+    Prob_ro_XE_T(3, 4, 2, 3, U.get(), Wf.get(), 0.5f, DT.get(), DE.get(), &pXE, &pXET, 6, true, t.f);
+    CheckGolden("ro_XE_T", t.Text());
+  }
+  {
+    Trace t;
+    std::vector<double> opposite(3), pComm(3);
+    InitRndNumberGenerator(11);
+    Prob_LimitingSimilarityEachComm(3, 4, 3, opposite.data(), pComm.data(), W.get(), S.get(), false, true, t.f);
+    CheckGolden("limiting_similarity", t.Text());
+  }
+  EXPECT_EQ(DE.cells, before) << "the transposed printing restores the caller's matrix";
+}
+
+// The overloads with the normalise flag, on both W twins: without the
+// normalisation DT follows the raw community-weighted sums.
+TEST(TraitTests, NormaliseFlagOverloads) {
+  Fixture fx;
+  struct Case {
+    bool floatW, normalise;
+    double rTE;
+  } cases[] = {{false, true, 0.3153837249}, {true, true, 0.3153837249}, {false, false, 0.2838686243},
+               {true, false, 0.2838686243}};
+  for (const Case& c : cases) {
+    Trace t;
+    const double p = c.floatW ? Prob_roTE(1, 6, 3, 4, fx.B.get(), fx.Wf.get(), fx.DE.get(), fx.sel.data(), 6, true,
+                                          t.f, false, c.normalise)
+                              : Prob_roTE(1, 6, 3, 4, fx.B.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6, true,
+                                          t.f, false, c.normalise);
+    EXPECT_EQ(p, 1.0);
+    EXPECT_NEAR(t.After("Observed ro(TE)=\t"), c.rTE, 2e-6) << c.floatW << c.normalise;
+  }
+}
