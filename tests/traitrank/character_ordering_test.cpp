@@ -362,6 +362,24 @@ TEST(ChOrderSearchAll, RefusesTheCombinedCriteria) {
   }
 }
 
+// Fuzzy types (global and pairwise adjustment by the similarities of the
+// CSTs): with similarities sharpened to crisp (fuzziness 0) between
+// distinct codes, both give the crisp values.
+TEST(ChOrderSearch, FuzzyTypesWithCrispSimilaritiesGiveTheCrispValues) {
+  for (FuzzyMode mode : {FuzzyMode::kGlobal, FuzzyMode::kPairwise}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.settings.fuzzy = mode;
+    c.input.fuzziness = 0;
+    const OrderSearchOutcome o = c.Run(1);
+    ASSERT_TRUE(o.ran);
+    EXPECT_EQ(o.order, (std::vector<int>{3, 1, 2}));
+    EXPECT_NEAR(o.stepBest[0], 0.223987, 1e-6);
+    EXPECT_NEAR(o.stepBest[2], -0.756569, 1e-6);
+  }
+}
+
 // The three-line summary of the polythetic searches.
 struct StepSummary {
   std::vector<std::string> labels, groups;
