@@ -346,11 +346,13 @@ int ReadLine(InputStream& s, int n, std::string& destination, const char* name, 
 std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode) {
   const std::string composed = prefix ? std::string(prefix) + name : name;
   std::FILE* fp = std::fopen(composed.c_str(), mode);
-  if (!fp) {
-    std::fprintf(stderr, "\ncan't open %s \n", composed.c_str());
-    Bell();
-  }
+  if (!fp) ReportCannotOpen(composed);
   return fp;
+}
+
+void ReportCannotOpen(const std::string& name) {
+  std::fprintf(stderr, "\ncan't open %s \n", name.c_str());
+  Bell();
 }
 
 std::optional<InputStream> OpenInputFile(const std::string& name, const char* prefix) {

@@ -41,6 +41,9 @@ void CloseChecked(UniqueFile& file);
 // failure writes "\ncan't open %s \n" with the composed name on stderr, rings
 // the bell on stdout and returns nullptr.
 std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode);
+// fopenck's message for a file that cannot be opened: "\ncan't open %s \n"
+// with the name on stderr, and the bell on stdout.
+void ReportCannotOpen(const std::string& name);
 // fopenck for reading, as a stream that owns the file and is named by the
 // composed name; empty after fopenck's message.
 std::optional<InputStream> OpenInputFile(const std::string& name, const char* prefix = nullptr);

@@ -23,12 +23,11 @@
 //   NaN is never -999 here.
 //
 // Callers
-// - The functional analysis opens the random-data file with
-//   OpenRandomDataFile (permutation_test_report.hpp) whatever saveRndData
-//   says, fills the record through JointTestRecord (keepOutputs false,
+// - The functional analysis opens the random-data file (a SafeFileWriter,
+//   base/safe_writer.hpp) whatever saveRndData says, fills the record through JointTestRecord (keepOutputs false,
 //   saveIntermediate from saveRndData), calls the test, prints its statistics and probabilities
 //   with JointStatisticText ("NA" for NaN) and, when one of them is NA,
-//   kJointNotComputableNote; then CloseRandomDataFile.
+//   kJointNotComputableNote; the file replaces the old one with the report.
 // - The simulator fills the record, through JointTestRecord too, with types
 //   equal to OTUs, no phylogeny and keepOutputs true, and reads ro and prob; a NaN probability is no
 //   rejection.

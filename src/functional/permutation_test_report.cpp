@@ -1,12 +1,9 @@
 #include "functional/permutation_test_report.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
-#include "base/file_access.hpp"
 #include "base/printing.hpp"
-#include "base/recovery.hpp"
 #include "functional/trace_printing.hpp"
 #include "numeric/matrix_algebra.hpp"
 
@@ -218,11 +215,3 @@ void WriteJointSimilarityBlock(std::FILE* f, const JointTraceView& v, int k) {
   std::fprintf(f, "\nIteration %d\tRandom ro(FE) =\t%s\tCummulative frequency for ro(FE)=%s\n", k,
                Text(t[0], v.value[kJFE]), Text(t[1], v.counter[kJFE]));
 }
-
-std::FILE* OpenRandomDataFile(const std::string& name, const char* volume) {
-  std::FILE* f = fopenck(name, volume, "w");
-  if (!f) std::exit(1);
-  return f;
-}
-
-void CloseRandomDataFile(std::FILE* f) { CloseChecked(f); }

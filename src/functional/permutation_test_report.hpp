@@ -1,6 +1,8 @@
 // The intermediate results of the joint permutation test, written to the
 // session's random-data file (session name followed by "RDa.txt") when the
-// record asks for them, and the opening and checked closing of that file.
+// record asks for them. The functional analysis opens that file through
+// SafeFileWriter (base/safe_writer.hpp) and replaces the old one with it
+// together with the report.
 // The file is a plain-text record for inspection; the program never reads it
 // back. It grows as nIter x (2 nOTU^2 + ...) values: keep nIter and the data
 // small when saving it.
@@ -63,12 +65,3 @@ std::string JointStatisticText(double value);
 inline constexpr char kJointNotComputableNote[] =
     "NA: not computable (no variation, a singular system or fewer than two communities); no probability is "
     "given.\n";
-
-// Opens the random-data file (volume + name, mode "w") through fopenck. When
-// it cannot be opened, fopenck's message has been written and the process
-// ends with exit status 1.
-std::FILE* OpenRandomDataFile(const std::string& name, const char* volume);
-// Closes the random-data file; a write that failed at any time, or a failed
-// close, ends at the recovery point with code 3 (fail to print on file). A
-// null stream is ignored.
-void CloseRandomDataFile(std::FILE* f);

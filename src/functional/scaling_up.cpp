@@ -367,9 +367,8 @@ void PFTs_ScalingUp(const FunctionalSettings& s, const CommunityDataView& d, con
   // The ranges of the quantitative traits over their present values.
   RangeStates(nT, d.nOTU, d.B, d.traitTypes, run.ranges);
 
-  UniqueFile report(fopenck(s.reportFile, s.folder.c_str(), s.appendReport ? "a" : "w"));
-  if (!report) RaiseRecovery(kRecoverFailToOpen);
-  std::FILE* fp = report.get();
+  SafeFileWriter report(s.folder + s.reportFile, s.appendReport ? SafeFileWriter::kAppend : SafeFileWriter::kReplace);
+  std::FILE* fp = report.fp();
   run.report = fp;
   if (!s.appendReport) std::fprintf(fp, "\n%s\n", version);
   WriteHeader(fp, run);
@@ -379,5 +378,5 @@ void PFTs_ScalingUp(const FunctionalSettings& s, const CommunityDataView& d, con
 
   std::fputs("\n", fp);
   run.report = nullptr;
-  CloseChecked(report);
+  CommitAll({&report, run.randomData ? &*run.randomData : nullptr});
 }

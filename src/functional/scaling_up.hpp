@@ -15,8 +15,11 @@
 // and its normalised form; DT; the OTU similarity S; the types: belonging C
 // and U, X = W U, Xc = W C, the Rao entropy Rf and FR = D - Rf, the type
 // report up to the pooled matrix X; the joint test, statistics and diversity
-// report (functional/statistics_report.hpp); the report closed (a failed
-// write ends with recovery code 3).
+// report (functional/statistics_report.hpp); the report and the random-data
+// file complete, then renamed over the old ones (base/safe_writer.hpp: the
+// report, appended or not, and the random-data file each replace the old file
+// only when the run ends well; a file that cannot be opened ends with
+// recovery code 4, a failed write with code 3, the old files whole).
 //
 // Conventions: 0-based row-pointer matrices; W is communities by OTUs (the
 // transpose of cadat); -999 is missing. Resemblance matrices between
@@ -33,6 +36,7 @@
 
 #include "base/analysis_options.hpp"
 #include "base/arrays.hpp"
+#include "base/safe_writer.hpp"
 #include "functional/community_data.hpp"
 #include "functional/community_traits.hpp"
 
@@ -80,6 +84,9 @@ struct ScalingUpRun {
   const FunctionalSettings* settings = nullptr;  // the run's settings and data
   const CommunityDataView* data = nullptr;
   std::FILE* report = nullptr;  // open from the header to the end
+  // The random-data file, when the joint test has opened it: replaced
+  // together with the report when the run is complete.
+  std::optional<SafeFileWriter> randomData;
   int nComm = 0;                // ncsm
   int nOTU = 0;                 // tcst
   int nTraits = 0;              // nch

@@ -232,13 +232,14 @@ void JointTestAndDiversityReport(ScalingUpRun& run) {
   HandleEventInfoWhere("JointTestAndDiversityReport");
   std::FILE* fp = run.report;
   if (!fp) return;
-  UniqueFile rndData(OpenRandomDataFile(run.settings->randomDataFile, run.settings->folder.c_str()));
+  // Replaced with the report when the run ends (PFTs_ScalingUp).
+  run.randomData.emplace(run.settings->folder + run.settings->randomDataFile);
   const std::time_t time0 = std::time(nullptr);
   PermTest_FunctionalPhyl_Correl_Input rec;
-  FillJointTestRecord(run, rndData.get(), rec);
+  FillJointTestRecord(run, run.randomData->fp(), rec);
   PermTest_FunctionalPhyl_Correl(&rec);
   WriteJointStatistics(fp, run, rec);
   std::fprintf(fp, "Elapsed time for the test(s): %g seconds\n", std::difftime(std::time(nullptr), time0));
-  CloseRandomDataFile(rndData.release());
+  run.randomData->Flush();
   WriteDiversitySections(fp, run);
 }

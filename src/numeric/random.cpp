@@ -89,10 +89,11 @@ struct NestedSteps {
   }
 
   // Every group receives the same arrangement, drawn for the first group.
-  static bool WithinSynchronized(const NestedPermutationPlan& g, int* list, const int* order) {
+  static bool WithinSynchronized(const NestedPermutationPlan& g, int* list, const int* order,
+                                 std::vector<int>& saved) {
     if (g.groups() == 0) return true;
     if (!g.balanced() || !order) return false;
-    std::vector<int> saved(static_cast<std::size_t>(g.groupSize(0)));
+    saved.resize(static_cast<std::size_t>(g.groupSize(0)));
     for (int k = 0; k < g.groups(); ++k)
       if (!SynchronizedAt(g.groupSize(k), g.positions(k), list, order, saved.data(), k == 0)) return false;
     return true;
@@ -121,23 +122,23 @@ struct NestedSteps {
 
   // Blocks exchanged among the blocks of the same group.
   static bool Bundle(const NestedPermutationPlan& g, const NestedPermutationPlan& b, const int* groupLabels,
-                     int* list) {
+                     int* list, std::vector<int>& groupOf, std::vector<int>& recorded, std::vector<int>& members,
+                     std::vector<int>& drawn) {
     if (!b.balanced()) return false;
     const int nb = b.groups();
     if (nb == 0) return true;
     const int size = b.groupSize(0);
     // The group of each block; a block spread over several groups is refused.
-    std::vector<int> groupOf(static_cast<std::size_t>(nb));
+    groupOf.resize(static_cast<std::size_t>(nb));
     for (int k = 0; k < nb; ++k) {
       const int* pos = b.positions(k);
       groupOf[k] = groupLabels[pos[0]];
       for (int c = 1; c < size; ++c)
         if (groupLabels[pos[c]] != groupOf[k]) return false;
     }
-    std::vector<int> recorded(static_cast<std::size_t>(nb) * static_cast<std::size_t>(size));
+    recorded.resize(static_cast<std::size_t>(nb) * static_cast<std::size_t>(size));
     for (int k = 0; k < nb; ++k)
       for (int c = 0; c < size; ++c) recorded[k * size + c] = list[b.positions(k)[c]];
-    std::vector<int> members, drawn;
     for (int a = 0; a < g.groups(); ++a) {
       members.clear();
       for (int k = 0; k < nb; ++k)
@@ -163,13 +164,15 @@ bool Nested(int n, bool within, const int* groupLabels, bool between, const int*
     if (!within || !between) return false;
     const NestedPermutationPlan groups(n, groupLabels, select);
     const NestedPermutationPlan blocks(n, blockLabels, select);
-    return NestedSteps::Bundle(groups, blocks, groupLabels, list);
+    std::vector<int> groupOf, recorded, members, drawn;
+    return NestedSteps::Bundle(groups, blocks, groupLabels, list, groupOf, recorded, members, drawn);
   }
   bool ok = true;
   if (within) {
     const NestedPermutationPlan groups(n, groupLabels, select);
     if (sync) {
-      ok = NestedSteps::WithinSynchronized(groups, list, order);
+      std::vector<int> saved;
+      ok = NestedSteps::WithinSynchronized(groups, list, order, saved);
       if (!ok) Identity(n, list);
     } else {
       NestedSteps::Within(groups, list);
@@ -184,8 +187,17 @@ bool Nested(int n, bool within, const int* groupLabels, bool between, const int*
 
 }  // namespace
 
-NestedPermutationPlan::NestedPermutationPlan(int n, const int* labels, const bool* select) : n_(n > 0 ? n : 0) {
-  std::vector<std::pair<int, int>> byLabel;
+NestedPermutationPlan::NestedPermutationPlan(int n, const int* labels, const bool* select) {
+  Reset(n, labels, select);
+}
+
+void NestedPermutationPlan::Reset(int n, const int* labels, const bool* select) {
+  n_ = n > 0 ? n : 0;
+  labels_.clear();
+  positions_.clear();
+  start_.clear();
+  std::vector<std::pair<int, int>>& byLabel = byLabel_;
+  byLabel.clear();
   byLabel.reserve(static_cast<std::size_t>(n_));
   for (int i = 0; i < n_; ++i)
     if (!select || select[i]) byLabel.emplace_back(labels[i], i);
@@ -304,6 +316,39 @@ bool RndListNestedSynchronized(int n, bool within, const int* groupLabels, bool 
 bool RndListNestedSelect(int n, bool within, const int* groupLabels, bool between, const int* blockLabels,
                          bool bundle, int* list, const bool* select) {
   return Nested(n, within, groupLabels, between, blockLabels, bundle, list, select, false, nullptr);
+}
+
+NestedPermutationDrawer::NestedPermutationDrawer(int n, bool within, const int* groupLabels, bool between,
+                                                 const int* blockLabels, bool bundle)
+    : n_(n), within_(within), between_(between), bundle_(bundle), groupLabels_(groupLabels),
+      blockLabels_(blockLabels) {
+  Select(nullptr);
+}
+
+void NestedPermutationDrawer::Select(const bool* select) {
+  if (n_ < 1) return;
+  if (within_ || bundle_) groups_.Reset(n_, groupLabels_, select);
+  if (between_ || bundle_) blocks_.Reset(n_, blockLabels_, select);
+}
+
+bool NestedPermutationDrawer::Draw(int* list, bool sync, const int* order) {
+  if (n_ < 1) return true;
+  Identity(n_, list);
+  if (bundle_) {
+    if (!within_ || !between_) return false;
+    return NestedSteps::Bundle(groups_, blocks_, groupLabels_, list, groupOf_, recorded_, members_, drawn_);
+  }
+  bool ok = true;
+  if (within_) {
+    if (sync) {
+      ok = NestedSteps::WithinSynchronized(groups_, list, order, saved_);
+      if (!ok) Identity(n_, list);
+    } else {
+      NestedSteps::Within(groups_, list);
+    }
+  }
+  if (between_) ok = NestedSteps::Blocks(blocks_, list) && ok;
+  return ok;
 }
 
 bool RndListNestedNew(NestedPermutationPlan& plan, int option, int* list) {

@@ -26,6 +26,7 @@
 
 #include <gsl/gsl_rng.h>
 
+#include <utility>
 #include <vector>
 
 // The shared generator; null until the first InitRndNumberGenerator.
@@ -116,7 +117,10 @@ void RndListNested(int n, int nLevels, const int* levelOpt, const int* nGroups, 
 // select array is given) belong to no group.
 class NestedPermutationPlan {
  public:
+  NestedPermutationPlan() = default;
   NestedPermutationPlan(int n, const int* labels, const bool* select = nullptr);
+  // Finds the groups again (another selection, say), reusing the storage.
+  void Reset(int n, const int* labels, const bool* select = nullptr);
   int size() const { return n_; }
   int groups() const { return static_cast<int>(labels_.size()); }
   int label(int g) const { return labels_[g]; }
@@ -133,8 +137,31 @@ class NestedPermutationPlan {
   std::vector<int> positions_;
   std::vector<int> start_;
   std::vector<int> scratch_;  // block step: recorded entries, then the block draw
+  std::vector<std::pair<int, int>> byLabel_;
 };
 
 // RndListNestedNew(n, labels, option, list) with the groups of a plan: the
 // same draws and lists, without allocation or grouping per call.
 bool RndListNestedNew(NestedPermutationPlan& plan, int option, int* list);
+
+// The nested forms for permutation loops: the groups and blocks are found
+// once (again by Select, reusing the storage), and Draw gives the lists and
+// draws of RndListNestedSynchronized with the same arguments (sync unset:
+// RndListNestedNew; after Select: RndListNestedSelect), without allocation
+// once the work space has grown to its size.
+class NestedPermutationDrawer {
+ public:
+  NestedPermutationDrawer(int n, bool within, const int* groupLabels, bool between, const int* blockLabels,
+                          bool bundle);
+  // Only the objects with select[i] true take part (null: every object).
+  void Select(const bool* select);
+  bool Draw(int* list, bool sync = false, const int* order = nullptr);
+
+ private:
+  int n_;
+  bool within_, between_, bundle_;
+  const int* groupLabels_;
+  const int* blockLabels_;
+  NestedPermutationPlan groups_, blocks_;
+  std::vector<int> saved_, groupOf_, recorded_, members_, drawn_;
+};

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "base/printing.hpp"
+#include "base/safe_writer.hpp"
 #include "base/progress.hpp"
 #include "session/data_file_reader.hpp"
 #include "session/partition_views.hpp"
-#include "session/safe_writer.hpp"
 
 namespace {
 

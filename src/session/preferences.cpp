@@ -18,7 +18,7 @@
 #include "base/recovery.hpp"
 #include "session/data_file_reader.hpp"
 #include "session/globals.hpp"
-#include "session/safe_writer.hpp"
+#include "base/safe_writer.hpp"
 
 namespace {
 

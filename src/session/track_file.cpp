@@ -6,12 +6,12 @@
 #include <string>
 
 #include "base/progress.hpp"
+#include "base/safe_writer.hpp"
 #include "session/data_file_reader.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "base/option_text.hpp"
 #include "session/partition_views.hpp"
-#include "session/safe_writer.hpp"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/console.hpp"
 #include "base/file_access.hpp"
@@ -12,18 +13,50 @@
 #include "base/report_header.hpp"
 #include "base/option_text.hpp"
 
-SimulatorFile::SimulatorFile(const char* name, const char* mode) : fp_(fopenck(name, nullptr, mode)) {
-  if (!fp_) RaiseRecovery(kRecoverFailToOpen);
+namespace {
+
+SimulatorOutputs* gCurrentOutputs = nullptr;
+
+SafeFileWriter::Mode ModeOf(const char* mode) {
+  return mode[0] == 'a' ? SafeFileWriter::kAppend : SafeFileWriter::kReplace;
 }
 
-SimulatorFile::~SimulatorFile() {
-  if (fp_) std::fclose(fp_);
+}  // namespace
+
+SimulatorOutputs::SimulatorOutputs() : outer_(gCurrentOutputs) { gCurrentOutputs = this; }
+
+SimulatorOutputs::~SimulatorOutputs() { gCurrentOutputs = outer_; }
+
+SafeFileWriter& SimulatorOutputs::Open(const char* name, const char* mode) {
+  if (ModeOf(mode) == SafeFileWriter::kAppend) {
+    if (const auto found = files_.find(name); found != files_.end()) return found->second;
+  }
+  return files_.insert_or_assign(name, SafeFileWriter(name, ModeOf(mode))).first->second;
+}
+
+void SimulatorOutputs::Commit() {
+  std::vector<SafeFileWriter*> writers;
+  for (auto& [name, writer] : files_) writers.push_back(&writer);
+  CommitAll(writers);
+  files_.clear();
+}
+
+SimulatorFile::SimulatorFile(const char* name, const char* mode) {
+  if (gCurrentOutputs) {
+    writer_ = &gCurrentOutputs->Open(name, mode);
+  } else {
+    writer_ = &own_.emplace(name, ModeOf(mode));
+  }
+  fp_ = writer_->fp();
 }
 
 void SimulatorFile::Close() {
-  std::FILE* fp = fp_;
   fp_ = nullptr;
-  CloseChecked(fp);
+  if (own_) {
+    own_->Commit();
+  } else {
+    writer_->Flush();
+  }
 }
 
 namespace {

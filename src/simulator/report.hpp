@@ -8,8 +8,16 @@
 //   "Prob.txt", "CommunityData.txt", "CWM.txt"  the intermediate files of
 //   every step (simulation mode with saving)
 // A file that exists is replaced. Every file is opened, written and closed
-// at each use. An open failure is reported by fopenck and raises recovery
-// code 4; a write or close failure raises code 3.
+// at each use. An open failure is reported by fopenck's message and raises
+// recovery code 4; a write or close failure raises code 3.
+//
+// Every file goes to a temporary file first (base/safe_writer.hpp). During a
+// run (a SimulatorOutputs scope) a file opened "w" starts a new temporary
+// file, a file opened "a" goes on with the run's temporary file (the first
+// time, a copy of the old file), and closing only flushes it; the scope's
+// Commit replaces all the old files at the end of the run. A run that fails
+// or is interrupted leaves every old file whole. Outside a run each file
+// replaces the old one when it is closed.
 //
 // Matrices are written one row a line, each value "%.*g" with the settings'
 // digits and a tab; integer vectors "%d\t" (counts of 64 bits "%lld\t").
@@ -21,6 +29,11 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/safe_writer.hpp"
 
 #include "simulator/assembly.hpp"
 #include "simulator/evaluation.hpp"
@@ -41,19 +54,40 @@ inline constexpr char kESimulatedFile[] = "E_Simulated.txt";
 inline constexpr char kTraitTypesFile[] = "TraitTypes_Simulated.txt";
 inline constexpr char kOTUsFile[] = "OTUs_Simulated.txt";
 
-// An output file opened with fopenck (failure: code 4). Close() checks the
-// stream and the close (failure: code 3); a file still open when the object
-// goes (an exception on its way) is closed unchecked.
+// The output files of one run, replaced together when it ends well. One
+// scope is current at a time (the innermost); its destructor discards what
+// was not committed.
+class SimulatorOutputs {
+ public:
+  SimulatorOutputs();
+  ~SimulatorOutputs();
+  SimulatorOutputs(const SimulatorOutputs&) = delete;
+  SimulatorOutputs& operator=(const SimulatorOutputs&) = delete;
+  // The run's writer of `name`: a new one for mode "w", the current one (or
+  // a new one appending to the old file) for mode "a".
+  SafeFileWriter& Open(const char* name, const char* mode);
+  // Every file complete, then renamed over the old one.
+  void Commit();
+
+ private:
+  std::map<std::string, SafeFileWriter> files_;
+  SimulatorOutputs* outer_;
+};
+
+// An output file, mode "w" or "a" (failure to open: code 4). Close() checks
+// the stream (failure: code 3); a file the object leaves unclosed (an
+// exception on its way) never replaces the old one.
 class SimulatorFile {
  public:
   SimulatorFile(const char* name, const char* mode);
-  ~SimulatorFile();
   SimulatorFile(const SimulatorFile&) = delete;
   SimulatorFile& operator=(const SimulatorFile&) = delete;
   std::FILE* fp() const { return fp_; }
   void Close();
 
  private:
+  std::optional<SafeFileWriter> own_;  // outside a run
+  SafeFileWriter* writer_;
   std::FILE* fp_;
 };
 

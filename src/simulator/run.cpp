@@ -84,6 +84,7 @@ AssemblyModel ModelOf(const SimulatorSettings& s, const SimulatorData& data) {
 
 SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest* test, AssemblyObserver* observer) {
   CheckSettings(s, test);
+  SimulatorOutputs outputs;  // every file replaced when the run ends well
   SimulationSummary summary;
   InitRndNumberGenerator(s.seed);
   SimulatorData data(s);
@@ -123,5 +124,6 @@ SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest*
   summary.calls = assembly.calls();
   summary.lastStep = assembly.step();
   if (s.evaluate) WriteFinalResults(s, data, summary.tally, summary.emptySites, summary.elapsedSeconds, summary.calls);
+  outputs.Commit();
   return summary;
 }

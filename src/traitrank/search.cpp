@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "base/combinatorics.hpp"
@@ -14,6 +15,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "numeric/random.hpp"
 #include "numeric/subsets.hpp"
 
@@ -155,12 +157,6 @@ void RankCriterion::WriteEnd(std::FILE* fp, const RankingTable&, const SizeRange
 
 namespace {
 
-UniqueFile OpenOrRecover(const std::string& name, const std::string& folder) {
-  UniqueFile f(fopenck(name, folder.c_str(), "w"));
-  if (!f) RaiseRecovery(kRecoverFailToOpen);
-  return f;
-}
-
 // The progress text, formatted only when the progress line can be repainted.
 class ProgressLine {
  public:
@@ -193,23 +189,25 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion) {
   // Step 1: start.
   ctx.start = std::time(nullptr);
   outcome.start = ctx.start;
-  UniqueFile rndData;
+  // Every file is written to a temporary file and replaces the old one only
+  // when the search has ended well (CommitAll below).
+  std::optional<SafeFileWriter> rndData;
   if (s.randomTests && s.saveRandomData) {
     outcome.randomDataOpened = true;
-    rndData = OpenOrRecover(s.randomDataFile, s.folder);
+    rndData.emplace(s.folder + s.randomDataFile);
   }
   InitRndNumberGenerator(static_cast<unsigned long>(ctx.start));
-  UniqueFile structures;
+  std::optional<SafeFileWriter> structures;
   if (s.saveStructures) {
     if (const char* intermediate = criterion.IntermediateFileName()) {
-      structures = OpenOrRecover(intermediate, s.folder);
+      structures.emplace(s.folder + intermediate);
     } else {
       outcome.structuresWritten = true;
-      structures = OpenOrRecover(s.structuresFile, s.folder);
+      structures.emplace(s.folder + s.structuresFile);
     }
   }
   SearchOutput out;
-  out.structures = structures.get();
+  out.structures = structures ? structures->fp() : nullptr;
   out.intermediate = ctx.settings.printIntermediate;
 
   // Steps 2 to 4.
@@ -229,8 +227,8 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion) {
   std::vector<int> traits(static_cast<std::size_t>(n) + 1, 0);
 
   // Step 7: report header.
-  UniqueFile result = OpenOrRecover(s.resultFile, s.folder);
-  std::FILE* fp = result.get();
+  SafeFileWriter result(s.folder + s.resultFile);
+  std::FILE* fp = result.fp();
   out.result = fp;
   const SizeRange sizes{kMin, kMax};
   criterion.BeginReport(fp, sizes);
@@ -286,9 +284,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion) {
   // Steps 10 and 11: final tables and end.
   criterion.WriteFinalTables(fp, table, sizes);
   criterion.WriteEnd(fp, table, sizes);
-  CloseChecked(result);
-  CloseChecked(structures);
-  if (rndData) rndData.reset();
+  CommitAll({&result, structures ? &*structures : nullptr, rndData ? &*rndData : nullptr});
   outcome.ranges = ctx.ranges;
   return outcome;
 }

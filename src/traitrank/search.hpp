@@ -29,7 +29,10 @@
 // - A NaN criterion value prints as "NA" and never enters a best.
 // - Writes to the result and structures files are checked at every flush
 //   (after each size) and at the close: a failure raises recovery code 3. A
-//   file that cannot be opened raises code 4 after fopenck's message.
+//   file that cannot be opened raises code 4 after fopenck's message. Every
+//   file goes to a temporary file first (base/safe_writer.hpp): the old
+//   files are replaced only when the search ends well, and stay whole when
+//   it fails or is interrupted.
 #pragma once
 
 #include <cstdint>

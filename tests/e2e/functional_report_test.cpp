@@ -236,9 +236,9 @@ TEST(FunctionalReport, RestrictedPermutationsWithProcrustes) {
   EXPECT_EQ(report.find("Resemblance matrix (DP)"), std::string::npos);
 }
 
-// The random-data file: one that cannot be created ends the process with
-// exit status 1 after fopenck's message; one whose writes fail ends the
-// analysis at the recovery point with code 3.
+// The random-data file: one that cannot be created ends the analysis at the
+// recovery point with code 4 (exit status 1) after fopenck's message; one
+// whose writes fail ends it with code 3.
 TEST(FunctionalReport, RandomDataFileThatCannotBeOpenedEndsWithStatusOne) {
   e2e::Session s;
   e2e::ImportExamples(s);

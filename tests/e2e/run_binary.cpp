@@ -65,6 +65,17 @@ bool DropPermissionOverride() {
 }  // namespace
 
 RunResult Session::Run(const std::string& script, int timeoutSeconds, bool honourPermissions) const {
+  return Execute(script, timeoutSeconds, honourPermissions, nullptr);
+}
+
+RunResult Session::RunUntil(const std::string& script, const std::string& printed, int timeoutSeconds) const {
+  RunResult r = Execute(script, timeoutSeconds, false, &printed);
+  EXPECT_TRUE(r.killed) << "never printed: " << printed;
+  return r;
+}
+
+RunResult Session::Execute(const std::string& script, int timeoutSeconds, bool honourPermissions,
+                           const std::string* killWhenPrinted) const {
   // Files, not pipes: a pipe deadlocks once the output passes its buffer.
   const fs::path io = dir_ / ".e2e";
   fs::create_directories(io);
@@ -92,6 +103,12 @@ RunResult Session::Run(const std::string& script, int timeoutSeconds, bool honou
   for (;;) {
     pid_t done = waitpid(pid, &wstatus, WNOHANG);
     if (done == pid) break;
+    if (killWhenPrinted && ReadWholeFile(io / "stdout").find(*killWhenPrinted) != std::string::npos) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      r.killed = true;
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &wstatus, 0);
@@ -100,7 +117,7 @@ RunResult Session::Run(const std::string& script, int timeoutSeconds, bool honou
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  r.status = (!r.timedOut && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
+  r.status = (!r.timedOut && !r.killed && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
   r.out = ReadWholeFile(io / "stdout");
   r.err = ReadWholeFile(io / "stderr");
   EXPECT_FALSE(r.timedOut) << "veldra did not finish within " << timeoutSeconds << " s";

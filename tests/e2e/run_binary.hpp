@@ -14,6 +14,7 @@ struct RunResult {
   std::string err;
   int status = -1;  // exit status; -1 when killed or crashed
   bool timedOut = false;
+  bool killed = false;  // RunUntil: killed once the text was printed
   std::filesystem::path dir;
 };
 
@@ -35,8 +36,15 @@ class Session {
   // root pass by file permissions, so that a read-only file is read-only
   // whoever runs the tests.
   RunResult Run(const std::string& script, int timeoutSeconds = 60, bool honourPermissions = false) const;
+  // Runs the binary as Run does and kills it (SIGKILL) as soon as its
+  // standard output holds `printed`: a run cut short half-way. Fails the
+  // current test when the text never comes.
+  RunResult RunUntil(const std::string& script, const std::string& printed, int timeoutSeconds = 60) const;
 
  private:
+  RunResult Execute(const std::string& script, int timeoutSeconds, bool honourPermissions,
+                    const std::string* killWhenPrinted) const;
+
   std::filesystem::path dir_;
 };
 

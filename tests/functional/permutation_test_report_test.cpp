@@ -1,7 +1,7 @@
 // The intermediate results of the joint permutation test: the observed part
-// of a small case worked out by hand, the blocks each measure and the
-// phylogeny add or leave out, and the random-data file's opening and checked
-// closing.
+// of a small case worked out by hand, and the blocks each measure and the
+// phylogeny add or leave out (the file's opening and replacement are tested
+// with the functional analysis, tests/functional/scaling_up_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,6 @@
 #include <limits>
 #include <string>
 
-#include "base/recovery.hpp"
 #include "functional/joint_fixture.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/permutation_test_report.hpp"
@@ -202,29 +201,6 @@ TEST(JointTrace, StatisticText) {
   EXPECT_EQ(JointStatisticText(0.25), "0.25");
   EXPECT_EQ(JointStatisticText(1e6), "1e+06");
   EXPECT_EQ(JointStatisticText(-0.8660254037844386), "-0.866025");
-}
-
-TEST(JointRandomDataFile, AFailedWriteEndsWithCodeThree) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  if (!full) GTEST_SKIP() << "no /dev/full";
-  std::fprintf(full, "%s", std::string(10000, 'x').c_str());
-  try {
-    CloseRandomDataFile(full);
-    FAIL() << "no recovery code";
-  } catch (const RecoveryError& e) {
-    EXPECT_EQ(e.code(), kRecoverFailToPrint);
-  }
-  CloseRandomDataFile(nullptr);
-  std::FILE* fine = std::tmpfile();
-  ASSERT_NE(fine, nullptr);
-  std::fprintf(fine, "text\n");
-  EXPECT_NO_THROW(CloseRandomDataFile(fine));
-}
-
-TEST(JointRandomDataFileDeathTest, AFileThatCannotBeOpenedEndsTheProcessWithStatusOne) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(OpenRandomDataFile("RDa.txt", "/no/such/folder/"), ::testing::ExitedWithCode(1),
-              "can't open /no/such/folder/RDa.txt");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,8 +54,13 @@ std::vector<double> CopyVector(const V& v, int n) {
 
 void SeePhylogeny(ScalingUpRun& run) {
   ++seen.phylogenyCalls;
+  // The report so far, in its temporary file until the run ends.
   std::fflush(run.report);
-  seen.reportAtPhylogeny = test_common::ReadWholeFile("FPrinda.txt");
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("FPrinda.txt.", 0) == 0 && name.ends_with(".incomplete"))
+      seen.reportAtPhylogeny = test_common::ReadWholeFile(e.path());
+  }
   run.Rp = OwnedVector<double>(run.nComm);
   for (int i = 0; i < run.nComm; ++i) run.Rp[i] = 0.1 * (i + 1);
 }
@@ -414,5 +421,43 @@ TEST_F(ScalingUp, TheJointTestAndTheDiversitySectionsEndTheReport) {
     } else {
       EXPECT_EQ(random, "");
     }
+  }
+}
+
+namespace {
+
+std::FILE* FullDevice(std::FILE*) { return std::fopen("/dev/full", "w"); }
+
+}  // namespace
+
+// The report and the random-data file replace the old ones together, when a
+// run has ended well: a random-data file that cannot be created (a folder of
+// that name) ends with code 4, a failed write with code 3, and either way
+// both old files stay whole and no temporary file is left, whether the
+// report was to be appended to or written anew.
+TEST_F(ScalingUp, FailedRunsKeepTheOldReportAndRandomDataFile) {
+  seams_ = ScalingUpSeams();
+  settings_.saveRandomData = true;
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "new report");
+    settings_.appendReport = append;
+    test_common::WriteWholeFile("FPrinda.txt", "old report\n");
+    std::filesystem::remove("FRDa.txt");
+    std::filesystem::create_directory("FRDa.txt");
+    session_test::Raised raised = session_test::RunExpectingRecovery([this] { Run(); });
+    EXPECT_EQ(raised.code, kRecoverFailToOpen);
+    EXPECT_EQ(raised.err, "\ncan't open FRDa.txt \n");
+    EXPECT_EQ(Report(), "old report\n");
+    EXPECT_EQ(folder_.Files(), (std::vector<std::string>{"FPrinda.txt", "FRDa.txt"}));
+    std::filesystem::remove("FRDa.txt");
+
+    test_common::WriteWholeFile("FRDa.txt", "old random data\n");
+    SetSafeWriterRedirect(FullDevice);
+    raised = session_test::RunExpectingRecovery([this] { Run(); });
+    SetSafeWriterRedirect(nullptr);
+    EXPECT_EQ(raised.code, kRecoverFailToPrint);
+    EXPECT_EQ(Report(), "old report\n");
+    EXPECT_EQ(test_common::ReadWholeFile("FRDa.txt"), "old random data\n");
+    EXPECT_EQ(folder_.Files(), (std::vector<std::string>{"FPrinda.txt", "FRDa.txt"}));
   }
 }

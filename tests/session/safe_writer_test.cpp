@@ -9,7 +9,7 @@
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "session/preferences.hpp"
-#include "session/safe_writer.hpp"
+#include "base/safe_writer.hpp"
 #include "session/session_files_helpers.hpp"
 #include "session/track_file.hpp"
 

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
 #include "simulator/evaluation.hpp"
@@ -455,6 +457,49 @@ TEST_F(SimulatorRun, SettingsThatDoNotFitAreRefused) {
   EXPECT_THROW(Run(s, nullptr), std::invalid_argument);
   SimulatorSettings e = EvaluationSettings(1, false);
   EXPECT_THROW(Run(e, nullptr), std::invalid_argument);  // no test
+}
+
+std::FILE* FullDevice(std::FILE*) { return std::fopen("/dev/full", "w"); }
+
+// A run replaces its files only when it ends well. One that fails on the way,
+// whether a file cannot be opened (OTUs_Simulated.txt is a folder, after the
+// report was begun) or a write fails, leaves every old file whole and no
+// temporary file behind.
+TEST_F(SimulatorRun, AFailedRunLeavesTheOldFilesWhole) {
+  SimulatorSettings s = sim_test::ReplaySettings();
+  s.saveIntermediate = true;
+  Run(s, nullptr);
+  std::vector<std::string> names = folder_.Files();
+  ASSERT_EQ(names.size(), 13u);
+  for (const std::string& name : names) folder_.Write(name, "old " + name + "\n");
+  auto oldFilesWhole = [&] {
+    EXPECT_EQ(folder_.Files(), names);
+    for (const std::string& name : names) {
+      if (std::filesystem::is_regular_file(name)) EXPECT_EQ(folder_.Read(name), "old " + name + "\n") << name;
+    }
+  };
+  SetSafeWriterRedirect(FullDevice);
+  try {
+    Run(s, nullptr);
+    ADD_FAILURE() << "no recovery code";
+  } catch (const RecoveryError& e) {
+    EXPECT_EQ(e.code(), kRecoverFailToPrint);
+  }
+  SetSafeWriterRedirect(nullptr);
+  oldFilesWhole();
+
+  std::filesystem::remove(kOTUsFile);
+  std::filesystem::create_directory(kOTUsFile);
+  CapturedStd captured;
+  try {
+    Run(s, nullptr);
+    ADD_FAILURE() << "no recovery code";
+  } catch (const RecoveryError& e) {
+    EXPECT_EQ(e.code(), kRecoverFailToOpen);
+  }
+  captured.Stop();
+  EXPECT_EQ(captured.Err(), "\ncan't open OTUs_Simulated.txt \n");
+  oldFilesWhole();
 }
 
 }  // namespace

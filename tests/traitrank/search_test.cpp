@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "common/temp_folder.hpp"
 #include "numeric/subsets.hpp"
 #include "traitrank/session_fixture.hpp"
@@ -297,6 +299,46 @@ TEST(SearchFiles, AFailedWriteIsCodeThreeAndAFileThatDoesNotOpenCodeFour) {
   EXPECT_EQ(RecoveryCodeOf(c), 0);
   EXPECT_TRUE(K().last.structuresWritten);
   EXPECT_TRUE(std::filesystem::exists("SStr.txt"));
+}
+
+std::FILE* FullDevice(std::FILE*) { return std::fopen("/dev/full", "w"); }
+
+// The result, structures and random-data files replace the old ones only when
+// the search ends well: a result file that cannot be opened (a folder of that
+// name) or a failed write leaves every old file whole and no temporary file.
+TEST(SearchFiles, OldFilesStayWholeUnlessTheSearchEndsWell) {
+  test_common::TempFolder folder;
+  InstallTraits(2);
+  TableCriterion c;
+  S().saveStructures = true;
+  S().randomTests = true;
+  S().saveRandomData = true;
+  S().randomDataFile = "SRDa.txt";
+  const std::vector<std::string> names = {"SChRank_test.txt", "SRDa.txt", "SStr.txt"};
+  for (const std::string& name : names) folder.Write(name, "old " + name + "\n");
+  auto oldFilesWhole = [&] {
+    EXPECT_EQ(folder.Files(), names);
+    for (const std::string& name : names) EXPECT_EQ(folder.Read(name), "old " + name + "\n") << name;
+  };
+
+  S().resultFile = "SChRank_dir.txt";
+  std::filesystem::create_directory(S().resultFile);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToOpen);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\ncan't open SChRank_dir.txt \n");
+  std::filesystem::remove(S().resultFile);
+  oldFilesWhole();
+
+  S().resultFile = "SChRank_test.txt";
+  SetSafeWriterRedirect(FullDevice);
+  EXPECT_EQ(RecoveryCodeOf(c), kRecoverFailToPrint);
+  SetSafeWriterRedirect(nullptr);
+  oldFilesWhole();
+
+  EXPECT_EQ(RecoveryCodeOf(c), 0);
+  EXPECT_EQ(folder.Files(), names);
+  EXPECT_NE(folder.Read("SChRank_test.txt").find("SETTINGS\n"), std::string::npos);
+  EXPECT_EQ(folder.Read("SRDa.txt"), "");
 }
 
 }  // namespace

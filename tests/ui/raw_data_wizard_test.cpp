@@ -12,7 +12,7 @@
 
 #include "base/test_streams.hpp"
 #include "session/globals.hpp"
-#include "session/safe_writer.hpp"
+#include "base/safe_writer.hpp"
 #include "ui/recovery_point.hpp"
 #include "common/temp_folder.hpp"
 
