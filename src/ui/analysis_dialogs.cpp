@@ -525,7 +525,8 @@ void IFChOrderSearch(const RankingRoutines& routines) {
       NotAvailableYet("Ranking traits");
       return;
     }
-    routines.populationSearch();
+    // A refused search has written nothing: no results to show.
+    if (!routines.populationSearch()) return;
   } else {
     const RankingRoute route = ChRankRoute(opt_struct, traitBasedOpt, poolCSTopt, rankingAlgorithm);
     if (traitBasedOpt == 2 || (traitBasedOpt == 1 && rankingAlgorithm != 1)) whichChorder = sessionName + route.suffix;

@@ -5,6 +5,8 @@
 #include "base/states.hpp"
 #include "session/globals.hpp"
 #include "traitrank/alpha_beta_divergence.hpp"
+#include "traitrank/assembly_rules_stepwise.hpp"
+#include "traitrank/character_ordering.hpp"
 #include "traitrank/convergence_divergence.hpp"
 #include "traitrank/phylogenetic_criteria.hpp"
 #include "traitrank/search.hpp"
@@ -26,7 +28,7 @@ RankingSettings SessionRankingSettings() {
   s.overfitFactor = overfitFactorPCARegr;
   s.algorithm = static_cast<RankingAlgorithm>(rankingAlgorithm);
   s.covariable = optCoVariable;
-  s.partition = static_cast<DataPartition>(part);
+  s.partition = static_cast<enum DataPartition>(part);
   s.groupDissimilarity = static_cast<GroupDissimilarityMethod>(groupDissMeth);
   s.sqrtRaoTraits = sqrtDissimOpt_RaoTraits;
   s.bealsIncludeTarget = BealsIncludeOpt;
@@ -89,6 +91,26 @@ void ChRankAlphaBetaDivergence(int mode) {
   });
 }
 
+void ChRankAssemblyRulesStepwise() {
+  RunOnSession(
+      [](const RankingSettings& s, const CommunityDataView& d) { return ChRankAssemblyRulesStepwise(s, d); });
+}
+
+bool ChOrderSearch() {
+  const RankingSettings settings = SessionRankingSettings();
+  OrderSearchInput in;
+  in.codes = csm.get();
+  in.fuzziness = fuzziness;
+  in.branch = static_cast<char>(optmain1);
+  const OrderSearchOutcome outcome = ChOrderSearch(settings, SessionDataView(), in);
+  if (!outcome.ran) return false;
+  time0 = outcome.start;
+  if (outcome.structuresWritten) whichStructures = settings.structuresFile;
+  for (int j = 0; j < nch && j < static_cast<int>(outcome.order.size()) && j < static_cast<int>(nchor.size()); ++j)
+    nchor[j] = outcome.order[j];
+  return true;
+}
+
 RankingRoutines DefaultRankingRoutines() {
   RankingRoutines r;
   r.tdapTcap = [] { ChRankTDAP_TCAP(); };
@@ -97,6 +119,7 @@ RankingRoutines DefaultRankingRoutines() {
   r.phylogenyAssembly = [] { ChRankPhylogenyAssembly(); };
   r.phylogenyTraitAssembly = [] { ChRank_Phylogeny_x_Trait_Assembly(); };
   r.alphaBetaDivergence = [](int mode) { ChRankAlphaBetaDivergence(mode); };
+  r.populationSearch = [] { return ChOrderSearch(); };
   return r;
 }
 

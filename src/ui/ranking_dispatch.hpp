@@ -23,7 +23,7 @@ struct RankingRoutines {
   std::function<void()> phylogenyAssembly;       // ChRankPhylogenyAssembly, 11 to 13
   std::function<void()> phylogenyTraitAssembly;  // ChRank_Phylogeny_x_Trait_Assembly, 14 and 15
   std::function<void(int)> alphaBetaDivergence;  // ChRankAlphaBetaDivergence(mode), 16 to 24
-  std::function<void()> populationSearch;        // ChOrderSearch, the population branch (not in this build)
+  std::function<bool()> populationSearch;        // ChOrderSearch, the population branch: false when refused
 };
 // The searches of this build.
 RankingRoutines DefaultRankingRoutines();
@@ -39,6 +39,11 @@ void ChRankTDAP();
 void ChRankPhylogenyAssembly();
 void ChRank_Phylogeny_x_Trait_Assembly();
 void ChRankAlphaBetaDivergence(int mode);
+// The stepwise assembly-rules ranking (no criterion code reaches it).
+void ChRankAssemblyRulesStepwise();
+// The character ordering search of the session's codes; nchor takes the
+// order it returns. False when the search refused to run (nothing written).
+bool ChOrderSearch();
 
 // The routine of one criterion and the suffix of its result file.
 struct RankingRoute {

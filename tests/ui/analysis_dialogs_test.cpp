@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -789,4 +792,40 @@ TEST_F(Dialogs, TwoFunctionalAnalysesLeaveNoPerRunArray) {
   EXPECT_EQ(nestingMembershipOTUs.get(), nullptr);
   EXPECT_EQ(partition_OTUs_Phyl.get(), nullptr);
   EXPECT_EQ(Count(test_common::ReadWholeFile("FPrinda.txt"), "EXPLORATION OF COMMUNITY DATA STRUCTURES"), 2);
+}
+
+// The population branch ('P') runs the character ordering search through the
+// menu's routines: criterion 4, every weight 1, the result file named
+// chRankRedncyPopLevel.txt. Without trait codes it refuses: no file, no
+// "Results on file".
+TEST_F(Dialogs, PopulationBranchRunsTheCharacterOrderingSearch) {
+  optmain1 = 'P';
+  optmain = 'S';
+  csm.reset();
+  Answered a = Answer("n\n\n", [] { IFChOrderSearch(DefaultRankingRoutines()); });
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_TRUE(EndsWith(a.prompts, "\nThis ranking cannot run: the data hold no trait codes.\n")) << a.prompts;
+  EXPECT_EQ(a.prompts.find("Results on file"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("FchRankRedncyPopLevel.txt"));
+
+  // Codes of the four OTUs on b, n, q.
+  const char* codes[] = {"010105", "010205", "020101", "020201"};
+  csm = OwnedMatrix<char>(tcst, 2 * nch + 1);
+  for (int i = 0; i < tcst; ++i) std::snprintf(csm[i], 2 * nch + 1, "%s", codes[i]);
+  a = Answer("n\n\n", [] { IFChOrderSearch(DefaultRankingRoutines()); });
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_NE(a.prompts.find("\nIn analysis of population structures only monothetic pooling criterion implemented. \n"),
+            std::string::npos);
+  EXPECT_TRUE(EndsWith(a.prompts, "\n\nResults on file FchRankRedncyPopLevel.txt\n")) << a.prompts;
+  EXPECT_EQ(opt_struct, 4);
+  const std::string text = test_common::ReadWholeFile("FchRankRedncyPopLevel.txt");
+  EXPECT_NE(text.find("Trait ranking criterion (TRC): redundancy in population data structure\n"), std::string::npos);
+  // The summary lists the three labels in the order the search left in nchor.
+  std::string summary;
+  for (int j = 0; j < nch; ++j) summary += std::string(chLabel[nchor[j] - 1]) + std::string(3 - std::strlen(chLabel[nchor[j] - 1]), ' ');
+  EXPECT_EQ(text.rfind(summary, 0), 0u) << text.substr(0, 80);
+  std::vector<int> order(nchor.get(), nchor.get() + nch);
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  csm.reset();
 }

@@ -1,0 +1,272 @@
+#include "traitrank/assembly_rules_stepwise.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "base/console.hpp"
+#include "base/file_access.hpp"
+#include "base/option_text.hpp"
+#include "base/progress.hpp"
+#include "base/recovery.hpp"
+#include "base/report_header.hpp"
+#include "resemblance/partial_correlation.hpp"
+#include "traitrank/character_ordering.hpp"
+#include "traitrank/evaluation.hpp"
+#include "traitrank/ranking_table.hpp"
+#include "traitrank/search.hpp"
+#include "traitrank/summary_block.hpp"
+
+namespace {
+
+const char kReleves[] = "relev\xC3\xA9s";
+
+std::string Refusal(const CommunityDataView& d) {
+  if (d.nTraits < 1 || d.nOTU < 1 || !d.B) return "the data hold no trait codes";
+  if (d.nComm < 2) return "fewer than 2 communities";
+  if (d.nEnv < 1 || !d.E) return "no ecosystem variables";
+  return {};
+}
+
+UniqueFile OpenOrRecover(const std::string& name, const std::string& folder) {
+  UniqueFile f(fopenck(name, folder.c_str(), "w"));
+  if (!f) RaiseRecovery(kRecoverFailToOpen);
+  return f;
+}
+
+// The four correlations of a candidate and number of types.
+struct Values {
+  float rTE = 0, rXE = 0, rXT = 0;
+  double value = 0;
+};
+
+class StepwiseSearch {
+ public:
+  StepwiseSearch(const RankingSettings& s, const CommunityDataView& d) : s_(Adjusted(s)), ctx_(s_, d), d_(d) {}
+
+  RankingOutcome Run();
+
+ private:
+  // The search's own reading of the settings: W0 is W transposed without
+  // any unit total, T comes from W0, and no co-variable.
+  static RankingSettings Adjusted(RankingSettings s) {
+    s.unitTotalsForConvergence = false;
+    s.unitTotalsForDivergence = false;
+    s.covariable = false;
+    return s;
+  }
+  void WriteHeader(std::FILE* fp);
+  void Labels(std::FILE* fp, int k, const int* subset) const {
+    for (int j = 0; j < k; ++j) std::fprintf(fp, "%-2s\t", d_.traitLabels[subset[j] - 1]);
+  }
+
+  RankingSettings s_;
+  RankingContext ctx_;
+  const CommunityDataView& d_;
+};
+
+void StepwiseSearch::WriteHeader(std::FILE* fp) {
+  std::fprintf(fp, "%s\n\n", version);
+  WriteReportBanner(fp, "TRAIT SUBSET OPTIMIZATION");
+  std::fprintf(fp, "Session:        %s \n", s_.sessionName.c_str());
+  std::fprintf(fp, "Formatted data: %s \n", s_.formattedDataFile.c_str());
+  std::fprintf(fp, "Ranking criterion: %s\n", OptionText(opt_structInfo, s_.criterion - 1));
+  std::fprintf(fp, "Pooling of populations: %s\n", OptionText(poolCSToptInfo, OptionCode(s_.pooling) - 1));
+  if (s_.pooling == OtuPooling::kPolythetic)
+    std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, s_.typeClusteringMethod));
+  std::fprintf(fp, "Gower similarity index modified to count matching absences in binary traits? %s\n",
+               OptionText(YesNotInfo, s_.doubleAbsence));
+  std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, OptionCode(s_.algorithm) - 1));
+  bool all = true;
+  for (int j = 0; j < d_.nTraits; ++j) all = all && !(d_.traitWeights && d_.traitWeights[j] == 0.0f);
+  if (all) std::fprintf(fp, "All traits were considered in the computation of Gower similarity index between populations.\n");
+  std::fprintf(fp, "Maximum number of types examined: %d\n", s_.maxTypes);
+  std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(s_.fuzzy)));
+  std::fprintf(fp, "Resemblance option between communities: %s\n",
+               OptionText(rese_optInfo, OptionCode(s_.communityResemblance) - 1));
+  if (s_.printIntermediate)
+    std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", s_.print.digits + 6, "TRC");
+}
+
+RankingOutcome StepwiseSearch::Run() {
+  RankingOutcome outcome;
+  outcome.ran = true;
+  outcome.start = ctx_.start = std::time(nullptr);
+  const int nch = d_.nTraits;
+  const int kMax = std::clamp(s_.maxTraits < 1 ? nch : s_.maxTraits, 1, nch);
+  const int kMin = std::clamp(s_.minTraits, 1, kMax);
+  const int digits = s_.print.digits;
+
+  UniqueFile structures;
+  if (s_.saveStructures) {
+    structures = OpenOrRecover(s_.structuresFile, s_.folder);
+    outcome.structuresWritten = true;
+  }
+  std::FILE* st = structures.get();
+
+  // Steps 1 and 3 of the framework: DE, W0, the trait matrix.
+  FixedEcosystem<double, double> eco;
+  eco.Build(ctx_, st, kReleves, false);
+  OwnedMatrix<double> W0;
+  BuildCommunityMatrices(ctx_, W0);
+  ctx_.RefreshRanges();
+  OwnedMatrix<float> B = BuildTraitMatrix(ctx_);
+  PrintTraitMatrixBlock(ctx_, st, "\nTrait matrix with %d populations by %d traits: \n", B.get());
+  TraitAverages<double> T(ctx_, W0.get(), B.get());
+  TypeOptions o = SessionTypeOptions(ctx_);
+  // Every OTU is clustered; code 0 (no clustering method) is the linkage's
+  // "any other code" rule, not the user's partition.
+  o.clusterMethod = s_.typeClusteringMethod == 0 ? -1 : s_.typeClusteringMethod;
+  o.clusterAllOtus = true;
+  o.otuResemblance = 1;
+  o.distance = false;
+  o.minGroups = 0;
+  o.communityResemblance = true;
+  TypeBuilder<double> types(ctx_, o, W0.get(), B.get());
+
+  UniqueFile result = OpenOrRecover(s_.resultFile, s_.folder);
+  std::FILE* fp = result.get();
+  SummaryBlock summary(ctx_, kMin, kMax);
+  summary.WritePlaceholder(fp);
+  std::fprintf(fp, "\nThe trait subsets listed above are optimal for each level starting with one trait,\n");
+  std::fprintf(fp, "followed by the corresponding optimal number of groups and ranking criterion values for the "
+                   "optimal subsets.\n");
+  std::fprintf(fp, "\n\n");
+  WriteHeader(fp);
+
+  // Best per size (signed), the pair list (signed, every entry), the subset
+  // list (each candidate with its best number of types).
+  RankingTable sizes(RankMode::kSigned, nch, kMax);
+  RankingTable pairs(RankMode::kSigned, nch, kMax, 100, -DBL_MAX);
+  RankingTable subsets(RankMode::kAbsolute, nch, kMax);
+
+  std::vector<int> perm(static_cast<std::size_t>(nch));
+  std::iota(perm.begin(), perm.end(), 1);
+  std::vector<int> selected(static_cast<std::size_t>(nch)), traits(static_cast<std::size_t>(nch));
+  const std::int64_t n64 = nch;
+  const std::int64_t total = n64 * (n64 + 1) / 2;
+  std::int64_t running = 0;
+  const int n = d_.nComm;
+
+  for (int k = 1; k <= kMax; ++k) {
+    // The best subset of size k - 1 stands first, in its order; the other
+    // traits follow ascending. A size without a best keeps the arrangement.
+    if (k >= 2 && sizes.FoundOfSize(k - 1)) {
+      const RankingTable::Entry e = sizes.BestOfSize(k - 1);
+      std::vector<int> used(static_cast<std::size_t>(nch) + 1, 0);
+      for (int j = 0; j < k - 1; ++j) {
+        perm[static_cast<std::size_t>(j)] = e.subset[j];
+        used[static_cast<std::size_t>(e.subset[j])] = 1;
+      }
+      int at = k - 1;
+      for (int t = 1; t <= nch; ++t)
+        if (!used[static_cast<std::size_t>(t)]) perm[static_cast<std::size_t>(at++)] = t;
+    }
+    const bool searched = k >= kMin;
+    for (int j = k - 1; j < nch; ++j) {
+      ++running;
+      HandleEventInfoWhere2(traitrank_detail::ProgressText(running, total, k).c_str());
+      std::swap(perm[static_cast<std::size_t>(k - 1)], perm[static_cast<std::size_t>(j)]);
+      std::fill(selected.begin(), selected.end(), 0);
+      bool weightZero = false;
+      for (int i = 0; i < k; ++i) {
+        const int t = perm[static_cast<std::size_t>(i)] - 1;
+        traits[static_cast<std::size_t>(i)] = t;
+        selected[static_cast<std::size_t>(t)] = 1;
+        weightZero = weightZero || (d_.traitWeights && !(d_.traitWeights[t] > 0));
+      }
+      if (weightZero) continue;
+      const TraitSubset subset{k, perm.data(), selected.data(), traits.data()};
+      T.Distance(subset, OptionCode(s_.communityResemblance));
+      double** DT = T.DT();
+      Values v;
+      v.rTE = static_cast<float>(eco.de.Corr(DT));
+      types.Resemblance(subset);
+      double candidate = -DBL_MAX;
+      int candidateG = 0;
+      types.ForEachTypeCount(subset, [&](int g) {
+        double** DX = types.DX();
+        v.rXE = static_cast<float>(eco.de.Corr(DX));
+        v.rXT = static_cast<float>(CommunityCorr(n, DT, DX));
+        if (v.rXT == 1.0f) v.rXT = 0.999999f;
+        v.value = PartialCorrelation(static_cast<double>(v.rXE), static_cast<double>(v.rXT),
+                                     static_cast<double>(v.rTE));
+        if (searched && s_.printIntermediate) {
+          std::fprintf(fp, "ro(TE)=\t%g\tro(XE)=\t%g\tro(XT)=\t%g\tro(XE.T)=\t%g\t%d groups\t", v.rTE, v.rXE,
+                       v.rXT, v.value, g);
+          Labels(fp, k, perm.data());
+          std::fprintf(fp, "\n");
+        }
+        if (st) {
+          std::fprintf(st, "\nTrait ranking criterion:\tro(TE)=\t%g\tro(XE)=\t%g\tro(XT)=\t%g\tro(XE.T)=\t%g\t%d "
+                           "groups\t", v.rTE, v.rXE, v.rXT, v.value, g);
+          Labels(st, k, perm.data());
+          std::fprintf(st, "\n");
+        }
+        if (v.value > candidate) {
+          candidate = v.value;
+          candidateG = g;
+        }
+        pairs.OfferTopList(k, v.value, g, perm.data());
+      });
+      if (candidateG == 0) continue;
+      sizes.OfferBestOfSize(k, candidate, candidateG, perm.data());
+      subsets.OfferTopList(k, candidate, candidateG, perm.data());
+    }
+    if (!searched) continue;
+    std::fprintf(fp, "Ranking criterion values, groups and optimal subset with %d traits: \t", k);
+    if (sizes.FoundOfSize(k)) {
+      const RankingTable::Entry e = sizes.BestOfSize(k);
+      std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
+      Labels(fp, k, e.subset);
+      std::fprintf(fp, "\n");
+    } else {
+      std::fprintf(fp, "%-*.*g\t%d groups\tnone\n", digits + 6, digits, -DBL_MAX, 0);
+    }
+    FlushChecked(fp);
+  }
+
+  // The pair list: the filled slots, largest first.
+  std::fprintf(fp, "\n\nTrait subsets and number of types with maximum partial Mantel correlation ro(XE.T):\n"
+                   "SEF\tn groups\toptimal subset of traits\n");
+  for (int i = pairs.keep(); i >= 1; --i) {
+    const RankingTable::Entry e = pairs.TopSlot(i);
+    if (e.size <= 0) continue;
+    std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
+    Labels(fp, e.size, e.subset);
+    std::fprintf(fp, "\n");
+  }
+  std::fprintf(fp, "\n\nTrait subsets with maximum partial Mantel correlation ro(XE.T) (only optimal number of "
+                   "types presented):\nSEF\tn groups\toptimal subset of traits\n");
+  for (int i = subsets.keep(); i >= 1; --i) {
+    const RankingTable::Entry e = subsets.TopSlot(i);
+    std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
+    if (e.size > 0) Labels(fp, e.size, e.subset);
+    std::fprintf(fp, "\n");
+  }
+  WriteElapsedTime(ctx_, fp);
+  std::rewind(fp);
+  summary.Write(fp, sizes);
+  CloseChecked(result);
+  CloseChecked(structures);
+  outcome.ranges = ctx_.ranges;
+  return outcome;
+}
+
+}  // namespace
+
+RankingOutcome ChRankAssemblyRulesStepwise(const RankingSettings& settings, const CommunityDataView& data) {
+  HandleEventInfoWhere("ChRankAssemblyRulesStepwise");
+  const std::string reason = Refusal(data);
+  if (!reason.empty()) {
+    std::fprintf(out, kOrderRefusalFormat, reason.c_str());
+    return {};
+  }
+  StepwiseSearch search(settings, data);
+  return search.Run();
+}

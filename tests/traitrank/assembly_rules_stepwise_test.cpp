@@ -1,0 +1,171 @@
+// The stepwise assembly-rules ranking on fixture S (fixture K with its traits
+// in the order q2, q1, b) against R (tests/reference/
+// traitrank_assembly_rules_stepwise.R), the growth of the subset from the
+// best of the size before, the lists, and the refusals.
+#include "traitrank/assembly_rules_stepwise.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.hpp"
+#include "traitrank/result_text.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace {
+
+using traitrank_test::Fields;
+using traitrank_test::K;
+using traitrank_test::Lines;
+using traitrank_test::S;
+using traitrank_test::Trim;
+
+void InstallFixtureS() {
+  traitrank_test::SessionData d = traitrank_test::FixtureK();
+  for (auto& row : d.B) row = {row[2], row[0], row[1]};
+  d.types = {3, 3, 1};
+  d.labels = {"q2", "q1", "b"};
+  traitrank_test::Install(d, 9);
+  RankingSettings& s = S();
+  s.fuzzy = FuzzyMode::kCrisp;
+  s.typeClusteringMethod = 4;
+  s.pooling = OtuPooling::kPolythetic;
+  s.maxTypes = 4;
+  s.doubleAbsence = 1;
+  s.communityResemblance = CommunityResemblanceOption::kEuclidean;
+  s.algorithm = RankingAlgorithm::kStepwise;
+  s.minTraits = 1;
+  s.maxTraits = 3;
+  s.printIntermediate = true;
+  s.resultFile = "fixSStepwise.txt";
+}
+
+// The per-size lines: value, groups and labels of the best subset.
+struct SizeLine {
+  double value;
+  std::string groups, labels;
+};
+std::vector<SizeLine> SizeLines(const std::string& text) {
+  std::vector<SizeLine> out;
+  for (const std::string& l : Lines(text)) {
+    if (l.rfind("Ranking criterion values, groups and optimal subset", 0) != 0) continue;
+    const std::vector<std::string> f = Fields(l);
+    std::string labels;
+    for (std::size_t j = 3; j < f.size(); ++j)
+      if (!Trim(f[j]).empty()) labels += (labels.empty() ? "" : " ") + Trim(f[j]);
+    out.push_back({std::stod(f[1]), f[2], labels});
+  }
+  return out;
+}
+
+TEST(AssemblyRulesStepwise, FixtureSGrowsFromTheBestOfTheSizeBefore) {
+  test_common::TempFolder folder;
+  InstallFixtureS();
+  const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
+  ASSERT_TRUE(o.ran);
+  const std::string text = test_common::ReadWholeFile(S().resultFile);
+  const std::vector<SizeLine> sizes = SizeLines(text);
+  ASSERT_EQ(sizes.size(), 3u);
+  // Size 2 starts from q2 (the best single trait): {q2, q1} and {q2, b}; the
+  // literal rotation would try {b, q2} and {b, q1} (0.883559).
+  const std::vector<SizeLine> want = {
+      {0.978599, "3 groups", "q2"}, {0.867508, "3 groups", "q2 b"}, {0.897218, "4 groups", "q2 b q1"}};
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_NEAR(sizes[k].value, want[k].value, 2e-6) << k;
+    EXPECT_EQ(sizes[k].groups, want[k].groups) << k;
+    EXPECT_EQ(sizes[k].labels, want[k].labels) << k;
+  }
+  // The candidates: 3 of size 1, 2 of size 2, 1 of size 3, each for its
+  // numbers of types (best per candidate from R).
+  std::vector<std::string> tried;
+  for (const std::string& l : Lines(text)) {
+    if (l.rfind("ro(TE)=", 0) != 0) continue;
+    const std::vector<std::string> f = Fields(l);
+    std::string labels;
+    for (std::size_t j = 9; j < f.size(); ++j)
+      if (!Trim(f[j]).empty()) labels += (labels.empty() ? "" : " ") + Trim(f[j]);
+    if (tried.empty() || tried.back() != labels) tried.push_back(labels);
+  }
+  EXPECT_EQ(tried, (std::vector<std::string>{"q2", "q1", "b", "q2 q1", "q2 b", "q2 b q1"}));
+  // The summary at the head.
+  const std::vector<std::string> lines = Lines(text);
+  EXPECT_EQ(Fields(lines[0])[0], "q2");
+  EXPECT_EQ(Fields(lines[1])[0] + " " + Fields(lines[1])[1], "q2 b ");
+  EXPECT_EQ(Fields(lines[4])[0], "3    ");
+  EXPECT_EQ(Fields(lines[4])[2], "4    ");
+  EXPECT_NEAR(std::stod(Fields(lines[5])[0]), 0.978599, 2e-6);
+  EXPECT_NEAR(std::stod(Fields(lines[5])[2]), 0.897218, 2e-6);
+}
+
+TEST(AssemblyRulesStepwise, SingleQualitativeTraitTakesItsDistinctOtus) {
+  // b alone: 2 distinct OTUs, so one evaluation with 2 types (R: -0.166409).
+  test_common::TempFolder folder;
+  InstallFixtureS();
+  const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
+  ASSERT_TRUE(o.ran);
+  int bLines = 0;
+  for (const std::string& l : Lines(test_common::ReadWholeFile(S().resultFile))) {
+    const std::vector<std::string> f = Fields(l);
+    if (l.rfind("ro(TE)=", 0) != 0 || f.size() < 11 || Trim(f[9]) != "b" || !Trim(f[10]).empty()) continue;
+    ++bLines;
+    EXPECT_NEAR(std::stod(f[7]), -0.166409, 2e-6);
+    EXPECT_EQ(f[8], "2 groups");
+  }
+  EXPECT_EQ(bLines, 1);
+}
+
+TEST(AssemblyRulesStepwise, PairListPrintsOnlyFilledSlotsInSignedOrder) {
+  test_common::TempFolder folder;
+  InstallFixtureS();
+  ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+  const std::vector<std::string> lines = Lines(test_common::ReadWholeFile(S().resultFile));
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].rfind("Trait subsets and number of types", 0) != 0) ++at;
+  ASSERT_LT(at + 2, lines.size());
+  std::vector<double> values;
+  for (std::size_t j = at + 2; j < lines.size() && !lines[j].empty(); ++j) values.push_back(std::stod(lines[j]));
+  int intermediate = 0;
+  for (const std::string& l : lines) intermediate += l.rfind("ro(TE)=", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(static_cast<int>(values.size()), intermediate);
+  for (std::size_t j = 1; j < values.size(); ++j) EXPECT_GE(values[j - 1], values[j]) << j;
+}
+
+TEST(AssemblyRulesStepwise, EveryClusteringCodeRuns) {
+  for (int method = 0; method <= 5; ++method) {
+    SCOPED_TRACE(method);
+    test_common::TempFolder folder;
+    InstallFixtureS();
+    S().typeClusteringMethod = method;
+    const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
+    EXPECT_TRUE(o.ran);
+    EXPECT_EQ(SizeLines(test_common::ReadWholeFile(S().resultFile)).size(), 3u);
+  }
+}
+
+TEST(AssemblyRulesStepwise, RefusesWithoutEcosystemOrSecondCommunity) {
+  {
+    test_common::TempFolder folder;
+    InstallFixtureS();
+    K().nEnv = 0;
+    testing::internal::CaptureStdout();
+    const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nThis ranking cannot run: no ecosystem variables.\n");
+    EXPECT_FALSE(o.ran);
+    EXPECT_FALSE(std::filesystem::exists(S().resultFile));
+  }
+  {
+    test_common::TempFolder folder;
+    InstallFixtureS();
+    K().nComm = 1;
+    testing::internal::CaptureStdout();
+    const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nThis ranking cannot run: fewer than 2 communities.\n");
+    EXPECT_FALSE(o.ran);
+    EXPECT_FALSE(std::filesystem::exists(S().resultFile));
+  }
+}
+
+}  // namespace
