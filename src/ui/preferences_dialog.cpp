@@ -10,7 +10,7 @@
 #include "session/globals.hpp"
 #include "session/preferences.hpp"
 #include "ui/menu_header.hpp"
-#include "ui/screen_size.hpp"
+#include "dynamics/screen_size.hpp"
 
 namespace {
 

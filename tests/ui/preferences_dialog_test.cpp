@@ -10,7 +10,7 @@
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 #include "ui/preferences_dialog.hpp"
-#include "ui/screen_size.hpp"
+#include "dynamics/screen_size.hpp"
 
 using namespace session_test;
 
