@@ -41,35 +41,6 @@ double AskProportion(const char* prompt) {
 
 int AskLetter(const char* accepted) { return ReadCharIn(accepted); }
 
-// Asks the file name until a file opens and holds a good matrix; returns the
-// name. The matrix is allocated here, only once the file's size shows that
-// it may hold rows x cols numbers (a file too short is asked again; one that
-// is not a regular file is read as it comes). A matrix too large for an int
-// extent is code 1.
-template <class T>
-std::string AskMatrixFile(long long rows, long long cols, bool correlation, OwnedMatrix<T>& matrix) {
-  const std::uint64_t r = static_cast<std::uint64_t>(rows), c = static_cast<std::uint64_t>(cols);
-  const std::uint64_t needed = c != 0 && r > UINT64_MAX / c ? UINT64_MAX : r * c;
-  for (;;) {
-    std::fputs("Enter data file name: ", out);
-    std::string name;
-    if (!ReadFileNameIn(name)) continue;
-    std::optional<InputStream> stream = OpenInputFile(name);
-    if (!stream) continue;
-    const std::optional<std::uint64_t> size = RegularFileSize(stream->File());
-    if (size && !BytesMayHoldValues(*size, needed)) {
-      Bell();
-      std::fprintf(stderr, "\nFile %s is too short for the %llu numbers needed.\n", name.c_str(),
-                   static_cast<unsigned long long>(needed));
-      continue;
-    }
-    if (rows > INT_MAX || cols > INT_MAX) RaiseRecovery(kRecoverOutOfMemory);
-    matrix = OwnedMatrix<T>(static_cast<int>(rows), static_cast<int>(cols));
-    if (ReadSimulatorMatrix(*stream, name, rows, cols, matrix.get(), correlation) == MatrixFileStatus::kOk)
-      return name;
-  }
-}
-
 void AskSeed() {
   std::fputs(
       "\nInitialization of the random number generator: \n"
@@ -159,6 +130,38 @@ void AskSimulationSettings(SimulatorSettings& s) {
 }
 
 }  // namespace
+
+// Asks the file name until a file opens and holds a good matrix; returns the
+// name. The matrix is allocated here, only once the file's size shows that
+// it may hold rows x cols numbers (a file too short is asked again; one that
+// is not a regular file is read as it comes). A matrix too large for an int
+// extent is code 1.
+template <class T>
+std::string AskMatrixFile(long long rows, long long cols, bool correlation, OwnedMatrix<T>& matrix) {
+  const std::uint64_t r = static_cast<std::uint64_t>(rows), c = static_cast<std::uint64_t>(cols);
+  const std::uint64_t needed = c != 0 && r > UINT64_MAX / c ? UINT64_MAX : r * c;
+  for (;;) {
+    std::fputs("Enter data file name: ", out);
+    std::string name;
+    if (!ReadFileNameIn(name)) continue;
+    std::optional<InputStream> stream = OpenInputFile(name);
+    if (!stream) continue;
+    const std::optional<std::uint64_t> size = RegularFileSize(stream->File());
+    if (size && !BytesMayHoldValues(*size, needed)) {
+      Bell();
+      std::fprintf(stderr, "\nFile %s is too short for the %llu numbers needed.\n", name.c_str(),
+                   static_cast<unsigned long long>(needed));
+      continue;
+    }
+    if (rows > INT_MAX || cols > INT_MAX) RaiseRecovery(kRecoverOutOfMemory);
+    matrix = OwnedMatrix<T>(static_cast<int>(rows), static_cast<int>(cols));
+    if (ReadSimulatorMatrix(*stream, name, rows, cols, matrix.get(), correlation) == MatrixFileStatus::kOk)
+      return name;
+  }
+}
+
+template std::string AskMatrixFile<float>(long long, long long, bool, OwnedMatrix<float>&);
+template std::string AskMatrixFile<double>(long long, long long, bool, OwnedMatrix<double>&);
 
 SimulatorSessionArrays::~SimulatorSessionArrays() {
   chtype.reset();

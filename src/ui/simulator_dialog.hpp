@@ -17,7 +17,16 @@
 // cannot be opened or written reaches the main-level recovery point.
 #pragma once
 
+#include <string>
+
+#include "base/arrays.hpp"
 #include "simulator/settings.hpp"
+
+// Asks "Enter data file name: " until a file opens and holds a good rows x
+// cols matrix (checked as described above); returns the name, the matrix in
+// `matrix` (float or double). A matrix too large for an int extent is code 1.
+template <class T>
+std::string AskMatrixFile(long long rows, long long cols, bool correlation, OwnedMatrix<T>& matrix);
 
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error();
 
