@@ -218,17 +218,7 @@ FeedbackOnlyAnswers FeedbackOnlyDialogue() {
   a.sites = AskCount("Specify the number of communities (sites): ");
   a.otus = AskCount("Specify the number of OTUs: ");
   a.traits = AskCount("Specify the number of traits: ");
-  std::fprintf(out, "Input is a %d OTUs x %d traits matrix (t) or a trait x traits correlation matrix (c)? t/c ",
-               a.otus, a.traits);
-  a.traitsFromFile = ReadCharIn("t c") == 't';
-  if (a.traitsFromFile) {
-    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits): ", a.otus, a.traits);
-    a.traitFile = AskMatrixFile(a.otus, a.traits, false, a.traitInput);
-  } else {
-    std::fprintf(out, "Name of the file with full trait correlation matrix (%d traits x %d traits): ", a.traits,
-                 a.traits);
-    a.traitFile = AskMatrixFile(a.traits, a.traits, true, a.traitInput);
-  }
+  a.traitsFromFile = AskTraitFile(a.otus, a.traits, a.traitFile, a.traitInput, a.traitInput);
   a.factors = AskCount("Specify the number of factors: ");
   std::fprintf(out, "Name of the file with matrix of %d factors x %d sites with initial environmental conditions: ",
                a.factors, a.sites);

@@ -160,6 +160,22 @@ std::string AskMatrixFile(long long rows, long long cols, bool correlation, Owne
   }
 }
 
+template <class T>
+bool AskTraitFile(int otus, int traits, std::string& name, OwnedMatrix<T>& data, OwnedMatrix<T>& correlation) {
+  std::fprintf(out, "Input is a %d OTUs x %d traits matrix (t) or a trait x traits correlation matrix (c)? t/c ",
+               otus, traits);
+  if (ReadCharIn("t c") == 't') {
+    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits): ", otus, traits);
+    name = AskMatrixFile(otus, traits, false, data);
+    return true;
+  }
+  std::fprintf(out, "Name of the file with full trait correlation matrix (%d traits x %d traits): ", traits, traits);
+  name = AskMatrixFile(traits, traits, true, correlation);
+  return false;
+}
+template bool AskTraitFile<float>(int, int, std::string&, OwnedMatrix<float>&, OwnedMatrix<float>&);
+template bool AskTraitFile<double>(int, int, std::string&, OwnedMatrix<double>&, OwnedMatrix<double>&);
+
 template std::string AskMatrixFile<float>(long long, long long, bool, OwnedMatrix<float>&);
 template std::string AskMatrixFile<double>(long long, long long, bool, OwnedMatrix<double>&);
 
@@ -195,17 +211,10 @@ void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
   s.sites = AskCount("Specify the number of communities (sites): ");
   s.otus = AskCount("Specify the number of OTUs: ");
   s.traits = AskCount("Specify the number of traits: ");
-  std::fprintf(out, "Input is a %d OTUs x %d traits matrix (t) or a trait x traits correlation matrix (c)? t/c ",
-               s.otus, s.traits);
-  s.traitsFromFile = AskLetter("t c") == 't';
+  s.traitsFromFile = AskTraitFile(s.otus, s.traits, s.traitFileName, s.traitData, s.traitCorrelation);
   if (s.traitsFromFile) {
-    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits): ", s.otus, s.traits);
-    s.traitFileName = AskMatrixFile(s.otus, s.traits, false, s.traitData);
     s.traitDistribution = 'n';
   } else {
-    std::fprintf(out, "Name of the file with full trait correlation matrix (%d traits x %d traits): ", s.traits,
-                 s.traits);
-    s.traitFileName = AskMatrixFile(s.traits, s.traits, true, s.traitCorrelation);
     std::fputs(
         "Generate OTUs x traits matrix with uniform (u) or normal (n) distribution of values in each trait? u/n ",
         out);
