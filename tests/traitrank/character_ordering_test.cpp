@@ -488,3 +488,68 @@ TEST(PolytheticOrdering, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The structures file: one half matrix per resemblance (each opens with the
+// line "0\t"), in the order the search computes them, and its closing lines.
+int HalfMatrices(const std::string& text) {
+  int n = 0;
+  for (const std::string& l : Lines(text)) n += l == "0\t";
+  return n;
+}
+
+TEST(StructuresFile, OneBlockPerResemblanceThenTheClosingLines) {
+  struct Row {
+    const char* name;
+    OrderSearchKind kind;
+    int criterion;
+    int blocks;  // -1: one per candidate line of the result file, plus DE
+    const char* closing;
+  };
+  const Row rows[] = {
+      // DE, then the 3 + 2 + 1 candidates.
+      {"forward", OrderSearchKind::kStepwise, 1, 7,
+       "The arrays are upper half 4 x 4 community matrices\n1st array: resemblance for environmental structure.\n"
+       "The following 6 arrays are distances for vegetational structure at each iteration.\n"},
+      // The reference (all traits), then the 3 + 2 candidates.
+      {"backward", OrderSearchKind::kStepwise, 5, 6,
+       "The arrays are upper half 4 x 4 community matrices\nThe 6 arrays refer to resemblances at level 1 and then "
+       "at each iteration.\n"},
+      {"every subset", OrderSearchKind::kAll, 1, 8,
+       "The arrays are upper half 4 x 4 community matrices\n1st array: resemblance for environmental structure.\n"
+       "The following 7 arrays are distances for vegetational structure at each iteration.\n"},
+      {"clustered CSTs", OrderSearchKind::kClusterCSTs, 1, -1,
+       "1st array: resemblance for environmental structure.\nThe following 6 sets of 2 arrays at each iteration are: "
+       "First, a matrix with 4 communities x increasing number of CST groups.\nSecond, the upper half 4 x 4 community "
+       "resemblance matrix.\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.settings.saveStructures = true;
+    c.settings.maxTypes = 3;
+    c.settings.typeClusteringMethod = 4;
+    c.kind = r.kind;
+    testing::internal::CaptureStdout();
+    const OrderSearchOutcome o = c.Run(r.criterion);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(o.ran && o.structuresWritten);
+    const std::string text = test_common::ReadWholeFile(c.settings.structuresFile);
+    // DE of fixture C's E (by hand): sqrt 2, sqrt 10, 5, 2, sqrt 13, sqrt 5.
+    if (r.criterion == 1)
+      EXPECT_EQ(text.rfind("0\t\n1.41421\t0\t\n3.16228\t2\t0\t\n5\t3.60555\t2.23607\t0\t\n", 0), 0u);
+    int blocks = r.blocks;
+    if (blocks < 0) {
+      blocks = 1;
+      for (const std::string& l : Lines(test_common::ReadWholeFile(c.settings.resultFile)))
+        blocks += l.find(" groups\t") != std::string::npos;
+    }
+    EXPECT_EQ(HalfMatrices(text), blocks);
+    ASSERT_GE(text.size(), std::string(r.closing).size());
+    EXPECT_EQ(text.substr(text.size() - std::string(r.closing).size()), r.closing);
+  }
+}
+
+}  // namespace
