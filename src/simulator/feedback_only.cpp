@@ -30,7 +30,7 @@ FeedbackOnlyAssembly::FeedbackOnlyAssembly(const FeedbackOnlyModel& model)
       cwm_(model.traits, model.sites),
       dE_(model.factors, model.sites),
       Bt_(model.traits, model.otus),
-      open_(model.sites) {
+      sumP_(model.sites) {
   TransposeMatrix(model.otus, model.traits, model.B, Bt_.get());
 }
 
@@ -45,7 +45,7 @@ void FeedbackOnlyAssembly::Probabilities() {
   gsl_error_handler_t* previous = gsl_set_error_handler_off();
   for (int s = 0; s < sites; ++s) {
     const double qw = DensityFactor(N_[s], capacity_, w);
-    bool open = false;
+    double sum = 0;
     for (int i = 0; i < model_.otus; ++i) {
       const double* b = model_.B[i];
       double d = 0;
@@ -55,30 +55,50 @@ void FeedbackOnlyAssembly::Probabilities() {
       }
       D_[i][s] = d;
       P_[i][s] = DensityAdjusted(gsl_cdf_chisq_Q(d, traits), qw, w);
-      if (P_[i][s] > 0) open = true;
+      if (P_[i][s] > 0) sum += P_[i][s];  // NaN counts as 0
     }
-    open_[s] = open;
+    sumP_[s] = sum;
   }
   gsl_set_error_handler(previous);
 }
 
+void FeedbackOnlyAssembly::Add(int k, int s) {
+  W_[k][s] += 1;
+  W_[k][model_.sites] += 1;
+  ++N_[s];
+  ++total_;
+}
+
 void FeedbackOnlyAssembly::Colonise() {
-  const int sites = model_.sites;
+  const int sites = model_.sites, otus = model_.otus;
   skipped_ = 0;
   for (int s = 0; s < sites; ++s) {
-    if (!open_[s]) {
+    if (!(sumP_[s] > 0)) {
       ++skipped_;
       continue;
     }
-    while (total_ < capacity_) {
-      const int k = static_cast<int>(gsl_rng_uniform_int(r, static_cast<unsigned long>(model_.otus)));
-      const double u = gsl_rng_uniform(r);
-      if (u < P_[k][s]) {
-        W_[k][s] += 1;
-        W_[k][sites] += 1;
-        ++N_[s];
-        ++total_;
+    if (static_cast<double>(otus) / sumP_[s] <= kLiteralAttempts) {
+      while (total_ < capacity_) {
+        const int k = static_cast<int>(gsl_rng_uniform_int(r, static_cast<unsigned long>(otus)));
+        const double u = gsl_rng_uniform(r);
+        if (u < P_[k][s]) Add(k, s);
+        full_ = total_ == capacity_;
       }
+      continue;
+    }
+    // Each individual the loop above adds is OTU k with probability
+    // P[k] / sum P, whatever the number of attempts it takes: drawn so
+    // directly, one uniform per individual.
+    while (total_ < capacity_) {
+      double u = gsl_rng_uniform(r) * sumP_[s];
+      int k = 0;
+      for (int i = 0; i < otus; ++i) {
+        if (!(P_[i][s] > 0)) continue;
+        k = i;
+        if (u < P_[i][s]) break;
+        u -= P_[i][s];
+      }
+      Add(k, s);
       full_ = total_ == capacity_;
     }
   }

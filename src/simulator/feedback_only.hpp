@@ -18,11 +18,17 @@
 //   mortality trial.
 // - A site where no OTU has a probability above 0 (not-a-number counts as 0)
 //   is skipped by that step's colonisation: no OTU could ever be added there,
-//   and the loop would never end.
+//   and the loop would never end. Where the probabilities are so small that
+//   an individual would take more than kLiteralAttempts draws on average
+//   (OTUs / sum of P), each individual is drawn directly with probability
+//   P[k] / sum of P, the law of the OTU the drawing loop adds, with one
+//   uniform per individual: the loop would not end in any useful time.
 // - Working arrays are allocated once (the constructor).
 #pragma once
 
 #include "base/arrays.hpp"
+
+inline constexpr double kLiteralAttempts = 1e4;
 
 struct FeedbackOnlyModel {
   int sites = 0;
@@ -83,6 +89,7 @@ class FeedbackOnlyAssembly {
   void ExpectedMeans();
   void Probabilities();
   void Colonise();
+  void Add(int k, int s);  // one individual of OTU k at site s
   void Mortality();
   void CommunityMeans();
   void Feedback();
@@ -92,7 +99,7 @@ class FeedbackOnlyAssembly {
   OwnedMatrix<double> W_;
   OwnedVector<long long> N_;
   OwnedMatrix<double> M_, D_, P_, rel_, cwm_, dE_, Bt_;
-  OwnedVector<char> open_;  // per site: some OTU may colonise it this step
+  OwnedVector<double> sumP_;  // per site: the sum of the P above 0 this step
   double** E_ = nullptr;
   long long total_ = 0;
   int step_ = 0;

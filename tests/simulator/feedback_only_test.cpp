@@ -140,4 +140,52 @@ TEST(FeedbackOnlyAssembly, SitesNoOtuCanColoniseAreSkipped) {
   EXPECT_EQ(a.skippedSites(), 2);
 }
 
+TEST(FeedbackOnlyAssembly, DensityWeightOneTakesQWhereTheChiSquareIsZero) {
+  // As above, every chi-square probability is 0; with w = 1 P^0 q is q
+  // (pow(0, 0) = 1), not the NaN of exp(0 ln 0): 1 on the empty sites, and
+  // the metacommunity fills at the first step.
+  Fixture f(2, 3, 1, 1, Matrix<double>({{-1}, {0}, {1}}), Matrix<double>({{0, 1}}), Matrix<double>({{1000}}),
+            Matrix<double>({{0.3}}), 10, 1, 7);
+  InitRndNumberGenerator(3);
+  FeedbackOnlyAssembly a(f.Model());
+  a.Run(f.E.get(), nullptr);
+  EXPECT_EQ(a.step(), 1);
+  EXPECT_EQ(a.total(), 20);
+  for (int i = 0; i < 3; ++i)
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(a.P()[i][s], 1.0);
+}
+
+TEST(FeedbackOnlyAssembly, OneOtuAtOneSiteStaysFinite) {
+  // A constant trait (4) becomes 0 with mean 4 and deviation 1, a constant
+  // factor row 0: M = (0.7 x 0 - 4) / 1 = -4, D = 16; no 0/0 anywhere.
+  Fixture f(1, 1, 1, 1, Matrix<double>({{4}}), Matrix<double>({{2}}), Matrix<double>({{0.7}}),
+            Matrix<double>({{0.5}}), 3, 0.5, 5);
+  InitRndNumberGenerator(9);
+  FeedbackOnlyAssembly a(f.Model());
+  a.Run(f.E.get(), nullptr);
+  EXPECT_EQ(a.M()[0][0], -4.0);
+  EXPECT_EQ(a.D()[0][0], 16.0);
+  EXPECT_TRUE(std::isfinite(a.P()[0][0]));
+  EXPECT_TRUE(std::isfinite(a.CWM()[0][0]));
+  EXPECT_EQ(a.E()[0][0], 0.0);
+}
+
+TEST(FeedbackOnlyAssembly, ProbabilitiesFarBelowOneStillFillTheMetacommunity) {
+  // Response 25: distances near 565 (OTU 1 at site 1), 625 and 690, chi-square
+  // probabilities near 1e-124: the drawing loop would take some 1e62 draws
+  // per individual. Each individual is drawn with probability P / sum P, so
+  // OTU 1 (the largest P by a factor e^15 after density) takes site 1.
+  Fixture f(2, 3, 1, 1, Matrix<double>({{-1}, {0}, {1}}), Matrix<double>({{0, 1}}), Matrix<double>({{25}}),
+            Matrix<double>({{0.3}}), 10, 0.5, 7);
+  InitRndNumberGenerator(3);
+  FeedbackOnlyAssembly a(f.Model());
+  a.Run(f.E.get(), nullptr);
+  EXPECT_GT(a.P()[0][0], 0.0);
+  EXPECT_LT(3 / (a.P()[0][0] + a.P()[1][0] + a.P()[2][0]), 1e300);
+  EXPECT_GT(3 / (a.P()[0][0] + a.P()[1][0] + a.P()[2][0]), kLiteralAttempts);
+  EXPECT_EQ(a.total(), a.capacity());
+  EXPECT_EQ(a.W()[0][0], 20.0);
+  EXPECT_EQ(a.skippedSites(), 0);
+}
+
 }  // namespace

@@ -164,4 +164,14 @@ TEST(FeedbackOnlySimulator, CorrelationMatrixNotPositiveDefiniteIsAskedAgain) {
       << report;
 }
 
+TEST(FeedbackOnlySimulator, AnOutputFileThatCannotBeWrittenLeavesEveryOldFileWhole) {
+  test_common::TempFolder folder;
+  test_common::WriteWholeFile("W_Simulated.txt", "old\n");
+  std::filesystem::create_directory("FinalSimulatedData.txt");
+  const SimulatorRun run = SimulateFeedbackOnly(FeedbackOnlyAnswers("0.5\n", "n"));
+  EXPECT_NE(run.code, std::nullopt);
+  EXPECT_EQ(test_common::ReadWholeFile("W_Simulated.txt"), "old\n");
+  EXPECT_FALSE(std::filesystem::exists("B_Simulated.txt"));
+}
+
 }  // namespace
