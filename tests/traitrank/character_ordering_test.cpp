@@ -552,4 +552,31 @@ TEST(StructuresFile, OneBlockPerResemblanceThenTheClosingLines) {
   }
 }
 
+// Fixture C2: the OTUs of fixture C on three quantitative traits, so that
+// each cut of the CSTs into 2 groups, below their number, is unique (R:
+// tests/reference/traitrank_polythetic_cuts.R).
+TEST(PolytheticOrdering, CutsBelowTheCstsAgreeWithR) {
+  test_common::TempFolder folder;
+  FixtureC c;
+  c.codes = {"000205", "010001", "040700", "090303", "110509", "061002"};
+  c.types = {3, 3, 3};
+  c.states = {6, 6, 6};
+  c.ranges = {11, 10, 9};
+  c.kind = OrderSearchKind::kRedundancyPolythetic;
+  c.settings.redundancyTypes = 2;
+  c.settings.typeClusteringMethod = 4;
+  const OrderSearchOutcome o = c.Run(5);
+  ASSERT_TRUE(o.ran);
+  const std::vector<Line> ev = EvaluationLines(test_common::ReadWholeFile(c.settings.resultFile));
+  const std::vector<std::pair<double, std::vector<std::string>>> want = {
+      {-0.721348, {"2 groups", "C", "A", "B"}}, {-0.392652, {"2 groups", "B", "A", "C"}},
+      {-0.392652, {"2 groups", "A", "B", "C"}}, {-0.392652, {"2 groups", "C", "A"}},
+      {1, {"2 groups", "A", "C"}}};
+  ASSERT_EQ(ev.size(), want.size());
+  for (std::size_t j = 0; j < want.size(); ++j) {
+    EXPECT_NEAR(ev[j].value, want[j].first, 1e-6) << j;
+    EXPECT_EQ(ev[j].labels, want[j].second) << j;
+  }
+}
+
 }  // namespace
