@@ -323,3 +323,82 @@ TEST(ScatterTitles, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The weight of a trait state: OTUs 1 and 3 hold A = 01, so the labels are
+// their summed performances; with no state chosen the states are tried in
+// turn and the last one's labels stand.
+TEST(ScatterTitles, TraitStateAndConcentrationLabels) {
+  TempFolder dir;
+  ScatterFixture f;
+  f.c.optmain1 = 'V';
+  f.c.traitLabels = {"A", "B"};
+  f.c.traitOrder = {2, 1};
+  OwnedMatrix<char> codes(3, 5);
+  std::snprintf(codes[0], 5, "0101");
+  std::snprintf(codes[1], 5, "0201");
+  std::snprintf(codes[2], 5, "0102");
+  OwnedMatrix<float> W(3, 3);
+  const float w[3][3] = {{1, 0, 2}, {3, 1, 0}, {0, 5, 4}};
+  for (int o = 0; o < 3; ++o)
+    for (int i = 0; i < 3; ++i) W[o][i] = w[o][i];
+  f.d.typeCounts = {3};
+  f.d.tcst = 3;
+  f.d.codes = codes.get();
+  f.d.W = W.get();
+  f.s.labels = 4;
+  f.s.whichChar = 0;
+  f.s.whichChState = "01";
+  std::string title = ScatterPrelim(f.c, ChartLayout{}, f.s, f.d, 1, f.sets);
+  EXPECT_NE(title.find("Labels: weights A  01  \n"), std::string::npos) << title;
+  const std::string expected = "Labels\tAxis1\tAxis2\n1\t-2\t-1\n5\t1\t0\n6\t3\t2\n";
+  EXPECT_EQ(dir.Read("ScatterData.txt").substr(0, expected.size()), expected);
+  f.s.whichChState.clear();
+  f.d.traitStates = {"02", "01"};
+  ScatterPrelim(f.c, ChartLayout{}, f.s, f.d, 1, f.sets);
+  EXPECT_EQ(dir.Read("ScatterData.txt").substr(0, expected.size()), expected);
+  // Without codes the labels are empty.
+  f.d.codes = nullptr;
+  f.s.whichChState = "01";
+  ScatterPrelim(f.c, ChartLayout{}, f.s, f.d, 1, f.sets);
+  EXPECT_EQ(dir.Read("ScatterData.txt").substr(0, 31), "Labels\tAxis1\tAxis2\n\t-2\t-1\n\t1\t0\n");
+  // The groups of a concentration analysis are the points.
+  f.s.labels = 6;
+  f.d.aocCommunityGroupLabels = {"G1", "G2"};
+  f.d.aocTypeGroupLabels = {"T1"};
+  title = ScatterPrelim(f.c, ChartLayout{}, f.s, f.d, 1, f.sets);
+  EXPECT_NE(title.find("Labels: community and PFT groups \n"), std::string::npos) << title;
+  EXPECT_NE(title.find("\nScores: from Analysis of Concentration\nFuzzy: "), std::string::npos) << title;
+  EXPECT_EQ(dir.Read("ScatterData.txt"), "Labels\tAxis1\tAxis2\nG1\t-2\t-1\nG2\t1\t0\nT1\t3\t2\n\n" + title + "\n");
+}
+
+// A community biplot on the level whose trait is "sp": each type is
+// labelled with the first four letters of (the last of) its species.
+TEST(ScatterTitles, CommunityBiplotAtTheSpeciesLevel) {
+  TempFolder dir;
+  ScatterFixture f;  // traits LH, SLA, sp in the order SLA, LH, sp
+  f.c.optmain1 = 'V';
+  f.d.typeCounts = {4, 3, 2};
+  f.s.plotType = 2;
+  f.s.whichLevel = {0, 0, 1};
+  std::vector<double> x{-2, 1, 3, 0.9, 0.1}, y{-1, 0, 2, 0.1, 0.9};
+  double* set[2] = {x.data(), y.data()};
+  double** sets[3] = {set, set, set};
+  OwnedMatrix<char> map(2, 3);
+  std::snprintf(map[0], 3, "10");
+  std::snprintf(map[1], 3, "11");
+  f.d.tcst = 2;
+  f.d.cstSppMap = map.get();
+  f.d.species = {"Festuca", "Bromus"};
+  const std::string title = ScatterPrelim(f.c, ChartLayout{}, f.s, f.d, 3, sets);
+  EXPECT_NE(title.find("Labels: communities , biplot with PFTs (correlations with axes)\n"
+                       "Levels (starting at the label, ending at the larger square):\n3 \n"
+                       "Traits (cumulative from level 3 down):\nSLALH sp \n"),
+            std::string::npos)
+      << title;
+  EXPECT_EQ(dir.Read("ScatterData.txt"),
+            "Labels\tAxis1\tAxis2\nr1\t-2\t-1\nr2\t1\t0\nr3\t3\t2\nFest\t1.8\t0.2\nBrom\t0.2\t1.8\n\n" + title + "\n");
+}
+
+}  // namespace

@@ -336,3 +336,20 @@ TEST(EnvRank, CorrelationsBecomeSquaredDistancesAndAreSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A missing value leaves its variable out of the pairs it touches; it is
+// never taken as the number -999.
+TEST(EnvRank, MissingValuesLeaveTheirPairs) {
+  TempFolder folder;
+  Fixture fx(EnvRankCriterion::kCongruenceResemblance);
+  fx.settings.ecosystem.kind = EcosystemKind::kQuantitativeSameUnits;
+  fx.env[4][1] = -999;
+  EnvRank(fx.settings, fx.data, fx.files);
+  const std::string text = folder.Read("sERk.txt");
+  EXPECT_NE(text.find("0.883883    \tv1 \t\n-0.636396   \tv2 \t\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("0.559066    \tv1 \tv2 \t\n"), std::string::npos) << text;
+}
+
+}  // namespace

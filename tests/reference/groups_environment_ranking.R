@@ -34,3 +34,8 @@ for (s in list("v1", "v2", "v3", c("v1", "v2"), c("v1", "v3"), c("v1", "v2", "v3
 cat("ten digits, criterion 2:", formatC(c(r(de("v1"), dc), r(de(c("v1", "v2")), dc), r(de(c("v1", "v2", "v3")), dc)), digits = 10, format = "g"), "\n")
 library(vegan)
 cat("bioenv size 1:", fmt(bioenv(dc, E, method = "pearson", metric = "euclidean")$models[[1]]$est), "\n")
+cat("gaps: v2 of community 5 missing, raw Euclidean; a pair with nothing in common is 0\n")
+d2 <- as.matrix(dist(c(2, 1, 4, 3, NA))); d2[is.na(d2)] <- 0
+cat(fmt(r(as.dist(d2), dc)), "v2\n")
+d12 <- as.matrix(dist(cbind(1:5, c(2, 1, 4, 3, 0)))); d12[5, ] <- d12[, 5] <- abs(5 - 1:5); d12[5, 5] <- 0
+cat(fmt(r(as.dist(d12), dc)), "v1 v2\n")
