@@ -4,7 +4,7 @@
 # below their number is unique (checked over 100 orders of the CSTs);
 # UPGMA; crisp grouping (the W columns of a group's CSTs summed); community
 # resemblance the squared Euclidean distance.
-# ChOrderRedundancyPolythetic, 2 groups: backward steps, the candidate at
+# Below: ChOrderRedundancyPolythetic, 2 groups: backward steps, the candidate at
 # position m exchanged with position k (no restore), v = r(D of the
 # reference, D of the candidate); the best candidate is the next reference.
 codes <- rbind(c(0,2,5), c(1,0,1), c(4,7,0), c(9,3,3), c(11,5,9), c(6,10,2))
@@ -41,4 +41,21 @@ for (i in 1:(nch - 1)) {
     if (v > best) { best <- v; bestOrder <- order; bestD <- cand$d }
   }
   order <- bestOrder; ref <- bestD
+}
+# ChOrderSearchClusterCSTs, criterion 1, at most 2 groups: forward steps, the
+# candidate at position m exchanged with position k (no restore), v = r(DE,
+# D of the candidate cut into 2 groups); E of fixture K, DE Euclidean.
+cat("clustered CSTs, criterion 1\n")
+DE <- dist(rbind(c(1,0), c(2,1), c(4,1), c(5,3)))
+order <- c("A", "B", "C")
+for (k in 0:(nch - 1)) {
+  best <- -Inf
+  for (m in k:(nch - 1)) {
+    tmp <- order[k + 1]; order[k + 1] <- order[m + 1]; order[m + 1] <- tmp
+    cand <- D(order[1:(k + 1)], 2)
+    v <- signif(r(DE, cand$d), 6)
+    cat(sprintf("%s  %d groups  in %s\n", format(v, digits = 6), cand$g, paste(order[1:(k + 1)], collapse = " ")))
+    if (v > best) { best <- v; bestOrder <- order }
+  }
+  order <- bestOrder
 }

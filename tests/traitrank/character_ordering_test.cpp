@@ -556,26 +556,47 @@ TEST(StructuresFile, OneBlockPerResemblanceThenTheClosingLines) {
 // each cut of the CSTs into 2 groups, below their number, is unique (R:
 // tests/reference/traitrank_polythetic_cuts.R).
 TEST(PolytheticOrdering, CutsBelowTheCstsAgreeWithR) {
-  test_common::TempFolder folder;
-  FixtureC c;
-  c.codes = {"000205", "010001", "040700", "090303", "110509", "061002"};
-  c.types = {3, 3, 3};
-  c.states = {6, 6, 6};
-  c.ranges = {11, 10, 9};
-  c.kind = OrderSearchKind::kRedundancyPolythetic;
-  c.settings.redundancyTypes = 2;
-  c.settings.typeClusteringMethod = 4;
-  const OrderSearchOutcome o = c.Run(5);
-  ASSERT_TRUE(o.ran);
-  const std::vector<Line> ev = EvaluationLines(test_common::ReadWholeFile(c.settings.resultFile));
-  const std::vector<std::pair<double, std::vector<std::string>>> want = {
-      {-0.721348, {"2 groups", "C", "A", "B"}}, {-0.392652, {"2 groups", "B", "A", "C"}},
-      {-0.392652, {"2 groups", "A", "B", "C"}}, {-0.392652, {"2 groups", "C", "A"}},
-      {1, {"2 groups", "A", "C"}}};
-  ASSERT_EQ(ev.size(), want.size());
-  for (std::size_t j = 0; j < want.size(); ++j) {
-    EXPECT_NEAR(ev[j].value, want[j].first, 1e-6) << j;
-    EXPECT_EQ(ev[j].labels, want[j].second) << j;
+  using Want = std::vector<std::pair<double, std::vector<std::string>>>;
+  struct Row {
+    OrderSearchKind kind;
+    int criterion;
+    Want want;
+  };
+  const Row rows[] = {
+      {OrderSearchKind::kRedundancyPolythetic, 5,
+       {{-0.721348, {"2 groups", "C", "A", "B"}},
+        {-0.392652, {"2 groups", "B", "A", "C"}},
+        {-0.392652, {"2 groups", "A", "B", "C"}},
+        {-0.392652, {"2 groups", "C", "A"}},
+        {1, {"2 groups", "A", "C"}}}},
+      {OrderSearchKind::kClusterCSTs, 1,
+       {{-0.435955, {"2 groups", "A"}},
+        {-0.334251, {"2 groups", "B"}},
+        {-0.47325, {"2 groups", "C"}},
+        {0.730409, {"2 groups", "B", "A"}},
+        {-0.47325, {"2 groups", "B", "C"}},
+        {-0.435955, {"2 groups", "B", "A", "C"}}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.criterion);
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.codes = {"000205", "010001", "040700", "090303", "110509", "061002"};
+    c.types = {3, 3, 3};
+    c.states = {6, 6, 6};
+    c.ranges = {11, 10, 9};
+    c.kind = r.kind;
+    c.settings.redundancyTypes = 2;
+    c.settings.maxTypes = 2;
+    c.settings.typeClusteringMethod = 4;
+    const OrderSearchOutcome o = c.Run(r.criterion);
+    ASSERT_TRUE(o.ran);
+    const std::vector<Line> ev = EvaluationLines(test_common::ReadWholeFile(c.settings.resultFile));
+    ASSERT_EQ(ev.size(), r.want.size());
+    for (std::size_t j = 0; j < r.want.size(); ++j) {
+      EXPECT_NEAR(ev[j].value, r.want[j].first, 1e-6) << j;
+      EXPECT_EQ(ev[j].labels, r.want[j].second) << j;
+    }
   }
 }
 
