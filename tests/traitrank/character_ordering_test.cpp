@@ -600,4 +600,40 @@ TEST(PolytheticOrdering, CutsBelowTheCstsAgreeWithR) {
   }
 }
 
+// The belonging matrix of a level is sized for its CSTs: a fixed number of
+// groups for redundancy (every CST here) above the largest number of types
+// examined, with fuzzy belonging, stays inside it (the sanitizers watch).
+TEST(PolytheticOrdering, FuzzyBelongingWithMoreGroupsThanTheTypesExamined) {
+  for (OrderSearchKind kind : {OrderSearchKind::kClusterCSTs, OrderSearchKind::kRedundancyPolythetic}) {
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.kind = kind;
+    c.settings.fuzzy = FuzzyMode::kBelonging;
+    c.settings.maxTypes = 2;
+    c.settings.redundancyTypes = 6;
+    c.settings.typeClusteringMethod = 4;
+    const OrderSearchOutcome o = c.Run(5);
+    ASSERT_TRUE(o.ran);
+    const StepSummary s = ReadStepSummary(test_common::ReadWholeFile(c.settings.resultFile), 3);
+    ASSERT_EQ(s.values.size(), 3u);
+    for (double v : s.values) EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
+// E with a gap: the Euclidean distance over the variables both communities
+// hold (by hand: community 2 has only its first variable, so 1, 2 and 3 to
+// the others), no -999 taken as a value.
+TEST(StructuresFile, EcosystemDistanceSkipsMissingValues) {
+  test_common::TempFolder folder;
+  FixtureC c;
+  c.E[1][1] = -999;
+  c.settings.saveStructures = true;
+  testing::internal::CaptureStdout();
+  const OrderSearchOutcome o = c.Run(1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(o.ran);
+  EXPECT_EQ(test_common::ReadWholeFile(c.settings.structuresFile).rfind("0\t\n1\t0\t\n3.16228\t2\t0\t\n5\t3\t2.23607\t0\t\n", 0),
+            0u);
+}
+
 }  // namespace
