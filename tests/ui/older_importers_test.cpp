@@ -1,0 +1,218 @@
+// The older raw-data importers on scripted answers: the written formatted-data
+// file against a golden file worked out by hand from the file layouts (the
+// time line masked), the file loaded back, and the bad inputs that must stop
+// the import before anything is written.
+#include "ui/older_importers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/scripted_dialog.hpp"
+#include "common/temp_folder.hpp"
+#include "session/formatted_data.hpp"
+#include "session/globals.hpp"
+
+namespace {
+
+using test_common::Has;
+
+std::string Golden(const std::string& name) {
+  return test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) / "tests/fixtures/older_importers" /
+                                    name);
+}
+
+// The file with its last line (the time of writing) replaced by "<time>".
+std::string MaskTime(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::size_t at = text.rfind('\n');
+  return text.substr(0, at == std::string::npos ? 0 : at + 1) + "<time>\n";
+}
+
+class OlderImporters : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitGlobals();
+    whichFormda = "sFormda.txt";
+  }
+  void TearDown() override { InitGlobals(); }
+
+  template <class Importer>
+  test_common::DialogRun Run(const std::string& answers, Importer importer) {
+    return test_common::Script(answers, importer);
+  }
+  bool Written() const { return std::filesystem::exists(folder_.dir() / "sFormda.txt"); }
+  std::string WrittenMasked() const { return MaskTime(folder_.Read("sFormda.txt")); }
+
+  test_common::TempFolder folder_;
+};
+
+// ---- golden files ----------------------------------------------------------------
+
+// Format 2, OTUs as rows, communities as columns, quantities: the OTU absent
+// everywhere is dropped by the data check.
+TEST_F(OlderImporters, NumericTableDropsAbsentOTU) {
+  folder_.Write("d.txt", "1.5 2\n3 1\n1.5 2\n4 0\n0 0\n2 5\n");
+  const auto r = Run("d.txt\n2\n2\n2\n2\n2\n1\nk\n3 2\ny\n2\n1\n3\nn\nn\nn\n", IFFormat_OLD_08Mar2009);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(WrittenMasked(), Golden("numeric_table.txt"));
+  EXPECT_TRUE(Has(r.prompts, "   3  A matrix of OTUs quantity records (no trait matrix) \n\t   (OTU = Operational "
+                             "taxonomical unit)\n"));
+  EXPECT_TRUE(Has(r.prompts, "Pool identical OTUs for the traits? y/n "));
+  const auto load = test_common::RunExpectingRecovery([] { OpenFormda(1); });
+  ASSERT_EQ(load.code, 0) << load.err;
+  EXPECT_EQ(tcst, 2);
+  EXPECT_EQ(cadat[1][1], 5.0f);
+}
+
+// Format 1, record by record, cover codes, names at the end of the data file,
+// species as a trait, pooling: records of later communities join the first
+// OTU of an earlier one with the same state and name.
+TEST_F(OlderImporters, CodedBlocksPooledWithNamesAtTheEnd) {
+  folder_.Write("d.txt", "5 1\n7 2\n5 3\n5 4\n7 +\nA\nB\nA\nC\nB\n");
+  const auto r = Run("d.txt\n1\n2\n1\n0.5 1 10 20 30 40 50\ny\n1\n1\nk\n3\ny\n3\n1\nk\n2 1 2\ny\ny\n1\n1\ny\nn\ny\n",
+                     IFFormat_OLD);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(WrittenMasked(), Golden("coded_blocks.txt"));
+  EXPECT_TRUE(Has(r.prompts, "Number of populations in each community:\n"));
+  EXPECT_TRUE(Has(r.prompts, "Species names are : \n   1  at the end of file d.txt\n"));
+  const auto load = test_common::RunExpectingRecovery([] { OpenFormda_OLD(1); });
+  ASSERT_EQ(load.code, 0) << load.err;
+  EXPECT_EQ(tcst, 3);
+  EXPECT_EQ(std::string(csm[2], 4), "0502");
+}
+
+// Without pooling the coded file still holds states, ranges and counts; no
+// OTU is dropped.
+TEST_F(OlderImporters, CodedTableNotPooledKeepsCounts) {
+  folder_.Write("d.txt", "3 12 7\n1 1 2\n1 0 0\n2 0 5\n");
+  const auto r = Run("d.txt\n2\n1\n1\n2\n2\n1\nk\n3 2\ny\n2\n1\n3\nn\nn\nn\n", IFFormat_OLD);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(WrittenMasked(), Golden("coded_table.txt"));
+}
+
+// B then W in one file, species from their own file, a distance matrix.
+TEST_F(OlderImporters, Jul2011DistancesBecomeSimilarities) {
+  folder_.Write("d.txt", "1 2 3\n1 0 2\n0 3 1\n");
+  folder_.Write("s.txt", "Aa x\nBb y\nCc z\n");
+  folder_.Write("f.txt", "0 2 4\n2 0 3\n4 3 0\n");
+  const auto r = Run("d.txt\n1\n3\n1\n1\nk\n3\ny\n2\n1\n1\ny\n2\ns.txt\n1\nn\ny\n1\n1\nf.txt\n", IFFormat_OLD_04Jul2011);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(WrittenMasked(), Golden("jul2011_distances.txt"));
+  EXPECT_TRUE(Has(r.prompts, "quantity records of OTUS in commmunities.\n\n"));
+  const auto load = test_common::RunExpectingRecovery([] { OpenFormda(1); });
+  ASSERT_EQ(load.code, 0) << load.err;
+  EXPECT_EQ(phylogenyRese[1][2], 0.25);
+}
+
+// One data set through the 08Mar2009 importer (format 2) and the 04Jul2011
+// importer: the same file.
+TEST_F(OlderImporters, SameDataSameFileAcrossImporters) {
+  folder_.Write("d.txt", "1 2 3\n0.5 0.25 4\n1 0 2\n0 3 1\n");
+  ASSERT_EQ(Run("d.txt\n2\n1\n1\n2\n2\n1\nk\n3 4\ny\n2\n1\n3\nn\nn\nn\n", IFFormat_OLD_08Mar2009).code, 0);
+  const std::string first = WrittenMasked();
+  InitGlobals();
+  whichFormda = "sFormda.txt";
+  const auto r = Run("d.txt\n1\n3\n2\n1\nk\n3 4\ny\n2\n1\n1\nn\nn\nn\n", IFFormat_OLD_04Jul2011);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(WrittenMasked(), first);
+}
+
+// ---- bad input: nothing is written ---------------------------------------------------
+
+struct BadInput {
+  const char* what;
+  const char* data;
+  const char* answers;
+  int code;
+  const char* message;
+};
+
+class OlderImportersBadInput : public OlderImporters, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(OlderImportersBadInput, StopsBeforeWriting) {
+  const BadInput& b = GetParam();
+  folder_.Write("d.txt", b.data);
+  const auto r = Run(b.answers, IFFormat_OLD_08Mar2009);
+  EXPECT_EQ(r.code, b.code) << r.err;
+  EXPECT_TRUE(Has(r.err, b.message)) << r.err;
+  EXPECT_FALSE(Written());
+}
+
+// Format 2, OTUs as rows, communities as columns, 1 trait, 2 communities,
+// 2 OTUs, no names.
+constexpr char kTable[] = "d.txt\n2\n2\n2\n2\n1\n1\nk\n3\ny\n2\n1\n2\nn\nn\nn\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OlderImportersBadInput,
+    testing::Values(BadInput{"NA", "1\n2\n1 NA\n0 1\n", kTable, 2, "\"NA\""},
+                    BadInput{"short", "1\n2\n1 0\n", kTable, 2, "d.txt"},
+                    BadInput{"surplus", "1\n2\n1 0\n0 1\n7\n", kTable, 2, "\"7\" comes after"},
+                    BadInput{"cover code 7", "1\n2\n1 7\n0 1\n",
+                             "d.txt\n2\n2\n2\n1\n1 1 1 1 1 1 1\ny\n1\n1\nk\n3\ny\n2\n1\n2\nn\nn\nn\n", 5,
+                             "Extraneous cover-abundance code:7"}),
+    [](const testing::TestParamInfo<BadInput>& info) {
+      std::string name = info.param.what;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+TEST_F(OlderImporters, CodedStateOutsideRangeIsRefused) {
+  folder_.Write("d.txt", "100\n2\n1 0\n0 1\n");
+  const auto r = Run(kTable, IFFormat_OLD);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(Has(r.err, "the trait state 100 is not a whole number from 0 to 99")) << r.err;
+  EXPECT_FALSE(Written());
+}
+
+TEST_F(OlderImporters, AllZeroDistancesAreRefused) {
+  folder_.Write("d.txt", "1 2\n1 1\n");
+  folder_.Write("f.txt", "0 0\n0 0\n");
+  const auto r = Run("d.txt\n1\n2\n1\n1\nk\n3\ny\n1\n1\n1\nn\nn\ny\n1\n1\nf.txt\n", IFFormat_OLD_04Jul2011);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(Has(r.err, "every phylogenetic distance on or above the diagonal is 0")) << r.err;
+  EXPECT_FALSE(Written());
+}
+
+// nClados 0 is refused at the prompt; n after a file that did not open
+// leaves the session without phylogeny; an absent OTU's row of the nominal
+// variables goes with it.
+TEST_F(OlderImporters, Jul2011NominalPhylogeny) {
+  folder_.Write("d.txt", "1 2 3\n1 0 2\n");
+  folder_.Write("f.txt", "1 0\n0 1\n1 1\n");
+  const auto r = Run("d.txt\n1\n3\n1\n1\nk\n3\ny\n1\n1\n1\nn\nn\ny\n2\nf.txt\n0\n2\n1\n", IFFormat_OLD_04Jul2011);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string written = folder_.Read("sFormda.txt");
+  EXPECT_TRUE(Has(written, "SMW 1\n1\n2\n2\n1\t1\t\n1\t0\t\n1\t1\t\n0\n")) << written;
+
+  InitGlobals();
+  whichFormda = "sFormda.txt";
+  std::filesystem::remove(folder_.dir() / "sFormda.txt");
+  const auto none = Run("d.txt\n1\n3\n1\n1\nk\n3\ny\n1\n1\n1\nn\nn\ny\n1\n1\nmissing.txt\nn\n", IFFormat_OLD_04Jul2011);
+  ASSERT_EQ(none.code, 0) << none.err;
+  EXPECT_TRUE(Has(folder_.Read("sFormda.txt"), "SMW 1\n0\n0\n"));
+}
+
+// A species line of 90 characters keeps its first 70.
+TEST_F(OlderImporters, LongSpeciesNameIsCut) {
+  const std::string longName(90, 'x');
+  folder_.Write("d.txt", "1\n2\n1\n1\n" + longName + "\nshort\n");
+  const auto r = Run("d.txt\n2\n2\n2\n2\n1\n1\nk\n3\ny\n1\n1\n2\ny\n1\n1\nn\nn\nn\n", IFFormat_OLD_08Mar2009);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(folder_.Read("sFormda.txt"), "\n" + std::string(70, 'x') + "\nshort\n"));
+}
+
+// More species than two-character codes stop the coded import.
+TEST_F(OlderImporters, CodedSpeciesPastTheLastCode) {
+  std::string data;
+  for (int i = 0; i < 3845; ++i) data += "1\n";
+  folder_.Write("d.txt", data);
+  const auto r = Run("d.txt\n3\n2\n2\n1\n1\n3845\nn\nn\nn\n", IFFormat_OLD);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(Has(r.err, "3844")) << r.err;
+  EXPECT_FALSE(Written());
+}
+
+}  // namespace
