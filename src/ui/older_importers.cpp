@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@
 #include "base/console.hpp"
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
-#include "base/missing.hpp"
 #include "base/progress.hpp"
+#include "base/recovery.hpp"
 #include "session/coded_data_checks.hpp"
 #include "session/data_checks.hpp"
 #include "session/formatted_data.hpp"
@@ -594,40 +595,12 @@ bool AskPhylogeny(PhylogenyAnswers& a) {
   }
 }
 
-// Distances into similarities, 1 - d / the greatest distance on or above
-// the diagonal; every distance there 0 is refused (there is nothing to
-// divide by). -999 stays missing.
-void DistancesToSimilarities(RawDataFile& file, double** F, int n) {
-  double greatest = 0.0;
-  for (int i = 0; i < n; ++i)
-    for (int j = i; j < n; ++j)
-      if (F[i][j] != kMissing<double> && F[i][j] > greatest) greatest = F[i][j];
-  if (greatest <= 0.0)
-    RefuseRawValue(file.Name(), file.LastValueLines().FirstLine(),
-                   "every phylogenetic distance on or above the diagonal is 0; they cannot become similarities.");
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      if (F[i][j] != kMissing<double>) F[i][j] = 1.0 - F[i][j] / greatest;
-}
-
 void ReadPhylogeny(PhylogenyAnswers& a) {
   RawDataFile& file = *a.file;
   const std::size_t n = static_cast<std::size_t>(tcst);
   partition_OTUs_Phyl = OwnedVector<int>(tcst);
   if (a.type == 1) {
-    const bool half = a.form == static_cast<int>(PhylogenyForm::kLowerSimilarities);
-    const std::size_t count = half ? n * (n + 1) / 2 : n * n;
-    RequireRoom(file, static_cast<long long>(count), "values of the phylogenetic matrix");
-    const std::vector<double> values = file.Values<double>(count, "values of the phylogenetic matrix");
-    if (half) {
-      phylogenyRese = SymmetricFromLowerHalf(values, tcst);
-    } else {
-      phylogenyRese = OwnedMatrix<double>(tcst, tcst);
-      for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) phylogenyRese[i][j] = values[i * n + j];
-      if (a.form == static_cast<int>(PhylogenyForm::kFullDistances))
-        DistancesToSimilarities(file, phylogenyRese, tcst);
-    }
+    phylogenyRese = PhylogenySimilaritiesFromFile(file, tcst, static_cast<PhylogenyForm>(a.form));
     phylogenyMatrixType = 1;  // similarities whatever the form
   } else {
     Print("Inform the number of phylogenetic variables:\t");
@@ -699,4 +672,219 @@ void IFFormat_OLD_04Jul2011() {
   WriteFormda(tcst, whichFormda, dataName, csm_Float, cadat);
   FreeGlobals2();
   partition_OTUs_Phyl.reset();
+}
+
+// ---- the sectioned importer ----------------------------------------------------------
+
+namespace {
+
+// "<question>" read with "0 1"; on 1 the file is asked until it opens and
+// closed again at once.
+int AskSection(const char* question, std::string& name) {
+  Print(question);
+  const int has = ReadIntIn("%d\n", "0 1");
+  if (has == 1) std::fclose(ReadDataFileName(name, kRawFileNameLength));
+  return has;
+}
+
+int AskLabelOption(const char* title, const char* byDefault, const std::string& file) {
+  Print(title);
+  Print(byDefault);
+  std::fprintf(out, "   2  read labels at the end of file %s\n", file.c_str());
+  return AskOption("1 2");
+}
+
+RawDataFile OpenSectionFile(const std::string& name) {
+  std::FILE* fp = OpenRawFile(name);
+  if (!fp) RaiseRecovery(kRecoverFailToOpen);
+  return RawDataFile(fp, name);
+}
+
+// The labels "1", "2", ... or the next n labels of the file.
+void StoreLabels(OwnedMatrix<char>& labels, int n, RawDataFile* file, const char* what) {
+  const std::vector<std::string> read =
+      file ? file->Labels(static_cast<std::size_t>(n), what) : std::vector<std::string>();
+  for (int k = 0; k < n; ++k) SetLabel(labels, k, file ? read[static_cast<std::size_t>(k)] : std::to_string(k + 1));
+}
+
+void ReadSectionB(veldraInput& v) {
+  Print("Enter number of traits (characters): ");
+  v.nTraits = nch = AskCount();
+  Print("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
+  Print("   1  OTUs as columns / traits as rows \n");
+  Print("   2  OTUs as rows / traits as columns \n");
+  const auto layout = static_cast<TraitLayout>(AskOption("1 2"));
+  const int labelOption = AskLabelOption("Labels for traits: \n", "   1  given by default \n", v.nameB);
+  RawDataFile file = OpenSectionFile(v.nameB);
+  const long long count = static_cast<long long>(tcst) * nch;
+  RequireRoom(file, count, "values of matrix B");
+  chtype = OwnedVector<int>(nch + 1);
+  chLabel = MakeLabels(nch + 1, kLabelLength);
+  Print("Trait type (1: binary, 2: nominal, 3: interval or ratio scale, 4: ordinal): \n");
+  Print("Traits:     \t");
+  PrintLabelFields(chLabel, nch);
+  ReadLongInput(nch, chtype.get(), "trait types", "1 2 3 4");
+  const std::vector<float> values = file.Values<float>(static_cast<std::size_t>(count), "values of matrix B");
+  csm_Float = TraitsFromFile(values, tcst, nch, layout);
+  StoreLabels(chLabel, nch, labelOption == 2 ? &file : nullptr, "trait labels");
+  file.ExpectEnd();
+}
+
+void ReadSectionF(veldraInput& v) {
+  PrintSeparator();
+  Print("Format of phylogenetic resemblance matrix:\n");
+  std::fprintf(out,
+               "   1  a full matrix of phylogenetic distances of %d OTUs by %d OTUs (e.g. as given by PHYLOCOM)\n",
+               tcst, tcst);
+  std::fprintf(out, "   2  a full matrix of phylogenetic similarities of %d OTUs by %d OTUs\n", tcst, tcst);
+  std::fprintf(out, "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs by %d OTUs\n", tcst,
+               tcst);
+  const auto form = static_cast<PhylogenyForm>(AskOption("1 2 3"));
+  hasPhylogeny = true;
+  phylogenyMatrixType = 1;  // similarities whatever the form
+  RawDataFile file = OpenSectionFile(v.nameF);
+  phylogenyRese = PhylogenySimilaritiesFromFile(file, tcst, form);
+  file.ExpectEnd();
+}
+
+void ReadSectionW(veldraInput& v) {
+  PrintSeparator();
+  Print("Enter number of communities:    ");
+  v.nComm = AskCount();
+  Print("Format of matrix (W) with OTUs performances: \n");
+  Print("   1  Communities as rows \n");
+  Print("   2  Communities as columns\n");
+  const auto layout = static_cast<CommunityLayout>(AskOption("1 2"));
+  const int labelOption = AskLabelOption("Labels for communities: \n", "   1  given by default \n", v.nameW);
+  ncsm = v.nComm;
+  RawDataFile file = OpenSectionFile(v.nameW);
+  const long long count = static_cast<long long>(tcst) * ncsm;
+  RequireRoom(file, count, "values of matrix W");
+  const std::vector<float> values = file.Values<float>(static_cast<std::size_t>(count), "values of matrix W");
+  reLabel = MakeLabels(ncsm, kLabelLength);
+  cadat = CommunitiesFromFile(values, tcst, ncsm, layout);
+  StoreLabels(reLabel, ncsm, labelOption == 2 ? &file : nullptr, "community labels");
+  file.ExpectEnd();
+}
+
+void ReadSectionSpecies(veldraInput& v) {
+  v.nSpp = v.nOTU;
+  PrintSeparator();
+  Print("Species labels are: \n");
+  Print("   1  the first 4 characters preceding each species name\n");
+  Print("   2  to be created by the program\n");
+  const int labelOption = AskOption("1 2");
+  whichSpp = v.nameSpp;
+  RawDataFile file = OpenSectionFile(v.nameSpp);
+  const std::vector<std::string> names =
+      file.Names(static_cast<std::size_t>(tcst), kSpeciesNameLength, "species names");
+  file.ExpectEnd(true);
+  nSpp = v.nSpp;
+  spp = MakeLabels(tcst, kSpeciesNameLength);
+  for (int i = 0; i < tcst; ++i) SetLabel(spp, i, names[static_cast<std::size_t>(i)]);
+  sppRelMap = OwnedMatrix<char>(tcst, v.nComm);
+  cstSppMap = OwnedMatrix<char>(tcst, tcst);
+  CheckSpecies(labelOption);
+  SpeciesReleveMap();
+  v.nSpp = nSpp;
+}
+
+// The kind of E and its variable types: the record's kind may become that
+// of the variables typed; the session's kind keeps the typed one.
+void AskSectionEnvironmentKind(veldraInput& v) {
+  Print("Types of ecosystem variables: \n   1 only quantitative variables, same units \n   2 only quantitative "
+        "variables, different units \n   3 only qualitative, non binary variables\n   4 only binary variables\n"
+        "   5 several types \n");
+  v.optEnvVarType = optEnvVarType = AskOption("1 2 3 4 5");
+  if (v.optEnvVarType <= 4) {
+    for (int k = 0; k < v.nEnv; ++k) envVarType[k] = VariableTypeOfKind(v.optEnvVarType);
+    return;
+  }
+  EnvironmentKinds kinds;
+  for (;;) {
+    Print("Enter ecosystem variable type (1:binary, 2:nominal, 3:quantitative interval or ratio scale, 4:ordinal): "
+          "\n");
+    Print("Variable:    \t");
+    for (int k = 0; k < v.nEnv; ++k) std::fprintf(out, "%*.*s ", kLabelField, kLabelField, envLabel[k]);
+    ReadLongInput(v.nEnv, envVarType.get(), "variable type", "1 2 3 4");
+    kinds.Add({envVarType.get(), static_cast<std::size_t>(v.nEnv)});
+    if (kinds.Count() >= 2) return;
+    Print("Data not mixed as indicated!!!\n");
+    Print("Wish to correct manually? y/n ");
+    if (ReadCharIn("y n") == 'y') continue;
+    v.optEnvVarType = UnmixedKind(kinds, v.optEnvVarType);
+    return;
+  }
+}
+
+void ReadSectionE(veldraInput& v) {
+  PrintSeparator();
+  Print("Number of ecosystem variables: ");
+  v.nEnv = AskCount();
+  const int labelOption = AskLabelOption("Labels for ecosystem variables: \n", "   1  given by default\n", v.nameE);
+  bool byCommunities = false;
+  if (v.nEnv >= 2) {
+    Print("Data entered by communities(N) or by variables(T)?: ");
+    byCommunities = ReadCharIn("n t") == 'n';
+  }
+  nenv = v.nEnv;
+  envName = v.nameE;
+  RawDataFile file = OpenSectionFile(v.nameE);
+  const long long count = static_cast<long long>(v.nComm) * nenv;
+  RequireRoom(file, count, "values of matrix E");
+  const std::vector<float> values = file.Values<float>(static_cast<std::size_t>(count), "values of matrix E");
+  env = EnvironmentFromFile(values, v.nComm, nenv,
+                            byCommunities ? EnvironmentLayout::kByCommunities : EnvironmentLayout::kByVariables);
+  envLabel = MakeLabels(nenv, kLabelLength);
+  envVarType = OwnedVector<int>(nenv);
+  StoreLabels(envLabel, nenv, labelOption == 2 ? &file : nullptr, "variable labels");
+  file.ExpectEnd();
+  AskSectionEnvironmentKind(v);
+}
+
+// The record's views of the session arrays that hold its data.
+void PointRecordAtSession(veldraInput& v) {
+  v.B = csm_Float;
+  v.traitTypes = chtype.get();
+  v.traitLabels = chLabel;
+  v.F = phylogenyRese;
+  v.W = cadat;
+  v.commLabels = reLabel;
+  v.species = spp;
+  v.sppRelMap = sppRelMap;
+  v.cstSppMap = cstSppMap;
+  v.E = env;
+  v.envLabels = envLabel;
+  v.envTypes = envVarType.get();
+}
+
+}  // namespace
+
+void IFFormat_NEW_07Jul2011(const std::string& path) {
+  StartCleanImport();
+  sy = std::make_unique<veldraInput>();
+  veldraInput& v = *sy;
+  Menu("SPECIFYING THE AVAILABLE INPUT DATA:\n");
+  Print("For each data specified below indicate by 0/1 which are available\n\n");
+  Print("OTUs = Operational Taxonomic Units, refer to species, populations, individuals or other taxonomic rank\n");
+  v.hasB = AskSection("A matrix (B) with trait description of OTUs 0/1\t", v.nameB);
+  v.hasF = AskSection("A matrix (F) with phylogenetic resemblances of the OTUs 0/1\t", v.nameF);
+  v.hasW = AskSection("A matrix (W) with quantity or presence absence records of OTUS in commmunities 0/1\t", v.nameW);
+  v.hasSpp = AskSection("Species names of OTUs 0/1\t", v.nameSpp);
+  v.hasE = AskSection("A matrix (E) with ecosystem variables of the community sites 0/1\t", v.nameE);
+  PrintSeparator();
+  Print("Number of OTUs: ");
+  v.nOTU = tcst = AskCount();
+
+  if (v.hasB) ReadSectionB(v);
+  if (v.hasF) ReadSectionF(v);
+  if (v.hasW) ReadSectionW(v);
+  if (v.hasSpp) ReadSectionSpecies(v);
+  if (v.hasE) ReadSectionE(v);
+
+  v.path = path;
+  whichFormda = path;
+  PointRecordAtSession(v);
+  WriteFormda(&v);
+  FreeGlobals2();  // the arrays once, and the record
 }

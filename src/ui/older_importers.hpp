@@ -15,6 +15,12 @@
 //   E and a phylogeny (resemblances or nominal variables) from files of
 //   their own.
 //
+// - IFFormat_NEW_07Jul2011: each of B, F, W, species names and E optional,
+//   from a file of its own, gathered in the data-set record sy and written
+//   in the sectioned layout to `path` (whichFormda is set to it). The
+//   session arrays own the data; the record only views them, and both go
+//   with FreeGlobals2 at the end (or at the next load after a failure).
+//
 // Conventions: arrays 0-based, B and W OTUs as rows, -999 the missing value.
 // Every matrix, label and name of a raw file is read by the raw-matrix
 // reader's rules (session/raw_matrix_reader.hpp): a value that does not
@@ -23,6 +29,8 @@
 // stops the import with recovery code 2 naming the file, the line and the
 // token, before anything is written.
 #pragma once
+
+#include <string>
 
 // The kind of trait matrix a block importer builds.
 enum class TraitMatrixKind {
@@ -36,3 +44,4 @@ void BlockImport(TraitMatrixKind kind);
 void IFFormat_OLD();
 void IFFormat_OLD_08Mar2009();
 void IFFormat_OLD_04Jul2011();
+void IFFormat_NEW_07Jul2011(const std::string& path);

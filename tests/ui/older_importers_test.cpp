@@ -216,3 +216,98 @@ TEST_F(OlderImporters, CodedSpeciesPastTheLastCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the sectioned importer ------------------------------------------------------
+
+class SectionedImporter : public OlderImporters {
+ protected:
+  void WriteAll() {
+    folder_.Write("b.txt", "1 0.5\n2 1.25\n3 10\nh w\n");
+    folder_.Write("f.txt", "1\n0.5 1\n0.2 0.4 1\n");
+    folder_.Write("w.txt", "1 0\n0 2\n3 1\n");
+    folder_.Write("s.txt", "Aa x\nBb y\nAa x\n");
+    folder_.Write("e.txt", "5 1\n7 0\n");
+  }
+  test_common::DialogRun Import(const std::string& answers) {
+    return Run(answers, [] { IFFormat_NEW_07Jul2011("sFormda.txt"); });
+  }
+};
+
+constexpr char kAllFive[] =
+    "1\nb.txt\n1\nf.txt\n1\nw.txt\n1\ns.txt\n1\ne.txt\n3\n"  // flags, files, OTUs
+    "2\n2\n2\nk\n3 3\ny\n"                                    // B
+    "3\n"                                                     // F: lower half
+    "2\n2\n1\n"                                               // W
+    "1\n"                                                     // species
+    "2\n1\nn\n1\n";                                           // E
+
+TEST_F(SectionedImporter, AllFiveSections) {
+  WriteAll();
+  whichFormda = "other.txt";  // the importer writes to its argument
+  const auto r = Import(kAllFive);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(WrittenMasked(), Golden("sectioned_all.txt"));
+  EXPECT_EQ(sy, nullptr);  // released with the arrays
+  EXPECT_TRUE(Has(r.prompts, "Number of OTUs: "));
+
+  veldraInput record;
+  record.path = "sFormda.txt";
+  const auto load = test_common::RunExpectingRecovery([&] { OpenFormda(&record, 0); });
+  ASSERT_EQ(load.code, 0) << load.err;
+  EXPECT_EQ(record.nSpp, 2);
+  EXPECT_EQ(record.B[1][1], 1.25f);
+  EXPECT_EQ(record.F[0][2], 0.2);
+  EXPECT_EQ(record.E[1][0], 7.0f);
+}
+
+// All five answered 0: only the number of OTUs is asked.
+TEST_F(SectionedImporter, NoSection) {
+  const auto r = Import("0\n0\n0\n0\n0\n4\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(WrittenMasked(), "07Jul2011\n4\n\n0\n\n0\n\n0\n\n0\n\n0\n<time>\n");
+}
+
+// Each section alone: its flag set, the others 0; the file loads back.
+TEST_F(SectionedImporter, EachSectionAlone) {
+  struct Case {
+    const char* flags;
+    const char* answers;
+    const char* flagLines;
+  };
+  const Case cases[] = {
+      {"1\nb.txt\n0\n0\n0\n0\n3\n", "2\n2\n2\nk\n3 3\ny\n", "\n1\nb.txt\n"},
+      {"0\n1\nf.txt\n0\n0\n0\n3\n", "3\n", "\n0\n\n1\nf.txt\n"},
+      {"0\n0\n1\nw.txt\n0\n0\n3\n", "2\n2\n1\n", "\n0\n\n0\n\n1\nw.txt\n"},
+      {"0\n0\n0\n1\ns.txt\n0\n3\n", "1\n", "\n0\n\n0\n\n0\n\n1\ns.txt\n2\n"},
+      {"0\n0\n0\n0\n1\ne.txt\n3\n", "1\n1\n1\n", "\n0\n\n0\n\n0\n\n0\n\n1\ne.txt\n1\n"},
+  };
+  WriteAll();
+  folder_.Write("e.txt", "");  // no communities: E of one variable holds nothing
+  for (const Case& c : cases) {
+    InitGlobals();
+    const auto r = Import(std::string(c.flags) + c.answers);
+    ASSERT_EQ(r.code, 0) << c.flags << r.err;
+    EXPECT_TRUE(Has(folder_.Read("sFormda.txt"), std::string("07Jul2011\n3\n") + c.flagLines)) << c.flags;
+    veldraInput record;
+    record.path = "sFormda.txt";
+    const auto load = test_common::RunExpectingRecovery([&] { OpenFormda(&record, 0); });
+    EXPECT_EQ(load.code, 0) << c.flags << load.err;
+  }
+}
+
+// A failure half-way leaves the arrays to the next release, once (ASan).
+TEST_F(SectionedImporter, FailureHalfWayReleasesOnce) {
+  WriteAll();
+  folder_.Write("e.txt", "5 NA\n7 0\n");
+  const auto r = Import(kAllFive);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(Has(r.err, "\"NA\"")) << r.err;
+  EXPECT_FALSE(Written());
+  FreeGlobals2();
+  FreeGlobals2();
+  EXPECT_EQ(sy, nullptr);
+}
+
+}  // namespace
