@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/scripted_dialog.hpp"
 #include "common/temp_folder.hpp"
@@ -106,6 +107,22 @@ TEST_F(OlderImporters, Jul2011DistancesBecomeSimilarities) {
   EXPECT_EQ(phylogenyRese[1][2], 0.25);
 }
 
+// Forms 2 (full similarities) and 3 (lower half) of F are stored as they
+// are, the half mirrored; form 1 of the golden test above.
+TEST_F(OlderImporters, Jul2011SimilarityForms) {
+  folder_.Write("d.txt", "1 2 3\n1 1 2\n");
+  folder_.Write("f2.txt", "1 0.5 0.2\n0.5 1 0.4\n0.2 0.4 1\n");
+  folder_.Write("f3.txt", "1\n0.5 1\n0.2 0.4 1\n");
+  for (const char* form : {"2\nf2.txt\n", "3\nf3.txt\n"}) {
+    InitGlobals();
+    whichFormda = "sFormda.txt";
+    const auto r = Run(std::string("d.txt\n1\n3\n1\n1\nk\n3\ny\n1\n1\n1\nn\nn\ny\n1\n") + form, IFFormat_OLD_04Jul2011);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Has(folder_.Read("sFormda.txt"), "SMW 1\n1\n1\n1\t0.5\t0.2\t\n0.5\t1\t0.4\t\n0.2\t0.4\t1\t\n0\n"))
+        << form;
+  }
+}
+
 // One data set through the 08Mar2009 importer (format 2) and the 04Jul2011
 // importer: the same file.
 TEST_F(OlderImporters, SameDataSameFileAcrossImporters) {
@@ -118,6 +135,58 @@ TEST_F(OlderImporters, SameDataSameFileAcrossImporters) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(WrittenMasked(), first);
 }
+
+// ---- the gathering of format 1 and the other layouts, read back ----------------------
+// W rows from tests/reference/older_importers.py.
+
+struct BlockCase {
+  const char* name;
+  const char* data;
+  const char* answers;
+  std::vector<std::vector<float>> w;
+  std::vector<float> firstTrait;  // column 0 of B
+};
+
+class BlockCases : public OlderImporters, public testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockCases, WrittenAndReadBack) {
+  const BlockCase& c = GetParam();
+  folder_.Write("d.txt", c.data);
+  folder_.Write("n.txt", "A\nB\nA\nC\nB\n");
+  folder_.Write("e.txt", "4 5\n");
+  const auto r = Run(c.answers, IFFormat_OLD_08Mar2009);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto load = test_common::RunExpectingRecovery([] { OpenFormda(1); });
+  ASSERT_EQ(load.code, 0) << load.err;
+  ASSERT_EQ(tcst, static_cast<int>(c.w.size()));
+  for (int i = 0; i < tcst; ++i) {
+    EXPECT_EQ(std::vector<float>(cadat[i], cadat[i] + ncsm), c.w[static_cast<std::size_t>(i)]) << "OTU " << i;
+    EXPECT_EQ(csm_Float[i][0], c.firstTrait[static_cast<std::size_t>(i)]) << "OTU " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BlockCases,
+    testing::Values(
+        // format 1, traits by blocks, names in their own file, pooled
+        BlockCase{"TraitsByBlocksPooled", "5 7\n1 2\n5\n3\n5 7\n4 6\n",
+                  "d.txt\n1\n1\n2\n1\n1\nk\n3\ny\n3\n1\nk\n2 1 2\ny\ny\n2\nn.txt\n1\nn\nn\ny\n",
+                  {{1, 3, 0}, {2, 0, 6}, {0, 0, 4}}, {5, 7, 5}},
+        // the same, not pooled: one OTU per record
+        BlockCase{"TraitsByBlocksNotPooled", "5 7\n1 2\n5\n3\n5 7\n4 6\n",
+                  "d.txt\n1\n1\n2\n1\n1\nk\n3\ny\n3\n1\nk\n2 1 2\ny\ny\n2\nn.txt\n1\nn\nn\nn\n",
+                  {{1, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}, {0, 0, 6}}, {5, 7, 5, 5, 7}},
+        // record by record, names at the end: records of one community never pool
+        BlockCase{"OneCommunityNeverPooled", "5 1\n5 2\n5 3\nA\nA\nA\n",
+                  "d.txt\n1\n2\n2\n1\n1\nk\n3\ny\n2\n1\nk\n2 1\ny\ny\n1\n1\nn\nn\ny\n", {{1, 3}, {2, 0}}, {5, 5}},
+        // no traits: names required, pooled by name, the species become the
+        // trait (the data check numbers each species by its first OTU, from 0)
+        BlockCase{"NoTraitsNamesRequired", "1\n2\n3\nA\nB\nA\n", "d.txt\n1\n3\n2\n2\n1\nk\n2 1\ny\n1\n1\nn\ny\n",
+                  {{1, 3}, {2, 0}}, {0, 1}},
+        // format 3, communities as rows, E of one variable, species generated
+        BlockCase{"QuantitiesOnlyWithE", "1 0 2\n0 3 1\n", "d.txt\n3\n1\n2\n2\n1\n3\nn\ny\n1\n1\ne.txt\n1\nn\n",
+                  {{1, 0}, {0, 3}, {2, 1}}, {0, 1, 2}}),
+    [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 // ---- bad input: nothing is written ---------------------------------------------------
 
