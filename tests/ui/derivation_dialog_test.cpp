@@ -37,6 +37,7 @@ TEST(DerivationDialog, AFailedTrackOfTheOtherSessionLeavesTheFileNamesAsTheyWere
 // layout (time line masked), and read back with OpenFormda_OLD.
 
 #include <filesystem>
+#include <ostream>
 
 #include "common/scripted_dialog.hpp"
 #include "session/formatted_data.hpp"
@@ -59,6 +60,8 @@ struct CodedCase {
   const char* golden;
   int otus;  // read back
 };
+
+void PrintTo(const CodedCase& c, std::ostream* os) { *os << c.name; }
 
 class CodedDerivation : public testing::TestWithParam<CodedCase> {};
 

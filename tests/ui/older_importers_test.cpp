@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,27 @@ TEST_F(OlderImporters, Jul2011SimilarityForms) {
   }
 }
 
+// Counts 2 0 3: five records, the second community empty: the warning on
+// stderr and its wait, which takes the rest of a line.
+TEST_F(OlderImporters, EmptyCommunityWarningWaits) {
+  folder_.Write("d.txt", "1 1\n2 1\n3 1\n4 1\n5 1\n");
+  const auto r =
+      Run("d.txt\n1\n2\n2\n1\n1\nk\n3\ny\n3\n1\nk\n2 0 3\ny\nn\nn\nn\nany key\nrest\n", IFFormat_OLD_08Mar2009);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "\nWarning!! There are 1 empty communities!!\nInspect file sFormda.txt\n")) << r.err;
+  EXPECT_TRUE(Written());
+}
+
+// "sp" is reserved: the labels are asked again.
+TEST_F(OlderImporters, TraitLabelSpIsReserved) {
+  folder_.Write("d.txt", "1 2\n3 4\n1 0\n0 1\n");
+  const auto r = Run("d.txt\n2\n2\n2\n2\n2\n2\nk\nsp h\ny\nk\nw h\ny\nk\n3 3\ny\n2\n1\n2\nn\nn\nn\n",
+                     IFFormat_OLD_08Mar2009);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(r.prompts, "Label 'sp' is reserved!! Enter again!!"));
+  EXPECT_TRUE(Has(folder_.Read("sFormda.txt"), "\nw\th\t\n"));
+}
+
 // One data set through the 08Mar2009 importer (format 2) and the 04Jul2011
 // importer: the same file.
 TEST_F(OlderImporters, SameDataSameFileAcrossImporters) {
@@ -146,6 +168,8 @@ struct BlockCase {
   std::vector<std::vector<float>> w;
   std::vector<float> firstTrait;  // column 0 of B
 };
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 class BlockCases : public OlderImporters, public testing::WithParamInterface<BlockCase> {};
 
@@ -197,6 +221,8 @@ struct BadInput {
   int code;
   const char* message;
 };
+
+void PrintTo(const BadInput& b, std::ostream* os) { *os << b.what; }
 
 class OlderImportersBadInput : public OlderImporters, public testing::WithParamInterface<BadInput> {};
 
@@ -363,6 +389,25 @@ TEST_F(SectionedImporter, EachSectionAlone) {
     record.path = "sFormda.txt";
     const auto load = test_common::RunExpectingRecovery([&] { OpenFormda(&record, 0); });
     EXPECT_EQ(load.code, 0) << c.flags << load.err;
+  }
+}
+
+// Kind 5 of E: types of one kind and n make the record's kind 3 (nominal)
+// while the session keeps 5; types 1, then y and types 2, are mixed over the
+// two entries and keep 5.
+TEST_F(SectionedImporter, KindOfEnvironmentInTheRecord) {
+  WriteAll();
+  folder_.Write("e.txt", "1 2\n2 1\n");
+  const struct {
+    const char* types;
+    const char* kindLine;
+  } cases[] = {{"k\n2 2\ny\nn\n", "\ne.txt\n2\n3\n"}, {"k\n1 1\ny\ny\nk\n2 2\ny\n", "\ne.txt\n2\n5\n"}};
+  for (const auto& c : cases) {
+    InitGlobals();
+    const auto r = Import(std::string("0\n0\n1\nw.txt\n0\n1\ne.txt\n3\n2\n2\n1\n2\n1\nt\n5\n") + c.types);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Has(folder_.Read("sFormda.txt"), c.kindLine)) << c.types;
+    EXPECT_EQ(optEnvVarType, 5);
   }
 }
 
