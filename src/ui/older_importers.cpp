@@ -138,11 +138,15 @@ void AskTraits(const char* typeLine, const char* typeList) {
   ReadLongInput(nch, chtype.get(), "trait types", typeList);
 }
 
-// The number of communities, ncst and the community labels.
-void AskCommunities() {
+// The number of communities, ncst and the community labels. When every
+// community has values in `data` (a quantity table), a count the file
+// cannot hold is refused before anything is allocated for it.
+void AskCommunities(RawDataFile* data) {
   PrintSeparator();
   Print("Enter number of communities:    ");
   ncsm = AskCount();
+  if (data && !data->MayHold(static_cast<std::size_t>(ncsm)))
+    data->RefuseTooShort(static_cast<std::size_t>(ncsm), "communities");
   ncst = OwnedVector<int>(ncsm);
   reLabel = MakeLabels(ncsm, kLabelLength);
   Print("Labels for communities: \n");
@@ -459,7 +463,7 @@ void BlockImport(TraitMatrixKind kind) {
     nch = AskCount(kMaxTraits);
   }
   AskTraits(t.typeLine, t.typeList);
-  AskCommunities();
+  AskCommunities(format == DataFormat::kBlocks ? nullptr : &*data);
 
   // The matrices.
   TraitRows traits(kind, nch);
@@ -640,7 +644,7 @@ void IFFormat_OLD_04Jul2011() {
   Print("Enter number of traits (characters): ");
   nch = AskCount(kMaxTraits);
   AskTraits(kNumericTexts.typeLine, kNumericTexts.typeList);
-  AskCommunities();
+  AskCommunities(&*data);
   Print("Format of matrix (W) with OTUs performances: \n");
   Print("   1  Communities as rows \n");
   Print("   2  Communities as columns\n");

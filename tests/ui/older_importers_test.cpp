@@ -244,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadInput{"NA", "1\n2\n1 NA\n0 1\n", kTable, 2, "\"NA\""},
                     BadInput{"short", "1\n2\n1 0\n", kTable, 2, "d.txt"},
                     BadInput{"surplus", "1\n2\n1 0\n0 1\n7\n", kTable, 2, "\"7\" comes after"},
+                    BadInput{"communities beyond the file", "1\n2\n1 0\n0 1\n",
+                             "d.txt\n2\n2\n2\n2\n1\n1\nk\n3\ny\n2000000000\n", 2, "2000000000"},
                     BadInput{"cover code 7", "1\n2\n1 7\n0 1\n",
                              "d.txt\n2\n2\n2\n1\n1 1 1 1 1 1 1\ny\n1\n1\nk\n3\ny\n2\n1\n2\nn\nn\nn\n", 5,
                              "Extraneous cover-abundance code:7"}),
