@@ -9,7 +9,12 @@
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
 #include "groups/analysis_questions.hpp"
+#include "base/progress.hpp"
+#include "groups/sef_randomization.hpp"
 #include "session/globals.hpp"
+#include "session/result_files.hpp"
+#include "session/track_file.hpp"
+#include "ui/placeholders.hpp"
 
 namespace {
 
@@ -101,4 +106,109 @@ bool SettingsRnd() {
     }
   }
   return true;
+}
+
+void RandomizationSEF() {
+  SefRandomizationSettings s;
+  s.sef.function = static_cast<StructureFunction>(cohe);
+  s.sef.groupMethod = static_cast<GroupDissimilarityMethod>(groupDissMeth);
+  s.sef.correlations = rese_opt == 5 && reseTypeRnd != 3;
+  s.sef.groups = groupRel;
+  s.sef.digits = sDigits;
+  s.sef.maxColsPrint = maxColsPrint;
+  s.nullModel = empir_opt;
+  s.niter = niter;
+  s.seedFromClock = seedOpt == 1;
+  s.seed = rseed;
+  s.distributions = doDistrib == 2;
+  s.allPairs = adjacentRelOpt == 1;
+  s.windowStep = SMWSize;
+  s.saveRandomData = saveRndData == 'y';
+  s.hierarchical = isHierarchical == 1;
+  s.pooling = static_cast<OtuPooling>(poolCSTopt);
+  s.ecosystem.kind = static_cast<EcosystemKind>(optEnvVarType);
+  s.ecosystem.hasNominal = temEnvQual == 1;
+  s.ecosystem.doubleAbsence = countDoubleAbsence;
+  s.keepRichness = keepRichness;
+  s.keepReleveTotal = keepReleveTotal;
+  SefRandomizationData d;
+  d.nlev = nlev;
+  d.ncsm = ncsm;
+  d.nenv = nenv;
+  d.rese = rese.get();
+  d.env = env.get();
+  d.envTypes = envVarType.get();
+  d.nGroups = nGroups;
+  d.groups = groupRel;
+  d.selection = relSelect.get();
+  for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
+  SefRandomizationFiles files;
+  files.report = whichPrinda;
+  files.probabilities = sessionName + probRoExt;
+  if (doDistrib > 0) files.distributions = whichRnd;
+  if (saveRndData == 'y') files.randomData = whichRndData;
+  const SefRandomizationResult result = RandomizationSEF(s, d, files, sDigits, maxColsPrint);
+  rseed = result.seed;
+}
+
+RandomizationTests DefaultRandomizationTests() {
+  RandomizationTests t;
+  t.sef = [] { RandomizationSEF(); };
+  return t;
+}
+
+void IFRandomization() { IFRandomization(DefaultRandomizationTests()); }
+
+void IFRandomization(const RandomizationTests& tests) {
+  nlev = nch;
+  whatRndCh = OwnedVector<int>(nch);
+  SettingsRnd();
+  rese = OwnedArray3<double>(nlev, ncsm, ncsm);
+  aprioriList = OwnedMatrix<int>(tcst, nch);
+  whichPrinda = sessionName + prindaExt;
+  const bool sefProbabilities = adjacentRelOpt == 1 && cohe != 0 && cohe != 2;
+  if (!sefProbabilities) hasProbRo = 0;
+  if (saveRndData == 'y') whichRndData = sessionName + rndDataExt;
+  if (doDistrib > 0) whichRnd = sessionName + ".Rnd";
+  ReadResemblance(1, false);
+  bool ran = false;
+  if (rndTestOpt == 3) {
+    if (tests.sef) {
+      tests.sef();
+      ran = true;
+      if (sefProbabilities) {
+        whichProbRo = sessionName + probRoExt;
+        hasProbRo = 1;
+      }
+    } else {
+      NotAvailableYet("Randomization test of the structure evaluation function");
+    }
+  } else if (rndTestOpt == 1) {
+    if (tests.resemblances) {
+      tests.resemblances();
+      ran = true;
+      if (empir_opt != 3) {
+        whichProbN = sessionName + probNExt;
+        hasProbN = 1;
+      }
+    } else {
+      NotAvailableYet("Randomization test of resemblances");
+    }
+  }
+  WriteTrack(1);
+  dirtyOrig = 1;
+  rese.reset();
+  aprioriList = OwnedMatrix<int>();
+  whatRndCh = OwnedVector<int>();
+  if (!ran) return;
+  ClearLine();
+  std::fprintf(out, "\n\nResults appended to file %s%s\n", volumeName.c_str(), whichPrinda.c_str());
+  if (doDistrib > 0) {
+    std::fprintf(out, "Null frequency distributions on file %s%s\n", volumeName.c_str(), whichRnd.c_str());
+    std::fputs("Run option F to get histograms\n", out);
+  }
+  if (!runMacro) {
+    FlushConsole();
+    Wait();
+  }
 }

@@ -1,0 +1,363 @@
+#include "ui/community_handlers.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/console.hpp"
+#include "base/console_input.hpp"
+#include "base/progress.hpp"
+#include "functional/hierarchy_tables.hpp"
+#include "groups/structure_evaluation.hpp"
+#include "session/globals.hpp"
+#include "session/result_files.hpp"
+#include "session/track_file.hpp"
+#include "ui/analysis_dialogs.hpp"
+#include "ui/analysis_inputs.hpp"
+#include "ui/environment_handlers.hpp"
+#include "ui/further_settings.hpp"
+#include "ui/group_dialogs.hpp"
+#include "ui/menu_header.hpp"
+#include "ui/randomization_dialogs.hpp"
+#include "ui/structure_menus.hpp"
+
+namespace {
+
+std::vector<std::string> Labels(const OwnedMatrix<char>& rows, int n) {
+  std::vector<std::string> labels;
+  for (int i = 0; i < n && i < rows.rows(); ++i) labels.emplace_back(rows[i]);
+  return labels;
+}
+
+// Clears the progress line, prints `format` with volumeName and the file,
+// and waits unless a macro is replayed.
+void ResultsMessage(const char* format, const std::string& file) {
+  ClearLine();
+  std::fprintf(out, format, volumeName.c_str(), file.c_str());
+  if (!runMacro) {
+    FlushConsole();
+    Wait();
+  }
+}
+
+constexpr char kAppended[] = "\n\nResults appended to file %s%s\n";
+
+}  // namespace
+
+ChartTitleContext SessionChartTitleContext() {
+  ChartTitleContext c;
+  c.cohe = cohe;
+  c.reseOpt = rese_opt;
+  c.fuzzy = fuzzy;
+  c.part = part;
+  c.empirOpt = empir_opt;
+  c.keepRichness = keepRichness;
+  c.keepReleveTotal = keepReleveTotal;
+  c.optEnvStruct = optEnvStruct;
+  c.reseTypeOrd = reseTypeOrd;
+  c.envVecTrOpt = envVecTrOpt;
+  c.sqRoOpt = sqRoOpt;
+  c.smwSize = SMWSize;
+  c.digits = sDigits;
+  c.optmain1 = optmain1 == 'E' ? 'E' : 'V';
+  c.formattedData = whichFormda;
+  c.communityLabels = Labels(reLabel, ncsm);
+  c.traitLabels = Labels(chLabel, nch);
+  for (int i = 0; i < nch && i < nchor.size(); ++i) c.traitOrder.push_back(nchor[i]);
+  for (int g = 0; g < nGroups && grLabel; ++g) c.groupLabels.emplace_back(grLabel[g]);
+  c.relPair[0] = relPair[0];
+  c.relPair[1] = relPair[1];
+  return c;
+}
+
+ChartLayout SessionChartLayout() {
+  ChartLayout l;
+  l.profilePointSize = profilePointSize;
+  l.profileHSize = profileHSize;
+  l.profileVSize = profileVSize;
+  l.profileType = profileType;
+  l.drawProfPtsOpt = static_cast<char>(drawProfPtsOpt);
+  l.rangeHorFix = rangeHorFix;
+  l.maxRoFix = maxRoFix;
+  l.minRoFix = minRoFix;
+  l.histogramHSize = histogramHSize;
+  l.histogramVSize = histogramVSize;
+  l.scatterPointSize = scatterPointSize;
+  l.scatterHSize = scatterHSize;
+  l.scatterVSize = scatterVSize;
+  return l;
+}
+
+void IFResemblance() {
+  whichPrinda = sessionName + prindaExt;
+  Menu("RESEMBLANCE SETTINGS");
+  SettingWhichObj("Resemblance");
+  if (whichObj == 'c' && fuzzy == 2) {
+    std::fputs("\n\nResemblance of PFTs not available when fuzzy adjustment is pairwise\n", out);
+    std::fputc('\a', stdout);
+    return;
+  }
+  SettingsRese();
+  if (whichObj == 'c') {
+    whichCstRese = sessionName + CstReseExt;
+    whichCstClus = "NULL";
+    hasCstRese = 1;
+    hasCstClus = 0;
+    ResemblanceCst();
+  } else {
+    whichNRese = sessionName + nReseExt;
+    whichPRese = sessionName + pReseExt;
+    hasNRese = hasPRese = 1;
+    hasScores = hasReClus = hasProbN = hasProbRo = hasVelocity = hasRoVelComplex = hasRoVelComplexPROB = 0;
+    if (cohe != 6) hasRo = 0;
+    cohe = 0;
+    doDistrib = 0;
+    adjacentRelOpt = 1;
+    reseTypeOrd = reseTypeClus = reseTypeEv = reseTypeRnd = reseTypeERank = 1;
+    dirtyOrig = 1;
+    if (isHierarchical == 0) {
+      ResemblanceNonHier();
+    } else {
+      Resemblance();
+    }
+  }
+  WriteTrack(1);
+  ResultsMessage(kAppended, whichPrinda);
+  if (!ReseNotCrossProduct(rese_opt)) return;
+  std::fputs("Generate probabilities by randomization for pairwise resemblances? y/n  ", out);
+  if (ReadCharIn("y n") != 'y') return;
+  if (poolCSTopt == 2) {
+    std::fputs("Option available only under monothetic pooling criterion of types.", out);
+    return;
+  }
+  rndTestOpt = 1;
+  IFRandomization();
+  rndTestOpt = 0;
+}
+
+void IFProfile() {
+  SettingsProfile();
+  std::vector<double> profile;
+  std::vector<std::string> labels;
+  if (roFrom == 6 || roFrom == 7 || roFrom == 8) {
+    const std::string& file = roFrom == 6 ? whichNRese : roFrom == 7 ? whichPRese : whichProbN;
+    const int levels = isHierarchical == 1 ? nch + (roFrom == 7 ? 1 : 0) : 1;
+    const int level = isHierarchical == 1 ? whichLevelRel : 1;
+    profile = ReadResemblanceProfile(file, volumeName, ncsm, levels, level, SMWSize);
+  } else if (roFrom == 10) {
+    EnvRankingProfile ranking = ReadEnvRankingProfile(whichEnvRank, volumeName, nenv, [](int k) {
+      SettingsEnvProfile(&k);
+      return k;
+    });
+    if (ranking.levels >= 2) roFrom += ranking.level;
+    profile = std::move(ranking.values);
+    labels = std::move(ranking.labels);
+  } else {
+    return;
+  }
+  ProfilePrelim(SessionChartTitleContext(), SessionChartLayout(), static_cast<int>(profile.size()), profile.data(),
+                roFrom, whichScale, labels);
+  std::fputs("\n\nProfile data saved on file ProfileData.txt\n", out);
+}
+
+void IFScatter() {
+  whichAxis = OwnedVector<int>(2);
+  whichLevel = OwnedVector<int>(nch > 1 ? nch : 1);
+  scoreOpt = 1;
+  std::string file;
+  int blocks = 1;
+  int width = 0;
+  std::vector<int> rowLength;
+  if (optmain1 == 'E') {
+    file = whichEnvScores;
+    width = nenv + ncsm;
+  } else {
+    SettingsWhichScatter();
+    if (scoreOpt == 1) {
+      file = whichScores;
+      blocks = isHierarchical == 1 ? nch : 1;
+      width = ncsm;
+      if (hasVegOrdiCorrel == 1) {
+        int widest = 0;
+        for (int l = 0; l < nch && l < rcst.size(); ++l) widest = std::max(widest, rcst[l]);
+        width = ncsm + widest;
+        for (int b = 0; b < blocks; ++b) rowLength.push_back(ncsm + (b < rcst.size() ? std::max(rcst[b], 0) : 0));
+      }
+    } else {
+      file = whichAOCScor;
+      const int communityGroups = whichPartAOC >= 0 && whichPartAOC < nGroupsP.size() ? nGroupsP[whichPartAOC] : 0;
+      const int typeGroups =
+          whichPartCstAOC >= 0 && whichPartCstAOC < nGroupsCstP.size() ? nGroupsCstP[whichPartCstAOC] : 0;
+      width = communityGroups + typeGroups;
+    }
+  }
+  ScatterScores scores = ReadScatterScores(file, volumeName, blocks, width, rowLength);
+  rank = OwnedVector<int>(blocks);
+  for (int b = 0; b < blocks; ++b) rank[b] = scores.rank[static_cast<std::size_t>(b)];
+  if (scores.minRank == 0) {
+    std::fputs("\nNo ordination axes to plot.\n", out);
+    return;
+  }
+  minRank = scores.minRank;
+  SettingsScatter();
+  ScatterSettings s;
+  s.plotType = plotType;
+  s.whichGrScatter = whichGrScatter;
+  s.connect = connectPtScatterOpt;
+  s.labels = whichSctLabels;
+  s.whichEnv = whichEnv;
+  s.whichChar = whichChar;
+  s.whichChState = whichChState;
+  s.whichCstGr = whichCstGr;
+  s.whichLevelGrCST = whichLevelGrCST;
+  s.whichAxis[0] = whichAxis[0];
+  s.whichAxis[1] = whichAxis[1];
+  for (int b = 0; b < blocks && b < whichLevel.size(); ++b) s.whichLevel.push_back(whichLevel[b]);
+  s.minRank = minRank;
+  s.howEnv = howEnv;
+  s.biplotCorrThreshold = biplotCorrThreshold;
+  ScatterData d;
+  d.ncsm = ncsm;
+  for (int l = 0; l < nch && l < rcst.size(); ++l) d.typeCounts.push_back(rcst[l]);
+  d.groupRel = groupRel;
+  d.nenv = nenv;
+  d.env = env.get();
+  d.envLabels = Labels(envLabel, nenv);
+  d.tcst = tcst;
+  d.codes = csm.get();
+  d.W = cadat.get();
+  d.groupCst = groupCst;
+  d.nCstGroups = nCstGroups;
+  for (int g = 0; g < nCstGroups && grCstLabel; ++g) d.cstGroupLabels.emplace_back(grCstLabel[g]);
+  if (whichPartAOC >= 0 && whichPartAOC < nGroupsP.size())
+    for (int g = 0; g < nGroupsP[whichPartAOC]; ++g) d.aocCommunityGroupLabels.emplace_back(grLabelP[whichPartAOC][g]);
+  if (whichPartCstAOC >= 0 && whichPartCstAOC < nGroupsCstP.size())
+    for (int g = 0; g < nGroupsCstP[whichPartCstAOC]; ++g)
+      d.aocTypeGroupLabels.emplace_back(grCstLabelP[whichPartCstAOC][g]);
+  d.species = Labels(spp, nSpp);
+  d.cstSppMap = cstSppMap.get();
+  ScatterPrelim(SessionChartTitleContext(), SessionChartLayout(), s, d, blocks, scores.View());
+  std::fputs("\n\nScatter data saved on file ScatterData.txt\n", out);
+  dirtyOrig = 1;
+}
+
+void IFHistogram() {
+  SettingsHistogram();
+  whichRnd = sessionName + ".Rnd";
+  HistogramRequest request;
+  request.source = ndFrom;
+  request.level = whichLevelHist;
+  request.levelsPerBlock = isHierarchical == 1 ? nch : 1;
+  request.nGroups = nGroups;
+  request.ncsm = ncsm;
+  request.pair[0] = relPair[0];
+  request.pair[1] = relPair[1];
+  const HistogramRecord record = ReadHistogramRecord(whichRnd, volumeName, request);
+  HistogramPrelim(SessionChartTitleContext(), SessionChartLayout(), nch, whichLevelHist, record.classes,
+                  record.freq.data(), record.values.data(), ndFrom);
+  std::fputs("\n\nHistogram data saved on file HistogramData.txt\n", out);
+}
+
+void IFExportData() {
+  if (fuzzy == 2) {
+    std::fputs("\n\n\bFuzzy adjustment is not global. Exporting data is not possible.\n", out);
+    return;
+  }
+  int format = 1;
+  SettingsExportData(&format);
+  int level = 1;
+  SettingWhichLevel(&level);
+  std::string file;
+  if (format == 1) {
+    whichTarvix = sessionName + "l" + std::to_string(level) + tarvixExt;
+    PrintTarvixFormat(level);
+    file = whichTarvix;
+  } else {
+    whichKepra = sessionName + "l" + std::to_string(level) + kepraExt;
+    PrintKepraFormat(level);
+    file = whichKepra;
+  }
+  ClearLine();
+  std::fprintf(out, "\n\nExported data on file %s\n", file.c_str());
+}
+
+void IFEvaluation() {
+  SettingsEvaluation();
+  if (cohe != 2 && cohe != 5) hasProbRo = 0;
+  whichPrinda = sessionName + prindaExt;
+  if (cohe != 5) {
+    whichRo = sessionName + roExt;
+    hasRo = 1;
+  }
+  nlev = nch + (reseTypeEv == 2 ? 1 : 0);
+  rese = OwnedArray3<double>(nlev, ncsm, ncsm);
+  if (cohe != 2 && cohe != 5 && cohe != 6) ReadResemblance(reseTypeEv, false);
+  EvaluationSettings s;
+  s.sef.function = static_cast<StructureFunction>(cohe);
+  s.sef.groupMethod = static_cast<GroupDissimilarityMethod>(groupDissMeth);
+  s.sef.correlations = rese_opt == 5 && reseTypeEv != 3;
+  s.sef.groups = groupRel;
+  s.sef.digits = sDigits;
+  s.sef.maxColsPrint = maxColsPrint;
+  s.resemblanceKind = reseTypeEv;
+  s.hierarchical = isHierarchical == 1;
+  s.pooling = static_cast<OtuPooling>(poolCSTopt);
+  s.ecosystem.kind = static_cast<EcosystemKind>(optEnvVarType);
+  s.ecosystem.hasNominal = temEnvQual == 1;
+  s.ecosystem.doubleAbsence = countDoubleAbsence;
+  s.saveStructures = saveStruct == 'y' && optmain != 'D';
+  EvaluationData d;
+  d.nch = nch;
+  d.nlev = nlev;
+  d.ncsm = ncsm;
+  d.nenv = nenv;
+  d.rese = rese.get();
+  d.env = env.get();
+  d.envTypes = envVarType.get();
+  d.nGroups = nGroups;
+  d.groups = groupRel;
+  d.selection = relSelect.get();
+  d.communityLabels = Labels(reLabel, ncsm);
+  for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
+  const int levels = isHierarchical == 1 ? nch : 1;
+  if (cohe == 2 || cohe == 5) {
+    std::vector<int> typeCounts;
+    for (int l = 0; l < nch; ++l) typeCounts.push_back(l < rcst.size() ? rcst[l] : 0);
+    OrdinationScores read =
+        ReadOrdinationScores(whichScores, volumeName, levels, ncsm, hasVegOrdiCorrel == 1, typeCounts.data());
+    d.axisCounts = std::move(read.axes);
+    d.scores = std::move(read.scores);
+  }
+  std::vector<OwnedMatrix<float>> typeTables;
+  if (cohe == 6) {
+    HierarchyReadRequest request;
+    request.folder = volumeName;
+    request.name = whichHier;
+    request.nBlocks = levels;
+    request.nComm = ncsm;
+    HierarchyTables tables = ReadHierarchyTables(request);
+    // The evaluation takes each level as types x communities.
+    for (std::size_t l = 0; l < tables.tables.size(); ++l) {
+      const int types = tables.rows[l];
+      OwnedMatrix<float> byType(types, ncsm);
+      for (int t = 0; t < types; ++t)
+        for (int c = 0; c < ncsm; ++c) byType[t][c] = tables.tables[l][c][t];
+      typeTables.push_back(std::move(byType));
+    }
+    d.typeTables = &typeTables;
+  }
+  Evaluation(s, d, EvaluationFiles{whichPrinda, cohe != 5 ? whichRo : std::string(), whichStructures}, sDigits,
+             maxColsPrint);
+  dirtyOrig = 1;
+  WriteTrack(1);
+  rese.reset();
+  ResultsMessage(kAppended, whichPrinda);
+  if (cohe != 1) return;
+  std::fputs("Generate probabilities by randomization (Mantel test)? y/n  ", out);
+  if (ReadCharIn("y n") != 'y') return;
+  rndTestOpt = 3;
+  IFRandomization();
+  rndTestOpt = 0;
+}
