@@ -1,0 +1,285 @@
+// The handlers of the further community analyses and of the environmental
+// menu, run on fixture F (3 traits, 3 communities c1..c3, 4 OTUs, 2 ecosystem
+// variables e1, e2) in a temporary folder, with result files written by the
+// test and scripted answers.
+#include "ui/community_handlers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/scripted_dialog.hpp"
+#include "session/globals.hpp"
+#include "session/track_file.hpp"
+#include "ui/analysis_inputs.hpp"
+#include "ui/environment_handlers.hpp"
+#include "ui/fixture_f_session.hpp"
+#include "ui/menu_header.hpp"
+#include "ui/randomization_dialogs.hpp"
+
+namespace {
+
+using test_common::Has;
+using test_common::Script;
+
+class Handlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_f::LoadSession(fixture_f::FormdaText());
+    sessionShortName = "F";
+    whichPrinda = "FPrinda.txt";
+    optmain1 = 'V';
+    optmain = 'V';
+    runMacro = true;  // no waits
+    isHierarchical = 0;
+    // The hierarchy of a functional analysis: traits in their own order.
+    for (int t = 0; t < nch; ++t) nchor[t] = t + 1;
+  }
+  void TearDown() override {
+    runMacro = false;
+    sessionShortName.clear();
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(name); }
+  session_test::SessionFolder folder_;
+  session_test::StoppedClock clock_;
+};
+
+// ---- profiles --------------------------------------------------------------
+
+TEST_F(Handlers, ProfileOfNeighbourResemblancesLeavesTheLastPointsZero) {
+  // Upper triangles with the diagonal: c1-c2 5, c1-c3 7, c2-c3 9.
+  folder_.Write("FNRe.txt", "0 5 7\n0 9\n0\n");
+  whichNRese = "FNRe.txt";
+  hasNRese = 1;
+  SMWSize = 1;
+  const auto run = Script("6\n1\n1\n", [] { IFProfile(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(Has(run.prompts, "\n\nProfile data saved on file ProfileData.txt\n"));
+  const std::string data = folder_.Read("ProfileData.txt");
+  EXPECT_TRUE(Has(data, "5")) << data;
+  EXPECT_TRUE(Has(data, "9")) << data;
+  EXPECT_EQ(roFrom, 6);
+}
+
+TEST_F(Handlers, ProfileOfTheVariableRankingTakesTheChosenLevel) {
+  optmain1 = 'E';
+  hasEnvRank = 1;
+  whichEnvRank = "FERk.txt";
+  folder_.Write("FERk.txt", "1\n0.25 0.75\ne2 e1\n");
+  auto run = Script("1\n", [] { IFProfile(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(roFrom, 10);
+  std::string data = folder_.Read("ProfileData.txt");
+  EXPECT_TRUE(Has(data, "0.75")) << data;
+  // Two levels: level 2 is asked for and drawn; roFrom 10 + 2.
+  folder_.Write("FERk.txt", "2\n0.1 0.2\n0.3 0.4\nx1 x2\nlongname e1\n");
+  run = Script("1\n2\n", [] { IFProfile(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(Has(run.prompts, "Hierarchical level to use (among 2 levels): \n"));
+  EXPECT_EQ(roFrom, 12);
+  data = folder_.Read("ProfileData.txt");
+  EXPECT_TRUE(Has(data, "0.4")) << data;
+}
+
+// ---- bad result files: code 2 naming the file ---------------------------------
+
+struct BadFile {
+  const char* name;
+  const char* file;
+  const char* text;
+  void (*state)();
+  const char* answers;
+  void (*handler)();
+};
+
+const BadFile kBadFiles[] = {
+    {"scores count -1", "FSco.txt", "-1\n1 2 3\n", [] { hasScores = 1; whichScores = "FSco.txt"; }, "", IFScatter},
+    {"scores count huge", "FSco.txt", "99999999999\n", [] { hasScores = 1; whichScores = "FSco.txt"; }, "", IFScatter},
+    {"scores count above the row width", "FSco.txt", "4\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n",
+     [] { hasScores = 1; whichScores = "FSco.txt"; }, "", IFScatter},
+    {"ranking label of 11 characters", "FERk.txt", "1\n0.1 0.2\nabcdefghijk e1\n",
+     [] { optmain1 = 'E'; hasEnvRank = 1; whichEnvRank = "FERk.txt"; }, "1\n", IFProfile},
+    {"ranking level count 0", "FERk.txt", "0\n", [] { optmain1 = 'E'; hasEnvRank = 1; whichEnvRank = "FERk.txt"; },
+     "1\n", IFProfile},
+    {"null distributions with no class", "F.Rnd", "0\n", [] { doDistrib = 2; cohe = 1; }, "", IFHistogram},
+    {"null distributions too short", "F.Rnd", "2\n1 2 0.1 0.2 0.3 0.4 0.5\n", [] { doDistrib = 2; cohe = 1; }, "",
+     IFHistogram},
+};
+
+TEST_F(Handlers, BadResultFilesEndWithCode2NamingTheFile) {
+  for (const BadFile& b : kBadFiles) {
+    SCOPED_TRACE(b.name);
+    fixture_f::LoadSession(fixture_f::FormdaText());
+    runMacro = true;
+    optmain1 = 'V';
+    isHierarchical = 0;
+    for (int t = 0; t < nch; ++t) nchor[t] = t + 1;
+    folder_.Write(b.file, b.text);
+    b.state();
+    const auto run = Script(b.answers, b.handler);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(Has(run.err, b.file)) << run.err;
+    EXPECT_FALSE(Exists("ScatterData.txt") || Exists("ProfileData.txt") || Exists("HistogramData.txt"));
+  }
+}
+
+TEST_F(Handlers, ScatterWithNoAxisSaysSoAndWritesNothing) {
+  hasScores = 1;
+  whichScores = "FSco.txt";
+  folder_.Write("FSco.txt", "0\n");
+  const auto run = Script("", [] { IFScatter(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(Has(run.prompts, "\nNo ordination axes to plot.\n"));
+  EXPECT_FALSE(Exists("ScatterData.txt"));
+}
+
+TEST_F(Handlers, ScatterOfOneAxisOffersTwo) {
+  hasScores = 1;
+  whichScores = "FSco.txt";
+  folder_.Write("FSco.txt", "1\n0.5 -0.5 1\n");
+  // The axes asked are 1 and 2: the second axis is zero-filled.
+  const auto run = Script("1\n2\n1\n", [] { IFScatter(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(minRank, 2);
+  EXPECT_TRUE(Has(run.prompts, "Specify 2 ordination components (up to component 2) to be plotted:"));
+  EXPECT_TRUE(Has(run.prompts, "\n\nScatter data saved on file ScatterData.txt\n"));
+  EXPECT_EQ(dirtyOrig, 1);
+}
+
+// ---- histograms ----------------------------------------------------------------
+
+TEST_F(Handlers, HistogramOfTheSefTakesTheRecordOfItsLevel) {
+  doDistrib = 2;
+  cohe = 1;
+  // k = 2: records of 2 frequencies, 2 class limits and 4 summary values.
+  folder_.Write("F.Rnd", "2\n3 7 0.5 1 0.8 0.04 0.4 0.1\n");
+  const auto run = Script("", [] { IFHistogram(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(whichRnd, "F.Rnd");
+  EXPECT_TRUE(Has(run.prompts, "\n\nHistogram data saved on file HistogramData.txt\n"));
+  EXPECT_TRUE(Exists("HistogramData.txt"));
+}
+
+// ---- refusals ------------------------------------------------------------------
+
+TEST_F(Handlers, ExportWithPairwiseFuzzyAdjustmentAsksNothing) {
+  fuzzy = 2;
+  hasHier = 1;
+  const auto files = folder_.Files();
+  const auto run = Script("", [] { IFExportData(); });
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.prompts, "\n\n\bFuzzy adjustment is not global. Exporting data is not possible.\n");
+  EXPECT_EQ(folder_.Files(), files);
+}
+
+TEST_F(Handlers, ResemblanceOfTypesWithPairwiseFuzzyAdjustmentIsRefused) {
+  fuzzy = 2;
+  hasHier = 1;
+  whichPrinda = "NULL";
+  hasCstRese = 0;
+  const auto run = Script("c\n", [] { IFResemblance(); });
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(Has(run.prompts, "\n\nResemblance of PFTs not available when fuzzy adjustment is pairwise\n"));
+  EXPECT_TRUE(Has(run.out, "\a"));
+  EXPECT_EQ(whichPrinda, "FPrinda.txt");
+  EXPECT_EQ(whichObj, 'c');
+  EXPECT_EQ(hasCstRese, 0);
+  EXPECT_FALSE(Exists("FTrk.txt"));
+}
+
+// ---- randomization ---------------------------------------------------------------
+
+TEST_F(Handlers, RandomizationFlagsFollowTheTestThatRan) {
+  folder_.Write("FNRe.txt", "0 5 7\n0 9\n0\n");
+  whichNRese = "FNRe.txt";
+  hasNRese = 1;
+  hasProbN = 0;
+  hasProbRo = 0;
+  cohe = 1;
+  empir_opt = 4;
+  // Letter D: no test, no flag, no message; the track is saved.
+  rndTestOpt = 0;
+  int sefRuns = 0;
+  RandomizationTests tests;
+  tests.sef = [&sefRuns] { ++sefRuns; };
+  auto run = Script("10\n1\n", [&tests] { IFRandomization(tests); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(sefRuns, 0);
+  EXPECT_EQ(hasProbN, 0);
+  EXPECT_EQ(hasProbRo, 0);
+  EXPECT_FALSE(Has(run.prompts, "Results appended"));
+  EXPECT_TRUE(Exists("FTrk.txt"));
+  EXPECT_EQ(dirtyOrig, 1);
+  // Test 3 with cohe 1: PRo exists afterwards.
+  rndTestOpt = 3;
+  run = Script("10\n1\nn\n", [&tests] { IFRandomization(tests); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(sefRuns, 1);
+  EXPECT_EQ(empir_opt, 4);
+  EXPECT_EQ(hasProbRo, 1);
+  EXPECT_EQ(whichProbRo, "FPRo.txt");
+  EXPECT_EQ(hasProbN, 0);
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults appended to file FPrinda.txt\n"));
+  // With cohe 2 the flag is cleared even when it was set.
+  cohe = 2;
+  run = Script("10\n1\nn\n", [&tests] { IFRandomization(tests); });
+  EXPECT_EQ(hasProbRo, 0);
+  // Test 1 not in this build: no PrN flag.
+  rndTestOpt = 1;
+  run = Script("1\n1\n10\n1\nn\n", [] { IFRandomization(RandomizationTests{}); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(hasProbN, 0);
+  EXPECT_EQ(empir_opt, 1);
+  rndTestOpt = 0;
+}
+
+TEST_F(Handlers, RandomizationWithoutResemblanceFileEndsWithCode4) {
+  whichNRese = "FNRe.txt";
+  rndTestOpt = 0;
+  empir_opt = 4;
+  const auto run = Script("10\n1\n", [] { IFRandomization(RandomizationTests{}); });
+  EXPECT_EQ(run.code, 4);
+}
+
+// ---- environmental analyses ------------------------------------------------------
+
+TEST_F(Handlers, EnvironmentalResemblanceThenRankingThenProfile) {
+  hasEnvScores = 1;
+  // R: E quantitative in the same units: the vector transformation is asked.
+  auto run = Script("0\nn\nn\n", [] { IFEnvRese(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(Has(run.prompts, "\nVector transformation:\n\t0   none\n\t1   centering within communities\n"));
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults on file FPrinda.txt\n"));
+  EXPECT_EQ(hasEnvRese, 1);
+  EXPECT_EQ(hasEnvScores, 0);
+  EXPECT_EQ(whichEnvRese, "FERe.txt");
+  EXPECT_TRUE(Exists("FERe.txt"));
+  EXPECT_TRUE(Has(folder_.Read("FTrk.txt"), "FERe.txt"));
+  // K, criterion 1 (the only one offered without community results).
+  run = Script("1\n", [] { IFEnvRank(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_FALSE(Has(run.prompts, "   2  congruence"));
+  EXPECT_EQ(hasEnvRank, 1);
+  EXPECT_EQ(printOrdScores, 'y');
+  EXPECT_EQ(dirtyOrig, 1);
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults on file FERk.txt\n"));
+  // P from the environmental menu draws the ranking.
+  optmain1 = 'E';
+  run = Script("1\n", [] { IFProfile(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(roFrom, 10);
+  EXPECT_TRUE(Exists("ProfileData.txt"));
+}
+
+TEST_F(Handlers, RankingCriteriaAreOfferedByWhatExists) {
+  hasNRese = 0;
+  nGroups = 0;
+  hasScores = 0;
+  // 2, 3 and 4 are refused and asked again.
+  const auto run = Script("2\n3\n4\n", [] { SettingsEnvRank(); });
+  EXPECT_EQ(run.code, 2);  // the answers ran out
+  EXPECT_EQ(test_common::Count(run.prompts, "Environmental variables ranking criterion: \n"), 4);
+}
+
+}  // namespace
