@@ -351,6 +351,17 @@ void WriteSpecies(const TypeTablePrinting& out, int nTypes, char** map, char** n
 
 }  // namespace
 
+NumberLabels::NumberLabels(const std::vector<int>& numbers) {
+  for (int k : numbers) text_.push_back(std::to_string(k));
+  for (std::string& label : text_) rows_.push_back(label.data());
+}
+
+NumberLabels NumberLabels::UpTo(int n) {
+  std::vector<int> numbers(static_cast<std::size_t>(std::max(n, 0)));
+  std::iota(numbers.begin(), numbers.end(), 1);
+  return NumberLabels(numbers);
+}
+
 void PrintTables_iNEW(const TypeTablePrinting& out, const TypeTable& table) {
   TableWriter(out, table, Generation::kCurrent).Write();
 }

@@ -58,6 +58,26 @@ struct TableGroups {
   const int* typeGroups = nullptr;        // 1-based group of each type
 };
 
+// Labels "%-d" of numbers (group or type numbers), held with the row
+// pointers the printers take.
+class NumberLabels {
+ public:
+  explicit NumberLabels(const std::vector<int>& numbers);
+  // Moving keeps the strings (and the row pointers into them) in place.
+  NumberLabels(NumberLabels&&) = default;
+  NumberLabels& operator=(NumberLabels&&) = default;
+  NumberLabels(const NumberLabels&) = delete;
+  NumberLabels& operator=(const NumberLabels&) = delete;
+  // 1, 2, ..., n.
+  static NumberLabels UpTo(int n);
+  char** get() { return rows_.data(); }
+  int size() const { return static_cast<int>(rows_.size()); }
+
+ private:
+  std::vector<std::string> text_;
+  std::vector<char*> rows_;
+};
+
 // One table: nComm communities by nTypes types of level `level` (0-based).
 struct TypeTable {
   int level = 0;
