@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "../common/row_pointers.hpp"
+#include "base/recovery.hpp"
+#include "common/temp_folder.hpp"
 
 namespace {
 
@@ -316,6 +318,32 @@ TEST(ContingencySpecies, ListsWrapAndFullNames) {
               PrintSppNEW(printing(f, 12), 2, mapRows.data(), names.data(), nullptr, 0);
             }),
             head + "1   \talph\t\n    \tbeta\t\n    \tgamm\t\n2   \t\n");
+}
+
+// The ecosystem variables go to the report, which the printer opens itself
+// (appended, or written anew) and closes; a folder that does not exist
+// cannot take it (code 4).
+TEST(ContingencyEnvironment, PrintEnvMatrixAppendsToTheReport) {
+  test_common::TempFolder folder;
+  folder.Write("SPrinda.txt", "before\n");
+  std::vector<std::vector<float>> E{{1, 0.5f}, {2, -999}};
+  std::vector<std::string> vars{"pH", "N"};
+  std::vector<std::string> comm{"r1", "r2"};
+  auto e = RowPointers(E);
+  auto v = RowPointers(vars);
+  auto c = RowPointers(comm);
+  PrintEnvMatrix(ReportFile{"", "SPrinda.txt", true}, 2, 2, e.data(), v.data(), c.data());
+  EXPECT_EQ(folder.Read("SPrinda.txt"),
+            "before\n\n\nENVIRONMENTAL VARIABLES \nRelevs:\tr1\tr2\npH\t1\t2\nN\t0.5\t-999\n\n");
+  PrintEnvMatrix(ReportFile{"", "SPrinda.txt", false}, 1, 1, e.data(), v.data(), c.data());
+  EXPECT_EQ(folder.Read("SPrinda.txt"), "\n\nENVIRONMENTAL VARIABLES \nRelevs:\tr1\npH\t1\n\n");
+  int code = 0;
+  try {
+    PrintEnvMatrix(ReportFile{"missing/", "SPrinda.txt", true}, 1, 1, e.data(), v.data(), c.data());
+  } catch (const RecoveryError& error) {
+    code = error.code();
+  }
+  EXPECT_EQ(code, kRecoverFailToOpen);
 }
 
 }  // namespace

@@ -156,6 +156,25 @@ TEST_F(ExplorationHandlers, HierarchicalAccumFuzzyForms) {
   EXPECT_FALSE(HasFile("CHie.txt"));
 }
 
+// fuzzy 3 leaves the tables as they are; with polythetic pooling the header
+// names the Gower option.
+TEST_F(ExplorationHandlers, HierarchicalAccumFuzzyBelongingAndPolytheticHeader) {
+  Load("coded_twins.txt");
+  fuzzy = 3;
+  poolCSTopt = 2;
+  countDoubleAbsence = 0;
+  princont = 'n';
+  printSpp = 'n';
+  HierarchicalAccum();
+  const std::string report = ReportFromSession();
+  EXPECT_NE(report.find("Pooling of populations: 2 (polythetic)\nGower similarity index between populations modified "
+                        "to count matching absences in binary traits? not\n\nNumber of communities: 3\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("\nFuzzy transformation: fuzzy (fuzzy belonging of OTUs to types)\nData partition type: mixed\n"),
+            std::string::npos);
+  EXPECT_EQ(folder_.Read("CHie.txt"), "4\t3\n3 1 1 \n0 3 1 \n0 0 2 \n1 0 0 \n3\t3\n3 1 1 \n1 3 1 \n0 0 2 \n");
+}
+
 // A single community: the average indeterminacy has no pair (NA); a single
 // trait "sp": species columns, species heads in the summary, no
 // correspondence lists, the sorted species list.
