@@ -56,8 +56,9 @@ struct ExplorationResult {
   bool hierarchical = true;
 };
 
-// codes.typeCounts must hold a count per trait (the session's rcst); the
-// species map (cstSppMap, OTUs by the view's nSpecies) may be null.
+// codes: the session's code strings and trait order (codes.typeCounts is not
+// read: the types are rebuilt from all the OTUs); the species map (cstSppMap,
+// OTUs by the view's nSpecies) may be null.
 ExplorationResult HierarchicalAccum(const ExplorationSettings& settings, const CommunityDataView& data,
                                     const HierarchyCodesView& codes, char** speciesMap);
 // fuzzy 1 and 2 are refused: they leave no belonging to report.

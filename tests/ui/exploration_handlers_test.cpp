@@ -192,6 +192,21 @@ TEST_F(ExplorationHandlers, SingleCommunityAndSpeciesTrait) {
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
   EXPECT_EQ(report.find("PFT/Species correspondence"), std::string::npos);
   EXPECT_EQ(folder_.Read("CHie.txt"), "2\t1\n1 \n2 \n");
+
+  // The polythetic form: two groups of one OTU each; species lists skipped,
+  // the sorted list kept.
+  Load("coded_single.txt");
+  std::remove("CPrinda.txt");
+  poolCSTopt = 2;
+  HierarchicalAccumPolythetic();
+  const std::string polythetic = ReportFromSession();
+  EXPECT_NE(polythetic.find("Populations pooled according to groups (polythetic PFTs):\nContingency table level 1: \n"
+                            "PFT\t  \tsp  \t r1\t\n---\t  \t--  \t---\t\n1  \t  \tQuer\t  1\t\n"
+                            "2  \t  \tFagu\t  2\t\n\n"),
+            std::string::npos);
+  EXPECT_EQ(polythetic.find("PFT/Species correspondence"), std::string::npos);
+  EXPECT_NE(polythetic.find("\nSpecies name\n"), std::string::npos);
+  EXPECT_EQ(folder_.Read("CHie.txt"), "2\t1\n1\t\n2\t\n");
 }
 
 TEST_F(ExplorationHandlers, PolytheticGroupsOfTwinOtus) {
