@@ -17,6 +17,7 @@
 #include "ui/analysis_dialogs.hpp"
 #include "ui/analysis_inputs.hpp"
 #include "ui/environment_handlers.hpp"
+#include "ui/exploration_inputs.hpp"
 #include "ui/further_settings.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/menu_header.hpp"
@@ -360,4 +361,16 @@ void IFEvaluation() {
   rndTestOpt = 3;
   IFRandomization();
   rndTestOpt = 0;
+}
+
+void IFStructTable() {
+  whichPrinda = sessionName + prindaExt;
+  SettingsTable();
+  StructTable();
+  dirtyOrig = 1;
+  std::fprintf(out, "\n\nTable appended to file %s\n", whichPrinda.c_str());
+  if (!runMacro) {
+    FlushConsole();
+    Wait();
+  }
 }

@@ -23,6 +23,9 @@ void IFProfile();
 void IFScatter();
 // F: the histogram data of one null frequency distribution.
 void IFHistogram();
+// T: the two partition dialogs, then the structured table appended to the
+// report; dirtyOrig 1; the track is not saved.
+void IFStructTable();
 // X: the community table of one level for Tarvix or Kepra5.
 void IFExportData();
 

@@ -66,6 +66,7 @@ CommunityLetterHandlers DefaultCommunityHandlers() {
   h.profile = IFProfile;
   h.scatter = IFScatter;
   h.histogram = IFHistogram;
+  h.structTable = IFStructTable;
   h.exportData = IFExportData;
   return h;
 }

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "common/scripted_dialog.hpp"
+#include "session/formatted_data.hpp"
 #include "session/globals.hpp"
+#include "session/session_files_helpers.hpp"
 #include "session/track_file.hpp"
 #include "ui/analysis_inputs.hpp"
 #include "ui/environment_handlers.hpp"
@@ -186,6 +188,23 @@ TEST_F(Handlers, ResemblanceOfTypesWithPairwiseFuzzyAdjustmentIsRefused) {
   EXPECT_EQ(whichObj, 'c');
   EXPECT_EQ(hasCstRese, 0);
   EXPECT_FALSE(Exists("FTrk.txt"));
+}
+
+TEST_F(Handlers, StructuredTableAfterThePartitionDialogs) {
+  // The table needs the trait codes of the coded layout: 4 communities, 5 OTUs.
+  folder_.Write("CFormda.txt", session_test::Fixture("coded.txt"));
+  SetSessionName("C");
+  whichFormda = "CFormda.txt";
+  whichTrack = "CTrk.txt";
+  OpenFormda_OLD(1);
+  for (int t = 0; t < nch; ++t) nchor[t] = t + 1;
+  hasHier = 1;
+  whichPrinda = "NULL";
+  const auto run = Script("x\n1\n1\ny\n4\np\n1\n1\ny\n5\n", [] { IFStructTable(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_TRUE(Has(run.prompts, "\n\nTable appended to file CPrinda.txt\n"));
+  EXPECT_TRUE(Has(folder_.Read("CPrinda.txt"), "STRUCTURED TABLE \n"));
+  EXPECT_EQ(dirtyOrig, 1);
 }
 
 // ---- randomization ---------------------------------------------------------------
