@@ -207,6 +207,47 @@ TEST_F(Handlers, StructuredTableAfterThePartitionDialogs) {
   EXPECT_EQ(dirtyOrig, 1);
 }
 
+// ---- the community chain ---------------------------------------------------------
+
+TEST_F(Handlers, CommunityChainResemblanceProfileEvaluationMantelHistogram) {
+  hasHier = 1;
+  WritePlainCompositionTables();
+  // R: Euclidean resemblances of communities, no printouts, no randomization.
+  auto run = Script("r\n6\nn\nn\nn\n", [] { IFResemblance(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults appended to file FPrinda.txt\n"));
+  EXPECT_TRUE(Has(run.prompts, "Generate probabilities by randomization for pairwise resemblances? y/n  "));
+  EXPECT_EQ(hasNRese, 1);
+  EXPECT_EQ(whichNRese, "FNRe.txt");
+  EXPECT_EQ(dirtyOrig, 1);
+  EXPECT_EQ(cohe, 0);
+  EXPECT_TRUE(Exists("FNRe.txt"));
+  EXPECT_TRUE(Has(folder_.Read("FTrk.txt"), "FNRe.txt"));
+  // P: the guard now holds; the profile reads the file just written.
+  run = Script("6\n1\n1\n", [] { IFProfile(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(Exists("ProfileData.txt"));
+  // E: congruence with the ecosystem resemblance, then the Mantel test with
+  // its null distribution.
+  run = Script("1\n1\ny\n9\n2\n7\ny\n", [] { IFEvaluation(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_TRUE(Has(run.prompts, "Generate probabilities by randomization (Mantel test)? y/n  "));
+  EXPECT_EQ(cohe, 1);
+  EXPECT_EQ(hasRo, 1);
+  EXPECT_EQ(whichRo, "FRo.txt");
+  EXPECT_EQ(empir_opt, 4);
+  EXPECT_EQ(doDistrib, 2);
+  EXPECT_EQ(hasProbRo, 1);
+  EXPECT_EQ(rndTestOpt, 0);
+  EXPECT_TRUE(Exists("FPRo.txt"));
+  EXPECT_TRUE(Exists("F.Rnd"));
+  EXPECT_TRUE(Has(run.prompts, "Null frequency distributions on file F.Rnd\nRun option F to get histograms\n"));
+  // F: the histogram of the SEF's null distribution.
+  run = Script("", [] { IFHistogram(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_TRUE(Exists("HistogramData.txt"));
+}
+
 // ---- randomization ---------------------------------------------------------------
 
 TEST_F(Handlers, RandomizationFlagsFollowTheTestThatRan) {
