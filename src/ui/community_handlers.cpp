@@ -21,6 +21,7 @@
 #include "ui/further_settings.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/menu_header.hpp"
+#include "ui/placeholders.hpp"
 #include "ui/randomization_dialogs.hpp"
 #include "ui/structure_menus.hpp"
 
@@ -372,5 +373,142 @@ void IFStructTable() {
   if (!runMacro) {
     FlushConsole();
     Wait();
+  }
+}
+
+FurtherAnalyses DefaultFurtherAnalyses() { return FurtherAnalyses{}; }
+
+void IFOrdination() { IFOrdination(DefaultFurtherAnalyses()); }
+
+void IFOrdination(const FurtherAnalyses& analyses) {
+  if (!analyses.ordination) {
+    NotAvailableYet("Ordination");
+    return;
+  }
+  Menu("ORDINATION SETTINGS");
+  SettingsVegOrdination(&reseTypeOrd);
+  SettingsOrdOutput("PFTs");
+  if (cohe == 2) {
+    whichRo = "NULL";
+    hasRo = 0;
+  }
+  whichPrinda = sessionName + prindaExt;
+  whichScores = sessionName + scoresExt;
+  hasScores = 1;
+  nlev = nch + (reseTypeOrd == 2 ? 1 : 0);
+  rese = OwnedArray3<double>(nlev, ncsm + 1, ncsm + 1);
+  ReadResemblance(reseTypeOrd, false);
+  analyses.ordination();
+  WriteTrack(1);
+  rese.reset();
+  ResultsMessage(kAppended, whichPrinda);
+}
+
+void IFCluster() { IFCluster(DefaultFurtherAnalyses()); }
+
+void IFCluster(const FurtherAnalyses& analyses) {
+  if (!analyses.cluster) {
+    NotAvailableYet("Cluster analysis");
+    return;
+  }
+  SettingsVegCluster();
+  if ((whichObj == 'c' && hasCstRese == 0) || (whichObj == 'r' && hasNRese == 0)) {
+    if (!runMacro) {
+      FlushConsole();
+      Wait();
+    }
+    return;
+  }
+  whichPrinda = sessionName + prindaExt;
+  if (whichObj == 'c') {
+    whichCstClus = sessionName + ".CCl";
+    hasCstClus = 1;
+    const bool levelKnown = whichLevelCst >= 1 && whichLevelCst <= nch && whichLevelCst <= rcst.size();
+    const int types = levelKnown ? rcst[whichLevelCst - 1] : 0;
+    CheckTypeResemblanceLevel(whichLevelCst, nch, types, whichTrack);
+    const std::vector<std::vector<double>> level = ReadTypeResemblance(whichCstRese, volumeName, types);
+    rese = OwnedArray3<double>(nch, types, types);
+    for (int i = 0; i < types; ++i)
+      for (int j = 0; j < types; ++j)
+        rese[whichLevelCst - 1][i][j] = level[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+  } else {
+    whichReClus = sessionName + ".RCl";
+    hasReClus = 1;
+    nlev = nch + (reseTypeClus == 2 ? 1 : 0);
+    rese = OwnedArray3<double>(nlev, ncsm, ncsm);
+    ReadResemblance(reseTypeClus, false);
+  }
+  analyses.cluster();
+  rese.reset();
+  WriteTrack(1);
+  ResultsMessage(kAppended, whichPrinda);
+}
+
+void IFConcentrationAn() { IFConcentrationAn(DefaultFurtherAnalyses()); }
+
+void IFConcentrationAn(const FurtherAnalyses& analyses) {
+  if (!analyses.concentration) {
+    NotAvailableYet("Concentration analysis");
+    return;
+  }
+  whichPrinda = sessionName + prindaExt;
+  whichAOCScor = sessionName + ".AOC";
+  SettingsTable();
+  // The scores exist only when the analysis computed them.
+  if (analyses.concentration()) hasAOCScor = 1;
+  dirtyOrig = 1;
+  WriteTrack(1);
+  ClearLine();
+  std::fprintf(out, "\n\nResults appended to file %s\n", whichPrinda.c_str());
+  if (!runMacro) {
+    FlushConsole();
+    Wait();
+  }
+}
+
+void IFDynamics() { IFDynamics(DefaultFurtherAnalyses()); }
+
+void IFDynamics(const FurtherAnalyses& a) {
+  for (;;) {
+    Menu("ANALYSIS OF COMMUNITY DYNAMICS");
+    std::fputs("Options:\n", out);
+    const bool hierarchy = hasHier == 1;
+    const bool velocity = hasNRese == 1 && nenv > 0;
+    const bool correlation = hasComplexity == 1 && hasVelocity == 1;
+    const bool profile = hasComplexity == 1 || hasVelocity == 1;
+    if (hierarchy) std::fputs("   J  diversity and complexity\n", out);
+    if (velocity) std::fputs("   V  velocity of community change\n", out);
+    if (correlation) std::fputs("   R  correlation between complexity and velocity of change\n", out);
+    if (profile) std::fputs("   P  draw profile\n", out);
+    if (hierarchy) {
+      std::fputs("   M  Markov fitting\n", out);
+      std::fputs("   I  data interpolation\n", out);
+    }
+    std::fputs("   C  return to analysis of community structures main options\n", out);
+    std::fputs("Type option: ", out);
+    const int letter = UpperLetter(ReadCharIn("J V R P M I C"));
+    const std::function<void()>* handler = nullptr;
+    const char* what = "";
+    switch (letter) {
+      case 'J': if (hierarchy) { handler = &a.complexity; what = "Diversity and complexity"; } break;
+      case 'I': if (hierarchy) { handler = &a.interpolation; what = "Data interpolation"; } break;
+      case 'V': if (velocity) { handler = &a.velocity; what = "Velocity of community change"; } break;
+      case 'R':
+        if (correlation) {
+          handler = &a.complexityVelocity;
+          what = "Correlation between complexity and velocity of change";
+        }
+        break;
+      case 'P': if (profile) { handler = &a.profileDynamics; what = "Profile"; } break;
+      case 'M': if (hierarchy) { handler = &a.markov; what = "Markov fitting"; } break;
+      case 'C': return;
+      default: break;
+    }
+    if (!handler) continue;
+    if (*handler) {
+      (*handler)();
+    } else {
+      NotAvailableYet(what);
+    }
   }
 }

@@ -15,7 +15,9 @@
 #include "ui/analysis_dialogs.hpp"
 #include "ui/analysis_inputs.hpp"
 #include "ui/further_settings.hpp"
+#include "ui/community_handlers.hpp"
 #include "ui/menu_header.hpp"
+#include "ui/placeholders.hpp"
 
 namespace {
 
@@ -40,6 +42,13 @@ void ReadCommunityResemblances(int selector) {
   nlev = nch;
   rese = OwnedArray3<double>(nch, ncsm, ncsm);
   ReadResemblance(selector, false);
+}
+
+// The environmental resemblances (one level) into plane 0 of rese, mirrored.
+void ReadEnvironmentalResemblances() {
+  const std::vector<std::vector<double>> level = ReadTypeResemblance(whichEnvRese, volumeName, ncsm);
+  for (int i = 0; i < ncsm; ++i)
+    for (int j = 0; j < ncsm; ++j) rese[0][i][j] = level[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
 }
 
 }  // namespace
@@ -179,4 +188,37 @@ void IFEnvRank() {
   dirtyOrig = 1;
   rese.reset();
   ResultsOnFile(whichEnvRank);
+}
+
+void IFEnvOrdination() {
+  const FurtherAnalyses analyses = DefaultFurtherAnalyses();
+  if (!analyses.envOrdination) {
+    NotAvailableYet("Ordination");
+    return;
+  }
+  rese = OwnedArray3<double>(1, ncsm + 1, ncsm + 1);
+  whichEnvPrinda = sessionName + ePrindaExt;
+  whichEnvScores = sessionName + eScoresExt;
+  hasEnvScores = 1;
+  ReadEnvironmentalResemblances();
+  SettingsOrdOutput("variables");
+  analyses.envOrdination();
+  WriteTrack(1);
+  rese.reset();
+  ResultsOnFile(whichEnvPrinda);
+}
+
+void IFEnvCluster() {
+  const FurtherAnalyses analyses = DefaultFurtherAnalyses();
+  if (!analyses.envCluster) {
+    NotAvailableYet("Cluster analysis");
+    return;
+  }
+  rese = OwnedArray3<double>(1, ncsm, ncsm);
+  whichEnvPrinda = sessionName + ePrindaExt;
+  ReadEnvironmentalResemblances();
+  SettingsEnvCluster();
+  analyses.envCluster();
+  rese.reset();
+  ResultsOnFile(whichEnvPrinda);
 }

@@ -6,6 +6,12 @@
 // R: whichEnvPrinda, whichEnvRese; hasEnvRese 1, hasEnvScores 0; the settings,
 // EnvRese, the track saved, "\n\nResults on file %s%s\n".
 void IFEnvRese();
+// O: ordination of the communities on the environmental resemblances;
+// hasEnvScores 1, the track saved.
+void IFEnvOrdination();
+// U: cluster analysis on the environmental resemblances; nothing recorded,
+// the track not saved.
+void IFEnvCluster();
 // K: the ranking of the ecosystem variables by criterion optEnvStruct
 // (criterion 2 reads the community resemblances chosen by reseTypeERank,
 // criterion 4 the ordination scores); hasEnvRank 1, printOrdScores 'y',

@@ -58,15 +58,19 @@ CommunityLetterHandlers DefaultCommunityHandlers() {
   CommunityLetterHandlers h;
   h.hierarchy = IFHierarchicalAccum;
   h.ranking = [] { IFChOrderSearch(); };
+  h.dynamics = [] { IFDynamics(); };
   h.groups = IFGroupMembership;
   h.typeGroups = IFGroupCstMembershipNEW;
   h.resemblance = IFResemblance;
   h.randomization = [] { IFRandomization(); };
+  h.ordination = [] { IFOrdination(); };
   h.evaluation = IFEvaluation;
+  h.cluster = [] { IFCluster(); };
   h.profile = IFProfile;
   h.scatter = IFScatter;
   h.histogram = IFHistogram;
   h.structTable = IFStructTable;
+  h.concentration = [] { IFConcentrationAn(); };
   h.exportData = IFExportData;
   return h;
 }
@@ -113,6 +117,8 @@ EnvironmentalLetterHandlers DefaultEnvironmentalHandlers() {
   h.resemblance = IFEnvRese;
   h.groups = IFGroupMembership;
   h.ranking = IFEnvRank;
+  h.ordination = IFEnvOrdination;
+  h.cluster = IFEnvCluster;
   h.scatter = IFScatter;
   h.profile = IFProfile;
   return h;

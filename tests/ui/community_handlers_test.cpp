@@ -248,6 +248,115 @@ TEST_F(Handlers, CommunityChainResemblanceProfileEvaluationMantelHistogram) {
   EXPECT_TRUE(Exists("HistogramData.txt"));
 }
 
+// ---- handlers on routines given by the test ------------------------------------------
+
+TEST_F(Handlers, ClusterOfTypesChecksTheLevelOfTheTrack) {
+  hasCstRese = 1;
+  whichCstRese = "FCRe.txt";
+  whichTrack = "FTrk.txt";
+  folder_.Write("FCRe.txt", "0 1\n0\n");
+  int runs = 0;
+  FurtherAnalyses analyses;
+  analyses.cluster = [&runs] { ++runs; };
+  struct LevelCase {
+    int level, types;
+    bool good;
+  };
+  const LevelCase cases[] = {{1, 2, true}, {0, 2, false}, {4, 2, false}, {1, 0, false}, {2, -3, false}};
+  for (const LevelCase& c : cases) {
+    SCOPED_TRACE(c.level);
+    whichLevelCst = c.level;
+    rcst[0] = rcst[1] = c.types;
+    const auto run = Script("c\n1\n", [&analyses] { IFCluster(analyses); });
+    if (c.good) {
+      EXPECT_EQ(run.code, 0) << run.err;
+      EXPECT_EQ(whichCstClus, "F.CCl");
+      EXPECT_EQ(hasCstClus, 1);
+      EXPECT_DOUBLE_EQ(rese.get() == nullptr ? 1.0 : 0.0, 1.0);  // freed after the run
+    } else {
+      EXPECT_EQ(run.code, 2);
+      EXPECT_TRUE(Has(run.err, "FTrk.txt")) << run.err;
+    }
+  }
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Handlers, ClusterWithoutResemblancesWaitsAndReturns) {
+  hasNRese = 0;
+  int runs = 0;
+  FurtherAnalyses analyses;
+  analyses.cluster = [&runs] { ++runs; };
+  const auto run = Script("r\n", [&analyses] { IFCluster(analyses); });
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(hasReClus, 0);
+  EXPECT_FALSE(Exists("FTrk.txt"));
+}
+
+TEST_F(Handlers, OrdinationReadsItsResemblancesAndRecordsTheScores) {
+  folder_.Write("FNRe.txt", "0 5 7\n0 9\n0\n");
+  whichNRese = "FNRe.txt";
+  hasNRese = 1;
+  cohe = 2;
+  hasRo = 1;
+  double seen = 0;
+  FurtherAnalyses analyses;
+  analyses.ordination = [&seen] { seen = rese[0][2][1]; };
+  const auto run = Script("1\nn\nn\n", [&analyses] { IFOrdination(analyses); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(seen, 9);
+  EXPECT_EQ(hasScores, 1);
+  EXPECT_EQ(whichScores, "FSco.txt");
+  EXPECT_EQ(hasRo, 0);
+  EXPECT_EQ(whichRo, "NULL");
+  EXPECT_TRUE(Has(folder_.Read("FTrk.txt"), "FSco.txt"));
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults appended to file FPrinda.txt\n"));
+}
+
+TEST_F(Handlers, ConcentrationScoresAreRecordedOnlyWhenComputed) {
+  hasHier = 1;
+  hasAOCScor = 0;
+  FurtherAnalyses analyses;
+  bool computes = false;
+  analyses.concentration = [&computes] { return computes; };
+  const std::string answers = "x\n1\n1\ny\n3\np\n1\n1\ny\n4\n";
+  auto run = Script(answers, [&analyses] { IFConcentrationAn(analyses); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(hasAOCScor, 0);
+  EXPECT_EQ(whichAOCScor, "F.AOC");
+  EXPECT_EQ(dirtyOrig, 1);
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults appended to file FPrinda.txt\n"));
+  computes = true;
+  run = Script("x\nx\n", [&analyses] { IFConcentrationAn(analyses); });
+  EXPECT_EQ(hasAOCScor, 1) << run.prompts;
+}
+
+TEST_F(Handlers, DynamicsMenuOffersWhatItsConditionsAllow) {
+  hasHier = 0;
+  hasNRese = 0;
+  hasComplexity = hasVelocity = 0;
+  std::string ran;
+  FurtherAnalyses a;
+  a.complexity = [&ran] { ran += 'J'; };
+  a.velocity = [&ran] { ran += 'V'; };
+  a.complexityVelocity = [&ran] { ran += 'R'; };
+  a.profileDynamics = [&ran] { ran += 'P'; };
+  a.markov = [&ran] { ran += 'M'; };
+  a.interpolation = [&ran] { ran += 'I'; };
+  auto run = Script("j\nv\nr\np\nm\ni\nc\n", [&a] { IFDynamics(a); });
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(ran, "");
+  EXPECT_TRUE(Has(run.prompts, "Options:\n   C  return to analysis of community structures main options\n"));
+  hasHier = 1;
+  hasNRese = 1;
+  hasComplexity = hasVelocity = 1;
+  run = Script("j\nv\nr\np\nm\ni\nc\n", [&a] { IFDynamics(a); });
+  EXPECT_EQ(ran, "JVRPMI");
+  EXPECT_TRUE(Has(run.prompts, "   J  diversity and complexity\n   V  velocity of community change\n"
+                               "   R  correlation between complexity and velocity of change\n   P  draw profile\n"
+                               "   M  Markov fitting\n   I  data interpolation\n"));
+}
+
 // ---- randomization ---------------------------------------------------------------
 
 TEST_F(Handlers, RandomizationFlagsFollowTheTestThatRan) {
