@@ -4,12 +4,29 @@
 // back into the session what the run implies for it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "functional/community_data.hpp"
+#include "groups/structure_evaluation.hpp"
+#include "resemblance/ecosystem_dissimilarity.hpp"
+#include "session/owned_arrays.hpp"
 
 struct FunctionalSettings;  // functional/scaling_up.hpp
 
 // The view of the session's data set (session/globals.hpp), as it stands.
 CommunityDataView SessionDataView();
+// The first n labels of a label list of the session (fewer when it holds fewer).
+std::vector<std::string> SessionLabels(const OwnedMatrix<char>& labels, int n);
+// The group labels of the current community partition.
+std::vector<std::string> CurrentGroupLabels();
+// The ecosystem dissimilarity rule of the session: optEnvVarType, temEnvQual,
+// countDoubleAbsence.
+EcosystemRule SessionEcosystemRule();
+// The structure-evaluation context of the session: cohe, groupDissMeth, the
+// community groups, sDigits and maxColsPrint; correlations when rese_opt is 5
+// and the resemblances read (reseType) are not probabilities (3).
+SefContext SessionSefContext(int reseType);
 // sDigits and maxColsPrint.
 PrintPreferences SessionPrintPreferences();
 // The functional analysis's settings as SettingsHierarchy leaves them.

@@ -27,23 +27,6 @@
 
 namespace {
 
-std::vector<std::string> Labels(const OwnedMatrix<char>& rows, int n) {
-  std::vector<std::string> labels;
-  for (int i = 0; i < n && i < rows.rows(); ++i) labels.emplace_back(rows[i]);
-  return labels;
-}
-
-// Clears the progress line, prints `format` with volumeName and the file,
-// and waits unless a macro is replayed.
-void ResultsMessage(const char* format, const std::string& file) {
-  ClearLine();
-  std::fprintf(out, format, volumeName.c_str(), file.c_str());
-  if (!runMacro) {
-    FlushConsole();
-    Wait();
-  }
-}
-
 constexpr char kAppended[] = "\n\nResults appended to file %s%s\n";
 
 }  // namespace
@@ -65,10 +48,10 @@ ChartTitleContext SessionChartTitleContext() {
   c.digits = sDigits;
   c.optmain1 = optmain1 == 'E' ? 'E' : 'V';
   c.formattedData = whichFormda;
-  c.communityLabels = Labels(reLabel, ncsm);
-  c.traitLabels = Labels(chLabel, nch);
+  c.communityLabels = SessionLabels(reLabel, ncsm);
+  c.traitLabels = SessionLabels(chLabel, nch);
   for (int i = 0; i < nch && i < nchor.size(); ++i) c.traitOrder.push_back(nchor[i]);
-  for (int g = 0; g < nGroups && grLabel; ++g) c.groupLabels.emplace_back(grLabel[g]);
+  c.groupLabels = CurrentGroupLabels();
   c.relPair[0] = relPair[0];
   c.relPair[1] = relPair[1];
   return c;
@@ -126,7 +109,7 @@ void IFResemblance() {
     }
   }
   WriteTrack(1);
-  ResultsMessage(kAppended, whichPrinda);
+  AnnounceResults(kAppended, whichPrinda);
   if (!ReseNotCrossProduct(rese_opt)) return;
   std::fputs("Generate probabilities by randomization for pairwise resemblances? y/n  ", out);
   if (ReadCharIn("y n") != 'y') return;
@@ -226,7 +209,7 @@ void IFScatter() {
   d.groupRel = groupRel;
   d.nenv = nenv;
   d.env = env.get();
-  d.envLabels = Labels(envLabel, nenv);
+  d.envLabels = SessionLabels(envLabel, nenv);
   d.tcst = tcst;
   d.codes = csm.get();
   d.W = cadat.get();
@@ -238,7 +221,7 @@ void IFScatter() {
   if (whichPartCstAOC >= 0 && whichPartCstAOC < nGroupsCstP.size())
     for (int g = 0; g < nGroupsCstP[whichPartCstAOC]; ++g)
       d.aocTypeGroupLabels.emplace_back(grCstLabelP[whichPartCstAOC][g]);
-  d.species = Labels(spp, nSpp);
+  d.species = SessionLabels(spp, nSpp);
   d.cstSppMap = cstSppMap.get();
   ScatterPrelim(SessionChartTitleContext(), SessionChartLayout(), s, d, blocks, scores.View());
   std::fputs("\n\nScatter data saved on file ScatterData.txt\n", out);
@@ -297,18 +280,11 @@ void IFEvaluation() {
   rese = OwnedArray3<double>(nlev, ncsm, ncsm);
   if (cohe != 2 && cohe != 5 && cohe != 6) ReadResemblance(reseTypeEv, false);
   EvaluationSettings s;
-  s.sef.function = static_cast<StructureFunction>(cohe);
-  s.sef.groupMethod = static_cast<GroupDissimilarityMethod>(groupDissMeth);
-  s.sef.correlations = rese_opt == 5 && reseTypeEv != 3;
-  s.sef.groups = groupRel;
-  s.sef.digits = sDigits;
-  s.sef.maxColsPrint = maxColsPrint;
+  s.sef = SessionSefContext(reseTypeEv);
   s.resemblanceKind = reseTypeEv;
   s.hierarchical = isHierarchical == 1;
   s.pooling = static_cast<OtuPooling>(poolCSTopt);
-  s.ecosystem.kind = static_cast<EcosystemKind>(optEnvVarType);
-  s.ecosystem.hasNominal = temEnvQual == 1;
-  s.ecosystem.doubleAbsence = countDoubleAbsence;
+  s.ecosystem = SessionEcosystemRule();
   s.saveStructures = saveStruct == 'y' && optmain != 'D';
   EvaluationData d;
   d.nch = nch;
@@ -321,8 +297,8 @@ void IFEvaluation() {
   d.nGroups = nGroups;
   d.groups = groupRel;
   d.selection = relSelect.get();
-  d.communityLabels = Labels(reLabel, ncsm);
-  for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
+  d.communityLabels = SessionLabels(reLabel, ncsm);
+  d.groupLabels = CurrentGroupLabels();
   const int levels = isHierarchical == 1 ? nch : 1;
   if (cohe == 2 || cohe == 5) {
     std::vector<int> typeCounts;
@@ -355,7 +331,7 @@ void IFEvaluation() {
   dirtyOrig = 1;
   WriteTrack(1);
   rese.reset();
-  ResultsMessage(kAppended, whichPrinda);
+  AnnounceResults(kAppended, whichPrinda);
   if (cohe != 1) return;
   std::fputs("Generate probabilities by randomization (Mantel test)? y/n  ", out);
   if (ReadCharIn("y n") != 'y') return;
@@ -370,10 +346,7 @@ void IFStructTable() {
   StructTable();
   dirtyOrig = 1;
   std::fprintf(out, "\n\nTable appended to file %s\n", whichPrinda.c_str());
-  if (!runMacro) {
-    FlushConsole();
-    Wait();
-  }
+  WaitUnlessReplaying();
 }
 
 FurtherAnalyses DefaultFurtherAnalyses() { return FurtherAnalyses{}; }
@@ -401,7 +374,7 @@ void IFOrdination(const FurtherAnalyses& analyses) {
   analyses.ordination();
   WriteTrack(1);
   rese.reset();
-  ResultsMessage(kAppended, whichPrinda);
+  AnnounceResults(kAppended, whichPrinda);
 }
 
 void IFCluster() { IFCluster(DefaultFurtherAnalyses()); }
@@ -413,10 +386,7 @@ void IFCluster(const FurtherAnalyses& analyses) {
   }
   SettingsVegCluster();
   if ((whichObj == 'c' && hasCstRese == 0) || (whichObj == 'r' && hasNRese == 0)) {
-    if (!runMacro) {
-      FlushConsole();
-      Wait();
-    }
+    WaitUnlessReplaying();
     return;
   }
   whichPrinda = sessionName + prindaExt;
@@ -441,7 +411,7 @@ void IFCluster(const FurtherAnalyses& analyses) {
   analyses.cluster();
   rese.reset();
   WriteTrack(1);
-  ResultsMessage(kAppended, whichPrinda);
+  AnnounceResults(kAppended, whichPrinda);
 }
 
 void IFConcentrationAn() { IFConcentrationAn(DefaultFurtherAnalyses()); }
@@ -460,10 +430,7 @@ void IFConcentrationAn(const FurtherAnalyses& analyses) {
   WriteTrack(1);
   ClearLine();
   std::fprintf(out, "\n\nResults appended to file %s\n", whichPrinda.c_str());
-  if (!runMacro) {
-    FlushConsole();
-    Wait();
-  }
+  WaitUnlessReplaying();
 }
 
 void IFDynamics() { IFDynamics(DefaultFurtherAnalyses()); }

@@ -21,20 +21,6 @@
 
 namespace {
 
-std::vector<std::string> Labels(const OwnedMatrix<char>& rows, int n) {
-  std::vector<std::string> labels;
-  for (int i = 0; i < n && i < rows.rows(); ++i) labels.emplace_back(rows[i]);
-  return labels;
-}
-
-void ResultsOnFile(const std::string& file) {
-  ClearLine();
-  std::fprintf(out, "\n\nResults on file %s%s\n", volumeName.c_str(), file.c_str());
-  if (!runMacro) {
-    FlushConsole();
-    Wait();
-  }
-}
 
 // The community resemblance file of reseTypeERank (1 NRe, 2 PRe, 3
 // probabilities), nch levels (the first only unless hierarchical).
@@ -50,6 +36,8 @@ void ReadEnvironmentalResemblances() {
   for (int i = 0; i < ncsm; ++i)
     for (int j = 0; j < ncsm; ++j) rese[0][i][j] = level[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
 }
+
+constexpr char kResultsOnFile[] = "\n\nResults on file %s%s\n";
 
 }  // namespace
 
@@ -124,7 +112,7 @@ void IFEnvRese() {
   EnvRese();
   WriteTrack(1);
   rese.reset();
-  ResultsOnFile(whichEnvPrinda);
+  AnnounceResults(kResultsOnFile, whichEnvPrinda);
 }
 
 void IFEnvRank() {
@@ -137,9 +125,9 @@ void IFEnvRank() {
   d.nenv = nenv;
   d.env = env.get();
   d.envTypes = envVarType.get();
-  d.envLabels = Labels(envLabel, nenv);
-  d.communityLabels = Labels(reLabel, ncsm);
-  for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
+  d.envLabels = SessionLabels(envLabel, nenv);
+  d.communityLabels = SessionLabels(reLabel, ncsm);
+  d.groupLabels = CurrentGroupLabels();
   d.groups = groupRel;
   std::vector<int> axes, components;
   OwnedArray3<float> scores;
@@ -170,9 +158,7 @@ void IFEnvRank() {
   }
   EnvRankSettings s;
   s.criterion = EnvRankCriterionOf(optEnvStruct);
-  s.ecosystem.kind = static_cast<EcosystemKind>(optEnvVarType);
-  s.ecosystem.hasNominal = temEnvQual == 1;
-  s.ecosystem.doubleAbsence = countDoubleAbsence;
+  s.ecosystem = SessionEcosystemRule();
   s.reseOpt = rese_opt;
   s.digits = sDigits;
   s.maxColsPrint = maxColsPrint;
@@ -187,7 +173,7 @@ void IFEnvRank() {
   WriteTrack(1);
   dirtyOrig = 1;
   rese.reset();
-  ResultsOnFile(whichEnvRank);
+  AnnounceResults(kResultsOnFile, whichEnvRank);
 }
 
 void IFEnvOrdination() {
@@ -205,7 +191,7 @@ void IFEnvOrdination() {
   analyses.envOrdination();
   WriteTrack(1);
   rese.reset();
-  ResultsOnFile(whichEnvPrinda);
+  AnnounceResults(kResultsOnFile, whichEnvPrinda);
 }
 
 void IFEnvCluster() {
@@ -220,5 +206,5 @@ void IFEnvCluster() {
   SettingsEnvCluster();
   analyses.envCluster();
   rese.reset();
-  ResultsOnFile(whichEnvPrinda);
+  AnnounceResults(kResultsOnFile, whichEnvPrinda);
 }

@@ -14,6 +14,8 @@
 #include "session/globals.hpp"
 #include "session/result_files.hpp"
 #include "session/track_file.hpp"
+#include "ui/analysis_dialogs.hpp"
+#include "ui/analysis_inputs.hpp"
 #include "ui/placeholders.hpp"
 
 namespace {
@@ -110,12 +112,7 @@ bool SettingsRnd() {
 
 void RandomizationSEF() {
   SefRandomizationSettings s;
-  s.sef.function = static_cast<StructureFunction>(cohe);
-  s.sef.groupMethod = static_cast<GroupDissimilarityMethod>(groupDissMeth);
-  s.sef.correlations = rese_opt == 5 && reseTypeRnd != 3;
-  s.sef.groups = groupRel;
-  s.sef.digits = sDigits;
-  s.sef.maxColsPrint = maxColsPrint;
+  s.sef = SessionSefContext(reseTypeRnd);
   s.nullModel = empir_opt;
   s.niter = niter;
   s.seedFromClock = seedOpt == 1;
@@ -126,9 +123,7 @@ void RandomizationSEF() {
   s.saveRandomData = saveRndData == 'y';
   s.hierarchical = isHierarchical == 1;
   s.pooling = static_cast<OtuPooling>(poolCSTopt);
-  s.ecosystem.kind = static_cast<EcosystemKind>(optEnvVarType);
-  s.ecosystem.hasNominal = temEnvQual == 1;
-  s.ecosystem.doubleAbsence = countDoubleAbsence;
+  s.ecosystem = SessionEcosystemRule();
   s.keepRichness = keepRichness;
   s.keepReleveTotal = keepReleveTotal;
   SefRandomizationData d;
@@ -141,7 +136,7 @@ void RandomizationSEF() {
   d.nGroups = nGroups;
   d.groups = groupRel;
   d.selection = relSelect.get();
-  for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
+  d.groupLabels = CurrentGroupLabels();
   SefRandomizationFiles files;
   files.report = whichPrinda;
   files.probabilities = sessionName + probRoExt;
@@ -207,8 +202,5 @@ void IFRandomization(const RandomizationTests& tests) {
     std::fprintf(out, "Null frequency distributions on file %s%s\n", volumeName.c_str(), whichRnd.c_str());
     std::fputs("Run option F to get histograms\n", out);
   }
-  if (!runMacro) {
-    FlushConsole();
-    Wait();
-  }
+  WaitUnlessReplaying();
 }
