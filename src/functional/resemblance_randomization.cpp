@@ -103,7 +103,6 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   Require(opt >= 1 && opt <= 10, "Randomization: resemblance option outside 1-10");
   Require(s.nullModel >= 1 && s.nullModel <= 5, "Randomization: null model outside 1-5");
   Require(s.windowStep >= 1 && s.windowStep <= ncsm, "Randomization: window outside 1..communities");
-  Require(static_cast<int>(d.richness.size()) >= ncsm, "Randomization: no richness of every community");
   Require(h.codes && h.order, "Randomization: no state codes");
   Require(s.nullModel != 2 || static_cast<int>(s.randomizedTraits.size()) >= nch,
           "Randomization: no choice of the randomized traits");
@@ -113,10 +112,6 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   ResemblanceRandomizationResult result;
   result.seed = s.seedFromClock ? static_cast<unsigned>(time0) : s.seed;
   InitRndNumberGenerator(result.seed);
-
-  // The presences must be those ncst counts: the presence list is sized by
-  // them and the random placement fills each community up to its count.
-  CheckPresenceCounts(tcst, ncsm, d.W, d.richness.data(), s.dataFile);
 
   // 2. Copies of the data; the traits in the order of priority.
   OwnedMatrix<float> W(tcst, ncsm), totals(ncsm, 1);
@@ -131,7 +126,10 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   const TraitCodingView traits{nch, states.data(), types.data(), ranges.data(), weights.data()};
 
   // 3. The data in hierarchy order: the types of level 1 (OTUs of identical
-  // codes pooled) are the OTUs of the test.
+  // codes pooled) are the OTUs of the test. The presences of each community
+  // are counted here, from its positive values: the session's ncst counts
+  // every nonzero value (-999 too) and holds zeros after a load, so it cannot
+  // size the presence list nor bound the random placement.
   int n0 = 0;
   {
     OwnedMatrix<float> pooledRows(tcst, ncsm);

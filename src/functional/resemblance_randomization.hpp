@@ -49,7 +49,6 @@ struct ResemblanceRandomizationSettings {
   std::vector<int> randomizedTraits;
   int dependency = 0;
   PrintPreferences print;       // sDigits, maxColsPrint
-  std::string dataFile;         // whichFormda: named when ncst does not fit W
 };
 
 // Files (full names): the report (appended), the probability file, the
@@ -75,9 +74,8 @@ struct ResemblanceRandomizationResult {
 };
 
 // The analysis. codes: the state codes of the OTUs and the order of priority
-// of the traits. Each ncst entry (data.richness) must be its community's
-// number of positive values of W, else "\nfile %s " names the data file and
-// recovery code 2 ends the run. A file that cannot be opened raises code 4
+// of the traits. The presences of a community are its positive values of W
+// (data.richness is not read). A file that cannot be opened raises code 4
 // after fopenck's message; a failed write, code 3.
 ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSettings& settings,
                                              const CommunityDataView& data, const HierarchyCodesView& codes,

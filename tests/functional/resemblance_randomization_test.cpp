@@ -73,7 +73,6 @@ struct Session {
     settings.resemblance.option = CommunityResemblanceOption::kEuclidean;
     settings.resemblance.fuzzy.hierarchical = false;
     settings.seed = 7;
-    settings.dataFile = "sFormda.txt";
   }
   ResemblanceRandomizationResult Run(const ResemblanceRandomizationSeams& seams = {}) {
     return Randomization(settings, view, codeView, files, seams);
@@ -138,21 +137,20 @@ TEST(Randomization, RandomTaxonModelProbabilities) {
   EXPECT_NEAR(P(r, 1, 2), 0.3, 0.015);
 }
 
-// A richness (ncst) other than the community's presences ends with code 2
-// naming the formatted-data file, before any file is written.
-TEST(Randomization, RichnessMustMatchThePresences) {
+// The presences are the positive values of W, whatever ncst holds (zeros
+// after a load, -999 counted as present by the data checks): a missing value
+// is no presence and the test runs (here the missing cell of c3 adds nothing
+// to its table, so d13 = 9 and d23 = 4 as without it).
+TEST(Randomization, PresencesAreThePositiveValues) {
   TempFolder folder;
-  Session s = ThreeTables();
-  s.richness[1] = 1;
-  testing::internal::CaptureStderr();
-  try {
-    s.Run();
-    ADD_FAILURE() << "no recovery code";
-  } catch (const RecoveryError& e) {
-    EXPECT_EQ(e.code(), kRecoverEndOfFile);
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nfile sFormda.txt ");
-  EXPECT_TRUE(folder.Files().empty());
+  Session s({"01", "02", "03"}, {{1, 2, 4}, {1, 1, 1}, {0, 0, -999}}, {3});
+  for (int& r : s.richness) r = 0;
+  s.settings.nullModel = 1;
+  s.settings.niter = 200;
+  auto r = s.Run();
+  EXPECT_DOUBLE_EQ(r.rese[0][0][2], 9);
+  EXPECT_DOUBLE_EQ(r.rese[0][1][2], 4);
+  for (auto [i, j] : {std::pair{0, 1}, {0, 2}, {1, 2}}) EXPECT_GE(P(r, i, j), 1.0 / 200);
 }
 
 std::string Heading(int model, int niter, const std::string& extra = "") {
@@ -277,6 +275,73 @@ TEST(Randomization, PartitionModelWritesNoProbabilities) {
   EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")), Heading(3, 10));
   EXPECT_EQ(folder.Read("sRDa.txt"), "");
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"sPrinda.txt", "sRDa.txt"}));
+}
+
+// The correlation (option 5) is an upper-tail test: the random values at
+// least the observed one. Three communities over three types: a relabelling
+// gives each pair one of the three observed correlations with probability
+// 1/3, so the pair of the largest one is reached only by itself (p = 1/3 in
+// the limit) and the pair of the smallest by all three (p = 1). The label
+// reads "P(Xo >= X) ".
+TEST(Randomization, CorrelationIsAnUpperTailTest) {
+  TempFolder folder;
+  Session s({"01", "02", "03"}, {{1, 2, 4}, {2, 1, 1}, {3, 3, 2}}, {3});
+  s.settings.resemblance.option = CommunityResemblanceOption::kCorrelation;
+  s.settings.nullModel = 4;
+  s.settings.niter = 30000;
+  auto r = s.Run();
+  int hi = 0, lo = 0;
+  const std::pair<int, int> pairs[3] = {{0, 1}, {0, 2}, {1, 2}};
+  for (int k = 1; k < 3; ++k) {
+    auto [i, j] = pairs[k];
+    if (r.rese[0][i][j] > r.rese[0][pairs[hi].first][pairs[hi].second]) hi = k;
+    if (r.rese[0][i][j] < r.rese[0][pairs[lo].first][pairs[lo].second]) lo = k;
+  }
+  ASSERT_NE(hi, lo);
+  EXPECT_NEAR(P(r, pairs[hi].first, pairs[hi].second), 1.0 / 3, 0.01);
+  EXPECT_EQ(P(r, pairs[lo].first, pairs[lo].second), 1.0);
+  EXPECT_NE(folder.Read("sPrinda.txt").find("\nProbabilities P(Xo >= X) are given below the diagonal.\n"
+                                            "Nominal resemblances (X) (option 5) are given in the upper half matrix.\n"),
+            std::string::npos);
+}
+
+// Null distributions collected only with doDistrib 1: with 2 (the setting of
+// the structure-evaluation test) the file holds the class count alone.
+TEST(Randomization, DistributionsOnlyWithTheirOption) {
+  TempFolder folder;
+  Session s = TwoTables();
+  s.settings.nullModel = 4;
+  s.settings.niter = 300;
+  s.settings.distributions = 2;
+  s.Run();
+  EXPECT_EQ(folder.Read("s.Rnd"), "30\n");
+}
+
+// Fuzzy types (global adjustment): the tables are adjusted by the type
+// similarities and the test runs through every null model.
+TEST(Randomization, FuzzyTypesUnderEveryModel) {
+  for (int model = 1; model <= 5; ++model) {
+    TempFolder folder;
+    Session s({"0101", "0202", "0103"}, {{1, 2, 4}, {2, 1, 0}, {0, 3, 2}}, {2, 3});
+    s.settings.resemblance.fuzzy.mode = FuzzyMode::kGlobal;
+    s.settings.resemblance.fuzzy.hierarchical = true;
+    s.settings.randomizedTraits = {0, 1};
+    s.settings.keepRichness = model == 5 ? 0 : 1;
+    s.settings.keepReleveTotal = model == 5 ? 0 : 1;
+    s.settings.nullModel = model;
+    s.settings.niter = 50;
+    auto r = s.Run();
+    ASSERT_EQ(r.rese.size(), 2u) << model;
+    for (int l = 0; l < 2; ++l)
+      for (auto [i, j] : {std::pair{0, 1}, {0, 2}, {1, 2}}) {
+        if (model == 3) {
+          EXPECT_EQ(P(r, i, j, l), 0.0);
+          continue;
+        }
+        EXPECT_GE(P(r, i, j, l), 1.0 / 50) << model;
+        EXPECT_LE(P(r, i, j, l), 1.0) << model;
+      }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// The console edge of the randomization tests: parameterless entry points
+// that fill the settings and the data from the session state, run the test,
+// and store what the run leaves in the session. The handlers that set the
+// options and file names and read the observed resemblances call them.
+#pragma once
+
+// The test of the community resemblances: rese (levels in use) receives the
+// rounded observed resemblances above the diagonal and their probabilities
+// below it; rseed the seed used.
+void Randomization();
+
+// The test of the structure-evaluation function (cohe) on the resemblances
+// held in rese: rseed receives the seed used.
+void RandomizationSEF();
