@@ -1,7 +1,7 @@
 // Randomization test of community resemblances: 50 communities, 100 OTUs of
 // 3 traits (the hierarchy's 3 levels), Euclidean resemblance, 999 data sets
-// (the observed one included), random composition and random community
-// location. Files go to a folder under the system's temporary folder.
+// (the observed one included) under random community location, and a few
+// under random composition. Files go to a folder under the system's temporary folder.
 #include <benchmark/benchmark.h>
 #include <gsl/gsl_rng.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kOTUs = 100, kCommunities = 50, kTraits = 3, kIterations = 999;
+constexpr int kOTUs = 100, kCommunities = 50, kTraits = 3;
 
 void BM_ResemblanceRandomization(benchmark::State& state) {
   gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
@@ -50,7 +50,7 @@ void BM_ResemblanceRandomization(benchmark::State& state) {
   codeView.order = order.data();
   ResemblanceRandomizationSettings s;
   s.nullModel = static_cast<int>(state.range(0));
-  s.niter = kIterations;
+  s.niter = static_cast<int>(state.range(1));
   s.seed = 1;
   s.resemblance.fuzzy.hierarchical = true;
   const auto folder = std::filesystem::temp_directory_path() / "veldra-bench-randomization";
@@ -60,6 +60,10 @@ void BM_ResemblanceRandomization(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Randomization(s, view, codeView, files).units);
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_ResemblanceRandomization)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+// Random community location over 999 data sets; random composition over 5
+// only: at this density (30 % presences) a composition that keeps the
+// richness of every community is a rare success of the random placement, and
+// each data set takes many attempts.
+BENCHMARK(BM_ResemblanceRandomization)->Args({4, 999})->Args({1, 5})->Unit(benchmark::kMillisecond);
 
 }  // namespace
