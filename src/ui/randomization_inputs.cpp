@@ -4,13 +4,30 @@
 #include <vector>
 
 #include "functional/resemblance_randomization.hpp"
+#include "functional/hierarchy_tables.hpp"
 #include "groups/sef_randomization.hpp"
+#include "groups/structure_evaluation.hpp"
 #include "session/globals.hpp"
+#include "session/result_files.hpp"
 #include "ui/analysis_inputs.hpp"
 
 namespace {
 
 std::string Named(const std::string& name) { return name.empty() ? name : volumeName + name; }
+
+SefContext SessionSefContext() {
+  SefContext c;
+  c.function = static_cast<StructureFunction>(cohe);
+  c.groupMethod = static_cast<GroupDissimilarityMethod>(groupDissMeth);
+  c.correlations = rese_opt == 5 && reseTypeEv != 3;
+  c.digits = sDigits;
+  c.maxColsPrint = maxColsPrint;
+  return c;
+}
+
+EcosystemRule SessionEcosystemRule() {
+  return EcosystemRule{static_cast<EcosystemKind>(optEnvVarType), temEnvQual != 0, countDoubleAbsence, false};
+}
 
 }  // namespace
 
@@ -50,9 +67,7 @@ void Randomization() {
 
 void RandomizationSEF() {
   SefRandomizationSettings s;
-  s.sef.function = static_cast<StructureFunction>(cohe);
-  s.sef.groupMethod = static_cast<GroupDissimilarityMethod>(groupDissMeth);
-  s.sef.correlations = rese_opt == 5 && reseTypeEv != 3;
+  s.sef = SessionSefContext();
   s.nullModel = empir_opt;
   s.niter = niter;
   s.seedFromClock = seedOpt == 1;
@@ -63,7 +78,7 @@ void RandomizationSEF() {
   s.saveRandomData = saveRndData == 'y';
   s.hierarchical = isHierarchical == 1;
   s.pooling = static_cast<OtuPooling>(poolCSTopt);
-  s.ecosystem = EcosystemRule{static_cast<EcosystemKind>(optEnvVarType), temEnvQual != 0, countDoubleAbsence, false};
+  s.ecosystem = SessionEcosystemRule();
   s.keepRichness = keepRichness;
   s.keepReleveTotal = keepReleveTotal;
   for (int t = 0; t < nch && whatRndCh.get() && t < whatRndCh.size(); ++t)
@@ -85,4 +100,49 @@ void RandomizationSEF() {
                                     doDistrib > 0 ? Named(whichRnd) : "",
                                     saveRndData == 'y' ? Named(whichRndData) : ""};
   rseed = RandomizationSEF(s, d, files, sDigits, maxColsPrint).seed;
+}
+
+void Evaluation() {
+  EvaluationSettings s;
+  s.sef = SessionSefContext();
+  s.resemblanceKind = reseTypeEv;
+  s.hierarchical = isHierarchical == 1;
+  s.pooling = static_cast<OtuPooling>(poolCSTopt);
+  s.ecosystem = SessionEcosystemRule();
+  s.saveStructures = saveStruct == 'y' && optmain != 'D';
+
+  EvaluationData d;
+  d.nch = nch;
+  d.nlev = nlev;
+  d.ncsm = ncsm;
+  d.nenv = env.get() ? nenv : 0;
+  d.rese = rese.get();
+  d.env = env.get();
+  d.envTypes = envVarType.get();
+  d.nGroups = nGroups;
+  d.groups = groupRel;
+  d.selection = relSelect.get();
+  for (int i = 0; i < ncsm && reLabel.get(); ++i) d.communityLabels.emplace_back(reLabel[i]);
+  for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
+  const int levels = isHierarchical == 1 ? nch : 1;
+  if (cohe == 2) {
+    OrdinationScores scores =
+        ReadOrdinationScores(whichScores, volumeName, levels, ncsm, hasVegOrdiCorrel == 1, rcst.get());
+    d.axisCounts = std::move(scores.axes);
+    d.scores = std::move(scores.scores);
+  }
+  std::vector<OwnedMatrix<float>> typeTables;
+  if (cohe == 6) {
+    // The file's tables are [community][type]; the evaluation takes [type][community].
+    const HierarchyTables read = ReadHierarchyTables({volumeName, whichHier, levels, ncsm, {}, -1});
+    for (int l = 0; l < levels; ++l) {
+      typeTables.emplace_back(read.rows[l], ncsm);
+      for (int t = 0; t < read.rows[l]; ++t)
+        for (int c = 0; c < ncsm; ++c) typeTables.back()[t][c] = read.table(l)[c][t];
+    }
+    d.typeTables = &typeTables;
+  }
+  const EvaluationFiles files{Named(whichPrinda), cohe == 5 ? "" : Named(whichRo), Named(whichStructures)};
+  const EvaluationResult r = Evaluation(s, d, files, sDigits, maxColsPrint);
+  for (int l = 0; l < static_cast<int>(r.typeCounts.size()) && l < rcst.size(); ++l) rcst[l] = r.typeCounts[l];
 }

@@ -24,6 +24,8 @@ class RandomizationInputs : public ::testing::Test {
     whichPrinda = sessionName + prindaExt;
     whichProbN = sessionName + "PrN.txt";
     whichProbRo = sessionName + "PRo.txt";
+    whichRo = sessionName + "Ro.txt";
+    whichHier = sessionName + hierExt;
     isHierarchical = 0;
     for (int t = 0; t < nch; ++t) nchor[t] = t + 1;  // as SettingsHierarchy leaves it
     nlev = nch;
@@ -71,6 +73,18 @@ TEST_F(RandomizationInputs, SefTestOnTheSessionResemblances) {
             std::string::npos);
   const std::string p = folder_.Read("CPRo.txt");
   EXPECT_EQ(std::count(p.begin(), p.end(), '\n'), 1);
+}
+
+// The sharpness of the table read from the hierarchy-tables file (types by
+// communities there): the coherence coefficient of
+// tests/reference/groups_sharpness.py, and the type count kept in rcst.
+TEST_F(RandomizationInputs, SharpnessFromTheHierarchyTables) {
+  folder_.Write("CHie.txt", "2\t4\n1\t1\t0\t0\t\n0\t1\t2\t3\t\n");
+  cohe = 6;
+  Evaluation();
+  EXPECT_EQ(rcst[0], 2);
+  EXPECT_EQ(folder_.Read("CRo.txt").substr(0, 8), "0.673021");
+  EXPECT_NE(folder_.Read("CPrinda.txt").find("EVALUATION OF STRUCTURES\n"), std::string::npos);
 }
 
 }  // namespace
