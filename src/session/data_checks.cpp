@@ -205,6 +205,7 @@ void CheckSpecies(int labelOption) {
 
 void SpeciesReleveMap() {
   HandleEventInfoWhere("SpeciesReleveMap");
+  if (ncsm <= 0) return;  // no communities: nothing to mark
   for (int s = 0; s < nSpp; ++s) std::memset(sppRelMap[s], '0', static_cast<std::size_t>(ncsm));
   for (int o = 0; o < tcst; ++o) {
     const char* links = cstSppMap[o];
