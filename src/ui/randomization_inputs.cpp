@@ -25,6 +25,22 @@ SefContext SessionSefContext() {
   return c;
 }
 
+// What the SEF test and the evaluation read alike: the resemblances held,
+// the ecosystem variables, the partition of the communities.
+template <class Data>
+void FillStructureData(Data& d) {
+  d.nlev = nlev;
+  d.ncsm = ncsm;
+  d.nenv = env.get() ? nenv : 0;
+  d.rese = rese.get();
+  d.env = env.get();
+  d.envTypes = envVarType.get();
+  d.nGroups = nGroups;
+  d.groups = groupRel;
+  d.selection = relSelect.get();
+  for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
+}
+
 EcosystemRule SessionEcosystemRule() {
   return EcosystemRule{static_cast<EcosystemKind>(optEnvVarType), temEnvQual != 0, countDoubleAbsence, false};
 }
@@ -85,16 +101,7 @@ void RandomizationSEF() {
     if (whatRndCh[t] == 1 && chLabel.get() && nchor.get()) s.randomizedTraits.emplace_back(chLabel[nchor[t] - 1]);
 
   SefRandomizationData d;
-  d.nlev = nlev;
-  d.ncsm = ncsm;
-  d.nenv = env.get() ? nenv : 0;
-  d.rese = rese.get();
-  d.env = env.get();
-  d.envTypes = envVarType.get();
-  d.nGroups = nGroups;
-  d.groups = groupRel;
-  d.selection = relSelect.get();
-  for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
+  FillStructureData(d);
   const bool probabilities = adjacentRelOpt == 1 && (cohe == 1 || cohe == 3 || cohe == 4);
   const SefRandomizationFiles files{Named(whichPrinda), probabilities ? Named(whichProbRo) : "",
                                     doDistrib > 0 ? Named(whichRnd) : "",
@@ -113,17 +120,8 @@ void Evaluation() {
 
   EvaluationData d;
   d.nch = nch;
-  d.nlev = nlev;
-  d.ncsm = ncsm;
-  d.nenv = env.get() ? nenv : 0;
-  d.rese = rese.get();
-  d.env = env.get();
-  d.envTypes = envVarType.get();
-  d.nGroups = nGroups;
-  d.groups = groupRel;
-  d.selection = relSelect.get();
+  FillStructureData(d);
   for (int i = 0; i < ncsm && reLabel.get(); ++i) d.communityLabels.emplace_back(reLabel[i]);
-  for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
   const int levels = isHierarchical == 1 ? nch : 1;
   if (cohe == 2) {
     OrdinationScores scores =
