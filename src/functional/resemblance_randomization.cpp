@@ -280,8 +280,9 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
       if (sums)
         for (int i = 0; i < nUnits; ++i)
           for (int j = i + 1; j < nUnits; ++j) {
-            (*sums)[l][i][j] += m[i][j];
-            (*squares)[l][i][j] += m[i][j] * m[i][j];
+            const double v = RoundSix(m[i][j]);
+            (*sums)[l][i][j] += v;
+            (*squares)[l][i][j] += v * v;
           }
     }
     if (rdata) {
