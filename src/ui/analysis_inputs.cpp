@@ -84,16 +84,6 @@ EcosystemRule SessionEcosystemRule() {
   return rule;
 }
 
-SefContext SessionSefContext(int reseType) {
-  SefContext c;
-  c.function = static_cast<StructureFunction>(cohe);
-  c.groupMethod = static_cast<GroupDissimilarityMethod>(groupDissMeth);
-  c.correlations = rese_opt == 5 && reseType != 3;
-  c.groups = groupRel;
-  c.digits = sDigits;
-  c.maxColsPrint = maxColsPrint;
-  return c;
-}
 
 FunctionalSettings SessionFunctionalSettings() {
   FunctionalSettings s;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "functional/community_data.hpp"
-#include "groups/structure_evaluation.hpp"
 #include "resemblance/ecosystem_dissimilarity.hpp"
 #include "session/owned_arrays.hpp"
 
@@ -23,10 +22,6 @@ std::vector<std::string> CurrentGroupLabels();
 // The ecosystem dissimilarity rule of the session: optEnvVarType, temEnvQual,
 // countDoubleAbsence.
 EcosystemRule SessionEcosystemRule();
-// The structure-evaluation context of the session: cohe, groupDissMeth, the
-// community groups, sDigits and maxColsPrint; correlations when rese_opt is 5
-// and the resemblances read (reseType) are not probabilities (3).
-SefContext SessionSefContext(int reseType);
 // sDigits and maxColsPrint.
 PrintPreferences SessionPrintPreferences();
 // The functional analysis's settings as SettingsHierarchy leaves them.

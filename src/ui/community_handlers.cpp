@@ -9,8 +9,6 @@
 #include "base/console.hpp"
 #include "base/console_input.hpp"
 #include "base/progress.hpp"
-#include "functional/hierarchy_tables.hpp"
-#include "groups/structure_evaluation.hpp"
 #include "session/globals.hpp"
 #include "session/result_files.hpp"
 #include "session/track_file.hpp"
@@ -23,6 +21,7 @@
 #include "ui/menu_header.hpp"
 #include "ui/placeholders.hpp"
 #include "ui/randomization_dialogs.hpp"
+#include "ui/randomization_inputs.hpp"
 #include "ui/structure_menus.hpp"
 
 namespace {
@@ -279,55 +278,7 @@ void IFEvaluation() {
   nlev = nch + (reseTypeEv == 2 ? 1 : 0);
   rese = OwnedArray3<double>(nlev, ncsm, ncsm);
   if (cohe != 2 && cohe != 5 && cohe != 6) ReadResemblance(reseTypeEv, false);
-  EvaluationSettings s;
-  s.sef = SessionSefContext(reseTypeEv);
-  s.resemblanceKind = reseTypeEv;
-  s.hierarchical = isHierarchical == 1;
-  s.pooling = static_cast<OtuPooling>(poolCSTopt);
-  s.ecosystem = SessionEcosystemRule();
-  s.saveStructures = saveStruct == 'y' && optmain != 'D';
-  EvaluationData d;
-  d.nch = nch;
-  d.nlev = nlev;
-  d.ncsm = ncsm;
-  d.nenv = nenv;
-  d.rese = rese.get();
-  d.env = env.get();
-  d.envTypes = envVarType.get();
-  d.nGroups = nGroups;
-  d.groups = groupRel;
-  d.selection = relSelect.get();
-  d.communityLabels = SessionLabels(reLabel, ncsm);
-  d.groupLabels = CurrentGroupLabels();
-  const int levels = isHierarchical == 1 ? nch : 1;
-  if (cohe == 2 || cohe == 5) {
-    std::vector<int> typeCounts;
-    for (int l = 0; l < nch; ++l) typeCounts.push_back(l < rcst.size() ? rcst[l] : 0);
-    OrdinationScores read =
-        ReadOrdinationScores(whichScores, volumeName, levels, ncsm, hasVegOrdiCorrel == 1, typeCounts.data());
-    d.axisCounts = std::move(read.axes);
-    d.scores = std::move(read.scores);
-  }
-  std::vector<OwnedMatrix<float>> typeTables;
-  if (cohe == 6) {
-    HierarchyReadRequest request;
-    request.folder = volumeName;
-    request.name = whichHier;
-    request.nBlocks = levels;
-    request.nComm = ncsm;
-    HierarchyTables tables = ReadHierarchyTables(request);
-    // The evaluation takes each level as types x communities.
-    for (std::size_t l = 0; l < tables.tables.size(); ++l) {
-      const int types = tables.rows[l];
-      OwnedMatrix<float> byType(types, ncsm);
-      for (int t = 0; t < types; ++t)
-        for (int c = 0; c < ncsm; ++c) byType[t][c] = tables.tables[l][c][t];
-      typeTables.push_back(std::move(byType));
-    }
-    d.typeTables = &typeTables;
-  }
-  Evaluation(s, d, EvaluationFiles{whichPrinda, cohe != 5 ? whichRo : std::string(), whichStructures}, sDigits,
-             maxColsPrint);
+  Evaluation();
   dirtyOrig = 1;
   WriteTrack(1);
   rese.reset();

@@ -10,13 +10,13 @@
 #include "base/file_access.hpp"
 #include "groups/analysis_questions.hpp"
 #include "base/progress.hpp"
-#include "groups/sef_randomization.hpp"
 #include "session/globals.hpp"
 #include "session/result_files.hpp"
 #include "session/track_file.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/analysis_inputs.hpp"
 #include "ui/placeholders.hpp"
+#include "ui/randomization_inputs.hpp"
 
 namespace {
 
@@ -110,45 +110,10 @@ bool SettingsRnd() {
   return true;
 }
 
-void RandomizationSEF() {
-  SefRandomizationSettings s;
-  s.sef = SessionSefContext(reseTypeRnd);
-  s.nullModel = empir_opt;
-  s.niter = niter;
-  s.seedFromClock = seedOpt == 1;
-  s.seed = rseed;
-  s.distributions = doDistrib == 2;
-  s.allPairs = adjacentRelOpt == 1;
-  s.windowStep = SMWSize;
-  s.saveRandomData = saveRndData == 'y';
-  s.hierarchical = isHierarchical == 1;
-  s.pooling = static_cast<OtuPooling>(poolCSTopt);
-  s.ecosystem = SessionEcosystemRule();
-  s.keepRichness = keepRichness;
-  s.keepReleveTotal = keepReleveTotal;
-  SefRandomizationData d;
-  d.nlev = nlev;
-  d.ncsm = ncsm;
-  d.nenv = nenv;
-  d.rese = rese.get();
-  d.env = env.get();
-  d.envTypes = envVarType.get();
-  d.nGroups = nGroups;
-  d.groups = groupRel;
-  d.selection = relSelect.get();
-  d.groupLabels = CurrentGroupLabels();
-  SefRandomizationFiles files;
-  files.report = whichPrinda;
-  files.probabilities = sessionName + probRoExt;
-  if (doDistrib > 0) files.distributions = whichRnd;
-  if (saveRndData == 'y') files.randomData = whichRndData;
-  const SefRandomizationResult result = RandomizationSEF(s, d, files, sDigits, maxColsPrint);
-  rseed = result.seed;
-}
-
 RandomizationTests DefaultRandomizationTests() {
   RandomizationTests t;
-  t.sef = [] { RandomizationSEF(); };
+  t.resemblances = Randomization;
+  t.sef = RandomizationSEF;
   return t;
 }
 
@@ -163,6 +128,9 @@ void IFRandomization(const RandomizationTests& tests) {
   whichPrinda = sessionName + prindaExt;
   const bool sefProbabilities = adjacentRelOpt == 1 && cohe != 0 && cohe != 2;
   if (!sefProbabilities) hasProbRo = 0;
+  // The names go to the test; the flags follow the files it wrote.
+  if (empir_opt != 3) whichProbN = sessionName + probNExt;
+  if (sefProbabilities) whichProbRo = sessionName + probRoExt;
   if (saveRndData == 'y') whichRndData = sessionName + rndDataExt;
   if (doDistrib > 0) whichRnd = sessionName + ".Rnd";
   ReadResemblance(1, false);
@@ -171,10 +139,7 @@ void IFRandomization(const RandomizationTests& tests) {
     if (tests.sef) {
       tests.sef();
       ran = true;
-      if (sefProbabilities) {
-        whichProbRo = sessionName + probRoExt;
-        hasProbRo = 1;
-      }
+      if (sefProbabilities) hasProbRo = 1;
     } else {
       NotAvailableYet("Randomization test of the structure evaluation function");
     }
@@ -182,10 +147,7 @@ void IFRandomization(const RandomizationTests& tests) {
     if (tests.resemblances) {
       tests.resemblances();
       ran = true;
-      if (empir_opt != 3) {
-        whichProbN = sessionName + probNExt;
-        hasProbN = 1;
-      }
+      if (empir_opt != 3) hasProbN = 1;
     } else {
       NotAvailableYet("Randomization test of resemblances");
     }

@@ -32,6 +32,3 @@ struct RandomizationTests {
 };
 RandomizationTests DefaultRandomizationTests();
 void IFRandomization(const RandomizationTests& tests);
-// The session's randomization test of the structure-evaluation function on
-// the resemblances in rese.
-void RandomizationSEF();

@@ -357,6 +357,44 @@ TEST_F(Handlers, DynamicsMenuOffersWhatItsConditionsAllow) {
                                "   M  Markov fitting\n   I  data interpolation\n"));
 }
 
+TEST_F(Handlers, ResemblanceThenItsRandomizationOnCodedData) {
+  // The resemblance test randomizes the trait codes of the coded layout.
+  folder_.Write("CFormda.txt", session_test::Fixture("coded.txt"));
+  SetSessionName("C");
+  whichFormda = "CFormda.txt";
+  whichTrack = "CTrk.txt";
+  OpenFormda_OLD(1);
+  for (int t = 0; t < nch; ++t) nchor[t] = t + 1;
+  hasHier = 1;
+  WritePlainCompositionTables();
+  // Random composition, richness and totals as observed, 9 iterations, seed 7.
+  auto run = Script("r\n6\nn\nn\ny\n1\n1\n9\n2\n7\nn\n", [] { IFResemblance(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(empir_opt, 1);
+  EXPECT_EQ(hasProbN, 1);
+  EXPECT_EQ(whichProbN, "CPrN.txt");
+  EXPECT_EQ(rndTestOpt, 0);
+  EXPECT_TRUE(Exists("CPrN.txt"));
+  EXPECT_EQ(test_common::Count(run.prompts, "\n\nResults appended to file CPrinda.txt\n"), 2);
+  // P offers the probabilities now.
+  run = Script("8\n1\n1\n", [] { IFProfile(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(Has(run.prompts, "   8  nominal resemblances probabilities\n"));
+  EXPECT_EQ(roFrom, 8);
+}
+
+TEST_F(Handlers, RandomizationOfResemblancesRefusedUnderPolytheticPooling) {
+  hasHier = 1;
+  WritePlainCompositionTables();
+  poolCSTopt = 2;
+  const auto run = Script("r\n6\nn\nn\ny\n", [] { IFResemblance(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(Has(run.prompts, "Option available only under monothetic pooling criterion of types."));
+  // The resemblance analysis before the refusal stands.
+  EXPECT_EQ(hasNRese, 1);
+  EXPECT_EQ(hasProbN, 0);
+}
+
 // ---- randomization ---------------------------------------------------------------
 
 TEST_F(Handlers, RandomizationFlagsFollowTheTestThatRan) {
