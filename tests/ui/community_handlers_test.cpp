@@ -479,6 +479,29 @@ TEST_F(Handlers, EnvironmentalResemblanceThenRankingThenProfile) {
   EXPECT_TRUE(Exists("ProfileData.txt"));
 }
 
+TEST_F(Handlers, RankingByCommunityResemblancesAndByOrdinationAxes) {
+  folder_.Write("FNRe.txt", "0 5 7\n0 9\n0\n");
+  whichNRese = "FNRe.txt";
+  hasNRese = 1;
+  auto run = Script("2\n1\n", [] { IFEnvRank(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(optEnvStruct, 2);
+  EXPECT_TRUE(Has(folder_.Read("FERk.txt"), "e1"));
+  // Criterion 4: two axes of the three communities; the axis count of the
+  // file must fit the communities.
+  hasScores = 1;
+  whichScores = "FSco.txt";
+  folder_.Write("FSco.txt", "2\n1 0 -1\n0.5 -1 0.5\n");
+  run = Script("4\n2\n", [] { IFEnvRank(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(optEnvStruct, 4);
+  EXPECT_EQ(hasEnvRank, 1);
+  folder_.Write("FSco.txt", "4\n1 0 -1\n0.5 -1 0.5\n1 1 1\n2 2 2\n");
+  run = Script("4\n2\n", [] { IFEnvRank(); });
+  EXPECT_EQ(run.code, 2);
+  EXPECT_TRUE(Has(run.err, "FSco.txt")) << run.err;
+}
+
 TEST_F(Handlers, RankingCriteriaAreOfferedByWhatExists) {
   hasNRese = 0;
   nGroups = 0;
