@@ -1,8 +1,9 @@
 // The older single-statistic permutation tests, forerunners of the joint
 // test: the Mantel correlation of two resemblance matrices (ProbMantel), the
 // limiting similarity of co-occurring OTUs, overall and per community, and
-// the trait-based correlations r(TE), r(TE.C), r(TE.P), r(TE.PC), r(XE) and
-// r(XE.T) between resemblance matrices of communities. No menu reaches them;
+// the trait-based correlations r(TE), r(TE.C), r(TE.P), r(TE.PC), r(XE),
+// r(XE.T) and r(XE.TC) between resemblance matrices of communities. No menu
+// reaches them;
 // they take all their data as arguments and read no session state.
 //
 // Conventions (the kernel in functional/single_statistic_test.hpp)
