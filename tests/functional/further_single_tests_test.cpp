@@ -576,3 +576,28 @@ TEST(FurtherTestTraces, GoldenAndFlagChangesOnlyTheStream) {
   }
   EXPECT_EQ(DE.cells, before) << "the transposed printing restores the caller's matrix";
 }
+
+TEST(NotComputableSides, TestedMatrixWithoutVariance) {
+  // A constant DE (3 communities or more): every statistic that tests E is
+  // not computable, its P NaN; statistics that do not test E still run.
+  Fixture fx;
+  auto flat = Sym<double>(4, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+  double p[5];
+  EXPECT_TRUE(std::isnan(Prob_ro_XE_P(5, 6, 3, 4, fx.U.get(), fx.W.get(), 0.2, flat.get(), fx.DP.get(), 6, false,
+                                      nullptr, false)));
+  EXPECT_TRUE(std::isnan(Prob_ro_XE_TP(5, 6, 3, 4, fx.U.get(), fx.W.get(), 0.2, 0.1, 0.3, fx.DT.get(), flat.get(),
+                                       fx.DP.get(), 6, false, nullptr)));
+  EXPECT_TRUE(std::isnan(Prob_ro_XE_TPC(5, 6, 3, 4, fx.U.get(), fx.W.get(), 0.2, 0.1, 0.3, fx.DT.get(), flat.get(),
+                                        fx.DC.get(), fx.DP.get(), 6, false, nullptr, false)));
+  ASSERT_TRUE(Prob_ro_XE_TC(5, 6, 3, 4, fx.U.get(), fx.W.get(), 0.2, fx.DT.get(), flat.get(), fx.DC.get(), &p[0],
+                            &p[1], 6, false, nullptr, false));
+  EXPECT_TRUE(std::isnan(p[0]) && std::isnan(p[1]));
+  ASSERT_TRUE(Prob_ro_Traits(5, 3, fx.sel.data(), 6, 3, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(), flat.get(),
+                             &p[0], &p[1], &p[2], &p[3], &p[4], 6, false, nullptr, false));
+  for (double v : p) EXPECT_TRUE(std::isnan(v));
+  // Prob_ro_PX_T with a constant DT: r(PT) not computable, r(PX) tested.
+  ASSERT_TRUE(Prob_ro_PX_T(5, 6, 3, 4, fx.U.get(), fx.U.get(), fx.W.get(), flat.get(), &p[0], &p[1], &p[2], 6, false,
+                           nullptr, false));
+  EXPECT_FALSE(std::isnan(p[0]));
+  EXPECT_TRUE(std::isnan(p[1]));
+}
