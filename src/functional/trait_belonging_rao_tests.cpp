@@ -61,8 +61,9 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
     if (p) *p = kNotComputable;
   const bool mantel = choice == kMantel;
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
-  if (choice < kMantel || choice > kRV || !SingleTestRunnable(nIter, nComm, nOTU, nTraits, code) || nTypes < 1 ||
-      !selection || !B || !S || !U || !W || (mantel && !DE) || (!mantel && (!E || nEnv < 1)))
+  // The resemblance code matters only to the Mantel choice.
+  if (choice < kMantel || choice > kRV || !SingleTestRunnable(nIter, nComm, nOTU, nTraits, mantel ? code : 1) ||
+      nTypes < 1 || !selection || !B || !S || !U || !W || (mantel && !DE) || (!mantel && (!E || nEnv < 1)))
     return false;
   for (double* p : outs)
     if (!p) return false;
