@@ -6,13 +6,16 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/data_file_reader.hpp"
 #include "base/file_access.hpp"
 #include "base/option_text.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "numeric/concentration.hpp"
 #include "numeric/eigen.hpp"
+#include "numeric/pooling.hpp"
 #include "resemblance/adjustments.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/conversions.hpp"
@@ -290,4 +293,67 @@ OrdinationResult OrdinationEnv(const EnvOrdinationSettings& s, int n, double** E
   }
   CloseChecked(sc);
   return r;
+}
+
+ConcentrationResult ConcentrationAn(const ConcentrationSettings& s, const ConcentrationData& d) {
+  ConcentrationResult result;
+  const int g = d.nGroups, h = d.nCstGroups;
+  bool labelsValid = g >= 1 && h >= 1 && (d.ncsm == 0 || d.groupRel) && (d.nTypes == 0 || d.groupCst);
+  for (int i = 0; labelsValid && i < d.ncsm; ++i) labelsValid = d.groupRel[i] >= 1 && d.groupRel[i] <= g;
+  for (int t = 0; labelsValid && t < d.nTypes; ++t) labelsValid = d.groupCst[t] >= 1 && d.groupCst[t] <= h;
+  if (!labelsValid) {
+    std::FILE* none = nullptr;
+    FailReading(none, s.hierFile);
+  }
+  OwnedMatrix<double> table(std::max(d.ncsm, 1), std::max(d.nTypes, 1)), pooled(g, h);
+  for (int i = 0; i < d.ncsm; ++i)
+    for (int t = 0; t < d.nTypes; ++t) table[i][t] = d.table[i][t];
+  ConcentrateGroups(d.ncsm, d.nTypes, table.get(), pooled.get(), g, d.groupRel, h, d.groupCst, 1);
+
+  std::vector<double> eig(static_cast<std::size_t>(g) + 1, 0.0), chi(static_cast<std::size_t>(g) + 1, 0.0);
+  OwnedMatrix<double> groupScores(g, g), cstScores(g, h);
+  if (!AOC(g, h, pooled.get(), eig.data(), chi.data(), groupScores.get(), cstScores.get())) {
+    std::printf("\nAnalysis of concentration not computable: the pooled table of %s holds negative values.\n",
+                s.hierFile.c_str());
+    return result;
+  }
+  result.computed = true;
+  double total = 0;
+  for (int k = 0; k < g; ++k) {
+    total += chi[k];
+    if (chi[k] > 1e-10) result.nAxes = k + 1;
+  }
+  for (int k = 0; k < result.nAxes; ++k) {
+    result.chiSquared.push_back(chi[k]);
+    result.percent.push_back(100.0 * chi[k] / total);
+  }
+
+  std::FILE* sc = OpenOrExit(s.scoresFile, "w");
+  std::fprintf(sc, "%d ", result.nAxes);
+  std::fprintf(sc, "\n");
+  for (int a = 0; a < result.nAxes; ++a) {
+    for (int k = 0; k < g; ++k) std::fprintf(sc, "%.12g\n", groupScores[a][k]);
+    for (int k = 0; k < h; ++k) std::fprintf(sc, "%.12g\n", cstScores[a][k]);
+  }
+  CloseChecked(sc);
+
+  std::FILE* fp = fopenck(s.reportFile, nullptr, "a");
+  if (!fp) RaiseRecovery(kRecoverFailToOpen);
+  std::fprintf(fp, "\n");
+  WriteReportBanner(fp, "ANALYSIS OF CONCENTRATION");
+  std::fprintf(fp, "\n");
+  if (g < d.ncsm || h < d.nTypes)
+    std::fprintf(fp,
+                 "Entries in contingency table (rows=PFT groups, columns=community groups) are adjusted by block "
+                 "size.\n");
+  if (s.printTable) s.printTable(fp, g, h, pooled.get(), d.groupLabels, d.cstGroupLabels);
+  std::fprintf(fp, "Chi-squared:\t");
+  const int w = PrintVector(fp, result.nAxes, result.chiSquared.data(), s.print.digits, 0, 13, nullptr,
+                            s.print.maxColsPrint);
+  std::fprintf(fp, "    Percent:\t");
+  PrintVector(fp, result.nAxes, result.percent.data(), 3, w, 13, nullptr, s.print.maxColsPrint);
+  PrintScores(fp, result.nAxes, g, groupScores.get(), d.groupLabels, "column groups", s.print);
+  PrintScores(fp, result.nAxes, h, cstScores.get(), d.cstGroupLabels, "row groups", s.print);
+  CloseChecked(fp);
+  return result;
 }

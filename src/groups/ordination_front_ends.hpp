@@ -104,3 +104,47 @@ struct EnvOrdinationSettings {
 OrdinationResult OrdinationEnv(const EnvOrdinationSettings& s, int n, double** E, float** env, int nenv,
                                const std::vector<std::string>& communityLabels,
                                const std::vector<std::string>& envLabels);
+
+// ---------------------------------------------------------------------------
+// Analysis of concentration of the community groups by type groups.
+
+// Prints the pooled table (nGroups community groups x nCstGroups type
+// groups, [community group][type group]) into the report: the contingency
+// table printer of the functional layer, handed in by the caller.
+using PooledTablePrinter = void (*)(std::FILE* fp, int nGroups, int nCstGroups, double** pooled,
+                                    const std::vector<std::string>& groupLabels,
+                                    const std::vector<std::string>& cstGroupLabels);
+
+struct ConcentrationSettings {
+  OrdinationPrintSettings print;
+  std::string reportFile;       // whichPrinda
+  std::string scoresFile;       // whichAOCScor
+  std::string hierFile;         // whichHier, named in the messages
+  PooledTablePrinter printTable = nullptr;
+};
+
+struct ConcentrationData {
+  int ncsm = 0, nTypes = 0;     // the level's table: ncsm x nTypes, [community][type]
+  float** table = nullptr;
+  int nGroups = 0;              // community groups, groupRel 1..nGroups per community
+  const int* groupRel = nullptr;
+  int nCstGroups = 0;           // type groups, groupCst 1..nCstGroups per type
+  const int* groupCst = nullptr;
+  std::vector<std::string> groupLabels, cstGroupLabels;  // grLabel, grCstLabel
+};
+
+struct ConcentrationResult {
+  bool computed = false;
+  int nAxes = 0;
+  std::vector<double> chiSquared, percent;   // per kept axis
+};
+
+// Pools the table into the groups' table (scaled means), analyses its
+// concentration, writes the scores file ("%d " axes, then per axis the
+// community-group scores and the type-group scores, "%.12g\n" each) and the
+// report. A type group label outside 1..nCstGroups (or a community group
+// outside 1..nGroups): "\nfile %s " with hierFile, recovery code 2. A pooled
+// table with a negative cell: the message "\nAnalysis of concentration not
+// computable: the pooled table of %s holds negative values.\n" on the
+// console, no file written, computed false.
+ConcentrationResult ConcentrationAn(const ConcentrationSettings& s, const ConcentrationData& d);
