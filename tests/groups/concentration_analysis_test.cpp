@@ -95,7 +95,7 @@ TEST(ConcentrationAn, ChiSquaredAxesAndScores) {
   const std::string head = std::string("\n") + lineL + "\nANALYSIS OF CONCENTRATION\n" + lineL + "\n<time>\n\n" +
                            "4\t1\t2\t\n1\t3\t1\t\n0\t2\t5\t\nChi-squared:\t";
   EXPECT_EQ(report.substr(0, head.size()), head);
-  EXPECT_NE(report.find("    Percent:\t"), std::string::npos);
+  EXPECT_EQ(report.substr(head.size(), 47), "6.10714\t2.61476\t\n    Percent:\t     70\t     30\t\n");
   EXPECT_NE(report.find("\nScores of column groups on the first 2 components:\n"), std::string::npos);
   EXPECT_NE(report.find("\nScores of row groups on the first 2 components:\n"), std::string::npos);
   EXPECT_EQ(report.find("adjusted by block size"), std::string::npos);

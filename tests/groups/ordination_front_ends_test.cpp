@@ -97,8 +97,11 @@ TEST(Ordination, PrincipalCoordinatesOfThreePoints) {
     EXPECT_EQ(report.substr(0, report.find("Eigenvalues")),
               std::string("\n") + lineL + "\nORDINATION\n" + lineL + "\n<time>\nBased on nominal resemblances.\n" +
                   (hierarchical ? "\nLevel: 1 \n" : ""));
-    EXPECT_NE(report.find("    Percent:\t"), std::string::npos);
-    EXPECT_NE(report.find("\nScores of communities on the first 1 components:\n"), std::string::npos);
+    const std::string axis = sign > 0 ? " -1.33333\t-0.333333\t  1.66667\t\n" : "  1.33333\t 0.333333\t -1.66667\t\n";
+    EXPECT_EQ(report.substr(report.find("Eigenvalues")),
+              "Eigenvalues:\t4.66667\t\n    Percent:\t    100\t\n"
+              "\nScores of communities on the first 1 components:\n"
+              "        \t        a\t        b\t        c\t\nAxis  1:\t" + axis);
   }
 }
 
