@@ -192,7 +192,7 @@ void Axes(int n, double** G, int extra, OrdinationResult& r) {
 }  // namespace
 
 OrdinationResult Ordination(const OrdinationSettings& s, int nLevels, int n, double*** rese,
-                            const std::vector<std::string>& communityLabels, std::vector<TypeTable>& types) {
+                            const std::vector<std::string>& communityLabels, std::vector<LevelTypeTable>& types) {
   const int levels = s.hierarchical ? nLevels : std::min(nLevels, 1);
   if (s.typeCorrelations && static_cast<int>(types.size()) < levels)
     throw std::invalid_argument("Ordination: a type table is needed for every level in use");
@@ -219,7 +219,7 @@ OrdinationResult Ordination(const OrdinationSettings& s, int nLevels, int n, dou
     if (s.printScores) PrintScores(fp, r.nAxes[l], n, scoreLevels[l], communityLabels, "communities", s.print);
     if (s.typeCorrelations) {
       std::fprintf(fp, "\n\nCorrelation of ordination axes and PFTs:\n");
-      TypeTable& t = types[l];
+      LevelTypeTable& t = types[l];
       if (s.reseOpt == 5 || s.reseOpt == 10) NormalizeRows(n, t.nTypes, t.table, t.table);
       else if (s.reseOpt == 7 || s.reseOpt == 9) UnitSumRowsAdj(n, t.nTypes, t.table, t.table);
       std::fprintf(fp, "Level of the character hierarchy: %d\n", l + 1);

@@ -56,7 +56,7 @@ void ScoreCorr(std::FILE* fp, int nAxes, int n, double** scores, float** data, i
 void PcoaCentre(int n, double** A, double** G);
 
 // One level's type table for the correlations with types.
-struct TypeTable {
+struct LevelTypeTable {
   int nTypes = 0;
   float** table = nullptr;           // [community][type], changed (rows normalised for options 5, 10, unit sum for 7, 9)
   std::vector<std::string> labels;   // nTypes labels
@@ -87,7 +87,7 @@ struct OrdinationResult {
 // centred matrices); types: one per level in use when typeCorrelations, else
 // empty (fewer than nLevels is refused with std::invalid_argument).
 OrdinationResult Ordination(const OrdinationSettings& s, int nLevels, int n, double*** rese,
-                            const std::vector<std::string>& communityLabels, std::vector<TypeTable>& types);
+                            const std::vector<std::string>& communityLabels, std::vector<LevelTypeTable>& types);
 
 struct EnvOrdinationSettings {
   bool printScores = false;          // printOrdScores 'y'

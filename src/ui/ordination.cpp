@@ -57,7 +57,7 @@ void Ordination() {
   s.print = PrintSettings();
   s.reportFile = volumeName + whichPrinda;
   s.scoresFile = volumeName + whichScores;
-  std::vector<TypeTable> types;
+  std::vector<LevelTypeTable> types;
   HierarchyTables tables;
   if (s.typeCorrelations) {
     tables = ReadTypeTables(levels);

@@ -82,7 +82,7 @@ TEST(Ordination, PrincipalCoordinatesOfThreePoints) {
     double** rese[] = {d.get()};
     OrdinationSettings s = Settings();
     s.hierarchical = hierarchical;
-    std::vector<TypeTable> none;
+    std::vector<LevelTypeTable> none;
     const OrdinationResult r = Ordination(s, 1, 3, rese, {"a", "b", "c"}, none);
     ASSERT_EQ(r.nAxes, std::vector<int>{1});
     EXPECT_NEAR(r.eigenvalues[0][0], 4.666667, 1e-5);
@@ -125,7 +125,7 @@ TEST(Ordination, LevelsSignsAndTypeCorrelations) {
     t1[i][1] = v2[i];
     t2[i][0] = v2[i];
   }
-  std::vector<TypeTable> types{{2, t1.get(), {"t1", "t2"}}, {1, t2.get(), {"u1"}}};
+  std::vector<LevelTypeTable> types{{2, t1.get(), {"t1", "t2"}}, {1, t2.get(), {"u1"}}};
   const OrdinationResult r = Ordination(s, 2, 3, rese, {"a", "b", "c"}, types);
   const std::vector<double> v = Numbers(dir.Read("sSco.txt"));
   // Counts 1 1; level 1: 3 scores + 2 correlations; level 2: 3 scores + 1.
@@ -156,7 +156,7 @@ TEST(Ordination, UnopenableReportIsCodeFour) {
   OwnedMatrix<double> d(2, 2);
   d[0][1] = 1;
   double** rese[] = {d.get()};
-  std::vector<TypeTable> none;
+  std::vector<LevelTypeTable> none;
   try {
     Ordination(Settings(), 1, 2, rese, {"a", "b"}, none);
     FAIL();
