@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/data_file_reader.hpp"
+#include "functional/contingency_tables.hpp"
 #include "functional/hierarchy_tables.hpp"
 #include "groups/cluster_analysis.hpp"
 #include "groups/ordination_front_ends.hpp"
@@ -41,6 +42,32 @@ HierarchyTables ReadTypeTables(int levels) {
   HierarchyTables tables = ReadHierarchyTables(request);
   for (int l = 0; l < levels && l < rcst.size(); ++l) rcst[l] = tables.rows[l];
   return tables;
+}
+
+// The pooled table of the concentration analysis in the contingency-table
+// layout: community groups as the columns, type groups as the rows, no trait
+// columns, labelled by the groups' labels.
+void PrintPooledTable(std::FILE* fp, int nGroups, int nCstGroups, double** pooled,
+                      const std::vector<std::string>& groupLabels, const std::vector<std::string>& cstGroupLabels) {
+  OwnedMatrix<float> X(nGroups, nCstGroups);
+  for (int i = 0; i < nGroups; ++i)
+    for (int j = 0; j < nCstGroups; ++j) X[i][j] = static_cast<float>(pooled[i][j]);
+  std::vector<std::string> columns(groupLabels), rows(cstGroupLabels);
+  std::vector<char*> columnRows, rowRows;
+  for (auto& c : columns) columnRows.push_back(c.data());
+  for (auto& r : rows) rowRows.push_back(r.data());
+  TypeTablePrinting out;
+  out.fp = fp;
+  out.print.digits = sDigits;
+  out.print.maxColumns = maxColsPrint;
+  out.hierarchical = false;
+  TypeTable t;
+  t.nComm = nGroups;
+  t.nTypes = nCstGroups;
+  t.X = X.get();
+  t.communityLabels = columnRows.data();
+  t.typeLabels = rowRows.data();
+  PrintTables_iNEW(out, t);
 }
 
 }  // namespace
@@ -98,9 +125,7 @@ bool ConcentrationAn() {
   s.reportFile = volumeName + whichPrinda;
   s.scoresFile = volumeName + whichAOCScor;
   s.hierFile = volumeName + whichHier;
-  // The pooled table is printed by the contingency-table printer of the
-  // functional layer when one is given here.
-  s.printTable = nullptr;
+  s.printTable = &PrintPooledTable;
   ConcentrationData d;
   d.ncsm = ncsm;
   d.nTypes = tables.rows[level];
