@@ -12,6 +12,7 @@
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
+#include "base/rounding.hpp"
 #include "base/report_header.hpp"
 #include "base/safe_writer.hpp"
 #include "numeric/random.hpp"
@@ -39,6 +40,9 @@ bool Standardize(int m, const float* src, float* dst) {
   for (int k = 0; k < m; ++k) dst[k] = static_cast<float>(dst[k] / d);
   return !constant;
 }
+
+// |random| >= |observed|, equality within one unit in the last place of float.
+bool AtLeastAsLarge(float random, float observed) { return IsLargerThanOrEqual(random, observed, 1, true); }
 
 float Dot(int m, const float* a, const float* b) {
   float s = 0;
@@ -157,25 +161,25 @@ VelocityCorrelations CorrelateVelocity(const VelocityCorrelationInput& in) {
         Standardize(w, vp.data() + k, bx.data());
         for (int s = 0; s < 3; ++s) {
           const float r = Dot(w, bx.data(), fixedWin[s].data() + std::size_t(k) * w);
-          if (std::fabs(r) >= std::fabs(rWin[s][k])) ++countWin[s][k];
+          if (AtLeastAsLarge(r, rWin[s][k])) ++countWin[s][k];
         }
       } else {
         for (int s = 0; s < 3; ++s) {
           const float r = PresentPairCorrelation(w, vp.data() + k, series[s].data() + k + o, cx.data(), cy.data(),
                                                  bx.data(), by.data(), &defined);
-          if (std::fabs(r) >= std::fabs(rWin[s][k])) ++countWin[s][k];
+          if (AtLeastAsLarge(r, rWin[s][k])) ++countWin[s][k];
         }
       }
     }
     if (!anyMissing) {
       Standardize(nv, vp.data(), bx.data());
       for (int s = 0; s < 3; ++s)
-        if (std::fabs(Dot(nv, bx.data(), fixedWhole[s].data())) >= std::fabs(rWhole[s])) ++countWhole[s];
+        if (AtLeastAsLarge(Dot(nv, bx.data(), fixedWhole[s].data()), rWhole[s])) ++countWhole[s];
     } else {
       for (int s = 0; s < 3; ++s) {
         const float r = PresentPairCorrelation(nv, vp.data(), series[s].data() + o, cx.data(), cy.data(), bx.data(),
                                                by.data(), &defined);
-        if (std::fabs(r) >= std::fabs(rWhole[s])) ++countWhole[s];
+        if (AtLeastAsLarge(r, rWhole[s])) ++countWhole[s];
       }
     }
   }
