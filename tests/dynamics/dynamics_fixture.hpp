@@ -3,7 +3,6 @@
 // committed. Reports are compared with the date line masked.
 #pragma once
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,21 @@
 
 namespace dynamics_test {
 
+// Lines in the ctime layout ("Wed Jun 30 21:49:08 1993") become "<date>".
 inline std::string MaskDate(const std::string& text) {
-  static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n");
-  return std::regex_replace(text, date, "<date>\n");
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    const bool date = line.size() == 24 && line[3] == ' ' && line[7] == ' ' && line[10] == ' ' && line[13] == ':' &&
+                      line[16] == ':' && line[19] == ' ';
+    out += date ? "<date>" : line;
+    if (end < text.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
 }
 
 struct Fixture {
