@@ -29,6 +29,8 @@ struct DynamicsOutcome {
   long rseed = -1;              // the seed drawn from the clock (seedOpt 1)
   std::vector<int> typeCounts;  // rcst of the levels read, level 1 first
   int roFrom = -1;              // the profile series chosen
+  int whichScale = -1;          // the profile's vertical scale: 1 data, 2 user
+  double minRoFix = 0, maxRoFix = 0;
 };
 
 struct DynamicsSession {
@@ -53,8 +55,8 @@ struct DynamicsSession {
   std::function<OwnedMatrix<double>(int selector, int level)> loadResemblance;
   std::function<void(const DynamicsOutcome&)> commit;
   // Chart settings of the profile (session preferences).
-  int profileHSize = 0, profileVSize = 0, profileType = 0, drawProfPtsOpt = 0;
-  float profilePointSize = 0;
+  float profileHSize = 0, profileVSize = 0;
+  int profileType = 1, drawProfPtsOpt = 'n', profilePointSize = 0;
   std::string resemblanceText;  // rese_optInfo of rese_opt
   char optmain1 = ' ';
   std::string formattedDataFile;  // whichFormda
