@@ -165,7 +165,7 @@ ComplexityRowsResult ComplexityOfCommunities(int nComm, int nTypes, float** tabl
   return r;
 }
 
-void Complexity(const DynamicsSession& session) {
+void IFComplexity(const DynamicsSession& session) {
   const int level = SettingWhichLevel(nullptr, session.nch, session.poolCSTopt, session.isHierarchical);
   DynamicsOutcome outcome;
   OwnedMatrix<float> table = ReadLevelTable(session, level, outcome.typeCounts);

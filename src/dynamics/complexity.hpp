@@ -63,4 +63,4 @@ ComplexityRowsResult ComplexityOfCommunities(int nComm, int nTypes, float** tabl
 
 // The analysis: asks the level and alpha, reads the hierarchy tables, appends
 // the report, writes the side file and sets hasComplexity.
-void Complexity(const DynamicsSession& session);
+void IFComplexity(const DynamicsSession& session);

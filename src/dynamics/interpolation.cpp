@@ -207,7 +207,7 @@ int InterpolateOLD(int n, int p, float** X, float* t, float step, int digits) {
   return 1;
 }
 
-void Interpolation(const DynamicsSession& session) {
+void IFInterpolation(const DynamicsSession& session) {
   const int level = SettingWhichLevel(nullptr, session.nch, session.poolCSTopt, session.isHierarchical);
   DynamicsOutcome outcome;
   OwnedMatrix<float> X = ReadLevelTable(session, level, outcome.typeCounts);

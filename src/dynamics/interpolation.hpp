@@ -47,4 +47,4 @@ OwnedMatrix<float> InterpolateClassAverages(int n, int p, float** X, const float
 int InterpolateOLD(int n, int p, float** X, float* t, float step, int digits);
 
 // The analysis: level, time variable, step; writes "Interpolated.txt".
-void Interpolation(const DynamicsSession& session);
+void IFInterpolation(const DynamicsSession& session);

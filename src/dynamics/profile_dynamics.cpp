@@ -69,7 +69,7 @@ bool ProfileSeriesAvailable(const DynamicsSession& session, int option) {
   return false;
 }
 
-void ProfileDynamics(const DynamicsSession& session) {
+void IFProfileDynamics(const DynamicsSession& session) {
   bool any = false;
   for (int o = 9; o <= 18; ++o) any = any || ProfileSeriesAvailable(session, o);
   if (session.menu) session.menu("PROFILE SETTINGS");

@@ -17,4 +17,4 @@
 bool ProfileSeriesAvailable(const DynamicsSession& session, int option);
 
 // The analysis.
-void ProfileDynamics(const DynamicsSession& session);
+void IFProfileDynamics(const DynamicsSession& session);

@@ -209,7 +209,7 @@ bool NoTimeVariable(const DynamicsSession& session) {
 
 }  // namespace
 
-void Velocity(const DynamicsSession& session) {
+void IFVelocity(const DynamicsSession& session) {
   if (session.menu) session.menu("VELOCITY OF COMMUNITY CHANGE SETTINGS");
   int selector = 1;
   SettingsVegOrdination(&selector, session.resemblance);
@@ -248,7 +248,7 @@ void Velocity(const DynamicsSession& session) {
   ShowResultsAppended(session, report);
 }
 
-void ComplexityVelocity(const DynamicsSession& session) {
+void IFComplexityVelocity(const DynamicsSession& session) {
   const int n = session.ncsm, digits = session.sDigits;
   std::vector<float> V(n > 1 ? n - 1 : 0), T(n), H(n), L(n), S(n);
   {

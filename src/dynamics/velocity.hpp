@@ -54,5 +54,5 @@ struct VelocityCorrelations {
 VelocityCorrelations CorrelateVelocity(const VelocityCorrelationInput& in);
 
 // The analyses.
-void Velocity(const DynamicsSession& session);
-void ComplexityVelocity(const DynamicsSession& session);
+void IFVelocity(const DynamicsSession& session);
+void IFComplexityVelocity(const DynamicsSession& session);

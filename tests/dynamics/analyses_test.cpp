@@ -29,7 +29,7 @@ TEST(ComplexityAnalysis, ReportSideFileAndFlag) {
   f.session.sDigits = 4;
   // Types by communities; -999 is an absent type.
   f.Write("SHie.txt", "3\t4\n2\t1\t1\t0\t\n1\t1\t0\t0\t\n1\t1\t0\t-999\t\n");
-  const test_common::DialogRun r = Script("1\n", [&] { Complexity(f.session); });
+  const test_common::DialogRun r = Script("1\n", [&] { IFComplexity(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(r.prompts, "Alpha value for Renyi entropy functions: "));
   EXPECT_TRUE(Has(r.prompts, "\n\nResults appended to file SPrinda.txt\n"));
@@ -57,7 +57,7 @@ TEST(ComplexityAnalysis, ChosenLevelAndFaultyTables) {
   f.session.isHierarchical = 1;
   // Level 1 with 1 type, level 2 with 3 types over 2 communities.
   f.Write("SHie.txt", "1\t2\n5\t5\t\n3\t2\n1\t2\t\n1\t0\t\n1\t0\t\n");
-  test_common::DialogRun r = Script("2\n1\n", [&] { Complexity(f.session); });
+  test_common::DialogRun r = Script("2\n1\n", [&] { IFComplexity(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(r.prompts, "Specify hierarchical level: "));
   EXPECT_EQ(f.Read("SComplexity.txt"), "1.585\t0\t\n1.667\t0\t\n0.0817\t0\t\n");
@@ -65,11 +65,11 @@ TEST(ComplexityAnalysis, ChosenLevelAndFaultyTables) {
   // A table cut short, or a community count that is not the session's: code 2.
   for (const char* text : {"3\t2\n1\t2\t\n1\t0\t\n", "3\t3\n1\t2\t1\t\n1\t0\t1\t\n1\t0\t1\t\n", "-1\t2\n"}) {
     f.Write("SHie.txt", text);
-    r = Script("1\n1\n", [&] { Complexity(f.session); });
+    r = Script("1\n1\n", [&] { IFComplexity(f.session); });
     EXPECT_EQ(r.code, 2) << text;
   }
   std::filesystem::remove("SHie.txt");
-  r = Script("1\n1\n", [&] { Complexity(f.session); });
+  r = Script("1\n1\n", [&] { IFComplexity(f.session); });
   EXPECT_EQ(r.code, 4);
 }
 
@@ -88,7 +88,7 @@ TEST(VelocityAnalysis, TimeLabelSentinelAndSideFile) {
     level = l;
     return Chain(4, {0.4, 0.6, 0.5});
   };
-  const test_common::DialogRun r = Script("Tx\nT\n", [&] { Velocity(f.session); });
+  const test_common::DialogRun r = Script("Tx\nT\n", [&] { IFVelocity(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(selector, 1);
   EXPECT_EQ(level, 1);
@@ -103,7 +103,7 @@ TEST(VelocityAnalysis, TimeLabelSentinelAndSideFile) {
   EXPECT_EQ(f.committed[0].whichEnv, 0);
   // "end" keeps the variable of the session (the second: 0, 10, 20, 30).
   f.session.whichEnv = 1;
-  Script("end\n", [&] { Velocity(f.session); });
+  Script("end\n", [&] { IFVelocity(f.session); });
   EXPECT_EQ(f.Read("SVelocity.txt"), "0.04\t0.06\t0.05\t\n0\t10\t20\t30\t\n");
   EXPECT_EQ(f.committed.back().whichEnv, 1);
 }
@@ -117,7 +117,7 @@ TEST(ComplexityVelocityAnalysis, WindowsReportSideFileAndFlags) {
   Fixture f({0, 1, 2, 3, 4, 5});
   f.session.sDigits = 4;
   WriteSeries(f, "1\t1.5\t1.2\t2\t1.7\t1.1\t");
-  test_common::DialogRun r = Script("y\n1\nn\n3\n", [&] { ComplexityVelocity(f.session); });
+  test_common::DialogRun r = Script("y\n1\nn\n3\n", [&] { IFComplexityVelocity(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(r.prompts, "Time steps are equal.\nSpecify sliding window size (in time equal steps) for "
                              "correlation computations: "));
@@ -138,7 +138,7 @@ TEST(ComplexityVelocityAnalysis, WindowsReportSideFileAndFlags) {
   EXPECT_EQ(f.committed.back().hasRoVelComplexPROB, 0);
 
   // Windows and a test: both flags; one order only gives probabilities 1.
-  r = Script("y\n2\ny\n1\n3\n", [&] { ComplexityVelocity(f.session); });
+  r = Script("y\n2\ny\n1\n3\n", [&] { IFComplexityVelocity(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(f.committed.back().hasRoVelComplex, 1);
   EXPECT_EQ(f.committed.back().hasRoVelComplexPROB, 1);
@@ -148,7 +148,7 @@ TEST(ComplexityVelocityAnalysis, WindowsReportSideFileAndFlags) {
   // Steps not constant: no window question, no side file, both flags 0, even
   // with a test.
   std::filesystem::remove("SRoVelComplex.txt");
-  r = Script("n\n1\ny\n5\n", [&] { ComplexityVelocity(f.session); });
+  r = Script("n\n1\ny\n5\n", [&] { IFComplexityVelocity(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(Has(r.prompts, "sliding window"));
   EXPECT_FALSE(std::filesystem::exists("SRoVelComplex.txt"));
@@ -159,7 +159,7 @@ TEST(ComplexityVelocityAnalysis, WindowsReportSideFileAndFlags) {
 TEST(ComplexityVelocityAnalysis, NotComputableAndFaultySideFiles) {
   Fixture f({0, 1, 2, 3, 4, 5});
   WriteSeries(f, "1\t1\t1\t1\t1\t1\t");
-  test_common::DialogRun r = Script("n\n1\ny\n3\n", [&] { ComplexityVelocity(f.session); });
+  test_common::DialogRun r = Script("n\n1\ny\n3\n", [&] { IFComplexityVelocity(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string report = f.Read("SPrinda.txt");
   EXPECT_TRUE(Has(report, "\nVelocity vs. Diversity:\tNA\nVelocity vs. Total Complexity:\tNA\n"));
@@ -167,14 +167,14 @@ TEST(ComplexityVelocityAnalysis, NotComputableAndFaultySideFiles) {
   // A velocity written as the sentinel with few digits is still missing.
   WriteSeries(f, "1\t1.5\t1.2\t2\t1.7\t1.1\t");
   f.Write("SVelocity.txt", "0.4\t3e+38\t0.5\t0.1\t0.2\t\n0\t1\t2\t3\t4\t5\t\n");
-  r = Script("n\n1\nn\n", [&] { ComplexityVelocity(f.session); });
+  r = Script("n\n1\nn\n", [&] { IFComplexityVelocity(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(f.Read("SPrinda.txt"), "\nVelocity vs. Diversity:\t-0.9181"));
   // A side file cut short: code 2; a missing one: code 4.
   f.Write("SComplexity.txt", "1\t2\t\n");
-  EXPECT_EQ(Script("", [&] { ComplexityVelocity(f.session); }).code, 2);
+  EXPECT_EQ(Script("", [&] { IFComplexityVelocity(f.session); }).code, 2);
   std::filesystem::remove("SVelocity.txt");
-  EXPECT_EQ(Script("", [&] { ComplexityVelocity(f.session); }).code, 4);
+  EXPECT_EQ(Script("", [&] { IFComplexityVelocity(f.session); }).code, 4);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(ProfileDynamics, VelocityAgainstTheFirstTimesWithTheGap) {
   f.session.hasVelocity = 1;
   f.Write("SVelocity.txt", "0.4\t3.403e+38\t0.5\t0.1\t\n0\t1\t2\t4\t5\t\n");
   // 9 is not offered (no complexity file): asked again.
-  const test_common::DialogRun r = Script("9\n12\n0\n1\n1\n", [&] { ProfileDynamics(f.session); });
+  const test_common::DialogRun r = Script("9\n12\n0\n1\n1\n", [&] { IFProfileDynamics(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(Has(r.prompts, "   9  diversity\n"));
   EXPECT_EQ(test_common::Count(r.prompts, "   12  velocity of community change\n"), 2);
@@ -50,7 +50,7 @@ TEST(ProfileDynamics, WindowCorrelationsAndTheirTitle) {
           "3\n1\n1\t2\t3\t4\t5\t6\t7\t\n0.6\t-0.6\t0.1\t0.2\t0.3\t0.4\t0.5\t\n" + std::string(5, '\n') +
               "0\t0\t0\t0\t0\t0\t0\t\n0\t0\t0\t0\t0\t0\t0\t\n0\t0\t0\t0\t0\t0\t0\t\n0\t0\t0\t0\t0\t0\t0\t\n"
               "0\t0\t0\t0\t0\t0\t0\t\n");
-  const test_common::DialogRun r = Script("13\n2\n2\n-1\n1\n1\n", [&] { ProfileDynamics(f.session); });
+  const test_common::DialogRun r = Script("13\n2\n2\n-1\n1\n1\n", [&] { IFProfileDynamics(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(Has(r.prompts, "   16  probability"));
   EXPECT_EQ(f.Read("ProfileData.txt"),
@@ -68,7 +68,7 @@ TEST(ProfileDynamics, DiversityOverAnEnvironmentalVariableAndBadHeads) {
   Prepare(f);
   f.session.hasComplexity = 1;
   f.Write("SComplexity.txt", "1\t2\t3\t4\t\n5\t6\t7\t8\t\n0\t0.5\t0\t1\t\n");
-  test_common::DialogRun r = Script("11\n0\n1\n1\nDep\n", [&] { ProfileDynamics(f.session); });
+  test_common::DialogRun r = Script("11\n0\n1\n1\nDep\n", [&] { IFProfileDynamics(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(r.prompts, "\nThe following environmental variables are available for time scale:   T\tDep\t"
                              "\nEnter variable (label) to be taken as horizontal scale (time  or space): "));
@@ -77,14 +77,14 @@ TEST(ProfileDynamics, DiversityOverAnEnvironmentalVariableAndBadHeads) {
                                              "complexity\nFormatted data (F): SFormda.txt\n"));
   // Without environmental variables the complexity series are not offered.
   f.session.nenv = 0;
-  r = Script("", [&] { ProfileDynamics(f.session); });
+  r = Script("", [&] { IFProfileDynamics(f.session); });
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(Has(r.prompts, "\nNo series to draw"));
   // A window or option out of range in the correlation file: code 2.
   f.session.hasRoVelComplex = 1;
   for (const char* head : {"4\n1\n", "2\n1\n", "3\n4\n"}) {
     f.Write("SRoVelComplex.txt", std::string(head) + "1\t\n0.5\t\n");
-    r = Script("13\n0\n1\n1\n", [&] { ProfileDynamics(f.session); });
+    r = Script("13\n0\n1\n1\n", [&] { IFProfileDynamics(f.session); });
     EXPECT_EQ(r.code, 2) << head;
   }
 }
