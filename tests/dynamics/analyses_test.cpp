@@ -92,7 +92,7 @@ TEST(VelocityAnalysis, TimeLabelSentinelAndSideFile) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(selector, 1);
   EXPECT_EQ(level, 1);
-  EXPECT_TRUE(Has(r.prompts, "\nThe following environmental variables are available:   T\tDep\t"
+  EXPECT_TRUE(Has(r.prompts, "\nThe following environmental variables are available:   T\tDepth\t"
                              "\nEnter variable (label) to be taken as time scale for velocity computation: "));
   EXPECT_TRUE(Has(r.err, "\nError!! Enter again. \n"));
   EXPECT_EQ(MaskDate(f.Read("SPrinda.txt")), Banner("VELOCITY OF COMMUNITY CHANGE") +
@@ -101,7 +101,13 @@ TEST(VelocityAnalysis, TimeLabelSentinelAndSideFile) {
   ASSERT_EQ(f.committed.size(), 1u);
   EXPECT_EQ(f.committed[0].hasVelocity, 1);
   EXPECT_EQ(f.committed[0].whichEnv, 0);
-  // "end" keeps the variable of the session (the second: 0, 10, 20, 30).
+  // "end" keeps the variable of the session (the second: 0, 10, 20, 30),
+  // only when there is such a variable; a label of five letters is taken
+  // whole.
+  f.session.whichEnv = 2;
+  const test_common::DialogRun e = Script("end\nDepth\n", [&] { IFVelocity(f.session); });
+  EXPECT_TRUE(Has(e.err, "\nError!! Enter again. \n"));
+  EXPECT_EQ(f.Read("SVelocity.txt"), "0.04\t0.06\t0.05\t\n0\t10\t20\t30\t\n");
   f.session.whichEnv = 1;
   Script("end\n", [&] { IFVelocity(f.session); });
   EXPECT_EQ(f.Read("SVelocity.txt"), "0.04\t0.06\t0.05\t\n0\t10\t20\t30\t\n");
@@ -154,6 +160,15 @@ TEST(ComplexityVelocityAnalysis, WindowsReportSideFileAndFlags) {
   EXPECT_FALSE(std::filesystem::exists("SRoVelComplex.txt"));
   EXPECT_EQ(f.committed.back().hasRoVelComplex, 0);
   EXPECT_EQ(f.committed.back().hasRoVelComplexPROB, 0);
+
+  // Constant steps but three units: no window fits, none is asked.
+  Fixture three({0, 1, 2});
+  three.Write("SVelocity.txt", "0.4\t0.3\t\n0\t1\t2\t\n");
+  three.Write("SComplexity.txt", "1\t2\t4\t\n1\t2\t4\t\n1\t2\t4\t\n");
+  r = Script("y\n1\nn\n", [&] { IFComplexityVelocity(three.session); });
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(Has(r.prompts, "sliding window"));
+  EXPECT_EQ(three.committed.back().hasRoVelComplex, 0);
 }
 
 TEST(ComplexityVelocityAnalysis, NotComputableAndFaultySideFiles) {

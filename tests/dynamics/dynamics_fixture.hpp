@@ -48,7 +48,7 @@ struct Fixture {
     session.ncsm = n;
     session.nenv = 2;
     session.env = env.get();
-    session.envLabels = {"T", "Dep"};
+    session.envLabels = {"T", "Depth"};
     session.commit = [this](const DynamicsOutcome& o) { committed.push_back(o); };
   }
   std::string Read(const std::string& name) const { return test_common::ReadWholeFile(name); }

@@ -120,7 +120,7 @@ TEST(InterpolationAnalysis, AsksAgainForUnusableTimesAndSteps) {
   f.env[2][1] = 3;
   f.env[3][1] = 4;
   f.Write("SHie.txt", "1\t4\n0\t4\t1\t3\t\n");
-  const test_common::DialogRun r = Script("T\nDep\n0\n1.5\n1\n", [&] { IFInterpolation(f.session); });
+  const test_common::DialogRun r = Script("T\nDepth\n0\n1.5\n1\n", [&] { IFInterpolation(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(test_common::Count(r.err, "\nError!! Enter again. \n"), 3);
   EXPECT_TRUE(Has(r.prompts, "\nEnter variable (label) to be taken as time (or spatial) scale for interpolation: "));

@@ -68,9 +68,9 @@ TEST(ProfileDynamics, DiversityOverAnEnvironmentalVariableAndBadHeads) {
   Prepare(f);
   f.session.hasComplexity = 1;
   f.Write("SComplexity.txt", "1\t2\t3\t4\t\n5\t6\t7\t8\t\n0\t0.5\t0\t1\t\n");
-  test_common::DialogRun r = Script("11\n0\n1\n1\nDep\n", [&] { IFProfileDynamics(f.session); });
+  test_common::DialogRun r = Script("11\n0\n1\n1\nDepth\n", [&] { IFProfileDynamics(f.session); });
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(Has(r.prompts, "\nThe following environmental variables are available for time scale:   T\tDep\t"
+  EXPECT_TRUE(Has(r.prompts, "\nThe following environmental variables are available for time scale:   T\tDepth\t"
                              "\nEnter variable (label) to be taken as horizontal scale (time  or space): "));
   EXPECT_TRUE(Has(f.Read("ProfileData.txt"), "Horizontal axis coordinates:\n0\n10\n20\n30\nVertical axis "
                                              "coordinates:\n0\n0.5\n0\n1\n\nTime points 0 to 30 vs. \nstructural "

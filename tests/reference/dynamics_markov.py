@@ -38,16 +38,6 @@ def fit(X, maxlag):
     return Ts
 
 
-def extend(M, Ts, N, lags):
-    for L in range(1, lags + 1):
-        for s in range(L):
-            i = s
-            while i < N - L:
-                M[i + L] = M[i] @ Ts[L - 1]
-                i += L
-    return M
-
-
 def dist(M):
     n = len(M)
     return np.array([[np.sqrt(((M[i] - M[j]) ** 2).sum()) for j in range(n)] for i in range(n)])
@@ -65,7 +55,7 @@ def kruskal(P, maxlag):
     Q = P.copy()
     out = []
     for L in range(1, maxlag + 1):
-        Q = extend(Q, Ts, len(P), L) if L == 1 else extend_one(Q, Ts, len(P), L)
+        Q = extend_one(Q, Ts, len(P), L)
         out.append(stress(dist(P), dist(Q)))
     return out
 
