@@ -176,8 +176,7 @@ void IFComplexity(const DynamicsSession& session) {
   const ComplexityRowsResult r = ComplexityOfCommunities(n, nTypes, table.get(), static_cast<float>(alpha));
 
   const std::string report = session.File(kPrindaSuffix);
-  std::FILE* fp = fopenck(report, session.folder.c_str(), "a");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
+  std::FILE* fp = OpenReportAppend(session, report);
   UniqueFile owned(fp);
   std::fputs("\n", fp);
   WriteReportBanner(fp, "DIVERSITY AND COMPLEXITY");

@@ -26,6 +26,12 @@ int AskTimeVariable(const DynamicsSession& session, const char* listIntro, const
   }
 }
 
+bool RefuseWithoutTimeVariable(const DynamicsSession& session) {
+  if (session.nenv > 0 && session.env && static_cast<int>(session.envLabels.size()) >= session.nenv) return false;
+  std::fputs("\nNo environmental variable to take as time scale.\n", out);
+  return true;
+}
+
 OwnedMatrix<float> ReadLevelTable(const DynamicsSession& session, int level, std::vector<int>& typeCounts) {
   HierarchyReadRequest request;
   request.folder = session.folder;
@@ -69,6 +75,12 @@ void PrintVectorTabNA(std::FILE* fp, int n, const double* v, int digits) {
       std::fprintf(fp, "%.*g\t", digits, v[i]);
   }
   std::fputs("\n", fp);
+}
+
+std::FILE* OpenReportAppend(const DynamicsSession& session, const std::string& file) {
+  std::FILE* fp = fopenck(file, session.folder.c_str(), "a");
+  if (!fp) RaiseRecovery(kRecoverFailToOpen);
+  return fp;
 }
 
 void ShowResultsAppended(const DynamicsSession& session, const std::string& file) {

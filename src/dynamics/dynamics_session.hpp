@@ -77,6 +77,10 @@ inline constexpr char kEnterAgain[] = "\nError!! Enter again. \n";
 // chosen 0-based variable.
 int AskTimeVariable(const DynamicsSession& session, const char* listIntro, const char* prompt);
 
+// True, after "\nNo environmental variable to take as time scale.\n", when
+// the session has no environmental variable to take as time.
+bool RefuseWithoutTimeVariable(const DynamicsSession& session);
+
 // The table of one level (1-based) of the hierarchy-tables file: levels
 // 1 .. level are read (only the first when isHierarchical is 0), the chosen
 // one kept ([community][type]). typeCounts receives the row count of each
@@ -96,6 +100,10 @@ InputStream OpenSideFile(const DynamicsSession& session, const std::string& name
 void PrintValueOrNA(std::FILE* fp, const char* before, double v, const char* after);
 // Values "%.*g\t" (NaN as "NA\t"), then an end of line.
 void PrintVectorTabNA(std::FILE* fp, int n, const double* v, int digits);
+
+// The report folder + file opened for appending, or code 4 after fopenck's
+// message. It is closed with CloseChecked (code 3 on a failed write).
+std::FILE* OpenReportAppend(const DynamicsSession& session, const std::string& file);
 
 // Clears the progress line, "\n\nResults appended to file %s%s\n" and the
 // wait for the user unless a macro runs.

@@ -208,15 +208,12 @@ int InterpolateOLD(int n, int p, float** X, float* t, float step, int digits) {
 }
 
 void IFInterpolation(const DynamicsSession& session) {
+  if (RefuseWithoutTimeVariable(session)) return;
   const int level = SettingWhichLevel(nullptr, session.nch, session.poolCSTopt, session.isHierarchical);
   DynamicsOutcome outcome;
   OwnedMatrix<float> X = ReadLevelTable(session, level, outcome.typeCounts);
   const int p = outcome.typeCounts.empty() ? 0 : outcome.typeCounts.back();
   const int n = session.ncsm;
-  if (session.nenv <= 0 || !session.env || static_cast<int>(session.envLabels.size()) < session.nenv) {
-    std::fputs("\nNo environmental variable to take as time scale.\n", out);
-    return;
-  }
   std::vector<float> t(n);
   for (;;) {
     outcome.whichEnv = AskTimeVariable(session, "\nThe following environmental variables are available: ",

@@ -201,9 +201,7 @@ void Markov(const DynamicsSession& session) {
   for (int i = 0; i < n; ++i) std::copy(X[i], X[i] + p, M[i]);
 
   const std::string report = session.File(kPrindaSuffix);
-  std::FILE* opened = fopenck(report, session.folder.c_str(), "a");
-  if (!opened) RaiseRecovery(kRecoverFailToOpen);
-  UniqueFile file(opened);
+  UniqueFile file(OpenReportAppend(session, report));
   std::FILE* fp = file.get();
   std::fprintf(fp, "\n%s\n", lineL);
   std::fputs("MARKOV FITTING\n", fp);

@@ -192,22 +192,6 @@ VelocityCorrelations CorrelateVelocity(const VelocityCorrelationInput& in) {
   return out;
 }
 
-namespace {
-
-std::FILE* OpenReport(const DynamicsSession& session, const std::string& report) {
-  std::FILE* fp = fopenck(report, session.folder.c_str(), "a");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  return fp;
-}
-
-// Refusal of an analysis that needs a time variable when there is none.
-bool NoTimeVariable(const DynamicsSession& session) {
-  if (session.nenv > 0 && static_cast<int>(session.envLabels.size()) >= session.nenv && session.env) return false;
-  std::fputs("\nNo environmental variable to take as time scale.\n", out);
-  return true;
-}
-
-}  // namespace
 
 void IFVelocity(const DynamicsSession& session) {
   if (session.menu) session.menu("VELOCITY OF COMMUNITY CHANGE SETTINGS");
@@ -215,7 +199,7 @@ void IFVelocity(const DynamicsSession& session) {
   SettingsVegOrdination(&selector, session.resemblance);
   const int level = SettingWhichLevel(nullptr, session.nch, session.poolCSTopt, session.isHierarchical);
   const std::string report = session.File(kPrindaSuffix);
-  if (NoTimeVariable(session)) return;
+  if (RefuseWithoutTimeVariable(session)) return;
   DynamicsOutcome outcome;
   outcome.reseTypeOrd = selector;
   outcome.whichEnv = AskTimeVariable(session, "\nThe following environmental variables are available: ",
@@ -228,7 +212,7 @@ void IFVelocity(const DynamicsSession& session) {
   if (n >= 2 && (d.rows() < n || d.cols() < n)) RaiseRecovery(kRecoverEndOfFile);
   const std::vector<double> v = Velocities(n, t.data(), d.get());
 
-  UniqueFile fp(OpenReport(session, report));
+  UniqueFile fp(OpenReportAppend(session, report));
   std::fputs("\n", fp.get());
   WriteReportBanner(fp.get(), "VELOCITY OF COMMUNITY CHANGE");
   std::fputs("Time scale:\n", fp.get());
@@ -310,7 +294,7 @@ void IFComplexityVelocity(const DynamicsSession& session) {
   auto na = [](bool defined, double v) { return defined ? v : std::nan(""); };
 
   const std::string report = session.File(kPrindaSuffix);
-  UniqueFile file(OpenReport(session, report));
+  UniqueFile file(OpenReportAppend(session, report));
   std::FILE* fp = file.get();
   std::fputs("\n", fp);
   WriteReportBanner(fp, "CORRELATION OF DIVERSITY OR COMPLEXITY VS. VELOCITY OF COMMUNITY CHANGE");

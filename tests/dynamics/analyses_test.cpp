@@ -68,6 +68,14 @@ TEST(ComplexityAnalysis, ChosenLevelAndFaultyTables) {
     r = Script("1\n1\n", [&] { IFComplexity(f.session); });
     EXPECT_EQ(r.code, 2) << text;
   }
+  // A report or side file that cannot be written: code 4.
+  f.Write("SHie.txt", "1\t2\n5\t5\t\n3\t2\n1\t2\t\n1\t0\t\n1\t0\t\n");
+  std::filesystem::remove("SComplexity.txt");
+  std::filesystem::create_directory("SComplexity.txt");
+  EXPECT_EQ(Script("1\n1\n", [&] { IFComplexity(f.session); }).code, 4);
+  std::filesystem::remove("SPrinda.txt");
+  std::filesystem::create_directory("SPrinda.txt");
+  EXPECT_EQ(Script("1\n1\n", [&] { IFComplexity(f.session); }).code, 4);
   std::filesystem::remove("SHie.txt");
   r = Script("1\n1\n", [&] { IFComplexity(f.session); });
   EXPECT_EQ(r.code, 4);
