@@ -124,6 +124,8 @@ void ClusterPartitionCutter::Cut(int g, int* partition, double* level) {
   FinishCut(n_, g, partition, rank_);
 }
 
+void CheckFusionRecord(int n, const clusterReport& record) { CheckRecord(n, record); }
+
 void GetClusterPartition(int n, int g, int* partition, const clusterReport* records) {
   CheckGroupCount(n, g);
   std::vector<int> work;

@@ -74,6 +74,10 @@ void GetClusterPartitionLevel(int n, int g, int* partition, double* level, const
 // label, `which` is left as it was. Needs n >= 2.
 void GetClusterPartitionWhich(int n, int g, int* partition, int* which, const clusterReport* records);
 
+// Refuses (std::invalid_argument) a record with a count outside 0..n or, when
+// it has 2 members or more, a missing member list or a member outside 1..n.
+void CheckFusionRecord(int n, const clusterReport& record);
+
 // Renumbers labels in place, keeping their order: the k-th smallest distinct
 // positive label becomes k for k = 1..g; labels above the g-th keep their
 // gaps; labels <= 0 are left as they are.

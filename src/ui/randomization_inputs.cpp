@@ -1,8 +1,10 @@
 #include "ui/randomization_inputs.hpp"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "functional/contingency_tables.hpp"
 #include "functional/resemblance_randomization.hpp"
 #include "functional/hierarchy_tables.hpp"
 #include "groups/sef_randomization.hpp"
@@ -69,7 +71,21 @@ void Randomization() {
                                             doDistrib > 0 ? Named(whichRnd) : "",
                                             saveRndData == 'y' ? Named(whichRndData) : ""};
   const HierarchyCodesView codes{csm.get(), nchor.get(), {}};
-  const ResemblanceRandomizationResult r = Randomization(s, SessionDataView(), codes, files);
+  const CommunityDataView view = SessionDataView();
+  // The random-data file receives the type tables of every data set.
+  ResemblanceRandomizationSeams seams;
+  seams.printTables = [&view](std::FILE* fp, TraitHierarchy& th, int levels) {
+    TypeTablePrinting out;
+    out.fp = fp;
+    out.print = SessionPrintPreferences();
+    out.hierarchical = isHierarchical == 1;
+    for (int i = 0; i < nch; ++i) {
+      const int k = nchor[i] - 1;
+      out.traitLabels.emplace_back(k >= 0 && k < nch ? chLabel[k] : "");
+    }
+    PrintTables(out, levels, ncsm, th.typeCounts(), th.levelCodes(), th.tables(), view.communityLabels, nullptr);
+  };
+  const ResemblanceRandomizationResult r = Randomization(s, view, codes, files, seams);
   rseed = r.seed;
   for (int l = 0; l < static_cast<int>(r.rese.size()) && l < rese.extent1(); ++l)
     for (int i = 0; i < ncsm && i < rese.extent2(); ++i)

@@ -60,6 +60,17 @@ TEST_F(RandomizationInputs, ResemblanceTestFillsTheSessionMatrix) {
   EXPECT_EQ(folder_.Read("CPrN.txt").substr(0, 4), "0\n1\n");
 }
 
+// Saved random data: the observed type table of the session's one level
+// ("\nContingency table: \n" without a hierarchy) goes to the random-data
+// file with the tables of the types.
+TEST_F(RandomizationInputs, RandomDataFileHoldsTheTypeTables) {
+  saveRndData = 'y';
+  whichRndData = sessionName + "RDa.txt";
+  Randomization();
+  const std::string data = folder_.Read("CRDa.txt");
+  EXPECT_NE(data.find("\nContingency table: \nPFT\t"), std::string::npos) << data;
+}
+
 // The SEF test of the divergence of the session's groups on the resemblances
 // held in rese: its probability file has one line per level in use.
 TEST_F(RandomizationInputs, SefTestOnTheSessionResemblances) {
