@@ -14,11 +14,14 @@
 #include "session/track_file.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/analysis_inputs.hpp"
+#include "ui/cluster_analysis.hpp"
+#include "ui/dynamics_adapters.hpp"
 #include "ui/environment_handlers.hpp"
 #include "ui/exploration_inputs.hpp"
 #include "ui/further_settings.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/menu_header.hpp"
+#include "ui/ordination.hpp"
 #include "ui/placeholders.hpp"
 #include "ui/randomization_dialogs.hpp"
 #include "ui/randomization_inputs.hpp"
@@ -300,7 +303,21 @@ void IFStructTable() {
   WaitUnlessReplaying();
 }
 
-FurtherAnalyses DefaultFurtherAnalyses() { return FurtherAnalyses{}; }
+FurtherAnalyses DefaultFurtherAnalyses() {
+  FurtherAnalyses a;
+  a.ordination = [] { Ordination(); };
+  a.cluster = [] { Cluster(); };
+  a.concentration = [] { return ConcentrationAn(); };
+  a.envOrdination = [] { OrdinationEnv(); };
+  a.envCluster = [] { EnvCluster(); };
+  a.complexity = [] { IFComplexity(); };
+  a.velocity = [] { IFVelocity(); };
+  a.complexityVelocity = [] { IFComplexityVelocity(); };
+  a.profileDynamics = [] { IFProfileDynamics(); };
+  a.markov = [] { Markov(); };
+  a.interpolation = [] { IFInterpolation(); };
+  return a;
+}
 
 void IFOrdination() { IFOrdination(DefaultFurtherAnalyses()); }
 

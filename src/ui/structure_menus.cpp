@@ -6,6 +6,7 @@
 #include "session/globals.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/community_handlers.hpp"
+#include "ui/dynamics_adapters.hpp"
 #include "ui/environment_handlers.hpp"
 #include "ui/partition_dialogs.hpp"
 #include "ui/load_session.hpp"
@@ -58,6 +59,7 @@ CommunityLetterHandlers DefaultCommunityHandlers() {
   CommunityLetterHandlers h;
   h.hierarchy = IFHierarchicalAccum;
   h.ranking = [] { IFChOrderSearch(); };
+  h.complexity = [] { IFComplexity(); };
   h.dynamics = [] { IFDynamics(); };
   h.groups = IFGroupMembership;
   h.typeGroups = IFGroupCstMembershipNEW;
