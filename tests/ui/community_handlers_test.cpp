@@ -209,7 +209,7 @@ TEST_F(Handlers, StructuredTableAfterThePartitionDialogs) {
 
 // ---- the community chain ---------------------------------------------------------
 
-TEST_F(Handlers, CommunityChainResemblanceProfileEvaluationMantelHistogram) {
+TEST_F(Handlers, CommunityChainResemblanceOrdinationScatterClusterProfileEvaluationHistogram) {
   hasHier = 1;
   WritePlainCompositionTables();
   // R: Euclidean resemblances of communities, no printouts, no randomization.
@@ -223,7 +223,27 @@ TEST_F(Handlers, CommunityChainResemblanceProfileEvaluationMantelHistogram) {
   EXPECT_EQ(cohe, 0);
   EXPECT_TRUE(Exists("FNRe.txt"));
   EXPECT_TRUE(Has(folder_.Read("FTrk.txt"), "FNRe.txt"));
-  // P: the guard now holds; the profile reads the file just written.
+  // O: ordination on the nominal resemblances, no printouts.
+  run = Script("1\nn\nn\n", [] { IFOrdination(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(hasScores, 1);
+  EXPECT_TRUE(Exists("FSco.txt"));
+  EXPECT_TRUE(Has(folder_.Read("FTrk.txt"), "FSco.txt"));
+  // S: the scattergram of the scores just written.
+  dirtyOrig = 0;
+  run = Script("1\n2\n1\n1\n", [] { IFScatter(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_TRUE(Exists("ScatterData.txt"));
+  EXPECT_EQ(dirtyOrig, 1);
+  // U: clustering of the communities (single linkage); the menu letter asks
+  // for the record file.
+  optmain = 'U';
+  run = Script("r\n1\n1\n", [] { IFCluster(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(hasReClus, 1);
+  EXPECT_EQ(whichReClus, "F.RCl");
+  EXPECT_TRUE(Exists("F.RCl"));
+  // P: the profile reads the resemblances.
   run = Script("6\n1\n1\n", [] { IFProfile(); });
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_TRUE(Exists("ProfileData.txt"));
@@ -463,6 +483,23 @@ TEST_F(Handlers, EnvironmentalResemblanceThenRankingThenProfile) {
   EXPECT_EQ(whichEnvRese, "FERe.txt");
   EXPECT_TRUE(Exists("FERe.txt"));
   EXPECT_TRUE(Has(folder_.Read("FTrk.txt"), "FERe.txt"));
+  // O: environmental ordination; S: its scattergram (axes 1 and 2, community labels).
+  run = Script("n\nn\n", [] { IFEnvOrdination(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(hasEnvScores, 1);
+  EXPECT_EQ(whichEnvScores, "FESc.txt");
+  EXPECT_TRUE(Exists("FESc.txt"));
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults on file FPrinda.txt\n"));
+  optmain1 = 'E';
+  run = Script("1\n2\n1\n1\n", [] { IFScatter(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_TRUE(Exists("ScatterData.txt"));
+  optmain1 = 'V';
+  // U: clustering on the environmental resemblances records nothing.
+  const std::string track = folder_.Read("FTrk.txt");
+  run = Script("4\n", [] { IFEnvCluster(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(folder_.Read("FTrk.txt"), track);
   // K, criterion 1 (the only one offered without community results).
   run = Script("1\n", [] { IFEnvRank(); });
   ASSERT_EQ(run.code, 0) << run.err;
