@@ -236,7 +236,16 @@ class JointTest {
   // Comparisons.
   double Mantel(MatrixCorrFixedSide& fixed, double** fixedMatrix, double** moving, bool twoCommunityRule);
   double Mantel(double** a, double** b, bool twoCommunityRule);
-  double Pmc(int p, int q, double** A, double** B, std::span<const ControlMatrix> controls);
+  // The partial matrix correlations of one arrangement: each set of controls
+  // gets its components once, each matrix its residuals on them once.
+  enum Side { kSideT, kSideX, kSideP, kSideE, kSideY, kSideZ, kSides };
+  enum ControlSet { kByT, kByX, kByP, kByTP, kByTR, kControlSets };
+  double Pmc(Side a, Side b, ControlSet c);
+  PartialMatrixControls* Components(ControlSet c);
+  double** Residuals(ControlSet c, Side s);
+  int Columns(Side s) const;
+  double** Matrix(Side s) const;
+  void ForgetResiduals();
 
   void Blank(std::initializer_list<int> statistics, bool constantSide);
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
@@ -279,7 +288,15 @@ class JointTest {
 
   std::unique_ptr<MatrixCorrFixedSide> fixDE_, fixDY_, fixDZ_, fixSb_;
   ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
-  PartialMatrixWorkspace pmc_;
+  PartialMatrixControls components_[kControlSets];
+  bool componentsReady_[kControlSets] = {};
+  bool componentsOk_[kControlSets] = {};
+  OwnedMatrix<double> residuals_[kControlSets][kSides];
+  bool residualsReady_[kControlSets][kSides] = {};
+  ResidualGramFixedSide gramY_, gramZ_;  // RV: Y and Z against residuals
+  PartialMatrixControls noControls_;      // and against the plain configurations
+  double AgainstYZ(ConfigurationFixedSide& fixed, ResidualGramFixedSide& gram, int p, double** A);
+  ConfigurationFixedSide pmcCoefficient_;
   RaoPrepared raoSb_, raoSf_;
 
   // The sides without variance in the observed pass (T, X, P or R the same
@@ -390,6 +407,11 @@ JointTest::JointTest(Input& in)
     cfE_.Fix(measure_, nComm_, nEnv_, E_);
     cfY_.Fix(measure_, nComm_, nOTU_, Y_);
     cfZ_.Fix(measure_, nComm_, nOTU_, Z_);
+    if (measure_ == ConfigurationFixedSide::kRV) {
+      gramY_.Fix(nComm_, nOTU_, Y_);
+      gramZ_.Fix(nComm_, nOTU_, Z_);
+      noControls_.Prepare(nComm_, {}, in.overfitFactor);
+    }
     if (phyl_) {
       Bn_ = OwnedMatrix<float>(nOTU_, nTraits_);
       if (nOTU_ > 0 && nTraits_ > 0) NormalizeColsMV(nOTU_, nTraits_, B_, Bn_.get());
@@ -446,15 +468,94 @@ double JointTest::Mantel(double** a, double** b, bool twoCommunityRule) {
   return r;
 }
 
+int JointTest::Columns(Side s) const {
+  switch (s) {
+    case kSideT: return nTraits_;
+    case kSideX: return nTypes_;
+    case kSideP: return nTaxa_;
+    case kSideE: return nEnv_;
+    default: return nOTU_;
+  }
+}
+
+double** JointTest::Matrix(Side s) const {
+  switch (s) {
+    case kSideT: return T_.get();
+    case kSideX: return X_.get();
+    case kSideP: return P_.get();
+    case kSideE: return E_;
+    case kSideY: return Y_;
+    default: return Z_;
+  }
+}
+
+// A new arrangement: every component and residual is formed again.
+void JointTest::ForgetResiduals() {
+  for (int c = 0; c < kControlSets; ++c) {
+    componentsReady_[c] = false;
+    for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = false;
+  }
+}
+
 // The constant-control rule: a control without spread removes nothing, so
-// it is left out (with none left the result is the plain coefficient).
-double JointTest::Pmc(int p, int q, double** A, double** B, std::span<const ControlMatrix> controls) {
-  ControlMatrix kept[2];
-  int count = 0;
-  for (const ControlMatrix& c : controls)
-    if (count < 2 && HasSpread(nComm_, c)) kept[count++] = c;
-  return PartialMatrixCorrelation(nComm_, p, q, A, B, measure_, in_.overfitFactor,
-                                  std::span<const ControlMatrix>(kept, count), &pmc_);
+// it is left out (with none left the residuals are the centred matrices and
+// the result the plain coefficient). Null when the controls are malformed.
+PartialMatrixControls* JointTest::Components(ControlSet c) {
+  if (!componentsReady_[c]) {
+    const ControlMatrix t{nTraits_, in_.traitSelection, T_.get()}, x{nTypes_, nullptr, X_.get()},
+        p{nTaxa_, nullptr, P_.get()}, r{1, nullptr, R_.get()};
+    ControlMatrix all[2];
+    int count = 0;
+    switch (c) {
+      case kByT: all[count++] = t; break;
+      case kByX: all[count++] = x; break;
+      case kByP: all[count++] = p; break;
+      case kByTP: all[count++] = t; all[count++] = p; break;
+      default: all[count++] = t; all[count++] = r; break;
+    }
+    ControlMatrix kept[2];
+    int k = 0;
+    for (int i = 0; i < count; ++i)
+      if (HasSpread(nComm_, all[i])) kept[k++] = all[i];
+    componentsOk_[c] =
+        components_[c].Prepare(nComm_, std::span<const ControlMatrix>(kept, k), in_.overfitFactor);
+    componentsReady_[c] = true;
+  }
+  return componentsOk_[c] ? &components_[c] : nullptr;
+}
+
+double** JointTest::Residuals(ControlSet c, Side s) {
+  OwnedMatrix<double>& r = residuals_[c][s];
+  if (!residualsReady_[c][s]) {
+    if (r.rows() < nComm_ || r.cols() < Columns(s)) r = OwnedMatrix<double>(nComm_, Columns(s));
+    components_[c].ProjectedResiduals(Columns(s), Matrix(s), r.get());
+    residualsReady_[c][s] = true;
+  }
+  return r.get();
+}
+
+// A moving configuration against Y or Z: RV through their prepared Gram
+// matrices (n x n products, cheaper than the fixed side's cross product
+// while Y and Z have more columns than there are communities).
+double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, ResidualGramFixedSide& gram, int p, double** A) {
+  double r = 0;
+  if (nOTU_ > nComm_ && gram.RV(noControls_, p, A, &r)) return r;
+  return fixed.Coeff(p, A);
+}
+
+// The partial matrix correlation of a and b on the controls c
+// (PartialMatrixCorrelation with its fixed-side coefficient); for RV, Y and
+// Z against a residual matrix through their prepared Gram matrices.
+double JointTest::Pmc(Side a, Side b, ControlSet c) {
+  PartialMatrixControls* components = Components(c);
+  if (!components) return kNaN;
+  double** ra = Residuals(c, a);
+  double r = 0;
+  if (b == kSideY && gramY_.RV(*components, Columns(a), ra, &r)) return r;
+  if (b == kSideZ && gramZ_.RV(*components, Columns(a), ra, &r)) return r;
+  double** rb = Residuals(c, b);
+  pmcCoefficient_.Fix(measure_, nComm_, Columns(a), ra);
+  return pmcCoefficient_.Coeff(Columns(b), rb);
 }
 
 // The resemblance matrix between communities for a code of ResemblanceLib:
@@ -474,6 +575,7 @@ void JointTest::Distances(RowDistances& prepared, int cols, double** m, double**
 // Blocks
 
 void JointTest::TraitBlock() {
+  ForgetResiduals();
   if (observing_) {
     if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
   } else {
@@ -512,8 +614,8 @@ void JointTest::TraitCorrelations() {
     cfT_.Fix(measure_, nComm_, nTraits_, T_.get());
     if (!comparable_) return;
     value_[kJTE] = cfE_.Coeff(nTraits_, T_.get());
-    value_[kJTY] = cfY_.Coeff(nTraits_, T_.get());
-    value_[kJTZ] = cfZ_.Coeff(nTraits_, T_.get());
+    value_[kJTY] = AgainstYZ(cfY_, gramY_, nTraits_, T_.get());
+    value_[kJTZ] = AgainstYZ(cfZ_, gramZ_, nTraits_, T_.get());
   }
 }
 
@@ -570,31 +672,26 @@ void JointTest::CompositionGroups() {
   }
   cfX_.Fix(measure_, nComm_, nTypes_, X_.get());
   if (!comparable_) return;
-  const int* sel = in_.traitSelection;
-  const ControlMatrix byT[1] = {{nTraits_, sel, T_.get()}};
   v[kJXE] = cfE_.Coeff(nTypes_, X_.get());
   v[kJXT] = cfT_.Coeff(nTypes_, X_.get());
-  v[kJXY] = cfY_.Coeff(nTypes_, X_.get());
-  v[kJXZ] = cfZ_.Coeff(nTypes_, X_.get());
-  v[kJXE_T] = Pmc(nTypes_, nEnv_, X_.get(), E_, byT);
-  v[kJXY_T] = Pmc(nTypes_, nOTU_, X_.get(), Y_, byT);
-  v[kJXZ_T] = Pmc(nTypes_, nOTU_, X_.get(), Z_, byT);
+  v[kJXY] = AgainstYZ(cfY_, gramY_, nTypes_, X_.get());
+  v[kJXZ] = AgainstYZ(cfZ_, gramZ_, nTypes_, X_.get());
+  v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
+  v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
+  v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
   Blank({kJXE, kJXY, kJXZ, kJXT, kJXE_T, kJXY_T, kJXZ_T}, constant_.X);
   Blank({kJXT}, constant_.T);
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
-  const ControlMatrix byX[1] = {{nTypes_, nullptr, X_.get()}};
-  const ControlMatrix byP[1] = {{nTaxa_, nullptr, P_.get()}};
-  const ControlMatrix byTP[2] = {{nTraits_, sel, T_.get()}, {nTaxa_, nullptr, P_.get()}};
   v[kJPE] = cfE_.Coeff(nTaxa_, P_.get());
   v[kJPT] = cfT_.Coeff(nTaxa_, P_.get());
   v[kJPX] = cfX_.Coeff(nTaxa_, P_.get());
-  v[kJPX_T] = Pmc(nTaxa_, nTypes_, P_.get(), X_.get(), byT);
-  v[kJPE_T] = Pmc(nTaxa_, nEnv_, P_.get(), E_, byT);
-  v[kJPE_X] = Pmc(nTaxa_, nEnv_, P_.get(), E_, byX);
-  v[kJTE_P] = Pmc(nTraits_, nEnv_, T_.get(), E_, byP);
-  v[kJXE_P] = Pmc(nTypes_, nEnv_, X_.get(), E_, byP);
-  v[kJXE_TP] = Pmc(nTypes_, nEnv_, X_.get(), E_, byTP);
+  v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
+  v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
+  v[kJPE_X] = Pmc(kSideP, kSideE, kByX);
+  v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
+  v[kJXE_P] = Pmc(kSideX, kSideE, kByP);
+  v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
   Blank({kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX, kJPX_T, kJXE_P, kJXE_TP}, constant_.X);
@@ -692,12 +789,11 @@ void JointTest::RaoGroup() {
     JointRaoPartials(v, constant_);
     return;
   }
-  const ControlMatrix byTR[2] = {{nTraits_, in_.traitSelection, T_.get()}, {1, nullptr, R_.get()}};
   v[kJRE] = raoOk ? cfE_.Coeff(1, R_.get()) : kNaN;
   v[kJXR] = raoOk ? cfX_.Coeff(1, R_.get()) : kNaN;
   v[kJTR] = raoOk ? cfT_.Coeff(1, R_.get()) : kNaN;
   if (phyl_) v[kJFE] = rafOk ? cfE_.Coeff(1, Rf_.get()) : kNaN;
-  v[kJXE_TR] = raoOk ? Pmc(nTypes_, nEnv_, X_.get(), E_, byTR) : kNaN;
+  v[kJXE_TR] = raoOk ? Pmc(kSideX, kSideE, kByTR) : kNaN;
   Blank({kJRE, kJXR, kJTR}, constant_.R);
   Blank({kJXR, kJXE_TR}, constant_.X);
   Blank({kJTR}, constant_.T);
