@@ -226,6 +226,7 @@ class JointTest {
   void TraitBlock();
   void CompositionBlock();
   void SimilarityBlock();
+  void RaoValues();
   void TraitGroup();
   void TraitCorrelations();
   void CompositionGroups();
@@ -239,13 +240,14 @@ class JointTest {
   // The partial matrix correlations of one arrangement: each set of controls
   // gets its components once, each matrix its residuals on them once.
   enum Side { kSideT, kSideX, kSideP, kSideE, kSideY, kSideZ, kSides };
-  enum ControlSet { kByT, kByX, kByP, kByTP, kByTR, kControlSets };
+  enum ControlSet { kByT, kByX, kByP, kByTP, kByTR, kPlain, kControlSets };
   double Pmc(Side a, Side b, ControlSet c);
   PartialMatrixControls* Components(ControlSet c);
   double** Residuals(ControlSet c, Side s);
+  const ResidualGramSide& GramSide(ControlSet c, Side s);
   int Columns(Side s) const;
   double** Matrix(Side s) const;
-  void ForgetResiduals();
+  void NewArrangement();
 
   void Blank(std::initializer_list<int> statistics, bool constantSide);
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
@@ -270,6 +272,8 @@ class JointTest {
   bool raoValid_ = true, rafValid_ = true;
   bool permuting_ = false;    // iterations give a null distribution
   bool listIsPermutation_ = true;
+  bool raoFormed_ = false;           // R (and DR) of this arrangement formed
+  bool sharedCorrelations_ = false;  // r(XT), r(XR), r(TR) of this arrangement formed together
 
   std::unique_ptr<CommunityWeightedMeans> means_;  // the unit-summed W, made once
   double** W1_ = nullptr;
@@ -287,6 +291,7 @@ class JointTest {
   std::unique_ptr<NestedPermutationPlan> plan_;
 
   std::unique_ptr<MatrixCorrFixedSide> fixDE_, fixDY_, fixDZ_, fixSb_;
+  MatrixCorrFixedSide::KeptMoving keptSf_;
   ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
   PartialMatrixControls components_[kControlSets];
   bool componentsReady_[kControlSets] = {};
@@ -294,8 +299,9 @@ class JointTest {
   OwnedMatrix<double> residuals_[kControlSets][kSides];
   bool residualsReady_[kControlSets][kSides] = {};
   ResidualGramFixedSide gramY_, gramZ_;  // RV: Y and Z against residuals
-  PartialMatrixControls noControls_;      // and against the plain configurations
-  double AgainstYZ(ConfigurationFixedSide& fixed, ResidualGramFixedSide& gram, int p, double** A);
+  ResidualGramSide gramSides_[kControlSets][kSides];
+  bool gramSidesReady_[kControlSets][kSides] = {};
+  double AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s);
   ConfigurationFixedSide pmcCoefficient_;
   RaoPrepared raoSb_, raoSf_;
 
@@ -402,7 +408,10 @@ JointTest::JointTest(Input& in)
       fixDY_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DY);
       fixDZ_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DZ);
     }
-    if (phyl_) fixSb_ = std::make_unique<MatrixCorrFixedSide>(nOTU_, in.Sb);
+    if (phyl_) {
+      fixSb_ = std::make_unique<MatrixCorrFixedSide>(nOTU_, in.Sb);
+      keptSf_ = fixSb_->Keep(in.Sf);  // Sf stays as given
+    }
   } else {
     cfE_.Fix(measure_, nComm_, nEnv_, E_);
     cfY_.Fix(measure_, nComm_, nOTU_, Y_);
@@ -410,7 +419,6 @@ JointTest::JointTest(Input& in)
     if (measure_ == ConfigurationFixedSide::kRV) {
       gramY_.Fix(nComm_, nOTU_, Y_);
       gramZ_.Fix(nComm_, nOTU_, Z_);
-      noControls_.Prepare(nComm_, {}, in.overfitFactor);
     }
     if (phyl_) {
       Bn_ = OwnedMatrix<float>(nOTU_, nTraits_);
@@ -489,11 +497,13 @@ double** JointTest::Matrix(Side s) const {
   }
 }
 
-// A new arrangement: every component and residual is formed again.
-void JointTest::ForgetResiduals() {
+// A new arrangement: the Rao values, every component and residual are formed
+// again.
+void JointTest::NewArrangement() {
+  raoFormed_ = sharedCorrelations_ = false;
   for (int c = 0; c < kControlSets; ++c) {
     componentsReady_[c] = false;
-    for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = false;
+    for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = gramSidesReady_[c][s] = false;
   }
 }
 
@@ -511,7 +521,8 @@ PartialMatrixControls* JointTest::Components(ControlSet c) {
       case kByX: all[count++] = x; break;
       case kByP: all[count++] = p; break;
       case kByTP: all[count++] = t; all[count++] = p; break;
-      default: all[count++] = t; all[count++] = r; break;
+      case kByTR: all[count++] = t; all[count++] = r; break;
+      default: break;
     }
     ControlMatrix kept[2];
     int k = 0;
@@ -534,13 +545,25 @@ double** JointTest::Residuals(ControlSet c, Side s) {
   return r.get();
 }
 
+const ResidualGramSide& JointTest::GramSide(ControlSet c, Side s) {
+  if (!gramSidesReady_[c][s]) {
+    gramSides_[c][s].Set(nComm_, Columns(s), Residuals(c, s));
+    gramSidesReady_[c][s] = true;
+  }
+  return gramSides_[c][s];
+}
+
 // A moving configuration against Y or Z: RV through their prepared Gram
 // matrices (n x n products, cheaper than the fixed side's cross product
 // while Y and Z have more columns than there are communities).
-double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, ResidualGramFixedSide& gram, int p, double** A) {
-  double r = 0;
-  if (nOTU_ > nComm_ && gram.RV(noControls_, p, A, &r)) return r;
-  return fixed.Coeff(p, A);
+double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s) {
+  if (nOTU_ > nComm_) {
+    ResidualGramFixedSide& gram = yz == kSideY ? gramY_ : gramZ_;
+    PartialMatrixControls* plain = Components(kPlain);
+    double r = 0;
+    if (plain && gram.Applies(*plain) && gram.RV(*plain, GramSide(kPlain, s), &r)) return r;
+  }
+  return fixed.Coeff(Columns(s), Matrix(s));
 }
 
 // The partial matrix correlation of a and b on the controls c
@@ -549,10 +572,12 @@ double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, ResidualGramFixedSide
 double JointTest::Pmc(Side a, Side b, ControlSet c) {
   PartialMatrixControls* components = Components(c);
   if (!components) return kNaN;
+  if (b == kSideY || b == kSideZ) {
+    ResidualGramFixedSide& gram = b == kSideY ? gramY_ : gramZ_;
+    double r = 0;
+    if (gram.Applies(*components) && gram.RV(*components, GramSide(c, a), &r)) return r;
+  }
   double** ra = Residuals(c, a);
-  double r = 0;
-  if (b == kSideY && gramY_.RV(*components, Columns(a), ra, &r)) return r;
-  if (b == kSideZ && gramZ_.RV(*components, Columns(a), ra, &r)) return r;
   double** rb = Residuals(c, b);
   pmcCoefficient_.Fix(measure_, nComm_, Columns(a), ra);
   return pmcCoefficient_.Coeff(Columns(b), rb);
@@ -575,7 +600,7 @@ void JointTest::Distances(RowDistances& prepared, int cols, double** m, double**
 // Blocks
 
 void JointTest::TraitBlock() {
-  ForgetResiduals();
+  NewArrangement();
   if (observing_) {
     if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
   } else {
@@ -614,8 +639,8 @@ void JointTest::TraitCorrelations() {
     cfT_.Fix(measure_, nComm_, nTraits_, T_.get());
     if (!comparable_) return;
     value_[kJTE] = cfE_.Coeff(nTraits_, T_.get());
-    value_[kJTY] = AgainstYZ(cfY_, gramY_, nTraits_, T_.get());
-    value_[kJTZ] = AgainstYZ(cfZ_, gramZ_, nTraits_, T_.get());
+    value_[kJTY] = AgainstYZ(cfY_, kSideY, kSideT);
+    value_[kJTZ] = AgainstYZ(cfZ_, kSideZ, kSideT);
   }
 }
 
@@ -653,7 +678,15 @@ void JointTest::CompositionGroups() {
     if (phyl_) Distances(distP_, nTaxa_, P_.get(), DP_.get(), code_);
     if (!comparable_) return;
     v[kJXE] = Mantel(*fixDE_, in_.DE, DX_.get(), true);
-    v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
+    if (!observing_ && nComm_ >= 3) {
+      // r(XT) of a random pass with r(XR) and r(TR) in one run of the passes
+      // (the Rao values of the arrangement are formed first).
+      RaoValues();
+      MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR], &v[kJXT]);
+      sharedCorrelations_ = true;
+    } else {
+      v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
+    }
     v[kJXY] = Mantel(*fixDY_, in_.DY, DX_.get(), true);
     v[kJXZ] = Mantel(*fixDZ_, in_.DZ, DX_.get(), true);
     Blank({kJXE, kJXY, kJXZ, kJXT}, constant_.X);
@@ -674,8 +707,8 @@ void JointTest::CompositionGroups() {
   if (!comparable_) return;
   v[kJXE] = cfE_.Coeff(nTypes_, X_.get());
   v[kJXT] = cfT_.Coeff(nTypes_, X_.get());
-  v[kJXY] = AgainstYZ(cfY_, gramY_, nTypes_, X_.get());
-  v[kJXZ] = AgainstYZ(cfZ_, gramZ_, nTypes_, X_.get());
+  v[kJXY] = AgainstYZ(cfY_, kSideY, kSideX);
+  v[kJXZ] = AgainstYZ(cfZ_, kSideZ, kSideX);
   v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
   v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
   v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
@@ -709,7 +742,7 @@ double JointTest::ObservedBF() {
 
 double JointTest::RandomBF() {
   if (mantel_) {
-    const double r = listIsPermutation_ ? fixSb_->Corr(in_.Sf, list_.get()) : fixSb_->Corr(SfRnd_.get());
+    const double r = listIsPermutation_ ? fixSb_->Corr(keptSf_, list_.get()) : fixSb_->Corr(SfRnd_.get());
     return in_.SfIsDissimilarity ? -r : r;
   }
   if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, phylVar_, list_.get());
@@ -719,6 +752,14 @@ double JointTest::RandomBF() {
 }
 
 void JointTest::SimilarityBlock() {
+  if (!raoFormed_) RaoValues();
+  RaoGroup();
+  if (!observing_ && phyl_ && comparable_) value_[kJBF] = RandomBF();
+}
+
+// R and Rf of the arrangement, and with Mantel DR and DRf.
+void JointTest::RaoValues() {
+  raoFormed_ = true;
   double* R = nComm_ > 0 ? R_[0] : nullptr;  // one value per community, contiguous
   double* Rf = nComm_ > 0 ? Rf_[0] : nullptr;
   if (observing_) {
@@ -764,8 +805,6 @@ void JointTest::SimilarityBlock() {
     AbsoluteDifferences(nComm_, R, DR_.get());
     if (phyl_) AbsoluteDifferences(nComm_, Rf, DRf_.get());
   }
-  RaoGroup();
-  if (!observing_ && phyl_ && comparable_) value_[kJBF] = RandomBF();
 }
 
 void JointTest::RaoGroup() {
@@ -779,7 +818,7 @@ void JointTest::RaoGroup() {
     if (observing_) {
       v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
       v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
-    } else {  // the values of MatrixCorr, as Mantel gives them in a random pass
+    } else if (!sharedCorrelations_) {  // the values of MatrixCorr, as Mantel gives them in a random pass
       MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR]);
     }
     if (phyl_) v[kJFE] = rafOk ? Mantel(*fixDE_, in_.DE, DRf_.get(), false) : kNaN;
@@ -948,40 +987,31 @@ int TranslateReseOpt_VELDRA_TARVIX(int reseOpt) {
   }
 }
 
-double JointPartial(double rxy, double rxz, double ryz) { return JointPartial(rxy, rxz, ryz, false); }
-
-double JointPartial(double rxy, double rxz, double ryz, bool constantControl) {
-  if (std::isnan(rxy)) return kNaN;
-  if (constantControl) return rxy;
-  if (std::isnan(rxz) || std::isnan(ryz)) return kNaN;
-  return PartialCorrelation(rxy, rxz, ryz);
-}
-
 void JointCompositionPartials(double* v) { JointCompositionPartials(v, JointConstantSides{}); }
 void JointPhylogenyPartials(double* v) { JointPhylogenyPartials(v, JointConstantSides{}); }
 void JointRaoPartials(double* v) { JointRaoPartials(v, JointConstantSides{}); }
 
 void JointCompositionPartials(double* v, const JointConstantSides& c) {
-  v[kJXY_T] = JointPartial(v[kJXY], v[kJXT], v[kJTY], c.T);
-  v[kJXZ_T] = JointPartial(v[kJXZ], v[kJXT], v[kJTZ], c.T);
-  v[kJXE_T] = JointPartial(v[kJXE], v[kJXT], v[kJTE], c.T);
+  v[kJXY_T] = ControlledPartial(v[kJXY], v[kJXT], v[kJTY], !c.T);
+  v[kJXZ_T] = ControlledPartial(v[kJXZ], v[kJXT], v[kJTZ], !c.T);
+  v[kJXE_T] = ControlledPartial(v[kJXE], v[kJXT], v[kJTE], !c.T);
 }
 
 void JointPhylogenyPartials(double* v, const JointConstantSides& c) {
-  v[kJPX_T] = JointPartial(v[kJPX], v[kJXT], v[kJPT], c.T);
-  v[kJPE_X] = JointPartial(v[kJPE], v[kJPX], v[kJXE], c.X);
-  v[kJPE_T] = JointPartial(v[kJPE], v[kJPT], v[kJTE], c.T);
-  v[kJXE_P] = JointPartial(v[kJXE], v[kJPX], v[kJPE], c.P);
-  v[kJTE_P] = JointPartial(v[kJTE], v[kJPT], v[kJPE], c.P);
-  v[kJXT_P] = JointPartial(v[kJXT], v[kJPX], v[kJPT], c.P);
-  v[kJXE_TP] = JointPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P], c.T);
+  v[kJPX_T] = ControlledPartial(v[kJPX], v[kJXT], v[kJPT], !c.T);
+  v[kJPE_X] = ControlledPartial(v[kJPE], v[kJPX], v[kJXE], !c.X);
+  v[kJPE_T] = ControlledPartial(v[kJPE], v[kJPT], v[kJTE], !c.T);
+  v[kJXE_P] = ControlledPartial(v[kJXE], v[kJPX], v[kJPE], !c.P);
+  v[kJTE_P] = ControlledPartial(v[kJTE], v[kJPT], v[kJPE], !c.P);
+  v[kJXT_P] = ControlledPartial(v[kJXT], v[kJPX], v[kJPT], !c.P);
+  v[kJXE_TP] = ControlledPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P], !c.T);
 }
 
 void JointRaoPartials(double* v, const JointConstantSides& c) {
-  v[kJXE_R] = JointPartial(v[kJXE], v[kJXR], v[kJRE], c.R);
-  v[kJTE_R] = JointPartial(v[kJTE], v[kJTR], v[kJRE], c.R);
-  v[kJXT_R] = JointPartial(v[kJXT], v[kJXR], v[kJTR], c.R);
-  v[kJXE_TR] = JointPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R], c.T);
+  v[kJXE_R] = ControlledPartial(v[kJXE], v[kJXR], v[kJRE], !c.R);
+  v[kJTE_R] = ControlledPartial(v[kJTE], v[kJTR], v[kJRE], !c.R);
+  v[kJXT_R] = ControlledPartial(v[kJXT], v[kJXR], v[kJTR], !c.R);
+  v[kJXE_TR] = ControlledPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R], !c.T);
 }
 
 bool ReachesObserved(double random, double observed, bool absFlag) {

@@ -236,25 +236,37 @@ void ResidualGramFixedSide::Fix(int n, int q, double** B) {
   GramOfRows(n, q, Bt, Sized(g_, n, n));
 }
 
+void ResidualGramSide::Set(int n, int p, double** ra) {
+  n_ = n;
+  norm_ = 0;
+  if (n < 1 || p < 0) return;
+  double** centred = Sized(centred_, n, p > 0 ? p : 1);
+  rv_detail::CentreInto(n, p, ra, nullptr, centred);
+  double** At = Sized(transposed_, p > 0 ? p : 1, n);
+  norm_ = std::sqrt(rv_detail::SquaredGramNorm(n, p, centred, Sized(work_, n, n), At));
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < p; ++c) At[c][i] = centred[i][c];
+  GramOfRows(n, p, At, Sized(gram_, n, n));
+}
+
+bool ResidualGramFixedSide::Applies(const PartialMatrixControls& controls) const {
+  return usable_ && controls.Basis() && controls.N() == n_;
+}
+
 bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, int p, double** ra, double* r) {
-  double** St = controls.Basis();
-  if (!usable_ || !St || p < 0 || controls.N() != n_) return false;
+  if (!Applies(controls) || p < 0) return false;
+  side_.Set(n_, p, ra);
+  return RV(controls, side_, r);
+}
+
+bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, const ResidualGramSide& side, double* r) {
+  if (!Applies(controls) || side.n_ != n_) return false;
   const int n = n_, a = controls.Axes();
   if (n == 0) {
     *r = std::nan("");
     return true;
   }
-  // The centred residuals of A and their norm, as the fixed-side coefficient
-  // takes them; then their Gram matrix SA from the transposed copy.
-  double** centred = Sized(centredA_, n, p > 0 ? p : 1);
-  rv_detail::CentreInto(n, p, ra, nullptr, centred);
-  double** M = Sized(residualGram_, n, n);
-  double** At = Sized(transposed_, p > 0 ? p : 1, n);
-  const double aa = std::sqrt(rv_detail::SquaredGramNorm(n, p, centred, M, At));
-  for (int i = 0; i < n; ++i)
-    for (int c = 0; c < p; ++c) At[c][i] = centred[i][c];
-  double** SA = Sized(gramA_, n, n);
-  GramOfRows(n, p, At, SA);
+  double** St = controls.Basis();
   // K = G S and L = S (S' G S), transposed.
   double** Kt = Sized(products_, a > 0 ? 2 * a : 1, n);
   double** Lt = Kt + a;
@@ -267,9 +279,10 @@ bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, int p, dou
       for (int i = 0; i < n; ++i) Lt[f][i] += afe * St[e][i];
     }
   }
+  double** M = Sized(residualGram_, n, n);
   ResidualGram(n, a, g_.get(), St, Kt, Lt, M);
-  const double bb = std::sqrt(SymmetricProduct(n, M, M));
-  *r = aa == 0 || bb == 0 ? std::nan("") : SymmetricProduct(n, SA, M) / (aa * bb);
+  const double aa = side.norm_, bb = std::sqrt(SymmetricProduct(n, M, M));
+  *r = aa == 0 || bb == 0 ? std::nan("") : SymmetricProduct(n, side.gram_.get(), M) / (aa * bb);
   return true;
 }
 

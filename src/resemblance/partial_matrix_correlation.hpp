@@ -87,6 +87,21 @@ class PartialMatrixWorkspace {
   ConfigurationFixedSide coefficient_;
 };
 
+// The moving side of the Gram form below: the residuals of A (n x p) centred
+// as the fixed-side coefficient takes them (-999 cells 0), their Gram matrix
+// (n x n) and its norm ||A'A||, formed once for comparisons with several
+// fixed configurations.
+class ResidualGramSide {
+ public:
+  void Set(int n, int p, double** ra);
+
+ private:
+  friend class ResidualGramFixedSide;
+  int n_ = -1;
+  double norm_ = 0;
+  OwnedMatrix<double> gram_, centred_, transposed_, work_;
+};
+
 // The RV coefficient of two residual matrices on the same controls when one
 // configuration B (n x q) stays fixed while the other and the controls
 // change, through n x n products: the centred Gram matrix G = Bc Bc' is
@@ -99,18 +114,22 @@ class PartialMatrixWorkspace {
 class ResidualGramFixedSide {
  public:
   void Fix(int n, int q, double** B);
-  // The coefficient of ra (n x p, the residuals of a moving A on controls,
-  // -999 cells left out as in the fixed-side forms) and the residuals of B
-  // on the same controls, into *r; false when this form does not apply (B
-  // with -999 or another n, no basis of the controls, see
-  // PartialMatrixControls::Basis), and the caller takes the general route.
+  // True when the form applies to residuals on these controls: B without
+  // -999, a basis of the controls (PartialMatrixControls::Basis), the same n.
+  bool Applies(const PartialMatrixControls& controls) const;
+  // The coefficient of a moving side (the residuals of A on the controls)
+  // and the residuals of B on the same controls into *r; false, and the
+  // caller takes the general route, when the form does not apply.
+  bool RV(const PartialMatrixControls& controls, const ResidualGramSide& a, double* r);
+  // The same from the residuals ra (n x p) themselves.
   bool RV(const PartialMatrixControls& controls, int p, double** ra, double* r);
 
  private:
   int n_ = -1;
   bool usable_ = false;
   OwnedMatrix<double> g_;  // the centred Gram matrix of B (n x n)
-  OwnedMatrix<double> residualGram_, gramA_, centredA_, transposed_, products_;
+  OwnedMatrix<double> residualGram_, transposed_, products_;
+  ResidualGramSide side_;
 };
 
 // The controls as a span; with a workspace the coefficient is computed by
