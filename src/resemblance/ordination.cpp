@@ -145,8 +145,7 @@ int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* 
       for (int i = 0; i < n; ++i) {
         const O v = V[k][i];
         const O* x = xc[i];
-        for (int j = 0; j < p; ++j)
-          if (!IsMissing(x[j])) s[j] += x[j] * v;
+        for (int j = 0; j < p; ++j) s[j] = IsMissing(x[j]) ? s[j] : s[j] + x[j] * v;
       }
     }
   } else if (method == 3) {
