@@ -7,16 +7,25 @@
 //   same terms in the same order as the matrix products, which add nothing
 //   for the others);
 // - the fixed sides of the correlations: DE, DY, DZ and Sb (Mantel), E, Y, Z
-//   and the normalised B (Procrustes, RV); the moving sides are re-fixed per
+//   and the normalised B (Procrustes, RV), with RV the centred Gram matrices
+//   of Y and Z (their partials then cost n^2 times the number of control
+//   components, not n^2 times the OTUs); the moving sides are re-fixed per
 //   iteration in storage kept by their objects;
+// - in each arrangement, the components of each set of controls (T, X, P, T
+//   and P, T and R) are formed once and the residuals of each matrix on them
+//   once, by projection on an orthonormal basis of the components where the
+//   data allow it (within 1e-12 relative of the regression), then shared by
+//   every partial that uses them; with Mantel, r(XT) of a random pass is formed
+//   with r(XR) and r(TR) in one run of the passes;
 // - the Rao dissimilarities (Sb by the single-precision rule for the observed
 //   pass and the double rule for the permutations, Sf by the double rule);
 //   a permuted similarity matrix S[pi, pi] gives Q(S, p o pi^-1), so each
 //   iteration permutes the abundances instead of the matrix, and Srnd and
 //   Sf_rnd are built only for the intermediate results (or when the
 //   occurrence-weighted list repeats OTUs);
-// - every work array: an iteration allocates nothing itself (the partial
-//   matrix correlation's regression keeps work storage per call).
+// - every work array: an iteration allocates nothing itself (the principal
+//   components of the controls and the regression of a column with -999
+//   keep work storage per call).
 #include "functional/joint_permutation.hpp"
 
 #include <algorithm>
@@ -309,7 +318,7 @@ class JointTest {
   // in every community up to rounding): their statistics are not computable,
   // and the Mantel partials they control are the correlations of the two
   // tested sides in every pass (HasSpread decides for the partial matrix
-  // correlations at each call).
+  // correlations once per arrangement and set of controls).
   JointConstantSides constant_;
   double value_[kJointStatistics];
   double observed_[kJointStatistics];
