@@ -105,15 +105,7 @@ ReseProcedureResult Resemblance(const ReseProcedureSettings& s, const CommunityD
   if (s.fuzzy == FuzzyMode::kPairwise) {
     DataPartition(s.part, d.nOTU, nComm, d.W, marg);
     TraitHierarchy th = Hierarchy(nch, nch, nComm, d.nOTU, h.codes, d.W);
-    std::vector<OwnedMatrix<double>> S;
-    std::vector<double**> Sp;
-    for (int L = 0; L < nch; ++L) {
-      S.emplace_back(th.types(L), th.types(L));
-      Sp.push_back(S.back().get());
-    }
-    FuzzySets(nch, th.levelCodes(), th.typeCounts(), Sp.data(), d.traitTypes, d.traitRanges, d.traitWeights,
-              s.doubleAbsence);
-    if (s.fuzziness < 1) FuzzinessDegree(nch, th.typeCounts(), Sp.data(), s.fuzziness);
+    TypeSimilarities Sp(th, d.traitTypes, d.traitRanges, d.traitWeights, s.doubleAbsence, s.fuzziness);
     TypeTotals(nComm, th.types(0), th.table(0), marg);
     for (int L = 0; L < nLevels; ++L) {
       PairFuzzyRese(nComm, th.types(L), th.table(L), R[L], R2[L], marg, d1[L], d2, Sp[L], 0, s.option);

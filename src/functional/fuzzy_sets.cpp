@@ -126,3 +126,14 @@ template void PairwiseFuzzyAdj<float>(int, float**, float**);
 template void PairwiseFuzzyAdj<double>(int, float**, double**);
 template void PairwiseFuzzyAdj<float>(int, float**, float**, double*);
 template void PairwiseFuzzyAdj<double>(int, float**, double**, double*);
+
+TypeSimilarities::TypeSimilarities(TraitHierarchy& th, int* chtype, float* chrange, float* weight, int doubleAbsence,
+                                   float fuzziness) {
+  const int nLevels = th.levels();
+  for (int L = 0; L < nLevels; ++L) {
+    S_.emplace_back(th.types(L), th.types(L));
+    views_.push_back(S_.back().get());
+  }
+  FuzzySets(nLevels, th.levelCodes(), th.typeCounts(), views_.data(), chtype, chrange, weight, doubleAbsence);
+  if (fuzziness < 1) FuzzinessDegree(nLevels, th.typeCounts(), views_.data(), fuzziness);
+}

@@ -14,7 +14,11 @@
 // and sums in double and store floats, except where noted.
 #pragma once
 
+#include <vector>
+
 #include "base/analysis_options.hpp"
+#include "base/arrays.hpp"
+#include "functional/trait_hierarchy.hpp"
 
 // The fuzzy settings of the session.
 struct FuzzySettings {
@@ -54,3 +58,18 @@ template <class T>
 void PairwiseFuzzyAdj(int nTypes, float** pair, T** S);
 template <class T>
 void PairwiseFuzzyAdj(int nTypes, float** pair, T** S, double* y);
+
+// The type similarities of every level of a hierarchy (FuzzySets), sharpened
+// by FuzzinessDegree when the fuzziness is below 1; held with the row views
+// the adjustments take.
+class TypeSimilarities {
+ public:
+  TypeSimilarities(TraitHierarchy& th, int* chtype, float* chrange, float* weight, int doubleAbsence,
+                   float fuzziness);
+  double*** get() { return views_.data(); }
+  double** operator[](int L) const { return views_[static_cast<std::size_t>(L)]; }
+
+ private:
+  std::vector<OwnedMatrix<double>> S_;
+  std::vector<double**> views_;
+};

@@ -31,15 +31,23 @@ HierarchyTables ReadHierarchyTables(const HierarchyReadRequest& request) {
 
 void WriteHierarchyTablesFile(const std::string& folder, const std::string& name, int nRows, int nComm, float** a,
                               TableLayout layout) {
+  const HierarchyBlock block{nRows, a};
+  WriteHierarchyTablesBlocks(folder, name, nComm, std::span<const HierarchyBlock>(&block, 1), layout, "%g\t");
+}
+
+void WriteHierarchyTablesBlocks(const std::string& folder, const std::string& name, int nComm,
+                                std::span<const HierarchyBlock> blocks, TableLayout layout, const char* cellFormat) {
   SafeFileWriter file(folder + name);
   std::FILE* fp = file.fp();
-  std::fprintf(fp, "%d\t%d\n", nRows, nComm);
-  for (int r = 0; r < nRows; ++r) {
-    for (int c = 0; c < nComm; ++c) {
-      const float value = layout == TableLayout::kRowsByCommunities ? a[r][c] : a[c][r];
-      std::fprintf(fp, "%g\t", static_cast<double>(value));
+  for (const HierarchyBlock& b : blocks) {
+    std::fprintf(fp, "%d\t%d\n", b.nRows, nComm);
+    for (int r = 0; r < b.nRows; ++r) {
+      for (int c = 0; c < nComm; ++c) {
+        const float value = layout == TableLayout::kRowsByCommunities ? b.a[r][c] : b.a[c][r];
+        std::fprintf(fp, cellFormat, static_cast<double>(value));
+      }
+      std::fputs("\n", fp);
     }
-    std::fputs("\n", fp);
   }
   file.Commit();
 }

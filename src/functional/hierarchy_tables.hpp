@@ -50,3 +50,13 @@ enum class TableLayout {
 // fails, code 3).
 void WriteHierarchyTablesFile(const std::string& folder, const std::string& name, int nRows, int nComm, float** a,
                               TableLayout layout);
+
+// One block of a file of several.
+struct HierarchyBlock {
+  int nRows = 0;
+  float** a = nullptr;
+};
+// The blocks one after the other, each value written with cellFormat (a
+// printf format of one double, "%g\t" for the writer above).
+void WriteHierarchyTablesBlocks(const std::string& folder, const std::string& name, int nComm,
+                                std::span<const HierarchyBlock> blocks, TableLayout layout, const char* cellFormat);

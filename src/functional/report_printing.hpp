@@ -22,3 +22,14 @@ void PrintReportLowerHalf(std::FILE* fp, const PrintPreferences& print, int n, T
   PrintLowerHalfMatrixTab(fp, n, a, print.digits);
   TransposeSqMatrix(n, a, a);
 }
+
+// "\nNumber of communities: %d\n", "Community labels: " and the labels as
+// "%-6s": 18 on the first line, then 22 a line.
+inline void WriteCommunityLabels(std::FILE* fp, int n, char** labels) {
+  std::fprintf(fp, "\nNumber of communities: %d\n", n);
+  std::fputs("Community labels: ", fp);
+  for (int c = 0; c < n; ++c) {
+    if (c == 18 || (c > 18 && (c - 18) % 22 == 0)) std::fputs("\n", fp);
+    std::fprintf(fp, "%-6s", CellText(labels[c]));
+  }
+}

@@ -54,10 +54,8 @@ void EcosystemResemblance(ScalingUpRun& run) {
 void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
   const FunctionalSettings& s = *run.settings;
   const CommunityDataView& d = *run.data;
-  WriteReportBanner(fp, "EXPLORATION OF COMMUNITY DATA STRUCTURES");
-  std::fprintf(fp, "Session:          %s\n", s.sessionName.c_str());
-  std::fprintf(fp, "Formatted data:   %s\n", s.formattedDataFile.c_str());
-  std::fprintf(fp, "Unformatted data: %s\n\n", s.rawDataFile.c_str());
+  WriteSessionReportHeader(fp, "EXPLORATION OF COMMUNITY DATA STRUCTURES", s.sessionName, s.formattedDataFile,
+                           s.rawDataFile);
   std::fputs("Trait set:        ", fp);
   for (int j = 0; j < run.nTraits; ++j) std::fprintf(fp, "%-3s", d.traitLabels[j]);
   std::fputs("\nNumber of states: ", fp);

@@ -34,10 +34,8 @@ UniqueFile OpenReport(const FunctionalSettings& s, const char* mode) {
 }
 
 void WriteSessionLines(std::FILE* fp, const FunctionalSettings& s) {
-  WriteReportBanner(fp, "EXPLORATION OF COMMUNITY DATA STRUCTURES");
-  std::fprintf(fp, "Session:          %s\n", s.sessionName.c_str());
-  std::fprintf(fp, "Formatted data:   %s\n", s.formattedDataFile.c_str());
-  std::fprintf(fp, "Unformatted data: %s\n\n", s.rawDataFile.c_str());
+  WriteSessionReportHeader(fp, "EXPLORATION OF COMMUNITY DATA STRUCTURES", s.sessionName, s.formattedDataFile,
+                           s.rawDataFile);
 }
 
 void WriteTraitLines(std::FILE* fp, const CommunityDataView& d, const std::vector<int>& order) {
@@ -213,13 +211,7 @@ void FrequencyTraitsScalingUp_Old(const TraitAverageSettings& settings, const Co
   } else {
     std::fputs("All traits were considered.\n", fp);
   }
-  std::fprintf(fp, "\nNumber of communities: %d\n", nC);
-  std::fputs("Community labels: ", fp);
-  for (int c = 0; c < nC; ++c) {
-    std::fprintf(fp, "%-6s", d.communityLabels[c]);
-    const int shown = c + 1;
-    if (shown < nC && (shown == 18 || (shown > 18 && (shown - 18) % 22 == 0))) std::fputs("\n", fp);
-  }
+  WriteCommunityLabels(fp, nC, d.communityLabels);
   if (settings.printTables) {
     HandleEventInfoWhere("PrintTables");
     std::fprintf(fp, "\nTrait matrix of %d populations (rows) described by %d traits (columns):\n", nO, nch);

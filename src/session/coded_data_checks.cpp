@@ -80,6 +80,14 @@ void ReadCharStateOLD(RawDataFile& file, char* destination) {
   destination[2] = '\0';
 }
 
+void ReadCharState(RawDataFile& file, char* destination) {
+  const float state = file.Values<float>(1, "trait states")[0];
+  if (!(state >= 0.0f && state <= 99.0f && state == std::floor(state)))
+    RefuseRawValue(file.Name(), file.TokenLine(), "the trait state %g is not a whole number from 0 to 99.",
+                   static_cast<double>(state));
+  std::snprintf(destination, 3, "%02d", static_cast<int>(state));
+}
+
 void CountStates_OLD(int nch, int n, int* onsta, char** codes) {
   HandleEventInfoWhere("CountStates");
   std::unordered_set<std::string_view> seen;

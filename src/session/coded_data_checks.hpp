@@ -26,6 +26,12 @@ inline constexpr int kMaxCodedNumbers = 62 * 62;
 // file, 2) on stderr and the bell; the destination is left unchanged.
 void ReadCharStateOLD(RawDataFile& file, char* destination);
 
+// One numeric state code: the next value of the file (the reader's rules),
+// a whole number from 0 to 99, stored as two digits ("07", "42") followed by
+// NUL. Any other value is refused naming the file, its line and the value
+// (recovery code 2).
+void ReadCharState(RawDataFile& file, char* destination);
+
 // onsta[j] = number of distinct set codes of trait j over the first n rows.
 void CountStates_OLD(int nch, int n, int* onsta, char** codes);
 

@@ -15,6 +15,7 @@
 #include "base/file_access.hpp"
 #include "base/missing.hpp"
 #include "base/progress.hpp"
+#include "base/species_map.hpp"
 #include "session/globals.hpp"
 
 namespace {
@@ -23,30 +24,6 @@ namespace {
 constexpr double kAbsentW = 1e-13;
 constexpr std::size_t kLabelChars = 4;
 constexpr std::size_t kNameInEntry = 65;
-
-// Rows whose keep flag is set come first, in their order, then the others:
-// row pointers only are exchanged.
-template <class T>
-void KeepRows(T** rows, int n, const std::vector<char>& keep) {
-  std::vector<T*> order;
-  order.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i)
-    if (keep[i]) order.push_back(rows[i]);
-  for (int i = 0; i < n; ++i)
-    if (!keep[i]) order.push_back(rows[i]);
-  std::copy(order.begin(), order.end(), rows);
-}
-
-// The same for the first n cells of one row.
-template <class T>
-void KeepColumns(T* row, int n, const std::vector<char>& keep, std::vector<T>& scratch) {
-  scratch.clear();
-  for (int j = 0; j < n; ++j)
-    if (keep[j]) scratch.push_back(row[j]);
-  for (int j = 0; j < n; ++j)
-    if (!keep[j]) scratch.push_back(row[j]);
-  std::copy(scratch.begin(), scratch.end(), row);
-}
 
 bool IsMark(char c) { return c == '1'; }
 
@@ -205,6 +182,7 @@ void CheckSpecies(int labelOption) {
 
 void SpeciesReleveMap() {
   HandleEventInfoWhere("SpeciesReleveMap");
+  if (ncsm <= 0) return;  // no communities: nothing to mark
   for (int s = 0; s < nSpp; ++s) std::memset(sppRelMap[s], '0', static_cast<std::size_t>(ncsm));
   for (int o = 0; o < tcst; ++o) {
     const char* links = cstSppMap[o];
@@ -376,37 +354,12 @@ int CheckIdenticalLabels(const char* label, char** labels, int n) {
 
 int MatchSpeciesCST(int n, char** map, int* ids) {
   HandleEventInfoWhere("MatchSpeciesCST");
-  if (n < 1) return 0;
-  std::unordered_map<int, int> first;
-  first.reserve(static_cast<std::size_t>(n));
-  std::vector<char> keep(static_cast<std::size_t>(n), 0);
-  std::vector<int> keptAt;
-  for (int i = 0; i < n; ++i) {
-    const auto [it, inserted] = first.try_emplace(ids[i], static_cast<int>(keptAt.size()));
-    if (inserted) {
-      keep[i] = 1;
-      keptAt.push_back(i);
-      continue;
-    }
-    char* into = map[keptAt[it->second]];
-    for (int s = 0; s < nSpp; ++s)
-      if (IsMark(map[i][s])) into[s] = '1';
-  }
-  KeepRows(map, n, keep);
-  std::vector<int> scratch;
-  KeepColumns(ids, n, keep, scratch);
-  return static_cast<int>(keptAt.size());
+  return MergeSpeciesRows(n, nSpp, map, ids);
 }
 
 void MatchSpeciesCSTPooled(int nOTUs, int nGroups, char** otuMap, char** groupMap, const int* groupOf) {
   HandleEventInfoWhere("MatchSpeciesCSTPooled");
-  for (int g = 0; g < nGroups; ++g) std::memset(groupMap[g], '0', static_cast<std::size_t>(std::max(nSpp, 0)));
-  for (int o = 0; o < nOTUs; ++o) {
-    const int g = groupOf[o];
-    if (g < 1 || g > nGroups) continue;
-    for (int s = 0; s < nSpp; ++s)
-      if (IsMark(otuMap[o][s])) groupMap[g - 1][s] = '1';
-  }
+  PoolSpeciesRows(nOTUs, nGroups, nSpp, otuMap, groupMap, groupOf);
 }
 
 void ReadCharState(InputStream& s, char* destination, const char* name) {

@@ -8,6 +8,7 @@
 
 #include "base/console.hpp"
 #include "numeric/pooling.hpp"
+#include "session/coded_data_checks.hpp"
 #include "session/data_checks.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
@@ -95,10 +96,37 @@ void SetKindOfKeptVariables() {
   if (nenv == 1 && optEnvVarType == 2) optEnvVarType = 1;
 }
 
+// The code strings of the kept OTUs with the pairs of the kept traits, in
+// rows with the room of an import (10 nch + 11 characters).
+OwnedMatrix<char> PickCodes(const std::vector<int>& otus, const std::vector<int>& traits) {
+  OwnedMatrix<char> codes(static_cast<int>(otus.size()), 10 * static_cast<int>(traits.size()) + 11);
+  for (std::size_t i = 0; i < otus.size(); ++i)
+    for (std::size_t j = 0; j < traits.size(); ++j) {
+      codes[static_cast<int>(i)][2 * j] = csm[otus[i]][2 * static_cast<std::size_t>(traits[j])];
+      codes[static_cast<int>(i)][2 * j + 1] = csm[otus[i]][2 * static_cast<std::size_t>(traits[j]) + 1];
+    }
+  return codes;
+}
+
+// The first hierarchy level's type of each kept OTU.
+OwnedMatrix<int> PickFirstLevel(const std::vector<int>& otus) {
+  OwnedMatrix<int> track(1, static_cast<int>(otus.size()));
+  if (cstTrack.rows() >= 1)
+    for (std::size_t i = 0; i < otus.size(); ++i)
+      if (otus[i] < cstTrack.cols()) track[0][static_cast<int>(i)] = cstTrack[0][otus[i]];
+  return track;
+}
+
 // Step 8: the kept data replace the loaded arrays.
 void CutData(const DerivationPlan& plan) {
   const std::vector<int> allSpecies = AllOf(nSpp);
-  csm_Float = PickMatrix(csm_Float.get(), plan.otus, plan.traits);
+  if (plan.coded) {
+    csm = PickCodes(plan.otus, plan.traits);
+    cstTrack = PickFirstLevel(plan.otus);
+  } else {
+    csm_Float = PickMatrix(csm_Float.get(), plan.otus, plan.traits);
+    cstTrack.reset();
+  }
   cadat = PickMatrix(cadat.get(), plan.otus, plan.communities);
   if (nSpp > 0) {
     cstSppMap = PickMatrix(cstSppMap.get(), plan.otus, allSpecies);
@@ -121,14 +149,15 @@ void CutData(const DerivationPlan& plan) {
       phylogenyData = PickMatrix(phylogenyData.get(), plan.otus, AllOf(nClados));
   }
   if (hasTraitGroups) traitGroups = PickVector(traitGroups, plan.traits);
-  cstTrack.reset();
   nch = static_cast<int>(plan.traits.size());
   tcst = static_cast<int>(plan.otus.size());
   ncsm = static_cast<int>(plan.communities.size());
   ncst = OwnedVector<int>(ncsm);
-  // The states of the kept traits over the kept OTUs only.
+  // The states of the kept traits over the kept OTUs only (coded: with
+  // their ranges and the OTUs per community, which the coded file holds).
   onsta = OwnedVector<int>(nch);
-  CountStates(nch, tcst, onsta, csm_Float);
+  if (plan.coded) RecountCodedData(1);
+  else CountStates(nch, tcst, onsta, csm_Float);
   SetKindOfKeptVariables();
 }
 
@@ -299,8 +328,9 @@ void ApplyDerivation(const DerivationPlan& plan) {
   CheckDerivationPlan(plan);
   CutData(plan);
   if (plan.trim) {
-    if (SomeOTUPresent()) CheckData(1);
-    else std::fputs("\nNo OTU would remain: OTUs not trimmed.\n", out);
+    if (!SomeOTUPresent()) std::fputs("\nNo OTU would remain: OTUs not trimmed.\n", out);
+    else if (plan.coded) CheckData_OLD(1);  // drops, pools and counts on the codes
+    else CheckData(1);
   }
   switch (plan.option) {
     case CommunityChange::kPool: PoolByGroups(plan); break;
@@ -309,7 +339,8 @@ void ApplyDerivation(const DerivationPlan& plan) {
     default: break;
   }
   whichFormda = plan.targetFormda;
-  WriteFormda(tcst, whichFormda, plan.sourceFormda, csm_Float, cadat);
+  if (plan.coded) WriteFormda_OLD(tcst, whichFormda, plan.sourceFormda, csm, cadat);
+  else WriteFormda(tcst, whichFormda, plan.sourceFormda, csm_Float, cadat);
   int empty = 0;
   for (int c = 0; c < ncsm; ++c) {
     bool present = false;

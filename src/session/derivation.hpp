@@ -40,6 +40,9 @@ struct DerivationPlan {
   std::vector<std::string> groupLabels;  // nGroups labels of at most 4 characters
   int windowHalf = 0;                    // communities per window (window): the new SMWSize
   bool trim = false;                     // drop OTUs absent from every kept community
+  bool coded = false;                    // traits as two-character codes (csm): the pairs of the kept
+                                         // traits are cut, trimming pools identical code strings
+                                         // (CheckData_OLD), the coded layout is written
   std::string sourceFormda;              // the other session's file, named on line 1
   std::string targetFormda;              // the file written
 };

@@ -341,7 +341,9 @@ void OpenFormda_OLD(int mode) {
     csm = OwnedMatrix<char>(tcst, rowLength + 1);
     for (int t = 0; t < tcst; ++t) {
       const std::string_view row = f.Word(static_cast<std::size_t>(rowLength));
-      if (row.size() < 2 * static_cast<std::size_t>(nch)) f.Fail();
+      // A stamp where the first code row should be: not the coded layout.
+      if (row.size() < 2 * static_cast<std::size_t>(nch) || (t == 0 && (row == kFormdaStamp || row == kFormdaStamp2008)))
+        f.Fail();
       row.copy(csm[t], row.size());
       for (int c = 0; c < ncsm; ++c) cadat[t][c] = f.Float();
     }

@@ -57,6 +57,29 @@ OwnedMatrix<float> EnvironmentFromFile(const std::vector<float>& values, int com
   return MatrixFromFile(values, communities, variables, layout == EnvironmentLayout::kByVariables);
 }
 
+OwnedMatrix<double> PhylogenySimilaritiesFromFile(RawDataFile& file, int otus, PhylogenyForm form) {
+  const std::size_t n = static_cast<std::size_t>(otus > 0 ? otus : 0);
+  const bool half = form == PhylogenyForm::kLowerSimilarities;
+  const std::size_t count = half ? n * (n + 1) / 2 : n * n;
+  if (!file.MayHold(count)) file.RefuseTooShort(count, "values of the phylogenetic matrix");
+  const std::vector<double> values = file.Values<double>(count, "values of the phylogenetic matrix");
+  if (half) return SymmetricFromLowerHalf(values, otus);
+  OwnedMatrix<double> F(otus, otus);
+  for (std::size_t i = 0; i < n; ++i) std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(i * n), n, F[i]);
+  if (form != PhylogenyForm::kFullDistances) return F;
+  double greatest = 0.0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i; j < n; ++j)
+      if (!IsMissing(F[i][j]) && F[i][j] > greatest) greatest = F[i][j];
+  if (greatest <= 0.0)
+    RefuseRawValue(file.Name(), file.LastValueLines().FirstLine(),
+                   "every phylogenetic distance on or above the diagonal is 0; they cannot become similarities.");
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j)
+      if (!IsMissing(F[i][j])) F[i][j] = 1.0 - F[i][j] / greatest;
+  return F;
+}
+
 OwnedMatrix<double> SymmetricFromLowerHalf(const std::vector<double>& lowerByRows, int n) {
   const std::size_t size = Extent(n);
   Require(lowerByRows.size() >= size * (size + 1) / 2, "SymmetricFromLowerHalf: fewer values than the half holds");

@@ -87,6 +87,13 @@ struct PhylogenyMatrix {
 };
 PhylogenyMatrix PhylogenyFromFile(const std::vector<double>& values, int otus, PhylogenyForm form);
 
+// F of the older importers, which keep similarities whatever the form: the
+// next values of `file` (n x n, or the lower half with the diagonal for
+// form 3, mirrored); distances become 1 - d / the greatest distance on or
+// above the diagonal (-999 stays missing). Distances all 0 there are
+// refused naming the file (recovery code 2): there is nothing to divide by.
+OwnedMatrix<double> PhylogenySimilaritiesFromFile(RawDataFile& file, int otus, PhylogenyForm form);
+
 // ---- kinds of ecosystem variables ---------------------------------------------
 
 // The kinds of variables E holds (the session's flags temEnvBin, temEnvQual,

@@ -30,8 +30,8 @@ void ChiSquareTable::Build(double largestDistance, int df) {
   gsl_set_error_handler(previous);
 }
 
-double DensityFactor(long long n, int nmax, double w) {
-  double q = 1.0 - static_cast<double>(n) / nmax;
+double DensityFactor(long long n, long long nmax, double w) {
+  double q = 1.0 - static_cast<double>(n) / static_cast<double>(nmax);
   if (!(q > 0)) q = kTiny;
   return std::pow(q, w == 0 ? kTiny : w);
 }

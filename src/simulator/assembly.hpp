@@ -62,7 +62,9 @@ class ChiSquareTable {
 
 // q^w for a site holding n individuals: q = 1 - n / Nmax (in reals); a q not
 // above 0 (the site full or beyond) becomes 1e-19; w = 0 becomes 1e-19.
-double DensityFactor(long long n, int nmax, double w);
+// Nmax is per site here; the feedback-only simulator passes the capacity of
+// the whole metacommunity.
+double DensityFactor(long long n, long long nmax, double w);
 // P^(1 - w) (w = 0 taken as 1e-19), computed with std::pow.
 double DensityPower(double p, double w);
 // P^(1 - w) q^w with the factor qw = DensityFactor(...): DensityPower(p, w) x qw.

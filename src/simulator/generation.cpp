@@ -25,8 +25,10 @@ int ConsideredTraits(int traits, int predictors, double** response, int* conside
   return count;
 }
 
-void PrepareTraits(int otus, int traits, float** B, double* mean, double* sd, double* min, double* max) {
-  OwnedVector<float> column(otus);
+namespace {
+template <class T>
+void PrepareTraitsT(int otus, int traits, T** B, double* mean, double* sd, double* min, double* max) {
+  OwnedVector<T> column(otus);
   OwnedVector<char> constant(traits);
   for (int t = 0; t < traits; ++t) {
     bool same = true;
@@ -52,6 +54,14 @@ void PrepareTraits(int otus, int traits, float** B, double* mean, double* sd, do
     min[t] = minVector(otus, column.get());
     max[t] = maxVector(otus, column.get());
   }
+}
+}  // namespace
+
+void PrepareTraits(int otus, int traits, float** B, double* mean, double* sd, double* min, double* max) {
+  PrepareTraitsT(otus, traits, B, mean, sd, min, max);
+}
+void PrepareTraits(int otus, int traits, double** B, double* mean, double* sd, double* min, double* max) {
+  PrepareTraitsT(otus, traits, B, mean, sd, min, max);
 }
 
 int DistributionCode(char distribution) { return distribution == 'u' ? 1 : 2; }

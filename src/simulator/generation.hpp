@@ -30,7 +30,9 @@ int ConsideredTraits(int traits, int predictors, double** response, int* conside
 // by column (divisor n), then min[t] and max[t] of the standardised values.
 // A constant trait: mean its value, sd 1, column 0. An sd that is not
 // positive and finite (rounding of nearly constant values) is taken as 1.
+// B in float (the current simulator) or double (the feedback-only one).
 void PrepareTraits(int otus, int traits, float** B, double* mean, double* sd, double* min, double* max);
+void PrepareTraits(int otus, int traits, double** B, double* mean, double* sd, double* min, double* max);
 
 // 1 for 'u', 2 for anything else ('n').
 int DistributionCode(char distribution);

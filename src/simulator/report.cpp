@@ -59,6 +59,31 @@ void SimulatorFile::Close() {
   }
 }
 
+template <class T>
+void WriteStandardizedTraits(std::FILE* fp, const char* heading, int otus, int traits, T** B, double* mean,
+                             double* sd, int digits) {
+  std::fprintf(fp, heading, otus, traits);
+  PrintMatrixTab(fp, otus, traits, B, digits);
+  std::fprintf(fp, "\nTrait means (%d traits):\n", traits);
+  PrintVectorTab(fp, traits, mean, digits, nullptr);
+  std::fprintf(fp, "\nTrait standard deviations (%d traits):\n", traits);
+  PrintVectorTab(fp, traits, sd, digits, nullptr);
+}
+template void WriteStandardizedTraits<float>(std::FILE*, const char*, int, int, float**, double*, double*, int);
+template void WriteStandardizedTraits<double>(std::FILE*, const char*, int, int, double**, double*, double*, int);
+
+void WriteTraitTypesFile(int traits) {
+  SimulatorFile f(kTraitTypesFile, "w");
+  for (int t = 0; t < traits; ++t) std::fputs("3\t", f.fp());
+  f.Close();
+}
+
+void WriteOTUsFile(int otus) {
+  SimulatorFile f(kOTUsFile, "w");
+  for (int i = 1; i <= otus; ++i) std::fprintf(f.fp(), "%d\n", i);
+  f.Close();
+}
+
 namespace {
 
 // "%g", or "NA" for a value that is not a finite number.
@@ -120,12 +145,7 @@ void ParameterBlocks(std::FILE* fp, const SimulatorSettings& s, const SimulatorD
 }
 
 void StandardizedTraits(std::FILE* fp, const SimulatorSettings& s, const SimulatorData& d, const char* heading) {
-  std::fprintf(fp, heading, s.otus, s.traits);
-  PrintMatrixTab(fp, s.otus, s.traits, d.B.get(), s.digits);
-  std::fprintf(fp, "\nTrait means (%d traits):\n", s.traits);
-  PrintVectorTab(fp, s.traits, d.mean.get(), s.digits, nullptr);
-  std::fprintf(fp, "\nTrait standard deviations (%d traits):\n", s.traits);
-  PrintVectorTab(fp, s.traits, d.sd.get(), s.digits, nullptr);
+  WriteStandardizedTraits(fp, heading, s.otus, s.traits, d.B.get(), d.mean.get(), d.sd.get(), s.digits);
 }
 
 // The traits, trait weights, ecosystem variables and their selection.
@@ -276,8 +296,8 @@ void IntermediateFilesObserver::AfterCommunityMeans(const Assembly& a) {
   f.Close();
 }
 
-void ListIntermediateFiles() {
-  std::fprintf(out, "\n\nEcosystem data at every step saved on file %s\n", kEnvDataFile);
+void ListIntermediateFiles(const char* firstLine) {
+  std::fprintf(out, firstLine, kEnvDataFile);
   std::fprintf(out, "Expected CWM at every step saved on file %s\n", kExpectedCwmFile);
   std::fprintf(out,
                "Distances between OTU trait and expected community mean traits at each site, at every step saved on "
@@ -540,13 +560,7 @@ void WriteRawMatrices(const SimulatorSettings& s, const SimulatorData& d, const 
                    a.step(), s.factors, s.sites);
       f.Close();
     }
-    {
-      SimulatorFile f(kTraitTypesFile, "w");
-      for (int t = 0; t < s.traits; ++t) std::fputs("3\t", f.fp());
-      f.Close();
-    }
+    WriteTraitTypesFile(s.traits);
   }
-  SimulatorFile f(kOTUsFile, "w");
-  for (int i = 1; i <= s.otus; ++i) std::fprintf(f.fp(), "%d\n", i);
-  f.Close();
+  WriteOTUsFile(s.otus);
 }

@@ -114,8 +114,19 @@ class IntermediateFilesObserver : public AssemblyObserver {
   const SimulatorSettings& settings_;
 };
 
-// The console list of the intermediate files at the end of a data set.
-void ListIntermediateFiles();
+// The console list of the intermediate files at the end of a data set; the
+// feedback-only simulator names the conditions "Environmental data".
+void ListIntermediateFiles(const char* firstLine = "\n\nEcosystem data at every step saved on file %s\n");
+
+// The standardised traits (OTUs x traits, float or double) under `heading`
+// (a format taking OTUs and traits), then their means and deviations.
+template <class T>
+void WriteStandardizedTraits(std::FILE* fp, const char* heading, int otus, int traits, T** B, double* mean,
+                             double* sd, int digits);
+// "TraitTypes_Simulated.txt" (every trait of type 3) and "OTUs_Simulated.txt"
+// (the OTU numbers 1..n, one a line).
+void WriteTraitTypesFile(int traits);
+void WriteOTUsFile(int otus);
 
 // The report: header and settings (before the first data set); the block of
 // one data set after its last step; the block of its test; the final

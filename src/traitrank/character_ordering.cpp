@@ -169,12 +169,27 @@ class OrderSearch {
   // left out (criteria 6 and 7).
   double Value(int level, bool first, int t, double* redundancy);
   UniqueFile OpenStructures(OrderSearchOutcome& outcome);
+  // The header's resemblance option and, for criteria on groups of
+  // communities, the membership and the communities used (`used` names them).
+  void WriteCommunityResemblance(std::FILE* fp, bool groups, const char* used) const;
+  // The start of every search: the outcome marked as run, its clock, the
+  // structures file when asked. Then the result file (code 4 when it does
+  // not open).
+  UniqueFile Begin(OrderSearchOutcome& outcome);
+  UniqueFile OpenResultFile() const;
+  // The end of every search: the result file closed (checked), the
+  // structures file given its closing lines by `tail` and closed, the final
+  // order and the number of evaluations in the outcome.
+  template <class Tail>
+  void Finish(UniqueFile& resultFile, UniqueFile& structures, OrderSearchOutcome& outcome, Tail tail);
   void EcosystemResemblance();
   void WriteStructuresEnd(std::FILE* sf, bool all) const;
+  // The arrays of the polythetic searches, and their count of candidates
+  // (nch (nch + 1) / 2).
+  void AllocateClusters();
   // The polythetic pieces: the dendrogram of the CSTs of a level (returns
   // their number), the table of the level grouped into g groups of CSTs and
   // its community resemblance into D[slot], the reference of redundancy.
-  void AllocateClusters();
   int Dendrogram(int level);
   void GroupedResemblance(int level, int g, bool fuzzyBelonging, int slot, bool resemblance = true);
   void RedundancyReference(int slot);
@@ -321,22 +336,7 @@ void OrderSearch::WriteHeader(std::FILE* fp, bool all) {
                    OptionText(YesNotInfo, s_.doubleAbsence));
     }
   }
-  if (c_ != 8) {
-    std::fprintf(fp, "Resemblance option: %s\n",
-                 OptionText(rese_optInfo, static_cast<int>(s_.communityResemblance) - 1));
-    if (groups) {
-      std::fprintf(fp, "Communities: \n   ");
-      for (int j = 0; j < n_; ++j) std::fprintf(fp, "%-5s", d_.communityLabels ? d_.communityLabels[j] : "");
-      std::fprintf(fp, "\nGroup membership: \n   ");
-      for (int j = 0; j < n_; ++j) {
-        const int g = d_.communityGroups[j];
-        std::fprintf(fp, "%-4s", d_.groupLabels && g >= 1 ? d_.groupLabels[g - 1] : "");
-      }
-      std::fprintf(fp, all ? "\nReleves used in computations: \n   " : "\nCommunities used in computations: \n   ");
-      for (int j = 0; j < n_; ++j) std::fprintf(fp, "%-4d", d_.communitySelected[j]);
-      std::fprintf(fp, "\n");
-    }
-  }
+  if (c_ != 8) WriteCommunityResemblance(fp, groups, all ? "Releves" : "Communities");
   if (all) {
     if (s_.printIntermediate) std::fprintf(fp, "\n%-*s\tTrait subset used:\n", s_.print.digits + 6, "TRC");
     return;
@@ -346,6 +346,45 @@ void OrderSearch::WriteHeader(std::FILE* fp, bool all) {
   if (c_ == 7) std::fprintf(fp, "%-8s\t%-13s\t%-10s\t", "Weighted", "Dissimilarity", "Redundancy");
   if (loop_.backward) std::fprintf(fp, "%-s\t", "Out");
   std::fprintf(fp, "Trait subset in:\n");
+}
+
+void OrderSearch::WriteCommunityResemblance(std::FILE* fp, bool groups, const char* used) const {
+  std::fprintf(fp, "Resemblance option: %s\n", OptionText(rese_optInfo, static_cast<int>(s_.communityResemblance) - 1));
+  if (!groups) return;
+  std::fprintf(fp, "Communities: \n   ");
+  for (int j = 0; j < n_; ++j) std::fprintf(fp, "%-5s", d_.communityLabels ? d_.communityLabels[j] : "");
+  std::fprintf(fp, "\nGroup membership: \n   ");
+  for (int j = 0; j < n_; ++j) {
+    const int g = d_.communityGroups[j];
+    std::fprintf(fp, "%-4s", d_.groupLabels && g >= 1 ? d_.groupLabels[g - 1] : "");
+  }
+  std::fprintf(fp, "\n%s used in computations: \n   ", used);
+  for (int j = 0; j < n_; ++j) std::fprintf(fp, "%-4d", d_.communitySelected[j]);
+  std::fprintf(fp, "\n");
+}
+
+UniqueFile OrderSearch::Begin(OrderSearchOutcome& outcome) {
+  outcome.ran = true;
+  outcome.start = ctx_.start = std::time(nullptr);
+  return OpenStructures(outcome);
+}
+
+UniqueFile OrderSearch::OpenResultFile() const {
+  UniqueFile resultFile(fopenck(s_.resultFile, s_.folder.c_str(), "w"));
+  if (!resultFile) RaiseRecovery(kRecoverFailToOpen);
+  return resultFile;
+}
+
+template <class Tail>
+void OrderSearch::Finish(UniqueFile& resultFile, UniqueFile& structures, OrderSearchOutcome& outcome, Tail tail) {
+  CloseChecked(resultFile);
+  if (structures_) {
+    tail(structures_);
+    structures_ = nullptr;
+    CloseChecked(structures);
+  }
+  outcome.order = order_;
+  outcome.evaluations = running_;
 }
 
 UniqueFile OrderSearch::OpenStructures(OrderSearchOutcome& outcome) {
@@ -384,9 +423,7 @@ void OrderSearch::WriteStructuresEnd(std::FILE* sf, bool all) const {
 
 OrderSearchOutcome OrderSearch::Run() {
   OrderSearchOutcome outcome;
-  outcome.ran = true;
-  outcome.start = ctx_.start = std::time(nullptr);
-  UniqueFile structures = OpenStructures(outcome);
+  UniqueFile structures = Begin(outcome);
   if (c_ == 1 || c_ == 6) EcosystemResemblance();
   HandleEventInfoWhere("CharRanking");
   for (int j = 0; j < nch_; ++j) order_[j] = j + 1;
@@ -406,8 +443,7 @@ OrderSearchOutcome OrderSearch::Run() {
     }
   }
 
-  UniqueFile resultFile(fopenck(s_.resultFile, s_.folder.c_str(), "w"));
-  if (!resultFile) RaiseRecovery(kRecoverFailToOpen);
+  UniqueFile resultFile = OpenResultFile();
   std::FILE* fp = resultFile.get();
   WritePlaceholder(fp);
   std::fprintf(fp, "\nThe traits listed above are ordered by decreasing rank (cumulative trait subsets from left to "
@@ -467,31 +503,21 @@ OrderSearchOutcome OrderSearch::Run() {
   WriteElapsedTime(ctx_, fp);
   std::rewind(fp);
   WriteSummary(fp);
-  CloseChecked(resultFile);
-  if (structures_) {
-    WriteStructuresEnd(structures_, false);
-    structures_ = nullptr;
-    CloseChecked(structures);
-  }
-  outcome.order = order_;
+  Finish(resultFile, structures, outcome, [this](std::FILE* sf) { WriteStructuresEnd(sf, false); });
   outcome.stepBest = stepBest_;
-  outcome.evaluations = running_;
   return outcome;
 }
 
 // Every subset of every size: the best subset of each size.
 OrderSearchOutcome OrderSearch::RunAll() {
   OrderSearchOutcome outcome;
-  outcome.ran = true;
-  outcome.start = ctx_.start = std::time(nullptr);
-  UniqueFile structures = OpenStructures(outcome);
+  UniqueFile structures = Begin(outcome);
   if (c_ == 1) EcosystemResemblance();
   HandleEventInfoWhere("CharRankingAll");
   total_ = 0;
   for (int k = 1; k <= nch_; ++k) total_ += Binomial(nch_, k).value_or(0);
 
-  UniqueFile resultFile(fopenck(s_.resultFile, s_.folder.c_str(), "w"));
-  if (!resultFile) RaiseRecovery(kRecoverFailToOpen);
+  UniqueFile resultFile = OpenResultFile();
   std::FILE* fp = resultFile.get();
   const int w = LabelWidth();
   const int vw = std::max(13, s_.print.digits + 7);
@@ -548,20 +574,15 @@ OrderSearchOutcome OrderSearch::RunAll() {
   std::fprintf(fp, "\n");
   for (int k = 1; k <= nch_; ++k) PrintValueWide(fp, vw, digits, bestValue[static_cast<std::size_t>(k - 1)]), std::fprintf(fp, "\t");
   std::fprintf(fp, "\n");
-  CloseChecked(resultFile);
-  if (structures_) {
-    WriteStructuresEnd(structures_, true);
-    structures_ = nullptr;
-    CloseChecked(structures);
-  }
+  Finish(resultFile, structures, outcome, [this](std::FILE* sf) { WriteStructuresEnd(sf, true); });
   outcome.sizeBest = best;
   outcome.stepBest = bestValue;
-  outcome.order = order_;
-  outcome.evaluations = running_;
   return outcome;
 }
 
 void OrderSearch::AllocateClusters() {
+  const std::int64_t n64 = nch_;
+  total_ = n64 * (n64 + 1) / 2;
   const int n = std::max(d_.nOTU, 1);
   simF_ = OwnedMatrix<float>(n, n);
   sqF_ = OwnedMatrix<float>(n, n);
@@ -665,22 +686,7 @@ void OrderSearch::WriteClusterHeader(std::FILE* fp, bool polythetic) {
   std::fprintf(fp, "Data partition type: %s\n", OptionText(partInfo, static_cast<int>(s_.partition) - 1));
   std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, static_cast<int>(s_.fuzzy)));
   if (fuzzyTypes_) std::fprintf(fp, "\tFuzziness degree: %g\n", in_.fuzziness);
-  if (polythetic || c_ != 8) {
-    std::fprintf(fp, "Resemblance option: %s\n",
-                 OptionText(rese_optInfo, static_cast<int>(s_.communityResemblance) - 1));
-    if (groups) {
-      std::fprintf(fp, "Communities: \n   ");
-      for (int j = 0; j < n_; ++j) std::fprintf(fp, "%-5s", d_.communityLabels ? d_.communityLabels[j] : "");
-      std::fprintf(fp, "\nGroup membership: \n   ");
-      for (int j = 0; j < n_; ++j) {
-        const int g = d_.communityGroups[j];
-        std::fprintf(fp, "%-4s", d_.groupLabels && g >= 1 ? d_.groupLabels[g - 1] : "");
-      }
-      std::fprintf(fp, "\nReleves used in computations: \n   ");
-      for (int j = 0; j < n_; ++j) std::fprintf(fp, "%-4d", d_.communitySelected[j]);
-      std::fprintf(fp, "\n");
-    }
-  }
+  if (polythetic || c_ != 8) WriteCommunityResemblance(fp, groups, "Releves");
   std::fprintf(fp, "\n%-*s\t", s_.print.digits + 6, "TRC");
   std::fprintf(fp, "%-s", polythetic ? "Groups\tChar. out\tTrait subset used:\n" : "Groups\tTrait subset used:\n");
 }
@@ -689,17 +695,11 @@ void OrderSearch::WriteClusterHeader(std::FILE* fp, bool polythetic) {
 // into a range of numbers of groups.
 OrderSearchOutcome OrderSearch::RunClusterCSTs() {
   OrderSearchOutcome outcome;
-  outcome.ran = true;
-  outcome.start = ctx_.start = std::time(nullptr);
-  UniqueFile structures = OpenStructures(outcome);
+  UniqueFile structures = Begin(outcome);
   if (c_ == 1) EcosystemResemblance();
   HandleEventInfoWhere("CharRanking");
   AllocateClusters();
-  const std::int64_t n64 = nch_;
-  total_ = n64 * (n64 + 1) / 2;
-
-  UniqueFile resultFile(fopenck(s_.resultFile, s_.folder.c_str(), "w"));
-  if (!resultFile) RaiseRecovery(kRecoverFailToOpen);
+  UniqueFile resultFile = OpenResultFile();
   std::FILE* fp = resultFile.get();
   std::vector<int> stepGroups(static_cast<std::size_t>(nch_), 0);
   std::vector<double> stepValues(static_cast<std::size_t>(nch_), c_ == 2 ? DBL_MAX : -DBL_MAX);
@@ -776,9 +776,7 @@ OrderSearchOutcome OrderSearch::RunClusterCSTs() {
   WriteElapsedTime(ctx_, fp);
   std::rewind(fp);
   WriteClusterSummary(fp, stepGroups, stepValues, false);
-  CloseChecked(resultFile);
-  if (structures_) {
-    std::FILE* sf = structures_;
+  Finish(resultFile, structures, outcome, [this](std::FILE* sf) {
     if (c_ == 1) std::fprintf(sf, "1st array: resemblance for environmental structure.\nThe following ");
     if (c_ >= 1 && c_ <= 3) {
       std::fprintf(sf, "%lld sets of 2 arrays at each iteration are: ", static_cast<long long>(total_));
@@ -791,13 +789,9 @@ OrderSearchOutcome OrderSearch::RunClusterCSTs() {
     if (c_ == 8)
       std::fprintf(sf, "The matrices have %d communities by variable number of groups of CSTs at each one of %lld "
                        "iterations\n", n_, static_cast<long long>(total_));
-    structures_ = nullptr;
-    CloseChecked(structures);
-  }
-  outcome.order = order_;
+  });
   outcome.stepBest = stepValues;
   outcome.stepGroups = stepGroups;
-  outcome.evaluations = running_;
   return outcome;
 }
 
@@ -805,16 +799,10 @@ OrderSearchOutcome OrderSearch::RunClusterCSTs() {
 // of CSTs.
 OrderSearchOutcome OrderSearch::RunRedundancyPolythetic() {
   OrderSearchOutcome outcome;
-  outcome.ran = true;
-  outcome.start = ctx_.start = std::time(nullptr);
-  UniqueFile structures = OpenStructures(outcome);
+  UniqueFile structures = Begin(outcome);
   HandleEventInfoWhere("CharRanking");
   AllocateClusters();
-  const std::int64_t n64 = nch_;
-  total_ = n64 * (n64 + 1) / 2;
-
-  UniqueFile resultFile(fopenck(s_.resultFile, s_.folder.c_str(), "w"));
-  if (!resultFile) RaiseRecovery(kRecoverFailToOpen);
+  UniqueFile resultFile = OpenResultFile();
   std::FILE* fp = resultFile.get();
   // Per level (index = level): the best value and its number of groups.
   std::vector<int> levelGroups(static_cast<std::size_t>(nch_), 0);
@@ -873,17 +861,12 @@ OrderSearchOutcome OrderSearch::RunRedundancyPolythetic() {
   std::reverse(levelGroups.begin(), levelGroups.end());
   std::rewind(fp);
   WriteClusterSummary(fp, levelGroups, levelValues, false);
-  CloseChecked(resultFile);
-  if (structures_) {
-    std::fprintf(structures_, "The %lld arrays refer to resemblances at level 1 and then at each iteration.\n",
+  Finish(resultFile, structures, outcome, [this](std::FILE* sf) {
+    std::fprintf(sf, "The %lld arrays refer to resemblances at level 1 and then at each iteration.\n",
                  static_cast<long long>(total_));
-    structures_ = nullptr;
-    CloseChecked(structures);
-  }
-  outcome.order = order_;
+  });
   outcome.stepBest = levelValues;
   outcome.stepGroups = levelGroups;
-  outcome.evaluations = running_;
   return outcome;
 }
 

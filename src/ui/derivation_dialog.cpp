@@ -74,15 +74,25 @@ std::vector<int> AskTraits() {
   return AskByLabels(k, nch, chLabel, "traits", "\nError!! Enter again. \n");
 }
 
-std::vector<int> AskOTUs() {
+// The texts in which the derivation of coded data differs.
+struct OTUTexts {
+  const char* count;
+  const char* identify;
+  const char* name;
+};
+constexpr OTUTexts kOTUTexts{"Enter new number of OTUs:   ", "Identify the OTUs by their position on file: \n", "OTUs"};
+constexpr OTUTexts kPopulationTexts{"Enter new number of populations:   ",
+                                    "Identify the population by their position on file: \n", "populations"};
+
+std::vector<int> AskOTUs(const OTUTexts& texts) {
   Separator();
   if (AskKeepOrModify("Populations:\n") == 1) return AllOf(tcst);
-  std::fputs("Enter new number of OTUs:   ", out);
+  std::fputs(texts.count, out);
   const int k = ReadIntIn("%d\n", "-", 1, tcst);
-  std::fputs("Identify the OTUs by their position on file: \n", out);
+  std::fputs(texts.identify, out);
   std::vector<int> typed(static_cast<std::size_t>(k));
   for (;;) {
-    ReadLongInput(k, typed.data(), "OTUs", nullptr);
+    ReadLongInput(k, typed.data(), texts.name, nullptr);
     std::vector<int> picked;
     std::vector<char> seen(static_cast<std::size_t>(tcst), 0);
     for (int p : typed) {
@@ -226,26 +236,39 @@ void ReadOtherTrack() {
   ReadTrack();
 }
 
-}  // namespace
-
-void PickSomeFormda() {
-  OpenFormda(1);
+// Both derivations: the other session's data loaded (numbers or codes),
+// the answers gathered into a plan, the plan applied.
+void Derive(bool coded) {
+  if (coded) OpenFormda_OLD(1);
+  else OpenFormda(1);
   ClearLine();
   const std::string source = whichFormda;
   ReadOtherTrack();
   Menu("GETTING DATA FROM ANOTHER SESSION");
   DerivationPlan plan;
+  plan.coded = coded;
   plan.sourceFormda = source;
   plan.targetFormda = sessionName + formdaExt;
   plan.traits = AskTraits();
-  plan.otus = AskOTUs();
+  plan.otus = AskOTUs(coded ? kPopulationTexts : kOTUTexts);
   AskCommunities(plan);
   plan.variables = AskVariables();
-  std::fputs("Trim OTUs absent in all communities? y/n ", out);
-  FlushConsole();
-  plan.trim = ScanChar(StandardInput(), "y n", nullptr) == 'y';
+  if (coded) {
+    std::fputs("Pool identical populations for the traits? y/n ", out);
+    plan.trim = ReadCharIn("y n") == 'y';
+  } else {
+    std::fputs("Trim OTUs absent in all communities? y/n ", out);
+    FlushConsole();
+    plan.trim = ScanChar(StandardInput(), "y n", nullptr) == 'y';
+  }
   ApplyDerivation(plan);
 }
+
+}  // namespace
+
+void PickSomeFormda() { Derive(false); }
+
+void PickSomeFormda_OLD() { Derive(true); }
 
 void SettingNewReleves(int n, int* nUnits, int* unitOf, char** labels) {
   const int units = n / 2;

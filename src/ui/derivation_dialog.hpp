@@ -19,6 +19,13 @@ extern std::string tempSession;
 // file exists and whichFormda names it; the other session's files are only read.
 void PickSomeFormda();
 
+// The same for formatted data of the coded layout (traits as two-character
+// codes, loaded with OpenFormda_OLD; a file of another layout is recovery
+// code 2): populations in the prompts, the kept traits' code pairs cut,
+// "Pool identical populations for the traits? y/n " pools identical code
+// strings (CheckData_OLD), and the coded layout is written.
+void PickSomeFormda_OLD();
+
 // Joins n communities into n / 2 units: *nUnits = n / 2, unitOf[c] the unit
 // (1-based) of community c, labels[0..n/2-1] the unit labels (at most 4
 // characters; rows of kGroupLabelLength + 1).

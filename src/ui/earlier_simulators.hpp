@@ -1,5 +1,6 @@
-// The earlier simulators, run outside any session: the filtering and
-// assembly-rules predictor of community composition. Its files have fixed
+// The earlier simulators, run outside any session: the feedback-only
+// assembly (one data set, no test evaluation) and the filtering and
+// assembly-rules predictor of community composition. Their files have fixed
 // names in the current folder.
 #pragma once
 
@@ -12,3 +13,14 @@
 void IFAssemblyRulesSimulation();
 // The same with the given seed.
 void IFAssemblyRulesSimulation(unsigned long seed);
+
+// Asks the sizes, the trait file (data or correlation matrix), the initial
+// conditions, the response and effect parameters, the capacity, the density
+// weight, the number of iterations and whether to save the intermediate
+// files; runs one assembly with ecosystem feedback (the generator seeded with
+// the calendar time) and writes "FinalSimulatedData.txt" and the raw
+// matrices. A file that is refused is asked again; an output file that
+// cannot be opened ends the run with code 4, every old file left whole.
+void IFAssemblyRulesSimulation_EnvFeedback();
+// The same with the given seed.
+void IFAssemblyRulesSimulation_EnvFeedback(unsigned long seed);

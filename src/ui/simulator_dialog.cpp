@@ -41,35 +41,6 @@ double AskProportion(const char* prompt) {
 
 int AskLetter(const char* accepted) { return ReadCharIn(accepted); }
 
-// Asks the file name until a file opens and holds a good matrix; returns the
-// name. The matrix is allocated here, only once the file's size shows that
-// it may hold rows x cols numbers (a file too short is asked again; one that
-// is not a regular file is read as it comes). A matrix too large for an int
-// extent is code 1.
-template <class T>
-std::string AskMatrixFile(long long rows, long long cols, bool correlation, OwnedMatrix<T>& matrix) {
-  const std::uint64_t r = static_cast<std::uint64_t>(rows), c = static_cast<std::uint64_t>(cols);
-  const std::uint64_t needed = c != 0 && r > UINT64_MAX / c ? UINT64_MAX : r * c;
-  for (;;) {
-    std::fputs("Enter data file name: ", out);
-    std::string name;
-    if (!ReadFileNameIn(name)) continue;
-    std::optional<InputStream> stream = OpenInputFile(name);
-    if (!stream) continue;
-    const std::optional<std::uint64_t> size = RegularFileSize(stream->File());
-    if (size && !BytesMayHoldValues(*size, needed)) {
-      Bell();
-      std::fprintf(stderr, "\nFile %s is too short for the %llu numbers needed.\n", name.c_str(),
-                   static_cast<unsigned long long>(needed));
-      continue;
-    }
-    if (rows > INT_MAX || cols > INT_MAX) RaiseRecovery(kRecoverOutOfMemory);
-    matrix = OwnedMatrix<T>(static_cast<int>(rows), static_cast<int>(cols));
-    if (ReadSimulatorMatrix(*stream, name, rows, cols, matrix.get(), correlation) == MatrixFileStatus::kOk)
-      return name;
-  }
-}
-
 void AskSeed() {
   std::fputs(
       "\nInitialization of the random number generator: \n"
@@ -160,6 +131,54 @@ void AskSimulationSettings(SimulatorSettings& s) {
 
 }  // namespace
 
+// Asks the file name until a file opens and holds a good matrix; returns the
+// name. The matrix is allocated here, only once the file's size shows that
+// it may hold rows x cols numbers (a file too short is asked again; one that
+// is not a regular file is read as it comes). A matrix too large for an int
+// extent is code 1.
+template <class T>
+std::string AskMatrixFile(long long rows, long long cols, bool correlation, OwnedMatrix<T>& matrix) {
+  const std::uint64_t r = static_cast<std::uint64_t>(rows), c = static_cast<std::uint64_t>(cols);
+  const std::uint64_t needed = c != 0 && r > UINT64_MAX / c ? UINT64_MAX : r * c;
+  for (;;) {
+    std::fputs("Enter data file name: ", out);
+    std::string name;
+    if (!ReadFileNameIn(name)) continue;
+    std::optional<InputStream> stream = OpenInputFile(name);
+    if (!stream) continue;
+    const std::optional<std::uint64_t> size = RegularFileSize(stream->File());
+    if (size && !BytesMayHoldValues(*size, needed)) {
+      Bell();
+      std::fprintf(stderr, "\nFile %s is too short for the %llu numbers needed.\n", name.c_str(),
+                   static_cast<unsigned long long>(needed));
+      continue;
+    }
+    if (rows > INT_MAX || cols > INT_MAX) RaiseRecovery(kRecoverOutOfMemory);
+    matrix = OwnedMatrix<T>(static_cast<int>(rows), static_cast<int>(cols));
+    if (ReadSimulatorMatrix(*stream, name, rows, cols, matrix.get(), correlation) == MatrixFileStatus::kOk)
+      return name;
+  }
+}
+
+template <class T>
+bool AskTraitFile(int otus, int traits, std::string& name, OwnedMatrix<T>& data, OwnedMatrix<T>& correlation) {
+  std::fprintf(out, "Input is a %d OTUs x %d traits matrix (t) or a trait x traits correlation matrix (c)? t/c ",
+               otus, traits);
+  if (ReadCharIn("t c") == 't') {
+    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits): ", otus, traits);
+    name = AskMatrixFile(otus, traits, false, data);
+    return true;
+  }
+  std::fprintf(out, "Name of the file with full trait correlation matrix (%d traits x %d traits): ", traits, traits);
+  name = AskMatrixFile(traits, traits, true, correlation);
+  return false;
+}
+template bool AskTraitFile<float>(int, int, std::string&, OwnedMatrix<float>&, OwnedMatrix<float>&);
+template bool AskTraitFile<double>(int, int, std::string&, OwnedMatrix<double>&, OwnedMatrix<double>&);
+
+template std::string AskMatrixFile<float>(long long, long long, bool, OwnedMatrix<float>&);
+template std::string AskMatrixFile<double>(long long, long long, bool, OwnedMatrix<double>&);
+
 SimulatorSessionArrays::~SimulatorSessionArrays() {
   chtype.reset();
   chLabel.reset();
@@ -192,17 +211,10 @@ void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
   s.sites = AskCount("Specify the number of communities (sites): ");
   s.otus = AskCount("Specify the number of OTUs: ");
   s.traits = AskCount("Specify the number of traits: ");
-  std::fprintf(out, "Input is a %d OTUs x %d traits matrix (t) or a trait x traits correlation matrix (c)? t/c ",
-               s.otus, s.traits);
-  s.traitsFromFile = AskLetter("t c") == 't';
+  s.traitsFromFile = AskTraitFile(s.otus, s.traits, s.traitFileName, s.traitData, s.traitCorrelation);
   if (s.traitsFromFile) {
-    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits): ", s.otus, s.traits);
-    s.traitFileName = AskMatrixFile(s.otus, s.traits, false, s.traitData);
     s.traitDistribution = 'n';
   } else {
-    std::fprintf(out, "Name of the file with full trait correlation matrix (%d traits x %d traits): ", s.traits,
-                 s.traits);
-    s.traitFileName = AskMatrixFile(s.traits, s.traits, true, s.traitCorrelation);
     std::fputs(
         "Generate OTUs x traits matrix with uniform (u) or normal (n) distribution of values in each trait? u/n ",
         out);

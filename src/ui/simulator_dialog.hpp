@@ -17,7 +17,22 @@
 // cannot be opened or written reaches the main-level recovery point.
 #pragma once
 
+#include <string>
+
+#include "base/arrays.hpp"
 #include "simulator/settings.hpp"
+
+// Asks "Enter data file name: " until a file opens and holds a good rows x
+// cols matrix (checked as described above); returns the name, the matrix in
+// `matrix` (float or double). A matrix too large for an int extent is code 1.
+template <class T>
+std::string AskMatrixFile(long long rows, long long cols, bool correlation, OwnedMatrix<T>& matrix);
+// "Input is a %d OTUs x %d traits matrix (t) or a trait x traits correlation
+// matrix (c)? t/c " and the file of the answer: true for a trait matrix (t),
+// read into `data`; false for a correlation matrix (c), read into
+// `correlation`. `name` receives the file name.
+template <class T>
+bool AskTraitFile(int otus, int traits, std::string& name, OwnedMatrix<T>& data, OwnedMatrix<T>& correlation);
 
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error();
 

@@ -81,4 +81,34 @@ TEST(FilteringAssembly, InconsistentExtentsAreRefused) {
   EXPECT_THROW(PredictComposition(in, nullptr), std::invalid_argument);
 }
 
+TEST(FilteringAssembly, IdenticalLaterOtuAndTheTwoOtuThresholds) {
+  // OTU 2 equals OTU 1: nearest-neighbour similarity 1, expected mean
+  // 0.5 + 0.2 + 0.1 = 0.8, deviation 0.3 - 0.8 = -0.5 at every site.
+  const FilteringAssemblyResult r = PredictComposition(FixtureF({{0.3}, {0.3}, {0.8}}, {0.5, 0.2, 0.1}), nullptr);
+  EXPECT_EQ(r.similarities[0][0][1], 1.0);
+  for (int s = 0; s < 4; ++s) EXPECT_NEAR(r.ruleDeviations[0][1][s], -0.5, 1e-9);
+  // Two OTUs: the combined fit is cut at 0.45, the others at 0.5.
+  const FilteringAssemblyResult two = PredictComposition(FixtureF({{0.25}, {0.75}}, {0.5, 0.2, 0.1}), nullptr);
+  for (int s = 0; s < 4; ++s)
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(two.wCombined[i][s], two.xCombined[i][s] < 0.45 ? 0.0 : two.xCombined[i][s]);
+      EXPECT_EQ(two.wRules[i][s], two.xRules[i][s] < 0.5 ? 0.0 : two.xRules[i][s]);
+    }
+}
+
+TEST(FilteringAssembly, OnlyTheFirstFactorAndItsSquareDifferFromZero) {
+  FilteringAssemblyInput in = FixtureF({{0.25}, {0.75}}, {0.5, 0.2, 0.1});
+  in.E = {{0.1, 0}, {0.2, 0}, {0.3, 0}, {0.4, 0}};  // as the simulator builds E for 2 factors
+  in.filtering = {{0.2, 1, 0, 0, 0, 0}};
+  const FilteringAssemblyResult r = PredictComposition(in, nullptr);
+  for (int s = 0; s < 4; ++s) {
+    ASSERT_EQ(r.predictors[s].size(), 5u);  // f1, f2, f1^2, f2^2, f1 f2
+    EXPECT_NEAR(r.predictors[s][0], 0.1 * (s + 1), 1e-12);
+    EXPECT_NEAR(r.predictors[s][2], 0.01 * (s + 1) * (s + 1), 1e-12);
+    EXPECT_EQ(r.predictors[s][1], 0.0);
+    EXPECT_EQ(r.predictors[s][3], 0.0);
+    EXPECT_EQ(r.predictors[s][4], 0.0);
+  }
+}
+
 }  // namespace

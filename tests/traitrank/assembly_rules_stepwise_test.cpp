@@ -101,20 +101,25 @@ TEST(AssemblyRulesStepwise, FixtureSGrowsFromTheBestOfTheSizeBefore) {
 }
 
 TEST(AssemblyRulesStepwise, SingleQualitativeTraitTakesItsDistinctOtus) {
-  // b alone: 2 distinct OTUs, so one evaluation with 2 types (R: -0.166409).
-  test_common::TempFolder folder;
-  InstallFixtureS();
-  const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
-  ASSERT_TRUE(o.ran);
-  int bLines = 0;
-  for (const std::string& l : Lines(test_common::ReadWholeFile(S().resultFile))) {
-    const std::vector<std::string> f = Fields(l);
-    if (l.rfind("ro(TE)=", 0) != 0 || f.size() < 11 || Trim(f[9]) != "b" || !Trim(f[10]).empty()) continue;
-    ++bLines;
-    EXPECT_NEAR(std::stod(f[7]), -0.166409, 2e-6);
-    EXPECT_EQ(f[8], "2 groups");
+  // b alone: 2 distinct OTUs, so one evaluation with 2 types (R: -0.166409),
+  // also when its number of states says more than are present.
+  for (int states : {2, 4}) {
+    SCOPED_TRACE(states);
+    test_common::TempFolder folder;
+    InstallFixtureS();
+    K().states[2] = states;
+    const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
+    ASSERT_TRUE(o.ran);
+    int bLines = 0;
+    for (const std::string& l : Lines(test_common::ReadWholeFile(S().resultFile))) {
+      const std::vector<std::string> f = Fields(l);
+      if (l.rfind("ro(TE)=", 0) != 0 || f.size() < 11 || Trim(f[9]) != "b" || !Trim(f[10]).empty()) continue;
+      ++bLines;
+      EXPECT_NEAR(std::stod(f[7]), -0.166409, 2e-6);
+      EXPECT_EQ(f[8], "2 groups");
+    }
+    EXPECT_EQ(bLines, 1);
   }
-  EXPECT_EQ(bLines, 1);
 }
 
 TEST(AssemblyRulesStepwise, PairListPrintsOnlyFilledSlotsInSignedOrder) {

@@ -488,3 +488,152 @@ TEST(PolytheticOrdering, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The structures file: one half matrix per resemblance (each opens with the
+// line "0\t"), in the order the search computes them, and its closing lines.
+int HalfMatrices(const std::string& text) {
+  int n = 0;
+  for (const std::string& l : Lines(text)) n += l == "0\t";
+  return n;
+}
+
+TEST(StructuresFile, OneBlockPerResemblanceThenTheClosingLines) {
+  struct Row {
+    const char* name;
+    OrderSearchKind kind;
+    int criterion;
+    int blocks;  // -1: one per candidate line of the result file, plus DE
+    const char* closing;
+  };
+  const Row rows[] = {
+      // DE, then the 3 + 2 + 1 candidates.
+      {"forward", OrderSearchKind::kStepwise, 1, 7,
+       "The arrays are upper half 4 x 4 community matrices\n1st array: resemblance for environmental structure.\n"
+       "The following 6 arrays are distances for vegetational structure at each iteration.\n"},
+      // The reference (all traits), then the 3 + 2 candidates.
+      {"backward", OrderSearchKind::kStepwise, 5, 6,
+       "The arrays are upper half 4 x 4 community matrices\nThe 6 arrays refer to resemblances at level 1 and then "
+       "at each iteration.\n"},
+      {"every subset", OrderSearchKind::kAll, 1, 8,
+       "The arrays are upper half 4 x 4 community matrices\n1st array: resemblance for environmental structure.\n"
+       "The following 7 arrays are distances for vegetational structure at each iteration.\n"},
+      {"clustered CSTs", OrderSearchKind::kClusterCSTs, 1, -1,
+       "1st array: resemblance for environmental structure.\nThe following 6 sets of 2 arrays at each iteration are: "
+       "First, a matrix with 4 communities x increasing number of CST groups.\nSecond, the upper half 4 x 4 community "
+       "resemblance matrix.\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.settings.saveStructures = true;
+    c.settings.maxTypes = 3;
+    c.settings.typeClusteringMethod = 4;
+    c.kind = r.kind;
+    testing::internal::CaptureStdout();
+    const OrderSearchOutcome o = c.Run(r.criterion);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(o.ran && o.structuresWritten);
+    const std::string text = test_common::ReadWholeFile(c.settings.structuresFile);
+    // DE of fixture C's E (by hand): sqrt 2, sqrt 10, 5, 2, sqrt 13, sqrt 5.
+    if (r.criterion == 1)
+      EXPECT_EQ(text.rfind("0\t\n1.41421\t0\t\n3.16228\t2\t0\t\n5\t3.60555\t2.23607\t0\t\n", 0), 0u);
+    int blocks = r.blocks;
+    if (blocks < 0) {
+      blocks = 1;
+      for (const std::string& l : Lines(test_common::ReadWholeFile(c.settings.resultFile)))
+        blocks += l.find(" groups\t") != std::string::npos;
+    }
+    EXPECT_EQ(HalfMatrices(text), blocks);
+    ASSERT_GE(text.size(), std::string(r.closing).size());
+    EXPECT_EQ(text.substr(text.size() - std::string(r.closing).size()), r.closing);
+  }
+}
+
+// Fixture C2: the OTUs of fixture C on three quantitative traits, so that
+// each cut of the CSTs into 2 groups, below their number, is unique (R:
+// tests/reference/traitrank_polythetic_cuts.R).
+TEST(PolytheticOrdering, CutsBelowTheCstsAgreeWithR) {
+  using Want = std::vector<std::pair<double, std::vector<std::string>>>;
+  struct Row {
+    OrderSearchKind kind;
+    int criterion;
+    Want want;
+  };
+  const Row rows[] = {
+      {OrderSearchKind::kRedundancyPolythetic, 5,
+       {{-0.721348, {"2 groups", "C", "A", "B"}},
+        {-0.392652, {"2 groups", "B", "A", "C"}},
+        {-0.392652, {"2 groups", "A", "B", "C"}},
+        {-0.392652, {"2 groups", "C", "A"}},
+        {1, {"2 groups", "A", "C"}}}},
+      {OrderSearchKind::kClusterCSTs, 1,
+       {{-0.435955, {"2 groups", "A"}},
+        {-0.334251, {"2 groups", "B"}},
+        {-0.47325, {"2 groups", "C"}},
+        {0.730409, {"2 groups", "B", "A"}},
+        {-0.47325, {"2 groups", "B", "C"}},
+        {-0.435955, {"2 groups", "B", "A", "C"}}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.criterion);
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.codes = {"000205", "010001", "040700", "090303", "110509", "061002"};
+    c.types = {3, 3, 3};
+    c.states = {6, 6, 6};
+    c.ranges = {11, 10, 9};
+    c.kind = r.kind;
+    c.settings.redundancyTypes = 2;
+    c.settings.maxTypes = 2;
+    c.settings.typeClusteringMethod = 4;
+    const OrderSearchOutcome o = c.Run(r.criterion);
+    ASSERT_TRUE(o.ran);
+    const std::vector<Line> ev = EvaluationLines(test_common::ReadWholeFile(c.settings.resultFile));
+    ASSERT_EQ(ev.size(), r.want.size());
+    for (std::size_t j = 0; j < r.want.size(); ++j) {
+      EXPECT_NEAR(ev[j].value, r.want[j].first, 1e-6) << j;
+      EXPECT_EQ(ev[j].labels, r.want[j].second) << j;
+    }
+  }
+}
+
+// The belonging matrix of a level is sized for its CSTs: a fixed number of
+// groups for redundancy (every CST here) above the largest number of types
+// examined, with fuzzy belonging, stays inside it (the sanitizers watch).
+TEST(PolytheticOrdering, FuzzyBelongingWithMoreGroupsThanTheTypesExamined) {
+  for (OrderSearchKind kind : {OrderSearchKind::kClusterCSTs, OrderSearchKind::kRedundancyPolythetic}) {
+    test_common::TempFolder folder;
+    FixtureC c;
+    c.kind = kind;
+    c.settings.fuzzy = FuzzyMode::kBelonging;
+    c.settings.maxTypes = 2;
+    c.settings.redundancyTypes = 6;
+    c.settings.typeClusteringMethod = 4;
+    const OrderSearchOutcome o = c.Run(5);
+    ASSERT_TRUE(o.ran);
+    const StepSummary s = ReadStepSummary(test_common::ReadWholeFile(c.settings.resultFile), 3);
+    ASSERT_EQ(s.values.size(), 3u);
+    for (double v : s.values) EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
+// E with a gap: the Euclidean distance over the variables both communities
+// hold (by hand: community 2 has only its first variable, so 1, 2 and 3 to
+// the others), no -999 taken as a value.
+TEST(StructuresFile, EcosystemDistanceSkipsMissingValues) {
+  test_common::TempFolder folder;
+  FixtureC c;
+  c.E[1][1] = -999;
+  c.settings.saveStructures = true;
+  testing::internal::CaptureStdout();
+  const OrderSearchOutcome o = c.Run(1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(o.ran);
+  EXPECT_EQ(test_common::ReadWholeFile(c.settings.structuresFile).rfind("0\t\n1\t0\t\n3.16228\t2\t0\t\n5\t3\t2.23607\t0\t\n", 0),
+            0u);
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
-// The filtering and assembly-rules simulator driven by scripted answers with a
-// fixed seed: its files and console notes, the arrival log started afresh,
-// and the coefficient files that end the run.
+// The earlier simulators driven by scripted answers with a fixed seed. The
+// filtering and assembly-rules simulator: its files and console notes, the
+// arrival log started afresh, and the coefficient files that end the run.
+// The feedback-only simulator: refused input files asked again, its report
+// and raw matrices, the intermediate files, and the sites no OTU can
+// colonise.
 #include "ui/earlier_simulators.hpp"
 
 #include <gtest/gtest.h>
@@ -20,16 +23,25 @@ struct SimulatorRun {
   std::optional<int> code;
 };
 
-SimulatorRun Simulate(const std::string& answers) {
+template <class Handler>
+SimulatorRun Simulate(const std::string& answers, Handler handler) {
   TextInput keyboard(answers);
   ConsoleOn console(keyboard);
   CapturedStd captured;
   SimulatorRun run;
-  run.code = RecoveryCodeOf([] { IFAssemblyRulesSimulation(7); });
+  run.code = RecoveryCodeOf(handler);
   captured.Stop();
   run.err = captured.Err();
   run.prompts = console.Prompts();
   return run;
+}
+
+SimulatorRun Simulate(const std::string& answers) {
+  return Simulate(answers, [] { IFAssemblyRulesSimulation(7); });
+}
+
+SimulatorRun SimulateFeedbackOnly(const std::string& answers) {
+  return Simulate(answers, [] { IFAssemblyRulesSimulation_EnvFeedback(5); });
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -75,6 +87,91 @@ TEST(FilteringSimulator, CoefficientFilesThatEndTheRun) {
     EXPECT_EQ(run.code, r.code) << (r.filtering ? r.filtering : "missing");
     EXPECT_FALSE(std::filesystem::exists("W_Filtering_and_Assembly.txt"));
   }
+}
+
+// 2 sites, 3 OTUs, 1 trait, 1 factor; the trait file is first too short,
+// then good.
+std::string FeedbackOnlyAnswers(const char* response, const char* save) {
+  test_common::WriteWholeFile("short.txt", "1 2\n");
+  test_common::WriteWholeFile("B.txt", "-1\n0\n1\n");
+  test_common::WriteWholeFile("E.txt", "0 1\n");
+  test_common::WriteWholeFile("R.txt", response);
+  test_common::WriteWholeFile("F.txt", "0.3\n");
+  return std::string("2\n3\n1\nt\nshort.txt\nB.txt\n1\nE.txt\nR.txt\nF.txt\n10\n0.5\n6\n") + save + "\n";
+}
+
+TEST(FeedbackOnlySimulator, RefusedFileAskedAgainThenReportAndRawMatrices) {
+  test_common::TempFolder folder;
+  const SimulatorRun run = SimulateFeedbackOnly(FeedbackOnlyAnswers("0.5\n", "y"));
+  ASSERT_EQ(run.code, std::nullopt) << run.err;
+  EXPECT_NE(run.err.find("File short.txt "), std::string::npos) << run.err;
+  EXPECT_EQ(Count(run.prompts, "Enter data file name: "), 5);
+  EXPECT_NE(run.prompts.find("\n\nEnvironmental data at every step saved on file EnvData.txt\n"), std::string::npos);
+  const std::string report = test_common::ReadWholeFile("FinalSimulatedData.txt");
+  EXPECT_EQ(report.rfind("\nCommunity data matrix at step ", 0), 0u) << report;
+  // Step 1: B (-1.22474, 0, 1.22474), E (-1, 1), M = 0.5 E; P = sqrt(Q(D, 1))
+  // (q = 1, w = 0.5); tests/reference/simulator_feedback_only.R.
+  EXPECT_NE(report.find("sites in columns:\n0.525255\t2.97474\t\n0.25\t0.25\t\n2.97474\t0.525255\t\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("sites in columns:\n0.68455\t0.290815\t\n0.785541\t0.785541\t\n0.290815\t0.68455\t\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("for 3 OTUs in rows and 2 community sites in columns:\n"), std::string::npos);
+  EXPECT_NE(report.find("Sites where no OTU could colonise at the last step:\t0\n"), std::string::npos);
+  EXPECT_NE(report.find("\nInitial environmental conditions (1 factors x 2 sites, file E.txt).\n"), std::string::npos);
+  EXPECT_NE(report.find("\nSpecified weight for density dependent survival or mortality of individuals:\t0.5\n"),
+            std::string::npos);
+  // The standardised traits: (-1, 0, 1) with the divisor n.
+  EXPECT_EQ(test_common::ReadWholeFile("B_Simulated.txt").rfind("-1.22474\t\n0\t\n1.22474\t\n", 0), 0u);
+  EXPECT_EQ(test_common::ReadWholeFile("TraitTypes_Simulated.txt"), "3\t");
+  EXPECT_EQ(test_common::ReadWholeFile("OTUs_Simulated.txt"), "1\n2\n3\n");
+  EXPECT_NE(test_common::ReadWholeFile("E_Simulated.txt").find("\nEnvironmental data matrix at step "), std::string::npos);
+  const std::string steps = test_common::ReadWholeFile("CommunityData.txt");
+  EXPECT_NE(steps.find("\nCommunity data matrix at step 1, BEFORE mortality, for 3 OTUs in rows and 2 community "
+                       "sites in columns:\n"),
+            std::string::npos);
+  EXPECT_EQ(test_common::ReadWholeFile("TraitData.txt")
+                .rfind("Trait data (not standardized, 3 OTUs in rows and 1 traits in columns):\n-1\t\n0\t\n1\t\n", 0),
+            0u);
+  for (const char* name : {"EnvData.txt", "CWM_Expected.txt", "Distances.txt", "Prob.txt", "CWM.txt"})
+    EXPECT_NE(test_common::ReadWholeFile(name).find(" at step 1"), std::string::npos) << name;
+}
+
+TEST(FeedbackOnlySimulator, SitesNoOtuCanColoniseEndTheRunEmpty) {
+  test_common::TempFolder folder;
+  const SimulatorRun run = SimulateFeedbackOnly(FeedbackOnlyAnswers("1000\n", "n"));
+  ASSERT_EQ(run.code, std::nullopt) << run.err;
+  const std::string report = test_common::ReadWholeFile("FinalSimulatedData.txt");
+  EXPECT_NE(report.find("\nCommunity data matrix at step 6, for 3 OTUs in rows"), std::string::npos) << report;
+  EXPECT_NE(report.find("Total abundance:\t0\nSites where no OTU could colonise at the last step:\t2\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("CommunityData.txt"));
+}
+
+TEST(FeedbackOnlySimulator, CorrelationMatrixNotPositiveDefiniteIsAskedAgain) {
+  test_common::TempFolder folder;
+  test_common::WriteWholeFile("bad.txt", "1 2\n2 1\n");
+  test_common::WriteWholeFile("C.txt", "1 0.3\n0.3 1\n");
+  test_common::WriteWholeFile("E.txt", "0 1 2\n");
+  test_common::WriteWholeFile("R.txt", "0.5\n0.2\n");
+  test_common::WriteWholeFile("F.txt", "0.3 0.1\n");
+  const SimulatorRun run =
+      SimulateFeedbackOnly("3\n4\n2\nc\nbad.txt\nC.txt\n1\nE.txt\nR.txt\nF.txt\n5\n0\n4\nn\n");
+  ASSERT_EQ(run.code, std::nullopt) << run.err;
+  EXPECT_NE(run.err.find("Matrix in file bad.txt is not a positive definite correlation matrix.\n"), std::string::npos);
+  const std::string report = test_common::ReadWholeFile("FinalSimulatedData.txt");
+  EXPECT_NE(report.find("\nSpecified trait correlation matrix (2 traits x 2 traits, file C.txt): \n1\t0.3\t\n"),
+            std::string::npos)
+      << report;
+}
+
+TEST(FeedbackOnlySimulator, AnOutputFileThatCannotBeWrittenLeavesEveryOldFileWhole) {
+  test_common::TempFolder folder;
+  test_common::WriteWholeFile("W_Simulated.txt", "old\n");
+  std::filesystem::create_directory("FinalSimulatedData.txt");
+  const SimulatorRun run = SimulateFeedbackOnly(FeedbackOnlyAnswers("0.5\n", "n"));
+  EXPECT_NE(run.code, std::nullopt);
+  EXPECT_EQ(test_common::ReadWholeFile("W_Simulated.txt"), "old\n");
+  EXPECT_FALSE(std::filesystem::exists("B_Simulated.txt"));
 }
 
 }  // namespace
