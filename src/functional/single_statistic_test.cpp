@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "base/missing.hpp"
 #include "base/rounding.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
@@ -73,48 +74,77 @@ void TestStatistics::Count() {
     if (!std::isnan(count_[s]) && ReachesByTail(tail_[s], value_[s], observed_[s])) count_[s] += 1;
 }
 
-template <class TW, class TM>
-CommunityMatrix<TW, TM>::CommunityMatrix(int nComm, int nOTU, int cols, TW** W, TM** M, int code,
-                                          CommunityProduct how)
+template <class TW, class TM, class TC>
+CommunityMatrix<TW, TM, TC>::CommunityMatrix(int nComm, int nOTU, int cols, TW** W, TM** M, int code,
+                                              CommunityProduct how)
     : nComm_(nComm), nOTU_(nOTU), cols_(cols), W_(W), M_(M), code_(code), how_(how),
-      Mrnd_(nOTU, cols), C_(nComm, cols), D_(nComm, nComm) {}
+      Mrnd_(nOTU, cols), C_(nComm, cols), D_(how.resemblance ? nComm : 0, how.resemblance ? nComm : 0) {}
 
-template <class TW, class TM>
-void CommunityMatrix<TW, TM>::Product(float** M) {
-  if (how_.selection)
-    MatrixProdSelectMV(nComm_, nOTU_, nOTU_, cols_, W_, M, C_.get(), how_.selection);
-  else
-    MatrixProdMV(nComm_, nOTU_, nOTU_, cols_, W_, M, C_.get());
-}
-
-template <class TW, class TM>
-void CommunityMatrix<TW, TM>::Resemblance() {
-  if (how_.normalise) NormalizeCols(nComm_, cols_, C_.get(), C_.get());
-  ResemblanceLib(nComm_, cols_, C_.get(), D_.get(), 1, code_, 0, nullptr, 0, 0, 0, false);
-}
-
-template <class TW, class TM>
-void CommunityMatrix<TW, TM>::Observed() {
-  if constexpr (std::is_same_v<TM, float>) {
-    Product(M_);
-  } else {
-    static_assert(std::is_same_v<TW, double>, "a double OTU matrix goes with a double W");
-    MatrixProd(nComm_, nOTU_, nOTU_, cols_, W_, M_, C_.get());
+template <class TW, class TM, class TC>
+template <class TP>
+void CommunityMatrix<TW, TM, TC>::Product(TP** M) {
+  TC** C = C_.get();
+  if constexpr (requires { MatrixProdSelectMV(0, 0, 0, 0, W_, M, C, how_.selection); }) {
+    if (how_.selection) {
+      MatrixProdSelectMV(nComm_, nOTU_, nOTU_, cols_, W_, M, C, how_.selection);
+      return;
+    }
   }
+  if constexpr (requires { MatrixProdMV(0, 0, 0, 0, W_, M, C); })
+    MatrixProdMV(nComm_, nOTU_, nOTU_, cols_, W_, M, C);
+  else
+    MatrixProd(nComm_, nOTU_, nOTU_, cols_, W_, M, C);
+}
+
+template <class TW, class TM, class TC>
+void CommunityMatrix<TW, TM, TC>::Resemblance() {
+  if (how_.normalise) NormalizeCols(nComm_, cols_, C_.get(), C_.get());
+  if (how_.resemblance) ResemblanceLib(nComm_, cols_, C_.get(), D_.get(), 1, code_, 0, nullptr, 0, 0, 0, false);
+}
+
+template <class TW, class TM, class TC>
+void CommunityMatrix<TW, TM, TC>::Observed() {
+  if constexpr (std::is_same_v<TM, double> && std::is_same_v<TW, double>) {
+    if (!how_.observedMV && !how_.selection) {
+      MatrixProd(nComm_, nOTU_, nOTU_, cols_, W_, M_, C_.get());
+      Resemblance();
+      return;
+    }
+  }
+  Product(M_);
   Resemblance();
 }
 
-template <class TW, class TM>
-void CommunityMatrix<TW, TM>::Permuted(const int* list) {
+template <class TW, class TM, class TC>
+void CommunityMatrix<TW, TM, TC>::Permuted(const int* list) {
   for (int j = 0; j < nOTU_; ++j) {
     const TM* from = M_[list[j] - 1];
-    float* to = Mrnd_[j];
-    for (int c = 0; c < cols_; ++c) to[c] = static_cast<float>(from[c]);
+    TC* to = Mrnd_[j];
+    for (int c = 0; c < cols_; ++c) to[c] = static_cast<TC>(from[c]);
   }
   Product(Mrnd_.get());
   Resemblance();
 }
 
+template <class TW, class TM, class TC>
+void CommunityMatrix<TW, TM, TC>::Rebuilt(TC** M) {
+  Product(M);
+  Resemblance();
+}
+
 template class CommunityMatrix<float, float>;
+template class CommunityMatrix<float, double>;
 template class CommunityMatrix<double, float>;
 template class CommunityMatrix<double, double>;
+template class CommunityMatrix<double, float, double>;
+template class CommunityMatrix<double, double, double>;
+
+double PermutedRao::Index(const double* x, const int* list) {
+  for (int a = 0; a < n_; ++a) q_[a] = 0;
+  for (int j = 0; j < n_; ++j) {
+    const double v = x[j];
+    if (v == 0 || IsMissing(v)) continue;
+    q_[list[j] - 1] += v;
+  }
+  return rao_.Index(q_.get());
+}

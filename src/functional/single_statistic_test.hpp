@@ -19,12 +19,29 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
+#include "functional/permutation_test_report.hpp"
+#include "resemblance/rao.hpp"
 
 inline constexpr double kNotComputable = std::numeric_limits<double>::quiet_NaN();
+
+// A statistic as the traces write it: "%g", or "NA" for NaN.
+struct TraceValue {
+  explicit TraceValue(double v) : s(JointStatisticText(v)) {}
+  const char* c() const { return s.c_str(); }
+  std::string s;
+};
+
+// Trace lines shared by the tests (each with the counts it names).
+inline constexpr char kTraceDELine[] =
+    "\nResemblance matrix DE between %d communities (base don matrix E of ecological variables by communities):\n";
+inline constexpr char kTraceWLine[] = "\nMatrix W (%d communities by %d OTUs):\n";
+inline constexpr char kTraceDTLine[] =
+    "\nResemblance matrix DT between %d communities (based on matrix T of traits by communities):\n";
 
 // ---- permutation lists -------------------------------------------------------
 
@@ -61,6 +78,13 @@ class PermutationList {
   int length_ = 0;
   OwnedVector<int> list_;
 };
+
+// The sizes with which a test can run at all (otherwise it is refused and
+// draws nothing): nIter >= 1, 2 communities or more, an OTU, a column and a
+// resemblance code that computes something (0 computes nothing).
+inline bool SingleTestRunnable(int nIter, int nComm, int nOTU, int cols, int code) {
+  return nIter >= 1 && nComm >= 2 && nOTU >= 1 && cols >= 1 && code != 0;
+}
 
 // ---- counting -----------------------------------------------------------------
 
@@ -114,38 +138,86 @@ void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, St
 
 // ---- community matrices ---------------------------------------------------
 
-// How a community matrix C = W M is formed from an OTU matrix M (B or U) and
-// its permuted copies.
+// How a community matrix C = W M is formed from an OTU matrix M (B, U or Q)
+// and its permuted copies.
 struct CommunityProduct {
   const int* selection = nullptr;  // traits: only the columns with entry 1 (MatrixProdSelectMV)
   bool normalise = false;          // NormalizeCols on C
+  bool resemblance = true;         // D between communities (false: the configuration C is compared itself)
+  bool observedMV = false;         // the observed C by the missing-value product even from a double M
 };
 
-// C (nComm x cols, float) from W (nComm x nOTU) and M (nOTU x cols), and its
-// resemblance matrix D between communities (nComm x nComm, double) by the
-// float-data, double-result ResemblanceLib: orientation 1, the given code,
-// no post-processing. The permuted copy Mrnd is float (double M rounded) and
+// C (nComm x cols, TC) from W (nComm x nOTU) and M (nOTU x cols), and its
+// resemblance matrix D between communities (nComm x nComm, double) by
+// ResemblanceLib of C's element type: orientation 1, the given code, no
+// post-processing. The permuted copy Mrnd is TC (M rounded or widened) and
 // the permuted C comes from MatrixProdMV or MatrixProdSelectMV; the observed
-// C from the same product, except that a double M (with a double W) gives it
-// by MatrixProd (0, not -999, where a term was left out and the sum is 0).
-template <class TW, class TM>
+// C from the same product, except that a double M with a double W gives it
+// by MatrixProd (0, not -999, where a term was left out and the sum is 0)
+// unless observedMV is set. Rebuilt(M) forms C and D from any other TC
+// matrix of nOTU rows (a belonging rebuilt from permuted groups).
+template <class TW, class TM, class TC = float>
 class CommunityMatrix {
  public:
   CommunityMatrix(int nComm, int nOTU, int cols, TW** W, TM** M, int code, CommunityProduct how);
   void Observed();
   void Permuted(const int* list);
-  float** C() { return C_.get(); }
-  float** Mrnd() { return Mrnd_.get(); }
+  void Rebuilt(TC** M);
+  TC** C() { return C_.get(); }
+  TC** Mrnd() { return Mrnd_.get(); }
   double** D() { return D_.get(); }
 
  private:
-  void Product(float** M);
+  template <class TP>
+  void Product(TP** M);
   void Resemblance();
   int nComm_, nOTU_, cols_;
   TW** W_;
   TM** M_;
   int code_;
   CommunityProduct how_;
-  OwnedMatrix<float> Mrnd_, C_;
+  OwnedMatrix<TC> Mrnd_, C_;
   OwnedMatrix<double> D_;
 };
+
+// ---- Rao entropy under a permutation of the OTUs --------------------------
+
+// The Rao entropy of a community whose rows of S are those of the OTUs a
+// permutation list puts in their place, Q(S[list, list], x), without forming
+// the permuted matrix: it equals Q(S, q), q_a the sum of x_j over the rows j
+// drawn from OTU a (an OTU drawn twice under the occurrence-weighted list
+// sums two abundances). S is converted once (RaoPrepared, with its rules for
+// dissim and sqrtOpt; the caller's S is mirrored); -999 and 0 abundances are
+// left out; nothing is allocated per call. Results equal RaoIndex on the
+// permuted matrix within rounding.
+class PermutedRao {
+ public:
+  PermutedRao(int n, float** S, bool dissim, bool sqrtOpt) : n_(n), rao_(n, S, dissim, sqrtOpt), q_(n) {}
+  PermutedRao(int n, double** S, bool dissim, bool sqrtOpt) : n_(n), rao_(n, S, dissim, sqrtOpt), q_(n) {}
+  double Index(const double* x, const int* list);
+
+ private:
+  int n_;
+  RaoPrepared rao_;
+  OwnedVector<double> q_;
+};
+
+// The permuted matrix itself, Sp[j][m] = S[list[j] - 1][list[m] - 1] (for a
+// trace that prints it).
+template <class TS, class TP>
+void PermuteRowsAndColumns(int n, TS** S, const int* list, TP** Sp) {
+  for (int j = 0; j < n; ++j) {
+    const TS* from = S[list[j] - 1];
+    for (int m = 0; m < n; ++m) Sp[j][m] = static_cast<TP>(from[list[m] - 1]);
+  }
+}
+
+// True when the rows of the n x cols configuration M are not all equal (a
+// NaN counts as a difference): a control configuration with spread.
+template <class T>
+bool RowsDiffer(int n, int cols, T** M) {
+  for (int i = 1; i < n; ++i)
+    for (int c = 0; c < cols; ++c)
+      if (!(M[i][c] == M[0][c])) return true;
+  return false;
+}

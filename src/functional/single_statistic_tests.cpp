@@ -17,16 +17,10 @@
 
 namespace {
 
-// "%g", or "NA" for NaN.
-struct Text {
-  explicit Text(double v) : s(JointStatisticText(v)) {}
-  const char* c() const { return s.c_str(); }
-  std::string s;
-};
+using Text = TraceValue;
 
-constexpr char kDELine[] =
-    "\nResemblance matrix DE between %d communities (base don matrix E of ecological variables by communities):\n";
-constexpr char kWLine[] = "\nMatrix W (%d communities by %d OTUs):\n";
+constexpr const char* kDELine = kTraceDELine;
+constexpr const char* kWLine = kTraceWLine;
 
 template <class T>
 T Rounded(double v) {
@@ -173,9 +167,8 @@ struct TraitArgs {
   TraitForm form;
 };
 
-// The whole test refused: nothing drawn.
 bool Runnable(int nIter, int nComm, int nOTU, int cols, int code) {
-  return nIter >= 1 && nComm >= 2 && nOTU >= 1 && cols >= 1 && code != 0;
+  return SingleTestRunnable(nIter, nComm, nOTU, cols, code);
 }
 
 template <class TW>
@@ -320,9 +313,12 @@ TraitArgs Args(int nIter, int nOTU, int nTraits, int nComm, float** B, double** 
 
 // Real: the precision of the statistics (float members round r(XE), r(XT)
 // and form the partial in float).
+// With DC (not null) every correlation is also conditioned on C: rTE is then
+// r(TE.C), pXE counts r(XE.C) and pXET r(XE.TC).
 template <class Real, class TW, class TU>
 bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W, double rTE, double** DT,
-                     double** DE, double* pXE, double* pXET, int rese, bool traceFlag, std::FILE* f, ListKind kind) {
+                     double** DE, double* pXE, double* pXET, int rese, bool traceFlag, std::FILE* f, ListKind kind,
+                     double** DC = nullptr) {
   if (pXE) *pXE = kNotComputable;
   if (pXET) *pXET = kNotComputable;
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
@@ -336,6 +332,16 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
   fe.Fix(n, DE, kRule);
   ft.Fix(n, DT, kRule);
   const bool tVaries = ft.FixedHasVariance();
+  const bool controlled = DC != nullptr;
+  FixedCommunityCorr fc;
+  double rEC = 0, rTC = 0;
+  bool cVaries = false;
+  if (controlled) {
+    fc.Fix(n, DC, kRule);
+    rEC = CommunityCorr(n, DC, DE, kRule);
+    rTC = CommunityCorr(n, DC, DT, kRule);
+    cVaries = fc.FixedHasVariance();
+  }
   CommunityMatrix<TW, TU> x(n, nOTU, nTypes, W, U, code, CommunityProduct{});
   enum { kXE, kXE_T };
   TestStatistics stats(2, Tail::kUpper);
@@ -343,8 +349,13 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
   bool observing = true;
   auto statistics = [&]() {
     bool computable = true;
-    const Real rXE = Rounded<Real>(fe.Corr(x.D(), &computable));
+    Real rXE = Rounded<Real>(fe.Corr(x.D(), &computable));
     rXT = Rounded<Real>(ft.Corr(x.D()));
+    if (controlled) {
+      const Real rXC = Rounded<Real>(fc.Corr(x.D()));
+      rXE = ControlledPartial<Real>(rXE, rXC, Rounded<Real>(rEC), cVaries);
+      rXT = ControlledPartial<Real>(static_cast<Real>(rXT), rXC, Rounded<Real>(rTC), cVaries);
+    }
     const Real rXE_T = ControlledPartial<Real>(rXE, static_cast<Real>(rXT), Rounded<Real>(rTE), tVaries);
     const bool refuse = observing && !computable;
     stats.value(kXE) = refuse ? kNotComputable : rXE;
@@ -357,12 +368,20 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
     TraceMatrix(f, nOTU, nTypes, U);
     std::fprintf(f, kWLine, n, nOTU);
     TraceMatrix(f, n, nOTU, W);
-    std::fprintf(f,
-                 "\nResemblance matrix DT between %d communities (based on matrix T of traits by communities):\n", n);
+    std::fprintf(f, kTraceDTLine, n);
     TraceResemblance(f, n, DT);
     std::fprintf(f, kDELine, n);
     TraceResemblance(f, n, DE);
-    std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(Rounded<Real>(rTE)).c());
+    if (controlled) {
+      std::fprintf(f,
+                   "\nResemblance matrix DC between %d communities (based on matrix of ecological covariables by "
+                   "communities):\n",
+                   n);
+      TraceResemblance(f, n, DC);
+      std::fprintf(f, "\nPartial matrix correlation between DT and DE removing DC:\t%s\n", Text(rTE).c());
+    } else {
+      std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(Rounded<Real>(rTE)).c());
+    }
   }
   x.Observed();
   statistics();
@@ -392,8 +411,12 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
         std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
         TraceResemblance(f, n, x.D());
         std::fprintf(f,
-                     "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) =\t%s\tCummulative "
-                     "frequency for ro(XE)=%s\tCummulative frequency for ro(XE.T)=%s\n",
+                     controlled ? "\nIteration %d\tRandom ro(XT_C) =\t%s\tRandom ro(XE_C) =\t%s\tRandom ro(XE.TC) "
+                                  "=\t%s\tCummulative frequency for ro(XE_C)=%s\tCummulative frequency for "
+                                  "ro(XE.TC)=%s\n"
+                                : "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) "
+                                  "=\t%s\tCummulative frequency for ro(XE)=%s\tCummulative frequency for "
+                                  "ro(XE.T)=%s\n",
                      k, Text(rXT).c(), Text(stats.value(kXE)).c(), Text(stats.value(kXE_T)).c(),
                      Text(stats.count(kXE)).c(), Text(stats.count(kXE_T)).c());
       });
@@ -502,4 +525,25 @@ bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted) {
   return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
                                  Weighted(weighted));
+}
+
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, float** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted) {
+  return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
+                                 Weighted(weighted));
+}
+bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted) {
+  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, weighted);
+}
+bool Prob_ro_XE_TC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTEC, double** DT,
+                   double** DE, double** DC, double* pXE, double* pXETC, int rese, bool trace, std::FILE* f,
+                   bool weighted) {
+  if (!DC) {
+    if (pXE) *pXE = kNotComputable;
+    if (pXETC) *pXETC = kNotComputable;
+    return false;
+  }
+  return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTEC, DT, DE, pXE, pXETC, rese, trace, f,
+                                 Weighted(weighted), DC);
 }

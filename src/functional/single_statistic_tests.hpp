@@ -1,8 +1,9 @@
 // The older single-statistic permutation tests, forerunners of the joint
 // test: the Mantel correlation of two resemblance matrices (ProbMantel), the
 // limiting similarity of co-occurring OTUs, overall and per community, and
-// the trait-based correlations r(TE), r(TE.C), r(TE.P), r(TE.PC), r(XE) and
-// r(XE.T) between resemblance matrices of communities. No menu reaches them;
+// the trait-based correlations r(TE), r(TE.C), r(TE.P), r(TE.PC), r(XE),
+// r(XE.T) and r(XE.TC) between resemblance matrices of communities. No menu
+// reaches them;
 // they take all their data as arguments and read no session state.
 //
 // Conventions (the kernel in functional/single_statistic_test.hpp)
@@ -83,3 +84,16 @@ bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f);
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted);
+// Double U with a float W: statistics in double, the permuted U rounded to
+// float.
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, float** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted);
+// The double occurrence-weighted Prob_ro_XE_T under another name.
+bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted);
+// Conditioned on the covariables C as well: rTEC is r(TE.C); P of r(XE.C) in
+// *pXE, of r(XE.TC) in *pXETC. A constant DC leaves r(XE.C) = r(XE) and
+// r(XT.C) = r(XT).
+bool Prob_ro_XE_TC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTEC, double** DT,
+                   double** DE, double** DC, double* pXE, double* pXETC, int rese, bool trace, std::FILE* f,
+                   bool weighted);

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/option_text.hpp"
 #include "base/recovery.hpp"
+#include "base/report_header.hpp"
 #include "base/rounding.hpp"
 #include "numeric/classes.hpp"
 #include "resemblance/statistics.hpp"
@@ -19,6 +21,24 @@ constexpr long kPendingValues = 1 << 22;  // values held in memory before a writ
   RaiseRecovery(kRecoverEndOfFile);
 }
 }  // namespace
+
+void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h) {
+  std::fprintf(fp, "\n");
+  WriteReportBanner(fp, "RANDOMIZATION");
+  std::fprintf(fp, "Elapsed time: %g seconds\n", h.elapsed);
+  std::fprintf(fp, "Reference set option: %s\n", OptionText(empir_optInfo, h.nullModel - 1));
+  if (h.nullModel == 1 || h.nullModel == 2 || h.nullModel == 5) {
+    std::fprintf(fp, "Richness in random community %s\n", OptionText(keepRichnessInfo, h.keepRichness));
+    std::fprintf(fp, "Performance total in random community %s\n", OptionText(keepReleveTotalInfo, h.keepReleveTotal));
+    if (h.nullModel == 2) {
+      std::fprintf(fp, "   Traits randomized: ");
+      for (const auto& label : h.randomizedTraits) std::fprintf(fp, "%-3s", label.c_str());
+      std::fprintf(fp, "\n");
+    }
+  }
+  std::fprintf(fp, "Number of iterations: %d\n", h.niter);
+  std::fprintf(fp, "Random generator seed: %u\n", h.seed);
+}
 
 bool ReachesObserved(double random, double observed, Tail tail, TieRule rule) {
   if (std::isnan(random)) return true;

@@ -17,6 +17,21 @@
 
 #include "base/file_access.hpp"
 
+// The heading of a randomization report: the banner "RANDOMIZATION" (with a
+// leading empty line), the elapsed time, the null model (empir_opt 1..5),
+// with models 1, 2 and 5 the kept richness and totals and, with model 2, the
+// labels of the randomized traits ("%-3s" each); the iterations and the seed.
+struct RandomizationHeading {
+  double elapsed = 0;     // seconds
+  int nullModel = 4;      // empir_opt
+  int keepRichness = 1;   // keepRichness
+  int keepReleveTotal = 1;  // keepReleveTotal
+  std::vector<std::string> randomizedTraits;
+  int niter = 1;
+  unsigned seed = 0;
+};
+void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h);
+
 // How a random value is judged equal to the observed one.
 enum class TieRule {
   kSixDecimals,    // both already rounded to six decimal places: plain comparison

@@ -341,21 +341,8 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
 
   UniqueFile report(OpenOrRaise(files.report, "a"));
   std::FILE* fp = report.get();
-  std::fprintf(fp, "\n");
-  WriteReportBanner(fp, "RANDOMIZATION");
-  std::fprintf(fp, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
-  std::fprintf(fp, "Reference set option: %s\n", OptionText(empir_optInfo, s.nullModel - 1));
-  if (s.nullModel == 1 || s.nullModel == 2 || s.nullModel == 5) {
-    std::fprintf(fp, "Richness in random community %s\n", OptionText(keepRichnessInfo, s.keepRichness));
-    std::fprintf(fp, "Performance total in random community %s\n", OptionText(keepReleveTotalInfo, s.keepReleveTotal));
-    if (s.nullModel == 2) {
-      std::fprintf(fp, "   Traits randomized: ");
-      for (const auto& label : s.randomizedTraits) std::fprintf(fp, "%-3s", label.c_str());
-      std::fprintf(fp, "\n");
-    }
-  }
-  std::fprintf(fp, "Number of iterations: %d\n", niter);
-  std::fprintf(fp, "Random generator seed: %u\n", result.seed);
+  WriteRandomizationHeading(fp, {std::difftime(std::time(nullptr), time0), s.nullModel, s.keepRichness,
+                                 s.keepReleveTotal, s.randomizedTraits, niter, result.seed});
   if (tested) {
     std::fprintf(fp, "\n\nProbabilities ");
     std::fprintf(fp, divergence ? "P(Xo < X) for structure evaluation:\n" : "P(Xo >= X) for structure evaluation:\n");

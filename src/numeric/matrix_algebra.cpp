@@ -79,6 +79,19 @@ int Product(int rowsA, int colsA, int rowsB, int colsB, TA** A, TB** B, TC** C, 
   HandleEventInfoWhere("MatrixProd");
   if (rule == CellRule::kSum) {
     SumRowByRow(rowsA, colsA, colsB, A, B, C, mask);
+  } else if (rule == CellRule::kMarkEmpty) {
+    // The sums row by row (the same terms in the same order), then the rare
+    // cells whose sum is exactly 0 are checked for a skipped term.
+    SumRowByRow(rowsA, colsA, colsB, A, B, C, mask);
+    for (int i = 0; i < rowsA; ++i)
+      for (int j = 0; j < colsB; ++j) {
+        if (C[i][j] != 0 || (mask && mask[j] != 1)) continue;
+        for (int k = 0; k < colsA; ++k)
+          if (IsMissing(A[i][k]) || IsMissing(B[k][j])) {
+            C[i][j] = kMissing<TC>;
+            break;
+          }
+      }
   } else {
     CellByCell(rowsA, colsA, colsB, A, B, C, mask, rule);
   }

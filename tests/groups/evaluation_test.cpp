@@ -8,6 +8,7 @@
 
 #include "base/arrays.hpp"
 #include "base/report_header.hpp"
+#include "common/scripted_dialog.hpp"
 #include "common/temp_folder.hpp"
 #include "groups/fixtures.hpp"
 #include "groups/structure_evaluation.hpp"
@@ -151,6 +152,31 @@ TEST(Evaluation, OneGroupIsNotComputable) {
   EXPECT_EQ(folder.Read("sRo.txt"), "nan \n");
 }
 
+// The ordination SEF asks how many axes enter the distances (one of two,
+// answered on the console), then correlates the distances on the chosen axes
+// and on all axes with the ecosystem dissimilarity (R: cor(dist(scores), e)).
+TEST(Evaluation, OrdinationCongruenceOnTheChosenAxes) {
+  TempFolder folder;
+  Fixture fx(StructureFunction::kOrdinationCongruence);
+  fx.data.axisCounts = {2};
+  fx.data.scores = {{{0, 2, 1, 5}, {1, 0, 0, 2}}};
+  EvaluationResult r;
+  const test_common::DialogRun run =
+      test_common::Script("3\n1\n", [&] { r = Evaluation(fx.settings, fx.data, fx.files, 6, 80); });
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(test_common::Has(run.prompts, "Level 1, rank=2, dimensions:"));
+  EXPECT_TRUE(test_common::Has(run.err, "Accepted input: 0 to 2"));  // 3 axes refused
+  ASSERT_EQ(r.values.size(), 1u);
+  EXPECT_NEAR(r.values[0], 0.775398114535, 1e-12);
+  EXPECT_EQ(Body(folder.Read("sPrinda.txt")),
+            "Based on nominal resemblances.\n"
+            "Structure evaluation function: 2 (congruence community ordination axes/environmental resemblance)\n"
+            "Level 1 (1 axes): 0.775398\n"
+            "\nCongruence of all community ordination axes/environmental resemblance:\n"
+            "Level 1 (2 axes): 0.791389\n");
+  EXPECT_EQ(folder.Read("sRo.txt"), "0.775398114535 \n");
+}
+
 TEST(Evaluation, SharpnessKeepsTheTypeCounts) {
   TempFolder folder;
   Fixture fx(StructureFunction::kSharpness);
@@ -164,6 +190,22 @@ TEST(Evaluation, SharpnessKeepsTheTypeCounts) {
   EXPECT_EQ(r.typeCounts[0], 2);
   const std::string body = Body(folder.Read("sPrinda.txt"));
   EXPECT_EQ(body.rfind("Structure evaluation function: 6 (sharpness of information structure)\n", 0), 0u);
+}
+
+// The sharpness is the coherence coefficient of the level's table
+// (tests/reference/groups_sharpness.py).
+TEST(Evaluation, SharpnessIsTheCoherenceOfTheTable) {
+  TempFolder folder;
+  Fixture fx(StructureFunction::kSharpness);
+  std::vector<OwnedMatrix<float>> tables;
+  tables.emplace_back(2, 4);
+  const float cells[2][4] = {{1, 1, 0, 0}, {0, 1, 2, 3}};
+  for (int t = 0; t < 2; ++t)
+    for (int c = 0; c < 4; ++c) tables[0][t][c] = cells[t][c];
+  fx.data.typeTables = &tables;
+  const auto r = Evaluation(fx.settings, fx.data, fx.files, 6, 80);
+  EXPECT_NEAR(r.values[0], 0.673021048904, 1e-6);
+  EXPECT_EQ(folder.Read("sRo.txt").substr(0, 8), "0.673021");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "common/randomization_report.hpp"
 #include "common/temp_folder.hpp"
 #include "groups/fixtures.hpp"
 #include "groups/sef_randomization.hpp"
@@ -20,18 +21,7 @@ namespace {
 using gtest_groups::FromUpper;
 using test_common::TempFolder;
 
-// The report with its date line and elapsed time masked.
-std::string Masked(const std::string& report) {
-  std::istringstream in(report);
-  std::string line, out;
-  int n = 0;
-  while (std::getline(in, line)) {
-    if (++n == 5) line = "<time stamp>";
-    if (line.rfind("Elapsed time: ", 0) == 0) line = "Elapsed time: <t>";
-    out += line + "\n";
-  }
-  return out;
-}
+using test_common::MaskedRandomizationReport;
 
 const std::string kRule = lineL;
 
@@ -70,7 +60,7 @@ TEST(RandomizationSEF, CongruenceWithTheObservedDataAlone) {
   fx.settings.niter = 1;
   const auto result = RandomizationSEF(fx.settings, fx.data, fx.files, 6, 80);
   EXPECT_NEAR(result.sef[0], 0.775398115, 1e-9);
-  EXPECT_EQ(Masked(folder.Read("sPrinda.txt")),
+  EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")),
             "\n" + kRule + "\nRANDOMIZATION\n" + kRule +
                 "\n<time stamp>\nElapsed time: <t>\n"
                 "Reference set option: 4 (random community location hypothesis)\n"
@@ -99,7 +89,7 @@ TEST(RandomizationSEF, DivergenceDistributionsAndRandomData) {
   EXPECT_DOUBLE_EQ(result.sef[0], 4.5);
   EXPECT_DOUBLE_EQ(result.probability[0], 1.0);  // every partition into pairs lies at most at 4.5
   EXPECT_EQ(folder.Read("sPRo.txt"), "1\n");
-  const std::string report = Masked(folder.Read("sPrinda.txt"));
+  const std::string report = MaskedRandomizationReport(folder.Read("sPrinda.txt"));
   EXPECT_NE(report.find("Probabilities P(Xo < X) for structure evaluation:\n"), std::string::npos);
   EXPECT_NE(report.find(" \tSEF\tProbability\n4.5\t1\n"), std::string::npos);
   EXPECT_NE(report.find("\nAll pairwise group contrasts:\nProbabilities P(Xo < X) below the diagonal.\n"
@@ -150,7 +140,7 @@ TEST(RandomizationSEF, NoRandomDataSetsNoProbabilities) {
   fx.settings.keepReleveTotal = 0;
   const auto result = RandomizationSEF(fx.settings, fx.data, fx.files, 6, 80);
   EXPECT_TRUE(std::isnan(result.probability[0]));
-  const std::string report = Masked(folder.Read("sPrinda.txt"));
+  const std::string report = MaskedRandomizationReport(folder.Read("sPrinda.txt"));
   EXPECT_EQ(report.find("Probabilities"), std::string::npos);
   EXPECT_NE(report.find("Richness in random community = richness in observed community\n"
                         "Performance total in random community variable\n"),

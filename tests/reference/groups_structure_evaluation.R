@@ -27,3 +27,7 @@ cat(sprintf("nearest neighbour %.6f\n", mean(c(min(d[1, 3:4]), min(d[2, 3:4]), m
 y <- dist(c(0, 1, 1, 4))
 cat(sprintf("congruence %.12g\n", cor(x, e)))
 cat(sprintf("redundancy r(X,E) %.12g r(Y,E) %.12g r(Y,X) %.12g\n", cor(x, e), cor(y, e), cor(y, x)))
+# Congruence of ordination axes: scores of two axes, (0, 2, 1, 5) and
+# (1, 0, 0, 2); the distances on the first axis, then on both.
+sc <- cbind(c(0, 2, 1, 5), c(1, 0, 0, 2))
+cat(sprintf("ordination congruence 1 axis %.12g 2 axes %.12g\n", cor(dist(sc[, 1]), e), cor(dist(sc), e)))

@@ -1,0 +1,539 @@
+// Each test is a configuration of the single-statistic kernel: what is
+// permuted, which list, which product and precision, which statistics and
+// which texts.
+#include "functional/composition_tests.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/arrays.hpp"
+#include "functional/joint_permutation.hpp"
+#include "functional/single_statistic_test.hpp"
+#include "functional/trace_printing.hpp"
+#include "groups/belonging.hpp"
+#include "resemblance/matrix_comparison.hpp"
+#include "resemblance/partial_correlation.hpp"
+#include "resemblance/rv_procrustes.hpp"
+
+namespace {
+
+using Text = TraceValue;
+constexpr auto kRule = MissingPairRule::kNotComputable;
+
+ListKind Weighted(bool weighted) { return weighted ? ListKind::kOccurrenceWeighted : ListKind::kShuffledInPlace; }
+
+void TraceUrndPart(std::FILE* f, int k, int n, int nOTU, int nTypes, float** Urnd, const int* list, float** X,
+                   double** DX) {
+  TraceIteration(f, k);
+  std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
+  TraceMatrix(f, nOTU, nTypes, Urnd);
+  std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
+  TraceList(f, nOTU, list);
+  std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", n, nTypes);
+  TraceMatrix(f, n, nTypes, X);
+  if (DX) {
+    std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
+    TraceResemblance(f, n, DX);
+  }
+}
+
+// ---- r(XE.P), r(XE.TP), r(XE.TPC) -----------------------------------------------
+
+enum class PhyloForm { kXE_P, kXE_TP, kXE_TPC };
+
+struct PhyloArgs {
+  int nIter, nOTU, nTypes, nComm;
+  double** U;
+  double** W;
+  double rPE;    // r(PE), or r(PE.C)
+  double rPT;    // r(PT)
+  double rTE_P;  // r(TE.P), or r(TE.PC)
+  double** DT;
+  double** DE;
+  double** DC;
+  double** DP;
+  int rese;
+  bool trace;
+  std::FILE* f;
+  ListKind list;
+  PhyloForm form;
+};
+
+constexpr const char* kPhyloNames[3][6] = {
+    {"ro(XE)", "ro(XP)", "ro(XE.P)"},
+    {"ro(XT)", "ro(XE)", "ro(XP)", "ro(XE.P)", "ro(XT.P)", "ro(XE.TP)"},
+    {"ro(XT_C)", "ro(XE_C)", "ro(XP_C)", "ro(XE.PC)", "ro(XT.PC)", "ro(XE.TPC)"}};
+
+double PhyloTest(const PhyloArgs& a) {
+  const PhyloForm form = a.form;
+  const bool needT = form != PhyloForm::kXE_P;
+  const bool needC = form == PhyloForm::kXE_TPC;
+  const int code = TranslateReseOpt_VELDRA_TARVIX(a.rese);
+  if (!SingleTestRunnable(a.nIter, a.nComm, a.nOTU, a.nTypes, code) || !a.U || !a.W || !a.DE || !a.DP ||
+      (needT && !a.DT) || (needC && !a.DC))
+    return kNotComputable;
+  PermutationList list(a.list, a.nOTU, a.nComm, a.W);
+  if (!list.Complete()) return kNotComputable;
+  const int n = a.nComm;
+  const bool trace = a.trace && a.f;
+  std::FILE* f = a.f;
+  FixedCommunityCorr fe, ft, fp, fc;
+  fe.Fix(n, a.DE, kRule);
+  fp.Fix(n, a.DP, kRule);
+  if (needT) ft.Fix(n, a.DT, kRule);
+  if (needC) fc.Fix(n, a.DC, kRule);
+  const bool pVaries = fp.FixedHasVariance();
+  const bool tVaries = needT && ft.FixedHasVariance();
+  const bool cVaries = needC && fc.FixedHasVariance();
+  // Fixed across the permutations.
+  const double rEC = needC ? CommunityCorr(n, a.DC, a.DE, kRule) : 0;
+  const double rTC = needC ? CommunityCorr(n, a.DC, a.DT, kRule) : 0;
+  const double rPC = needC ? CommunityCorr(n, a.DC, a.DP, kRule) : 0;
+
+  CommunityMatrix<double, double> x(n, a.nOTU, a.nTypes, a.W, a.U, code, CommunityProduct{});
+  const int count = form == PhyloForm::kXE_P ? 3 : 6;
+  double v[6] = {};
+  TestStatistics stats(1, Tail::kUpper);
+  bool observing = true;
+  auto statistic = [&]() {
+    bool computable = true;
+    const double rXE = fe.Corr(x.D(), &computable);
+    const double rXP = fp.Corr(x.D());
+    switch (form) {
+      case PhyloForm::kXE_P:
+        v[0] = rXE, v[1] = rXP, v[2] = ControlledPartial(rXE, rXP, a.rPE, pVaries);
+        break;
+      case PhyloForm::kXE_TP: {
+        const double rXT = ft.Corr(x.D());
+        const double rXE_P = ControlledPartial(rXE, rXP, a.rPE, pVaries);
+        const double rXT_P = ControlledPartial(rXT, rXP, a.rPT, pVaries);
+        v[0] = rXT, v[1] = rXE, v[2] = rXP, v[3] = rXE_P, v[4] = rXT_P;
+        v[5] = ControlledPartial(rXE_P, rXT_P, a.rTE_P, tVaries);
+        break;
+      }
+      case PhyloForm::kXE_TPC: {
+        const double rXT = ft.Corr(x.D()), rXC = fc.Corr(x.D());
+        v[0] = ControlledPartial(rXT, rXC, rTC, cVaries);
+        v[1] = ControlledPartial(rXE, rXC, rEC, cVaries);
+        v[2] = ControlledPartial(rXP, rXC, rPC, cVaries);
+        const double rPT_C = ControlledPartial(a.rPT, rPC, rTC, cVaries);
+        v[3] = ControlledPartial(v[1], v[2], a.rPE, pVaries);
+        v[4] = ControlledPartial(v[0], v[2], rPT_C, pVaries);
+        v[5] = ControlledPartial(v[3], v[4], a.rTE_P, tVaries);
+        break;
+      }
+    }
+    stats.value(0) = observing && !computable ? kNotComputable : v[count - 1];
+  };
+
+  const char* const* names = kPhyloNames[static_cast<int>(form)];
+  if (trace) {
+    std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XE.TP)\n");
+    std::fprintf(f, "INTERMEDIATE RESULTS\n");
+    std::fprintf(f, "\nObserved belonging matrix (U):\n");
+    TraceMatrix(f, a.nOTU, a.nTypes, a.U);
+    std::fprintf(f, kTraceWLine, n, a.nOTU);
+    TraceMatrix(f, n, a.nOTU, a.W);
+    if (needT) {
+      std::fprintf(f, kTraceDTLine, n);
+      TraceResemblance(f, n, a.DT);
+    }
+    std::fprintf(f,
+                 "\nResemblance matrix DE between %d communities (based on matrix E of ecological variables by "
+                 "communities):\n",
+                 n);
+    TraceResemblance(f, n, a.DE);
+    if (needC) {
+      std::fprintf(f,
+                   "\nResemblance matrix DC between %d communities (based on matrix of ecological covariables by "
+                   "communities):\n",
+                   n);
+      TraceResemblance(f, n, a.DC);
+      std::fprintf(f,
+                   "\nResemblance matrix DP between %d communities (based on matrix P of taxons, weighted by "
+                   "phylogeny, by communities):\n",
+                   n);
+      TraceResemblance(f, n, a.DP);
+      std::fprintf(f, "\nPartial matrix correlation between DP and DE, removing DC:\t%s\n", Text(a.rPE).c());
+      std::fprintf(f, "\nMatrix correlation between DP and DT:\t%s\n", Text(a.rPT).c());
+      std::fprintf(f, "\nPartial matrix correlation between DT and DE, removing DP and DC:\t%s\n",
+                   Text(a.rTE_P).c());
+    } else {
+      std::fprintf(f,
+                   "\nResemblance matrix DP between %d communities (based on matrix P of taxons weighted by phylogeny "
+                   "by communities):\n",
+                   n);
+      TraceResemblance(f, n, a.DP);
+      std::fprintf(f, "\nMatrix correlation between DP and DE:\t%s\n", Text(a.rPE).c());
+      if (needT) {
+        std::fprintf(f, "\nMatrix correlation between DP and DT:\t%s\n", Text(a.rPT).c());
+        std::fprintf(f, "\nMatrix correlation between DT and DE, removing DP:\t%s\n", Text(a.rTE_P).c());
+      }
+    }
+  }
+  x.Observed();
+  statistic();
+  stats.Observe();
+  observing = false;
+  if (trace) {
+    for (int s = 0; s < count; ++s) {
+      const double value = s == count - 1 ? stats.observed(0) : v[s];
+      std::fprintf(f, "%sObserved %s=\t%s\n", s == 0 && needT ? "\n" : "", names[s], Text(value).c());
+    }
+  }
+  RunPermutations(
+      a.nIter, list, stats,
+      [&](const int* p) {
+        x.Permuted(p);
+        statistic();
+      },
+      [&](int k) {
+        if (!trace) return;
+        TraceUrndPart(f, k, n, a.nOTU, a.nTypes, x.Mrnd(), list.get(), x.C(), x.D());
+        std::fprintf(f, "\nIteration %d", k);
+        for (int s = 0; s < count; ++s) std::fprintf(f, "\tRandom %s =\t%s", names[s], Text(v[s]).c());
+        std::fprintf(f, "\tCummulative frequency=%s\n", Text(stats.count(0)).c());
+      });
+  return stats.Probability(0, a.nIter);
+}
+
+PhyloArgs Phylo(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double** DE, double** DP,
+                int rese, bool trace, std::FILE* f, ListKind list, PhyloForm form) {
+  PhyloArgs a{};
+  a.nIter = nIter, a.nOTU = nOTU, a.nTypes = nTypes, a.nComm = nComm;
+  a.U = U, a.W = W, a.DE = DE, a.DP = DP;
+  a.rese = rese, a.trace = trace, a.f = f, a.list = list, a.form = form;
+  return a;
+}
+
+}  // namespace
+
+double PartialXE_TPC(double rXE, double rXT, double rXP, double rXC, double rEC, double rTC, double rPC,
+                     double rPE_C, double rPT, double rTE_PC, bool cVaries, bool pVaries, bool tVaries) {
+  const double rXT_C = ControlledPartial(rXT, rXC, rTC, cVaries);
+  const double rXE_C = ControlledPartial(rXE, rXC, rEC, cVaries);
+  const double rXP_C = ControlledPartial(rXP, rXC, rPC, cVaries);
+  const double rPT_C = ControlledPartial(rPT, rPC, rTC, cVaries);
+  const double rXE_PC = ControlledPartial(rXE_C, rXP_C, rPE_C, pVaries);
+  const double rXT_PC = ControlledPartial(rXT_C, rXP_C, rPT_C, pVaries);
+  return ControlledPartial(rXE_PC, rXT_PC, rTE_PC, tVaries);
+}
+
+double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double** DE,
+                    double** DP, int rese, bool trace, std::FILE* f, bool weighted) {
+  PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_P);
+  a.rPE = rPE;
+  return PhyloTest(a);
+}
+
+double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
+                     double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f) {
+  PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, ListKind::kFresh, PhyloForm::kXE_TP);
+  a.rPE = rPE, a.rPT = rPT, a.rTE_P = rTE_P, a.DT = DT;
+  return PhyloTest(a);
+}
+
+double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
+                     double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
+                     bool weighted) {
+  PhyloArgs a =
+      Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_TP);
+  a.rPE = rPE, a.rPT = rPT, a.rTE_P = rTE_P, a.DT = DT;
+  return PhyloTest(a);
+}
+
+double Prob_ro_XE_TPC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE_C, double rPT,
+                      double rTE_PC, double** DT, double** DE, double** DC, double** DP, int rese, bool trace,
+                      std::FILE* f, bool weighted) {
+  PhyloArgs a =
+      Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_TPC);
+  a.rPE = rPE_C, a.rPT = rPT, a.rTE_P = rTE_PC, a.DT = DT, a.DC = DC;
+  return PhyloTest(a);
+}
+
+// ---- r(PX.T) ---------------------------------------------------------------------
+
+bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** Q, double** W, double** DT,
+                  double* pPX, double* pPT, double* pPXT, int rese, bool traceFlag, std::FILE* f, bool weighted) {
+  for (double* p : {pPX, pPT, pPXT})
+    if (p) *p = kNotComputable;
+  const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
+  if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !U || !Q || !W || !DT || !pPX || !pPT || !pPXT)
+    return false;
+  PermutationList list(Weighted(weighted), nOTU, nComm, W);
+  if (!list.Complete()) return false;
+  const int n = nComm;
+  const bool trace = traceFlag && f;
+  CommunityMatrix<double, double> x(n, nOTU, nTypes, W, U, code, CommunityProduct{});
+  CommunityMatrix<double, double> p(n, nOTU, nTypes, W, Q, code, CommunityProduct{});
+  x.Observed();
+  FixedCommunityCorr fx, ft;
+  fx.Fix(n, x.D(), kRule);
+  ft.Fix(n, DT, kRule);
+  const bool tVaries = ft.FixedHasVariance();
+  // X, DX and r(XT) stay as observed: only Q is permuted.
+  bool xtComputable = true;
+  const double rXT = ft.Corr(x.D(), &xtComputable);
+  enum { kPX, kPT, kPXT };
+  TestStatistics stats(3, Tail::kUpper);
+  bool observing = true;
+  auto statistics = [&]() {
+    bool pxComputable = true, ptComputable = true;
+    const double rPX = fx.Corr(p.D(), &pxComputable);
+    const double rPT = ft.Corr(p.D(), &ptComputable);
+    const bool refusePX = observing && !pxComputable;
+    stats.value(kPX) = refusePX ? kNotComputable : rPX;
+    stats.value(kPT) = observing && !ptComputable ? kNotComputable : rPT;
+    stats.value(kPXT) = refusePX ? kNotComputable : ControlledPartial(rPX, rXT, rPT, tVaries);
+  };
+  p.Observed();
+  statistics();
+  stats.Observe();
+  observing = false;
+  if (trace) {
+    std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XP.T) (correlation of PSAP to TDAP)\n");
+    std::fprintf(f, "INTERMEDIATE RESULTS\n");
+    std::fprintf(f, "\nObserved belonging matrix based on traits(U):\n");
+    TraceMatrix(f, nOTU, nTypes, U);
+    std::fprintf(f, "\nObserved belonging matrix based on phylogeny(Q):\n");
+    TraceMatrix(f, nOTU, nTypes, Q);
+    std::fprintf(f, kTraceWLine, n, nOTU);
+    TraceMatrix(f, n, nOTU, W);
+    std::fprintf(f, kTraceDTLine, n);
+    TraceResemblance(f, n, DT);
+    std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
+    TraceResemblance(f, n, x.D());
+    std::fprintf(f, "Observed ro(XP)=\t%s\n", Text(stats.observed(kPX)).c());
+    std::fprintf(f, "\nObserved ro(XT)=\t%s\n", Text(rXT).c());
+    std::fprintf(f, "Observed ro(PT)=\t%s\n", Text(stats.observed(kPT)).c());
+    std::fprintf(f, "Observed ro(XP.T)=\t%s\n", Text(stats.observed(kPXT)).c());
+  }
+  RunPermutations(
+      nIter, list, stats,
+      [&](const int* l) {
+        p.Permuted(l);
+        statistics();
+      },
+      [&](int k) {
+        if (!trace) return;
+        TraceIteration(f, k);
+        std::fprintf(f, "Permuted belonging matrix based on plylogenetic similarities (Qrnd):\n");
+        TraceMatrix(f, nOTU, nTypes, p.Mrnd());
+        std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrices Urnd and Qrnd:\t");
+        TraceList(f, nOTU, list.get());
+        std::fprintf(f, "\n\nMatrix Prnd (%d communities by %d PFTs) generated after Qrnd (Xrnd = W x Qrnd):\n", n,
+                     nTypes);
+        TraceMatrix(f, n, nTypes, p.C());
+        std::fprintf(f, "\nResemblance matrix DP between %d communities:\n", n);
+        TraceResemblance(f, n, p.D());
+        std::fprintf(f,
+                     "\nIteration %d\nRandom ro(PX) =\t%s\tCummulative frequency=%s\nRandom ro(PT) =\t%s\tCummulative "
+                     "frequency=%s\n ro(XT) =\t%s\nRandom ro(PX.T) =\t%s\tCummulative frequency=%s\n",
+                     k, Text(stats.value(kPX)).c(), Text(stats.count(kPX)).c(), Text(stats.value(kPT)).c(),
+                     Text(stats.count(kPT)).c(), Text(rXT).c(), Text(stats.value(kPXT)).c(),
+                     Text(stats.count(kPXT)).c());
+      });
+  *pPX = stats.Probability(kPX, nIter);
+  *pPT = stats.Probability(kPT, nIter);
+  *pPXT = stats.Probability(kPXT, nIter);
+  return true;
+}
+
+// ---- r(XE.T) with a correlation choice ---------------------------------------------
+
+bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nComm, double** U, double** W,
+                  double rTE, double** T, double** DT, double** E, double** DE, double* pXE, double* pXET, int rese,
+                  bool traceFlag, std::FILE* f, bool weighted, int choice) {
+  if (pXE) *pXE = kNotComputable;
+  if (pXET) *pXET = kNotComputable;
+  const bool mantel = choice == 1;
+  const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
+  if ((choice != 1 && choice != 2) || !SingleTestRunnable(nIter, nComm, nOTU, nTypes, mantel ? code : 1) || !U ||
+      !W || !pXE || !pXET || (mantel && (!DT || !DE)) || (!mantel && (!T || !E || nTraits < 1 || nEnv < 1)))
+    return false;
+  PermutationList list(Weighted(weighted), nOTU, nComm, W);
+  if (!list.Complete()) return false;
+  const int n = nComm;
+  const bool trace = traceFlag && f;
+  CommunityProduct how{};
+  how.resemblance = mantel;
+  CommunityMatrix<double, double, double> x(n, nOTU, nTypes, W, U, code, how);
+  FixedCommunityCorr fe, ft;
+  ConfigurationFixedSide ce, ct;
+  bool tVaries;
+  if (mantel) {
+    fe.Fix(n, DE, kRule);
+    ft.Fix(n, DT, kRule);
+    tVaries = ft.FixedHasVariance();
+  } else {
+    ce.Fix(ConfigurationFixedSide::kProcrustes, n, nEnv, E);
+    ct.Fix(ConfigurationFixedSide::kProcrustes, n, nTraits, T);
+    tVaries = RowsDiffer(n, nTraits, T);
+  }
+  enum { kXE, kXE_T };
+  TestStatistics stats(2, Tail::kUpper);
+  double rXT = kNotComputable;
+  bool observing = true;
+  auto statistics = [&]() {
+    bool computable = true;
+    double rXE;
+    if (mantel) {
+      rXE = fe.Corr(x.D(), &computable);
+      rXT = ft.Corr(x.D());
+    } else {
+      rXE = ce.Coeff(nTypes, x.C());
+      rXT = ct.Coeff(nTypes, x.C());
+    }
+    const bool refuse = observing && !computable;
+    stats.value(kXE) = refuse ? kNotComputable : rXE;
+    stats.value(kXE_T) = refuse ? kNotComputable : ControlledPartial(rXE, rXT, rTE, tVaries);
+  };
+  if (trace) {
+    std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XE.T)\n");
+    std::fprintf(f, "INTERMEDIATE RESULTS\n");
+    std::fprintf(f, "\nObserved belonging matrix (U):\n");
+    TraceMatrix(f, nOTU, nTypes, U);
+    std::fprintf(f, kTraceWLine, n, nOTU);
+    TraceMatrix(f, n, nOTU, W);
+    if (mantel) {
+      std::fprintf(f, kTraceDTLine, n);
+      TraceResemblance(f, n, DT);
+      std::fprintf(f, kTraceDELine, n);
+      TraceResemblance(f, n, DE);
+      std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(rTE).c());
+    } else {
+      std::fprintf(f, "\n:Procrustes correlation between T and E:\t%s\n", Text(rTE).c());
+    }
+  }
+  x.Observed();
+  statistics();
+  stats.Observe();
+  observing = false;
+  if (trace) {
+    std::fprintf(f, "\nObserved ro(XT)=\t%s\n", Text(rXT).c());
+    std::fprintf(f, "Observed ro(XE)=\t%s\n", Text(stats.observed(kXE)).c());
+    std::fprintf(f, "Observed ro(XE.T)=\t%s\n", Text(stats.observed(kXE_T)).c());
+  }
+  RunPermutations(
+      nIter, list, stats,
+      [&](const int* p) {
+        x.Permuted(p);
+        statistics();
+      },
+      [&](int k) {
+        if (!trace) return;
+        TraceIteration(f, k);
+        std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
+        TraceMatrix(f, nOTU, nTypes, x.Mrnd());
+        std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
+        TraceList(f, nOTU, list.get());
+        std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", n,
+                     nTypes);
+        TraceMatrix(f, n, nTypes, x.C());
+        if (mantel) {
+          std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
+          TraceResemblance(f, n, x.D());
+        }
+        std::fprintf(f,
+                     "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) =\t%s\tCummulative "
+                     "frequency for ro(XE)=%s\tCummulative frequency for ro(XE.T)=%s\n",
+                     k, Text(rXT).c(), Text(stats.value(kXE)).c(), Text(stats.value(kXE_T)).c(),
+                     Text(stats.count(kXE)).c(), Text(stats.count(kXE_T)).c());
+      });
+  *pXE = stats.Probability(kXE, nIter);
+  *pXET = stats.Probability(kXE_T, nIter);
+  return true;
+}
+
+// ---- r(XE.T) permuting the groups ------------------------------------------------------
+
+float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, float** S, float** W, float rTE,
+                     double** DT, double** DE, int rese, bool dissimilarity, bool fuzzy, bool traceFlag,
+                     std::FILE* f) {
+  const float refused = static_cast<float>(kNotComputable);
+  const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
+  if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !groups || !W || !DT || !DE || (fuzzy && !S))
+    return refused;
+  {
+    std::vector<int> labels(groups, groups + nOTU);
+    std::sort(labels.begin(), labels.end());
+    if (std::unique(labels.begin(), labels.end()) - labels.begin() != nTypes) return refused;
+  }
+  const int n = nComm;
+  const bool trace = traceFlag && f;
+  OwnedMatrix<float> U(nOTU, nTypes), Sp(fuzzy ? nOTU : 0, fuzzy ? nOTU : 0);
+  OwnedVector<int> permutedGroups(nOTU);
+  auto belonging = [&](const int* g, float** s) {
+    if (fuzzy) FuzzyBelonging(nOTU, nTypes, s, g, U.get(), dissimilarity);
+    else CrispBelonging(nOTU, nTypes, g, U.get());
+  };
+  CommunityMatrix<float, float> x(n, nOTU, nTypes, W, U.get(), code, CommunityProduct{});
+  FixedCommunityCorr fe, ft;
+  fe.Fix(n, DE, kRule);
+  ft.Fix(n, DT, kRule);
+  const bool tVaries = ft.FixedHasVariance();
+  TestStatistics stats(1, Tail::kUpper);
+  float rXE = 0, rXT = 0;
+  bool observing = true;
+  auto statistic = [&]() {
+    bool computable = true;
+    rXE = static_cast<float>(fe.Corr(x.D(), &computable));
+    rXT = static_cast<float>(ft.Corr(x.D()));
+    const float rXE_T = ControlledPartial<float>(rXE, rXT, rTE, tVaries);
+    stats.value(0) = observing && !computable ? kNotComputable : rXE_T;
+  };
+  belonging(groups, S);
+  if (trace) {
+    std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XE.T)\n");
+    std::fprintf(f, "INTERMEDIATE RESULTS\n");
+    std::fprintf(f, "\nObserved vector with crisp belonging of OTUs to groups:\n");
+    TraceList(f, nOTU, groups);
+    std::fprintf(f, "\nObserved belonging matrix (U):\n");
+    TraceMatrix(f, nOTU, nTypes, U.get());
+    std::fprintf(f, kTraceWLine, n, nOTU);
+    TraceMatrix(f, n, nOTU, W);
+    std::fprintf(f, kTraceDTLine, n);
+    TraceResemblance(f, n, DT);
+    std::fprintf(f, kTraceDELine, n);
+    TraceResemblance(f, n, DE);
+    std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(rTE).c());
+  }
+  x.Rebuilt(U.get());
+  statistic();
+  stats.Observe();
+  observing = false;
+  if (trace) {
+    std::fprintf(f, "\nObserved ro(XT)=\t%s\n", Text(rXT).c());
+    std::fprintf(f, "Observed ro(XE)=\t%s\n", Text(rXE).c());
+    std::fprintf(f, "Observed ro(XE.T)=\t%s\n", Text(stats.observed(0)).c());
+  }
+  PermutationList list(ListKind::kFresh, nOTU, nComm, W);
+  RunPermutations(
+      nIter, list, stats,
+      [&](const int* p) {
+        for (int j = 0; j < nOTU; ++j) permutedGroups[j] = groups[p[j] - 1];
+        if (fuzzy) PermuteRowsAndColumns(nOTU, S, p, Sp.get());
+        belonging(permutedGroups.get(), Sp.get());
+        x.Rebuilt(U.get());
+        statistic();
+      },
+      [&](int k) {
+        if (!trace) return;
+        TraceIteration(f, k);
+        std::fprintf(f, "\nPermuted vector with crisp belonging of OTUs to groups:\n");
+        TraceList(f, nOTU, permutedGroups.get());
+        std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
+        TraceMatrix(f, nOTU, nTypes, U.get());
+        std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", n,
+                     nTypes);
+        TraceMatrix(f, n, nTypes, x.C());
+        std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
+        TraceResemblance(f, n, x.D());
+        std::fprintf(f,
+                     "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) =\t%s\tCummulative "
+                     "frequency=%s\n",
+                     k, Text(rXT).c(), Text(rXE).c(), Text(stats.value(0)).c(), Text(stats.count(0)).c());
+      });
+  return static_cast<float>(stats.Probability(0, nIter));
+}

@@ -1,0 +1,603 @@
+// The further single-statistic permutation tests: trait, belonging and Rao
+// joint tests, Procrustes tests, the further r(XE.T) forms, the tests
+// conditioned on the phylogeny and the redundancy test. Reference values:
+// tests/reference/functional_further_tests.py (numpy replays with GSL's
+// MT19937 seeding, the inverse correlation matrix, Rao by hand; .out beside
+// it) and functional_further_tests.R (vegan's protest, ade4's RV.rtest and
+// divc; _R.out).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "functional/composition_tests.hpp"
+#include "functional/redundancy_test.hpp"
+#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_tests.hpp"
+#include "functional/single_test_support.hpp"
+#include "functional/trait_belonging_rao_tests.hpp"
+#include "numeric/random.hpp"
+#include "resemblance/rao.hpp"
+
+namespace {
+
+using namespace single_tests;
+
+// The 4-community x 6-OTU fixture of functional_single_tests.py, with the
+// similarities S of functional_further_tests.py.
+struct Fixture {
+  M<double> W{4, 6, {1, 0, 2, 0, 3, 1, 0, 3, 1, 0, 2, 0, 2, 1, 0, 1, 0, 0, 0, 0, 1, 2, 1, 3}};
+  M<float> B{6, 3, {1.0, 0.5, 2.0, 0.2, 1.5, 1.0, 0.7, 0.1, 0.4, 1.3, 0.9, 0.0, 0.4, 0.6, 1.1, 0.9, 1.2, 0.3}};
+  M<double> U{6, 3, {1, 0, 0, 0.5, 0.5, 0, 0, 1, 0, 0, 0.3, 0.7, 0, 0, 1, 0.2, 0.2, 0.6}};
+  M<float> E{4, 2, {0.5, 0.5, 0.9, 0.2, 0.1, 0.1, 0.6, 1.0}};
+  M<double> Ed{4, 2, {0.5, 0.5, 0.9, 0.2, 0.1, 0.1, 0.6, 1.0}};
+  M<double> DE = Sym<double>(4, {0.5, std::sqrt(0.32), std::sqrt(0.26), std::sqrt(0.65), std::sqrt(0.73),
+                                 std::sqrt(1.06)});
+  M<double> DP = Sym<double>(4, {0.3, 0.8, 0.5, 0.6, 0.2, 0.9});
+  M<double> DC = Sym<double>(4, {1.0, 0.4, 0.7, 0.2, 0.9, 0.5});
+  M<double> DT = Sym<double>(4, {0.2831575655, 0.1784832676, 0.4489750079, 0.1693002893, 0.5803338098,
+                                 0.416630094});
+  M<float> S = WithUnitDiagonal(Sym<float>(6, {0.8, 0.3, 0.5, 0.1, 0.6, 0.4, 0.7, 0.2, 0.5, 0.9, 0.3, 0.6, 0.2, 0.4,
+                                               0.7}));
+  std::vector<int> sel{1, 0, 1};
+  static constexpr int kEuclid = 6;
+  static constexpr double rTE = 0.3153837249431555;
+
+  static M<float> WithUnitDiagonal(M<float> m) {
+    for (int i = 0; i < m.rows; ++i) m.cells[i][i] = 1;
+    return m;
+  }
+};
+
+std::vector<double> Counts(const std::vector<double>& p, int nIter) {
+  std::vector<double> c;
+  for (double v : p) c.push_back(v * nIter);
+  return c;
+}
+
+}  // namespace
+
+// ---- the kernel's permuted Rao entropy ------------------------------------------
+
+TEST(PermutedRaoTest, EqualsTheEntropyOfThePermutedMatrix) {
+  Fixture fx;
+  PermutedRao rao(6, fx.S.get(), false, true);
+  M<float> Sp(6, 6);
+  // A permutation, and an occurrence-weighted draw with OTUs 2 and 5 twice.
+  for (const std::vector<int>& list : {std::vector<int>{3, 1, 6, 2, 5, 4}, std::vector<int>{2, 5, 5, 1, 2, 6}}) {
+    PermuteRowsAndColumns(6, fx.S.get(), list.data(), Sp.get());
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(rao.Index(fx.W.cells[i].data(), list.data()), RaoIndex(6, fx.W.cells[i].data(), Sp.get(), false),
+                  1e-12);
+  }
+  // By hand (functional_further_tests.py): s01 = 0.5, W (1, 1, 0).
+  M<double> S3(3, 3, {1, 0.5, 0, 0.5, 1, 0, 0, 0, 1});
+  std::vector<double> w{1, 1, 0};
+  std::vector<int> identity{1, 2, 3};
+  EXPECT_NEAR(PermutedRao(3, S3.get(), false, true).Index(w.data(), identity.data()), 0.353553390593, 1e-12);
+}
+
+// ---- redundancy -------------------------------------------------------------------
+
+TEST(RedundancyTest, TwinsReplayNumpy) {
+  // Seed 99, nIter 40, D the Gini-Simpson index of each community.
+  struct Case {
+    bool weighted;
+    std::vector<double> counts;
+  };
+  const std::vector<Case> cases = {{false, {35, 40, 2, 13}}, {true, {38, 40, 12, 21}}};
+  const std::vector<double> observed{0.1600055391, 0.0909070461, 0.2679545881, 0.2266904391};
+  for (const Case& c : cases) {
+    for (int twin = 0; twin < 2; ++twin) {
+      Fixture fx;
+      std::vector<double> D(4), P(4);
+      for (int i = 0; i < 4; ++i)
+        D[i] = RaoIndex(6, fx.W.cells[i].data(), static_cast<float**>(nullptr), false, false, true);
+      Trace t;
+      InitRndNumberGenerator(99);
+      M<double> Sd(6, 6);
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) Sd.cells[i][j] = fx.S.cells[i][j];
+      const bool ok = twin == 0 ? Prob_Redundancy(40, 6, 0, 4, D.data(), P.data(), fx.S.get(), fx.W.get(), false,
+                                                  true, t.f, c.weighted)
+                                : Prob_Redundancy(40, 6, 0, 4, D.data(), P.data(), Sd.get(), fx.W.get(), false, true,
+                                                  t.f, c.weighted);
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(Counts(P, 40), c.counts) << "weighted " << c.weighted << " twin " << twin;
+      const std::string text = t.Text();
+      const size_t at = text.find("\nObserved redundancy in 4 communities\n");
+      ASSERT_NE(at, std::string::npos);
+      std::istringstream in(text.substr(at + 38));
+      for (double v : observed) {
+        double got;
+        in >> got;
+        EXPECT_NEAR(got, v, 1e-6);
+      }
+    }
+  }
+}
+
+TEST(RedundancyTest, EdgeCases) {
+  // Identity similarities with D the Gini-Simpson index: redundancy 0
+  // everywhere, P 1; a community without OTUs: P 1; nIter 1: P 1.
+  M<double> W(3, 4, {1, 2, 0, 1, 0, 0, 0, 0, 3, 1, 1, 0});
+  M<float> I(4, 4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  std::vector<double> D(3), P(3);
+  for (int i = 0; i < 3; ++i)
+    D[i] = RaoIndex(4, W.cells[i].data(), static_cast<float**>(nullptr), false, false, true);
+  for (int nIter : {1, 25}) {
+    InitRndNumberGenerator(3);
+    ASSERT_TRUE(Prob_Redundancy(nIter, 4, 0, 3, D.data(), P.data(), I.get(), W.get(), false, false, nullptr, false));
+    EXPECT_EQ(P, std::vector<double>(3, 1.0));
+  }
+  // Rao by hand: s01 = 0.5, W (1, 1, 0), D = 0.5 gives 0.146447 (the trace).
+  M<double> W1(1, 3, {1, 1, 0});
+  M<float> S3(3, 3, {1, 0.5, 0, 0.5, 1, 0, 0, 0, 1});
+  std::vector<double> D1{0.5}, P1(1);
+  Trace t;
+  Prob_Redundancy(1, 3, 0, 1, D1.data(), P1.data(), S3.get(), W1.get(), false, true, t.f, false);
+  EXPECT_NE(t.Text().find("\nObserved redundancy in 1 communities\n0.146447\t\n"), std::string::npos);
+  // Refused: an occurrence list shorter than nOTU, nIter 0; nothing drawn.
+  M<double> sparse(2, 4, {1, 0, 0, 0, 0, 0, 2, 0});
+  for (int nIter : {0, 10}) {
+    InitRndNumberGenerator(5);
+    const unsigned long expected = NextDraw();
+    InitRndNumberGenerator(5);
+    EXPECT_FALSE(Prob_Redundancy(nIter, 4, 0, 2, D.data(), P.data(), I.get(), sparse.get(), false, false, nullptr,
+                                 true));
+    EXPECT_TRUE(std::isnan(P[0]) && std::isnan(P[1]));
+    EXPECT_EQ(NextDraw(), expected);
+  }
+  InteractionMatrix(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, false);
+}
+
+// ---- the joint trait, belonging and Rao test ------------------------------------------
+
+TEST(TraitsJointTest, MantelTwinsReplayNumpy) {
+  // Seed 99, nIter 40: every counter of the numpy replay, through both
+  // overloads (the second with the Mantel choice: R in float).
+  struct Case {
+    bool weighted;
+    std::vector<double> counts;  // XE, TE, XE.T, RE, XE.TR
+  };
+  const std::vector<Case> cases = {{false, {4, 23, 3, 19, 6}}, {true, {7, 21, 4, 22, 12}}};
+  for (const Case& c : cases) {
+    for (int twin = 0; twin < 2; ++twin) {
+      Fixture fx;
+      std::vector<double> p(5);
+      Trace t;
+      InitRndNumberGenerator(99);
+      const bool ok =
+          twin == 0
+              ? Prob_ro_Traits(40, 3, fx.sel.data(), 6, 3, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(),
+                               fx.DE.get(), &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, true, t.f, c.weighted)
+              : Prob_ro_Traits(40, 3, fx.sel.data(), 6, 3, 2, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(),
+                               fx.E.get(), fx.DE.get(), &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, true,
+                               t.f, c.weighted, 1);
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(Counts(p, 40), c.counts) << "weighted " << c.weighted << " twin " << twin;
+      EXPECT_NEAR(t.After("Observed ro(XE)=\t"), 0.672159, 1e-6);
+      EXPECT_NEAR(t.After("Matrix correlation between DT and DE:\t"), 0.315384, 1e-6);
+      EXPECT_NEAR(t.After("Observed ro(XE.T)=\t"), 0.771165, 1e-6);
+    }
+  }
+}
+
+TEST(TraitsJointTest, ProcrustesAndRVAgreeWithVeganAndAde4) {
+  // nIter 1: the observed values (functional_further_tests_R.out).
+  struct Case {
+    int choice;
+    const char* teLine;
+    double te, xe, xt;
+  };
+  const std::vector<Case> cases = {{2, "Procrustes correlation between T and E:\t", 0.7028412022, 0.8937654637,
+                                    0.5937229738},
+                                   {3, "RV coefficient between T and E:\t", 0.6664280332, 0.8257186604, 0.3961120486}};
+  for (const Case& c : cases) {
+    Fixture fx;
+    std::vector<double> p(5);
+    Trace t;
+    ASSERT_TRUE(Prob_ro_Traits(1, 3, fx.sel.data(), 6, 3, 2, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(),
+                               fx.E.get(), nullptr, &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, true, t.f,
+                               false, c.choice));
+    EXPECT_NEAR(t.After(c.teLine), c.te, 2e-6);
+    EXPECT_NEAR(t.After("Observed ro(XE)=\t"), c.xe, 2e-6);
+    EXPECT_NEAR(t.After("Observed ro(XT)=\t"), c.xt, 2e-6);
+    EXPECT_EQ(p, std::vector<double>(5, 1.0));
+    EXPECT_EQ(t.Text().find("Resemblance matrix DR"), std::string::npos);
+  }
+  // Equivalent numbers of the Rao entropies (divc): R = 1 / (1 - Q).
+  Fixture fx;
+  std::vector<double> p(5);
+  Trace t;
+  Prob_ro_Traits(1, 3, fx.sel.data(), 6, 3, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(), fx.DE.get(), &p[0],
+                 &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, true, t.f, false);
+  const std::vector<double> Q{0.5338720153, 0.5202040670, 0.3570454139, 0.4671871112};
+  std::string row;
+  for (double q : Q) row += JointStatisticText(std::stod(JointStatisticText(1 / (1 - q)))) + "\t";
+  EXPECT_NE(t.Text().find("(Kembry 2007):\n" + row + "\n"), std::string::npos) << row;
+}
+
+TEST(TraitsJointTest, TwoCommunitiesAndRefusals) {
+  // Two communities with the Mantel choice: r(RE), r(XR), r(TR) are 0 and
+  // r(XE.TR) = r(XE.T), so both probabilities agree.
+  M<double> W(2, 4, {1, 2, 0, 1, 0, 1, 3, 1});
+  M<float> B(4, 2, {0.5, 1, 1.5, 0.2, 0.8, 0.9, 0.1, 1.2});
+  M<double> U(4, 2, {1, 0, 0.5, 0.5, 0, 1, 0.3, 0.7});
+  auto S = Sym<float>(4, {0.9, 0.2, 0.6, 0.4, 0.7, 0.3});
+  auto DE = Sym<double>(2, {0.4});
+  std::vector<int> sel{1, 1};
+  std::vector<double> p(5);
+  Trace t;
+  InitRndNumberGenerator(7);
+  ASSERT_TRUE(Prob_ro_Traits(20, 2, sel.data(), 4, 2, 2, B.get(), S.get(), U.get(), W.get(), DE.get(), &p[0], &p[1],
+                             &p[2], &p[3], &p[4], Fixture::kEuclid, true, t.f, false));
+  EXPECT_EQ(p[4], p[2]);
+  EXPECT_EQ(p[3], 1.0);
+  for (const std::string key : {"Random ro(RE) =\t", "Random ro(XR) =\t", "Random ro(TR) =\t"})
+    for (double v : t.All(key)) EXPECT_EQ(v, 0.0) << key;
+  EXPECT_EQ(t.All("Random ro(XE.T) =\t"), t.All("Random ro(XE.TR) =\t"));
+
+  // Refused, nothing drawn: a choice outside 1-3, a short occurrence list.
+  Fixture fx;
+  M<double> sparse(4, 6, {1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0});
+  struct Refusal {
+    int choice;
+    bool weighted;
+  };
+  for (const Refusal& r : {Refusal{0, false}, Refusal{4, false}, Refusal{1, true}}) {
+    InitRndNumberGenerator(5);
+    const unsigned long expected = NextDraw();
+    InitRndNumberGenerator(5);
+    EXPECT_FALSE(Prob_ro_Traits(10, 3, fx.sel.data(), 6, 3, 2, 4, fx.B.get(), fx.S.get(), fx.U.get(), sparse.get(),
+                                fx.E.get(), fx.DE.get(), &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, false,
+                                nullptr, r.weighted, r.choice));
+    for (double v : p) EXPECT_TRUE(std::isnan(v));
+    EXPECT_EQ(NextDraw(), expected);
+  }
+  // Q >= 1 (similarities below 0): R has no equivalent number, r(RE) and
+  // r(XE.TR) not computable while the others are tested.
+  auto Sneg = Sym<float>(6, {-3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3});
+  ASSERT_TRUE(Prob_ro_Traits(5, 3, fx.sel.data(), 6, 3, 4, fx.B.get(), Sneg.get(), fx.U.get(), fx.W.get(),
+                             fx.DE.get(), &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, false, nullptr, false));
+  EXPECT_TRUE(std::isnan(p[3]) && std::isnan(p[4]));
+  EXPECT_FALSE(std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]));
+}
+
+// ---- Procrustes tests ----------------------------------------------------------------
+
+TEST(ProcrustesTests, ObservedAgreeWithVegan) {
+  Fixture fx;
+  {
+    Trace t;
+    EXPECT_EQ(Prob_ProcrustesTE(1, 6, 3, 4, fx.B.get(), fx.W.get(), fx.sel.data(), 2, fx.E.get(), true, t.f, false),
+              1.0);
+    EXPECT_NEAR(t.After("Observed Procrustes trace(TE)=\t"), 0.7028412022, 2e-6);
+  }
+  {
+    Trace t;
+    EXPECT_EQ(Prob_Procrustes_XE(1, 6, 3, 4, fx.U.get(), fx.W.get(), 2, fx.E.get(), true, t.f, false), 1.0);
+    EXPECT_NEAR(t.After("Observed traceXE=\t"), 0.8937654637, 2e-6);
+  }
+  // Six communities, trait 1 only; the selection holds nTraits + 1 entries
+  // and the last is set to 1.
+  M<double> W6(6, 6, {1, 0, 2, 0, 3, 1, 0, 3, 1, 0, 2, 0, 2, 1, 0, 1, 0, 0,
+                      0, 0, 1, 2, 1, 3, 1, 1, 0, 0, 2, 1, 0, 2, 0, 3, 0, 1});
+  M<float> E6(6, 2, {0.5, 0.5, 0.9, 0.2, 0.1, 0.1, 0.6, 1.0, 0.3, 0.8, 0.7, 0.4});
+  auto* sel = new int[4]{1, 0, 0, 0};
+  std::vector<double> p(5);
+  Trace t;
+  ASSERT_TRUE(Prob_Procrustes_Traits(1, 3, sel, 6, 3, 6, fx.B.get(), fx.S.get(), fx.U.get(), W6.get(), 2, E6.get(),
+                                     &p[0], &p[1], &p[2], &p[3], &p[4], true, t.f, false));
+  EXPECT_EQ(sel[3], 1);
+  delete[] sel;
+  EXPECT_EQ(p, std::vector<double>(5, 1.0));
+  EXPECT_NEAR(t.After("observed traceW(TE):\t"), 0.4303929031, 2e-6);
+  EXPECT_NEAR(t.After("observed traceW(XE):\t"), 0.8530447578, 2e-6);
+  EXPECT_NEAR(t.After("observed traceW(XE.T):\t"), 0.8770211362, 2e-6);
+  EXPECT_NEAR(t.After("observed traceW(RE):\t"), 0.3862543496, 2e-6);
+  EXPECT_NEAR(t.After("observed traceW(XE.TR):\t"), 0.9502504003, 2e-6);
+}
+
+TEST(ProcrustesTests, NoSpreadIsNotComputable) {
+  // E without spread: every Procrustes against it is NaN, so is its P.
+  Fixture fx;
+  M<float> flat(4, 2, {1, 1, 1, 1, 1, 1, 1, 1});
+  EXPECT_TRUE(std::isnan(Prob_ProcrustesTE(5, 6, 3, 4, fx.B.get(), fx.W.get(), fx.sel.data(), 2, flat.get(), false,
+                                           nullptr, false)));
+  EXPECT_TRUE(std::isnan(Prob_Procrustes_XE(5, 6, 3, 4, fx.U.get(), fx.W.get(), 2, flat.get(), false, nullptr, false)));
+  // All rows of B equal: every permuted T equals the observed one.
+  M<float> same(6, 3, std::vector<double>(18, 0.7));
+  InitRndNumberGenerator(2);
+  EXPECT_EQ(Prob_ProcrustesTE(30, 6, 3, 4, same.get(), fx.W.get(), fx.sel.data(), 2, fx.E.get(), false, nullptr,
+                              false),
+            1.0);
+}
+
+// ---- the further r(XE.T) forms -----------------------------------------------------------
+
+TEST(CompositionForms, PE_XIsTheDoubleWeightedXE_T) {
+  for (bool weighted : {false, true}) {
+    Fixture fx;
+    double a[2], b[2];
+    Trace ta, tb;
+    InitRndNumberGenerator(21);
+    ASSERT_TRUE(Prob_ro_XE_T(15, 6, 3, 4, fx.U.get(), fx.W.get(), Fixture::rTE, fx.DT.get(), fx.DE.get(), &a[0],
+                             &a[1], Fixture::kEuclid, true, ta.f, weighted));
+    InitRndNumberGenerator(21);
+    ASSERT_TRUE(Prob_ro_PE_X(15, 6, 3, 4, fx.U.get(), fx.W.get(), Fixture::rTE, fx.DT.get(), fx.DE.get(), &b[0],
+                             &b[1], Fixture::kEuclid, true, tb.f, weighted));
+    EXPECT_EQ(a[0], b[0]);
+    EXPECT_EQ(a[1], b[1]);
+    EXPECT_EQ(ta.Text(), tb.Text());
+    // The float-W twin: the same counts (statistics within float precision).
+    M<float> Wf(4, 6, {1, 0, 2, 0, 3, 1, 0, 3, 1, 0, 2, 0, 2, 1, 0, 1, 0, 0, 0, 0, 1, 2, 1, 3});
+    double c[2];
+    Trace tc;
+    InitRndNumberGenerator(21);
+    ASSERT_TRUE(Prob_ro_XE_T(15, 6, 3, 4, fx.U.get(), Wf.get(), Fixture::rTE, fx.DT.get(), fx.DE.get(), &c[0], &c[1],
+                             Fixture::kEuclid, true, tc.f, weighted));
+    EXPECT_EQ(c[0], a[0]);
+    EXPECT_EQ(c[1], a[1]);
+    EXPECT_NEAR(tc.After("Observed ro(XE.T)=\t"), ta.After("Observed ro(XE.T)=\t"), 1e-6);
+  }
+}
+
+TEST(CompositionForms, ChoiceFormAndRefusals) {
+  Fixture fx;
+  M<double> T(4, 3);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) T.cells[i][j] = fx.W.cells[i][j] + 0.5 * j;
+  double p[2];
+  {
+    Trace t;
+    ASSERT_TRUE(Prob_ro_PE_X(3, 6, 3, 3, 2, 4, fx.U.get(), fx.W.get(), Fixture::rTE, T.get(), fx.DT.get(),
+                             fx.Ed.get(), fx.DE.get(), &p[0], &p[1], Fixture::kEuclid, true, t.f, false, 1));
+    const std::string s = t.Text();
+    for (const char* key : {"Resemblance matrix DT", "Resemblance matrix DE", "Resemblance matrix DX"})
+      EXPECT_NE(s.find(key), std::string::npos) << key;
+    EXPECT_NEAR(t.After("Observed ro(XE)=\t"), 0.672159, 1e-6);  // r(XE) of the joint replay
+  }
+  {
+    Trace t;
+    ASSERT_TRUE(Prob_ro_PE_X(3, 6, 3, 3, 2, 4, fx.U.get(), fx.W.get(), 0.7028412022, T.get(), fx.DT.get(),
+                             fx.Ed.get(), fx.DE.get(), &p[0], &p[1], Fixture::kEuclid, true, t.f, false, 2));
+    const std::string s = t.Text();
+    EXPECT_EQ(s.find("Resemblance matrix"), std::string::npos);
+    EXPECT_NE(s.find("\n:Procrustes correlation between T and E:\t0.702841\n"), std::string::npos);
+    EXPECT_NEAR(t.After("Observed ro(XE)=\t"), 0.8937654637, 2e-6);  // protest(E, X)
+  }
+  for (int choice : {0, 3}) {
+    InitRndNumberGenerator(5);
+    const unsigned long expected = NextDraw();
+    InitRndNumberGenerator(5);
+    EXPECT_FALSE(Prob_ro_PE_X(3, 6, 3, 3, 2, 4, fx.U.get(), fx.W.get(), 0.3, T.get(), fx.DT.get(), fx.Ed.get(),
+                              fx.DE.get(), &p[0], &p[1], Fixture::kEuclid, false, nullptr, false, choice));
+    EXPECT_TRUE(std::isnan(p[0]) && std::isnan(p[1]));
+    EXPECT_EQ(NextDraw(), expected);
+  }
+}
+
+TEST(CompositionForms, ConstantControlsLeaveTheLowerOrder) {
+  // A constant DC: r(XE.C) = r(XE) and r(XE.TC) = PC(r(XE), r(XT), r(TE.C)),
+  // so with r(TE.C) = r(TE) both probabilities are those of r(XE.T).
+  Fixture fx;
+  auto flat = Sym<double>(4, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+  double a[2], b[2];
+  InitRndNumberGenerator(8);
+  ASSERT_TRUE(Prob_ro_XE_T(30, 6, 3, 4, fx.U.get(), fx.W.get(), Fixture::rTE, fx.DT.get(), fx.DE.get(), &a[0], &a[1],
+                           Fixture::kEuclid, false, nullptr, false));
+  InitRndNumberGenerator(8);
+  ASSERT_TRUE(Prob_ro_XE_TC(30, 6, 3, 4, fx.U.get(), fx.W.get(), Fixture::rTE, fx.DT.get(), fx.DE.get(), flat.get(),
+                            &b[0], &b[1], Fixture::kEuclid, false, nullptr, false));
+  EXPECT_EQ(a[0], b[0]);
+  EXPECT_EQ(a[1], b[1]);
+  // A constant DP with r(PE) = r(PT) = 0 and r(TE.P) = r(TE): r(XE.TP) is
+  // r(XE.T).
+  InitRndNumberGenerator(8);
+  EXPECT_EQ(Prob_ro_XE_TP(30, 6, 3, 4, fx.U.get(), fx.W.get(), 0, 0, Fixture::rTE, fx.DT.get(), fx.DE.get(),
+                          flat.get(), Fixture::kEuclid, false, nullptr, false),
+            a[1]);
+  // The same, DC and DP both constant, for r(XE.TPC).
+  InitRndNumberGenerator(8);
+  EXPECT_EQ(Prob_ro_XE_TPC(30, 6, 3, 4, fx.U.get(), fx.W.get(), 0, 0, Fixture::rTE, fx.DT.get(), fx.DE.get(),
+                           flat.get(), flat.get(), Fixture::kEuclid, false, nullptr, false),
+            a[1]);
+}
+
+TEST(CompositionForms, GroupPermutation) {
+  Fixture fx;
+  M<float> Wf(4, 6, {1, 0, 2, 0, 3, 1, 0, 3, 1, 0, 2, 0, 2, 1, 0, 1, 0, 0, 0, 0, 1, 2, 1, 3});
+  // Every OTU in a group of its own (crisp): a permutation only reorders the
+  // columns of X, DX stays, P = 1.
+  std::vector<int> singletons{4, 8, 15, 16, 23, 42};
+  InitRndNumberGenerator(4);
+  EXPECT_EQ(Prob_ro_XE_T_2(25, 6, 6, 4, singletons.data(), fx.S.get(), Wf.get(), 0.3f, fx.DT.get(), fx.DE.get(),
+                           Fixture::kEuclid, false, false, false, nullptr),
+            1.0f);
+  std::vector<int> groups{1, 1, 2, 2, 3, 3};
+  EXPECT_EQ(Prob_ro_XE_T_2(1, 6, 3, 4, groups.data(), fx.S.get(), Wf.get(), 0.3f, fx.DT.get(), fx.DE.get(),
+                           Fixture::kEuclid, false, true, false, nullptr),
+            1.0f);
+  // nTypes other than the number of distinct labels: refused, nothing drawn.
+  InitRndNumberGenerator(5);
+  const unsigned long expected = NextDraw();
+  InitRndNumberGenerator(5);
+  EXPECT_TRUE(std::isnan(Prob_ro_XE_T_2(10, 6, 4, 4, groups.data(), fx.S.get(), Wf.get(), 0.3f, fx.DT.get(),
+                                        fx.DE.get(), Fixture::kEuclid, false, true, false, nullptr)));
+  EXPECT_EQ(NextDraw(), expected);
+  // The fuzzy form runs under the sanitizers with a probability in (0, 1].
+  InitRndNumberGenerator(6);
+  const float p = Prob_ro_XE_T_2(20, 6, 3, 4, groups.data(), fx.S.get(), Wf.get(), 0.3f, fx.DT.get(), fx.DE.get(),
+                                 Fixture::kEuclid, false, true, false, nullptr);
+  EXPECT_TRUE(p > 0 && p <= 1) << p;
+}
+
+// ---- conditioned on the phylogeny -----------------------------------------------------------
+
+TEST(PhylogenyConditioned, ThirdOrderTakesR_PT_C) {
+  // Ten simple correlations (functional_further_tests.py): the 5 x 5 inverse
+  // gives 0.480816; the caller's r(PE.C) and r(TE.PC) from the same matrix.
+  const double rPE_C = 0.22866478019001182, rTE_PC = 0.3373722619058187;
+  EXPECT_NEAR(PartialXE_TPC(.6, .5, .4, .3, .2, .6, .7, rPE_C, .5, rTE_PC, true, true, true), 0.4808156428876187,
+              1e-12);
+  // A control correlation of 1 gives 0, as the first-order partial does.
+  EXPECT_EQ(PartialXE_TPC(.6, .5, .4, 1.0, .2, .6, .7, rPE_C, .5, rTE_PC, true, true, true), 0.0);
+}
+
+TEST(PhylogenyConditioned, PX_T) {
+  // Q = U: the observed r(XP) is 1; r(XT) is the same on every iteration line.
+  Fixture fx;
+  double p[3];
+  Trace t;
+  InitRndNumberGenerator(9);
+  ASSERT_TRUE(Prob_ro_PX_T(6, 6, 3, 4, fx.U.get(), fx.U.get(), fx.W.get(), fx.DT.get(), &p[0], &p[1], &p[2],
+                           Fixture::kEuclid, true, t.f, false));
+  EXPECT_NEAR(t.After("Observed ro(XP)=\t"), 1.0, 1e-12);
+  const std::vector<double> xt = t.All("\n ro(XT) =\t");
+  ASSERT_EQ(xt.size(), 5u);
+  for (double v : xt) EXPECT_EQ(v, t.After("\nObserved ro(XT)=\t"));
+  for (double v : p) EXPECT_TRUE(v > 0 && v <= 1);
+  // nIter 1: every probability 1.
+  ASSERT_TRUE(Prob_ro_PX_T(1, 6, 3, 4, fx.U.get(), fx.U.get(), fx.W.get(), fx.DT.get(), &p[0], &p[1], &p[2],
+                           Fixture::kEuclid, false, nullptr, false));
+  EXPECT_EQ(p[0] + p[1] + p[2], 3.0);
+}
+
+TEST(PhylogenyConditioned, RefusalsDrawNothing) {
+  Fixture fx;
+  M<double> sparse(4, 6, {1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0});
+  double p[3];
+  const std::vector<std::function<double()>> members = {
+      [&] {
+        return Prob_ro_XE_P(10, 6, 3, 4, fx.U.get(), sparse.get(), 0.2, fx.DE.get(), fx.DP.get(), 6, false, nullptr,
+                            true);
+      },
+      [&] {
+        return Prob_ro_XE_TP(10, 6, 3, 4, fx.U.get(), sparse.get(), 0.2, 0.1, 0.3, fx.DT.get(), fx.DE.get(),
+                             fx.DP.get(), 6, false, nullptr, true);
+      },
+      [&] {
+        return Prob_ro_XE_TPC(10, 6, 3, 4, fx.U.get(), sparse.get(), 0.2, 0.1, 0.3, fx.DT.get(), fx.DE.get(),
+                              fx.DC.get(), fx.DP.get(), 6, false, nullptr, true);
+      },
+      [&] {
+        Prob_ro_PX_T(10, 6, 3, 4, fx.U.get(), fx.U.get(), sparse.get(), fx.DT.get(), &p[0], &p[1], &p[2], 6, false,
+                     nullptr, true);
+        return p[2];
+      },
+      [&] {
+        Prob_ro_XE_TC(10, 6, 3, 4, fx.U.get(), sparse.get(), 0.2, fx.DT.get(), fx.DE.get(), fx.DC.get(), &p[0], &p[1],
+                      6, false, nullptr, true);
+        return p[1];
+      },
+      [&] {
+        return Prob_ProcrustesTE(10, 6, 3, 4, fx.B.get(), sparse.get(), fx.sel.data(), 2, fx.E.get(), false, nullptr,
+                                 true);
+      },
+      [&] { return Prob_ro_XE_P(0, 6, 3, 4, fx.U.get(), fx.W.get(), 0.2, fx.DE.get(), fx.DP.get(), 6, false, nullptr,
+                                false); },
+  };
+  for (size_t m = 0; m < members.size(); ++m) {
+    InitRndNumberGenerator(5);
+    const unsigned long expected = NextDraw();
+    InitRndNumberGenerator(5);
+    EXPECT_TRUE(std::isnan(members[m]())) << m;
+    EXPECT_EQ(NextDraw(), expected) << m;
+  }
+}
+
+// ---- golden traces and the trace flag -----------------------------------------------------------
+
+TEST(FurtherTestTraces, GoldenAndFlagChangesOnlyTheStream) {
+  M<double> W(3, 4, {1, 2, 0, 1, 0, 1, 3, 1, 2, 0, 1, 0});
+  M<float> B(4, 2, {0.5, 1, 1.5, 0.2, 0.8, 0.9, 0.1, 1.2});
+  M<double> U(4, 2, {1, 0, 0.5, 0.5, 0, 1, 0.3, 0.7});
+  M<float> E(3, 2, {0.2, 0.4, 0.9, 0.1, 0.5, 0.7});
+  M<float> S(4, 4, {1, 0.9, 0.2, 0.6, 0.9, 1, 0.4, 0.7, 0.2, 0.4, 1, 0.3, 0.6, 0.7, 0.3, 1});
+  auto DE = Sym<double>(3, {0.4, 0.9, 0.6});
+  auto DP = Sym<double>(3, {0.2, 0.7, 0.5});
+  auto DT = Sym<double>(3, {0.3, 0.5, 0.8});
+  auto DC = Sym<double>(3, {0.6, 0.1, 0.4});
+  std::vector<double> D{0.5, 0.6, 0.4};
+  // Each member returns its probabilities; run with the trace (golden) and
+  // without, from the same seed: same probabilities, same next draw.
+  struct Member {
+    const char* golden;
+    std::function<std::vector<double>(bool, std::FILE*)> run;
+  };
+  const std::vector<Member> members = {
+      {"ro_Traits", [&](bool on, std::FILE* f) {
+         std::vector<int> sel{1, 1};
+         std::vector<double> p(5);
+         Prob_ro_Traits(3, 2, sel.data(), 4, 2, 3, B.get(), S.get(), U.get(), W.get(), DE.get(), &p[0], &p[1], &p[2],
+                        &p[3], &p[4], 6, on, f, false);
+         return p;
+       }},
+      {"Procrustes_Traits", [&](bool on, std::FILE* f) {
+         std::vector<int> sel{1, 0, 0};
+         std::vector<double> p(5);
+         Prob_Procrustes_Traits(3, 2, sel.data(), 4, 2, 3, B.get(), S.get(), U.get(), W.get(), 2, E.get(), &p[0],
+                                &p[1], &p[2], &p[3], &p[4], on, f, true);
+         return p;
+       }},
+      {"ro_XE_TC", [&](bool on, std::FILE* f) {
+         std::vector<double> p(2);
+         Prob_ro_XE_TC(3, 4, 2, 3, U.get(), W.get(), 0.25, DT.get(), DE.get(), DC.get(), &p[0], &p[1], 6, on, f,
+                       false);
+         return p;
+       }},
+      {"ro_XE_TPC", [&](bool on, std::FILE* f) {
+         return std::vector<double>{Prob_ro_XE_TPC(3, 4, 2, 3, U.get(), W.get(), 0.2, 0.3, 0.25, DT.get(), DE.get(),
+                                                   DC.get(), DP.get(), 6, on, f, true)};
+       }},
+      {"Redundancy", [&](bool on, std::FILE* f) {
+         std::vector<double> p(3);
+         Prob_Redundancy(3, 4, 0, 3, D.data(), p.data(), S.get(), W.get(), false, on, f, false);
+         return p;
+       }},
+  };
+  const auto before = DE.cells;
+  for (const Member& m : members) {
+    Trace t;
+    InitRndNumberGenerator(11);
+    const std::vector<double> traced = m.run(true, t.f);
+    const unsigned long nextTraced = NextDraw();
+    CheckGolden(m.golden, t.Text());
+    InitRndNumberGenerator(11);
+    const std::vector<double> plain = m.run(false, nullptr);
+    ASSERT_EQ(traced.size(), plain.size());
+    for (size_t i = 0; i < traced.size(); ++i)
+      EXPECT_TRUE(traced[i] == plain[i] || (std::isnan(traced[i]) && std::isnan(plain[i]))) << m.golden << i;
+    EXPECT_EQ(NextDraw(), nextTraced) << m.golden;
+  }
+  EXPECT_EQ(DE.cells, before) << "the transposed printing restores the caller's matrix";
+}
+
+TEST(NotComputableSides, TestedMatrixWithoutVariance) {
+  // A constant DE (3 communities or more): every statistic that tests E is
+  // not computable, its P NaN; statistics that do not test E still run.
+  Fixture fx;
+  auto flat = Sym<double>(4, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+  double p[5];
+  EXPECT_TRUE(std::isnan(Prob_ro_XE_P(5, 6, 3, 4, fx.U.get(), fx.W.get(), 0.2, flat.get(), fx.DP.get(), 6, false,
+                                      nullptr, false)));
+  EXPECT_TRUE(std::isnan(Prob_ro_XE_TP(5, 6, 3, 4, fx.U.get(), fx.W.get(), 0.2, 0.1, 0.3, fx.DT.get(), flat.get(),
+                                       fx.DP.get(), 6, false, nullptr)));
+  EXPECT_TRUE(std::isnan(Prob_ro_XE_TPC(5, 6, 3, 4, fx.U.get(), fx.W.get(), 0.2, 0.1, 0.3, fx.DT.get(), flat.get(),
+                                        fx.DC.get(), fx.DP.get(), 6, false, nullptr, false)));
+  ASSERT_TRUE(Prob_ro_XE_TC(5, 6, 3, 4, fx.U.get(), fx.W.get(), 0.2, fx.DT.get(), flat.get(), fx.DC.get(), &p[0],
+                            &p[1], 6, false, nullptr, false));
+  EXPECT_TRUE(std::isnan(p[0]) && std::isnan(p[1]));
+  ASSERT_TRUE(Prob_ro_Traits(5, 3, fx.sel.data(), 6, 3, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(), flat.get(),
+                             &p[0], &p[1], &p[2], &p[3], &p[4], 6, false, nullptr, false));
+  for (double v : p) EXPECT_TRUE(std::isnan(v));
+  // Prob_ro_PX_T with a constant DT: r(PT) not computable, r(PX) tested.
+  ASSERT_TRUE(Prob_ro_PX_T(5, 6, 3, 4, fx.U.get(), fx.U.get(), fx.W.get(), flat.get(), &p[0], &p[1], &p[2], 6, false,
+                           nullptr, false));
+  EXPECT_FALSE(std::isnan(p[0]));
+  EXPECT_TRUE(std::isnan(p[1]));
+}

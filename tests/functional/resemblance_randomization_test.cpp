@@ -1,0 +1,347 @@
+// The randomization test of nominal resemblances on a session's files in a
+// temporary folder: probabilities against values worked out by enumeration
+// (tests/reference/functional_resemblance_randomization.py), and the report,
+// probability, distribution and random-data files byte for byte on fixtures
+// whose random data sets all equal the observed one.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/arrays.hpp"
+#include "base/option_text.hpp"
+#include "base/recovery.hpp"
+#include "base/report_header.hpp"
+#include "common/randomization_report.hpp"
+#include "common/temp_folder.hpp"
+#include "functional/resemblance_randomization.hpp"
+
+namespace {
+
+using test_common::TempFolder;
+
+using test_common::MaskedRandomizationReport;
+
+const std::string kRule = lineL;
+
+// OTUs with their state codes (two characters per trait) and their values in
+// the communities (W: OTUs by communities).
+struct Session {
+  int nOTU, nch, ncsm;
+  OwnedMatrix<float> W;
+  std::vector<std::string> codeText, traitText, commText;
+  std::vector<char*> codes, traitLabels, commLabels;
+  std::vector<int> types, states, order, richness;
+  std::vector<float> ranges, weights;
+  CommunityDataView view;
+  HierarchyCodesView codeView;
+  ResemblanceRandomizationSettings settings;
+  ResemblanceRandomizationFiles files{"sPrinda.txt", "sPrN.txt", "s.Rnd", "sRDa.txt"};
+
+  Session(std::vector<std::string> otuCodes, std::vector<std::vector<float>> w, std::vector<int> traitStates)
+      : nOTU(static_cast<int>(otuCodes.size())), nch(static_cast<int>(traitStates.size())),
+        ncsm(static_cast<int>(w[0].size())), W(nOTU, ncsm), codeText(std::move(otuCodes)),
+        types(nch, 2), states(std::move(traitStates)), order(nch), richness(ncsm, 0), ranges(nch, 1),
+        weights(nch, 1) {
+    for (int i = 0; i < nOTU; ++i)
+      for (int j = 0; j < ncsm; ++j) {
+        W[i][j] = w[i][j];
+        richness[j] += w[i][j] > 0;
+      }
+    for (int t = 0; t < nch; ++t) {
+      order[t] = t + 1;
+      traitText.push_back(std::string(1, static_cast<char>('A' + t)));
+    }
+    for (int j = 0; j < ncsm; ++j) commText.push_back("c" + std::to_string(j + 1));
+    for (auto& s : codeText) codes.push_back(s.data());
+    for (auto& s : traitText) traitLabels.push_back(s.data());
+    for (auto& s : commText) commLabels.push_back(s.data());
+    view.nOTU = nOTU;
+    view.nTraits = nch;
+    view.nComm = ncsm;
+    view.W = W.get();
+    view.traitLabels = traitLabels.data();
+    view.communityLabels = commLabels.data();
+    view.traitTypes = types.data();
+    view.traitStates = states.data();
+    view.traitRanges = ranges.data();
+    view.traitWeights = weights.data();
+    view.richness = richness;
+    codeView.codes = codes.data();
+    codeView.order = order.data();
+    settings.resemblance.option = CommunityResemblanceOption::kEuclidean;
+    settings.resemblance.fuzzy.hierarchical = false;
+    settings.seed = 7;
+  }
+  ResemblanceRandomizationResult Run(const ResemblanceRandomizationSeams& seams = {}) {
+    return Randomization(settings, view, codeView, files, seams);
+  }
+};
+
+// Communities with the type tables (1, 1), (2, 1), (4, 1): squared
+// distances d12 = 1, d23 = 4, d13 = 9.
+Session ThreeTables() { return Session({"01", "02"}, {{1, 2, 4}, {1, 1, 1}}, {2}); }
+// Two communities (1, 1) and (2, 1): d = 1 whatever the null model does.
+Session TwoTables() { return Session({"01", "02"}, {{1, 2}, {1, 1}}, {2}); }
+
+// p of the pair i < j, level l.
+double P(const ResemblanceRandomizationResult& r, int i, int j, int l = 0) { return r.rese[l][j][i]; }
+
+// Random community location: each pair's random value is one of the three
+// observed values, so the lower-tail probabilities are 1/3, 2/3 and 1; with
+// the observed data alone every probability is 1.
+TEST(Randomization, LocationModelProbabilities) {
+  TempFolder folder;
+  Session s = ThreeTables();
+  s.settings.nullModel = 4;
+  s.settings.niter = 1;
+  auto one = s.Run();
+  for (auto [i, j] : {std::pair{0, 1}, {0, 2}, {1, 2}}) EXPECT_EQ(P(one, i, j), 1.0);
+  s.settings.niter = 30000;
+  auto r = s.Run();
+  EXPECT_DOUBLE_EQ(r.rese[0][0][1], 1);
+  EXPECT_DOUBLE_EQ(r.rese[0][1][2], 4);
+  EXPECT_DOUBLE_EQ(r.rese[0][0][2], 9);
+  EXPECT_NEAR(P(r, 0, 1), 1.0 / 3, 0.01);
+  EXPECT_NEAR(P(r, 1, 2), 2.0 / 3, 0.01);
+  EXPECT_EQ(P(r, 0, 2), 1.0);
+}
+
+// One OTU of values 0.1, 0.3, 0.5: the distances 0.04, 0.04 and 0.16 differ
+// in their last bits in single precision; both the observed and the random
+// values are rounded to six decimals, so the two 0.04 reach each other.
+TEST(Randomization, LocationModelComparesRoundedValues) {
+  TempFolder folder;
+  Session s({"01"}, {{0.1f, 0.3f, 0.5f}}, {1});
+  s.settings.nullModel = 4;
+  s.settings.niter = 20000;
+  auto r = s.Run();
+  EXPECT_NEAR(P(r, 0, 1), 2.0 / 3, 0.015);
+  EXPECT_NEAR(P(r, 1, 2), 2.0 / 3, 0.015);
+  EXPECT_EQ(P(r, 0, 2), 1.0);
+}
+
+// Random taxon: the six presences of ThreeTables exchange their trait states;
+// each iteration's types come from the random codes of the presences. The
+// enumeration of the 720 exchanges gives 1/2, 1/2 and 3/10.
+TEST(Randomization, RandomTaxonModelProbabilities) {
+  TempFolder folder;
+  Session s = ThreeTables();
+  s.settings.nullModel = 2;
+  s.settings.randomizedTraits = {1};
+  s.settings.niter = 20000;
+  auto r = s.Run();
+  EXPECT_NEAR(P(r, 0, 1), 0.5, 0.015);
+  EXPECT_NEAR(P(r, 0, 2), 0.5, 0.015);
+  EXPECT_NEAR(P(r, 1, 2), 0.3, 0.015);
+}
+
+// The presences are the positive values of W, whatever ncst holds (zeros
+// after a load, -999 counted as present by the data checks): a missing value
+// is no presence and the test runs (here the missing cell of c3 adds nothing
+// to its table, so d13 = 9 and d23 = 4 as without it).
+TEST(Randomization, PresencesAreThePositiveValues) {
+  TempFolder folder;
+  Session s({"01", "02", "03"}, {{1, 2, 4}, {1, 1, 1}, {0, 0, -999}}, {3});
+  for (int& r : s.richness) r = 0;
+  s.settings.nullModel = 1;
+  s.settings.niter = 200;
+  auto r = s.Run();
+  EXPECT_DOUBLE_EQ(r.rese[0][0][2], 9);
+  EXPECT_DOUBLE_EQ(r.rese[0][1][2], 4);
+  for (auto [i, j] : {std::pair{0, 1}, {0, 2}, {1, 2}}) EXPECT_GE(P(r, i, j), 1.0 / 200);
+}
+
+std::string Heading(int model, int niter, const std::string& extra = "") {
+  std::string h = "\n" + kRule + "\nRANDOMIZATION\n" + kRule + "\n<time stamp>\nElapsed time: <t>\n" +
+                  "Reference set option: " + OptionText(empir_optInfo, model - 1) + "\n";
+  if (model == 1 || model == 2 || model == 5)
+    h += std::string("Richness in random community ") + OptionText(keepRichnessInfo, 1) + "\n" +
+         "Performance total in random community " + OptionText(keepReleveTotalInfo, 1) + "\n" + extra;
+  return h + "Number of iterations: " + std::to_string(niter) + "\nRandom generator seed: 7\n";
+}
+
+const std::string kMatrixHead =
+    "\nProbabilities P(Xo < X) are given below the diagonal.\n"
+    "Nominal resemblances (X) (option 6) are given in the upper half matrix.\n";
+const std::string kMatrixTitle = "Nominal resemblances (upper half), probabilities (below diagonal):\n";
+
+// Random community location of two communities, every file: the pair keeps
+// d = 1 in every data set (p = 1, mean 1, deviation 0; all values in the
+// first of the two classes, both limits 1).
+TEST(Randomization, LocationModelFiles) {
+  TempFolder folder;
+  Session s = TwoTables();
+  s.settings.nullModel = 4;
+  s.settings.niter = 5;
+  s.settings.distributions = 1;
+  s.settings.meansAndDeviations = true;
+  s.settings.saveRandomData = true;
+  ResemblanceRandomizationSeams seams;
+  seams.printTables = [](std::FILE* fp, TraitHierarchy& th, int levels) {
+    std::fprintf(fp, "tables of %d level(s), %d types\n", levels, th.types(0));
+  };
+  s.Run(seams);
+  EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")),
+            Heading(4, 5) + kMatrixHead + kMatrixTitle +
+                "0\t1\t\n1\t0\t\n"
+                "\nAverage random resemblances:\n0\t1\t\n \t0\t\n"
+                "\nStandard deviations of random resemblances:\n0\t0\t\n \t0\t\n");
+  EXPECT_EQ(folder.Read("sPrN.txt"), "0\n1\n0\n");
+  EXPECT_EQ(folder.Read("s.Rnd"), "2\n5\t0\t\n1\t1\t1\t1\t1\t0\t\n");
+  std::string rdata = "Observed data:\ntables of 1 level(s), 2 types\n\nObserved resemblance matrix:\n0\t1\t\n \t0\t\n";
+  for (int k = 2; k <= 5; ++k)
+    rdata += "\nRandom data, iteration " + std::to_string(k) +
+             ":\ntables of 1 level(s), 2 types\n\nRandom resemblance matrix, iteration " + std::to_string(k) +
+             ":\n0\t1\t\n \t0\t\n\n\n";
+  EXPECT_EQ(folder.Read("sRDa.txt"), rdata);
+}
+
+// Random composition keeping richness and totals: every OTU is present in
+// every community with one value per community, so each random data set is
+// the observed one (d12 = 2, d13 = 18, d23 = 8).
+TEST(Randomization, CompositionModelFiles) {
+  TempFolder folder;
+  Session s({"01", "02"}, {{1, 2, 4}, {1, 2, 4}}, {2});
+  s.settings.nullModel = 1;
+  s.settings.niter = 4;
+  s.Run();
+  EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")),
+            Heading(1, 4) + kMatrixHead + kMatrixTitle + " 0\t 2\t18\t\n 1\t 0\t 8\t\n 1\t 1\t 0\t\n");
+  EXPECT_EQ(folder.Read("sPrN.txt"), "0\n1\n1\n0\n1\n0\n");
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"sPrN.txt", "sPrinda.txt"}));
+}
+
+// Composition and location combined on two communities whose values may be
+// exchanged within a community: d stays 1.
+TEST(Randomization, CompositionAndLocationModelFiles) {
+  TempFolder folder;
+  Session s = TwoTables();
+  s.settings.nullModel = 5;
+  s.settings.niter = 6;
+  s.Run();
+  EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")), Heading(5, 6) + kMatrixHead + kMatrixTitle + "0\t1\t\n1\t0\t\n");
+  EXPECT_EQ(folder.Read("sPrN.txt"), "0\n1\n0\n");
+}
+
+// Random taxon on two levels, the randomized trait A being the same in every
+// OTU: the tables do not change. Level 2 pools both OTUs (totals 2 and 3),
+// its distance divided by the two states of trait B.
+TEST(Randomization, RandomTaxonModelFiles) {
+  TempFolder folder;
+  Session s({"0101", "0102"}, {{1, 2}, {1, 1}}, {1, 2});
+  s.settings.nullModel = 2;
+  s.settings.randomizedTraits = {1, 0};
+  s.settings.resemblance.fuzzy.hierarchical = true;
+  s.settings.niter = 3;
+  s.Run();
+  EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")),
+            Heading(2, 3, "   Traits randomized: A  \n") + kMatrixHead + "\nLevel 1: " + kMatrixTitle +
+                "0\t1\t\n1\t0\t\n" + "\nLevel 2: " + kMatrixTitle + "  0\t0.5\t\n  1\t  0\t\n");
+  EXPECT_EQ(folder.Read("sPrN.txt"), "0\n1\n0\n0\n1\n0\n");
+}
+
+// Adjacent communities only, with the observed data alone: p = 1, the
+// deviation of a single data set cannot be computed ("NA").
+TEST(Randomization, AdjacentPairsReport) {
+  TempFolder folder;
+  Session s = ThreeTables();
+  s.settings.nullModel = 4;
+  s.settings.allPairs = false;
+  s.settings.meansAndDeviations = true;
+  s.settings.niter = 1;
+  s.Run();
+  EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")),
+            Heading(4, 1) +
+                "\nProbabilities P(Xo < X) comparing adjacent communities.\n"
+                "Nominal resemblances (X) (option 6) are indicated.\n"
+                "\nCommunities:\nc1-c2\tc2-c3\t"
+                "\nNominal resemblances:\n1\t4\t"
+                "\nProbabilities:\n1\t1\t"
+                "\nAverage random resemblances:\n1\t4\t"
+                "\nStandard deviations of random resemblances:\nNA\tNA\t\n");
+}
+
+// The random partition model makes no random data set: no probabilities, no
+// probability file; the random-data file is created empty.
+TEST(Randomization, PartitionModelWritesNoProbabilities) {
+  TempFolder folder;
+  Session s = ThreeTables();
+  s.settings.nullModel = 3;
+  s.settings.niter = 10;
+  s.settings.saveRandomData = true;
+  s.Run();
+  EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")), Heading(3, 10));
+  EXPECT_EQ(folder.Read("sRDa.txt"), "");
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"sPrinda.txt", "sRDa.txt"}));
+}
+
+// The correlation (option 5) is an upper-tail test: the random values at
+// least the observed one. Three communities over three types: a relabelling
+// gives each pair one of the three observed correlations with probability
+// 1/3, so the pair of the largest one is reached only by itself (p = 1/3 in
+// the limit) and the pair of the smallest by all three (p = 1). The label
+// reads "P(Xo >= X) ".
+TEST(Randomization, CorrelationIsAnUpperTailTest) {
+  TempFolder folder;
+  Session s({"01", "02", "03"}, {{1, 2, 4}, {2, 1, 1}, {3, 3, 2}}, {3});
+  s.settings.resemblance.option = CommunityResemblanceOption::kCorrelation;
+  s.settings.nullModel = 4;
+  s.settings.niter = 30000;
+  auto r = s.Run();
+  int hi = 0, lo = 0;
+  const std::pair<int, int> pairs[3] = {{0, 1}, {0, 2}, {1, 2}};
+  for (int k = 1; k < 3; ++k) {
+    auto [i, j] = pairs[k];
+    if (r.rese[0][i][j] > r.rese[0][pairs[hi].first][pairs[hi].second]) hi = k;
+    if (r.rese[0][i][j] < r.rese[0][pairs[lo].first][pairs[lo].second]) lo = k;
+  }
+  ASSERT_NE(hi, lo);
+  EXPECT_NEAR(P(r, pairs[hi].first, pairs[hi].second), 1.0 / 3, 0.01);
+  EXPECT_EQ(P(r, pairs[lo].first, pairs[lo].second), 1.0);
+  EXPECT_NE(folder.Read("sPrinda.txt").find("\nProbabilities P(Xo >= X) are given below the diagonal.\n"
+                                            "Nominal resemblances (X) (option 5) are given in the upper half matrix.\n"),
+            std::string::npos);
+}
+
+// Null distributions collected only with doDistrib 1: with 2 (the setting of
+// the structure-evaluation test) the file holds the class count alone.
+TEST(Randomization, DistributionsOnlyWithTheirOption) {
+  TempFolder folder;
+  Session s = TwoTables();
+  s.settings.nullModel = 4;
+  s.settings.niter = 300;
+  s.settings.distributions = 2;
+  s.Run();
+  EXPECT_EQ(folder.Read("s.Rnd"), "30\n");
+}
+
+// Fuzzy types (global adjustment): the tables are adjusted by the type
+// similarities and the test runs through every null model.
+TEST(Randomization, FuzzyTypesUnderEveryModel) {
+  for (int model = 1; model <= 5; ++model) {
+    TempFolder folder;
+    Session s({"0101", "0202", "0103"}, {{1, 2, 4}, {2, 1, 0}, {0, 3, 2}}, {2, 3});
+    s.settings.resemblance.fuzzy.mode = FuzzyMode::kGlobal;
+    s.settings.resemblance.fuzzy.hierarchical = true;
+    s.settings.randomizedTraits = {0, 1};
+    s.settings.keepRichness = model == 5 ? 0 : 1;
+    s.settings.keepReleveTotal = model == 5 ? 0 : 1;
+    s.settings.nullModel = model;
+    s.settings.niter = 50;
+    auto r = s.Run();
+    ASSERT_EQ(r.rese.size(), 2u) << model;
+    for (int l = 0; l < 2; ++l)
+      for (auto [i, j] : {std::pair{0, 1}, {0, 2}, {1, 2}}) {
+        if (model == 3) {
+          EXPECT_EQ(P(r, i, j, l), 0.0);
+          continue;
+        }
+        EXPECT_GE(P(r, i, j, l), 1.0 / 50) << model;
+        EXPECT_LE(P(r, i, j, l), 1.0) << model;
+      }
+  }
+}
+
+}  // namespace
