@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -14,11 +15,14 @@
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 #include "session/track_file.hpp"
+#include "ui/analysis_dialogs.hpp"
 #include "ui/analysis_inputs.hpp"
 #include "ui/environment_handlers.hpp"
 #include "ui/fixture_f_session.hpp"
 #include "ui/menu_header.hpp"
 #include "ui/randomization_dialogs.hpp"
+#include "ui/ranking_dispatch.hpp"
+#include "ui/structure_menus.hpp"
 
 namespace {
 
@@ -173,6 +177,18 @@ TEST_F(Handlers, ExportWithPairwiseFuzzyAdjustmentAsksNothing) {
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.prompts, "\n\n\bFuzzy adjustment is not global. Exporting data is not possible.\n");
   EXPECT_EQ(folder_.Files(), files);
+}
+
+TEST_F(Handlers, ExportNamesItsFileByTheLevel) {
+  hasHier = 1;
+  fuzzy = 0;
+  WritePlainCompositionTables();
+  const auto run = Script("1\n", [] { IFExportData(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(whichTarvix, "Fl1Tarvix.txt");
+  EXPECT_TRUE(Exists("Fl1Tarvix.txt"));
+  EXPECT_TRUE(Has(run.prompts, "\n\nExported data on file Fl1Tarvix.txt\n"));
+  EXPECT_FALSE(Exists("FTrk.txt"));
 }
 
 TEST_F(Handlers, ResemblanceOfTypesWithPairwiseFuzzyAdjustmentIsRefused) {
@@ -413,6 +429,39 @@ TEST_F(Handlers, RandomizationOfResemblancesRefusedUnderPolytheticPooling) {
   // The resemblance analysis before the refusal stands.
   EXPECT_EQ(hasNRese, 1);
   EXPECT_EQ(hasProbN, 0);
+}
+
+// ---- the population row of the session menu ---------------------------------------
+
+TEST_F(Handlers, PopulationRowRunsTheCharacterOrderingSearchOnce) {
+  // One trait: the letter shows nothing.
+  const int traits = nch;
+  nch = 1;
+  auto run = Script("", [] { EXPECT_FALSE(DispatchSessionLetter('P', DefaultSessionHandlers())); });
+  EXPECT_EQ(run.prompts, "");
+  nch = traits;
+  // Codes of the four OTUs on b, n, q; K runs the search once, C leaves.
+  const char* codes[] = {"010105", "010205", "020101", "020201"};
+  csm = OwnedMatrix<char>(tcst, 2 * nch + 1);
+  for (int i = 0; i < tcst; ++i) std::snprintf(csm[i], 2 * nch + 1, "%s", codes[i]);
+  optmain1 = 'P';
+  int searches = 0;
+  const auto ranking = [&searches] {
+    RankingRoutines routines = DefaultRankingRoutines();
+    const auto search = routines.populationSearch;
+    routines.populationSearch = [&searches, search] {
+      ++searches;
+      return search();
+    };
+    IFChOrderSearch(routines);
+    dirtyOrig = 0;  // the session files of the fixture are not reloaded here
+  };
+  run = Script("k\nn\n\nc\n", [&ranking] { PopulationStructuresMenu(ranking); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(searches, 1);
+  EXPECT_TRUE(Exists("FchRankRedncyPopLevel.txt"));
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults on file FchRankRedncyPopLevel.txt\n"));
+  csm.reset();
 }
 
 // ---- randomization ---------------------------------------------------------------
