@@ -392,6 +392,9 @@ void IFConcentrationAn(const FurtherAnalyses& analyses) {
   whichPrinda = sessionName + prindaExt;
   whichAOCScor = sessionName + ".AOC";
   SettingsTable();
+  // The type tables of every level of the hierarchy are read: nlev may still
+  // be 0 (a fresh load) or hold the partial-resemblance level of another run.
+  nlev = nch;
   // The scores exist only when the analysis computed them.
   if (analyses.concentration()) hasAOCScor = 1;
   dirtyOrig = 1;

@@ -6,6 +6,7 @@
 
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "common/sample_correlation.hpp"
 #include "common/temp_folder.hpp"
 #include "groups/ordination_front_ends.hpp"
 
@@ -51,17 +52,7 @@ struct Fixture {
   }
 };
 
-double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
-  double ma = 0, mb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) ma += a[i] / a.size(), mb += b[i] / b.size();
-  double sab = 0, saa = 0, sbb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    sab += (a[i] - ma) * (b[i] - mb);
-    saa += (a[i] - ma) * (a[i] - ma);
-    sbb += (b[i] - mb) * (b[i] - mb);
-  }
-  return sab / std::sqrt(saa * sbb);
-}
+using test_common::Correlation;
 
 // Reference: tests/reference/cluster_tree_outputs.R (chisq.test and
 // ade4::dudi.coa of the table).

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "common/sample_correlation.hpp"
 #include "common/scripted_dialog.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
@@ -28,6 +32,8 @@ namespace {
 
 using test_common::Has;
 using test_common::Script;
+
+using test_common::Correlation;
 
 class Handlers : public ::testing::Test {
  protected:
@@ -165,6 +171,77 @@ TEST_F(Handlers, HistogramOfTheSefTakesTheRecordOfItsLevel) {
   EXPECT_EQ(whichRnd, "F.Rnd");
   EXPECT_TRUE(Has(run.prompts, "\n\nHistogram data saved on file HistogramData.txt\n"));
   EXPECT_TRUE(Exists("HistogramData.txt"));
+}
+
+// Records of 2 classes (2 frequencies, 2 class limits, observed value,
+// probability, mean, standard deviation); record r (0-based) has the
+// frequencies r + 1 and 10 (r + 1) and the observed value 0.1 r.
+std::string HistogramRecords(int records) {
+  std::string text = "2\n";
+  for (int r = 0; r < records; ++r)
+    text += std::to_string(r + 1) + " " + std::to_string(10 * (r + 1)) + " 0.2 0.4 " + std::to_string(r) +
+            "e-1 0.25 0.3 0.05\n";
+  return text;
+}
+
+// The text of HistogramData.txt before its title, and the title.
+std::string HistogramCounts(const std::string& file) { return file.substr(0, file.find("\n\n") + 1); }
+std::string HistogramTitle(const std::string& file) { return file.substr(file.find("\n\n") + 2); }
+
+// Reference for the record chosen: tests/reference/community_handlers.R
+// (pairs in combn / itertools.combinations order).
+TEST_F(Handlers, HistogramOfAPairTakesItsRecordInEitherOrder) {
+  // ndFrom 3: the nominal resemblance of communities c3 and c2, not
+  // hierarchical: 3 pair records, (2, 3) is record 2.
+  doDistrib = 1;
+  rese_opt = 6;
+  folder_.Write("F.Rnd", HistogramRecords(3));
+  auto run = Script("c3 c2\n", [] { IFHistogram(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(ndFrom, 3);
+  EXPECT_EQ(relPair[0], 3);
+  EXPECT_EQ(relPair[1], 2);
+  EXPECT_TRUE(Has(run.prompts, "\nEnter labels of the pair of communities involved: "));
+  EXPECT_TRUE(Has(run.prompts, "\n\nHistogram data saved on file HistogramData.txt\n"));
+  std::string file = folder_.Read("HistogramData.txt");
+  EXPECT_EQ(HistogramCounts(file), "HISTOGRAM DATA:\nClass\tFrequency\n1\t3\n2\t30\n");
+  std::string title = HistogramTitle(file);
+  EXPECT_EQ(title.substr(0, title.find("Range")),
+            "Null frequency distribution of nominal resemblance of communities c3 and c2\n"
+            "Resemblance option: 6 (Euclidean distance)\n"
+            "Observed value (X): 0.2  Probability P(Xo < X): 0.25\n");
+  EXPECT_TRUE(Has(title, "Hierarchical level: 1\n")) << title;
+
+  // ndFrom 2: the SEF of groups C and A at level 2 of 3, hierarchical: the
+  // three whole-group records first, then 3 pairs per level: record 7.
+  doDistrib = 2;
+  cohe = 3;
+  isHierarchical = 1;
+  poolCSTopt = 1;  // the level is asked
+  nGroups = 3;
+  for (int c = 0; c < 3; ++c) {
+    groupRel[c] = c + 1;
+    std::snprintf(grLabel[c], 2, "%c", 'A' + c);
+  }
+  folder_.Write("F.Rnd", HistogramRecords(12));
+  run = Script("2\n2\nC A\n", [] { IFHistogram(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(ndFrom, 2);
+  EXPECT_EQ(whichLevelHist, 2);
+  EXPECT_TRUE(Has(run.prompts, "   2  one of the pairwise group comparisons\n"));
+  file = folder_.Read("HistogramData.txt");
+  EXPECT_EQ(HistogramCounts(file), "HISTOGRAM DATA:\nClass\tFrequency\n1\t8\n2\t80\n");
+  title = HistogramTitle(file);
+  EXPECT_EQ(title.substr(0, title.find("SEF: ")), "Null frequency distribution of SEF involving groups C and A\n");
+  // The SEF of option 3 is a distance: the lower tail.
+  EXPECT_TRUE(Has(title, "Observed value (X): 0.7  Probability P(Xo < X): 0.25\n")) << title;
+  EXPECT_TRUE(Has(title, "Hierarchical level: 2\n")) << title;
+
+  // A file of the whole-group records only has no pair block: code 2.
+  folder_.Write("F.Rnd", HistogramRecords(3));
+  run = Script("2\n2\nC A\n", [] { IFHistogram(); });
+  EXPECT_EQ(run.code, 2);
+  EXPECT_TRUE(Has(run.err, "F.Rnd")) << run.err;
 }
 
 // ---- refusals ------------------------------------------------------------------
@@ -365,6 +442,57 @@ TEST_F(Handlers, ConcentrationScoresAreRecordedOnlyWhenComputed) {
   computes = true;
   run = Script("x\nx\n", [&analyses] { IFConcentrationAn(analyses); });
   EXPECT_EQ(hasAOCScor, 1) << run.prompts;
+}
+
+// The real analysis on F's composition (OTU x community), one group per OTU
+// and per community (no block-size adjustment).
+// Reference: tests/reference/community_handlers.R (chisq.test, ade4::dudi.coa).
+TEST_F(Handlers, ConcentrationOfTheCompositionTable) {
+  hasHier = 1;
+  hasAOCScor = 0;
+  hasReClus = 0;
+  hasCstClus = 0;
+  nlev = 0;  // as after a fresh load: no other analysis ran
+  whichHier = "FHie.txt";
+  WritePlainCompositionTables();
+  // Communities: new partition "sites", 3 groups, default labels, 1 + 1 + 1;
+  // OTUs: new partition "types" (one level), 4 groups, default labels, 1 each.
+  const auto run = Script("sites\n3\n1\ny\n1\n1\n1\ntypes\n4\n1\ny\n1\n1\n1\n1\n", [] { IFConcentrationAn(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  EXPECT_EQ(hasAOCScor, 1);
+  EXPECT_EQ(whichAOCScor, "F.AOC");
+  EXPECT_EQ(dirtyOrig, 1);
+  EXPECT_TRUE(Has(folder_.Read("FTrk.txt"), "F.AOC"));
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults appended to file FPrinda.txt\n"));
+
+  const std::string report = folder_.Read("FPrinda.txt");
+  EXPECT_TRUE(Has(report, "\nANALYSIS OF CONCENTRATION\n")) << report;
+  EXPECT_TRUE(Has(report, "Chi-squared:\t8.41253\t2.25413\t\n    Percent:\t   78.9\t   21.1\t\n")) << report;
+  EXPECT_TRUE(Has(report, "\nScores of column groups on the first 2 components:\n"));
+  EXPECT_TRUE(Has(report, "\nScores of row groups on the first 2 components:\n"));
+  EXPECT_FALSE(Has(report, "adjusted by block size"));
+
+  std::istringstream in(folder_.Read("F.AOC"));
+  int axes = 0;
+  in >> axes;
+  ASSERT_EQ(axes, 2);
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  ASSERT_EQ(v.size(), 14u);
+  // Per axis: the 3 community groups (dudi.coa c1, the columns), then the 4
+  // type groups (l1, the rows), up to scale and sign.
+  const std::vector<std::vector<double>> expected{{1.53818900, 0.23795867, -0.88807383},
+                                                  {1.00596527, 1.22474487, 1.22474487, -0.87965281},
+                                                  {-0.79622522, 1.71562690, -0.45970084},
+                                                  {-1.82246185, 1.22474487, 1.22474487, 0.06315623}};
+  std::size_t at = 0;
+  for (const auto& block : expected) {
+    SCOPED_TRACE(at);
+    const std::vector<double> got(v.begin() + static_cast<std::ptrdiff_t>(at),
+                                  v.begin() + static_cast<std::ptrdiff_t>(at + block.size()));
+    EXPECT_NEAR(std::fabs(Correlation(got, block)), 1, 1e-5);
+    at += block.size();
+  }
 }
 
 TEST_F(Handlers, DynamicsMenuOffersWhatItsConditionsAllow) {
@@ -586,6 +714,49 @@ TEST_F(Handlers, RankingByCommunityResemblancesAndByOrdinationAxes) {
   run = Script("4\n2\n", [] { IFEnvRank(); });
   EXPECT_EQ(run.code, 2);
   EXPECT_TRUE(Has(run.err, "FSco.txt")) << run.err;
+}
+
+// Reference: tests/reference/community_handlers.R (mean dissimilarity of the
+// variables between the groups c1 c2 | c3: raw Euclidean for variables in the
+// same units, as F declares them; standardised columns for different units).
+TEST_F(Handlers, RankingByConvergenceOfCommunityGroups) {
+  struct UnitsCase {
+    int envVarType;
+    std::string head, singles, both;
+  };
+  const UnitsCase cases[] = {
+      {1, "    1\n0.5          \t2.58114      \t\ne2 \te1 \t\n", "2.5         \te1 \t\n0.5         \te2 \t\n",
+       "2.58114     \te2 \te1 \t\n"},
+      {2, "    1\n0.612372     \t1.38873      \t\ne2 \te1 \t\n", "1.15728     \te1 \t\n0.612372    \te2 \t\n",
+       "1.38873     \te2 \te1 \t\n"},
+  };
+  nGroups = 2;
+  const int groups[3] = {1, 1, 2};
+  for (int c = 0; c < 3; ++c) groupRel[c] = groups[c];
+  std::snprintf(grLabel[0], 2, "A");
+  std::snprintf(grLabel[1], 2, "B");
+  for (const UnitsCase& c : cases) {
+    SCOPED_TRACE(c.envVarType);
+    optEnvVarType = c.envVarType;
+    hasEnvRank = 0;
+    dirtyOrig = 0;
+    std::remove("FTrk.txt");
+    const auto run = Script("3\n", [] { IFEnvRank(); });
+    ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+    EXPECT_TRUE(Has(run.prompts, "   3  convergence of community groups\n"));
+    EXPECT_EQ(optEnvStruct, 3);
+    EXPECT_EQ(hasEnvRank, 1);
+    EXPECT_EQ(whichEnvRank, "FERk.txt");
+    EXPECT_EQ(printOrdScores, 'y');
+    EXPECT_EQ(dirtyOrig, 1);
+    EXPECT_TRUE(Has(folder_.Read("FTrk.txt"), "FERk.txt"));
+    EXPECT_TRUE(Has(run.prompts, "\n\nResults on file FERk.txt\n"));
+    // One level; e2 alone has the smaller mean, then both.
+    const std::string ranking = folder_.Read("FERk.txt");
+    EXPECT_EQ(ranking.substr(0, c.head.size()), c.head) << ranking;
+    EXPECT_TRUE(Has(ranking, "\nGroup membership:   A\t  A\t  B\t\n")) << ranking;
+    EXPECT_TRUE(Has(ranking, "SEF         \tvariable subset used:\n" + c.singles + c.both)) << ranking;
+  }
 }
 
 TEST_F(Handlers, RankingCriteriaAreOfferedByWhatExists) {
