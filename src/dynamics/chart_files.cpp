@@ -31,10 +31,13 @@ std::FILE* OpenChartFile(const char* name) {
   return fp;
 }
 
+// A point that is not drawn keeps its marker: transformed, the largest value
+// would turn into a number (1 - x * x, log10) and be drawn.
 template <class T>
 void Transform(T* values, int n, int transform, bool logAllowed) {
   for (int i = 0; i < n; ++i) {
     T& x = values[i];
+    if (x == ChartSentinel<T>) continue;
     if (transform == 1) x = x * x;
     else if (transform == 2) x = T(1) - x * x;
     else if (transform == 3 && logAllowed) x = static_cast<T>(std::log10(static_cast<double>(x) + 1.0));

@@ -10,7 +10,7 @@
 //   minus the sentinel likewise).
 // - transform: 1 x -> x * x, 2 x -> 1 - x * x, 3 (DrawProfileHScale only)
 //   x -> log10(x + 1); others leave the values alone. It changes the caller's
-//   values in place, all n of them, sentinels included.
+//   values in place; a sentinel stays the sentinel (a gap stays a gap).
 // - Titles hold lines separated by carriage returns; ReplaceRtoN turns them
 //   into line feeds in the caller's string before the title is written.
 // - A data file that cannot be opened: fopenck's message, then the process

@@ -7,16 +7,25 @@
 //   same terms in the same order as the matrix products, which add nothing
 //   for the others);
 // - the fixed sides of the correlations: DE, DY, DZ and Sb (Mantel), E, Y, Z
-//   and the normalised B (Procrustes, RV); the moving sides are re-fixed per
+//   and the normalised B (Procrustes, RV), with RV the centred Gram matrices
+//   of Y and Z (their partials then cost n^2 times the number of control
+//   components, not n^2 times the OTUs); the moving sides are re-fixed per
 //   iteration in storage kept by their objects;
+// - in each arrangement, the components of each set of controls (T, X, P, T
+//   and P, T and R) are formed once and the residuals of each matrix on them
+//   once, by projection on an orthonormal basis of the components where the
+//   data allow it (within 1e-12 relative of the regression), then shared by
+//   every partial that uses them; with Mantel, r(XT) of a random pass is formed
+//   with r(XR) and r(TR) in one run of the passes;
 // - the Rao dissimilarities (Sb by the single-precision rule for the observed
 //   pass and the double rule for the permutations, Sf by the double rule);
 //   a permuted similarity matrix S[pi, pi] gives Q(S, p o pi^-1), so each
 //   iteration permutes the abundances instead of the matrix, and Srnd and
 //   Sf_rnd are built only for the intermediate results (or when the
 //   occurrence-weighted list repeats OTUs);
-// - every work array: an iteration allocates nothing itself (the partial
-//   matrix correlation's regression keeps work storage per call).
+// - every work array: an iteration allocates nothing itself (the principal
+//   components of the controls and the regression of a column with -999
+//   keep work storage per call).
 #include "functional/joint_permutation.hpp"
 
 #include <algorithm>
@@ -226,6 +235,7 @@ class JointTest {
   void TraitBlock();
   void CompositionBlock();
   void SimilarityBlock();
+  void RaoValues();
   void TraitGroup();
   void TraitCorrelations();
   void CompositionGroups();
@@ -236,7 +246,17 @@ class JointTest {
   // Comparisons.
   double Mantel(MatrixCorrFixedSide& fixed, double** fixedMatrix, double** moving, bool twoCommunityRule);
   double Mantel(double** a, double** b, bool twoCommunityRule);
-  double Pmc(int p, int q, double** A, double** B, std::span<const ControlMatrix> controls);
+  // The partial matrix correlations of one arrangement: each set of controls
+  // gets its components once, each matrix its residuals on them once.
+  enum Side { kSideT, kSideX, kSideP, kSideE, kSideY, kSideZ, kSides };
+  enum ControlSet { kByT, kByX, kByP, kByTP, kByTR, kPlain, kControlSets };
+  double Pmc(Side a, Side b, ControlSet c);
+  PartialMatrixControls* Components(ControlSet c);
+  double** Residuals(ControlSet c, Side s);
+  const ResidualGramSide& GramSide(ControlSet c, Side s);
+  int Columns(Side s) const;
+  double** Matrix(Side s) const;
+  void NewArrangement();
 
   void Blank(std::initializer_list<int> statistics, bool constantSide);
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
@@ -261,6 +281,8 @@ class JointTest {
   bool raoValid_ = true, rafValid_ = true;
   bool permuting_ = false;    // iterations give a null distribution
   bool listIsPermutation_ = true;
+  bool raoFormed_ = false;           // R (and DR) of this arrangement formed
+  bool sharedCorrelations_ = false;  // r(XT), r(XR), r(TR) of this arrangement formed together
 
   std::unique_ptr<CommunityWeightedMeans> means_;  // the unit-summed W, made once
   double** W1_ = nullptr;
@@ -278,15 +300,25 @@ class JointTest {
   std::unique_ptr<NestedPermutationPlan> plan_;
 
   std::unique_ptr<MatrixCorrFixedSide> fixDE_, fixDY_, fixDZ_, fixSb_;
+  MatrixCorrFixedSide::KeptMoving keptSf_;
   ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
-  PartialMatrixWorkspace pmc_;
+  PartialMatrixControls components_[kControlSets];
+  bool componentsReady_[kControlSets] = {};
+  bool componentsOk_[kControlSets] = {};
+  OwnedMatrix<double> residuals_[kControlSets][kSides];
+  bool residualsReady_[kControlSets][kSides] = {};
+  ResidualGramFixedSide gramY_, gramZ_;  // RV: Y and Z against residuals
+  ResidualGramSide gramSides_[kControlSets][kSides];
+  bool gramSidesReady_[kControlSets][kSides] = {};
+  double AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s);
+  ConfigurationFixedSide pmcCoefficient_;
   RaoPrepared raoSb_, raoSf_;
 
   // The sides without variance in the observed pass (T, X, P or R the same
   // in every community up to rounding): their statistics are not computable,
   // and the Mantel partials they control are the correlations of the two
   // tested sides in every pass (HasSpread decides for the partial matrix
-  // correlations at each call).
+  // correlations once per arrangement and set of controls).
   JointConstantSides constant_;
   double value_[kJointStatistics];
   double observed_[kJointStatistics];
@@ -385,11 +417,18 @@ JointTest::JointTest(Input& in)
       fixDY_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DY);
       fixDZ_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DZ);
     }
-    if (phyl_) fixSb_ = std::make_unique<MatrixCorrFixedSide>(nOTU_, in.Sb);
+    if (phyl_) {
+      fixSb_ = std::make_unique<MatrixCorrFixedSide>(nOTU_, in.Sb);
+      keptSf_ = fixSb_->Keep(in.Sf);  // Sf stays as given
+    }
   } else {
     cfE_.Fix(measure_, nComm_, nEnv_, E_);
     cfY_.Fix(measure_, nComm_, nOTU_, Y_);
     cfZ_.Fix(measure_, nComm_, nOTU_, Z_);
+    if (measure_ == ConfigurationFixedSide::kRV) {
+      gramY_.Fix(nComm_, nOTU_, Y_);
+      gramZ_.Fix(nComm_, nOTU_, Z_);
+    }
     if (phyl_) {
       Bn_ = OwnedMatrix<float>(nOTU_, nTraits_);
       if (nOTU_ > 0 && nTraits_ > 0) NormalizeColsMV(nOTU_, nTraits_, B_, Bn_.get());
@@ -446,15 +485,111 @@ double JointTest::Mantel(double** a, double** b, bool twoCommunityRule) {
   return r;
 }
 
+int JointTest::Columns(Side s) const {
+  switch (s) {
+    case kSideT: return nTraits_;
+    case kSideX: return nTypes_;
+    case kSideP: return nTaxa_;
+    case kSideE: return nEnv_;
+    default: return nOTU_;
+  }
+}
+
+double** JointTest::Matrix(Side s) const {
+  switch (s) {
+    case kSideT: return T_.get();
+    case kSideX: return X_.get();
+    case kSideP: return P_.get();
+    case kSideE: return E_;
+    case kSideY: return Y_;
+    default: return Z_;
+  }
+}
+
+// A new arrangement: the Rao values, every component and residual are formed
+// again.
+void JointTest::NewArrangement() {
+  raoFormed_ = sharedCorrelations_ = false;
+  for (int c = 0; c < kControlSets; ++c) {
+    componentsReady_[c] = false;
+    for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = gramSidesReady_[c][s] = false;
+  }
+}
+
 // The constant-control rule: a control without spread removes nothing, so
-// it is left out (with none left the result is the plain coefficient).
-double JointTest::Pmc(int p, int q, double** A, double** B, std::span<const ControlMatrix> controls) {
-  ControlMatrix kept[2];
-  int count = 0;
-  for (const ControlMatrix& c : controls)
-    if (count < 2 && HasSpread(nComm_, c)) kept[count++] = c;
-  return PartialMatrixCorrelation(nComm_, p, q, A, B, measure_, in_.overfitFactor,
-                                  std::span<const ControlMatrix>(kept, count), &pmc_);
+// it is left out (with none left the residuals are the centred matrices and
+// the result the plain coefficient). Null when the controls are malformed.
+PartialMatrixControls* JointTest::Components(ControlSet c) {
+  if (!componentsReady_[c]) {
+    const ControlMatrix t{nTraits_, in_.traitSelection, T_.get()}, x{nTypes_, nullptr, X_.get()},
+        p{nTaxa_, nullptr, P_.get()}, r{1, nullptr, R_.get()};
+    ControlMatrix all[2];
+    int count = 0;
+    switch (c) {
+      case kByT: all[count++] = t; break;
+      case kByX: all[count++] = x; break;
+      case kByP: all[count++] = p; break;
+      case kByTP: all[count++] = t; all[count++] = p; break;
+      case kByTR: all[count++] = t; all[count++] = r; break;
+      default: break;
+    }
+    ControlMatrix kept[2];
+    int k = 0;
+    for (int i = 0; i < count; ++i)
+      if (HasSpread(nComm_, all[i])) kept[k++] = all[i];
+    componentsOk_[c] =
+        components_[c].Prepare(nComm_, std::span<const ControlMatrix>(kept, k), in_.overfitFactor);
+    componentsReady_[c] = true;
+  }
+  return componentsOk_[c] ? &components_[c] : nullptr;
+}
+
+double** JointTest::Residuals(ControlSet c, Side s) {
+  OwnedMatrix<double>& r = residuals_[c][s];
+  if (!residualsReady_[c][s]) {
+    if (r.rows() < nComm_ || r.cols() < Columns(s)) r = OwnedMatrix<double>(nComm_, Columns(s));
+    components_[c].ProjectedResiduals(Columns(s), Matrix(s), r.get());
+    residualsReady_[c][s] = true;
+  }
+  return r.get();
+}
+
+const ResidualGramSide& JointTest::GramSide(ControlSet c, Side s) {
+  if (!gramSidesReady_[c][s]) {
+    gramSides_[c][s].Set(nComm_, Columns(s), Residuals(c, s));
+    gramSidesReady_[c][s] = true;
+  }
+  return gramSides_[c][s];
+}
+
+// A moving configuration against Y or Z: RV through their prepared Gram
+// matrices (n x n products, cheaper than the fixed side's cross product
+// while Y and Z have more columns than there are communities).
+double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s) {
+  if (nOTU_ > nComm_) {
+    ResidualGramFixedSide& gram = yz == kSideY ? gramY_ : gramZ_;
+    PartialMatrixControls* plain = Components(kPlain);
+    double r = 0;
+    if (plain && gram.Applies(*plain) && gram.RV(*plain, GramSide(kPlain, s), &r)) return r;
+  }
+  return fixed.Coeff(Columns(s), Matrix(s));
+}
+
+// The partial matrix correlation of a and b on the controls c
+// (PartialMatrixCorrelation with its fixed-side coefficient); for RV, Y and
+// Z against a residual matrix through their prepared Gram matrices.
+double JointTest::Pmc(Side a, Side b, ControlSet c) {
+  PartialMatrixControls* components = Components(c);
+  if (!components) return kNaN;
+  if (b == kSideY || b == kSideZ) {
+    ResidualGramFixedSide& gram = b == kSideY ? gramY_ : gramZ_;
+    double r = 0;
+    if (gram.Applies(*components) && gram.RV(*components, GramSide(c, a), &r)) return r;
+  }
+  double** ra = Residuals(c, a);
+  double** rb = Residuals(c, b);
+  pmcCoefficient_.Fix(measure_, nComm_, Columns(a), ra);
+  return pmcCoefficient_.Coeff(Columns(b), rb);
 }
 
 // The resemblance matrix between communities for a code of ResemblanceLib:
@@ -474,6 +609,7 @@ void JointTest::Distances(RowDistances& prepared, int cols, double** m, double**
 // Blocks
 
 void JointTest::TraitBlock() {
+  NewArrangement();
   if (observing_) {
     if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
   } else {
@@ -512,8 +648,8 @@ void JointTest::TraitCorrelations() {
     cfT_.Fix(measure_, nComm_, nTraits_, T_.get());
     if (!comparable_) return;
     value_[kJTE] = cfE_.Coeff(nTraits_, T_.get());
-    value_[kJTY] = cfY_.Coeff(nTraits_, T_.get());
-    value_[kJTZ] = cfZ_.Coeff(nTraits_, T_.get());
+    value_[kJTY] = AgainstYZ(cfY_, kSideY, kSideT);
+    value_[kJTZ] = AgainstYZ(cfZ_, kSideZ, kSideT);
   }
 }
 
@@ -551,7 +687,15 @@ void JointTest::CompositionGroups() {
     if (phyl_) Distances(distP_, nTaxa_, P_.get(), DP_.get(), code_);
     if (!comparable_) return;
     v[kJXE] = Mantel(*fixDE_, in_.DE, DX_.get(), true);
-    v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
+    if (!observing_ && nComm_ >= 3) {
+      // r(XT) of a random pass with r(XR) and r(TR) in one run of the passes
+      // (the Rao values of the arrangement are formed first).
+      RaoValues();
+      MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR], &v[kJXT]);
+      sharedCorrelations_ = true;
+    } else {
+      v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
+    }
     v[kJXY] = Mantel(*fixDY_, in_.DY, DX_.get(), true);
     v[kJXZ] = Mantel(*fixDZ_, in_.DZ, DX_.get(), true);
     Blank({kJXE, kJXY, kJXZ, kJXT}, constant_.X);
@@ -570,31 +714,26 @@ void JointTest::CompositionGroups() {
   }
   cfX_.Fix(measure_, nComm_, nTypes_, X_.get());
   if (!comparable_) return;
-  const int* sel = in_.traitSelection;
-  const ControlMatrix byT[1] = {{nTraits_, sel, T_.get()}};
   v[kJXE] = cfE_.Coeff(nTypes_, X_.get());
   v[kJXT] = cfT_.Coeff(nTypes_, X_.get());
-  v[kJXY] = cfY_.Coeff(nTypes_, X_.get());
-  v[kJXZ] = cfZ_.Coeff(nTypes_, X_.get());
-  v[kJXE_T] = Pmc(nTypes_, nEnv_, X_.get(), E_, byT);
-  v[kJXY_T] = Pmc(nTypes_, nOTU_, X_.get(), Y_, byT);
-  v[kJXZ_T] = Pmc(nTypes_, nOTU_, X_.get(), Z_, byT);
+  v[kJXY] = AgainstYZ(cfY_, kSideY, kSideX);
+  v[kJXZ] = AgainstYZ(cfZ_, kSideZ, kSideX);
+  v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
+  v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
+  v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
   Blank({kJXE, kJXY, kJXZ, kJXT, kJXE_T, kJXY_T, kJXZ_T}, constant_.X);
   Blank({kJXT}, constant_.T);
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
-  const ControlMatrix byX[1] = {{nTypes_, nullptr, X_.get()}};
-  const ControlMatrix byP[1] = {{nTaxa_, nullptr, P_.get()}};
-  const ControlMatrix byTP[2] = {{nTraits_, sel, T_.get()}, {nTaxa_, nullptr, P_.get()}};
   v[kJPE] = cfE_.Coeff(nTaxa_, P_.get());
   v[kJPT] = cfT_.Coeff(nTaxa_, P_.get());
   v[kJPX] = cfX_.Coeff(nTaxa_, P_.get());
-  v[kJPX_T] = Pmc(nTaxa_, nTypes_, P_.get(), X_.get(), byT);
-  v[kJPE_T] = Pmc(nTaxa_, nEnv_, P_.get(), E_, byT);
-  v[kJPE_X] = Pmc(nTaxa_, nEnv_, P_.get(), E_, byX);
-  v[kJTE_P] = Pmc(nTraits_, nEnv_, T_.get(), E_, byP);
-  v[kJXE_P] = Pmc(nTypes_, nEnv_, X_.get(), E_, byP);
-  v[kJXE_TP] = Pmc(nTypes_, nEnv_, X_.get(), E_, byTP);
+  v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
+  v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
+  v[kJPE_X] = Pmc(kSideP, kSideE, kByX);
+  v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
+  v[kJXE_P] = Pmc(kSideX, kSideE, kByP);
+  v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
   Blank({kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX, kJPX_T, kJXE_P, kJXE_TP}, constant_.X);
@@ -612,7 +751,7 @@ double JointTest::ObservedBF() {
 
 double JointTest::RandomBF() {
   if (mantel_) {
-    const double r = listIsPermutation_ ? fixSb_->Corr(in_.Sf, list_.get()) : fixSb_->Corr(SfRnd_.get());
+    const double r = listIsPermutation_ ? fixSb_->Corr(keptSf_, list_.get()) : fixSb_->Corr(SfRnd_.get());
     return in_.SfIsDissimilarity ? -r : r;
   }
   if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, phylVar_, list_.get());
@@ -622,6 +761,14 @@ double JointTest::RandomBF() {
 }
 
 void JointTest::SimilarityBlock() {
+  if (!raoFormed_) RaoValues();
+  RaoGroup();
+  if (!observing_ && phyl_ && comparable_) value_[kJBF] = RandomBF();
+}
+
+// R and Rf of the arrangement, and with Mantel DR and DRf.
+void JointTest::RaoValues() {
+  raoFormed_ = true;
   double* R = nComm_ > 0 ? R_[0] : nullptr;  // one value per community, contiguous
   double* Rf = nComm_ > 0 ? Rf_[0] : nullptr;
   if (observing_) {
@@ -667,8 +814,6 @@ void JointTest::SimilarityBlock() {
     AbsoluteDifferences(nComm_, R, DR_.get());
     if (phyl_) AbsoluteDifferences(nComm_, Rf, DRf_.get());
   }
-  RaoGroup();
-  if (!observing_ && phyl_ && comparable_) value_[kJBF] = RandomBF();
 }
 
 void JointTest::RaoGroup() {
@@ -682,7 +827,7 @@ void JointTest::RaoGroup() {
     if (observing_) {
       v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
       v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
-    } else {  // the values of MatrixCorr, as Mantel gives them in a random pass
+    } else if (!sharedCorrelations_) {  // the values of MatrixCorr, as Mantel gives them in a random pass
       MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR]);
     }
     if (phyl_) v[kJFE] = rafOk ? Mantel(*fixDE_, in_.DE, DRf_.get(), false) : kNaN;
@@ -692,12 +837,11 @@ void JointTest::RaoGroup() {
     JointRaoPartials(v, constant_);
     return;
   }
-  const ControlMatrix byTR[2] = {{nTraits_, in_.traitSelection, T_.get()}, {1, nullptr, R_.get()}};
   v[kJRE] = raoOk ? cfE_.Coeff(1, R_.get()) : kNaN;
   v[kJXR] = raoOk ? cfX_.Coeff(1, R_.get()) : kNaN;
   v[kJTR] = raoOk ? cfT_.Coeff(1, R_.get()) : kNaN;
   if (phyl_) v[kJFE] = rafOk ? cfE_.Coeff(1, Rf_.get()) : kNaN;
-  v[kJXE_TR] = raoOk ? Pmc(nTypes_, nEnv_, X_.get(), E_, byTR) : kNaN;
+  v[kJXE_TR] = raoOk ? Pmc(kSideX, kSideE, kByTR) : kNaN;
   Blank({kJRE, kJXR, kJTR}, constant_.R);
   Blank({kJXR, kJXE_TR}, constant_.X);
   Blank({kJTR}, constant_.T);
@@ -852,40 +996,31 @@ int TranslateReseOpt_VELDRA_TARVIX(int reseOpt) {
   }
 }
 
-double JointPartial(double rxy, double rxz, double ryz) { return JointPartial(rxy, rxz, ryz, false); }
-
-double JointPartial(double rxy, double rxz, double ryz, bool constantControl) {
-  if (std::isnan(rxy)) return kNaN;
-  if (constantControl) return rxy;
-  if (std::isnan(rxz) || std::isnan(ryz)) return kNaN;
-  return PartialCorrelation(rxy, rxz, ryz);
-}
-
 void JointCompositionPartials(double* v) { JointCompositionPartials(v, JointConstantSides{}); }
 void JointPhylogenyPartials(double* v) { JointPhylogenyPartials(v, JointConstantSides{}); }
 void JointRaoPartials(double* v) { JointRaoPartials(v, JointConstantSides{}); }
 
 void JointCompositionPartials(double* v, const JointConstantSides& c) {
-  v[kJXY_T] = JointPartial(v[kJXY], v[kJXT], v[kJTY], c.T);
-  v[kJXZ_T] = JointPartial(v[kJXZ], v[kJXT], v[kJTZ], c.T);
-  v[kJXE_T] = JointPartial(v[kJXE], v[kJXT], v[kJTE], c.T);
+  v[kJXY_T] = ControlledPartial(v[kJXY], v[kJXT], v[kJTY], !c.T);
+  v[kJXZ_T] = ControlledPartial(v[kJXZ], v[kJXT], v[kJTZ], !c.T);
+  v[kJXE_T] = ControlledPartial(v[kJXE], v[kJXT], v[kJTE], !c.T);
 }
 
 void JointPhylogenyPartials(double* v, const JointConstantSides& c) {
-  v[kJPX_T] = JointPartial(v[kJPX], v[kJXT], v[kJPT], c.T);
-  v[kJPE_X] = JointPartial(v[kJPE], v[kJPX], v[kJXE], c.X);
-  v[kJPE_T] = JointPartial(v[kJPE], v[kJPT], v[kJTE], c.T);
-  v[kJXE_P] = JointPartial(v[kJXE], v[kJPX], v[kJPE], c.P);
-  v[kJTE_P] = JointPartial(v[kJTE], v[kJPT], v[kJPE], c.P);
-  v[kJXT_P] = JointPartial(v[kJXT], v[kJPX], v[kJPT], c.P);
-  v[kJXE_TP] = JointPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P], c.T);
+  v[kJPX_T] = ControlledPartial(v[kJPX], v[kJXT], v[kJPT], !c.T);
+  v[kJPE_X] = ControlledPartial(v[kJPE], v[kJPX], v[kJXE], !c.X);
+  v[kJPE_T] = ControlledPartial(v[kJPE], v[kJPT], v[kJTE], !c.T);
+  v[kJXE_P] = ControlledPartial(v[kJXE], v[kJPX], v[kJPE], !c.P);
+  v[kJTE_P] = ControlledPartial(v[kJTE], v[kJPT], v[kJPE], !c.P);
+  v[kJXT_P] = ControlledPartial(v[kJXT], v[kJPX], v[kJPT], !c.P);
+  v[kJXE_TP] = ControlledPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P], !c.T);
 }
 
 void JointRaoPartials(double* v, const JointConstantSides& c) {
-  v[kJXE_R] = JointPartial(v[kJXE], v[kJXR], v[kJRE], c.R);
-  v[kJTE_R] = JointPartial(v[kJTE], v[kJTR], v[kJRE], c.R);
-  v[kJXT_R] = JointPartial(v[kJXT], v[kJXR], v[kJTR], c.R);
-  v[kJXE_TR] = JointPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R], c.T);
+  v[kJXE_R] = ControlledPartial(v[kJXE], v[kJXR], v[kJRE], !c.R);
+  v[kJTE_R] = ControlledPartial(v[kJTE], v[kJTR], v[kJRE], !c.R);
+  v[kJXT_R] = ControlledPartial(v[kJXT], v[kJXR], v[kJTR], !c.R);
+  v[kJXE_TR] = ControlledPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R], !c.T);
 }
 
 bool ReachesObserved(double random, double observed, bool absFlag) {

@@ -85,15 +85,6 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in);
 // 10 -> 18, any other -> 1.
 int TranslateReseOpt_VELDRA_TARVIX(int reseOpt);
 
-// First-order partial correlation r(xy.z) from r(xy), r(xz), r(yz) by
-// PartialCorrelation (double member); NaN when any of the three is NaN.
-double JointPartial(double rxy, double rxz, double ryz);
-// The constant-control rule: when the control z has no variance
-// (constantControl), r(xy.z) = r(xy) whatever r(xz) and r(yz) are (NaN, or
-// rounding noise); only a tested side without variance (r(xy) NaN) makes
-// the partial NaN.
-double JointPartial(double rxy, double rxz, double ryz, bool constantControl);
-
 // The sides without variance in the observed pass, as controls of the
 // partials: T, X, P or R the same in every community (up to rounding).
 struct JointConstantSides {
@@ -101,9 +92,10 @@ struct JointConstantSides {
 };
 
 // The partial Mantel correlations of each group, formed in place from the
-// simple ones in v (kJointStatistics values indexed by JointStatistic),
-// controls by the constant-control rule (the one-argument forms: no side
-// constant):
+// simple ones in v (kJointStatistics values indexed by JointStatistic) by
+// ControlledPartial (resemblance/partial_correlation.hpp), the
+// constant-control rule: a control without variance leaves the correlation
+// of the two tested sides (the one-argument forms: no side constant):
 // r(XY.T), r(XZ.T), r(XE.T);
 void JointCompositionPartials(double* v);
 void JointCompositionPartials(double* v, const JointConstantSides& constant);

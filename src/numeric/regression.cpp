@@ -515,15 +515,9 @@ int Regression_ResidualsSelect(int n, int p, int q, float** Y, float** X, float*
   return ResidualsSelect(n, p, q, Y, X, R, mask);
 }
 
-int PCA_Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask,
-                                   int pcaType, double overfitFactor) {
-  HandleEventInfoWhere("PCA_Regression_ResidualsSelect");
-  if (n < 0 || p < 0 || q < 0) return 0;
-  if (pcaType != 1 && pcaType != 2) {
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < p; ++j) R[i][j] = kNaN;
-    return 0;
-  }
+int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, double overfitFactor,
+                         OwnedMatrix<double>& scores) {
+  if (n < 0 || q < 0 || (pcaType != 1 && pcaType != 2)) return -1;
   const std::vector<int> sel = Selected(q, mask);
   const int k = static_cast<int>(sel.size());
   // The selected predictors as rows, standardised over their present values.
@@ -544,12 +538,26 @@ int PCA_Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, 
   const double limit = (n - 2) / overfitFactor;
   if (axes > limit) axes = limit < 0 ? 0 : static_cast<int>(limit);
   // Score columns; a row with a missing selected predictor has none.
-  OwnedMatrix<double> scores(n, axes);
+  if (scores.rows() < n || scores.cols() < axes) scores = OwnedMatrix<double>(n, axes);
   for (int i = 0; i < n; ++i) {
     bool present = true;
     for (int c = 0; c < k && present; ++c) present = !IsMissing(X[i][sel[c]]);
     for (int a = 0; a < axes; ++a) scores[i][a] = present ? S[a][i] : kMissing<double>;
   }
+  return axes;
+}
+
+int PCA_Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask,
+                                   int pcaType, double overfitFactor) {
+  HandleEventInfoWhere("PCA_Regression_ResidualsSelect");
+  if (n < 0 || p < 0 || q < 0) return 0;
+  if (pcaType != 1 && pcaType != 2) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < p; ++j) R[i][j] = kNaN;
+    return 0;
+  }
+  OwnedMatrix<double> scores;
+  const int axes = PCA_RegressionScores(n, q, X, mask, pcaType, overfitFactor, scores);
   return ResidualsSelect(n, p, axes, Y, scores.get(), R, nullptr);
 }
 

@@ -37,6 +37,8 @@
 
 #include <cstdio>
 
+#include "base/arrays.hpp"
+
 // Full forms. When print is true and stream is not null the report is
 // written to stream: English for lang 0, Portuguese otherwise; printData adds
 // the input, fitted values, residuals and adjusted responses. ssY may be null.
@@ -84,6 +86,14 @@ int Regression_ResidualsSelect(int n, int p, int q, float** Y, float** X, float*
 // not-a-number, result 0.
 int PCA_Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask,
                                    int pcaType, double overfitFactor);
+// Its first step alone: the retained component scores of the selected
+// columns of X into scores (n x axes, grown when smaller; -999 on a row with
+// a missing selected predictor); returns the number of axes, or -1 for a
+// negative size or another pcaType. Residuals of any Y on these scores by
+// Regression_ResidualsSelect are those of PCA_Regression_ResidualsSelect, bit
+// for bit, so a caller regressing several Y on one X forms them once.
+int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, double overfitFactor,
+                         OwnedMatrix<double>& scores);
 
 // out = fitted values, narrowed to float, of the selected columns of Y (p
 // columns, maskY) on the selected columns of X (q columns, maskX), one column

@@ -277,11 +277,12 @@ double MatrixCorr(int n, float** A, double** B) { return MantelT<double, double>
 
 // The two sums of the first pass, then the five of the second, of two
 // TwoPass calls that take every pair, as independent additions.
-void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC, double* rBC) {
+void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC, double* rBC, double* rAB) {
   HandleEventInfoWhere("MatrixCorr");
   auto separately = [&] {
     *rAC = MatrixCorr(n, A, C);
     *rBC = MatrixCorr(n, B, C);
+    if (rAB) *rAB = MatrixCorr(n, A, B);
   };
   if (n < 2) return separately();
   double sa = 0, sb = 0, sc = 0;
@@ -298,6 +299,7 @@ void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC
   const double k = static_cast<double>(static_cast<long long>(n) * (n - 1) / 2);
   const double ma = sa / k, mb = sb / k, mc = sc / k;
   Sums<double> ac, bc;
+  double sab = 0;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       const double da = A[i][j] - ma, db = B[i][j] - mb, dc = C[i][j] - mc;
@@ -306,10 +308,12 @@ void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC
       ac.sab = ac.sab + da * dc;
       bc.saa = bc.saa + db * db;
       bc.sab = bc.sab + db * dc;
+      sab = sab + da * db;
     }
   bc.sbb = ac.sbb;
   *rAC = Pearson(ac);
   *rBC = Pearson(bc);
+  if (rAB) *rAB = Pearson(Sums<double>{ac.saa, bc.saa, sab});
 }
 
 float MatrixStress(int n, float** A, float** B) {
@@ -475,7 +479,9 @@ typedef long long PairMask __attribute__((vector_size(2 * sizeof(double))));
 // side, the fixed deviations read through q (the inverse permutation) when
 // it is given: the two interleaved sets of partial sums of each row are the
 // two lanes of a vector, so the sums are those of OnePass bit for bit.
-VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, const int* q, double sums[3]) {
+// Without movingSums only sums[2] is formed (and no -999 looked for).
+VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, const int* q, double sums[3],
+                                       bool movingSums = true) {
   const double shift = moving[0][1];
   const PairLanes missingValue = {kMissing<double>, kMissing<double>};
   PairMask missing = {0, 0};
@@ -494,10 +500,12 @@ VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, con
       } else {
         std::memcpy(&w, f + b, sizeof w);
       }
-      missing |= v == missingValue;
       const PairLanes d = v - shift;
-      t1 += d;
-      t2 += d * d;
+      if (movingSums) {
+        missing |= v == missingValue;
+        t1 += d;
+        t2 += d * d;
+      }
       t3 += d * w;
     }
     double u1[2] = {t1[0], t1[1]}, u2[2] = {t2[0], t2[1]}, u3[2] = {t3[0], t3[1]};
@@ -559,6 +567,10 @@ double MatrixCorrFixedSide::CorrT(U** moving, const int* list, bool* computable)
     else
       missing = masked_ ? OnePass<false, true>(moving, sums) : OnePass<false, false>(moving, sums);
   if (missing) return Fallback(moving, list, computable);
+  return FromSums(sums, computable);
+}
+
+double MatrixCorrFixedSide::FromSums(const double sums[3], bool* computable) const {
   const double k = pairs_;
   const double mean = sums[0] / k;
   const double saa = sums[1] - sums[0] * mean;
@@ -566,6 +578,29 @@ double MatrixCorrFixedSide::CorrT(U** moving, const int* list, bool* computable)
   if (computable) *computable = true;
   const double sab = sums[2] - mean * sumDev_;
   return sab / std::sqrt(saa * sbb_);
+}
+
+MatrixCorrFixedSide::KeptMoving MatrixCorrFixedSide::Keep(double** moving) const {
+  KeptMoving kept;
+  kept.matrix = moving;
+  if (n_ < 2 || masked_) return kept;
+  double sums[3];
+  kept.missing = PlainOnePass(n_, moving, dev_.get(), nullptr, sums);
+  kept.sum = sums[0];
+  kept.squares = sums[1];
+  return kept;
+}
+
+double MatrixCorrFixedSide::Corr(const KeptMoving& moving, const int* list, bool* computable) {
+  if (moving.missing || masked_ || !list || n_ < 2 || sbb_ == 0) return CorrT(moving.matrix, list, computable);
+  HandleEventInfoWhere("MatrixCorrFixedSide");
+  if (computable) *computable = false;
+  if (!Invert(list)) return std::nan("");
+  double sums[3];
+  PlainOnePass(n_, moving.matrix, dev_.get(), inverse_.get(), sums, false);
+  sums[0] = moving.sum;
+  sums[1] = moving.squares;
+  return FromSums(sums, computable);
 }
 
 double MatrixCorrFixedSide::Corr(float** moving, bool* computable) { return CorrT(moving, nullptr, computable); }

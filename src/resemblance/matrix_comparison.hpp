@@ -30,9 +30,11 @@ double MatrixCorr(int n, double** A, double** B);
 double MatrixCorr(int n, float** A, double** B);
 // MatrixCorr(n, A, C) and MatrixCorr(n, B, C) of the double member, bit for
 // bit, with the passes of the two run side by side (a permutation test that
-// correlates two moving matrices with a third); with a -999 anywhere the two
-// are computed one after the other.
-void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC, double* rBC);
+// correlates two moving matrices with a third), and MatrixCorr(n, A, B) too
+// when rAB is not null; with a -999 anywhere they are computed one after the
+// other.
+void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC, double* rBC,
+                          double* rAB = nullptr);
 // 1 - r^2 with r from MatrixCorr of the same overload (1 when n < 2).
 float MatrixStress(int n, float** A, float** B);
 double MatrixStress(int n, double** A, double** B);
@@ -114,7 +116,22 @@ class MatrixCorrFixedSide {
   double Corr(float** moving, const int* list, bool* computable = nullptr);
   double Corr(double** moving, const int* list, bool* computable = nullptr);
 
+  // The permuted form reads the moving matrix in its own object order, so
+  // its sums do not depend on the list: Keep forms them once for a double
+  // matrix that then stays unchanged while many lists rearrange it, and
+  // Corr(kept, list) equals Corr(kept.matrix, list) bit for bit, forming
+  // only the cross products. With -999 in the matrix, a fixed side with
+  // -999 or no list it is that call.
+  struct KeptMoving {
+    double** matrix = nullptr;
+    double sum = 0, squares = 0;
+    bool missing = true;
+  };
+  KeptMoving Keep(double** moving) const;
+  double Corr(const KeptMoving& moving, const int* list, bool* computable = nullptr);
+
  private:
+  double FromSums(const double sums[3], bool* computable) const;
   template <class T>
   void Prepare(T** fixed);
   template <class U>

@@ -137,13 +137,17 @@ int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* 
       CenterRowsMV(n, p, xc.get(), xc.get());
       NormalizeRowsMV(n, p, xc.get(), xc.get());
     }
-    for (int k = 0; k < axes; ++k)
-      for (int j = 0; j < p; ++j) {
-        O s = 0;
-        for (int i = 0; i < n; ++i)
-          if (!IsMissing(xc[i][j])) s += xc[i][j] * V[k][i];
-        scores[k][j] = s;
+    // Each score sums its terms in the order of i; the rows of xc are read
+    // whole.
+    for (int k = 0; k < axes; ++k) {
+      O* s = scores[k];
+      for (int j = 0; j < p; ++j) s[j] = 0;
+      for (int i = 0; i < n; ++i) {
+        const O v = V[k][i];
+        const O* x = xc[i];
+        for (int j = 0; j < p; ++j) s[j] = IsMissing(x[j]) ? s[j] : s[j] + x[j] * v;
       }
+    }
   } else if (method == 3) {
     OwnedVector<O> rows(n), cols(p);
     RowTotalsMV(n, p, xc.get(), rows.get());

@@ -1,36 +1,133 @@
 #include "resemblance/partial_matrix_correlation.hpp"
 
+#include <cmath>
+
+#include "base/missing.hpp"
 #include "base/progress.hpp"
+#include "base/vector_kernels.hpp"
 #include "numeric/regression.hpp"
 
 namespace {
 
-// Grows a work matrix to at least rows x cols.
+// Grows a work matrix to at least rows x cols (a work vector to n entries).
 double** Sized(OwnedMatrix<double>& m, int rows, int cols) {
   if (m.rows() < rows || m.cols() < cols) m = OwnedMatrix<double>(rows, cols);
   return m.get();
 }
+int* Sized(OwnedVector<int>& v, int n) {
+  if (v.size() < n) v = OwnedVector<int>(n);
+  return v.get();
+}
+
+// A component the regression would leave out or could not separate from the
+// others: its centred norm below this share of its norm before the earlier
+// components are taken out.
+constexpr double kDependent = 1e-8;
+
+// out (n x n, both triangles) = M M' for M (n x c) given transposed (c x n).
+VELDRA_VECTOR_KERNEL void GramOfRows(int n, int c, double** Mt, double** out) {
+  for (int i = 0; i < n; ++i) {
+    double* o = out[i];
+    for (int j = i; j < n; ++j) o[j] = 0;
+    for (int f = 0; f < c; ++f) {
+      const double* m = Mt[f];
+      const double mi = m[i];
+      for (int j = i; j < n; ++j) o[j] += mi * m[j];
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i; ++j) out[i][j] = out[j][i];
+}
+
+// Kt (a x n) = (G S)' for G symmetric (n x n) and S given transposed (a x n).
+VELDRA_VECTOR_KERNEL void ProductWithBasis(int n, int a, double** G, double** St, double** Kt) {
+  for (int f = 0; f < a; ++f) {
+    double* k = Kt[f];
+    const double* s = St[f];
+    for (int i = 0; i < n; ++i) k[i] = 0;
+    for (int j = 0; j < n; ++j) {
+      const double sj = s[j];
+      const double* g = G[j];
+      for (int i = 0; i < n; ++i) k[i] += sj * g[i];
+    }
+  }
+}
+
+// The upper triangle of M = G - S K' - K S' + S A S' (L = S A, all given
+// transposed, a x n): the residual Gram matrix (I - S S') G (I - S S').
+VELDRA_VECTOR_KERNEL void ResidualGram(int n, int a, double** G, double** St, double** Kt, double** Lt,
+                                       double** M) {
+  for (int i = 0; i < n; ++i) {
+    double* m = M[i];
+    const double* g = G[i];
+    for (int j = i; j < n; ++j) m[j] = g[j];
+    for (int f = 0; f < a; ++f) {
+      const double si = St[f][i], ki = Kt[f][i], li = Lt[f][i];
+      const double* s = St[f];
+      const double* k = Kt[f];
+      for (int j = i; j < n; ++j) m[j] -= si * k[j] + ki * s[j] - li * s[j];
+    }
+  }
+}
+
+// out (n x p) = A with each column centred.
+void CentreColumns(int n, int p, double** A, double** out) {
+  for (int c = 0; c < p; ++c) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) sum += A[i][c];
+    const double mean = sum / n;
+    for (int i = 0; i < n; ++i) out[i][c] = A[i][c] - mean;
+  }
+}
+
+// M (n x p) less its projection on the a orthonormal rows of St (a x n):
+// D = S' M (a x p), then M - S D.
+VELDRA_VECTOR_KERNEL void ProjectOut(int n, int p, int a, double** St, double** D, double** M) {
+  for (int f = 0; f < a; ++f) {
+    double* d = D[f];
+    const double* s = St[f];
+    for (int c = 0; c < p; ++c) d[c] = 0;
+    for (int i = 0; i < n; ++i) {
+      const double si = s[i];
+      const double* m = M[i];
+      for (int c = 0; c < p; ++c) d[c] += si * m[c];
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    double* m = M[i];
+    for (int f = 0; f < a; ++f) {
+      const double si = St[f][i];
+      const double* d = D[f];
+      for (int c = 0; c < p; ++c) m[c] -= si * d[c];
+    }
+  }
+}
+
+// <A, B> of two symmetric n x n matrices from their upper triangles.
+double SymmetricProduct(int n, double** A, double** B) {
+  double diagonal = 0, off = 0;
+  for (int i = 0; i < n; ++i) {
+    diagonal += A[i][i] * B[i][i];
+    for (int j = i + 1; j < n; ++j) off += A[i][j] * B[i][j];
+  }
+  return diagonal + 2 * off;
+}
 
 }  // namespace
 
-double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int measure, double overfitFactor,
-                                std::span<const ControlMatrix> controls, PartialMatrixWorkspace* workspace) {
-  HandleEventInfoWhere("PartialMatrixCorrelation");
-  if (measure != 2 && measure != 3) return 0;
-  const double nan = std::nan("");
-  if (n < 0 || p < 0 || q < 0) return nan;
+bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> controls, double overfitFactor) {
+  prepared_ = projection_ = false;
+  axes_ = 0;
+  if (n < 0) return false;
   long pooledColumns = 0;
   for (const ControlMatrix& c : controls) {
-    if (c.columns < 0 || (c.columns > 0 && !c.matrix)) return nan;
+    if (c.columns < 0 || (c.columns > 0 && !c.matrix)) return false;
     for (int j = 0; j < c.columns; ++j)
       if (!c.selection || c.selection[j] == 1) ++pooledColumns;
   }
-  if (pooledColumns > 1 << 30) return nan;
+  if (pooledColumns > 1 << 30) return false;
   const int k = static_cast<int>(pooledColumns);
-  OwnedMatrix<double> ownPooled, ownA, ownB;
-  double** pooled = Sized(workspace ? workspace->pooled_ : ownPooled, n, k);
-  double** ra = Sized(workspace ? workspace->ra_ : ownA, n, p);
-  double** rb = Sized(workspace ? workspace->rb_ : ownB, n, q);
+  double** pooled = Sized(pooled_, n, k);
   int column = 0;
   for (const ControlMatrix& c : controls)
     for (int j = 0; j < c.columns; ++j) {
@@ -38,8 +135,171 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
       for (int i = 0; i < n; ++i) pooled[i][column] = c.matrix[i][j];
       ++column;
     }
-  PCA_Regression_ResidualsSelect(n, p, k, A, pooled, ra, nullptr, 2, overfitFactor);
-  PCA_Regression_ResidualsSelect(n, q, k, B, pooled, rb, nullptr, 2, overfitFactor);
+  n_ = n;
+  axes_ = PCA_RegressionScores(n, k, pooled, nullptr, 2, overfitFactor, scores_);
+  if (axes_ < 0) axes_ = 0;
+  prepared_ = true;
+  FormBasis();
+  return true;
+}
+
+void PartialMatrixControls::Residuals(int p, double** A, double** out) {
+  Regression_ResidualsSelect(n_, p, axes_, A, scores_.get(), out, nullptr);
+}
+
+void PartialMatrixControls::ProjectedResiduals(int p, double** A, double** out) {
+  const int n = n_, a = axes_;
+  if (!projection_ || n < 1 || p < 1) {
+    Residuals(p, A, out);
+    return;
+  }
+  // The columns with -999 (or a value that is not finite) go through the
+  // regression, which fits each on its present rows.
+  int partial = 0;
+  int* regressed = Sized(partialColumns_, p);
+  for (int c = 0; c < p; ++c) {
+    bool complete = true;
+    for (int i = 0; i < n && complete; ++i) complete = !IsMissing(A[i][c]) && std::isfinite(A[i][c]);
+    if (!complete) regressed[partial++] = c;
+  }
+  if (partial == p) {
+    Residuals(p, A, out);
+    return;
+  }
+  CentreColumns(n, p, A, out);
+  if (a > 0) ProjectOut(n, p, a, basis_.get(), Sized(dots_, a, p), out);
+  if (partial == 0) return;
+  double** from = Sized(partialIn_, n, partial);
+  double** to = Sized(partialOut_, n, partial);
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < partial; ++c) from[i][c] = A[i][regressed[c]];
+  Residuals(partial, from, to);
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < partial; ++c) out[i][regressed[c]] = to[i][c];
+}
+
+// The components centred and made orthonormal (Gram-Schmidt; the components
+// are orthogonal already, up to rounding), kept transposed (axes x n).
+void PartialMatrixControls::FormBasis() {
+  const int n = n_, a = axes_;
+  if (a > n - 2) return;
+  double** S = scores_.get();
+  for (int i = 0; i < n; ++i)
+    for (int f = 0; f < a; ++f)
+      if (IsMissing(S[i][f]) || !std::isfinite(S[i][f])) return;
+  double** B = Sized(basis_, a, n);
+  for (int f = 0; f < a; ++f) {
+    double* b = B[f];
+    bool constant = true;
+    double mean = 0;
+    for (int i = 0; i < n; ++i) {
+      b[i] = S[i][f];
+      constant = constant && b[i] == b[0];
+      mean += b[i];
+    }
+    if (constant) return;
+    mean /= n;
+    double before = 0;
+    for (int i = 0; i < n; ++i) {
+      b[i] -= mean;
+      before += b[i] * b[i];
+    }
+    for (int e = 0; e < f; ++e) {
+      double dot = 0;
+      for (int i = 0; i < n; ++i) dot += B[e][i] * b[i];
+      for (int i = 0; i < n; ++i) b[i] -= dot * B[e][i];
+    }
+    double norm = 0;
+    for (int i = 0; i < n; ++i) norm += b[i] * b[i];
+    if (!(norm > kDependent * kDependent * before) || !(before > 0)) return;
+    norm = std::sqrt(norm);
+    for (int i = 0; i < n; ++i) b[i] /= norm;
+  }
+  projection_ = true;
+}
+
+void ResidualGramFixedSide::Fix(int n, int q, double** B) {
+  n_ = n;
+  usable_ = n >= 0 && q >= 0;
+  for (int i = 0; i < n && usable_; ++i)
+    for (int j = 0; j < q; ++j)
+      if (IsMissing(B[i][j]) || !std::isfinite(B[i][j])) usable_ = false;
+  if (!usable_ || n == 0) return;
+  // Centred by columns, kept transposed (q x n).
+  double** Bt = Sized(transposed_, q > 0 ? q : 1, n);
+  for (int j = 0; j < q; ++j) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) sum += B[i][j];
+    const double mean = sum / n;
+    for (int i = 0; i < n; ++i) Bt[j][i] = B[i][j] - mean;
+  }
+  GramOfRows(n, q, Bt, Sized(g_, n, n));
+}
+
+void ResidualGramSide::Set(int n, int p, double** ra) {
+  n_ = n;
+  norm_ = 0;
+  if (n < 1 || p < 0) return;
+  double** centred = Sized(centred_, n, p > 0 ? p : 1);
+  rv_detail::CentreInto(n, p, ra, nullptr, centred);
+  double** At = Sized(transposed_, p > 0 ? p : 1, n);
+  norm_ = std::sqrt(rv_detail::SquaredGramNorm(n, p, centred, Sized(work_, n, n), At));
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < p; ++c) At[c][i] = centred[i][c];
+  GramOfRows(n, p, At, Sized(gram_, n, n));
+}
+
+bool ResidualGramFixedSide::Applies(const PartialMatrixControls& controls) const {
+  return usable_ && controls.Basis() && controls.N() == n_;
+}
+
+bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, int p, double** ra, double* r) {
+  if (!Applies(controls) || p < 0) return false;
+  side_.Set(n_, p, ra);
+  return RV(controls, side_, r);
+}
+
+bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, const ResidualGramSide& side, double* r) {
+  if (!Applies(controls) || side.n_ != n_) return false;
+  const int n = n_, a = controls.Axes();
+  if (n == 0) {
+    *r = std::nan("");
+    return true;
+  }
+  double** St = controls.Basis();
+  // K = G S and L = S (S' G S), transposed.
+  double** Kt = Sized(products_, a > 0 ? 2 * a : 1, n);
+  double** Lt = Kt + a;
+  ProductWithBasis(n, a, g_.get(), St, Kt);
+  for (int f = 0; f < a; ++f) {
+    for (int i = 0; i < n; ++i) Lt[f][i] = 0;
+    for (int e = 0; e < a; ++e) {
+      double afe = 0;  // (S' G S)[e][f]
+      for (int i = 0; i < n; ++i) afe += St[e][i] * Kt[f][i];
+      for (int i = 0; i < n; ++i) Lt[f][i] += afe * St[e][i];
+    }
+  }
+  double** M = Sized(residualGram_, n, n);
+  ResidualGram(n, a, g_.get(), St, Kt, Lt, M);
+  const double aa = side.norm_, bb = std::sqrt(SymmetricProduct(n, M, M));
+  *r = aa == 0 || bb == 0 ? std::nan("") : SymmetricProduct(n, side.gram_.get(), M) / (aa * bb);
+  return true;
+}
+
+double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int measure, double overfitFactor,
+                                std::span<const ControlMatrix> controls, PartialMatrixWorkspace* workspace) {
+  HandleEventInfoWhere("PartialMatrixCorrelation");
+  if (measure != 2 && measure != 3) return 0;
+  const double nan = std::nan("");
+  if (n < 0 || p < 0 || q < 0) return nan;
+  PartialMatrixControls ownControls;
+  OwnedMatrix<double> ownA, ownB;
+  PartialMatrixControls& components = workspace ? workspace->controls_ : ownControls;
+  if (!components.Prepare(n, controls, overfitFactor)) return nan;
+  double** ra = Sized(workspace ? workspace->ra_ : ownA, n, p);
+  double** rb = Sized(workspace ? workspace->rb_ : ownB, n, q);
+  components.Residuals(p, A, ra);
+  components.Residuals(q, B, rb);
   if (!workspace) return measure == 3 ? RVcoeff(n, p, q, ra, rb) : ProcrustesCoeff(n, p, q, ra, rb);
   workspace->coefficient_.Fix(measure, n, p, ra);
   return workspace->coefficient_.Coeff(q, rb);

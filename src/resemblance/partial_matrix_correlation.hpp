@@ -34,6 +34,44 @@ struct ControlMatrix {
   double** matrix = nullptr;
 };
 
+// The components of one set of controls, formed once for several partials
+// (those of one arrangement in a permutation test): the pooled control
+// columns and their retained component scores. The residuals of any matrix
+// on them are, bit for bit, those PartialMatrixCorrelation takes. Storage is
+// kept between calls (the regression of the numerical core keeps its own
+// work storage per call).
+class PartialMatrixControls {
+ public:
+  // False, and no components, for a negative size, a negative column count,
+  // a missing control matrix or more than 2^30 pooled columns.
+  bool Prepare(int n, std::span<const ControlMatrix> controls, double overfitFactor);
+  bool Prepared() const { return prepared_; }
+  // out (n x p, allocated by the caller) = the residuals of A on the components.
+  void Residuals(int p, double** A, double** out);
+  // The same residuals as the projection of the centred A on the complement
+  // of the basis below (2 n p Axes() products instead of a regression),
+  // equal to them within about 1e-12 relative; the columns holding -999 or a
+  // value that is not finite, and every column when there is no basis, by
+  // Residuals.
+  void ProjectedResiduals(int p, double** A, double** out);
+  // An orthonormal basis (Axes() x n, one component per row) of the centred
+  // components when the residuals are the projection of the centred matrix
+  // on their complement: every control value present and every component
+  // used by the regression (varying, independent of the others, fewer than
+  // n - 1 of them); null otherwise.
+  double** Basis() const { return projection_ ? basis_.get() : nullptr; }
+  int Axes() const { return axes_; }
+  int N() const { return n_; }
+
+ private:
+  void FormBasis();
+
+  int n_ = 0, axes_ = 0;
+  bool prepared_ = false, projection_ = false;
+  OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
+  OwnedVector<int> partialColumns_;
+};
+
 // Work storage for repeated calls (permutation tests): once it has reached
 // the largest sizes asked for, the coefficient step allocates nothing (the
 // regression of the numerical core keeps its own work storage per call).
@@ -44,8 +82,54 @@ class PartialMatrixWorkspace {
  private:
   friend double PartialMatrixCorrelation(int, int, int, double**, double**, int, double,
                                          std::span<const ControlMatrix>, PartialMatrixWorkspace*);
-  OwnedMatrix<double> pooled_, ra_, rb_;
+  PartialMatrixControls controls_;
+  OwnedMatrix<double> ra_, rb_;
   ConfigurationFixedSide coefficient_;
+};
+
+// The moving side of the Gram form below: the residuals of A (n x p) centred
+// as the fixed-side coefficient takes them (-999 cells 0), their Gram matrix
+// (n x n) and its norm ||A'A||, formed once for comparisons with several
+// fixed configurations.
+class ResidualGramSide {
+ public:
+  void Set(int n, int p, double** ra);
+
+ private:
+  friend class ResidualGramFixedSide;
+  int n_ = -1;
+  double norm_ = 0;
+  OwnedMatrix<double> gram_, centred_, transposed_, work_;
+};
+
+// The RV coefficient of two residual matrices on the same controls when one
+// configuration B (n x q) stays fixed while the other and the controls
+// change, through n x n products: the centred Gram matrix G = Bc Bc' is
+// formed once, and the residual Gram matrix of B is (I - H) G (I - H), H the
+// projection on the controls' components, at a cost in n^2 times the number
+// of components instead of n^2 q. RV = <SA, SB> / sqrt(<SA, SA> <SB, SB>),
+// SA the Gram matrix of the centred residuals of A; equal to the fixed-side
+// coefficient of the two residual matrices within about 1e-12 relative.
+// Nothing is allocated once the storage has reached the largest n.
+class ResidualGramFixedSide {
+ public:
+  void Fix(int n, int q, double** B);
+  // True when the form applies to residuals on these controls: B without
+  // -999, a basis of the controls (PartialMatrixControls::Basis), the same n.
+  bool Applies(const PartialMatrixControls& controls) const;
+  // The coefficient of a moving side (the residuals of A on the controls)
+  // and the residuals of B on the same controls into *r; false, and the
+  // caller takes the general route, when the form does not apply.
+  bool RV(const PartialMatrixControls& controls, const ResidualGramSide& a, double* r);
+  // The same from the residuals ra (n x p) themselves.
+  bool RV(const PartialMatrixControls& controls, int p, double** ra, double* r);
+
+ private:
+  int n_ = -1;
+  bool usable_ = false;
+  OwnedMatrix<double> g_;  // the centred Gram matrix of B (n x n)
+  OwnedMatrix<double> residualGram_, transposed_, products_;
+  ResidualGramSide side_;
 };
 
 // The controls as a span; with a workspace the coefficient is computed by

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "base/progress.hpp"
+#include "base/vector_kernels.hpp"
 #include "base/recovery.hpp"
 #include "numeric/eigen.hpp"
 #include "numeric/matrix_algebra.hpp"
@@ -314,11 +315,8 @@ double SumAbsMatrixDeviations(int n, int p, double** A, double** B) {
 // ---------------------------------------------------------------------------
 // Fixed-side forms.
 
-namespace {
+namespace rv_detail {
 
-// Rows of M (rows x cols) widened into out, row i taken from row list[i] - 1
-// (or i), each column centred over its present cells, missing cells 0.
-// Returns the sum of squares of the centred values.
 template <class T>
 double CentreInto(int rows, int cols, T** M, const int* list, double** out) {
   for (int i = 0; i < rows; ++i) {
@@ -344,6 +342,15 @@ double CentreInto(int rows, int cols, T** M, const int* list, double** out) {
   return ss;
 }
 
+template double CentreInto(int, int, float**, const int*, double**);
+template double CentreInto(int, int, double**, const int*, double**);
+
+}  // namespace rv_detail
+
+namespace {
+
+using rv_detail::CentreInto;
+
 // True when list is a permutation of 1..n (seen: n work entries).
 bool IsPermutation(int n, const int* list, int* seen) {
   for (int a = 0; a < n; ++a) seen[a] = 0;
@@ -356,7 +363,7 @@ bool IsPermutation(int n, const int* list, int* seen) {
 }
 
 // out (a x b) = L' R for L (n x a) and R (n x b), rows contiguous.
-void CrossOfColumns(int n, int a, int b, double** L, double** R, double** out) {
+VELDRA_VECTOR_KERNEL void CrossOfColumns(int n, int a, int b, double** L, double** R, double** out) {
   for (int j = 0; j < a; ++j)
     for (int k = 0; k < b; ++k) out[j][k] = 0;
   for (int i = 0; i < n; ++i) {
@@ -370,11 +377,12 @@ void CrossOfColumns(int n, int a, int b, double** L, double** R, double** out) {
   }
 }
 
-// ||M'M||^2 (Frobenius) of M (n x q) through the smaller of the two Gram
-// matrices, M'M (q x q) or MM' (n x n), which have the same squared norm;
-// only its upper triangle is formed (each off-diagonal cell counted twice).
-// work: at least min(n, q) x min(n, q); columns: at least q x n (n < q only).
-double SquaredGramNorm(int n, int q, double** M, double** work, double** columns) {
+}  // namespace
+
+namespace {
+
+// The upper triangle of the smaller Gram matrix, for SquaredGramNorm.
+VELDRA_VECTOR_KERNEL void UpperGram(int n, int q, double** M, double** work, double** columns) {
   const int s = n < q ? n : q;
   for (int j = 0; j < s; ++j)
     for (int k = j; k < s; ++k) work[j][k] = 0;
@@ -399,6 +407,13 @@ double SquaredGramNorm(int n, int q, double** M, double** work, double** columns
       }
     }
   }
+}
+
+}  // namespace
+
+double rv_detail::SquaredGramNorm(int n, int q, double** M, double** work, double** columns) {
+  const int s = n < q ? n : q;
+  UpperGram(n, q, M, work, columns);
   double diagonal = 0, off = 0;
   for (int j = 0; j < s; ++j) {
     diagonal += work[j][j] * work[j][j];
@@ -406,6 +421,10 @@ double SquaredGramNorm(int n, int q, double** M, double** work, double** columns
   }
   return diagonal + 2 * off;
 }
+
+namespace {
+
+using rv_detail::SquaredGramNorm;
 
 double SquaredFrobenius(int a, int b, double** M) {
   double s = 0;

@@ -125,3 +125,17 @@ class ConfigurationFixedSide {
   gsl_vector* s_ = nullptr;
   gsl_vector* work_ = nullptr;
 };
+
+namespace rv_detail {
+// The steps of the fixed-side RV, for the other forms built on it. Rows of M
+// (rows x cols) widened into out, row i taken from row list[i] - 1 (or i),
+// each column centred over its present cells, missing cells 0; returns the
+// sum of squares of the centred values.
+template <class T>
+double CentreInto(int rows, int cols, T** M, const int* list, double** out);
+// ||M'M||^2 (Frobenius) of M (n x q) through the smaller of the two Gram
+// matrices, M'M (q x q) or MM' (n x n), which have the same squared norm;
+// only its upper triangle is formed (each off-diagonal cell counted twice).
+// work: at least min(n, q) x min(n, q); columns: at least q x n (n < q only).
+double SquaredGramNorm(int n, int q, double** M, double** work, double** columns);
+}  // namespace rv_detail

@@ -44,10 +44,6 @@ void FillStructureData(Data& d) {
   for (int g = 0; g < nGroups && grLabel; ++g) d.groupLabels.emplace_back(grLabel[g]);
 }
 
-EcosystemRule SessionEcosystemRule() {
-  return EcosystemRule{static_cast<EcosystemKind>(optEnvVarType), temEnvQual != 0, countDoubleAbsence, false};
-}
-
 }  // namespace
 
 void Randomization() {

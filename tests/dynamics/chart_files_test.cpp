@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,29 @@ TYPED_TEST(ProfileTwins, SentinelIsWrittenButNotDrawn) {
   std::vector<std::string> labels;
   for (const auto& c : rec.Named("PlotText")) labels.push_back(c.text);
   EXPECT_EQ(labels, (std::vector<std::string>{"0", "1", "2"}));
+}
+
+// A transformation leaves the gap a gap: 1 - x * x and log10(x + 1) of the
+// marker would be numbers, drawn as points.
+TEST(ProfileGaps, SurviveEveryTransformation) {
+  for (int transform : {1, 2, 3}) {
+    TempFolder dir;
+    RecordingLayer rec;
+    ScopedDrawingLayer use(rec);
+    std::vector<double> v{0.5, DBL_MAX, 0.25}, h{1, 2, 3};
+    std::string title = "t";
+    DrawProfileHScale(3, v.data(), h.data(), transform, 0, 0, 0, DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX, 1, 'y',
+                      title);
+    EXPECT_EQ(v[1], DBL_MAX) << transform;
+    EXPECT_NE(dir.Read("ProfileData.txt").find("\n1.79769e+308\n"), std::string::npos) << transform;
+    for (const auto& c : rec.Named("PlotLine")) {
+      EXPECT_LT(std::fabs(c.args[2]), 1e30) << transform;
+      EXPECT_LT(std::fabs(c.args[4]), 1e30) << transform;
+    }
+    std::vector<float> f{0.5f, FLT_MAX, 0.25f};
+    DrawProfile<float>(3, f.data(), transform, 0, 0, 0, FLT_MAX, -FLT_MAX, FLT_MAX, 1, 'n', title);
+    EXPECT_EQ(f[1], FLT_MAX) << transform;
+  }
 }
 
 TYPED_TEST(ProfileTwins, EmptySeriesAndDoubleProfile) {

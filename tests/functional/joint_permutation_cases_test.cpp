@@ -14,6 +14,7 @@
 #include "functional/joint_fixture.hpp"
 #include "functional/joint_permutation.hpp"
 #include "resemblance/matrix_comparison.hpp"
+#include "resemblance/partial_correlation.hpp"
 #include "numeric/random.hpp"
 
 namespace {
@@ -120,10 +121,10 @@ TEST(JointCounting, TwoCommunityAgreementAndPartials) {
   EXPECT_EQ(TwoCommunityAgreement(0.0, 0.0, MissingPairRule::kNotComputable), 1.0);  // not 0/0
   EXPECT_TRUE(std::isnan(TwoCommunityAgreement(-999, 0.3, MissingPairRule::kNotComputable)));
   EXPECT_TRUE(std::isnan(TwoCommunityAgreement(0.3, -999, MissingPairRule::kNotComputable)));
-  EXPECT_NEAR(JointPartial(0.5, 0.5, 0.5), 1.0 / 3.0, 1e-12);
-  EXPECT_EQ(JointPartial(0.3, 1.0, 0.5), 0.0);  // a control correlation of 1
-  EXPECT_TRUE(std::isnan(JointPartial(kNaN, 1.0, 0.5)));
-  EXPECT_TRUE(std::isnan(JointPartial(0.3, kNaN, 0.5)));
+  EXPECT_NEAR(ControlledPartial(0.5, 0.5, 0.5, true), 1.0 / 3.0, 1e-12);
+  EXPECT_EQ(ControlledPartial(0.3, 1.0, 0.5, true), 0.0);  // a control correlation of 1
+  EXPECT_TRUE(std::isnan(ControlledPartial(kNaN, 1.0, 0.5, true)));
+  EXPECT_TRUE(std::isnan(ControlledPartial(0.3, kNaN, 0.5, true)));
 }
 
 TEST(JointCounting, ResemblanceOptionTranslation) {
@@ -553,7 +554,7 @@ TEST(JointCounting, ConstantControlRuleOfOnePartial) {
       {0.5, 0.5, 0.5, false, 1.0 / 3.0},
   };
   for (const auto& c : cases) {
-    const double r = JointPartial(c.rxy, c.rxz, c.ryz, c.constantControl);
+    const double r = ControlledPartial(c.rxy, c.rxz, c.ryz, !c.constantControl);
     if (std::isnan(c.expected))
       EXPECT_TRUE(std::isnan(r)) << c.rxy << " " << c.rxz << " " << c.ryz;
     else

@@ -260,8 +260,31 @@ TEST(MatrixCorrFixedSide, SidesWithoutVarianceAreReported) {
   }
 }
 
-// The shared-side form equals two MatrixCorr calls bit for bit, with and
-// without a -999 pair, and for two objects.
+// A kept moving matrix gives the permuted form's values bit for bit: plain,
+// with -999 in it, against a fixed side with -999, and for a bad list.
+TEST(MatrixCorrFixedSide, KeptMovingSumsGiveThePermutedFormBitForBit) {
+  for (int variant = 0; variant < 3; ++variant) {
+    RandomTriangles t(31, 50, 13);
+    if (variant == 1) t.a[2][7] = kMv;
+    if (variant == 2) t.b[3][4] = kMv;
+    MatrixCorrFixedSide fixed(t.n, t.b.get());
+    const MatrixCorrFixedSide::KeptMoving kept = fixed.Keep(t.a.get());
+    for (unsigned long seed : {1, 2, 3}) {
+      auto list = Shuffled(t.n, seed);
+      bool okKept = false, ok = true;
+      EXPECT_EQ(fixed.Corr(kept, list.data(), &okKept), fixed.Corr(t.a.get(), list.data(), &ok)) << variant;
+      EXPECT_EQ(okKept, ok) << variant;
+    }
+    auto bad = Shuffled(t.n, 4);
+    bad[0] = bad[1];
+    bool ok = true;
+    EXPECT_TRUE(std::isnan(fixed.Corr(kept, bad.data(), &ok)));
+    EXPECT_FALSE(ok);
+  }
+}
+
+// The shared-side form equals two (or three) MatrixCorr calls bit for bit,
+// with and without a -999 pair, and for two objects.
 TEST(MatrixComparison, SharedSideEqualsTwoMantelCorrelations) {
   for (int n : {2, 7}) {
     for (bool gap : {false, true}) {
@@ -273,10 +296,15 @@ TEST(MatrixComparison, SharedSideEqualsTwoMantelCorrelations) {
           c[i][j] = 0.3 * a[i][j] + std::sin(7.0 * i * j);
         }
       if (gap) b[0][n - 1] = -999;
-      double ac = 0, bc = 0;
+      double ac = 0, bc = 0, ab = 0;
       MatrixCorrSharedSide(n, a.get(), b.get(), c.get(), &ac, &bc);
       EXPECT_EQ(ac, MatrixCorr(n, a.get(), c.get())) << n << " " << gap;
       EXPECT_EQ(bc, MatrixCorr(n, b.get(), c.get())) << n << " " << gap;
+      ac = bc = 0;
+      MatrixCorrSharedSide(n, a.get(), b.get(), c.get(), &ac, &bc, &ab);
+      EXPECT_EQ(ac, MatrixCorr(n, a.get(), c.get())) << n << " " << gap;
+      EXPECT_EQ(bc, MatrixCorr(n, b.get(), c.get())) << n << " " << gap;
+      EXPECT_EQ(ab, MatrixCorr(n, a.get(), b.get())) << n << " " << gap;
     }
   }
 }
