@@ -396,14 +396,7 @@ void SettingsChRankAs(const RankingDialogForm& form) {
   printRankIntermedResults = ReadCharIn("y n");
 }
 
-void ShowResultsAndWait(const std::string& file) {
-  ClearLine();
-  std::fprintf(out, "\n\nResults on file %s%s\n", volumeName.c_str(), file.c_str());
-  if (!runMacro) {
-    FlushConsole();
-    Wait();
-  }
-}
+void ShowResultsAndWait(const std::string& file) { AnnounceResults("\n\nResults on file %s%s\n", file); }
 
 }  // namespace
 
@@ -537,4 +530,16 @@ void IFChOrderSearch(const RankingRoutines& routines) {
     }
   }
   ShowResultsAndWait(whichChorder);
+}
+
+void AnnounceResults(const char* format, const std::string& file) {
+  ClearLine();
+  std::fprintf(out, format, volumeName.c_str(), file.c_str());
+  WaitUnlessReplaying();
+}
+
+void WaitUnlessReplaying() {
+  if (runMacro) return;
+  FlushConsole();
+  Wait();
 }

@@ -12,6 +12,8 @@
 // partition_OTUs_Phyl) are released by the handler when its run ends.
 #pragma once
 
+#include <string>
+
 // "H": names the report and hierarchy files, clears the result flags, runs
 // SettingsHierarchy and the analysis, rewrites the track file and says where
 // the results are.
@@ -39,3 +41,8 @@ void SettingReseFunction(int* option);
 void GetPrindaMode(const char* name);
 // "%s of communities(R) or PFTs(C)? "; sets and returns whichObj.
 int SettingWhichObj(const char* what);
+// Clears the progress line, prints `format` (two "%s": volumeName and
+// `file`) and waits for the user unless a macro is replayed.
+void AnnounceResults(const char* format, const std::string& file);
+// The wait after a handler's message: none while a macro is replayed.
+void WaitUnlessReplaying();

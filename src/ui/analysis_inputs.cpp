@@ -64,6 +64,27 @@ CommunityDataView SessionDataView() {
 
 PrintPreferences SessionPrintPreferences() { return PrintPreferences{sDigits, maxColsPrint}; }
 
+std::vector<std::string> SessionLabels(const OwnedMatrix<char>& labels, int n) {
+  std::vector<std::string> list;
+  for (int i = 0; i < n && i < labels.rows(); ++i) list.emplace_back(labels[i]);
+  return list;
+}
+
+std::vector<std::string> CurrentGroupLabels() {
+  std::vector<std::string> list;
+  for (int g = 0; g < nGroups && grLabel; ++g) list.emplace_back(grLabel[g]);
+  return list;
+}
+
+EcosystemRule SessionEcosystemRule() {
+  EcosystemRule rule;
+  rule.kind = static_cast<EcosystemKind>(optEnvVarType);
+  rule.hasNominal = temEnvQual == 1;
+  rule.doubleAbsence = countDoubleAbsence;
+  return rule;
+}
+
+
 FunctionalSettings SessionFunctionalSettings() {
   FunctionalSettings s;
   s.approach = static_cast<TraitBasedApproach>(traitBasedOpt);

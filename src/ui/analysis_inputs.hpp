@@ -4,12 +4,24 @@
 // back into the session what the run implies for it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "functional/community_data.hpp"
+#include "resemblance/ecosystem_dissimilarity.hpp"
+#include "session/owned_arrays.hpp"
 
 struct FunctionalSettings;  // functional/scaling_up.hpp
 
 // The view of the session's data set (session/globals.hpp), as it stands.
 CommunityDataView SessionDataView();
+// The first n labels of a label list of the session (fewer when it holds fewer).
+std::vector<std::string> SessionLabels(const OwnedMatrix<char>& labels, int n);
+// The group labels of the current community partition.
+std::vector<std::string> CurrentGroupLabels();
+// The ecosystem dissimilarity rule of the session: optEnvVarType, temEnvQual,
+// countDoubleAbsence.
+EcosystemRule SessionEcosystemRule();
 // sDigits and maxColsPrint.
 PrintPreferences SessionPrintPreferences();
 // The functional analysis's settings as SettingsHierarchy leaves them.

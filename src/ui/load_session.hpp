@@ -8,3 +8,6 @@
 // Failures end at the recovery point. Loads nothing yet: the readers of the
 // two files are wired in here.
 void LoadSession();
+// Before an analysis menu is shown: when an analysis changed the data
+// (dirtyOrig 1), frees the session arrays (FreeGlobals2) and loads again.
+void ReloadWhenDirty();

@@ -12,3 +12,9 @@ extern std::string sessionShortName;
 // A menu header: "\n\n", the title in 47 columns, sessionShortName
 // right-aligned in 23, a newline and the rule lineL.
 void Menu(const char* title);
+
+// The upper case of a letter read from a menu.
+int UpperLetter(int c);
+// A menu with a header: "Options:\n", its options, "Type option: ", one
+// letter of `accepted` (upper case), then `afterLetter`.
+int MenuChoice(const char* title, const char* options, const char* accepted, const char* afterLetter);

@@ -22,25 +22,12 @@
 #include "ui/simulator_dialog.hpp"
 #include "ui/session_data_menu.hpp"
 #include "ui/session_name.hpp"
+#include "ui/structure_menus.hpp"
 
 namespace {
 
 // The longest first word of a track file taken as the formatted-data name.
 constexpr std::size_t kMaxTrackWord = 4096;
-
-int UpperLetter(int c) { return std::toupper(static_cast<unsigned char>(c)); }
-
-// A menu with a header: its options, "Type option: ", one letter of
-// `accepted` (upper case), then `afterLetter`.
-int MenuChoice(const char* title, const char* options, const char* accepted, const char* afterLetter) {
-  Menu(title);
-  std::fputs("Options:\n", out);
-  std::fputs(options, out);
-  std::fputs("Type option: ", out);
-  const int letter = UpperLetter(ReadCharIn(accepted));
-  std::fputs(afterLetter, out);
-  return letter;
-}
 
 void RefreshStructuresName() {
   if (saveStruct == 'y') whichStructures = sessionName + structExt;
@@ -105,22 +92,16 @@ struct SessionRelease {
 };
 
 void CommunityStructuresMenu() {
+  const CommunityLetterHandlers handlers = DefaultCommunityHandlers();
   for (;;) {
-    if (dirtyOrig == 1) {
-      FreeGlobals2();
-      LoadSession();
-    }
+    ReloadWhenDirty();
     optmain = MenuChoice("ANALYSIS OF COMMUNITY STRUCTURES",
                          "   H  functional analysis \n"
                          "   K  ranking traits (find optimal trait subset) \n"
                          "   C  return to session menu \n",
                          "H K C", "\n");
-    switch (optmain) {
-      case 'H': IFHierarchicalAccum(); break;
-      case 'K': IFChOrderSearch(); break;
-      case 'C': return;
-      default: break;
-    }
+    if (optmain == 'C') return;
+    DispatchCommunityLetter(optmain, handlers);
   }
 }
 
@@ -182,17 +163,15 @@ void IFSession() {
   }
   const SessionRelease release;
   LoadSession();
+  SessionLetterHandlers handlers = DefaultSessionHandlers();
+  handlers.communityMenu = CommunityStructuresMenu;
   for (;;) {
     optmain1 = MenuChoice("SESSION MENU",
                           "   V  analysis of community structures\n"
                           "   S  set preferences\n"
                           "   C  return to main menu \n",
                           "V S C", "\n\n");
-    switch (optmain1) {
-      case 'V': CommunityStructuresMenu(); break;
-      case 'S': SetPreferences(); break;
-      default: break;
-    }
+    DispatchSessionLetter(optmain1, handlers);
     RefreshStructuresName();
     if (optmain1 == 'C') return;
   }

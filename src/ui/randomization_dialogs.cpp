@@ -9,7 +9,14 @@
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
 #include "groups/analysis_questions.hpp"
+#include "base/progress.hpp"
 #include "session/globals.hpp"
+#include "session/result_files.hpp"
+#include "session/track_file.hpp"
+#include "ui/analysis_dialogs.hpp"
+#include "ui/analysis_inputs.hpp"
+#include "ui/placeholders.hpp"
+#include "ui/randomization_inputs.hpp"
 
 namespace {
 
@@ -101,4 +108,61 @@ bool SettingsRnd() {
     }
   }
   return true;
+}
+
+RandomizationTests DefaultRandomizationTests() {
+  RandomizationTests t;
+  t.resemblances = Randomization;
+  t.sef = RandomizationSEF;
+  return t;
+}
+
+void IFRandomization() { IFRandomization(DefaultRandomizationTests()); }
+
+void IFRandomization(const RandomizationTests& tests) {
+  nlev = nch;
+  whatRndCh = OwnedVector<int>(nch);
+  SettingsRnd();
+  rese = OwnedArray3<double>(nlev, ncsm, ncsm);
+  aprioriList = OwnedMatrix<int>(tcst, nch);
+  whichPrinda = sessionName + prindaExt;
+  const bool sefProbabilities = adjacentRelOpt == 1 && cohe != 0 && cohe != 2;
+  if (!sefProbabilities) hasProbRo = 0;
+  // The names go to the test; the flags follow the files it wrote.
+  if (empir_opt != 3) whichProbN = sessionName + probNExt;
+  if (sefProbabilities) whichProbRo = sessionName + probRoExt;
+  if (saveRndData == 'y') whichRndData = sessionName + rndDataExt;
+  if (doDistrib > 0) whichRnd = sessionName + ".Rnd";
+  ReadResemblance(1, false);
+  bool ran = false;
+  if (rndTestOpt == 3) {
+    if (tests.sef) {
+      tests.sef();
+      ran = true;
+      if (sefProbabilities) hasProbRo = 1;
+    } else {
+      NotAvailableYet("Randomization test of the structure evaluation function");
+    }
+  } else if (rndTestOpt == 1) {
+    if (tests.resemblances) {
+      tests.resemblances();
+      ran = true;
+      if (empir_opt != 3) hasProbN = 1;
+    } else {
+      NotAvailableYet("Randomization test of resemblances");
+    }
+  }
+  WriteTrack(1);
+  dirtyOrig = 1;
+  rese.reset();
+  aprioriList = OwnedMatrix<int>();
+  whatRndCh = OwnedVector<int>();
+  if (!ran) return;
+  ClearLine();
+  std::fprintf(out, "\n\nResults appended to file %s%s\n", volumeName.c_str(), whichPrinda.c_str());
+  if (doDistrib > 0) {
+    std::fprintf(out, "Null frequency distributions on file %s%s\n", volumeName.c_str(), whichRnd.c_str());
+    std::fputs("Run option F to get histograms\n", out);
+  }
+  WaitUnlessReplaying();
 }

@@ -1,0 +1,72 @@
+// The handlers of the community-structures letters beyond H and K, and the
+// chart handlers that the environmental-structures menu shares. Each takes
+// its data from the session state, asks its settings through the dialogs,
+// names the session files it reads or writes, runs one analysis, records
+// which result files now exist and says where the results went.
+//
+// IFScatter and IFProfile tell the two menus apart by optmain1 ('V' or 'P'
+// community, 'E' environmental). Levels in the settings are 1-based; the
+// planes of the resemblance cube are level - 1.
+#pragma once
+
+#include <functional>
+
+#include "dynamics/chart_titles.hpp"
+
+// R: resemblance of communities or of PFTs, then the offer of a
+// randomization test of the community resemblances.
+void IFResemblance();
+// E: the structure-evaluation function, then the offer of its Mantel test.
+void IFEvaluation();
+// P (community menu, and environmental menu): the profile chart data.
+void IFProfile();
+// S (both menus): the scatter diagram data. A scores file whose blocks hold
+// no axis prints "\nNo ordination axes to plot.\n" and writes nothing.
+void IFScatter();
+// F: the histogram data of one null frequency distribution.
+void IFHistogram();
+// T: the two partition dialogs, then the structured table appended to the
+// report; dirtyOrig 1; the track is not saved.
+void IFStructTable();
+// X: the community table of one level for Tarvix or Kepra5.
+void IFExportData();
+
+// The chart routines' view of the session options and preferences.
+ChartTitleContext SessionChartTitleContext();
+ChartLayout SessionChartLayout();
+
+// The analyses behind O, U, N (and the environmental O, U) and the dynamics
+// menu, as the handlers reach them: an empty entry is a routine not in this
+// build (the handler then says so and changes nothing). The routines work on
+// the session state the handler has prepared (rese, the file names).
+struct FurtherAnalyses {
+  std::function<void()> ordination;       // Ordination
+  std::function<void()> cluster;          // Cluster
+  std::function<bool()> concentration;    // ConcentrationAn: false when it refused the table
+  std::function<void()> envOrdination;    // OrdinationEnv
+  std::function<void()> envCluster;       // EnvCluster
+  // The community dynamics menu.
+  std::function<void()> complexity;       // J IFComplexity
+  std::function<void()> velocity;         // V IFVelocity
+  std::function<void()> complexityVelocity;  // R IFComplexityVelocity
+  std::function<void()> profileDynamics;  // P IFProfileDynamics
+  std::function<void()> markov;           // M Markov
+  std::function<void()> interpolation;    // I IFInterpolation
+};
+// The analyses of this build.
+FurtherAnalyses DefaultFurtherAnalyses();
+
+// O: ordination of the communities on the resemblances of reseTypeOrd.
+void IFOrdination();
+void IFOrdination(const FurtherAnalyses& analyses);
+// U: cluster analysis of communities or of the PFTs of level whichLevelCst
+// (the level and its type count checked first: code 2 naming the track).
+void IFCluster();
+void IFCluster(const FurtherAnalyses& analyses);
+// N: the two partition dialogs, then the concentration analysis; hasAOCScor
+// 1 only when the analysis computed.
+void IFConcentrationAn();
+void IFConcentrationAn(const FurtherAnalyses& analyses);
+// Z: the community dynamics menu until C; no reload between its choices.
+void IFDynamics();
+void IFDynamics(const FurtherAnalyses& analyses);

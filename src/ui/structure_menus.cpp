@@ -1,0 +1,196 @@
+#include "ui/structure_menus.hpp"
+
+#include <cstdio>
+
+#include "base/console.hpp"
+#include "session/globals.hpp"
+#include "ui/analysis_dialogs.hpp"
+#include "ui/community_handlers.hpp"
+#include "ui/dynamics_adapters.hpp"
+#include "ui/environment_handlers.hpp"
+#include "ui/partition_dialogs.hpp"
+#include "ui/load_session.hpp"
+#include "ui/menu_header.hpp"
+#include "ui/placeholders.hpp"
+#include "ui/preferences_dialog.hpp"
+#include "ui/randomization_dialogs.hpp"
+
+namespace {
+
+void Run(const std::function<void()>& handler, const char* what) {
+  if (handler) {
+    handler();
+  } else {
+    NotAvailableYet(what);
+  }
+}
+
+bool NominalResemblancesUsable() { return hasNRese == 1 && ReseNotCrossProduct(rese_opt); }
+
+}  // namespace
+
+bool ReseNotCrossProduct(int option) { return option != 3 && option != 4; }
+
+SessionLetterHandlers DefaultSessionHandlers() {
+  SessionLetterHandlers h;
+  h.preferences = SetPreferences;
+  h.populationMenu = [] { PopulationStructuresMenu(); };
+  h.environmentalMenu = [] { EnvironmentalStructuresMenu(); };
+  return h;
+}
+
+bool DispatchSessionLetter(int letter, const SessionLetterHandlers& h) {
+  switch (letter) {
+    case 'V': Run(h.communityMenu, "Analysis of community structures"); return true;
+    case 'S': Run(h.preferences, "Preferences"); return true;
+    case 'P':
+      if (nch < 2) return false;
+      Run(h.populationMenu, "Analysis of population structures");
+      return true;
+    case 'E':
+      if (nenv <= 0) return false;
+      Run(h.environmentalMenu, "Analysis of environmental structures");
+      return true;
+    default: return false;
+  }
+}
+
+CommunityLetterHandlers DefaultCommunityHandlers() {
+  CommunityLetterHandlers h;
+  h.hierarchy = IFHierarchicalAccum;
+  h.ranking = [] { IFChOrderSearch(); };
+  h.complexity = [] { IFComplexity(); };
+  h.dynamics = [] { IFDynamics(); };
+  h.groups = IFGroupMembership;
+  h.typeGroups = IFGroupCstMembershipNEW;
+  h.resemblance = IFResemblance;
+  h.randomization = [] { IFRandomization(); };
+  h.ordination = [] { IFOrdination(); };
+  h.evaluation = IFEvaluation;
+  h.cluster = [] { IFCluster(); };
+  h.profile = IFProfile;
+  h.scatter = IFScatter;
+  h.histogram = IFHistogram;
+  h.structTable = IFStructTable;
+  h.concentration = [] { IFConcentrationAn(); };
+  h.exportData = IFExportData;
+  return h;
+}
+
+bool DispatchCommunityLetter(int letter, const CommunityLetterHandlers& h) {
+  const std::function<void()>* handler = nullptr;
+  const char* what = "";
+  bool guard = true;
+  switch (letter) {
+    case 'H': handler = &h.hierarchy; what = "Functional analysis"; break;
+    case 'K': handler = &h.ranking; what = "Ranking traits"; break;
+    case 'J': handler = &h.complexity; what = "Diversity and complexity"; break;
+    case 'Z': handler = &h.dynamics; what = "Analysis of community dynamics"; break;
+    case 'G': handler = &h.groups; what = "Community groups"; break;
+    case 'M': handler = &h.typeGroups; what = "PFT groups"; guard = hasHier == 1; break;
+    case 'R': handler = &h.resemblance; what = "Resemblance"; guard = hasHier == 1; break;
+    case 'D': handler = &h.randomization; what = "Randomization"; guard = NominalResemblancesUsable(); break;
+    case 'O': handler = &h.ordination; what = "Ordination"; guard = NominalResemblancesUsable(); break;
+    case 'E':
+      handler = &h.evaluation;
+      what = "Evaluation";
+      guard = (NominalResemblancesUsable() && (nch > 1 || nenv > 0)) || (hasHier == 1 && part != 2 && fuzzy != 2);
+      break;
+    case 'U':
+      handler = &h.cluster;
+      what = "Cluster analysis";
+      guard = NominalResemblancesUsable() || (hasCstRese == 1 && ReseNotCrossProduct(reseCstOpt));
+      break;
+    case 'P': handler = &h.profile; what = "Profile"; guard = NominalResemblancesUsable(); break;
+    case 'S': handler = &h.scatter; what = "Scattergram"; guard = hasScores == 1 || hasAOCScor == 1; break;
+    case 'F': handler = &h.histogram; what = "Histogram"; guard = doDistrib > 0; break;
+    case 'T': handler = &h.structTable; what = "Structured table"; guard = hasHier == 1; break;
+    case 'N': handler = &h.concentration; what = "Concentration analysis"; guard = hasHier == 1; break;
+    case 'X': handler = &h.exportData; what = "Export of data"; guard = hasHier == 1; break;
+    default: return false;
+  }
+  if (!guard) return false;
+  Run(*handler, what);
+  return true;
+}
+
+EnvironmentalLetterHandlers DefaultEnvironmentalHandlers() {
+  EnvironmentalLetterHandlers h;
+  h.resemblance = IFEnvRese;
+  h.groups = IFGroupMembership;
+  h.ranking = IFEnvRank;
+  h.ordination = IFEnvOrdination;
+  h.cluster = IFEnvCluster;
+  h.scatter = IFScatter;
+  h.profile = IFProfile;
+  return h;
+}
+
+bool DispatchEnvironmentalLetter(int letter, const EnvironmentalLetterHandlers& h) {
+  switch (letter) {
+    case 'R': Run(h.resemblance, "Resemblance of communities"); return true;
+    case 'G': Run(h.groups, "Community groups"); return true;
+    case 'K':
+      if (nenv < 2) return false;
+      Run(h.ranking, "Ranking variables");
+      return true;
+    case 'O':
+      if (nenv < 2 || hasEnvRese != 1) return false;
+      Run(h.ordination, "Ordination");
+      return true;
+    case 'U':
+      if (hasEnvRese != 1) return false;
+      Run(h.cluster, "Cluster analysis");
+      return true;
+    case 'S':
+      if (hasEnvScores != 1) return false;
+      Run(h.scatter, "Scattergram");
+      return true;
+    case 'P':
+      if (hasEnvRank != 1) return false;
+      Run(h.profile, "Profile");
+      return true;
+    default: return false;
+  }
+}
+
+bool DispatchPopulationLetter(int letter, const std::function<void()>& ranking) {
+  if (letter != 'K') return false;
+  Run(ranking, "Ranking traits");
+  return true;
+}
+
+void PopulationStructuresMenu() {
+  PopulationStructuresMenu([] { IFChOrderSearch(); });
+}
+
+void PopulationStructuresMenu(const std::function<void()>& ranking) {
+  for (;;) {
+    ReloadWhenDirty();
+    optmain = MenuChoice("ANALYSIS OF POPULATION STRUCTURES",
+                         "   K  ranking traits \n"
+                         "   C  return to session menu \n",
+                         "K C", "\n");
+    if (optmain == 'C') return;
+    DispatchPopulationLetter(optmain, ranking);
+  }
+}
+
+void EnvironmentalStructuresMenu() { EnvironmentalStructuresMenu(DefaultEnvironmentalHandlers()); }
+
+void EnvironmentalStructuresMenu(const EnvironmentalLetterHandlers& handlers) {
+  for (;;) {
+    ReloadWhenDirty();
+    std::string options = "   R  resemblance of communities\n";
+    if (nenv >= 2) options += "   K  ranking variables \n";
+    if (nenv >= 2 && hasEnvRese == 1) options += "   O  ordination \n";
+    if (hasEnvRese == 1) options += "   U  cluster \n";
+    if (hasEnvScores == 1) options += "   S  scattergram \n";
+    if (hasEnvRank == 1) options += "   P  profile \n";
+    options += "   G  specify community group partition\n"
+               "   C  return to session menu \n";
+    optmain = MenuChoice("ANALYSIS OF ENVIRONMENTAL STRUCTURES", options.c_str(), "R K O U S P G C", "\n");
+    if (optmain == 'C') return;
+    DispatchEnvironmentalLetter(optmain, handlers);
+  }
+}
