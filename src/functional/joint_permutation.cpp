@@ -302,6 +302,7 @@ class JointTest {
   std::unique_ptr<MatrixCorrFixedSide> fixDE_, fixDY_, fixDZ_, fixSb_;
   MatrixCorrFixedSide::KeptMoving keptSf_;
   ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
+  ConfigurationFixedSide::Moving movT_, movX_, movP_;  // T, X, P centred once per arrangement
   PartialMatrixControls components_[kControlSets];
   bool componentsReady_[kControlSets] = {};
   bool componentsOk_[kControlSets] = {};
@@ -645,9 +646,10 @@ void JointTest::TraitCorrelations() {
     value_[kJTY] = Mantel(*fixDY_, in_.DY, DT_.get(), true);
     value_[kJTZ] = Mantel(*fixDZ_, in_.DZ, DT_.get(), true);
   } else {
-    cfT_.Fix(measure_, nComm_, nTraits_, T_.get());
+    movT_.Set(measure_, nComm_, nTraits_, T_.get());
+    cfT_.Fix(measure_, movT_);
     if (!comparable_) return;
-    value_[kJTE] = cfE_.Coeff(nTraits_, T_.get());
+    value_[kJTE] = cfE_.Coeff(movT_);
     value_[kJTY] = AgainstYZ(cfY_, kSideY, kSideT);
     value_[kJTZ] = AgainstYZ(cfZ_, kSideZ, kSideT);
   }
@@ -712,10 +714,11 @@ void JointTest::CompositionGroups() {
     JointPhylogenyPartials(v, constant_);
     return;
   }
-  cfX_.Fix(measure_, nComm_, nTypes_, X_.get());
+  movX_.Set(measure_, nComm_, nTypes_, X_.get());
+  cfX_.Fix(measure_, movX_);
   if (!comparable_) return;
-  v[kJXE] = cfE_.Coeff(nTypes_, X_.get());
-  v[kJXT] = cfT_.Coeff(nTypes_, X_.get());
+  v[kJXE] = cfE_.Coeff(movX_);
+  v[kJXT] = cfT_.Coeff(movX_);
   v[kJXY] = AgainstYZ(cfY_, kSideY, kSideX);
   v[kJXZ] = AgainstYZ(cfZ_, kSideZ, kSideX);
   v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
@@ -725,9 +728,10 @@ void JointTest::CompositionGroups() {
   Blank({kJXT}, constant_.T);
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
-  v[kJPE] = cfE_.Coeff(nTaxa_, P_.get());
-  v[kJPT] = cfT_.Coeff(nTaxa_, P_.get());
-  v[kJPX] = cfX_.Coeff(nTaxa_, P_.get());
+  movP_.Set(measure_, nComm_, nTaxa_, P_.get());
+  v[kJPE] = cfE_.Coeff(movP_);
+  v[kJPT] = cfT_.Coeff(movP_);
+  v[kJPX] = cfX_.Coeff(movP_);
   v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
   v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
   v[kJPE_X] = Pmc(kSideP, kSideE, kByX);

@@ -1,8 +1,10 @@
 #include "groups/structure_evaluation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "base/arrays.hpp"
@@ -13,6 +15,7 @@
 #include "base/report_header.hpp"
 #include "groups/analysis_questions.hpp"
 #include "groups/group_dissimilarity.hpp"
+#include "groups/ordination_front_ends.hpp"
 #include "resemblance/conversions.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/entropy_tables.hpp"
@@ -122,6 +125,26 @@ void WrappedList(std::FILE* fp, int n, int maxColsPrint, Item item) {
   }
 }
 
+// The labels of the communities, with their selection flags when given, and
+// the labels of their groups: "%-6s", "%-4d" and "%-4s" lists.
+void CommunityLists(std::FILE* fp, const EvaluationData& d, const int* selection, int maxColsPrint) {
+  const int n = d.ncsm;
+  std::fprintf(fp, "     Communities:          ");
+  WrappedList(fp, n, maxColsPrint, [&](int i) {
+    std::fprintf(fp, "%-6s", i < static_cast<int>(d.communityLabels.size()) ? d.communityLabels[i].c_str() : "");
+  });
+  if (selection) {
+    std::fprintf(fp, "\n     Communities selected: ");
+    WrappedList(fp, n, maxColsPrint, [&](int i) { std::fprintf(fp, "%-4d", selection[i]); });
+  }
+  std::fprintf(fp, "\n     Group membership: ");
+  WrappedList(fp, n, maxColsPrint, [&](int i) {
+    const int g = d.groups[i];
+    std::fprintf(fp, "%-4s", g >= 1 && g <= static_cast<int>(d.groupLabels.size()) ? d.groupLabels[g - 1].c_str() : "");
+  });
+  std::fprintf(fp, "\n");
+}
+
 // Level values "Level %d: %.*g \n" (or "%.*g \n" outside a hierarchy), the
 // last level "Global: %.*g\n" for partial resemblances.
 void PrintLevels(std::FILE* fp, const EvaluationSettings& s, const std::vector<double>& v, int nlev, int printed,
@@ -150,6 +173,47 @@ void OrdinationDistances(const std::vector<std::vector<double>>& scores, int n, 
   EucliDist(n, k, x.get(), d);
 }
 
+// The cluster analysis (complete linkage) of the communities of each group,
+// appended to the report after the group's heading; a group of fewer than
+// two communities gets its heading only.
+void GroupHomogeneity(const EvaluationSettings& s, const EvaluationData& d, const std::string& reportFile,
+                      int digits, int maxColsPrint) {
+  ClusterSettings cs = s.clustering;
+  cs.report.method = 2;
+  cs.report.reportFile = reportFile;
+  cs.report.digits = digits;
+  cs.report.maxColsPrint = maxColsPrint;
+  cs.objects = 'r';
+  cs.reseType = s.resemblanceKind;
+  cs.writeRecordFile = false;
+  double** level = d.rese[s.clusterLevel - 1];
+  const int n = d.ncsm;
+  std::vector<int> members;
+  std::vector<std::string> labels;
+  for (int g = 1; g <= d.nGroups; ++g) {
+    {
+      UniqueFile report(OpenOrRaise(reportFile, "a"));
+      std::fprintf(report.get(), "%s\n", lineL);
+      std::fprintf(report.get(), "Group %s:",
+                   g <= static_cast<int>(d.groupLabels.size()) ? d.groupLabels[g - 1].c_str() : "");
+      CloseChecked(report);
+    }
+    members.clear();
+    labels.clear();
+    for (int i = 0; i < n; ++i)
+      if (d.groups[i] == g) {
+        members.push_back(i);
+        labels.push_back(i < static_cast<int>(d.communityLabels.size()) ? d.communityLabels[i] : "");
+      }
+    const int size = static_cast<int>(members.size());
+    if (size < 2) continue;
+    OwnedMatrix<double> part(size, size);
+    for (int a = 0; a < size; ++a)
+      for (int b = a; b < size; ++b) part[a][b] = level[members[a]][members[b]];
+    Cluster2(cs, size, labels, s.clusterLevel, part.get());
+  }
+}
+
 }  // namespace
 
 EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, const EvaluationFiles& files, int digits,
@@ -166,6 +230,11 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
   ctx.groups = d.groups;
   ctx.digits = digits;
   ctx.maxColsPrint = maxColsPrint;
+
+  if (f == StructureFunction::kGroupHomogeneity &&
+      (s.clusterLevel < 1 || s.clusterLevel > nlev || !d.rese || (d.nGroups > 0 && !d.groups)))
+    throw std::invalid_argument("evaluation of structures: no groups, or cluster level " + std::to_string(s.clusterLevel) +
+                                " outside 1.." + std::to_string(nlev));
 
   UniqueFile report(OpenOrRaise(files.report, "a"));
   std::FILE* fp = report.get();
@@ -253,18 +322,7 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
         structures.reset(OpenOrRaise(files.structures, "a"));
         ctx.structures = structures.get();
       }
-      std::fprintf(fp, "     Communities:          ");
-      WrappedList(fp, n, maxColsPrint, [&](int i) {
-        std::fprintf(fp, "%-6s", i < static_cast<int>(d.communityLabels.size()) ? d.communityLabels[i].c_str() : "");
-      });
-      std::fprintf(fp, "\n     Communities selected: ");
-      WrappedList(fp, n, maxColsPrint, [&](int i) { std::fprintf(fp, "%-4d", d.selection[i]); });
-      std::fprintf(fp, "\n     Group membership: ");
-      WrappedList(fp, n, maxColsPrint, [&](int i) {
-        const int g = d.groups[i];
-        std::fprintf(fp, "%-4s", g >= 1 && g <= static_cast<int>(d.groupLabels.size()) ? d.groupLabels[g - 1].c_str() : "");
-      });
-      std::fprintf(fp, "\n");
+      CommunityLists(fp, d, d.selection, maxColsPrint);
       std::fprintf(fp, "Group dissimilarity computation method: %s\n",
                    OptionText(groupDissMethInfo, static_cast<int>(s.sef.groupMethod) - 1));
       const int g = d.nGroups > 0 ? d.nGroups : 0;
@@ -312,11 +370,40 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
       PrintLevels(fp, s, result.values, nlev, firstOnly ? std::min(levels, 1) : levels, digits, false);
       break;
     }
+    case StructureFunction::kOrdinationVariables: {
+      // Per level the correlations of its axes with the ecosystem variables.
+      const int levels = std::min<int>(stored, static_cast<int>(std::min(d.axisCounts.size(), d.scores.size())));
+      OrdinationPrintSettings print;
+      print.digits = digits;
+      print.maxComponents = s.maxComponents;
+      print.maxColsPrint = maxColsPrint;
+      std::vector<std::string> labels = d.envLabels;
+      labels.resize(static_cast<std::size_t>(std::max(d.nenv, 0)));
+      for (int l = 0; l < levels; ++l) {
+        const int axes = std::min<int>(d.axisCounts[l], static_cast<int>(d.scores[l].size()));
+        std::vector<double*> rows;
+        for (int a = 0; a < axes; ++a) rows.push_back(d.scores[l][a].data());
+        std::fprintf(fp, "Hierarchical level: %d\n", l + 1);
+        ScoreCorr(fp, axes, n, rows.data(), d.env, d.env ? d.nenv : 0, labels, "Variable", 0, print);
+      }
+      break;
+    }
+    case StructureFunction::kGroupHomogeneity:
+      CommunityLists(fp, d, nullptr, maxColsPrint);
+      std::fprintf(fp, "%s\n", lineL);
+      std::fprintf(fp, "GROUP HOMOGENEITY:\n");
+      std::fprintf(fp, "indicated by cluster analysis (complete linkage) of %d groups\n", d.nGroups);
+      std::fprintf(fp, "%s\n\n", lineL);
+      std::printf("\n\nThe %d dendrograms showed on screen correspond to the groups in the same order as given in "
+                  "file %s\n",
+                  d.nGroups, files.report.c_str());
+      break;
     default:
       break;
   }
   if (structures) CloseChecked(structures);
   CloseChecked(report);
+  if (f == StructureFunction::kGroupHomogeneity) GroupHomogeneity(s, d, files.report, digits, maxColsPrint);
 
   if (f != StructureFunction::kOrdinationVariables && f != StructureFunction::kGroupHomogeneity &&
       !files.values.empty()) {

@@ -17,6 +17,7 @@
 
 #include "base/analysis_options.hpp"
 #include "base/arrays.hpp"
+#include "groups/cluster_analysis.hpp"
 #include "resemblance/ecosystem_dissimilarity.hpp"
 
 // The SEF (cohe).
@@ -68,9 +69,9 @@ double SinglePairAgreement(double a, double b);
 
 // ---------------------------------------------------------------------------
 // The evaluation of structures: the SEF of every level, a report and the
-// values file. Built for the congruence (1), the congruence of ordination
-// axes (2), the divergence of groups (3), the redundancy (4) and the
-// sharpness (6).
+// values file (not for the correlations of ordination axes with the
+// ecosystem variables (5) and the homogeneity of the groups (7), which are
+// reports only).
 
 struct EvaluationSettings {
   SefContext sef;                  // function (cohe), groupMethod, correlations
@@ -79,6 +80,14 @@ struct EvaluationSettings {
   OtuPooling pooling = OtuPooling::kMonothetic;  // poolCSTopt
   EcosystemRule ecosystem;         // optEnvVarType, temEnvQual, countDoubleAbsence
   bool saveStructures = false;     // saveStruct 'y' and the analysis letter not 'D'
+  int maxComponents = 6;           // axes correlated with the ecosystem variables (5)
+  // Homogeneity of the groups (7): the cluster analysis of each group's
+  // communities on the resemblance of level clusterLevel (whichLevelRel).
+  // The evaluation sets complete linkage, communities, the resemblance kind,
+  // no record file, and the report file and print preferences; the other
+  // fields (resemblance option, hierarchy, echoes, dendrogram) come as given.
+  ClusterSettings clustering;
+  int clusterLevel = 1;
 };
 
 struct EvaluationData {
@@ -90,7 +99,8 @@ struct EvaluationData {
   const int* groups = nullptr;     // groupRel
   const int* selection = nullptr;  // relSelect
   std::vector<std::string> communityLabels, groupLabels;
-  // Ordination SEF: per level the number of axes and the scores [axis][community].
+  std::vector<std::string> envLabels;  // nenv, for the correlations with the ordination axes
+  // Ordination SEFs (2, 5): per level the number of axes and the scores [axis][community].
   std::vector<int> axisCounts;
   std::vector<std::vector<std::vector<double>>> scores;
   // Sharpness: per level the type-by-community table (types x ncsm).
@@ -107,6 +117,9 @@ struct EvaluationResult {
 };
 
 // Open failures raise code 4; failed writes code 3. The ordination SEF asks
-// the number of axes per level (SettingsCoherence).
+// the number of axes per level (SettingsCoherence). The homogeneity of the
+// groups tells on the console how the dendrograms follow the groups; a
+// cluster level outside 1..nlev is refused (std::invalid_argument) before
+// the report is opened.
 EvaluationResult Evaluation(const EvaluationSettings& settings, EvaluationData& data, const EvaluationFiles& files,
                             int digits, int maxColsPrint);

@@ -117,14 +117,8 @@ bool FitBlock(int nTotal, int m, int p, int q, T** Y, T** X, const BlockResult& 
   CenterColsMV(m, p, Y, Yc.get());
   CenterColsMV(m, q, X, Xc.get());
   for (int c = 0; c < p; ++c) out.ssY[c] = SumSqDev(m, [&](int i) { return Yc[i][c]; });
-  for (int i = 0; i < m; ++i) {
-    const double* x = Xc[i];
-    const double* y = Yc[i];
-    for (int f = 0; f < q; ++f) {
-      for (int g = 0; g < q; ++g) XtX[f][g] += x[f] * x[g];
-      for (int c = 0; c < p; ++c) XtY[f][c] += x[f] * y[c];
-    }
-  }
+  ColumnCrossProducts(m, q, q, Xc.get(), Xc.get(), XtX.get());
+  ColumnCrossProducts(m, q, p, Xc.get(), Yc.get(), XtY.get());
   std::vector<char> active(q);
   for (int f = 0; f < q; ++f)
     active[f] = XtX[f][f] != 0 && !Constant(m, [&](int i) { return X[i][f]; });

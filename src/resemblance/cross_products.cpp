@@ -3,8 +3,11 @@
 // parameters; products are formed in the data's type.
 #include "resemblance/cross_products.hpp"
 
+#include <cstring>
+
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
+#include "base/vector_kernels.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/missing.hpp"
 #include "resemblance/work_storage.hpp"
@@ -157,3 +160,37 @@ double Covariance2VecMV(int n, double* x, double* y) {
   }
   return s;
 }
+
+namespace {
+
+// out (a x b) = L' R for L (n x a) and R (n x b), rows contiguous, or only
+// its cells (j, k >= j) when upper; each cell summed from 0 in the order of
+// the rows, four side by side in a register.
+VELDRA_VECTOR_KERNEL void ColumnProducts(int n, int a, int b, double** L, double** R, double** out, bool upper) {
+  for (int j = 0; j < a; ++j) {
+    double* o = out[j];
+    int k = upper ? j : 0;
+    for (; k + kDoubleLanes <= b; k += kDoubleLanes) {
+      DoubleLanes sum = {0, 0, 0, 0};
+      for (int i = 0; i < n; ++i) {
+        DoubleLanes r;
+        std::memcpy(&r, R[i] + k, sizeof r);
+        sum += L[i][j] * r;
+      }
+      std::memcpy(o + k, &sum, sizeof sum);
+    }
+    for (; k < b; ++k) {
+      double sum = 0;
+      for (int i = 0; i < n; ++i) sum += L[i][j] * R[i][k];
+      o[k] = sum;
+    }
+  }
+}
+
+}  // namespace
+
+void ColumnCrossProducts(int n, int a, int b, double** L, double** R, double** out) {
+  ColumnProducts(n, a, b, L, R, out, false);
+}
+
+void UpperColumnGram(int n, int w, double** M, double** out) { ColumnProducts(n, w, w, M, M, out, true); }

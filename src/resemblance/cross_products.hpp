@@ -60,3 +60,11 @@ double CenteredCrossProduct2Vec(int n, double* x, double* y);
 // pairs, each term divided by m - 1 before it is added): 0 when n < 1 or
 // m = 0, NaN when m = 1.
 double Covariance2VecMV(int n, double* x, double* y);
+
+// out (a x b) = L' R for L (n x a) and R (n x b), every value a number: each
+// cell summed from 0 in the order of the rows (the same bits on every
+// vector width).
+void ColumnCrossProducts(int n, int a, int b, double** L, double** R, double** out);
+// The cells (j, k >= j) of M' M (w x w) for M (n x w), summed as above; the
+// lower triangle is not written.
+void UpperColumnGram(int n, int w, double** M, double** out);

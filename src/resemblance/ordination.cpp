@@ -4,10 +4,12 @@
 #include "resemblance/ordination.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
+#include "base/vector_kernels.hpp"
 #include "numeric/eigen.hpp"
 #include "numeric/totals.hpp"
 #include "resemblance/centring.hpp"
@@ -101,6 +103,35 @@ double SquaredLength(int n, const O* v) {
   return s;
 }
 
+// scores[k][j] = sum over i of xc[i][j] V[k][i] (missing cells left out),
+// for k < axes: the sums of the float member, each from 0 in the order of
+// i, four columns side by side in a register.
+VELDRA_VECTOR_KERNEL void ScoreRows(int axes, int n, int p, double** V, double** xc, double** scores) {
+  typedef long long MissingLanes __attribute__((vector_size(sizeof(DoubleLanes))));
+  const DoubleLanes missing = {kMissing<double>, kMissing<double>, kMissing<double>, kMissing<double>};
+  for (int k = 0; k < axes; ++k) {
+    double* s = scores[k];
+    const double* w = V[k];
+    int j = 0;
+    for (; j + kDoubleLanes <= p; j += kDoubleLanes) {
+      DoubleLanes sum = {0, 0, 0, 0};
+      for (int i = 0; i < n; ++i) {
+        DoubleLanes x;
+        std::memcpy(&x, xc[i] + j, sizeof x);
+        const DoubleLanes added = sum + x * w[i];
+        const MissingLanes absent = x == missing;
+        sum = absent ? sum : added;
+      }
+      std::memcpy(s + j, &sum, sizeof sum);
+    }
+    for (; j < p; ++j) {
+      double sum = 0;
+      for (int i = 0; i < n; ++i) sum = xc[i][j] == kMissing<double> ? sum : sum + xc[i][j] * w[i];
+      s[j] = sum;
+    }
+  }
+}
+
 template <class Member, class XT, class RT, class O>
 int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* eig, bool* ok, int method, int code,
                 int orientation) {
@@ -139,13 +170,17 @@ int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* 
     }
     // Each score sums its terms in the order of i; the rows of xc are read
     // whole.
-    for (int k = 0; k < axes; ++k) {
-      O* s = scores[k];
-      for (int j = 0; j < p; ++j) s[j] = 0;
-      for (int i = 0; i < n; ++i) {
-        const O v = V[k][i];
-        const O* x = xc[i];
-        for (int j = 0; j < p; ++j) s[j] = IsMissing(x[j]) ? s[j] : s[j] + x[j] * v;
+    if constexpr (std::is_same_v<O, double>) {
+      ScoreRows(axes, n, p, V, xc.get(), scores);
+    } else {
+      for (int k = 0; k < axes; ++k) {
+        O* s = scores[k];
+        for (int j = 0; j < p; ++j) s[j] = 0;
+        for (int i = 0; i < n; ++i) {
+          const O v = V[k][i];
+          const O* x = xc[i];
+          for (int j = 0; j < p; ++j) s[j] = IsMissing(x[j]) ? s[j] : s[j] + x[j] * v;
+        }
       }
     }
   } else if (method == 3) {

@@ -1,11 +1,13 @@
 #include "resemblance/partial_matrix_correlation.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "base/vector_kernels.hpp"
 #include "numeric/regression.hpp"
+#include "resemblance/cross_products.hpp"
 
 namespace {
 
@@ -14,8 +16,9 @@ double** Sized(OwnedMatrix<double>& m, int rows, int cols) {
   if (m.rows() < rows || m.cols() < cols) m = OwnedMatrix<double>(rows, cols);
   return m.get();
 }
-int* Sized(OwnedVector<int>& v, int n) {
-  if (v.size() < n) v = OwnedVector<int>(n);
+template <class T>
+T* Sized(OwnedVector<T>& v, int n) {
+  if (v.size() < n) v = OwnedVector<T>(n);
   return v.get();
 }
 
@@ -25,16 +28,8 @@ int* Sized(OwnedVector<int>& v, int n) {
 constexpr double kDependent = 1e-8;
 
 // out (n x n, both triangles) = M M' for M (n x c) given transposed (c x n).
-VELDRA_VECTOR_KERNEL void GramOfRows(int n, int c, double** Mt, double** out) {
-  for (int i = 0; i < n; ++i) {
-    double* o = out[i];
-    for (int j = i; j < n; ++j) o[j] = 0;
-    for (int f = 0; f < c; ++f) {
-      const double* m = Mt[f];
-      const double mi = m[i];
-      for (int j = i; j < n; ++j) o[j] += mi * m[j];
-    }
-  }
+void GramOfRows(int n, int c, double** Mt, double** out) {
+  UpperColumnGram(c, n, Mt, out);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < i; ++j) out[i][j] = out[j][i];
 }
@@ -81,24 +76,45 @@ void CentreColumns(int n, int p, double** A, double** out) {
 }
 
 // M (n x p) less its projection on the a orthonormal rows of St (a x n):
-// D = S' M (a x p), then M - S D.
+// D = S' M (a x p), then M - S D; each sum in the order of its terms (i for
+// D, f for M), four columns side by side in a register.
 VELDRA_VECTOR_KERNEL void ProjectOut(int n, int p, int a, double** St, double** D, double** M) {
   for (int f = 0; f < a; ++f) {
     double* d = D[f];
     const double* s = St[f];
-    for (int c = 0; c < p; ++c) d[c] = 0;
-    for (int i = 0; i < n; ++i) {
-      const double si = s[i];
-      const double* m = M[i];
-      for (int c = 0; c < p; ++c) d[c] += si * m[c];
+    int c = 0;
+    for (; c + kDoubleLanes <= p; c += kDoubleLanes) {
+      DoubleLanes sum = {0, 0, 0, 0};
+      for (int i = 0; i < n; ++i) {
+        DoubleLanes m;
+        std::memcpy(&m, M[i] + c, sizeof m);
+        sum += s[i] * m;
+      }
+      std::memcpy(d + c, &sum, sizeof sum);
+    }
+    for (; c < p; ++c) {
+      double sum = 0;
+      for (int i = 0; i < n; ++i) sum += s[i] * M[i][c];
+      d[c] = sum;
     }
   }
   for (int i = 0; i < n; ++i) {
     double* m = M[i];
-    for (int f = 0; f < a; ++f) {
-      const double si = St[f][i];
-      const double* d = D[f];
-      for (int c = 0; c < p; ++c) m[c] -= si * d[c];
+    int c = 0;
+    for (; c + kDoubleLanes <= p; c += kDoubleLanes) {
+      DoubleLanes v;
+      std::memcpy(&v, m + c, sizeof v);
+      for (int f = 0; f < a; ++f) {
+        DoubleLanes d;
+        std::memcpy(&d, D[f] + c, sizeof d);
+        v -= St[f][i] * d;
+      }
+      std::memcpy(m + c, &v, sizeof v);
+    }
+    for (; c < p; ++c) {
+      double v = m[c];
+      for (int f = 0; f < a; ++f) v -= St[f][i] * D[f][c];
+      m[c] = v;
     }
   }
 }
@@ -179,7 +195,10 @@ void PartialMatrixControls::ProjectedResiduals(int p, double** A, double** out) 
 }
 
 // The components centred and made orthonormal (Gram-Schmidt; the components
-// are orthogonal already, up to rounding), kept transposed (axes x n).
+// are orthogonal already, up to rounding), kept transposed (axes x n). Each
+// component finished is taken out of all later ones at once, four side by
+// side: every component meets the earlier ones in their order, so the
+// values are those of taking them out one component at a time.
 void PartialMatrixControls::FormBasis() {
   const int n = n_, a = axes_;
   if (a > n - 2) return;
@@ -188,6 +207,7 @@ void PartialMatrixControls::FormBasis() {
     for (int f = 0; f < a; ++f)
       if (IsMissing(S[i][f]) || !std::isfinite(S[i][f])) return;
   double** B = Sized(basis_, a, n);
+  double* before = Sized(before_, a);
   for (int f = 0; f < a; ++f) {
     double* b = B[f];
     bool constant = true;
@@ -199,21 +219,46 @@ void PartialMatrixControls::FormBasis() {
     }
     if (constant) return;
     mean /= n;
-    double before = 0;
+    double sum = 0;
     for (int i = 0; i < n; ++i) {
       b[i] -= mean;
-      before += b[i] * b[i];
+      sum += b[i] * b[i];
     }
-    for (int e = 0; e < f; ++e) {
-      double dot = 0;
-      for (int i = 0; i < n; ++i) dot += B[e][i] * b[i];
-      for (int i = 0; i < n; ++i) b[i] -= dot * B[e][i];
-    }
+    before[f] = sum;
+  }
+  for (int e = 0; e < a; ++e) {
+    double* u = B[e];
     double norm = 0;
-    for (int i = 0; i < n; ++i) norm += b[i] * b[i];
-    if (!(norm > kDependent * kDependent * before) || !(before > 0)) return;
+    for (int i = 0; i < n; ++i) norm += u[i] * u[i];
+    if (!(norm > kDependent * kDependent * before[e]) || !(before[e] > 0)) return;
     norm = std::sqrt(norm);
-    for (int i = 0; i < n; ++i) b[i] /= norm;
+    for (int i = 0; i < n; ++i) u[i] /= norm;
+    int f = e + 1;
+    for (; f + 4 <= a; f += 4) {
+      double* b0 = B[f];
+      double* b1 = B[f + 1];
+      double* b2 = B[f + 2];
+      double* b3 = B[f + 3];
+      double d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+      for (int i = 0; i < n; ++i) {
+        d0 += u[i] * b0[i];
+        d1 += u[i] * b1[i];
+        d2 += u[i] * b2[i];
+        d3 += u[i] * b3[i];
+      }
+      for (int i = 0; i < n; ++i) {
+        b0[i] -= d0 * u[i];
+        b1[i] -= d1 * u[i];
+        b2[i] -= d2 * u[i];
+        b3[i] -= d3 * u[i];
+      }
+    }
+    for (; f < a; ++f) {
+      double* b = B[f];
+      double dot = 0;
+      for (int i = 0; i < n; ++i) dot += u[i] * b[i];
+      for (int i = 0; i < n; ++i) b[i] -= dot * u[i];
+    }
   }
   projection_ = true;
 }

@@ -70,6 +70,7 @@ class PartialMatrixControls {
   bool prepared_ = false, projection_ = false;
   OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
   OwnedVector<int> partialColumns_;
+  OwnedVector<double> before_;  // FormBasis: each component's sum of squares once centred
 };
 
 // Work storage for repeated calls (permutation tests): once it has reached

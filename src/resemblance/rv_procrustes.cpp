@@ -7,6 +7,7 @@
 #include <gsl/gsl_errno.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "base/progress.hpp"
 #include "base/vector_kernels.hpp"
@@ -14,6 +15,7 @@
 #include "numeric/eigen.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/centring.hpp"
+#include "resemblance/cross_products.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/missing.hpp"
 #include "resemblance/statistics.hpp"
@@ -362,50 +364,18 @@ bool IsPermutation(int n, const int* list, int* seen) {
   return true;
 }
 
-// out (a x b) = L' R for L (n x a) and R (n x b), rows contiguous.
-VELDRA_VECTOR_KERNEL void CrossOfColumns(int n, int a, int b, double** L, double** R, double** out) {
-  for (int j = 0; j < a; ++j)
-    for (int k = 0; k < b; ++k) out[j][k] = 0;
-  for (int i = 0; i < n; ++i) {
-    const double* l = L[i];
-    const double* r = R[i];
-    for (int j = 0; j < a; ++j) {
-      const double lj = l[j];
-      double* o = out[j];
-      for (int k = 0; k < b; ++k) o[k] += lj * r[k];
-    }
-  }
-}
-
 }  // namespace
 
 namespace {
 
 // The upper triangle of the smaller Gram matrix, for SquaredGramNorm.
-VELDRA_VECTOR_KERNEL void UpperGram(int n, int q, double** M, double** work, double** columns) {
-  const int s = n < q ? n : q;
-  for (int j = 0; j < s; ++j)
-    for (int k = j; k < s; ++k) work[j][k] = 0;
+void UpperGram(int n, int q, double** M, double** work, double** columns) {
   if (q <= n) {
-    for (int i = 0; i < n; ++i) {
-      const double* r = M[i];
-      for (int j = 0; j < q; ++j) {
-        const double rj = r[j];
-        double* o = work[j];
-        for (int k = j; k < q; ++k) o[k] += rj * r[k];
-      }
-    }
+    UpperColumnGram(n, q, M, work);
   } else {
     for (int i = 0; i < n; ++i)
       for (int c = 0; c < q; ++c) columns[c][i] = M[i][c];
-    for (int c = 0; c < q; ++c) {
-      const double* r = columns[c];
-      for (int a = 0; a < n; ++a) {
-        const double ra = r[a];
-        double* o = work[a];
-        for (int b = a; b < n; ++b) o[b] += ra * r[b];
-      }
-    }
+    UpperColumnGram(q, n, columns, work);
   }
 }
 
@@ -467,9 +437,29 @@ void ConfigurationFixedSide::FixT(int measure, int n, int p, T** X) {
   p_ = p > 0 ? p : 0;
   Ensure(x_, n_, p_);
   Ensure(seen_, n_);
-  const double ss = CentreInto(n_, p_, X, nullptr, x_.get());
+  FixCentred(CentreInto(n_, p_, X, nullptr, x_.get()), nullptr);
+}
+
+void ConfigurationFixedSide::Fix(int measure, const Moving& X) {
+  measure_ = measure;
+  n_ = X.n_;
+  p_ = X.q_;
+  Ensure(x_, n_, p_);
+  Ensure(seen_, n_);
+  for (int i = 0; i < n_; ++i)
+    for (int k = 0; k < p_; ++k) x_[i][k] = X.y_[i][k];
+  FixCentred(X.ss_, X.measure_ == kRV ? &X.norm_ : nullptr);
+}
+
+// The rest of Fix once x_ holds the centred configuration (ss its sum of
+// squares, norm the norm of its Gram matrix when already known).
+void ConfigurationFixedSide::FixCentred(double ss, const double* norm) {
   spread_ = n_ >= 2 && p_ >= 1 && ss != 0 && std::isfinite(ss);
   if (measure_ == kRV) {
+    if (norm) {
+      xx_ = *norm;
+      return;
+    }
     const int s = n_ < p_ ? n_ : p_;
     Ensure(xy_, s, s);
     if (n_ < p_) Ensure(columns_, p_, n_);
@@ -481,6 +471,20 @@ void ConfigurationFixedSide::FixT(int measure, int n, int p, T** X) {
   }
 }
 
+void ConfigurationFixedSide::Moving::Set(int measure, int n, int q, double** Y) {
+  measure_ = measure;
+  n_ = n > 0 ? n : 0;
+  q_ = q > 0 ? q : 0;
+  Ensure(y_, n_, q_);
+  ss_ = CentreInto(n_, q_, Y, nullptr, y_.get());
+  norm_ = 0;
+  if (measure_ != kRV) return;
+  const int s = n_ < q_ ? n_ : q_;
+  Ensure(work_, s, s);
+  if (n_ < q_) Ensure(columns_, q_, n_);
+  norm_ = std::sqrt(SquaredGramNorm(n_, q_, y_.get(), work_.get(), columns_.get()));
+}
+
 template <class T>
 double ConfigurationFixedSide::CoeffT(int q, T** Y, const int* list) {
   HandleEventInfoWhere("ConfigurationFixedSide");
@@ -488,23 +492,41 @@ double ConfigurationFixedSide::CoeffT(int q, T** Y, const int* list) {
   if (list && !IsPermutation(n_, list, seen_.get())) return kNaN;
   Ensure(y_, n_, q);
   const double ss = CentreInto(n_, q, Y, list, y_.get());
-  if (measure_ == kRV) return RV(q);
+  if (measure_ == kRV) {
+    const int s = n_ < q ? n_ : q;
+    Ensure(yy_, s, s);
+    if (n_ < q) Ensure(columns_, q, n_);
+    return RV(q, y_.get(), std::sqrt(SquaredGramNorm(n_, q, y_.get(), yy_.get(), columns_.get())));
+  }
+  return ScaledProcrustes(q, ss);
+}
+
+double ConfigurationFixedSide::Coeff(const Moving& Y) {
+  HandleEventInfoWhere("ConfigurationFixedSide");
+  if ((measure_ != kRV && measure_ != kProcrustes) || Y.n_ != n_) return kNaN;
+  const int q = Y.q_;
+  if (measure_ == kRV) return Y.measure_ == kRV ? RV(q, Y.y_.get(), Y.norm_) : kNaN;
+  Ensure(y_, n_, q);
+  for (int i = 0; i < n_; ++i)
+    for (int k = 0; k < q; ++k) y_[i][k] = Y.y_[i][k];
+  return ScaledProcrustes(q, Y.ss_);
+}
+
+// RV against the centred Y (n x q) whose Gram matrix has the norm yy.
+double ConfigurationFixedSide::RV(int q, double** Y, double yy) {
+  Ensure(xy_, p_, q);
+  ColumnCrossProducts(n_, p_, q, x_.get(), Y, xy_.get());
+  if (xx_ == 0 || yy == 0) return kNaN;
+  return SquaredFrobenius(p_, q, xy_.get()) / (xx_ * yy);
+}
+
+// Procrustes against the centred configuration in y_ (sum of squares ss).
+double ConfigurationFixedSide::ScaledProcrustes(int q, double ss) {
   if (q < 1 || !spread_ || ss == 0 || !std::isfinite(ss)) return kNaN;
   const double d = std::sqrt(ss / (n_ - 1));
   for (int i = 0; i < n_; ++i)
     for (int k = 0; k < q; ++k) y_[i][k] /= d;
   return Procrustes(q);
-}
-
-double ConfigurationFixedSide::RV(int q) {
-  Ensure(xy_, p_, q);
-  const int s = n_ < q ? n_ : q;
-  Ensure(yy_, s, s);
-  if (n_ < q) Ensure(columns_, q, n_);
-  CrossOfColumns(n_, p_, q, x_.get(), y_.get(), xy_.get());
-  const double yy = std::sqrt(SquaredGramNorm(n_, q, y_.get(), yy_.get(), columns_.get()));
-  if (xx_ == 0 || yy == 0) return kNaN;
-  return SquaredFrobenius(p_, q, xy_.get()) / (xx_ * yy);
 }
 
 // The sum of the singular values of C = X'Y / (n - 1) (p x q), decomposed in
@@ -526,7 +548,7 @@ double ConfigurationFixedSide::Procrustes(int q) {
     cols_ = cols;
   }
   Ensure(xy_, p_, q);
-  CrossOfColumns(n_, p_, q, x_.get(), y_.get(), xy_.get());
+  ColumnCrossProducts(n_, p_, q, x_.get(), y_.get(), xy_.get());
   const double scale = 1.0 / (n_ - 1);
   for (int j = 0; j < p_; ++j)
     for (int k = 0; k < q; ++k) {

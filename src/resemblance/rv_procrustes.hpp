@@ -88,10 +88,25 @@ double SumAbsMatrixDeviations(int n, int p, double** A, double** B);
 // moving configuration from object list[i] (1-based, as RndList draws them);
 // a list that is not a permutation of 1..n gives NaN, and so does any other
 // measure. The fixed configuration is copied; Fix replaces it (and the
-// measure), reusing the storage.
+// measure), reusing the storage. A Moving configuration is centred once
+// (with the norm of its Gram matrix for RV) for a pass that compares it with
+// several fixed sides or fixes a side from it: Coeff and Fix from a Moving
+// give bit for bit the values of the forms that take the matrix.
 class ConfigurationFixedSide {
  public:
   static constexpr int kProcrustes = 2, kRV = 3;
+
+  class Moving {
+   public:
+    // Y: n x q; the norm is formed when measure is kRV.
+    void Set(int measure, int n, int q, double** Y);
+
+   private:
+    friend class ConfigurationFixedSide;
+    int measure_ = 0, n_ = 0, q_ = 0;
+    double ss_ = 0, norm_ = 0;
+    OwnedMatrix<double> y_, work_, columns_;
+  };
 
   ConfigurationFixedSide() = default;
   ConfigurationFixedSide(int measure, int n, int p, float** X) { Fix(measure, n, p, X); }
@@ -104,14 +119,20 @@ class ConfigurationFixedSide {
   void Fix(int measure, int n, int p, double** X);
   double Coeff(int q, float** Y, const int* list = nullptr);
   double Coeff(int q, double** Y, const int* list = nullptr);
+  // The same from a prepared configuration (NaN when its number of rows is
+  // not this side's n or its norm was not formed for RV).
+  void Fix(int measure, const Moving& X);
+  double Coeff(const Moving& Y);
 
  private:
   template <class T>
   void FixT(int measure, int n, int p, T** X);
   template <class T>
   double CoeffT(int q, T** Y, const int* list);
-  double RV(int q);
+  double RV(int q, double** Y, double yy);
   double Procrustes(int q);
+  double ScaledProcrustes(int q, double ss);
+  void FixCentred(double ss, const double* norm);
   void Release();
 
   int measure_ = 0, n_ = 0, p_ = 0;

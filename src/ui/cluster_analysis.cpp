@@ -31,7 +31,7 @@ std::vector<std::string> CommunityLabels() {
 
 }  // namespace
 
-void Cluster() {
+ClusterSettings SessionClusterSettings() {
   ClusterSettings s;
   s.report = SessionReportSettings(volumeName + whichPrinda);
   s.objects = static_cast<char>(whichObj);
@@ -44,6 +44,11 @@ void Cluster() {
   s.part = part;
   s.nch = nch;
   for (int k = 0; k < nch; ++k) s.traitLabelsByPriority.emplace_back(chLabel[nchor[k] - 1]);
+  return s;
+}
+
+void Cluster() {
+  ClusterSettings s = SessionClusterSettings();
   int level, n;
   std::vector<std::string> labels;
   if (s.objects == 'c') {

@@ -12,6 +12,7 @@
 #include "session/globals.hpp"
 #include "session/result_files.hpp"
 #include "ui/analysis_inputs.hpp"
+#include "ui/cluster_analysis.hpp"
 
 namespace {
 
@@ -135,7 +136,7 @@ void Evaluation() {
   FillStructureData(d);
   for (int i = 0; i < ncsm && reLabel.get(); ++i) d.communityLabels.emplace_back(reLabel[i]);
   const int levels = isHierarchical == 1 ? nch : 1;
-  if (cohe == 2) {
+  if (cohe == 2 || cohe == 5) {
     OrdinationScores scores =
         ReadOrdinationScores(whichScores, volumeName, levels, ncsm, hasVegOrdiCorrel == 1, rcst.get());
     d.axisCounts = std::move(scores.axes);
@@ -152,7 +153,19 @@ void Evaluation() {
     }
     d.typeTables = &typeTables;
   }
-  const EvaluationFiles files{Named(whichPrinda), cohe == 5 ? "" : Named(whichRo), Named(whichStructures)};
+  if (cohe == 5) {
+    s.maxComponents = maxComponents;
+    for (int v = 0; v < d.nenv && envLabel.get(); ++v) d.envLabels.emplace_back(envLabel[v]);
+  }
+  if (cohe == 7) {
+    // Each group's communities clustered by complete linkage.
+    whichObj = 'r';
+    clusMeth = 2;
+    s.clustering = SessionClusterSettings();
+    s.clusterLevel = whichLevelRel;
+  }
+  const EvaluationFiles files{Named(whichPrinda), cohe == 5 || cohe == 7 ? "" : Named(whichRo),
+                              Named(whichStructures)};
   const EvaluationResult r = Evaluation(s, d, files, sDigits, maxColsPrint);
   for (int l = 0; l < static_cast<int>(r.typeCounts.size()) && l < rcst.size(); ++l) rcst[l] = r.typeCounts[l];
 }

@@ -15,8 +15,9 @@ void Randomization();
 void RandomizationSEF();
 
 // The evaluation of structures (cohe) on the resemblances held in rese, the
-// ordination scores file (whichScores: cohe 2) or the hierarchy-tables file
-// (whichHier: cohe 6). The ecosystem variables (env) are standardised in
+// ordination scores file (whichScores: cohe 2 and 5) or the hierarchy-tables
+// file (whichHier: cohe 6). The ecosystem variables (env) are standardised in
 // place when their kind calls for it; rcst receives the type counts read
-// (cohe 6).
+// (cohe 6); cohe 7 clusters the groups of level whichLevelRel and leaves
+// whichObj 'r' and clusMeth 2 (complete linkage).
 void Evaluation();

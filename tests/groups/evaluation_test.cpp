@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "base/arrays.hpp"
+#include "base/option_text.hpp"
 #include "base/report_header.hpp"
 #include "common/scripted_dialog.hpp"
 #include "common/temp_folder.hpp"
@@ -206,6 +210,115 @@ TEST(Evaluation, SharpnessIsTheCoherenceOfTheTable) {
   const auto r = Evaluation(fx.settings, fx.data, fx.files, 6, 80);
   EXPECT_NEAR(r.values[0], 0.673021048904, 1e-6);
   EXPECT_EQ(folder.Read("sRo.txt").substr(0, 8), "0.673021");
+}
+
+}  // namespace
+
+namespace {
+
+// The correlations of the two axes above with v1 = 0, 1, 3, 7 and
+// v2 = 2, 0, 1, 1 (R: cor(env, scores)), in a hierarchy of two levels whose
+// second level has its axes in the opposite order; no values file.
+TEST(Evaluation, OrdinationAxesAgainstTheVariables) {
+  TempFolder folder;
+  Fixture fx(StructureFunction::kOrdinationVariables);
+  OwnedMatrix<float> env(4, 2);
+  const float v[4][2] = {{0, 2}, {1, 0}, {3, 1}, {7, 1}};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 2; ++k) env[i][k] = v[i][k];
+  fx.data.env = env.get();
+  fx.data.nenv = 2;
+  fx.data.envLabels = {"v1", "v2"};
+  fx.data.nch = fx.data.nlev = 2;
+  fx.settings.hierarchical = true;
+  fx.data.axisCounts = {2, 2};
+  fx.data.scores = {{{0, 2, 1, 5}, {1, 0, 0, 2}}, {{1, 0, 0, 2}, {0, 2, 1, 5}}};
+  Evaluation(fx.settings, fx.data, fx.files, 6, 80);
+  const std::string table1 =
+      "Variable\t   Axis 1\t   Axis 2\t\n"
+      "      v1\t 0.897201\t  0.64667\t\n"
+      "      v2\t-0.377964\t 0.426401\t\n\n";
+  const std::string table2 =
+      "Variable\t   Axis 1\t   Axis 2\t\n"
+      "      v1\t  0.64667\t 0.897201\t\n"
+      "      v2\t 0.426401\t-0.377964\t\n\n";
+  const std::string top1 = "Axis 1:\nv1:0.897201\tv2:-0.377964\t\n";
+  const std::string top2 = "Axis 2:\nv1:0.64667\tv2:0.426401\t\n";
+  const std::string heading = "Variables with the highest correlation coeficients:\n";
+  EXPECT_EQ(Body(folder.Read("sPrinda.txt")),
+            "Based on nominal resemblances.\n"
+            "Structure evaluation function: 5 (correlation community ordination axes/environmental variables)\n"
+            "Hierarchical level: 1\n" + table1 + heading + top1 + top2 +
+            "Hierarchical level: 2\n" + table2 + heading + "Axis 1:\nv1:0.64667\tv2:0.426401\t\n" +
+            "Axis 2:\nv1:0.897201\tv2:-0.377964\t\n");
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"sPrinda.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+std::string MaskedTimes(const std::string& text) {
+  static const std::regex stamp(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
+  return std::regex_replace(text, stamp, "<time>\n");
+}
+
+// Six communities in groups A A B B A C; within A (c1, c2, c5) d12 = 1,
+// d15 = 4, d25 = 3, within B d34 = 2, every other pair 9. Complete linkage of
+// each group (R: hclust heights 1, 4 and cutree 1 1 2; height 2); group C has
+// one community and no cluster analysis; no values file.
+TEST(Evaluation, GroupHomogeneityClustersEachGroup) {
+  TempFolder folder;
+  Fixture fx(StructureFunction::kGroupHomogeneity);
+  OwnedMatrix<double> d =
+      FromUpper<double>(6, {1, 9, 9, 4, 9, /* c2 */ 9, 9, 3, 9, /* c3 */ 2, 9, 9, /* c4 */ 9, 9, /* c5 */ 9});
+  int groups[6] = {1, 1, 2, 2, 1, 3};
+  fx.rese[0] = fx.x.get();
+  fx.rese[1] = d.get();
+  fx.data.nch = fx.data.nlev = 2;
+  fx.data.ncsm = 6;
+  fx.data.groups = groups;
+  fx.data.nGroups = 3;
+  fx.data.groupLabels = {"A", "B", "C"};
+  fx.data.communityLabels = {"c1", "c2", "c3", "c4", "c5", "c6"};
+  fx.settings.clusterLevel = 2;
+  fx.settings.clustering.reseOpt = 6;
+  fx.settings.clustering.report.method = 3;  // the evaluation always takes complete linkage
+  fx.settings.clustering.writeRecordFile = true;
+  fx.settings.clustering.recordFile = "s.RCl";
+  testing::internal::CaptureStdout();
+  Evaluation(fx.settings, fx.data, fx.files, 6, 80);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n\nThe 3 dendrograms showed on screen correspond to the groups in the same order as given in file "
+            "sPrinda.txt\n");
+  const std::string rule(lineL);
+  const std::string cluster = std::string("\n") + rule + "\nCLUSTER ANALYSIS\n" + rule +
+                              "\n<time>\nObjects: communities\nBased on nominal resemblances.\nResemblance option: " +
+                              OptionText(rese_optInfo, 5) + "\nClustering method: " + OptionText(clusMethInfo, 2) +
+                              "\nFusion directory:\nStep \tResemblance  \tObjects in group\n";
+  const std::string note =
+      "\nThe dendrogram places the objects from the bottom up as ordered in the last clustering step.\n"
+      "\nGroup partitions at each clustering level (cl):\nObjects:                 \t";
+  EXPECT_EQ(MaskedTimes(Body(folder.Read("sPrinda.txt"))),
+            "Based on nominal resemblances.\n"
+            "Structure evaluation function: 7 (group homogeneity)\n"
+            "     Communities:          c1    c2    c3    c4    c5    c6    \n"
+            "     Group membership: A   A   B   B   A   C   \n" +
+                rule + "\nGROUP HOMOGENEITY:\nindicated by cluster analysis (complete linkage) of 3 groups\n" + rule +
+                "\n\n" + rule + "\nGroup A:" + cluster +
+                "1    \t1            \tc1 \tc2 \t\n"
+                "2    \t4            \tc1 \tc2 \tc5 \t\n" +
+                note + "c1\tc2\tc5\t\n2 groups (cl = 1):     \t1\t1\t2\t\n3 groups (cl = 0):     \t1\t2\t3\t\n" + rule +
+                "\nGroup B:" + cluster + "1    \t2            \tc3 \tc4 \t\n" + note +
+                "c3\tc4\t\n2 groups (cl = 0):     \t1\t2\t\n" + rule + "\nGroup C:\n");
+  const std::string report = folder.Read("sPrinda.txt");
+  EXPECT_EQ(report.substr(report.size() - 9), "\nGroup C:");  // the report ends without a newline
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"sPrinda.txt"});  // neither values nor records
+  EXPECT_DOUBLE_EQ(d[0][1], 1);  // the session's matrix is not the clustering's work space
+
+  fx.settings.clusterLevel = 3;
+  EXPECT_THROW(Evaluation(fx.settings, fx.data, fx.files, 6, 80), std::invalid_argument);
 }
 
 }  // namespace

@@ -31,3 +31,18 @@ cat(sprintf("redundancy r(X,E) %.12g r(Y,E) %.12g r(Y,X) %.12g\n", cor(x, e), co
 # (1, 0, 0, 2); the distances on the first axis, then on both.
 sc <- cbind(c(0, 2, 1, 5), c(1, 0, 0, 2))
 cat(sprintf("ordination congruence 1 axis %.12g 2 axes %.12g\n", cor(dist(sc[, 1]), e), cor(dist(sc), e)))
+# Correlations of ordination axes with the ecosystem variables: the same two
+# axes against v1 = 0, 1, 3, 7 and v2 = 2, 0, 1, 1.
+env <- cbind(v1 = c(0, 1, 3, 7), v2 = c(2, 0, 1, 1))
+r5 <- cor(env, sc)
+cat(sprintf("axes/variables r(v1,1) %.6g r(v1,2) %.6g r(v2,1) %.6g r(v2,2) %.6g\n",
+            r5[1, 1], r5[1, 2], r5[2, 1], r5[2, 2]))
+# Homogeneity of groups: six communities in groups 1 1 2 2 1 3; within group 1
+# (c1, c2, c5) d12 = 1, d15 = 4, d25 = 3; within group 2 (c3, c4) d34 = 2;
+# complete linkage of each group with two or more communities.
+h1 <- hclust(as.dist(matrix(c(0, 1, 4, 1, 0, 3, 4, 3, 0), 3)), method = "complete")
+cat(sprintf("group 1 heights %s; 2 groups %s\n", paste(h1$height, collapse = " "),
+            paste(cutree(h1, k = 2), collapse = " ")))
+h2 <- hclust(as.dist(matrix(c(0, 2, 2, 0), 2)), method = "complete")
+cat(sprintf("group 2 heights %s; 2 groups %s\n", paste(h2$height, collapse = " "),
+            paste(cutree(h2, k = 2), collapse = " ")))

@@ -110,3 +110,13 @@ TEST(CrossProducts, PairwiseCovarianceCounts) {
   EXPECT_EQ(Covariance2VecMV(4, x.data(), y.data()), 9);  // pairs (1, 2), (4, 8): (4.5 + 4.5) / 1
   EXPECT_EQ(Covariance2VecMV(0, x.data(), y.data()), 0);
 }
+
+// L' R by hand (five columns: one group of four and one left over), every
+// cell exact in double.
+TEST(CrossProducts, ColumnCrossProductsByHand) {
+  auto l = Matrix<double>({{1, 2}, {3, -1}, {0.5, 4}});
+  auto r = Matrix<double>({{1, 0, 2, -1, 3}, {2, 1, 0, 4, -2}, {-2, 6, 1, 0, 1}});
+  auto out = Filled<double>(2, 5, kSentinel);
+  ColumnCrossProducts(3, 2, 5, l.get(), r.get(), out.get());
+  ExpectMatrix(out.get(), {{6, 6, 2.5, 11, -2.5}, {-8, 23, 8, -6, 12}});
+}

@@ -229,3 +229,46 @@ TEST(ConfigurationFixedSide, AgreeWithTheReferenceMembers) {
   reused.Fix(2, c.n, c.p, c.x.get());
   ExpectRelative(reused.Coeff(5, c.y.get()), ProcrustesCoeff(c.n, c.p, 5, c.x.get(), c.y.get()));
 }
+
+// A configuration centred once (Moving) gives, as the moving side and as the
+// fixed side, bit for bit the values of the forms that take the matrix.
+TEST(ConfigurationFixedSide, PreparedMovingConfigurationGivesTheSameBits) {
+  struct Case {
+    int n, p, q;
+    bool missing;
+  };
+  for (const Case& k : {Case{20, 3, 2, false}, Case{20, 3, 2, true}, Case{6, 2, 9, true}, Case{12, 1, 1, false}}) {
+    RandomConfigurations c(k.n, k.p, k.q, 31 + k.q);
+    if (k.missing) {
+      c.x[1][0] = kMv;
+      c.y[2][k.q - 1] = kMv;
+    }
+    for (int measure : {ConfigurationFixedSide::kRV, ConfigurationFixedSide::kProcrustes}) {
+      ConfigurationFixedSide::Moving my, mx;
+      my.Set(measure, c.n, c.q, c.y.get());
+      mx.Set(measure, c.n, c.p, c.x.get());
+      ConfigurationFixedSide direct(measure, c.n, c.p, c.x.get()), prepared;
+      prepared.Fix(measure, mx);
+      const double expected = direct.Coeff(c.q, c.y.get());
+      EXPECT_FALSE(std::isnan(expected));
+      EXPECT_EQ(direct.Coeff(my), expected);
+      EXPECT_EQ(prepared.Coeff(c.q, c.y.get()), expected);
+      EXPECT_EQ(prepared.Coeff(my), expected);
+    }
+  }
+  // A moving configuration over other objects, or prepared without the RV
+  // norm, is not compared.
+  RandomConfigurations c(10, 2, 3, 4), d(8, 2, 3, 4);
+  ConfigurationFixedSide rv(ConfigurationFixedSide::kRV, c.n, c.p, c.x.get());
+  ConfigurationFixedSide::Moving other, noNorm;
+  other.Set(ConfigurationFixedSide::kRV, d.n, d.q, d.y.get());
+  noNorm.Set(ConfigurationFixedSide::kProcrustes, c.n, c.q, c.y.get());
+  EXPECT_TRUE(std::isnan(rv.Coeff(other)));
+  EXPECT_TRUE(std::isnan(rv.Coeff(noNorm)));
+  // Fixed from a configuration prepared without the norm, RV forms it.
+  ConfigurationFixedSide fromNoNorm;
+  ConfigurationFixedSide::Moving x;
+  x.Set(ConfigurationFixedSide::kProcrustes, c.n, c.p, c.x.get());
+  fromNoNorm.Fix(ConfigurationFixedSide::kRV, x);
+  EXPECT_EQ(fromNoNorm.Coeff(c.q, c.y.get()), rv.Coeff(c.q, c.y.get()));
+}

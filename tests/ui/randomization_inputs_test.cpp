@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "session/formatted_data.hpp"
@@ -96,6 +98,63 @@ TEST_F(RandomizationInputs, SharpnessFromTheHierarchyTables) {
   EXPECT_EQ(rcst[0], 2);
   EXPECT_EQ(folder_.Read("CRo.txt").substr(0, 8), "0.673021");
   EXPECT_NE(folder_.Read("CPrinda.txt").find("EVALUATION OF STRUCTURES\n"), std::string::npos);
+}
+
+// The correlations of the ordination axes read from the scores file with the
+// ecosystem variables (R: cor(env, scores), groups_structure_evaluation.R);
+// a report only.
+TEST_F(RandomizationInputs, OrdinationAxesAgainstTheSessionVariables) {
+  folder_.Write("CSco.txt", "2 \n0\n2\n1\n5\n1\n0\n0\n2\n");
+  whichScores = "CSco.txt";
+  hasVegOrdiCorrel = 0;
+  nenv = 2;
+  env = OwnedMatrix<float>(ncsm, nenv);
+  const float v[4][2] = {{0, 2}, {1, 0}, {3, 1}, {7, 1}};
+  for (int i = 0; i < ncsm; ++i)
+    for (int k = 0; k < nenv; ++k) env[i][k] = v[i][k];
+  envLabel = OwnedMatrix<char>(nenv, 16);
+  std::strcpy(envLabel[0], "v1");
+  std::strcpy(envLabel[1], "v2");
+  cohe = 5;
+  Evaluation();
+  EXPECT_NE(folder_.Read("CPrinda.txt")
+                .find("Hierarchical level: 1\nVariable\t   Axis 1\t   Axis 2\t\n      v1\t 0.897201\t  0.64667\t\n"
+                      "      v2\t-0.377964\t 0.426401\t\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder_.dir() / "CRo.txt"));
+}
+
+// The homogeneity of the session's groups: each group's communities are
+// clustered by complete linkage on the level chosen (whichLevelRel), and the
+// session is left with whichObj 'r' and clusMeth 2; no record file although
+// the analysis letter is U, no values file.
+TEST_F(RandomizationInputs, GroupHomogeneityOfTheSessionGroups) {
+  const int labels[4] = {1, 1, 2, 2};
+  for (int i = 0; i < ncsm; ++i) groupRelP[0][i] = labels[i];
+  groupRel = groupRelP[0];
+  std::strcpy(grLabelP[0][0], "A");
+  std::strcpy(grLabelP[0][1], "B");
+  grLabel = grLabelP[0];
+  nGroups = 2;
+  for (int i = 0; i < ncsm; ++i)
+    for (int j = i + 1; j < ncsm; ++j) rese[0][i][j] = i + j;
+  whichLevelRel = 1;
+  whichObj = 'c';
+  clusMeth = 3;
+  optmain = 'U';
+  whichReClus = sessionName + ".RCl";
+  cohe = 7;
+  Evaluation();
+  const std::string report = folder_.Read("CPrinda.txt");
+  EXPECT_NE(report.find("indicated by cluster analysis (complete linkage) of 2 groups\n"), std::string::npos);
+  // plotA and plotB at 0 + 1, plotC and plotD at 2 + 3.
+  EXPECT_NE(report.find("Group A:\n"), std::string::npos);
+  EXPECT_NE(report.find("1    \t1            \tplotA\tplotB\t\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("1    \t5            \tplotC\tplotD\t\n"), std::string::npos);
+  EXPECT_EQ(whichObj, 'r');
+  EXPECT_EQ(clusMeth, 2);
+  EXPECT_FALSE(std::filesystem::exists(folder_.dir() / "C.RCl"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.dir() / "CRo.txt"));
 }
 
 }  // namespace
