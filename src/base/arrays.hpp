@@ -232,3 +232,26 @@ class OwnedMatrix {
   int rows_ = 0;
   int cols_ = 0;
 };
+
+// Work storage reused across calls: a matrix (vector) of at least the size
+// asked for whose leading rows x cols block (n entries) is zero, as a freshly
+// allocated one would be. It is allocated only when the one held is smaller.
+template <class T>
+T** ZeroedWork(OwnedMatrix<T>& m, int rows, int cols) {
+  if (!m.get() || m.rows() < rows || m.cols() < cols) {
+    m = OwnedMatrix<T>(rows, cols);
+  } else {
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < cols; ++j) m[i][j] = T{};
+  }
+  return m.get();
+}
+template <class T>
+T* ZeroedWork(OwnedVector<T>& v, int n) {
+  if (!v.get() || v.size() < n) {
+    v = OwnedVector<T>(n);
+  } else {
+    for (int i = 0; i < n; ++i) v[i] = T{};
+  }
+  return v.get();
+}

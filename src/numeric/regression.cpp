@@ -74,9 +74,11 @@ bool Constant(int m, Get get) {
 // the inverse of the active part of X'X applied to X'Y, 0 for the other
 // predictors. False when the active part is singular or has more predictors
 // than m - 1.
+template <class T>
 bool SolveNormalEquations(int q, int p, double** XtX, double** XtY, const std::vector<char>& active, int m,
-                          double** B) {
-  std::vector<int> index;
+                          double** B, RegressionWorkOf<T>& w) {
+  std::vector<int>& index = w.index;
+  index.clear();
   for (int f = 0; f < q; ++f)
     if (active[f]) index.push_back(f);
   const int qa = static_cast<int>(index.size());
@@ -84,12 +86,13 @@ bool SolveNormalEquations(int q, int p, double** XtX, double** XtY, const std::v
   for (int f = 0; f < q; ++f)
     for (int c = 0; c < p; ++c) B[f][c] = 0;
   if (qa == 0) return true;
-  OwnedMatrix<double> a1(qa + 1, qa + 1), b1(qa + 1, p + 1);
+  double** a1 = ZeroedWork(w.a1, qa + 1, qa + 1);
+  double** b1 = ZeroedWork(w.b1, qa + 1, p + 1);
   for (int r = 0; r < qa; ++r) {
     for (int s = 0; s < qa; ++s) a1[r + 1][s + 1] = XtX[index[r]][index[s]];
     for (int c = 0; c < p; ++c) b1[r + 1][c + 1] = XtY[index[r]][c];
   }
-  if (!gaussj(a1.get(), qa, b1.get(), p)) return false;
+  if (!gaussj(a1, qa, b1, p)) return false;
   for (int r = 0; r < qa; ++r)
     for (int c = 0; c < p; ++c) B[index[r]][c] = b1[r + 1][c + 1];
   return true;
@@ -108,22 +111,27 @@ struct BlockResult {
 // all used (no -999 among them); nTotal is the row count of the caller's
 // matrices (for the float mean rule).
 template <class T>
-bool FitBlock(int nTotal, int m, int p, int q, T** Y, T** X, const BlockResult& out) {
-  std::vector<double> meanX(q);
+bool FitBlock(int nTotal, int m, int p, int q, T** Y, T** X, const BlockResult& out, RegressionWorkOf<T>& w) {
+  std::vector<double>& meanX = w.meanX;
+  meanX.assign(q, 0);
   for (int c = 0; c < p; ++c) out.meanY[c] = UsedMean<T>(nTotal, m, [&](int i) { return Y[i][c]; });
   for (int f = 0; f < q; ++f) meanX[f] = UsedMean<T>(nTotal, m, [&](int i) { return X[i][f]; });
 
-  OwnedMatrix<double> Yc(m, p), Xc(m, q), XtX(q, q), XtY(q, p);
-  CenterColsMV(m, p, Y, Yc.get());
-  CenterColsMV(m, q, X, Xc.get());
+  double** Yc = ZeroedWork(w.Yc, m, p);
+  double** Xc = ZeroedWork(w.Xc, m, q);
+  double** XtX = ZeroedWork(w.XtX, q, q);
+  double** XtY = ZeroedWork(w.XtY, q, p);
+  CenterColsMV(m, p, Y, Yc);
+  CenterColsMV(m, q, X, Xc);
   for (int c = 0; c < p; ++c) out.ssY[c] = SumSqDev(m, [&](int i) { return Yc[i][c]; });
-  ColumnCrossProducts(m, q, q, Xc.get(), Xc.get(), XtX.get());
-  ColumnCrossProducts(m, q, p, Xc.get(), Yc.get(), XtY.get());
-  std::vector<char> active(q);
+  ColumnCrossProducts(m, q, q, Xc, Xc, XtX);
+  ColumnCrossProducts(m, q, p, Xc, Yc, XtY);
+  std::vector<char>& active = w.active;
+  active.assign(q, 0);
   for (int f = 0; f < q; ++f)
     active[f] = XtX[f][f] != 0 && !Constant(m, [&](int i) { return X[i][f]; });
 
-  if (m < 1 || !SolveNormalEquations(q, p, XtX.get(), XtY.get(), active, m, out.B)) {
+  if (m < 1 || !SolveNormalEquations(q, p, XtX, XtY, active, m, out.B, w)) {
     for (int c = 0; c < p; ++c) {
       for (int f = 0; f < q; ++f) out.B[f][c] = kNaN;
       out.b0[c] = kNaN;
@@ -157,12 +165,11 @@ bool FitBlock(int nTotal, int m, int p, int q, T** Y, T** X, const BlockResult& 
 
 // Rows whose q predictors are all present.
 template <class T>
-std::vector<char> PredictorsPresent(int n, int q, T** X) {
-  std::vector<char> ok(n, 1);
+void PredictorsPresent(int n, int q, T** X, std::vector<char>& ok) {
+  ok.assign(n, 1);
   for (int i = 0; i < n; ++i)
     for (int f = 0; f < q && ok[i]; ++f)
       if (IsMissing(X[i][f])) ok[i] = 0;
-  return ok;
 }
 
 struct ReportTexts {
@@ -268,20 +275,25 @@ void Report(std::FILE* s, int lang, bool printData, int n, int p, int q, T** Y, 
 
 template <class T>
 int Regress(int n, int p, int q, T** Y, T** X, double** B, double* b0, double** Yhat, double* R2, double* ssY,
-            bool print, std::FILE* stream, int lang, bool printData) {
+            bool print, std::FILE* stream, int lang, bool printData, RegressionWorkOf<T>& w) {
   HandleEventInfoWhere("regression");
   if (n < 0 || p < 0 || q < 0) return 0;
-  std::vector<double> ssWork, meanY(p);
+  std::vector<double>& meanY = w.meanY;
+  meanY.assign(p, 0);
   if (!ssY) {
-    ssWork.assign(p, 0);
-    ssY = ssWork.data();
+    w.ssY.assign(p, 0);
+    ssY = w.ssY.data();
   }
-  const std::vector<char> xok = PredictorsPresent(n, q, X);
+  std::vector<char>& xok = w.xok;
+  PredictorsPresent(n, q, X, xok);
   auto used = [&](int i, int c) { return xok[i] && !IsMissing(Y[i][c]); };
 
   // Response columns with the same used rows are fitted together; without
   // missing values that is one block of all rows and all columns.
-  std::vector<int> group(p, -1), representative;
+  std::vector<int>& group = w.group;
+  std::vector<int>& representative = w.representative;
+  group.assign(p, -1);
+  representative.clear();
   for (int c = 0; c < p; ++c) {
     for (int g = 0; g < static_cast<int>(representative.size()) && group[c] < 0; ++g) {
       const int r = representative[g];
@@ -297,21 +309,30 @@ int Regress(int n, int p, int q, T** Y, T** X, double** B, double* b0, double** 
 
   bool ok = true;
   for (int g = 0; g < static_cast<int>(representative.size()); ++g) {
-    std::vector<int> rows, cols;
+    std::vector<int>& rows = w.rows;
+    std::vector<int>& cols = w.cols;
+    rows.clear();
+    cols.clear();
     for (int i = 0; i < n; ++i)
       if (used(i, representative[g])) rows.push_back(i);
     for (int c = 0; c < p; ++c)
       if (group[c] == g) cols.push_back(c);
     const int m = static_cast<int>(rows.size()), pg = static_cast<int>(cols.size());
-    OwnedMatrix<T> Yg(m, pg), Xg(m, q);
+    T** Yg = ZeroedWork(w.Yg, m, pg);
+    T** Xg = ZeroedWork(w.Xg, m, q);
     for (int k = 0; k < m; ++k) {
       for (int c = 0; c < pg; ++c) Yg[k][c] = Y[rows[k]][cols[c]];
       for (int f = 0; f < q; ++f) Xg[k][f] = X[rows[k]][f];
     }
-    OwnedMatrix<double> Bg(q, pg), Yhatg(m, pg);
-    std::vector<double> b0g(pg), R2g(pg), ssYg(pg), meanYg(pg);
-    const BlockResult res{Bg.get(), b0g.data(), Yhatg.get(), R2g.data(), ssYg.data(), meanYg.data()};
-    if (!FitBlock(n, m, pg, q, Yg.get(), Xg.get(), res)) ok = false;
+    double** Bg = ZeroedWork(w.Bg, q, pg);
+    double** Yhatg = ZeroedWork(w.Yhatg, m, pg);
+    std::vector<double>&b0g = w.b0g, &R2g = w.R2g, &ssYg = w.ssYg, &meanYg = w.meanYg;
+    b0g.assign(pg, 0);
+    R2g.assign(pg, 0);
+    ssYg.assign(pg, 0);
+    meanYg.assign(pg, 0);
+    const BlockResult res{Bg, b0g.data(), Yhatg, R2g.data(), ssYg.data(), meanYg.data()};
+    if (!FitBlock(n, m, pg, q, Yg, Xg, res, w)) ok = false;
     for (int c = 0; c < pg; ++c) {
       const int j = cols[c];
       for (int f = 0; f < q; ++f) B[f][j] = Bg[f][c];
@@ -327,38 +348,64 @@ int Regress(int n, int p, int q, T** Y, T** X, double** B, double* b0, double** 
   return ok ? 1 : 0;
 }
 
+template <class T>
+int Regress(int n, int p, int q, T** Y, T** X, double** B, double* b0, double** Yhat, double* R2, double* ssY,
+            bool print, std::FILE* stream, int lang, bool printData) {
+  RegressionWorkOf<T> w;
+  return Regress(n, p, q, Y, X, B, b0, Yhat, R2, ssY, print, stream, lang, printData, w);
+}
+
 // Indices of the selected columns (every column when mask is null).
-std::vector<int> Selected(int q, const int* mask) {
-  std::vector<int> s;
+void Selected(int q, const int* mask, std::vector<int>& s) {
+  s.clear();
   for (int f = 0; f < q; ++f)
     if (!mask || mask[f] == 1) s.push_back(f);
+}
+std::vector<int> Selected(int q, const int* mask) {
+  std::vector<int> s;
+  Selected(q, mask, s);
   return s;
 }
 
 template <class T>
-OwnedMatrix<T> SelectColumns(int n, T** X, const std::vector<int>& cols) {
-  OwnedMatrix<T> w(n, static_cast<int>(cols.size()));
+T** SelectColumns(int n, T** X, const std::vector<int>& cols, OwnedMatrix<T>& w) {
+  ZeroedWork(w, n, static_cast<int>(cols.size()));
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < static_cast<int>(cols.size()); ++c) w[i][c] = X[i][cols[c]];
+  return w.get();
+}
+template <class T>
+OwnedMatrix<T> SelectColumns(int n, T** X, const std::vector<int>& cols) {
+  OwnedMatrix<T> w;
+  SelectColumns(n, X, cols, w);
   return w;
 }
 
 template <class T>
-int ResidualsSelect(int n, int p, int q, T** Y, T** X, T** R, const int* mask) {
+int ResidualsSelect(int n, int p, int q, T** Y, T** X, T** R, const int* mask, RegressionWorkOf<T>& w) {
   HandleEventInfoWhere("Regression_ResidualsSelect");
   if (n < 0 || p < 0 || q < 0) return 0;
-  const std::vector<int> sel = Selected(q, mask);
+  std::vector<int>& sel = w.selected;
+  Selected(q, mask, sel);
   const int k = static_cast<int>(sel.size());
-  OwnedMatrix<T> Xw = SelectColumns(n, X, sel);
-  OwnedMatrix<double> B(k, p), Yhat(n, p);
-  std::vector<double> b0(p), R2(p);
-  const int result =
-      Regress(n, p, k, Y, Xw.get(), B.get(), b0.data(), Yhat.get(), R2.data(), nullptr, false, nullptr, 1, true);
-  const std::vector<char> xok = PredictorsPresent(n, k, Xw.get());
+  T** Xw = SelectColumns(n, X, sel, w.Xw);
+  double** B = ZeroedWork(w.B, k, p);
+  double** Yhat = ZeroedWork(w.Yhat, n, p);
+  w.b0.assign(p, 0);
+  w.R2.assign(p, 0);
+  const int result = Regress(n, p, k, Y, Xw, B, w.b0.data(), Yhat, w.R2.data(), nullptr, false, nullptr, 1, true, w);
+  std::vector<char>& xok = w.present;
+  PredictorsPresent(n, k, Xw, xok);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < p; ++j)
       R[i][j] = (!xok[i] || IsMissing(Y[i][j])) ? kMissing<T> : static_cast<T>(Y[i][j] - static_cast<T>(Yhat[i][j]));
   return result;
+}
+
+template <class T>
+int ResidualsSelect(int n, int p, int q, T** Y, T** X, T** R, const int* mask) {
+  RegressionWorkOf<T> w;
+  return ResidualsSelect(n, p, q, Y, X, R, mask, w);
 }
 
 // The cells above the diagonal of a square matrix, in row order (the caller
@@ -508,27 +555,39 @@ int Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, doub
 int Regression_ResidualsSelect(int n, int p, int q, float** Y, float** X, float** R, int* mask) {
   return ResidualsSelect(n, p, q, Y, X, R, mask);
 }
+int Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask,
+                               RegressionWork& work) {
+  return ResidualsSelect(n, p, q, Y, X, R, mask, work);
+}
 
 int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, double overfitFactor,
                          OwnedMatrix<double>& scores) {
+  PcaScoresWork work;
+  return PCA_RegressionScores(n, q, X, mask, pcaType, overfitFactor, scores, work);
+}
+int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, double overfitFactor,
+                         OwnedMatrix<double>& scores, PcaScoresWork& work) {
   if (n < 0 || q < 0 || (pcaType != 1 && pcaType != 2)) return -1;
-  const std::vector<int> sel = Selected(q, mask);
+  std::vector<int>& sel = work.selected;
+  Selected(q, mask, sel);
   const int k = static_cast<int>(sel.size());
   // The selected predictors as rows, standardised over their present values.
-  OwnedMatrix<double> Xt(k, n);
+  double** Xt = ZeroedWork(work.Xt, k, n);
   for (int c = 0; c < k; ++c)
     for (int i = 0; i < n; ++i) Xt[c][i] = X[i][sel[c]];
   if (pcaType == 1) {
-    CenterRowsCovMV(k, n, Xt.get(), Xt.get());
+    CenterRowsCovMV(k, n, Xt, Xt);
   } else {
-    CenterRowsMV(k, n, Xt.get(), Xt.get());
-    NormalizeRowsMV(k, n, Xt.get(), Xt.get());
+    CenterRowsMV(k, n, Xt, Xt);
+    NormalizeRowsMV(k, n, Xt, Xt);
   }
-  OwnedMatrix<double> C(k, k), Xs(n, k), S(k, n);
-  CrossProductMV(k, n, Xt.get(), C.get());
-  UpperToLowerMatrix(k, C.get());
-  TransposeMatrix(k, n, Xt.get(), Xs.get());
-  int axes = OrdinationLib_Scores(k, n, Xs.get(), C.get(), S.get(), 2, pcaType == 1 ? 1 : 17, 2);
+  double** C = ZeroedWork(work.C, k, k);
+  double** Xs = ZeroedWork(work.Xs, n, k);
+  double** S = ZeroedWork(work.S, k, n);
+  CrossProductMV(k, n, Xt, C);
+  UpperToLowerMatrix(k, C);
+  TransposeMatrix(k, n, Xt, Xs);
+  int axes = OrdinationLib_Scores(k, n, Xs, C, S, 2, pcaType == 1 ? 1 : 17, 2, work.ordination);
   const double limit = (n - 2) / overfitFactor;
   if (axes > limit) axes = limit < 0 ? 0 : static_cast<int>(limit);
   // Score columns; a row with a missing selected predictor has none.

@@ -36,8 +36,32 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "base/arrays.hpp"
+#include "resemblance/ordination.hpp"
+
+// Work storage of the regression routines for repeated calls (permutation
+// tests): grown to the largest sizes asked for, then reused, so that calls of
+// no larger size allocate nothing. The routines give the same results, bit
+// for bit, with or without it.
+template <class T>
+struct RegressionWorkOf {
+  std::vector<int> selected, group, representative, rows, cols, index;
+  std::vector<char> xok, present, active;
+  std::vector<double> ssY, meanY, b0, R2, b0g, R2g, ssYg, meanYg, meanX;
+  OwnedMatrix<T> Xw, Yg, Xg;
+  OwnedMatrix<double> B, Yhat, Bg, Yhatg, Yc, Xc, XtX, XtY, a1, b1;
+};
+using RegressionWork = RegressionWorkOf<double>;
+
+// The same for the component scores of PCA_RegressionScores (the eigen
+// routine keeps its own).
+struct PcaScoresWork {
+  std::vector<int> selected;
+  OwnedMatrix<double> Xt, C, Xs, S;
+  OrdinationWork ordination;
+};
 
 // Full forms. When print is true and stream is not null the report is
 // written to stream: English for lang 0, Portuguese otherwise; printData adds
@@ -76,6 +100,8 @@ int PredictedMatrixRegression(int n, double** A, double** B, double** R);
 // Yhat to float and subtracts in float).
 int Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask);
 int Regression_ResidualsSelect(int n, int p, int q, float** Y, float** X, float** R, int* mask);
+int Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask,
+                               RegressionWork& work);
 
 // R (n x p) = residuals of Y on the leading principal components of the
 // selected columns of X: pcaType 1 on the covariance matrix, 2 on the
@@ -94,6 +120,8 @@ int PCA_Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, 
 // for bit, so a caller regressing several Y on one X forms them once.
 int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, double overfitFactor,
                          OwnedMatrix<double>& scores);
+int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, double overfitFactor,
+                         OwnedMatrix<double>& scores, PcaScoresWork& work);
 
 // out = fitted values, narrowed to float, of the selected columns of Y (p
 // columns, maskY) on the selected columns of X (q columns, maskX), one column

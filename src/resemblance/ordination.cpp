@@ -132,20 +132,20 @@ VELDRA_VECTOR_KERNEL void ScoreRows(int axes, int n, int p, double** V, double**
   }
 }
 
+// A and xc: work storage (see ZeroedWork), empty for a single call.
 template <class Member, class XT, class RT, class O>
 int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* eig, bool* ok, int method, int code,
-                int orientation) {
+                int orientation, OwnedMatrix<O>& A, OwnedMatrix<O>& xc) {
   HandleEventInfoWhere("OrdinationLib");
   if (n < 0) n = 0;
   if (p < 0) p = 0;
-  OwnedMatrix<O> A(n, n);
-  OwnedMatrix<O> xc;
+  ZeroedWork(A, n, n);
   if (method == 1) {
     PrepareCoordinates<Member>(n, R, A.get(), code);
   } else if (method == 2 || method == 3) {
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) A[i][j] = static_cast<O>(R[i][j]);
-    xc = OwnedMatrix<O>(n, p);
+    ZeroedWork(xc, n, p);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < p; ++j) xc[i][j] = static_cast<O>(orientation == 1 ? X[i][j] : X[j][i]);
   }
@@ -223,20 +223,34 @@ int ScoresT(int n, int p, XT** X, RT** R, O** scores, int method, int code, int 
 
 int OrdinationLib(int n, int p, float** X, float** R, float** V, float** scores, int* nAxes, float* eig, bool* ok,
                   int method, int code, int orientation) {
-  return OrdinationT<FloatMember>(n, p, X, R, V, scores, nAxes, eig, ok, method, code, orientation);
+  OwnedMatrix<float> A, xc;
+  return OrdinationT<FloatMember>(n, p, X, R, V, scores, nAxes, eig, ok, method, code, orientation, A, xc);
 }
 int OrdinationLib_D(int n, int p, double** X, double** R, double** V, double** scores, int* nAxes, double* eig,
                     bool* ok, int method, int code, int orientation) {
-  return OrdinationT<DoubleMember>(n, p, X, R, V, scores, nAxes, eig, ok, method, code, orientation);
+  OwnedMatrix<double> A, xc;
+  return OrdinationT<DoubleMember>(n, p, X, R, V, scores, nAxes, eig, ok, method, code, orientation, A, xc);
 }
 int OrdinationLib_D(int n, int p, float** X, float** R, double** V, double** scores, int* nAxes, double* eig,
                     bool* ok, int method, int code, int orientation) {
-  return OrdinationT<MixedMember>(n, p, X, R, V, scores, nAxes, eig, ok, method, code, orientation);
+  OwnedMatrix<double> A, xc;
+  return OrdinationT<MixedMember>(n, p, X, R, V, scores, nAxes, eig, ok, method, code, orientation, A, xc);
 }
 
 int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, int method, int code,
                          int orientation) {
-  return ScoresT(n, p, X, R, scores, method, code, orientation);
+  OrdinationWork work;
+  return OrdinationLib_Scores(n, p, X, R, scores, method, code, orientation, work);
+}
+int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, int method, int code,
+                         int orientation, OrdinationWork& work) {
+  const int m = n > 0 ? n : 0;
+  double** V = ZeroedWork(work.V, m, m);
+  double* eig = ZeroedWork(work.eig, m);
+  int axes = 0;
+  bool ok;
+  OrdinationT<DoubleMember>(n, p, X, R, V, scores, &axes, eig, &ok, method, code, orientation, work.A, work.xc);
+  return axes;
 }
 int OrdinationLib_Scores(int n, int p, float** X, float** R, float** scores, int method, int code, int orientation) {
   return ScoresT(n, p, X, R, scores, method, code, orientation);

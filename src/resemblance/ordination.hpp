@@ -32,6 +32,8 @@
 // they are otherwise.
 #pragma once
 
+#include "base/arrays.hpp"
+
 int OrdinationLib(int n, int p, float** X, float** R, float** V, float** scores, int* nAxes, float* eig, bool* ok,
                   int method, int code, int orientation);
 int OrdinationLib_D(int n, int p, double** X, double** R, double** V, double** scores, int* nAxes, double* eig,
@@ -43,6 +45,16 @@ int OrdinationLib_D(int n, int p, float** X, float** R, double** V, double** sco
 int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, int method, int code,
                          int orientation);
 int OrdinationLib_Scores(int n, int p, float** X, float** R, float** scores, int method, int code, int orientation);
+// Work storage of the double scores routine for repeated calls (permutation
+// tests): grown to the largest size asked for, then reused, so that calls of
+// no larger size allocate nothing here (the eigen routine keeps its own).
+struct OrdinationWork {
+  OwnedMatrix<double> A, xc, V;
+  OwnedVector<double> eig;
+};
+// The same scores, bit for bit, with the caller's work storage.
+int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, int method, int code,
+                         int orientation, OrdinationWork& work);
 // R's upper triangle with the diagonal is copied, and mirrored, into a float
 // matrix for the float member.
 int OrdinationLib_Scores(int n, int p, float** X, double** R, float** scores, int method, int code, int orientation);

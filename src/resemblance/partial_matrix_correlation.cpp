@@ -152,7 +152,7 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
       ++column;
     }
   n_ = n;
-  axes_ = PCA_RegressionScores(n, k, pooled, nullptr, 2, overfitFactor, scores_);
+  axes_ = PCA_RegressionScores(n, k, pooled, nullptr, 2, overfitFactor, scores_, pcaWork_);
   if (axes_ < 0) axes_ = 0;
   prepared_ = true;
   FormBasis();
@@ -160,7 +160,7 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
 }
 
 void PartialMatrixControls::Residuals(int p, double** A, double** out) {
-  Regression_ResidualsSelect(n_, p, axes_, A, scores_.get(), out, nullptr);
+  Regression_ResidualsSelect(n_, p, axes_, A, scores_.get(), out, nullptr, regressionWork_);
 }
 
 void PartialMatrixControls::ProjectedResiduals(int p, double** A, double** out) {

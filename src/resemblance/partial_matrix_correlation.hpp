@@ -26,6 +26,7 @@
 #include <type_traits>
 
 #include "base/arrays.hpp"
+#include "numeric/regression.hpp"
 #include "resemblance/rv_procrustes.hpp"
 
 struct ControlMatrix {
@@ -71,11 +72,13 @@ class PartialMatrixControls {
   OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
   OwnedVector<int> partialColumns_;
   OwnedVector<double> before_;  // FormBasis: each component's sum of squares once centred
+  PcaScoresWork pcaWork_;        // kept across calls, so that a repeated
+  RegressionWork regressionWork_;  // preparation allocates nothing
 };
 
 // Work storage for repeated calls (permutation tests): once it has reached
-// the largest sizes asked for, the coefficient step allocates nothing (the
-// regression of the numerical core keeps its own work storage per call).
+// the largest sizes asked for, the coefficient step allocates nothing (but
+// for the work storage of the eigen routine of the controls' components).
 class PartialMatrixWorkspace {
  public:
   PartialMatrixWorkspace() = default;
