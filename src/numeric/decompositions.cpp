@@ -424,13 +424,10 @@ class GaussjWork {
   int* ipiv;
 };
 
+// indxc, indxr, ipiv: n + 1 entries each (1-based), set here before they are
+// read.
 template <class T, class Policy>
-bool GaussJordan(T** a, int n, T** b, int m) {
-  if (n < 1) return true;
-  GaussjWork<Policy> work(n);
-  int* indxc = work.indxc;
-  int* indxr = work.indxr;
-  int* ipiv = work.ipiv;
+bool GaussJordan(T** a, int n, T** b, int m, int* indxc, int* indxr, int* ipiv) {
   for (int j = 1; j <= n; ++j) ipiv[j] = 0;
   for (int i = 1; i <= n; ++i) {
     T big = 0;
@@ -488,6 +485,13 @@ bool GaussJordan(T** a, int n, T** b, int m) {
   }
   return true;
 }
+
+template <class T, class Policy>
+bool GaussJordan(T** a, int n, T** b, int m) {
+  if (n < 1) return true;
+  GaussjWork<Policy> work(n);
+  return GaussJordan<T, Policy>(a, n, b, m, work.indxc, work.indxr, work.ipiv);
+}
 }  // namespace
 
 float pythag(float a, float b) { return Hypotenuse(a, b); }
@@ -504,6 +508,13 @@ void svdcmp(float** a, int m, int n, float* w, float** v) { SingularValues(a, m,
 void svdcmp(double** a, int m, int n, double* w, double** v) { SingularValues(a, m, n, w, v); }
 bool gaussj(float** a, int n, float** b, int m) { return GaussJordan<float, GaussjEndsProcess>(a, n, b, m); }
 bool gaussj(double** a, int n, double** b, int m) { return GaussJordan<double, GaussjWarns>(a, n, b, m); }
+bool gaussj(double** a, int n, double** b, int m, OwnedVector<int>& work) {
+  if (n < 1) return true;
+  const int stride = n + 1;
+  if (work.size() < 3 * stride) work = OwnedVector<int>(3 * stride);
+  int* w = work.get();
+  return GaussJordan<double, GaussjWarns>(a, n, b, m, w, w + stride, w + 2 * stride);
+}
 bool gaussj_ZQ(double** a, int n, double** b, int m) { return GaussJordan<double, GaussjQuiet>(a, n, b, m); }
 
 void jacobi(float** a, int n, float* d, float** v, int* nrot) {

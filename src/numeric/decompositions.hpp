@@ -11,6 +11,8 @@
 // through nrerror. -999 has no special meaning here.
 #pragma once
 
+#include "base/arrays.hpp"
+
 // sqrt(a^2 + b^2) without destructive overflow. The float form forms the ratio
 // and its square in single precision and takes the root in double precision.
 float pythag(float a, float b);
@@ -67,5 +69,8 @@ void svdcmp(double** a, int m, int n, double* w, double** v);
 // On false, a and b hold partial results of no use. n < 1 gives true.
 bool gaussj(float** a, int n, float** b, int m);
 bool gaussj(double** a, int n, double** b, int m);
+// The double form with the caller's work storage (3 (n + 1) entries, grown
+// when smaller), for repeated calls; the same results, bit for bit.
+bool gaussj(double** a, int n, double** b, int m, OwnedVector<int>& work);
 bool gaussj_ZQ(double** a, int n, double** b, int m);
 

@@ -49,24 +49,46 @@ P Checked(P p) {
 GslMatrix NewMatrix(int rows, int cols) { return GslMatrix(Checked(gsl_matrix_alloc(rows, cols))); }
 GslVector NewVector(int n) { return GslVector(Checked(gsl_vector_alloc(n))); }
 
+}  // namespace
+
+// The GSL storage of one size n.
+struct EigenGslWork::State {
+  explicit State(int size)
+      : n(size),
+        a(NewMatrix(size, size)),
+        evec(NewMatrix(size, size)),
+        eval(NewVector(size)),
+        symmv(Checked(gsl_eigen_symmv_alloc(size))) {}
+  int n;
+  GslMatrix a, evec;
+  GslVector eval;
+  GslSymmv symmv;
+};
+EigenGslWork::EigenGslWork() = default;
+EigenGslWork::~EigenGslWork() = default;
+EigenGslWork::EigenGslWork(EigenGslWork&&) noexcept = default;
+EigenGslWork& EigenGslWork::operator=(EigenGslWork&&) noexcept = default;
+
+namespace {
+template <class T>
+bool EigenGsl(int n, T** A, T** V, T* d, EigenGslWork::State& s) {
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) gsl_matrix_set(s.a.get(), i, j, static_cast<double>(A[i][j]));
+  gsl_eigen_symmv(s.a.get(), s.eval.get(), s.evec.get(), s.symmv.get());
+  gsl_eigen_symmv_sort(s.eval.get(), s.evec.get(), GSL_EIGEN_SORT_VAL_DESC);
+  for (int k = 0; k < n; ++k) {
+    d[k] = static_cast<T>(gsl_vector_get(s.eval.get(), k));
+    for (int j = 0; j < n; ++j) V[k][j] = static_cast<T>(gsl_matrix_get(s.evec.get(), j, k));
+  }
+  return NoAppreciableNegative(n, d);
+}
+
 template <class T>
 bool EigenGsl(int n, T** A, T** V, T* d) {
   if (n < 1) return true;
   GslHandlerOff off;
-  GslMatrix a = NewMatrix(n, n), evec = NewMatrix(n, n);
-  GslVector eval = NewVector(n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) gsl_matrix_set(a.get(), i, j, static_cast<double>(A[i][j]));
-  {
-    GslSymmv work(Checked(gsl_eigen_symmv_alloc(n)));
-    gsl_eigen_symmv(a.get(), eval.get(), evec.get(), work.get());
-  }
-  gsl_eigen_symmv_sort(eval.get(), evec.get(), GSL_EIGEN_SORT_VAL_DESC);
-  for (int k = 0; k < n; ++k) {
-    d[k] = static_cast<T>(gsl_vector_get(eval.get(), k));
-    for (int j = 0; j < n; ++j) V[k][j] = static_cast<T>(gsl_matrix_get(evec.get(), j, k));
-  }
-  return NoAppreciableNegative(n, d);
+  EigenGslWork::State s(n);
+  return EigenGsl(n, A, V, d, s);
 }
 
 // Moves rows 1..rows, positions 1..cols of a 1-based matrix to rows 0..rows-1,
@@ -270,6 +292,12 @@ void EigenOfTwo(int p, X* x, X* y, Out* eig1, Out* eig2, Out* vec1, Out* vec2) {
 
 bool EigenHouseholderQL_GSL(int n, float** A, float** V, float* d) { return EigenGsl(n, A, V, d); }
 bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* d) { return EigenGsl(n, A, V, d); }
+bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* d, EigenGslWork& work) {
+  if (n < 1) return true;
+  GslHandlerOff off;
+  if (!work.state_ || work.state_->n != n) work.state_ = std::make_unique<EigenGslWork::State>(n);
+  return EigenGsl(n, A, V, d, *work.state_);
+}
 bool EigenHouseholderQL(int n, float** A, float** V, float* d) { return EigenQL(n, A, V, d); }
 bool EigenHouseholderQL(int n, double** A, double** V, double* d) { return EigenQL(n, A, V, d); }
 

@@ -30,10 +30,28 @@
 //                                 2 x 2 cross products
 #pragma once
 
+#include <memory>
+
 // GSL front ends; A is read only. The float form widens A to double and rounds
 // the results to single precision. n < 1 does nothing and returns true.
 bool EigenHouseholderQL_GSL(int n, float** A, float** V, float* d);
 bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* d);
+// Work storage of the double GSL front end for repeated calls (permutation
+// tests): kept while n stays the same, so that such calls allocate nothing;
+// the results are those of the call without it, bit for bit.
+class EigenGslWork {
+ public:
+  EigenGslWork();
+  ~EigenGslWork();
+  EigenGslWork(EigenGslWork&&) noexcept;
+  EigenGslWork& operator=(EigenGslWork&&) noexcept;
+  struct State;
+
+ private:
+  friend bool EigenHouseholderQL_GSL_D(int, double**, double**, double*, EigenGslWork&);
+  std::unique_ptr<State> state_;
+};
+bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* d, EigenGslWork& work);
 
 // tred2, tqli, eigsrt on a 1-based copy of A held in V; A is read only. The
 // double form is float-accurate (the QL splitting test is single-precision).

@@ -92,7 +92,7 @@ bool SolveNormalEquations(int q, int p, double** XtX, double** XtY, const std::v
     for (int s = 0; s < qa; ++s) a1[r + 1][s + 1] = XtX[index[r]][index[s]];
     for (int c = 0; c < p; ++c) b1[r + 1][c + 1] = XtY[index[r]][c];
   }
-  if (!gaussj(a1, qa, b1, p)) return false;
+  if (!gaussj(a1, qa, b1, p, w.pivots)) return false;
   for (int r = 0; r < qa; ++r)
     for (int c = 0; c < p; ++c) B[index[r]][c] = b1[r + 1][c + 1];
   return true;

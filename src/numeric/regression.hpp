@@ -52,11 +52,11 @@ struct RegressionWorkOf {
   std::vector<double> ssY, meanY, b0, R2, b0g, R2g, ssYg, meanYg, meanX;
   OwnedMatrix<T> Xw, Yg, Xg;
   OwnedMatrix<double> B, Yhat, Bg, Yhatg, Yc, Xc, XtX, XtY, a1, b1;
+  OwnedVector<int> pivots;
 };
 using RegressionWork = RegressionWorkOf<double>;
 
-// The same for the component scores of PCA_RegressionScores (the eigen
-// routine keeps its own).
+// The same for the component scores of PCA_RegressionScores.
 struct PcaScoresWork {
   std::vector<int> selected;
   OwnedMatrix<double> Xt, C, Xs, S;

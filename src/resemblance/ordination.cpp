@@ -132,10 +132,11 @@ VELDRA_VECTOR_KERNEL void ScoreRows(int axes, int n, int p, double** V, double**
   }
 }
 
-// A and xc: work storage (see ZeroedWork), empty for a single call.
+// A and xc: work storage (see ZeroedWork), empty for a single call; so is
+// eigenWork (null for a single call).
 template <class Member, class XT, class RT, class O>
 int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* eig, bool* ok, int method, int code,
-                int orientation, OwnedMatrix<O>& A, OwnedMatrix<O>& xc) {
+                int orientation, OwnedMatrix<O>& A, OwnedMatrix<O>& xc, EigenGslWork* eigenWork = nullptr) {
   HandleEventInfoWhere("OrdinationLib");
   if (n < 0) n = 0;
   if (p < 0) p = 0;
@@ -149,7 +150,11 @@ int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* 
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < p; ++j) xc[i][j] = static_cast<O>(orientation == 1 ? X[i][j] : X[j][i]);
   }
-  *ok = Eigen(n, A.get(), V, eig);
+  if constexpr (std::is_same_v<O, double>) {
+    *ok = eigenWork ? EigenHouseholderQL_GSL_D(n, A.get(), V, eig, *eigenWork) : Eigen(n, A.get(), V, eig);
+  } else {
+    *ok = Eigen(n, A.get(), V, eig);
+  }
   const int axes = RetainedAxes(n, eig, Member::kThreshold);
   *nAxes = axes;
   if (method == 1) {
@@ -249,7 +254,8 @@ int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, 
   double* eig = ZeroedWork(work.eig, m);
   int axes = 0;
   bool ok;
-  OrdinationT<DoubleMember>(n, p, X, R, V, scores, &axes, eig, &ok, method, code, orientation, work.A, work.xc);
+  OrdinationT<DoubleMember>(n, p, X, R, V, scores, &axes, eig, &ok, method, code, orientation, work.A, work.xc,
+                            &work.eigen);
   return axes;
 }
 int OrdinationLib_Scores(int n, int p, float** X, float** R, float** scores, int method, int code, int orientation) {

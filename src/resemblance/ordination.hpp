@@ -33,6 +33,7 @@
 #pragma once
 
 #include "base/arrays.hpp"
+#include "numeric/eigen.hpp"
 
 int OrdinationLib(int n, int p, float** X, float** R, float** V, float** scores, int* nAxes, float* eig, bool* ok,
                   int method, int code, int orientation);
@@ -47,10 +48,12 @@ int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, 
 int OrdinationLib_Scores(int n, int p, float** X, float** R, float** scores, int method, int code, int orientation);
 // Work storage of the double scores routine for repeated calls (permutation
 // tests): grown to the largest size asked for, then reused, so that calls of
-// no larger size allocate nothing here (the eigen routine keeps its own).
+// no larger size allocate nothing (the eigen routine's storage is kept while
+// n stays the same).
 struct OrdinationWork {
   OwnedMatrix<double> A, xc, V;
   OwnedVector<double> eig;
+  EigenGslWork eigen;
 };
 // The same scores, bit for bit, with the caller's work storage.
 int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, int method, int code,

@@ -77,8 +77,7 @@ class PartialMatrixControls {
 };
 
 // Work storage for repeated calls (permutation tests): once it has reached
-// the largest sizes asked for, the coefficient step allocates nothing (but
-// for the work storage of the eigen routine of the controls' components).
+// the largest sizes asked for, the coefficient step allocates nothing.
 class PartialMatrixWorkspace {
  public:
   PartialMatrixWorkspace() = default;
