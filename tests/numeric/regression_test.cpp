@@ -456,6 +456,42 @@ TEST(PCA_Regression_ResidualsSelect, LimitsMasksMissingRowsAndBadTypes) {
   EXPECT_TRUE(std::isnan(R6[0][0]));
 }
 
+// Work storage reused by calls of other sizes, with -999 cells and constant
+// columns, gives the values of the calls without it, bit for bit.
+TEST(PCA_Regression_ResidualsSelect, ReusedWorkStorageGivesTheSameBits) {
+  struct Case {
+    int n, q, p, pcaType;
+    double missingShare;
+  };
+  const Case cases[] = {{30, 6, 5, 2, 0.05}, {8, 2, 1, 1, 0}, {30, 6, 5, 2, 0}, {12, 9, 3, 1, 0.1},
+                        {5, 3, 7, 2, 0.2},  {30, 6, 5, 1, 0.05}};
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  PcaScoresWork pcaWork;
+  RegressionWork regressionWork;
+  InitRndNumberGenerator(2112);
+  for (const Case& c : cases) {
+    const std::string what = "n = " + std::to_string(c.n) + ", q = " + std::to_string(c.q);
+    OwnedMatrix<double> X(c.n, c.q), Y(c.n, c.p);
+    for (int i = 0; i < c.n; ++i) {
+      for (int f = 0; f < c.q; ++f)
+        X[i][f] = f == 1 ? 4.0 : (gsl_rng_uniform(r) < c.missingShare ? kM : gsl_rng_uniform(r));
+      for (int j = 0; j < c.p; ++j)
+        Y[i][j] = gsl_rng_uniform(r) < c.missingShare ? kM : X[i][0] + gsl_rng_uniform(r);
+    }
+    OwnedMatrix<double> alone, reused;
+    const int axes = PCA_RegressionScores(c.n, c.q, X.get(), nullptr, c.pcaType, 1.0, alone);
+    ASSERT_EQ(PCA_RegressionScores(c.n, c.q, X.get(), nullptr, c.pcaType, 1.0, reused, pcaWork), axes) << what;
+    for (int i = 0; i < c.n; ++i)
+      for (int a = 0; a < axes; ++a) EXPECT_TRUE(same(alone[i][a], reused[i][a])) << what;
+    OwnedMatrix<double> R1(c.n, c.p), R2(c.n, c.p);
+    const int result = Regression_ResidualsSelect(c.n, c.p, c.q, Y.get(), X.get(), R1.get(), nullptr);
+    EXPECT_EQ(Regression_ResidualsSelect(c.n, c.p, c.q, Y.get(), X.get(), R2.get(), nullptr, regressionWork), result)
+        << what;
+    for (int i = 0; i < c.n; ++i)
+      for (int j = 0; j < c.p; ++j) EXPECT_TRUE(same(R1[i][j], R2[i][j])) << what << " [" << i << "][" << j << "]";
+  }
+}
+
 TEST(Regression_PredictedSelect, FittedValuesOfSelectedResponses) {
   auto Y = FromColumns<float>(kY6);
   auto X = FromColumns<float>(kX6);
