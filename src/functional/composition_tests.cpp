@@ -23,21 +23,6 @@ constexpr auto kRule = MissingPairRule::kNotComputable;
 
 ListKind Weighted(bool weighted) { return weighted ? ListKind::kOccurrenceWeighted : ListKind::kShuffledInPlace; }
 
-void TraceUrndPart(std::FILE* f, int k, int n, int nOTU, int nTypes, float** Urnd, const int* list, float** X,
-                   double** DX) {
-  TraceIteration(f, k);
-  std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
-  TraceMatrix(f, nOTU, nTypes, Urnd);
-  std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
-  TraceList(f, nOTU, list);
-  std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", n, nTypes);
-  TraceMatrix(f, n, nTypes, X);
-  if (DX) {
-    std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
-    TraceResemblance(f, n, DX);
-  }
-}
-
 // ---- r(XE.P), r(XE.TP), r(XE.TPC) -----------------------------------------------
 
 enum class PhyloForm { kXE_P, kXE_TP, kXE_TPC };
@@ -411,9 +396,7 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
   stats.Observe();
   observing = false;
   if (trace) {
-    std::fprintf(f, "\nObserved ro(XT)=\t%s\n", Text(rXT).c());
-    std::fprintf(f, "Observed ro(XE)=\t%s\n", Text(stats.observed(kXE)).c());
-    std::fprintf(f, "Observed ro(XE.T)=\t%s\n", Text(stats.observed(kXE_T)).c());
+    TraceObservedXE(f, rXT, stats.observed(kXE), stats.observed(kXE_T));
   }
   RunPermutations(
       nIter, list, stats,
@@ -423,23 +406,8 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
       },
       [&](int k) {
         if (!trace) return;
-        TraceIteration(f, k);
-        std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
-        TraceMatrix(f, nOTU, nTypes, x.Mrnd());
-        std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
-        TraceList(f, nOTU, list.get());
-        std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", n,
-                     nTypes);
-        TraceMatrix(f, n, nTypes, x.C());
-        if (mantel) {
-          std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
-          TraceResemblance(f, n, x.D());
-        }
-        std::fprintf(f,
-                     "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) =\t%s\tCummulative "
-                     "frequency for ro(XE)=%s\tCummulative frequency for ro(XE.T)=%s\n",
-                     k, Text(rXT).c(), Text(stats.value(kXE)).c(), Text(stats.value(kXE_T)).c(),
-                     Text(stats.count(kXE)).c(), Text(stats.count(kXE_T)).c());
+        TraceUrndPart(f, k, n, nOTU, nTypes, x.Mrnd(), list.get(), x.C(), mantel ? x.D() : nullptr);
+        TraceRandomXE(f, k, rXT, stats.value(kXE), stats.value(kXE_T), stats.count(kXE), stats.count(kXE_T));
       });
   *pXE = stats.Probability(kXE, nIter);
   *pXET = stats.Probability(kXE_T, nIter);
@@ -504,9 +472,7 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
   stats.Observe();
   observing = false;
   if (trace) {
-    std::fprintf(f, "\nObserved ro(XT)=\t%s\n", Text(rXT).c());
-    std::fprintf(f, "Observed ro(XE)=\t%s\n", Text(rXE).c());
-    std::fprintf(f, "Observed ro(XE.T)=\t%s\n", Text(stats.observed(0)).c());
+    TraceObservedXE(f, rXT, rXE, stats.observed(0));
   }
   PermutationList list(ListKind::kFresh, nOTU, nComm, W);
   RunPermutations(

@@ -25,6 +25,7 @@
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
 #include "functional/permutation_test_report.hpp"
+#include "functional/trace_printing.hpp"
 #include "resemblance/rao.hpp"
 
 inline constexpr double kNotComputable = std::numeric_limits<double>::quiet_NaN();
@@ -42,6 +43,42 @@ inline constexpr char kTraceDELine[] =
 inline constexpr char kTraceWLine[] = "\nMatrix W (%d communities by %d OTUs):\n";
 inline constexpr char kTraceDTLine[] =
     "\nResemblance matrix DT between %d communities (based on matrix T of traits by communities):\n";
+
+// The observed values of r(XT), r(XE) and r(XE.T).
+inline void TraceObservedXE(std::FILE* f, double rXT, double rXE, double rXET) {
+  std::fprintf(f, "\nObserved ro(XT)=\t%s\n", TraceValue(rXT).c());
+  std::fprintf(f, "Observed ro(XE)=\t%s\n", TraceValue(rXE).c());
+  std::fprintf(f, "Observed ro(XE.T)=\t%s\n", TraceValue(rXET).c());
+}
+
+// One iteration of a test that permutes the belonging of OTUs to types: the
+// heading, Urnd, the list, Xrnd and (when given) its resemblance DX.
+template <class TU, class TX>
+void TraceUrndPart(std::FILE* f, int k, int n, int nOTU, int nTypes, TU** Urnd, const int* list, TX** X,
+                   double** DX) {
+  TraceIteration(f, k);
+  std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
+  TraceMatrix(f, nOTU, nTypes, Urnd);
+  std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
+  TraceList(f, nOTU, list);
+  std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", n, nTypes);
+  TraceMatrix(f, n, nTypes, X);
+  if (DX) {
+    std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
+    TraceResemblance(f, n, DX);
+  }
+}
+
+// The random r(XT), r(XE), r(XE.T) of iteration k and the counts of r(XE)
+// and r(XE.T).
+inline void TraceRandomXE(std::FILE* f, int k, double rXT, double rXE, double rXET, double countXE,
+                          double countXET) {
+  std::fprintf(f,
+               "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) =\t%s\tCummulative "
+               "frequency for ro(XE)=%s\tCummulative frequency for ro(XE.T)=%s\n",
+               k, TraceValue(rXT).c(), TraceValue(rXE).c(), TraceValue(rXET).c(), TraceValue(countXE).c(),
+               TraceValue(countXET).c());
+}
 
 // ---- permutation lists -------------------------------------------------------
 

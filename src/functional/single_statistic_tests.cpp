@@ -388,9 +388,7 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
   stats.Observe();
   observing = false;
   if (trace) {
-    std::fprintf(f, "\nObserved ro(XT)=\t%s\n", Text(rXT).c());
-    std::fprintf(f, "Observed ro(XE)=\t%s\n", Text(stats.observed(kXE)).c());
-    std::fprintf(f, "Observed ro(XE.T)=\t%s\n", Text(stats.observed(kXE_T)).c());
+    TraceObservedXE(f, rXT, stats.observed(kXE), stats.observed(kXE_T));
   }
   RunPermutations(
       nIter, list, stats,
@@ -400,16 +398,7 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
       },
       [&](int k) {
         if (!trace) return;
-        TraceIteration(f, k);
-        std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
-        TraceMatrix(f, nOTU, nTypes, x.Mrnd());
-        std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
-        TraceList(f, nOTU, list.get());
-        std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", n,
-                     nTypes);
-        TraceMatrix(f, n, nTypes, x.C());
-        std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
-        TraceResemblance(f, n, x.D());
+        TraceUrndPart(f, k, n, nOTU, nTypes, x.Mrnd(), list.get(), x.C(), x.D());
         std::fprintf(f,
                      controlled ? "\nIteration %d\tRandom ro(XT_C) =\t%s\tRandom ro(XE_C) =\t%s\tRandom ro(XE.TC) "
                                   "=\t%s\tCummulative frequency for ro(XE_C)=%s\tCummulative frequency for "

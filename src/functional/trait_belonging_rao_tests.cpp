@@ -183,9 +183,7 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
   if (trace) {
     std::fprintf(f, "\nObserved belonging matrix (U):\n");
     TraceMatrix(f, nOTU, nTypes, U);
-    std::fprintf(f, "\nObserved ro(XT)=\t%s\n", Text(rXT).c());
-    std::fprintf(f, "Observed ro(XE)=\t%s\n", Text(stats.value(kXE)).c());
-    std::fprintf(f, "Observed ro(XE.T)=\t%s\n", Text(stats.value(kXE_T)).c());
+    TraceObservedXE(f, rXT, stats.value(kXE), stats.value(kXE_T));
   }
   raoBlock([&](int i) { return RaoIndex(nOTU, W[i], S, false); });
   stats.Observe();
@@ -231,22 +229,8 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
         }
         std::fprintf(f, "\nIteration %d\tRandom ro(TE) =\t%s\tCummulative frequency for ro(TE)=%s\n", k,
                      Text(stats.value(kTE)).c(), Text(stats.count(kTE)).c());
-        TraceIteration(f, k);
-        std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
-        TraceMatrix(f, nOTU, nTypes, x.Mrnd());
-        std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
-        TraceList(f, nOTU, p);
-        std::fprintf(f, kXrndLine, n, nTypes);
-        TraceMatrix(f, n, nTypes, x.C());
-        if (mantel) {
-          std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
-          TraceResemblance(f, n, x.D());
-        }
-        std::fprintf(f,
-                     "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) =\t%s\tCummulative "
-                     "frequency for ro(XE)=%s\tCummulative frequency for ro(XE.T)=%s\n",
-                     k, Text(rXT).c(), Text(stats.value(kXE)).c(), Text(stats.value(kXE_T)).c(),
-                     Text(stats.count(kXE)).c(), Text(stats.count(kXE_T)).c());
+        TraceUrndPart(f, k, n, nOTU, nTypes, x.Mrnd(), p, x.C(), mantel ? x.D() : nullptr);
+        TraceRandomXE(f, k, rXT, stats.value(kXE), stats.value(kXE_T), stats.count(kXE), stats.count(kXE_T));
         TraceIteration(f, k);
         std::fprintf(f, "Permuted similarity matrix (Srnd):\n");
         PermuteRowsAndColumns(nOTU, S, p, Srnd.get());
