@@ -14,6 +14,7 @@
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
+#include "base/rounding.hpp"
 
 namespace {
 
@@ -89,7 +90,7 @@ void EchoNumber(const char* format, double x) {
   for (const char* q = pct + 1; *q; ++q) {
     if (*q == 'd') { value = static_cast<double>(Saturate(x, INT_MIN, INT_MAX)); break; }
     if (*q == 'u') { value = static_cast<double>(Saturate(x, 0, UINT_MAX)); break; }
-    if (*q == 'f') { value = static_cast<double>(static_cast<float>(x)); break; }
+    if (*q == 'f') { value = RoundToFloat(x); break; }
     if (*q == 'g' || *q == 'l') break;
   }
   switch (conversion) {

@@ -1,7 +1,8 @@
-// Rounding to decimals or significant digits, comparison of floating-point
-// numbers by units in the last place (always in single precision) and by
-// tolerance, maxima and minima, and the checked truncation of a double to an
-// int. The float and double forms are one template each.
+// Rounding to single precision, to decimals or to significant digits,
+// comparison of floating-point numbers by units in the last place (always in
+// single precision) and by tolerance, maxima and minima, and the checked
+// truncation of a double to an int. The float and double forms are one
+// template each.
 #pragma once
 
 #include <bit>
@@ -21,6 +22,16 @@ inline std::int64_t OrderedBits(float x) {
 }
 [[noreturn]] void UlpsOutOfRange();
 }  // namespace rounding_detail
+
+// v rounded to single precision and widened again: the one way to store a
+// double at float precision. The plain pair of casts is not safe: GCC 12 at
+// -O2 and above drops static_cast<double>(static_cast<float>(v)) when the SLP
+// vectoriser turns two such conversions into one vector conversion. The
+// volatile float is a real store that no optimisation may fold.
+inline double RoundToFloat(double v) {
+  volatile float f = static_cast<float>(v);
+  return f;
+}
 
 // floor(x * 10^d + 0.5) / 10^d, computed in the precision of T (so 0.5 gives
 // 1 and -2.5 gives -2). A value that the scaling makes infinite is already

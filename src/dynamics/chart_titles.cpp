@@ -9,6 +9,7 @@
 
 #include "base/arrays.hpp"
 #include "base/option_text.hpp"
+#include "base/rounding.hpp"
 #include "dynamics/chart_files.hpp"
 #include "functional/trait_hierarchy.hpp"
 #include "numeric/classes.hpp"
@@ -392,7 +393,7 @@ std::string ScatterPrelim(const ChartTitleContext& c, const ChartLayout& layout,
       max2 = std::max(max2, y[i]);
       min2 = std::min(min2, y[i]);
     }
-    const double scale = static_cast<float>((max1 + max2 + std::fabs(min1) + std::fabs(min2)) * 0.25);
+    const double scale = RoundToFloat((max1 + max2 + std::fabs(min1) + std::fabs(min2)) * 0.25);
     const int nch = static_cast<int>(c.traitOrder.size());
     const bool speciesLevel = community && l == nch - 1 && c.traitOrder[l] >= 1 &&
                               c.traitOrder[l] <= static_cast<int>(c.traitLabels.size()) &&

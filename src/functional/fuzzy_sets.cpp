@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/progress.hpp"
+#include "base/rounding.hpp"
 #include "functional/otu_similarity.hpp"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 template <class T>
 T Sharpen(T s, float exponent, bool crisp) {
   if (crisp) return s >= 1 ? T(1) : T(0);
-  return static_cast<T>(std::pow(static_cast<double>(static_cast<float>(s)), static_cast<double>(exponent)));
+  return static_cast<T>(std::pow(RoundToFloat(static_cast<double>(s)), static_cast<double>(exponent)));
 }
 
 template <class T>

@@ -40,6 +40,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "base/rounding.hpp"
 #include "groups/fusion_records.hpp"
 
 // The arithmetic and the stored precision of one clustering twin: T the
@@ -49,7 +50,7 @@ template <class T, class Limit, bool RoundRecords>
 struct ClusterPrecision {
   using Value = T;
   static constexpr T kSearchStart = static_cast<T>(std::numeric_limits<Limit>::max());
-  static double Record(double v) { return RoundRecords ? static_cast<double>(static_cast<float>(v)) : v; }
+  static double Record(double v) { return RoundRecords ? RoundToFloat(v) : v; }
 };
 template <class T>
 using SumSqPrecision = ClusterPrecision<T, T, std::is_same_v<T, double>>;

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "base/rounding.hpp"
+
 namespace {
 
 std::string Length(double x) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(static_cast<float>(x)));
+  std::snprintf(text, sizeof text, "%g", RoundToFloat(x));
   return text;
 }
 

@@ -9,6 +9,7 @@
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
 #include "base/progress.hpp"
+#include "base/rounding.hpp"
 #include "numeric/decompositions.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/centring.hpp"
@@ -451,7 +452,7 @@ int MatrixRegressionOnePredictor(int n, double** A, double** B, double** R, bool
   });
   const double meanX = meanOfX.Mean(m), meanY = meanOfY.Mean(m);
   const double centreX = sumX / m, centreY = sumY / m;  // CenterColsMV's means
-  auto centred = [](float v, double centre) { return static_cast<double>(static_cast<float>(v - centre)); };
+  auto centred = [](float v, double centre) { return RoundToFloat(v - centre); };
 
   double sxx = 0, sxy = 0;
   ForUpperCells(n, [&](int i, int j, int) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/arrays.hpp"
+#include "base/rounding.hpp"
 #include "resemblance/missing.hpp"
 
 using resemblance::AlongCols;
@@ -43,7 +44,7 @@ void CorrAdjT(int n, int p, T** out, T** in) {
       }
     const double d = s > 0 ? std::sqrt(s) : 1.0;
     for (int i = 0; i < n; ++i)
-      if (!IsMissing(in[i][j])) out[i][j] = static_cast<T>(resemblance::RoundToFloat((in[i][j] - mean) / d));
+      if (!IsMissing(in[i][j])) out[i][j] = static_cast<T>(RoundToFloat((in[i][j] - mean) / d));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "base/rounding.hpp"
 #include "resemblance/missing.hpp"
 
 using resemblance::AlongCols;
@@ -23,7 +24,7 @@ bool Skip(In v) {
 
 template <bool Round, class Out>
 Out Store(double v) {
-  return static_cast<Out>(Round ? resemblance::RoundToFloat(v) : v);
+  return static_cast<Out>(Round ? RoundToFloat(v) : v);
 }
 
 // Mean of a line over all (or the present) values, in double; m receives the

@@ -6,6 +6,7 @@
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
+#include "base/rounding.hpp"
 #include "resemblance/centring.hpp"
 #include "resemblance/cross_products.hpp"
 #include "resemblance/distances.hpp"
@@ -125,7 +126,7 @@ T Spearman2VecT(int n, const T* x, const T* y) {
   }
   RankRowsAdj(2, n, w.get(), w.get());
   const double d2 = EucliDistSq2Vec(n, w[0], w[1]);
-  const double n3 = std::pow(static_cast<double>(static_cast<float>(n)), 3);
+  const double n3 = std::pow(RoundToFloat(n), 3);
   if constexpr (sizeof(T) == sizeof(float)) {
     const float num = static_cast<float>(d2) * -6.0f;
     return static_cast<float>(1.0 + num / (n3 - n));

@@ -9,6 +9,7 @@
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
+#include "base/rounding.hpp"
 #include "numeric/eigen.hpp"
 #include "resemblance/binary.hpp"
 #include "resemblance/centring.hpp"
@@ -176,7 +177,7 @@ void Measure(int m, int q, X** Y, R** rese, const Request& r, X** work) {
       break;
     case 19:
       if constexpr (doubleData) {
-        VarnostChodorowski(m, q, Y, rese, nullptr, static_cast<double>(static_cast<float>(r.k)));
+        VarnostChodorowski(m, q, Y, rese, nullptr, RoundToFloat(r.k));
       } else {
         VarnostChodorowski(m, q, Y, rese, nullptr, static_cast<float>(r.k));
       }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/progress.hpp"
+#include "base/rounding.hpp"
 #include "resemblance/missing.hpp"
 #include "resemblance/ranks.hpp"
 #include "resemblance/work_storage.hpp"
@@ -146,7 +147,7 @@ void GowerPartialT(int n, int type, float* x, S** s, float range, float weight, 
   for (int i = 0; i < n; ++i) {
     HandleEventInfoWhere("GowerMVPartial");
     for (int k = i; k < n; ++k) {
-      const double v = w == 0 ? -999.0 : resemblance::RoundToFloat(PartialValue<DAbsences>(type, x[i], x[k], range, w, opt));
+      const double v = w == 0 ? -999.0 : RoundToFloat(PartialValue<DAbsences>(type, x[i], x[k], range, w, opt));
       s[i][k] = static_cast<S>(v);
       s[k][i] = s[i][k];
     }

@@ -1,5 +1,5 @@
-// The missing-value code of the resemblance library and the small precision
-// helpers its element-type twins share.
+// The missing-value code of the resemblance library and the small helpers its
+// element-type twins share.
 //
 // A missing value is exactly -999 in the element type, recognised by equality;
 // a NaN is not -999 and so counts as a present value everywhere.
@@ -11,10 +11,6 @@ namespace resemblance {
 
 using ::IsMissing;
 using ::kMissing;
-
-// Rounds a double to single precision and widens it again (for the members
-// whose results are stored in double at float precision).
-inline double RoundToFloat(double v) { return static_cast<double>(static_cast<float>(v)); }
 
 // True when some cell of the n x p matrix x is -999.
 template <class T>

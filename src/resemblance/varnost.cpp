@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/progress.hpp"
+#include "base/rounding.hpp"
 #include "resemblance/missing.hpp"
 
 using resemblance::IsMissing;
@@ -51,7 +52,7 @@ void VarnostT(int n, int p, X** x, S** s, const W* weights, Tolerance tolerance)
         }
         divisor += w;
       }
-      if (divisor > 0) s[i][h] = static_cast<S>(static_cast<float>(numerator / divisor));
+      if (divisor > 0) s[i][h] = static_cast<S>(RoundToFloat(numerator / divisor));
       s[h][i] = s[i][h];
     }
   }

@@ -220,8 +220,8 @@ TYPED_TEST(Clustering, SumOfSquaresMatchesWardLinkage) {
     EXPECT_NEAR(r[k].criterion, kWard[k].criterion, 1e-6 * kWard[k].criterion) << "step " << k;
     EXPECT_EQ(*std::min_element(r[k].members, r[k].members + r[k].nMembers), r[k].members[0]);
     if (std::is_same_v<T, double>) {  // stored at single precision, branch lengths from the stored level
-      EXPECT_EQ(r[k].level, static_cast<double>(static_cast<float>(r[k].level)));
-      EXPECT_EQ(r[k].criterion, static_cast<double>(static_cast<float>(r[k].criterion)));
+      EXPECT_EQ(r[k].level, RoundToFloat(r[k].level));
+      EXPECT_EQ(r[k].criterion, RoundToFloat(r[k].criterion));
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/rounding.hpp"
 
 namespace rtest {
 
@@ -87,7 +88,7 @@ void ExpectMatrix(T** actual, std::initializer_list<std::initializer_list<double
 }
 
 // True when v is exactly representable in single precision.
-inline bool IsFloatValue(double v) { return static_cast<double>(static_cast<float>(v)) == v; }
+inline bool IsFloatValue(double v) { return RoundToFloat(v) == v; }
 
 using FloatAndDouble = ::testing::Types<float, double>;
 
