@@ -1,9 +1,14 @@
 # make run  : install what is missing, build, copy the example data into work/
 #              (never over a file there), start veldra in work/
-# make test : install what is missing, build with sanitizers, run every test
-PACKAGES := g++ cmake make libgsl-dev libgtest-dev libbenchmark-dev
+# make test : install what is missing, build the program users run (build/,
+#             Release) with every test and run them, then the same with
+#             sanitizers (build-asan/); a failure in either stops it
+PACKAGES := g++ cmake make ninja-build libgsl-dev libgtest-dev libbenchmark-dev liblapacke-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# A new build folder uses Ninja (no waiting between the layers); one made
+# earlier keeps its generator.
+GENERATOR = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 .PHONY: deps build run test bench clean
 
@@ -18,7 +23,7 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build $(call GENERATOR,build) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build -j $(JOBS) --target veldra
 
 run: build
@@ -26,13 +31,14 @@ run: build
 	@for f in examples/*.txt; do [ -e "work/$${f##*/}" ] || cp "$$f" work/; done
 	cd work && ../build/veldra
 
-test: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_SANITIZE=ON
+test: build
+	cmake --build build -j $(JOBS)
+	cd build && ctest --output-on-failure -LE long -j $(JOBS)
+	cmake -S . -B build-asan $(call GENERATOR,build-asan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -LE long -j $(JOBS)
 
-bench: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+bench: build
 	cmake --build build -j $(JOBS)
 	for b in build/bench_*; do [ -x "$$b" ] && "$$b"; done
 
