@@ -50,6 +50,21 @@ constexpr const char* kPhyloNames[3][6] = {
     {"ro(XT)", "ro(XE)", "ro(XP)", "ro(XE.P)", "ro(XT.P)", "ro(XE.TP)"},
     {"ro(XT_C)", "ro(XE_C)", "ro(XP_C)", "ro(XE.PC)", "ro(XT.PC)", "ro(XE.TPC)"}};
 
+// r(XE.TPC) step by step, the steps in `out` in the order of the trace names:
+// r(XT.C), r(XE.C), r(XP.C), r(XE.PC), r(XT.PC), r(XE.TPC). The second order
+// on P takes r(PT.C), not r(PT): a control held constant at the first step
+// stays held at the next.
+void XE_TPCChain(double rXE, double rXT, double rXP, double rXC, double rEC, double rTC, double rPC, double rPE_C,
+                 double rPT, double rTE_PC, bool cVaries, bool pVaries, bool tVaries, double out[6]) {
+  out[0] = ControlledPartial(rXT, rXC, rTC, cVaries);
+  out[1] = ControlledPartial(rXE, rXC, rEC, cVaries);
+  out[2] = ControlledPartial(rXP, rXC, rPC, cVaries);
+  const double rPT_C = ControlledPartial(rPT, rPC, rTC, cVaries);
+  out[3] = ControlledPartial(out[1], out[2], rPE_C, pVaries);
+  out[4] = ControlledPartial(out[0], out[2], rPT_C, pVaries);
+  out[5] = ControlledPartial(out[3], out[4], rTE_PC, tVaries);
+}
+
 double PhyloTest(const PhyloArgs& a) {
   const PhyloForm form = a.form;
   const bool needT = form != PhyloForm::kXE_P;
@@ -97,17 +112,10 @@ double PhyloTest(const PhyloArgs& a) {
         v[5] = ControlledPartial(rXE_P, rXT_P, a.rTE_P, tVaries);
         break;
       }
-      case PhyloForm::kXE_TPC: {
-        const double rXT = ft.Corr(x.D()), rXC = fc.Corr(x.D());
-        v[0] = ControlledPartial(rXT, rXC, rTC, cVaries);
-        v[1] = ControlledPartial(rXE, rXC, rEC, cVaries);
-        v[2] = ControlledPartial(rXP, rXC, rPC, cVaries);
-        const double rPT_C = ControlledPartial(a.rPT, rPC, rTC, cVaries);
-        v[3] = ControlledPartial(v[1], v[2], a.rPE, pVaries);
-        v[4] = ControlledPartial(v[0], v[2], rPT_C, pVaries);
-        v[5] = ControlledPartial(v[3], v[4], a.rTE_P, tVaries);
+      case PhyloForm::kXE_TPC:
+        XE_TPCChain(rXE, ft.Corr(x.D()), rXP, fc.Corr(x.D()), rEC, rTC, rPC, a.rPE, a.rPT, a.rTE_P, cVaries,
+                    pVaries, tVaries, v);
         break;
-      }
     }
     stats.value(0) = observing && !computable ? kNotComputable : v[count - 1];
   };
@@ -196,13 +204,9 @@ PhyloArgs Phylo(int nIter, int nOTU, int nTypes, int nComm, double** U, double**
 
 double PartialXE_TPC(double rXE, double rXT, double rXP, double rXC, double rEC, double rTC, double rPC,
                      double rPE_C, double rPT, double rTE_PC, bool cVaries, bool pVaries, bool tVaries) {
-  const double rXT_C = ControlledPartial(rXT, rXC, rTC, cVaries);
-  const double rXE_C = ControlledPartial(rXE, rXC, rEC, cVaries);
-  const double rXP_C = ControlledPartial(rXP, rXC, rPC, cVaries);
-  const double rPT_C = ControlledPartial(rPT, rPC, rTC, cVaries);
-  const double rXE_PC = ControlledPartial(rXE_C, rXP_C, rPE_C, pVaries);
-  const double rXT_PC = ControlledPartial(rXT_C, rXP_C, rPT_C, pVaries);
-  return ControlledPartial(rXE_PC, rXT_PC, rTE_PC, tVaries);
+  double chain[6];
+  XE_TPCChain(rXE, rXT, rXP, rXC, rEC, rTC, rPC, rPE_C, rPT, rTE_PC, cVaries, pVaries, tVaries, chain);
+  return chain[5];
 }
 
 double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double** DE,

@@ -448,6 +448,26 @@ TEST(PhylogenyConditioned, ThirdOrderTakesR_PT_C) {
   EXPECT_EQ(PartialXE_TPC(.6, .5, .4, 1.0, .2, .6, .7, rPE_C, .5, rTE_PC, true, true, true), 0.0);
 }
 
+TEST(PhylogenyConditioned, ObservedThirdOrderEqualsTheInverse) {
+  // Five communities (functional_xe_tpc.py): the observed r(XE.TPC) of the
+  // test itself against the 5 x 5 inverse of the Mantel correlations of DX,
+  // DE, DT, DP and DC. The chain with r(PT) in place of r(PT.C) gives
+  // -0.274341.
+  M<double> W(5, 6, {1, 0, 2, 0, 3, 1, 0, 3, 1, 0, 2, 0, 2, 1, 0, 1, 0, 0, 0, 0, 1, 2, 1, 3, 1, 2, 0, 0, 1, 1});
+  Fixture fx;
+  auto DE = Sym<double>(5, {0.5, 0.9, 0.4, 0.7, 0.6, 0.3, 0.8, 0.2, 1.0, 0.5});
+  auto DT = Sym<double>(5, {0.3, 0.7, 0.6, 0.2, 0.9, 0.4, 0.5, 0.8, 0.3, 0.6});
+  auto DP = Sym<double>(5, {0.2, 0.8, 0.5, 0.4, 0.6, 0.3, 0.9, 0.7, 0.1, 0.5});
+  auto DC = Sym<double>(5, {1.0, 0.4, 0.7, 0.2, 0.9, 0.5, 0.3, 0.6, 0.8, 0.4});
+  const double rPE_C = -0.06052584218250818, rPT = 0.6515081921686975, rTE_PC = -0.3674103335160423;
+  Trace t;
+  InitRndNumberGenerator(3);
+  const double p = Prob_ro_XE_TPC(1, 6, 3, 5, fx.U.get(), W.get(), rPE_C, rPT, rTE_PC, DT.get(), DE.get(), DC.get(),
+                                  DP.get(), Fixture::kEuclid, true, t.f, false);
+  EXPECT_EQ(p, 1.0);
+  EXPECT_NEAR(t.After("Observed ro(XE.TPC)=\t"), -0.2550688300623465, 1e-6);
+}
+
 TEST(PhylogenyConditioned, PX_T) {
   // Q = U: the observed r(XP) is 1; r(XT) is the same on every iteration line.
   Fixture fx;

@@ -93,6 +93,19 @@ TEST_F(CodedChecks, CheckDataKeepsOrderAndTracksRepresentatives) {
   EXPECT_EQ(ncst[1], 2);
 }
 
+TEST_F(CodedChecks, CheckDataPoolsOnEveryCodeByteAndSumsInDouble) {
+  // An unset first trait ("\0\0") does not hide the second: the codes differ
+  // after the NUL, so the first two OTUs stay apart (a comparison that stops
+  // at the NUL would pool them). 2^24 + 1 + 1 summed in float stays 2^24.
+  SetData({std::string("\0\0" "01", 4), std::string("\0\0" "02", 4), "0303", "0303", "0303"},
+          {{1}, {1}, {16777216}, {1}, {1}}, 2);
+  CheckData_OLD(1);
+  ASSERT_EQ(tcst, 3);
+  EXPECT_EQ(Code(0, 1), "01");
+  EXPECT_EQ(Code(1, 1), "02");
+  EXPECT_EQ(cadat[2][0], 16777218.0f);
+}
+
 TEST_F(CodedChecks, CheckDataWithSpeciesMergesTheirMaps) {
   // Two OTUs of equal codes but different species pool into one OTU of both.
   SetData({"01", "01", "02"}, {{1}, {1}, {1}}, 1);

@@ -480,7 +480,7 @@ TEST_F(Handlers, ConcentrationOfTheCompositionTable) {
   for (double x; in >> x;) v.push_back(x);
   ASSERT_EQ(v.size(), 14u);
   // Per axis: the 3 community groups (dudi.coa c1, the columns), then the 4
-  // type groups (l1, the rows), up to scale and sign.
+  // type groups (l1, the rows), up to the sign of each block.
   const std::vector<std::vector<double>> expected{{1.53818900, 0.23795867, -0.88807383},
                                                   {1.00596527, 1.22474487, 1.22474487, -0.87965281},
                                                   {-0.79622522, 1.71562690, -0.45970084},
@@ -490,7 +490,8 @@ TEST_F(Handlers, ConcentrationOfTheCompositionTable) {
     SCOPED_TRACE(at);
     const std::vector<double> got(v.begin() + static_cast<std::ptrdiff_t>(at),
                                   v.begin() + static_cast<std::ptrdiff_t>(at + block.size()));
-    EXPECT_NEAR(std::fabs(Correlation(got, block)), 1, 1e-5);
+    const double sign = got[0] * block[0] < 0 ? -1 : 1;
+    for (std::size_t k = 0; k < block.size(); ++k) EXPECT_NEAR(got[k], sign * block[k], 1e-5) << k;
     at += block.size();
   }
 }

@@ -196,6 +196,28 @@ TEST_F(PartitionDialogs, SelectingAPftPartitionLeavesTheCommunityPartition) {
   ExpectTrackHoldsTheStore();
 }
 
+TEST_F(PartitionDialogs, SelectingTheMiddleOfThreePftPartitions) {
+  // A third PFT partition "short" (level 1): choosing 2 of 3 takes "leafy",
+  // neither neighbour.
+  folder_.Write("fixTrk.txt", session_test::ReplaceOnce(track_, "1\n2\n0\ntall leafy \n2 2 \nbig sml \nthin wide \n1 2 \n"
+                                                                "1 2 2 \n2 1 \n",
+                                                         "1\n3\n0\ntall leafy short \n2 2 2 \nbig sml \nthin wide \n"
+                                                         "hi lo \n1 2 1 \n1 2 2 \n2 1 \n2 1 1 \n"));
+  Load();
+  ASSERT_EQ(nPartCst, 3);
+  const DialogRun r = Script("s\n2\nr\nx\n", [] { IFGroupCstMembershipNEW(); });
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(r.prompts, "\t(1)  tall\n\t(2)  leafy\n\t(3)  short\n"));
+  EXPECT_TRUE(Has(r.prompts, "Current partition: (2)  leafy\nHierarchical level: 2   PFTs: \t1\t2\t\n  Group: \t"
+                             "wide\tthin\t\n"));
+  EXPECT_EQ(whichCstPart, 1);
+  EXPECT_EQ(groupCst, groupCstP[1]);
+  EXPECT_EQ(nCstGroups, 2);
+  EXPECT_EQ(whichLevelGrCST, 2);
+  EXPECT_STREQ(grCstLabelP[2][0], "hi");
+  ExpectTrackHoldsTheStore();
+}
+
 TEST_F(PartitionDialogs, ANewPftPartitionAsksItsLevel) {
   poolCSTopt = 1;
   isHierarchical = 1;
