@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "base/console.hpp"
+#include "base/data_file_reader.hpp"
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
@@ -120,6 +122,32 @@ bool MatchesWordList(const std::string& word, const char* accepted, bool caseSen
   }
 }
 
+// The reader behind the number prompts: the next blank-delimited word, which
+// `parse` turns into the number it wholly is (nothing when it is not one),
+// accepted by the list or range (any number without a list). A refused word:
+// the bell, the word as typed, the accepted input (the bounds of a range as
+// integers when `whole`), and the rest of its line dropped. End of input:
+// the message of freadck1, code 2.
+template <class Parse>
+double ScanNumberWord(InputStream& s, const char* name, const char* accepted, double lowest, double highest,
+                      bool whole, Parse parse) {
+  const bool hasList = accepted && *accepted;
+  const bool isRange = hasList && accepted[0] == '-';
+  for (;;) {
+    std::string word;
+    if (!freadck1(s, "%s", &word, NameOf(s, name))) throw RecoveryError(kRecoverEndOfFile);
+    const std::optional<double> v = parse(word);
+    if (v && (!hasList || (isRange ? lowest <= *v && *v <= highest : InNumberList(accepted, *v)))) return *v;
+    Bell();
+    std::fprintf(stderr, "\nIncorrect input = %s. Reenter.\n", std::string(CutAtCharacter(word, kShownWord)).c_str());
+    if (!hasList) std::fprintf(stderr, "Accepted input: a number\n");
+    else if (!isRange) std::fprintf(stderr, "Accepted input: %s\n", accepted);
+    else if (whole) std::fprintf(stderr, "Accepted input: %.0f to %.0f\n", lowest, highest);
+    else std::fprintf(stderr, "Accepted input: %g to %g\n", lowest, highest);
+    DropRestOfLine(s);
+  }
+}
+
 // The f/k question of the series readers; 'k' during a replay.
 int AskSource() {
   if (runMacro) return 'k';
@@ -213,34 +241,31 @@ std::optional<double> ScanNumberOrEnd(InputStream& s, const char* name, const ch
 
 double ReadNumberIn(const char* format, const char* accepted, double lowest, double highest) {
   FlushConsole();
-  const double x = ScanNumber(*in, "input", accepted, lowest, highest);
+  const double x = ScanRealNumber(*in, "input", accepted, lowest, highest);
   if (EchoToMacro() && format) EchoNumber(format, x);
   return x;
 }
 
 long long ScanWholeNumber(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
-  const bool hasList = accepted && *accepted;
-  const bool isRange = !hasList || accepted[0] == '-';
-  if (!hasList) {
+  if (!accepted || !*accepted) {
+    accepted = "-";
     lowest = INT_MIN;
     highest = INT_MAX;
   }
-  for (;;) {
-    std::string word;
-    if (!freadck1(s, "%s", &word, NameOf(s, name))) throw RecoveryError(kRecoverEndOfFile);
+  const double x = ScanNumberWord(s, name, accepted, lowest, highest, true, [](const std::string& word) {
     const std::optional<long long> v = ParseWholeNumber(word);
-    if (v) {
-      const double x = static_cast<double>(*v);
-      if (isRange ? (lowest <= x && x <= highest) : InNumberList(accepted, x)) return *v;
-    }
-    Bell();
-    if (v) std::fprintf(stderr, "\nIncorrect input = %g. Reenter.\n", static_cast<double>(*v));
-    else std::fprintf(stderr, "\nIncorrect input = %s. Reenter.\n", std::string(CutAtCharacter(word, kShownWord)).c_str());
-    if (!hasList) std::fprintf(stderr, "Accepted input: %.0f to %.0f\n", lowest, highest);
-    else if (isRange) std::fprintf(stderr, "Accepted input: %g to %g\n", lowest, highest);
-    else std::fprintf(stderr, "Accepted input: %s\n", accepted);
-    DropRestOfLine(s);
-  }
+    return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+  });
+  return static_cast<long long>(x);
+}
+
+double ScanRealNumber(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
+  return ScanNumberWord(s, name, accepted, lowest, highest, false, [](const std::string& word) {
+    if (!IsDecimalNumber(word)) return std::optional<double>();
+    char* stop = nullptr;
+    const double v = CLocaleStrToReal<double>(word.c_str(), &stop);
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+  });
 }
 
 long long ReadWholeNumberIn(const char* format, const char* accepted, double lowest, double highest) {
@@ -364,32 +389,116 @@ int ReadLongInput(int n, int maxLength, std::string* labels, const char* descrip
   }
 }
 
+namespace {
+
+constexpr std::size_t kWordKeep = 1024;
+constexpr std::size_t kShownToken = 40;
+
+bool IsBlank(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)); }
+
+// The next blank-delimited token, read to at most kWordKeep + 1 bytes;
+// false at the end of the file.
+bool NextWholeToken(InputStream& s, std::string& token) {
+  int c;
+  do c = s.Get();
+  while (IsBlank(c));
+  if (c == EOF) return false;
+  token.clear();
+  for (; c != EOF && !IsBlank(c); c = s.Get()) {
+    token.push_back(static_cast<char>(c));
+    if (token.size() > kWordKeep) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+WholeNumbersRead ReadWholeNumbers(InputStream& file, int n, int* values) {
+  WholeNumbersRead result;
+  std::vector<int> read;
+  std::string token;
+  while (static_cast<int>(read.size()) < n) {
+    if (!NextWholeToken(file, token)) {
+      result.status = WholeNumbersRead::kTooFew;
+      result.count = static_cast<int>(read.size());
+      return result;
+    }
+    const std::optional<long long> v = token.size() > kWordKeep ? std::nullopt : ParseWholeNumber(token);
+    if (!v || *v < INT_MIN || *v > INT_MAX) {
+      result.status = WholeNumbersRead::kNotWhole;
+      result.count = static_cast<int>(read.size());
+      result.token = std::string(CutAtCharacter(token, kShownToken));
+      return result;
+    }
+    read.push_back(static_cast<int>(*v));
+  }
+  result.count = static_cast<int>(read.size());
+  if (NextWholeToken(file, token)) {
+    result.status = WholeNumbersRead::kTooMany;
+    return result;
+  }
+  std::copy(read.begin(), read.end(), values);
+  return result;
+}
+
+namespace {
+
+// n values of the integer series from the file the user names; false when
+// the file does not open or is refused (said on stderr).
+bool SeriesFromFile(int n, int* values, const char* description, const char* accepted, double lowest,
+                    double highest) {
+  std::fprintf(stdout, "Enter name of file containing %s: ", description);
+  std::optional<InputStream> file = AskFileAndOpen();
+  if (!file) return false;
+  const std::string name = file->Name();
+  std::vector<int> read(static_cast<std::size_t>(std::max(n, 0)));
+  const WholeNumbersRead r = ReadWholeNumbers(*file, n, read.data());
+  file.reset();
+  const bool hasList = accepted && *accepted;
+  const bool isRange = hasList && accepted[0] == '-';
+  switch (r.status) {
+    case WholeNumbersRead::kTooFew:
+      Bell();
+      std::fprintf(stderr, "File %s holds %d of the %d numbers needed.\n", name.c_str(), r.count, n);
+      return false;
+    case WholeNumbersRead::kTooMany:
+      Bell();
+      std::fprintf(stderr, "File %s holds more than the %d numbers needed.\n", name.c_str(), n);
+      return false;
+    case WholeNumbersRead::kNotWhole:
+      Bell();
+      std::fprintf(stderr, "File %s: \"%s\" is not a whole number (value %d).\n", name.c_str(), r.token.c_str(),
+                   r.count + 1);
+      return false;
+    case WholeNumbersRead::kOk: break;
+  }
+  for (int i = 0; i < n; ++i) {
+    const double x = read[static_cast<std::size_t>(i)];
+    if (x == -1 || !hasList || (isRange ? lowest <= x && x <= highest : InNumberList(accepted, x))) continue;
+    Bell();
+    std::fprintf(stderr, "File %s: %d (value %d) is not accepted. Accepted input: ", name.c_str(),
+                 read[static_cast<std::size_t>(i)], i + 1);
+    if (isRange) std::fprintf(stderr, "%.0f to %.0f\n", lowest, highest);
+    else std::fprintf(stderr, "%s\n", accepted);
+    return false;
+  }
+  std::copy(read.begin(), read.end(), values);
+  return true;
+}
+
+}  // namespace
+
 int ReadLongInput(int n, int* values, const char* description, const char* accepted, double lowest,
                   double highest) {
   for (;;) {
     FlushConsole();
     bool restart = false;
     if (AskSource() == 'f') {
-      std::fprintf(stdout, "Enter name of file containing %s: ", description);
-      std::optional<InputStream> file = AskFileAndOpen();
-      if (!file) {
+      if (!SeriesFromFile(n, values, description, accepted, lowest, highest)) {
         std::fprintf(stdout, "\n");
         continue;
       }
-      const std::string fileName = file->Name();
-      int read = 0;
-      for (; read < n && !restart; ++read) {
-        const std::optional<double> x = ScanNumberOrEnd(*file, fileName.c_str(), accepted, lowest, highest);
-        if (!x) break;
-        values[read] = ToIntOrFail(*x, fileName.c_str());
-        restart = values[read] == -1;
-      }
-      file.reset();
-      if (read < n && !restart) {
-        // A file that ends early is asked again, as the file name is.
-        std::fprintf(stderr, "File %s holds %d of the %d numbers needed.\n", fileName.c_str(), read, n);
-        continue;
-      }
+      for (int i = 0; i < n && !restart; ++i) restart = values[i] == -1;
       if (!restart) {
         std::fprintf(stdout, "%s:\t", description);
         for (int i = 0; i < n; ++i) std::fprintf(stdout, "%d\t", values[i]);

@@ -34,30 +34,40 @@ int ReadCharIn(const char* accepted);
 // list (printed "%c\n"), or -1 for a list of blanks only.
 int ScanCharDef(const char* accepted);
 
-// The next number ("%lf" through freadck1: what cannot start a number is
-// skipped silently). accepted null or empty: any number. End of input: the
-// message of freadck1, then code 2.
+// The next number of a data file ("%lf" through freadck1: what cannot start
+// a number is skipped silently). accepted null or empty: any number. End of
+// input: the message of freadck1, then code 2. Prompts read their numbers
+// whole with ScanRealNumber or ScanWholeNumber.
 double ScanNumber(InputStream& s, const char* name, const char* accepted = nullptr, double lowest = 0,
                   double highest = 0);
 // ScanNumber that returns nothing at the end of input, after freadck1's
 // message, instead of raising code 2.
 std::optional<double> ScanNumberOrEnd(InputStream& s, const char* name, const char* accepted = nullptr,
                                       double lowest = 0, double highest = 0);
-// ScanNumber on `in` with the name "input". The macro echo writes the number
-// with `format`, converted by the format's first letter among d (int), u
-// (unsigned), f (through float), g or l (double). The double is returned as
-// read: prompts for real numbers. A whole number is asked with ReadIntIn or
-// ReadWholeNumberIn.
+// A real number typed at a prompt: the next blank-delimited word must be
+// wholly one finite decimal number (IsDecimalNumber: "0,25", "0.25abc",
+// "nan", "0x10" are refused as they stand, never read as 0 or 0.25; "1e309"
+// is refused as not finite) and accepted by the list or range; without a
+// list any finite number is accepted. A refused word gets the bell,
+// "\nIncorrect input = %s. Reenter.\n" with the word as typed and
+// "Accepted input: ...\n" (the list; the range "%g to %g"; "a number"
+// without a list), the rest of its line is dropped, and the next word is
+// read. End of input: the message of freadck1, code 2.
+double ScanRealNumber(InputStream& s, const char* name, const char* accepted = nullptr, double lowest = 0,
+                      double highest = 0);
+// ScanRealNumber on `in` with the name "input". The macro echo writes the
+// number with `format`, converted by the format's first letter among d
+// (int), u (unsigned), f (through float), g or l (double). The double is
+// returned as read: prompts for real numbers. A whole number is asked with
+// ReadIntIn or ReadWholeNumberIn.
 double ReadNumberIn(const char* format, const char* accepted = nullptr, double lowest = 0, double highest = 0);
 
-// A whole number typed at a prompt: the next blank-delimited word must be
-// wholly an optional sign and decimal digits ("12.7", "0x0C", "12abc" and
-// "1e3" are refused as they stand, never read as 12 or 1) and accepted by
-// the list or range; without a list any value of int is accepted. A refused
-// word gets the bell and the two refusal messages (the word itself with
-// "%s" when it is no whole number, the number with "%g" otherwise), the
-// rest of its line is dropped, and the next word is read. End of input: the
-// message of freadck1, code 2.
+// A whole number typed at a prompt, read as ScanRealNumber reads a real one
+// (the same routine), except that the word must be wholly an optional sign
+// and decimal digits ("12.7", "0x0C", "12abc" and "1e3" are refused as they
+// stand, never read as 12 or 1), that without a list any value of int is
+// accepted, and that the bounds of a range are shown as integers ("Accepted
+// input: %.0f to %.0f\n").
 long long ScanWholeNumber(InputStream& s, const char* name, const char* accepted = nullptr, double lowest = 0,
                           double highest = 0);
 // ScanWholeNumber on `in` with the name "input", echoed to the macro as
@@ -100,10 +110,29 @@ void ReadLineIn(std::string& destination, int n);
 // until the user confirms them. A file with fewer than n words repeats the
 // last word read (an empty file gives empty labels). Returns 1.
 int ReadLongInput(int n, int maxLength, std::string* labels, const char* description);
+// n whole numbers read from a data file by one rule (the files of group
+// numbers and of the integer series): blank-separated tokens, each wholly
+// an optional sign and decimal digits within int; exactly n of them. A
+// token that is not such a number, fewer numbers than n, or more, refuse
+// the file as a whole: `values` (n entries) changes only when it is sound.
+// A token is read to at most 1,024 bytes, a longer one being refused
+// unread beyond (a device such as /dev/zero never ends one). Never closes
+// the stream.
+struct WholeNumbersRead {
+  enum Status { kOk, kTooFew, kTooMany, kNotWhole };
+  Status status = kOk;
+  int count = 0;      // numbers read before the problem (all of them when kOk)
+  std::string token;  // the refused token (kNotWhole), cut to 40 bytes
+};
+WholeNumbersRead ReadWholeNumbers(InputStream& file, int n, int* values);
+
 // n integers, typed (name "keyboard"; each a whole number as ScanWholeNumber
-// takes it) or read from a file (as ScanNumber reads it, a value beyond int
-// being a failed read); a value -1 starts the entry again. A file that ends
-// before n numbers: freadck1's message, "File %s holds %d of the %d numbers
-// needed.\n" on stderr, and the entry starts again. Returns 1.
+// takes it) or read from a file (as ReadWholeNumbers reads it); a value -1
+// starts the entry again. A file that is refused, or holds a value outside
+// the list or range, is said on stderr with the bell and the entry starts
+// again: "File %s holds %d of the %d numbers needed.\n", "File %s holds more
+// than the %d numbers needed.\n", "File %s: \"%s\" is not a whole number
+// (value %d).\n", "File %s: %d (value %d) is not accepted. Accepted input:
+// %s\n" (a range "%.0f to %.0f"). Returns 1.
 int ReadLongInput(int n, int* values, const char* description, const char* accepted, double lowest = 0,
                   double highest = 0);

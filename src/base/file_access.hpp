@@ -90,6 +90,12 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t maxBytes);
 // "12abc", "1e3", "") and for a value beyond long long.
 std::optional<long long> ParseWholeNumber(std::string_view text);
 
+// Text that is wholly one decimal number: an optional sign, digits with an
+// optional decimal point (".5" and "3." too), an optional exponent ("e" or
+// "E", an optional sign, digits), nothing else. "nan", "inf", "0x10", "1,5",
+// "12abc" and "" are not.
+bool IsDecimalNumber(std::string_view text);
+
 // Runs of blanks shrink to one blank and trailing blanks disappear; a single
 // leading blank stays.
 void trimString(std::string& text);

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/failed_write.hpp"
 #include "base/file_access.hpp"
 #include "base/recovery.hpp"
 
 namespace {
 
 SafeWriterRedirect gRedirect = nullptr;
+std::string gFailedWrite;
 
 constexpr char kIncompleteSuffix[] = ".incomplete";
 
@@ -50,6 +52,10 @@ bool CopyInto(std::FILE* from, std::FILE* to) {
 
 void SetSafeWriterRedirect(SafeWriterRedirect redirect) { gRedirect = redirect; }
 
+void NoteFailedWrite(const std::string& file) { gFailedWrite = file; }
+
+std::string TakeFailedWrite() { return std::exchange(gFailedWrite, std::string()); }
+
 SafeFileWriter::SafeFileWriter(std::string destination, Mode mode)
     : destination_(std::move(destination)), target_(destination_) {
   struct stat st {};
@@ -57,9 +63,16 @@ SafeFileWriter::SafeFileWriter(std::string destination, Mode mode)
   if (exists) {
     if (S_ISDIR(st.st_mode) || faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) CannotOpen();
     if (!S_ISREG(st.st_mode)) {
-      // A device or a FIFO: nothing to keep, written in place.
-      tempFp_ = std::fopen(target_.c_str(), mode == kAppend ? "a" : "w");
-      if (!tempFp_) CannotOpen();
+      // A device or a FIFO: nothing to keep, written in place. The open does
+      // not wait: a FIFO that no process reads fails at once (ENXIO).
+      const int fd = open(target_.c_str(), O_WRONLY | O_NONBLOCK | (mode == kAppend ? O_APPEND : O_TRUNC));
+      if (fd < 0) CannotOpen();
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) tempFp_ = fdopen(fd, mode == kAppend ? "a" : "w");
+      if (!tempFp_) {
+        close(fd);
+        CannotOpen();
+      }
     } else {
       struct stat link {};
       if (lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -128,6 +141,7 @@ void SafeFileWriter::Discard() noexcept {
 
 void SafeFileWriter::FailToPrint() {
   Discard();
+  NoteFailedWrite(destination_);
   throw RecoveryError(kRecoverFailToPrint);
 }
 
@@ -169,7 +183,8 @@ void SafeFileWriter::Finish() {
     std::FILE* written = std::exchange(tempFp_, nullptr);
     fp_ = nullptr;
     CloseChecked(written);
-  } catch (const RecoveryError&) {
+  } catch (const RecoveryError& e) {
+    if (e.code() == kRecoverFailToPrint) NoteFailedWrite(destination_);
     Discard();
     throw;
   }

@@ -16,13 +16,15 @@
 //   code 4. Nothing is left behind.
 // - Any later failure (a write, the flush, the sync, the close, the rename):
 //   the temporary file is removed, the destination is left as it was, and
-//   recovery code 3 is raised.
+//   recovery code 3 is raised, the destination's name noted for the message
+//   of the recovery point (base/failed_write.hpp).
 // - A writer destroyed without Commit (an exception on the way) removes its
 //   temporary file and leaves the destination as it was.
 // - A symbolic link to a regular file is followed: the file it names is
 //   replaced. An existing destination that is neither a regular file nor a
 //   directory (a device such as /dev/null, a FIFO) has no old text to keep:
-//   it is opened and written in place, failures raising the same codes.
+//   it is opened and written in place, failures raising the same codes. The
+//   open never waits: a FIFO that no process reads is code 4 at once.
 #pragma once
 
 #include <cstdio>

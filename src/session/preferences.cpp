@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 
@@ -144,9 +145,12 @@ bool NextWord(InputStream& s, std::size_t limit, std::string& word) {
   return !word.empty();
 }
 
-// The one line that reports a preference file that cannot be used.
-void ReportUnusable(const char* what) {
-  std::fprintf(stderr, "%s: %s; the default preferences are used.\n", VELDRAPrefsName, what);
+// The one line that reports a preference file that cannot be used; `what`
+// is written whole (a NUL byte of the file's word included).
+void ReportUnusable(std::string_view what) {
+  std::fprintf(stderr, "%s: ", VELDRAPrefsName);
+  std::fwrite(what.data(), 1, what.size(), stderr);
+  std::fputs("; the default preferences are used.\n", stderr);
 }
 
 void WriteLine(SafeFileWriter& w, const PreferenceLine& line) {
@@ -186,7 +190,7 @@ void ReadPreferences() {
       std::string what = "line " + std::to_string(k + 2) + " (" + kLines[k].name + ") ";
       if (word.empty()) what += "holds no value";
       else what += "holds \"" + shown + (whole ? "\"" : "...\"") + ", not a valid value";
-      ReportUnusable(what.c_str());
+      ReportUnusable(what);
       return;
     }
     values[k] = *value;

@@ -62,7 +62,8 @@ OwnedMatrix<double> PhylogenySimilaritiesFromFile(RawDataFile& file, int otus, P
   const bool half = form == PhylogenyForm::kLowerSimilarities;
   const std::size_t count = half ? n * (n + 1) / 2 : n * n;
   if (!file.MayHold(count)) file.RefuseTooShort(count, "values of the phylogenetic matrix");
-  const std::vector<double> values = file.Values<double>(count, "values of the phylogenetic matrix");
+  std::vector<double> values = file.Values<double>(count, "values of the phylogenetic matrix");
+  CheckPhylogenyPairs(file.Name(), file.LastValueLines(), n, form, values);
   if (half) return SymmetricFromLowerHalf(values, otus);
   OwnedMatrix<double> F(otus, otus);
   for (std::size_t i = 0; i < n; ++i) std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(i * n), n, F[i]);
@@ -183,6 +184,44 @@ void CheckDistances(const std::string& file, const ValueLines& lines, std::size_
                      below, i + 1, j + 1, above, j + 1, i + 1);
     }
   }
+}
+
+std::size_t CheckPhylogenyPairs(const std::string& file, const ValueLines& lines, std::size_t n, PhylogenyForm form,
+                                std::vector<double>& values) {
+  const bool half = form == PhylogenyForm::kLowerSimilarities;
+  Require(values.size() >= (half ? n * (n + 1) / 2 : n * n), "CheckPhylogenyPairs: fewer values than F holds");
+  std::size_t filled = 0;
+  if (!half) {
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        double& below = values[i * n + j];
+        double& above = values[j * n + i];
+        if (IsMissing(below) == IsMissing(above)) continue;
+        (IsMissing(below) ? below : above) = IsMissing(below) ? above : below;
+        ++filled;
+      }
+    }
+  }
+  double largest = 0;
+  for (const double v : values)
+    if (!IsMissing(v)) largest = std::max(largest, v);
+  const double tolerance = 1e-6 * largest;
+  const bool distances = form == PhylogenyForm::kFullDistances;
+  const double expected = distances ? 0.0 : largest;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t k = half ? i * (i + 1) / 2 + i : i * n + i;
+    const double v = values[k];
+    if (!IsMissing(v) && std::fabs(v - expected) <= tolerance) continue;
+    if (distances)
+      RefuseRawValue(file, lines.LineOf(k),
+                     "%g on the diagonal (row %zu, column %zu): the distance of an OTU to itself is 0.", v, i + 1,
+                     i + 1);
+    RefuseRawValue(file, lines.LineOf(k),
+                   "%g on the diagonal (row %zu, column %zu): the similarity of an OTU to itself is the largest of the "
+                   "matrix, %g.",
+                   v, i + 1, i + 1, largest);
+  }
+  return filled;
 }
 
 void CheckQuantities(const std::string& file, const ValueLines& lines, const std::vector<float>& values) {

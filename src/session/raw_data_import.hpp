@@ -90,7 +90,8 @@ PhylogenyMatrix PhylogenyFromFile(const std::vector<double>& values, int otus, P
 // F of the older importers, which keep similarities whatever the form: the
 // next values of `file` (n x n, or the lower half with the diagonal for
 // form 3, mirrored); distances become 1 - d / the greatest distance on or
-// above the diagonal (-999 stays missing). Distances all 0 there are
+// above the diagonal (-999 stays missing). The values are first checked and
+// their one-sided -999 filled as CheckPhylogenyPairs does. Distances all 0 there are
 // refused naming the file (recovery code 2): there is nothing to divide by.
 OwnedMatrix<double> PhylogenySimilaritiesFromFile(RawDataFile& file, int otus, PhylogenyForm form);
 
@@ -132,6 +133,20 @@ void CheckTraitValues(const std::string& file, const ValueLines& lines, TraitLay
 // order that breaks the rule is refused (of an unequal pair, the one below
 // the diagonal).
 void CheckDistances(const std::string& file, const ValueLines& lines, std::size_t n, const std::vector<double>& d);
+
+// The values of F as read (`form`: n x n row by row, or the lower half with
+// the diagonal), before they become the session's F:
+// - of a pair (i, j), (j, i) of a full form with -999 on one side only, the
+//   present value is taken on both sides: F is symmetric, so the missing
+//   side is known. Returns the number of values so filled (0 for the half);
+// - the diagonal must be 0 for distances, and for similarities the largest
+//   value of the matrix, within 1e-6 of the largest value: the first other
+//   value (-999 included) is refused, "%g on the diagonal (row %zu, column
+//   %zu): the distance of an OTU to itself is 0." or "...: the similarity of
+//   an OTU to itself is the largest of the matrix, %g.".
+// Call after CheckDistances for distances (which skips -999 sides).
+std::size_t CheckPhylogenyPairs(const std::string& file, const ValueLines& lines, std::size_t n, PhylogenyForm form,
+                                std::vector<double>& values);
 
 // W holds no negative value; the first in file order is refused.
 void CheckQuantities(const std::string& file, const ValueLines& lines, const std::vector<float>& values);

@@ -1,6 +1,7 @@
 #include "session/raw_matrix_reader.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <charconv>
 #include <cmath>
@@ -22,6 +23,9 @@ namespace {
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 // Bytes of a token kept; a longer token is neither a label nor a sensible number.
 constexpr std::size_t kTokenKeep = 1024;
+// Bytes a line of names may hold (what passes the name's limit is dropped);
+// a longer line is refused (a device such as /dev/zero never ends one).
+constexpr std::size_t kNameLineKeep = std::size_t{1} << 16;
 // Characters of a token shown in a message.
 constexpr std::size_t kTokenShown = 40;
 // The reservation made before the values arrive; storage grows beyond it.
@@ -29,29 +33,6 @@ constexpr std::size_t kFirstReserve = std::size_t{1} << 16;
 
 bool IsSeparator(int c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == ',' || c == ';'; }
 bool IsWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits], nothing else.
-bool IsDecimalNumber(std::string_view t) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - from;
-  };
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t mantissa = digits();
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == t.size();
-}
 
 }  // namespace
 
@@ -157,8 +138,15 @@ bool RawDataFile::NextToken() {
   token_.clear();
   tokenCut_ = false;
   for (; c != EOF && !IsSeparator(c); c = Next()) {
-    if (token_.size() < kTokenKeep) token_.push_back(static_cast<char>(c));
-    else tokenCut_ = true;
+    if (token_.size() < kTokenKeep) {
+      token_.push_back(static_cast<char>(c));
+      continue;
+    }
+    // Not read to its end: a device such as /dev/zero never ends one.
+    tokenCut_ = true;
+    std::fprintf(stderr, "\nFile %s, line %zu: \"%s\" is a word of more than %zu bytes.\n", name_.c_str(),
+                 tokenLine_, ShownToken().c_str(), kTokenKeep);
+    Fail();
   }
   return true;
 }
@@ -253,7 +241,7 @@ std::vector<std::string> RawDataFile::Labels(std::size_t count, const char* what
     if (!NextToken()) EndedEarly(count, k, what);
     ++consumed_;
     if (tokenCut_ || token_.size() > static_cast<std::size_t>(kLabelLength)) {
-      std::fprintf(stderr, "\nFile %s, line %zu: the label \"%s\" has more than %d characters.\n", name_.c_str(),
+      std::fprintf(stderr, "\nFile %s, line %zu: the label \"%s\" has more than %d bytes.\n", name_.c_str(),
                    tokenLine_, ShownToken().c_str(), kLabelLength);
       Fail();
     }
@@ -273,8 +261,14 @@ std::vector<std::string> RawDataFile::Names(std::size_t count, std::size_t maxLe
     tokenLine_ = line_;
     ++consumed_;
     std::string name;
+    std::size_t length = 0;
     for (; c != EOF && c != '\n' && c != '\r'; c = Next()) {
       if (name.size() < maxLength) name.push_back(c == '\t' ? ' ' : static_cast<char>(c));
+      if (++length > kNameLineKeep) {
+        std::fprintf(stderr, "\nFile %s, line %zu is a line of more than %zu bytes.\n", name_.c_str(), tokenLine_,
+                     kNameLineKeep);
+        Fail();
+      }
     }
     names.push_back(std::move(name));
   }
@@ -302,6 +296,27 @@ void RawDataFile::ExpectEnd(bool namesFile) {
                "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n",
                name_.c_str(), tokenLine_, ShownToken().c_str(), consumed_);
   Fail();
+}
+
+void RawDataFile::ExpectCaptionAndEnd() {
+  const std::size_t lastLine = tokenLine_;
+  int c = Peek();
+  while (c != EOF && IsSeparator(c)) {
+    Next();
+    c = Peek();
+  }
+  if (c != EOF && line_ > lastLine && std::isalpha(c)) {
+    tokenLine_ = line_;
+    std::size_t length = 0;
+    for (c = Next(); c != EOF && c != '\n' && c != '\r'; c = Next()) {
+      if (++length > kNameLineKeep) {
+        std::fprintf(stderr, "\nFile %s, line %zu is a line of more than %zu bytes.\n", name_.c_str(), tokenLine_,
+                     kNameLineKeep);
+        Fail();
+      }
+    }
+  }
+  ExpectEnd();
 }
 
 std::FILE* OpenRawFile(const std::string& name) { return fopenck(name, nullptr, "r"); }

@@ -12,7 +12,8 @@
 //   its element type (float for B, W, E; double for F). -999 is the missing
 //   value and is kept as it is. "NA", "?", "nan", "inf", "1,5" read as a
 //   whole, hexadecimal numbers: all refused.
-// - A label token is one word of at most kLabelLength (10) characters.
+// - A label token is one word of at most kLabelLength (10) bytes (an
+//   accented letter takes two in UTF-8).
 // - Species names are read by lines: leading blanks, tabs and line ends are
 //   skipped, a name ends at the line end, tabs become blanks, a name longer
 //   than the limit is cut and the rest of its line dropped.
@@ -85,13 +86,19 @@ class RawDataFile {
   std::string Word(const char* what);
   // The line of the last word, value, label or name read.
   std::size_t TokenLine() const { return tokenLine_; }
-  // The next `count` labels (words of at most 10 characters).
+  // The next `count` labels (words of at most 10 bytes).
   std::vector<std::string> Labels(std::size_t count, const char* what);
   // The next `count` names, one per line, each cut to maxLength characters.
   std::vector<std::string> Names(std::size_t count, std::size_t maxLength, const char* what);
   // Refuses anything but separators left in the file (white space only
   // after names, when namesFile).
   void ExpectEnd(bool namesFile = false);
+
+  // ExpectEnd, except that one line of text may stand after the values on a
+  // line of its own, when it begins with a letter: the caption that the
+  // simulator writes after each of its matrices (a caption of more than
+  // 65,536 bytes is refused as a line of names is).
+  void ExpectCaptionAndEnd();
 
   // The lines of the values of the last Values call.
   const ValueLines& LastValueLines() const { return lines_; }
@@ -115,8 +122,10 @@ class RawDataFile {
   bool Fill();
   int Next();
   int Peek();
-  // Skips separators; the next token (at most kTokenKeep bytes kept, with
-  // tokenCut_ set when it was longer); false at the end of the file.
+  // Skips separators; the next token; false at the end of the file. A token
+  // that passes kTokenKeep (1,024) bytes is refused there, unread beyond:
+  // "\nFile %s, line %zu: \"%s\" is a word of more than %zu bytes.\n", then
+  // as any refusal.
   bool NextToken();
   [[noreturn]] void Fail();
   [[noreturn]] void EndedEarly(std::size_t expected, std::size_t found, const char* what);

@@ -79,6 +79,25 @@ struct SimulatorSettings {
   long long Capacity() const { return static_cast<long long>(nmax) * sites; }
 };
 
+// The ceiling of the counts typed in the dialogue: no matrix of a run may
+// hold more than kMaxSimulatorCells cells (2^26 = 67,108,864; 512 MiB of
+// doubles), so that a count too large is refused at its prompt, before
+// anything is allocated, rather than failing in allocation half-way. Each
+// bound below is the largest count that keeps every matrix it sizes, with
+// the counts already given, within the ceiling (at least 1 when those counts
+// are themselves within it).
+inline constexpr long long kMaxSimulatorCells = 1LL << 26;
+// Sites: the community matrix has sites + 1 rows.
+int MaxSimulatorSites();
+// OTUs: (sites + 1) x OTUs.
+int MaxSimulatorOtus(int sites);
+// Traits: OTUs x traits, traits x sites, traits x traits (the correlation).
+int MaxSimulatorTraits(int sites, int otus);
+// Factors: the predictors with interactions, f + f(f-1)/2, times sites and
+// times traits; factors x traits; factors x factors (the correlation). The
+// interactions are asked later, so their room is kept in any case.
+int MaxSimulatorFactors(int sites, int traits);
+
 // f, or f + f(f-1)/2 with interactions (integer halving), in 64 bits.
 long long PredictorCount(int factors, bool interactions);
 // The number of interaction pairs (0 without interactions or with f < 2).

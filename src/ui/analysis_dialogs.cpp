@@ -69,9 +69,9 @@ bool GroupsFromFile(std::FILE* promptStream, const char* prompt, int n, int* val
   if (name.empty()) return false;
   std::optional<InputStream> file = OpenInputFile(name, volumeName.c_str());
   if (!file) return false;
-  const MembershipRead read = ReadMembershipFile(*file, n, values);
+  const WholeNumbersRead read = ReadWholeNumbers(*file, n, values);
   file.reset();
-  if (read.status == MembershipRead::kOk) return true;
+  if (read.status == WholeNumbersRead::kOk) return true;
   ReportMembershipProblem(read, volumeName + name, n);
   return false;
 }

@@ -19,6 +19,7 @@
 #include "numeric/random.hpp"
 #include "numeric/simulated_data.hpp"
 #include "session/globals.hpp"
+#include "session/raw_matrix_reader.hpp"
 #include "simulator/feedback_only.hpp"
 #include "simulator/filtering_assembly.hpp"
 #include "simulator/generation.hpp"
@@ -54,13 +55,13 @@ void WritePerTrait(const char* name, const std::vector<SimMatrix>& perTrait, con
 }
 
 // rows x cols coefficients of a fixed file; a file that does not open is
-// code 4, a short or faulty one code 2 (its message given by the reader).
+// code 4, a refused one code 2 (its message given by the reader).
 SimMatrix ReadCoefficients(const char* name, int rows, int cols) {
-  std::optional<InputStream> stream = OpenInputFile(name);
-  if (!stream) RaiseRecovery(kRecoverFailToOpen);
-  OwnedMatrix<double> m(rows, cols);
-  if (ReadSimulatorMatrix(*stream, name, rows, cols, m.get(), false) != MatrixFileStatus::kOk)
-    RaiseRecovery(kRecoverEndOfFile);
+  std::FILE* fp = OpenRawFile(name);
+  if (!fp) RaiseRecovery(kRecoverFailToOpen);
+  RawDataFile file(fp, name);
+  OwnedMatrix<double> m;
+  ReadSimulatorMatrix(file, rows, cols, m, false);
   SimMatrix out(rows, std::vector<double>(cols));
   for (int i = 0; i < rows; ++i) std::copy(m[i], m[i] + cols, out[i].begin());
   return out;

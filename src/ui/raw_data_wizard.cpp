@@ -139,15 +139,18 @@ void ReadPhylogeny(RawFile& f) {
   const std::size_t n = static_cast<std::size_t>(tcst);
   const bool half = form == PhylogenyForm::kLowerSimilarities;
   const std::size_t count = half ? n * (n + 1) / 2 : n * n;
-  const std::vector<double> values = f.reader->Values<double>(count, "values of matrix F");
+  std::vector<double> values = f.reader->Values<double>(count, "values of matrix F");
   if (!half) f.reader->ExpectRows(n, n, "one row per OTU: one value per OTU");
   if (form == PhylogenyForm::kFullDistances) CheckDistances(f.name, f.reader->LastValueLines(), n, values);
+  const std::size_t filled = CheckPhylogenyPairs(f.name, f.reader->LastValueLines(), n, form, values);
   f.reader->ExpectEnd();
   f.reader.reset();
 
   PhylogenyMatrix F = PhylogenyFromFile(values, tcst, form);
   phylogenyRese = std::move(F.F);
   phylogenyMatrixType = F.matrixType;
+  if (filled > 0)
+    std::fprintf(out, "\n%zu missing values (-999) of F took the value of their pair across the diagonal.\n", filled);
   if (F.normalised)
     Print("\nPhylogenetic distances were normalized to values in the range [0,1] by Dnorm = D/Dmax\n");
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "base/console.hpp"
 #include "base/progress.hpp"
@@ -47,6 +48,10 @@ bool HandleRecovery(int code) {
     default: break;
   }
   if (message) std::fputs(message, stderr);
+  if (code == kRecoverFailToPrint) {
+    const std::string file = TakeFailedWrite();
+    if (!file.empty()) std::fprintf(stderr, "%s\n", file.c_str());
+  }
   std::fputs("\nQuit and restart VELDRA.\n", stderr);
   std::fputc('\a', stderr);
   std::fflush(stderr);

@@ -7,6 +7,8 @@
 //   code 1  "\nOUT OF MEMORY !!!\n"          waits for a letter   ends, status 1
 //   code 2  "\nEND OF FILE !!!\n"             waits for a newline  ends, status 1
 //   code 3  "\nFAIL TO PRINT ON FILE !!!\n"   waits for a letter   ends, status 1
+//           (then "%s\n" with the name of the file when a write noted it,
+//           base/failed_write.hpp)
 //   code 4  "\nFAIL TO OPEN FILE !!!\n"       waits for a newline  ends, status 1
 //   code 5  (no message)                      Wait (not in replay) back to the main menu
 //
@@ -20,6 +22,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/failed_write.hpp"
 #include "base/recovery.hpp"
 
 // Keeps a spare block of memory (20480 bytes) that is released when memory
@@ -31,6 +34,7 @@ void ReleaseSpareMemory();
 template <class Step>
 std::optional<int> RecoveryCodeOf(Step&& step) {
   try {
+    TakeFailedWrite();  // a failed write of an earlier step is not this step's
     std::forward<Step>(step)();
     return std::nullopt;
   } catch (const RecoveryError& e) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/console.hpp"
 #include "base/console_input.hpp"
@@ -16,6 +17,7 @@
 #include "session/owned_arrays.hpp"
 #include "session/raw_matrix_reader.hpp"
 #include "simulator/input_files.hpp"
+#include "base/missing.hpp"
 #include "functional/joint_permutation.hpp"
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
@@ -23,9 +25,9 @@
 
 namespace {
 
-int AskCount(const char* prompt) {
+int AskCount(const char* prompt, int most = 2147483647) {
   std::fputs(prompt, out);
-  return ReadIntIn("%d\n", "-", 1, 2147483647);
+  return ReadIntIn("%d\n", "-", 1, most);
 }
 
 // A count whose macro echo is "%g".
@@ -131,32 +133,49 @@ void AskSimulationSettings(SimulatorSettings& s) {
 
 }  // namespace
 
-// Asks the file name until a file opens and holds a good matrix; returns the
-// name. The matrix is allocated here, only once the file's size shows that
-// it may hold rows x cols numbers (a file too short is asked again; one that
-// is not a regular file is read as it comes). A matrix too large for an int
-// extent is code 1.
 template <class T>
-std::string AskMatrixFile(long long rows, long long cols, bool correlation, OwnedMatrix<T>& matrix) {
+bool ReadSimulatorMatrix(RawDataFile& file, long long rows, long long cols, OwnedMatrix<T>& matrix,
+                         bool correlation) {
   const std::uint64_t r = static_cast<std::uint64_t>(rows), c = static_cast<std::uint64_t>(cols);
   const std::uint64_t needed = c != 0 && r > UINT64_MAX / c ? UINT64_MAX : r * c;
+  if (!file.MayHold(needed)) file.RefuseTooShort(needed, "values");
+  if (rows > INT_MAX || cols > INT_MAX || needed > SIZE_MAX) RaiseRecovery(kRecoverOutOfMemory);
+  const std::vector<T> values = file.template Values<T>(needed, "values");
+  file.ExpectCaptionAndEnd();
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (IsMissing(values[k]))
+      RefuseRawValue(file.Name(), file.LastValueLines().LineOf(k),
+                     "-999 (row %llu, column %llu): the simulator takes complete data, with no missing value.",
+                     static_cast<unsigned long long>(k / c + 1), static_cast<unsigned long long>(k % c + 1));
+  }
+  matrix = OwnedMatrix<T>(static_cast<int>(rows), static_cast<int>(cols));
+  for (std::size_t k = 0; k < values.size(); ++k) matrix[k / c][k % c] = values[k];
+  if (correlation && !IsPositiveDefiniteCorrelation(static_cast<int>(rows), matrix.get())) {
+    std::fprintf(stderr, "Matrix in file %s is not a positive definite correlation matrix.\n", file.Name().c_str());
+    return false;
+  }
+  return true;
+}
+template bool ReadSimulatorMatrix<float>(RawDataFile&, long long, long long, OwnedMatrix<float>&, bool);
+template bool ReadSimulatorMatrix<double>(RawDataFile&, long long, long long, OwnedMatrix<double>&, bool);
+
+// Asks the file name until a file opens and holds a good matrix; returns the
+// name. A refused file (its reader has said why, ending with "\nfile %s ")
+// is asked again.
+template <class T>
+std::string AskMatrixFile(long long rows, long long cols, bool correlation, OwnedMatrix<T>& matrix) {
   for (;;) {
     std::fputs("Enter data file name: ", out);
     std::string name;
     if (!ReadFileNameIn(name)) continue;
-    std::optional<InputStream> stream = OpenInputFile(name);
-    if (!stream) continue;
-    const std::optional<std::uint64_t> size = RegularFileSize(stream->File());
-    if (size && !BytesMayHoldValues(*size, needed)) {
-      Bell();
-      std::fprintf(stderr, "\nFile %s is too short for the %llu numbers needed.\n", name.c_str(),
-                   static_cast<unsigned long long>(needed));
-      continue;
+    std::FILE* fp = OpenRawFile(name);
+    if (!fp) continue;
+    try {
+      RawDataFile file(fp, name);
+      if (ReadSimulatorMatrix(file, rows, cols, matrix, correlation)) return name;
+    } catch (const RecoveryError& e) {
+      if (e.code() != kRecoverEndOfFile) throw;
     }
-    if (rows > INT_MAX || cols > INT_MAX) RaiseRecovery(kRecoverOutOfMemory);
-    matrix = OwnedMatrix<T>(static_cast<int>(rows), static_cast<int>(cols));
-    if (ReadSimulatorMatrix(*stream, name, rows, cols, matrix.get(), correlation) == MatrixFileStatus::kOk)
-      return name;
   }
 }
 
@@ -208,9 +227,9 @@ void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
 }
 
 void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
-  s.sites = AskCount("Specify the number of communities (sites): ");
-  s.otus = AskCount("Specify the number of OTUs: ");
-  s.traits = AskCount("Specify the number of traits: ");
+  s.sites = AskCount("Specify the number of communities (sites): ", MaxSimulatorSites());
+  s.otus = AskCount("Specify the number of OTUs: ", MaxSimulatorOtus(s.sites));
+  s.traits = AskCount("Specify the number of traits: ", MaxSimulatorTraits(s.sites, s.otus));
   s.traitsFromFile = AskTraitFile(s.otus, s.traits, s.traitFileName, s.traitData, s.traitCorrelation);
   if (s.traitsFromFile) {
     s.traitDistribution = 'n';
@@ -220,7 +239,7 @@ void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
         out);
     s.traitDistribution = static_cast<char>(AskLetter("u n"));
   }
-  s.factors = AskCount("Specify the number of factors: ");
+  s.factors = AskCount("Specify the number of factors: ", MaxSimulatorFactors(s.sites, s.traits));
   std::fprintf(out,
                "Specify the environmental data as a %d factors x %d sites matrix (e) or generate the data based on a "
                "factor x factor correlation matrix (c)? e/c ",

@@ -3,10 +3,15 @@
 // (simulator/settings.hpp) and the session globals the functional-analysis
 // settings dialog and the reports use, then the run (simulator/run.hpp).
 //
-// Input files are read whole as soon as their name opens (one matrix per
-// file, checked: size, finite values other than -999, and for correlation
-// matrices symmetry and a successful Cholesky factorisation); a refused file
-// asks for its name again ("Enter data file name: ").
+// Input files are read whole as soon as their name opens, one matrix per
+// file, by the rules of the raw data files (session/raw_matrix_reader.hpp):
+// every token wholly a finite number of the element type, nothing after the
+// last value needed but separators (the layout in lines is free) and the
+// caption line that the simulator writes after its own matrices, so that
+// they read back (RawDataFile::ExpectCaptionAndEnd); then -999
+// is refused (the simulator takes complete data), and a correlation matrix
+// must be symmetric and pass a Cholesky factorisation. A refused file asks for its name again ("Enter
+// data file name: ").
 //
 // The simulator stands in for a session: it allocates the trait arrays that
 // SettingsHierarchy fills (chtype, chLabel, weight, nchor, partition_OTUs,
@@ -22,6 +27,21 @@
 #include "base/arrays.hpp"
 #include "simulator/settings.hpp"
 
+class RawDataFile;
+
+// Reads a rows x cols matrix (row after row) of the simulator from `file`
+// into `matrix` (allocated here, once the values are read), as said above.
+// A file too short for the values by its size, a token that is not a
+// number, a value beyond the element type, a token after the last value or
+// a -999 ("\nFile %s, line %zu: -999 (row %llu, column %llu): the simulator
+// takes complete data, with no missing value.\n") raise code 2 after the
+// raw reader's message and "\nfile %s " (the bell on stdout). A correlation
+// matrix that is not one: "\ncholdc failed" on stdout, "Matrix in file %s is
+// not a positive definite correlation matrix.\n" on stderr, false. Extents
+// beyond int are code 1.
+template <class T>
+bool ReadSimulatorMatrix(RawDataFile& file, long long rows, long long cols, OwnedMatrix<T>& matrix,
+                         bool correlation);
 // Asks "Enter data file name: " until a file opens and holds a good rows x
 // cols matrix (checked as described above); returns the name, the matrix in
 // `matrix` (float or double). A matrix too large for an int extent is code 1.

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/console.hpp"
+#include "base/file_access.hpp"
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
 #include "test_streams.hpp"
@@ -102,17 +104,17 @@ TEST(ScanCharDef, EnterAloneGivesTheLastLetterOfTheList) {
 // ---- numbers -------------------------------------------------------------------
 
 TEST(ReadNumberIn, RefusesNumbersOutsideTheList) {
-  TextInput keyboard("4\nx2\n");
+  TextInput keyboard("4\nx2\n2\n");
   ConsoleOn console(keyboard);
   CapturedStd cap;
   EXPECT_EQ(ReadNumberIn("%d\n", "1 2 3"), 2);
   cap.Stop();
-  EXPECT_EQ(cap.Err(), Refusal("4", "1 2 3"));
-  EXPECT_EQ(cap.Out(), "\a");
+  EXPECT_EQ(cap.Err(), Refusal("4", "1 2 3") + Refusal("x2", "1 2 3"));
+  EXPECT_EQ(cap.Out(), "\a\a");
 }
 
 TEST(ReadNumberIn, RangesIncludeTheirBounds) {
-  TextInput keyboard("10\n1.5 nan 3\n");
+  TextInput keyboard("10\n1.5 nan\nnan 3\n3\n");
   ConsoleOn console(keyboard);
   CapturedStd cap;
   EXPECT_EQ(ReadNumberIn("%g\n", "-", 2.0, 10.0), 10);
@@ -123,7 +125,7 @@ TEST(ReadNumberIn, RangesIncludeTheirBounds) {
   EXPECT_EQ(cap.Out(), "\a\a");
 }
 
-TEST(ReadNumberIn, WithoutAListAnyNumberIsTaken) {
+TEST(ReadNumberIn, WithoutAListAnyFiniteNumberIsTaken) {
   TextInput keyboard("-7.25 1e300 abc");
   ConsoleOn console(keyboard);
   EXPECT_EQ(ReadNumberIn("%g", nullptr), -7.25);
@@ -131,8 +133,50 @@ TEST(ReadNumberIn, WithoutAListAnyNumberIsTaken) {
   CapturedStd cap;
   EXPECT_THROW(ReadNumberIn("%d"), RecoveryError);
   cap.Stop();
-  EXPECT_EQ(cap.Err(), "\nEnd of file input\n");
-  EXPECT_EQ(cap.Out(), "\a");
+  EXPECT_EQ(cap.Err(), Refusal("abc", "a number") + "\nEnd of file input\n");
+  EXPECT_EQ(cap.Out(), "\a\a");
+}
+
+// One row per word typed at a real-number prompt (0 to 1, or no list): what
+// the reader says of it and the number it takes, from the next line (0.25)
+// when the word is refused. A refused word drops the rest of its line.
+TEST(ReadNumberIn, WordsThatAreNotWhollyAFiniteNumberAreRefused) {
+  struct Row {
+    const char* typed;
+    const char* accepted;
+    std::string err;  // "" when the word is taken
+    double value;
+  };
+  const std::string range = "0 to 1";
+  const Row kRows[] = {
+      {"0.5", "-", "", 0.5},
+      {"+.5", "-", "", 0.5},
+      {"5e-1", "-", "", 0.5},
+      {"1", "-", "", 1},
+      {"0,25", "-", Refusal("0,25", range), 0.25},
+      {"0.25abc", "-", Refusal("0.25abc", range), 0.25},
+      {"1e309", "-", Refusal("1e309", range), 0.25},
+      {"1e309", "", Refusal("1e309", "a number"), 0.25},
+      {"-1e309", "", Refusal("-1e309", "a number"), 0.25},
+      {"nan", "", Refusal("nan", "a number"), 0.25},
+      {"inf", "", Refusal("inf", "a number"), 0.25},
+      {"0x1p-2", "", Refusal("0x1p-2", "a number"), 0.25},
+      {".", "-", Refusal(".", range), 0.25},
+      {"1e", "-", Refusal("1e", range), 0.25},
+      {"2", "-", Refusal("2", range), 0.25},
+      {"1.0000001", "-", Refusal("1.0000001", range), 0.25},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.typed);
+    TextInput keyboard(std::string(row.typed) + " junk\n0.25\n");
+    ConsoleOn console(keyboard);
+    CapturedStd cap;
+    const double value = ReadNumberIn("%g\n", row.accepted, 0, 1);
+    cap.Stop();
+    EXPECT_EQ(cap.Err(), row.err);
+    EXPECT_EQ(cap.Out(), row.err.empty() ? "" : "\a");
+    EXPECT_EQ(value, row.value);
+  }
 }
 
 TEST(ScanNumber, ReadsDataFilesWithTheirNameInMessages) {
@@ -199,7 +243,7 @@ TEST(ReadWholeNumberIn, TakesTheWholeRangeOfTheSeedAndEchoesIt) {
   EXPECT_EQ(ReadWholeNumberIn("%u\n", "-", 0, 4294967295.0), 4294967295LL);
   cap.Stop();
   createMacro = false;
-  EXPECT_EQ(cap.Err(), Refusal("4.29497e+09", "0 to 4.29497e+09"));
+  EXPECT_EQ(cap.Err(), Refusal("4294967296", "0 to 4294967295"));
   EXPECT_EQ(macro.Text(), "4294967295\n");
 }
 
@@ -423,37 +467,53 @@ TEST(ReadLongInputIntegers, MinusOneStartsTheEntryAgain) {
 }
 
 TEST(ReadLongInputIntegers, ValuesFromAFileAreCheckedAndEchoed) {
-  TempFile file("2, 7; 1 3\n");
+  TempFile file("2\t1\n3\n");
   TextInput keyboard("f " + file.path() + "\ny\n");
   ConsoleOn console(keyboard);
   int values[3] = {};
   CapturedStd cap;
   ReadLongInput(3, values, "memberships", "1 2 3");
   cap.Stop();
-  EXPECT_EQ(values[0], 2);
-  EXPECT_EQ(values[1], 1);
-  EXPECT_EQ(values[2], 3);
-  EXPECT_EQ(cap.Err(), Refusal("7", "1 2 3"));
-  EXPECT_EQ(cap.Out(), kBackspaces57 + "Enter name of file containing memberships: \a" +
+  EXPECT_EQ(std::vector<int>(values, values + 3), (std::vector<int>{2, 1, 3}));
+  EXPECT_EQ(cap.Err(), "");
+  EXPECT_EQ(cap.Out(), kBackspaces57 + "Enter name of file containing memberships: " +
                            "memberships:\t2\t1\t3\t\nAre these correct? y/n ");
 }
 
-// A file that ends before the numbers asked for is asked again (here the
-// keyboard is chosen the second time); the file is left as it was.
-TEST(ReadLongInputIntegers, AFileThatEndsEarlyIsAskedAgain) {
-  TempFile file("2 1\n");
-  TextInput keyboard("f " + file.path() + "\nk\n1 2 3\ny\n");
-  ConsoleOn console(keyboard);
-  int values[3] = {};
-  CapturedStd cap;
-  EXPECT_EQ(ReadLongInput(3, values, "trait types", "1 2 3 4"), 1);
-  cap.Stop();
-  EXPECT_EQ(std::vector<int>(values, values + 3), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(cap.Err(), "\nEnd of file " + file.path() + "\nFile " + file.path() + " holds 2 of the 3 numbers needed.\n");
-  const std::string ask = "Read input from file (f) or from the keyboard (k)? f/k ";
-  EXPECT_EQ(console.Prompts(), ask + ask + "Enter trait types: \t");
-  std::ifstream again(file.path());
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "2 1\n");
+// A file of integers is read by the rule of every file of whole numbers:
+// exactly n, each whole and accepted. Any other file is said, with the bell,
+// and asked again (here the keyboard is chosen the second time); the file is
+// left as it was.
+TEST(ReadLongInputIntegers, AFileThatBreaksTheRuleIsAskedAgain) {
+  struct Row {
+    const char* text;
+    std::string err;  // after "File <name>"
+  };
+  const Row kRows[] = {
+      {"2 1\n", " holds 2 of the 3 numbers needed.\n"},
+      {"2 1 3 4\n", " holds more than the 3 numbers needed.\n"},
+      {"2, 1; 3\n", ": \"2,\" is not a whole number (value 1).\n"},
+      {"2 1.0 3\n", ": \"1.0\" is not a whole number (value 2).\n"},
+      {"2 1 5000000000\n", ": \"5000000000\" is not a whole number (value 3).\n"},
+      {"2 5 3\n", ": 5 (value 2) is not accepted. Accepted input: 1 2 3 4\n"},
+      {"", " holds 0 of the 3 numbers needed.\n"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    TempFile file(row.text);
+    TextInput keyboard("f " + file.path() + "\nk\n1 2 3\ny\n");
+    ConsoleOn console(keyboard);
+    int values[3] = {};
+    CapturedStd cap;
+    EXPECT_EQ(ReadLongInput(3, values, "trait types", "1 2 3 4"), 1);
+    cap.Stop();
+    EXPECT_EQ(std::vector<int>(values, values + 3), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(cap.Err(), "File " + file.path() + row.err);
+    const std::string ask = "Read input from file (f) or from the keyboard (k)? f/k ";
+    EXPECT_EQ(console.Prompts(), ask + ask + "Enter trait types: \t");
+    std::ifstream again(file.path());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), row.text);
+  }
 }
 
 TEST(ReadLongInputIntegers, ATypedValueBeyondIntIsRefusedAndAskedAgain) {
@@ -464,18 +524,20 @@ TEST(ReadLongInputIntegers, ATypedValueBeyondIntIsRefusedAndAskedAgain) {
   ReadLongInput(1, values, "seeds", nullptr);
   cap.Stop();
   EXPECT_EQ(values[0], -7);
-  EXPECT_EQ(cap.Err(), Refusal("5e+09", "-2147483648 to 2147483647") + Refusal("5e9", "-2147483648 to 2147483647"));
+  EXPECT_EQ(cap.Err(),
+            Refusal("5000000000", "-2147483648 to 2147483647") + Refusal("5e9", "-2147483648 to 2147483647"));
 }
 
-TEST(ReadLongInputIntegers, AValueBeyondIntInAFileIsAFailedRead) {
-  TempFile file("5e9\n");
-  TextInput keyboard("f " + file.path() + "\n");
-  ConsoleOn console(keyboard);
-  int values[1] = {};
-  CapturedStd cap;
-  EXPECT_THROW(ReadLongInput(1, values, "seeds", nullptr), RecoveryError);
-  cap.Stop();
-  EXPECT_EQ(cap.Err(), "\nfile " + file.path() + " ");
+// A device that never ends a word: refused once 1,024 bytes pass.
+TEST(ReadWholeNumbers, AnEndlessWordIsRefusedAtOnce) {
+  std::optional<InputStream> zero = OpenInputFile("/dev/zero");
+  ASSERT_TRUE(zero);
+  int values[2] = {5, 6};
+  const WholeNumbersRead r = ReadWholeNumbers(*zero, 2, values);
+  EXPECT_EQ(r.status, WholeNumbersRead::kNotWhole);
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(r.token, std::string(40, '\0'));
+  EXPECT_EQ(values[0], 5);
 }
 
 }  // namespace

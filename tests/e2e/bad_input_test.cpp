@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "common/temp_folder.hpp"
+#include "e2e/example_session.hpp"
 #include "e2e/run_binary.hpp"
 #include "session/session_files_helpers.hpp"
 
@@ -50,6 +53,9 @@ TEST(BadPreferenceFile, IsReportedOnceAndTheMainMenuAppears) {
        "VELDRA.prf: line 14 (maxColsPrint) holds \"" + junk.substr(0, 64) + "...\", not a valid value" + kUsed},
       {"a folder", "", true, "VELDRA.prf: it is a folder" + kUsed},
       {"another program's stamp", "17Nov2016\n1\n", false, ""},
+      {"a NUL byte",
+       ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", std::string("\n6") + '\0' + "x\n2147483647\n"),
+       false, std::string("VELDRA.prf: line 13 (sDigits) holds \"6") + '\0' + "x\", not a valid value" + kUsed},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -168,7 +174,7 @@ TEST(ConsoleAnswers, WholeNumberPromptsRefuseTokensThatAreNotWhollyTheNumber) {
     const char* shown;
   };
   const Row kRows[] = {{"12abc", "12abc"}, {"1.0", "1.0"},     {"0x01", "0x01"},
-                       {"1e309", "1e309"}, {"5", "5"},         {"99999999999", "1e+11"},
+                       {"1e309", "1e309"}, {"5", "5"},         {"99999999999", "99999999999"},
                        {"-1", "-1"},       {"nan", "nan"}};
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.typed);
@@ -179,6 +185,240 @@ TEST(ConsoleAnswers, WholeNumberPromptsRefuseTokensThatAreNotWhollyTheNumber) {
     EXPECT_EQ(s.Read("fooTrk.txt"), "");
     EXPECT_FALSE(s.Exists("fooFormda.txt"));
   }
+}
+
+// ---- the simulator (main menu A) --------------------------------------------------
+
+// The simulator's good inputs: 3 sites, 4 OTUs, 2 traits, 1 factor.
+void PlaceSimulatorInputs(const e2e::Session& s) {
+  s.Write("B.txt", "1 2\n3 4\n5 7\n0 1\n");
+  s.Write("E.txt", "1 2 4\n");
+  s.Write("R.txt", "1.5\n0\n");
+  s.Write("F.txt", "0.5 0\n");
+}
+
+// The answers from the counts on, with the trait file(s) `traits`, Nmax 5,
+// threshold `threshold`, weights 0.5, 40 iterations, seed 42, no saving.
+std::string SimulatorScript(const std::string& traits, const std::string& threshold = "0.5\n") {
+  return "A\n3\n4\n2\nt\n" + traits + "1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n" + threshold +
+         "0.5\n0.5\n40\nn\n2\n42\nn\nX\n";
+}
+
+// A damaged trait file is refused naming file, line and token, and its name
+// is asked again; the file stays as it was and the run goes on with B.txt.
+// Given nothing else, the run ends at the end of the answers (status 1) and
+// the simulator's earlier results stay as they were.
+TEST(BadSimulatorFile, IsRefusedNamingFileLineAndTokenAndAskedAgain) {
+  const std::string kNotNumber = "\" is not a number; a missing value is written -999.\n";
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string err;  // before "\nfile Bbad.txt "
+  };
+  const Row kRows[] = {
+      {"decimal commas", "1,5 2,5\n3,5 4,5\n5,5 7,5\n0,5 1,5\n",
+       "\nFile Bbad.txt, line 3: \"5\" comes after the 8 values and labels expected.\n"
+       "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n"},
+      {"a header line", "T1 T2\n1 2\n3 4\n5 7\n0 1\n", "\nFile Bbad.txt, line 1: \"T1" + kNotNumber},
+      {"12abc", "1 2\n12abc 4\n5 7\n0 1\n", "\nFile Bbad.txt, line 2: \"12abc" + kNotNumber},
+      {"random bytes", "\x01\x02garbage\x7f 1 2 3 4 5 6 7 8\n",
+       "\nFile Bbad.txt, line 1: \"\x01\x02garbage\x7f" + kNotNumber},
+      {"-999", "1 2\n3 -999\n5 7\n0 1\n",
+       "\nFile Bbad.txt, line 2: -999 (row 2, column 2): the simulator takes complete data, with no missing "
+       "value.\n"},
+      {"one value too many", "1 2\n3 4\n5 7\n0 1 9\n",
+       "\nFile Bbad.txt, line 4: \"9\" comes after the 8 values and labels expected.\n"
+       "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    e2e::Session s;
+    PlaceSimulatorInputs(s);
+    s.Write("Bbad.txt", row.text);
+    const e2e::RunResult r = s.Run(SimulatorScript("Bbad.txt\nB.txt\n"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, row.err + "\nfile Bbad.txt ");
+    EXPECT_EQ(Count(r.out, "Enter data file name: "), 5u);
+    EXPECT_EQ(s.Read("Bbad.txt"), row.text);
+    EXPECT_TRUE(s.Exists("FinalSimulatedData.txt"));
+    // Alone, the damaged file leaves the earlier results as they were.
+    s.Write("FinalSimulatedData.txt", "old\n");
+    const e2e::RunResult alone = s.Run("A\n3\n4\n2\nt\nBbad.txt\n");
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.err, row.err + "\nfile Bbad.txt \nfile input \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a");
+    EXPECT_EQ(s.Read("FinalSimulatedData.txt"), "old\n");
+  }
+}
+
+// A device that never ends a word: refused once 1,024 bytes pass, at once.
+TEST(BadSimulatorFile, DevZeroIsRefusedAtOnce) {
+  e2e::Session s;
+  PlaceSimulatorInputs(s);
+  const e2e::RunResult r = s.Run(SimulatorScript("/dev/zero\nB.txt\n"), 30);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "\nFile /dev/zero, line 1: \"\" is a word of more than 1024 bytes.\n\nfile /dev/zero ");
+}
+
+// The real-number prompts take a word that is wholly a finite number within
+// the range; anything else is refused with the word as typed and asked again.
+TEST(RealNumberPrompts, RefuseWordsThatAreNotWhollyAFiniteNumberInRange) {
+  const std::vector<std::string> kTyped = {"0,25", "0.25abc", "1e309", "nan", "inf", "0x1", "2", "-0.5", ".", "1e"};
+  for (const std::string& typed : kTyped) {
+    SCOPED_TRACE(typed);
+    e2e::Session s;
+    PlaceSimulatorInputs(s);
+    const e2e::RunResult r = s.Run(SimulatorScript("B.txt\n", typed + " 0.5\n0.25\n"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "\nIncorrect input = " + typed + ". Reenter.\nAccepted input: 0 to 1\n");
+    EXPECT_NE(s.Read("FinalSimulatedData.txt").find("are recorded:\t0.25\n"), std::string::npos);
+  }
+}
+
+TEST(RealNumberPrompts, ThePcaFactorInSIsTakenWhole) {
+  e2e::Session s;
+  const e2e::RunResult r = s.Run("S\nO\n2,5\n2.5\nC\nX\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "\nIncorrect input = 2,5. Reenter.\nAccepted input: 1 to 3.40282e+38\n");
+  EXPECT_NE(s.Read("VELDRA.prf").find("\n2.5\n"), std::string::npos);
+}
+
+// Counts whose matrices cannot fit the ceiling (67,108,864 cells a matrix)
+// are refused at their prompt, before anything is allocated, and asked again.
+TEST(SimulatorCounts, BeyondTheCeilingAreRefusedAndAskedAgain) {
+  struct Row {
+    const char* what;
+    std::string counts;  // the answers up to the trait source
+    std::string err;
+  };
+  const Row kRows[] = {
+      {"sites", "A\n2147483647\n3\n4\n2\n", "\nIncorrect input = 2147483647. Reenter.\nAccepted input: 1 to 67108863\n"},
+      {"OTUs", "A\n3\n16777217\n4\n2\n", "\nIncorrect input = 16777217. Reenter.\nAccepted input: 1 to 16777216\n"},
+      {"traits", "A\n3\n4\n8193\n2\n", "\nIncorrect input = 8193. Reenter.\nAccepted input: 1 to 8192\n"},
+  };
+  const std::string rest = "t\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\nn\n2\n42\nn\nX\n";
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    e2e::Session s;
+    PlaceSimulatorInputs(s);
+    const e2e::RunResult r = s.Run(row.counts + rest, 30);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_TRUE(s.Exists("FinalSimulatedData.txt"));
+  }
+  e2e::Session s;
+  PlaceSimulatorInputs(s);
+  const e2e::RunResult r =
+      s.Run("A\n3\n4\n2\nt\nB.txt\n6689\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\nn\n2\n42\nn\nX\n", 30);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "\nIncorrect input = 6689. Reenter.\nAccepted input: 1 to 6688\n");
+}
+
+// ---- the wizard's files ---------------------------------------------------------
+
+// The walkthrough's import with the phylogeny (examples/README.md), leaving
+// the session "grassland" at its session menu.
+const std::string kImportWithPhylogeny =
+    "N\ngrassland\n1\ngrassland_B.txt\n1\ngrassland_F.txt\ngrassland_W.txt\n1\ngrassland_species.txt\n1\n"
+    "grassland_E.txt\n12\n5\n2\n2\nk\n3 3 2 1 4\ny\n0\n1\n8\n2\n2\n2\n3\n2\n2\nN\n";
+
+void PlaceExamples(const e2e::Session& s) {
+  const fs::path source = fs::path(VELDRA_SOURCE_DIR) / "examples";
+  for (const auto& entry : fs::directory_iterator(source))
+    if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
+}
+
+// A file of trait types is read by the rule of every file of whole numbers:
+// exactly one accepted number per trait; anything else is said and the f/k
+// question asked again (here answered k).
+TEST(BadTraitTypesFile, IsRefusedAndAskedAgain) {
+  struct Row {
+    const char* text;
+    std::string err;
+  };
+  const Row kRows[] = {
+      {"3 3 2 1 4 4\n", "File types.txt holds more than the 5 numbers needed.\n"},
+      {"3 3 2 1\n", "File types.txt holds 4 of the 5 numbers needed.\n"},
+      {"3 3 2 1 x4\n", "File types.txt: \"x4\" is not a whole number (value 5).\n"},
+      {"3 3 2.0 1 4\n", "File types.txt: \"2.0\" is not a whole number (value 3).\n"},
+      {"3 3 2 1 9\n", "File types.txt: 9 (value 5) is not accepted. Accepted input: 1 2 3 4\n"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    e2e::Session s;
+    PlaceExamples(s);
+    s.Write("types.txt", row.text);
+    const e2e::RunResult r =
+        s.Run(ReplaceOnce(e2e::kImportExamples, "k\n3 3 2 1 4\ny\n", "f\ntypes.txt\nk\n3 3 2 1 4\ny\n") + "C\nX\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(Count(r.out, "Read input from file (f) or from the keyboard (k)? f/k "), 2u);
+    EXPECT_EQ(s.Read("types.txt"), row.text);
+    EXPECT_TRUE(s.Exists("grasslandFormda.txt"));
+  }
+}
+
+// F: of a pair with -999 on one side the present value serves both sides,
+// so H reports what the symmetric matrix gives; a diagonal other than 0 (a
+// distance) is refused naming the cell, and no session data are written.
+TEST(BadPhylogenyFile, OneSidedMissingValuesAreFilledAndTheDiagonalChecked) {
+  const std::string kH = "O\ngrassland\nV\nH\ny\n1\n9\n0\n2\n12345\n1\n6\n1\nn\nn\n\nC\nC\nX\n";
+  const auto roBF = [&](const std::string& f, std::string* out) {
+    e2e::Session s;
+    PlaceExamples(s);
+    s.Write("grassland_F.txt", f);
+    const e2e::RunResult r = s.Run(kImportWithPhylogeny + "C\nX\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    *out = r.out;
+    EXPECT_EQ(s.Run(kH).status, 0);
+    const std::string report = s.Read("grasslandPrinda.txt");
+    const std::size_t at = report.find("ro(BF) = ");
+    return at == std::string::npos ? std::string() : report.substr(at, report.find('\n', at) - at);
+  };
+  const std::string symmetric = test_common::ReadWholeFile(fs::path(VELDRA_SOURCE_DIR) / "examples/grassland_F.txt");
+  ASSERT_EQ(symmetric.rfind("0 20 180 ", 0), 0u);
+  std::string out;
+  const std::string expected = roBF(symmetric, &out);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(out.find("took the value of their pair"), std::string::npos);
+  const std::string oneSided = ReplaceOnce(symmetric, "0 20 180 ", "0 -999 180 ");
+  EXPECT_EQ(roBF(oneSided, &out), expected);
+  EXPECT_NE(out.find("\n1 missing values (-999) of F took the value of their pair across the diagonal.\n"),
+            std::string::npos);
+
+  e2e::Session s;
+  PlaceExamples(s);
+  s.Write("grassland_F.txt", ReplaceOnce(symmetric, "180 180 0 50", "180 180 5 50"));
+  const e2e::RunResult r = s.Run(kImportWithPhylogeny + "C\nX\n");
+  EXPECT_NE(r.err.find("\nFile grassland_F.txt, line 3: 5 on the diagonal (row 3, column 3): the distance of an OTU to "
+                       "itself is 0.\n\nfile grassland_F.txt "),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
+}
+
+// A raw file that is a device never ending a word is refused at once.
+TEST(BadRawFile, DevZeroIsRefusedAtOnce) {
+  e2e::Session s;
+  PlaceExamples(s);
+  const e2e::RunResult r = s.Run(ReplaceOnce(e2e::kImportExamples, "grassland_B.txt\n", "/dev/zero\n") + "C\nX\n", 30);
+  EXPECT_NE(r.err.find("\nFile /dev/zero, line 1: \"\" is a word of more than 1024 bytes.\n\nfile /dev/zero "),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
+}
+
+// ---- result files ------------------------------------------------------------------
+
+// A FIFO that no process reads in place of a result file: H ends with code 4
+// at once instead of waiting for a reader for ever.
+TEST(ResultFileNotRegular, AFifoIsCodeFourAtOnce) {
+  e2e::Session s;
+  e2e::ImportExamples(s);
+  ASSERT_EQ(mkfifo((s.dir() / "grasslandRDa.txt").c_str(), 0600), 0);
+  const e2e::RunResult r = s.Run("O\ngrassland\nV\nH\ny\n1\n9\n0\n2\n12345\n1\n6\n1\nn\nn\n\nC\nC\nX\n", 30);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\ncan't open grasslandRDa.txt \n\nFAIL TO OPEN FILE !!!\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_fifo(s.dir() / "grasslandRDa.txt"));
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST(FunctionalAnalysis, FailedReportWriteIsCodeThree) {
   fs::create_symlink("/dev/full", s.dir() / "grasslandPrinda.txt");
   const e2e::RunResult r = s.Run("O\ngrassland\nV\nH\ny\n1\n99\n0\n2\n12345\n1\n6\n1\nn\nn\nw\nx\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("\nFAIL TO PRINT ON FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nFAIL TO PRINT ON FILE !!!\ngrasslandPrinda.txt\n\nQuit and restart VELDRA.\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("Results on file"), std::string::npos);
 }
 

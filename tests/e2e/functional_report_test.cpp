@@ -255,7 +255,7 @@ TEST(FunctionalReport, FailedRandomDataWriteIsCodeThree) {
   std::filesystem::create_symlink("/dev/full", s.dir() / "grasslandRDa.txt");
   const e2e::RunResult r = s.Run(Preferences(0, 'y') + "O\ngrassland\n" + SpeciesFuzzyMantel("n", 9) + "\nx\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("\nFAIL TO PRINT ON FILE !!!\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nFAIL TO PRINT ON FILE !!!\ngrasslandRDa.txt\n\nQuit and restart VELDRA.\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("Results on file"), std::string::npos);
 }
 

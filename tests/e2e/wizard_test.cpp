@@ -458,7 +458,7 @@ TEST(Wizard, BadFileMessagesNameLineAndToken) {
        "\nFile B.txt, line 4: \"t2\" comes after the 8 values and labels expected.\n"
        "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n"},
       {"B.txt", "1.5 2\n-999 1\n3 2\nt1 sixteencharacter\n",
-       "\nFile B.txt, line 4: the label \"sixteencharacter\" has more than 10 characters.\n"},
+       "\nFile B.txt, line 4: the label \"sixteencharacter\" has more than 10 bytes.\n"},
   };
   for (const Case& c : cases) {
     e2e::Session s;

@@ -216,6 +216,55 @@ TEST(CheckQuantities, RefusesANegativeValueButNotMissing) {
   EXPECT_NE(r.err.find("File W.txt, line 7: -2 is negative"), std::string::npos) << r.err;
 }
 
+// F before it becomes the session's: a one-sided -999 takes its pair's
+// value; the diagonal is 0 for distances and the largest value for
+// similarities, the first other diagonal value refused naming its cell.
+TEST(CheckPhylogenyPairs, FillsOneSidedMissingAndChecksTheDiagonal) {
+  struct Case {
+    const char* what;
+    PhylogenyForm form;
+    std::vector<double> values;
+    std::vector<double> after;  // when accepted
+    std::size_t filled;
+    std::string err;  // when refused: the text after "\nFile F.txt, line L: "
+  };
+  const auto D = PhylogenyForm::kFullDistances;
+  const auto S = PhylogenyForm::kFullSimilarities;
+  const auto H = PhylogenyForm::kLowerSimilarities;
+  const Case cases[] = {
+      {"distances", D, {0, 2, 3, 2, 0, 4, 3, 4, 0}, {0, 2, 3, 2, 0, 4, 3, 4, 0}, 0, ""},
+      {"one side missing, either side", D, {0, -999, 3, 2, 0, 4, 3, -999, 0}, {0, 2, 3, 2, 0, 4, 3, 4, 0}, 2, ""},
+      {"both sides missing", D, {0, -999, 3, -999, 0, 4, 3, 4, 0}, {0, -999, 3, -999, 0, 4, 3, 4, 0}, 0, ""},
+      {"similarities", S, {1, .5, -999, .5, 1, .2, .1, .2, 1}, {1, .5, .1, .5, 1, .2, .1, .2, 1}, 1, ""},
+      {"half", H, {1, .5, 1, .1, .2, 1}, {1, .5, 1, .1, .2, 1}, 0, ""},
+      {"a distance diagonal", D, {0, 2, 3, 2, 0.5, 4, 3, 4, 0}, {}, 0,
+       "line 5: 0.5 on the diagonal (row 2, column 2): the distance of an OTU to itself is 0."},
+      {"a missing distance diagonal", D, {-999, 2, 3, 2, 0, 4, 3, 4, 0}, {}, 0,
+       "line 1: -999 on the diagonal (row 1, column 1): the distance of an OTU to itself is 0."},
+      {"a similarity diagonal", S, {1, .5, .1, .5, 1, .2, .1, .2, .9}, {}, 0,
+       "line 9: 0.9 on the diagonal (row 3, column 3): the similarity of an OTU to itself is the largest of the "
+       "matrix, 1."},
+      {"a half diagonal", H, {1, .5, .8, .1, .2, 1}, {}, 0,
+       "line 3: 0.8 on the diagonal (row 2, column 2): the similarity of an OTU to itself is the largest of the "
+       "matrix, 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> values = c.values;
+    std::size_t filled = 0;
+    const auto r = RunExpectingRecovery(
+        [&] { filled = CheckPhylogenyPairs("F.txt", OnePerLine(values.size()), 3, c.form, values); });
+    if (c.err.empty()) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(values, c.after);
+      EXPECT_EQ(filled, c.filled);
+    } else {
+      EXPECT_EQ(r.code, 2);
+      EXPECT_EQ(r.err, "\nFile F.txt, " + c.err + "\n\nfile F.txt ");
+    }
+  }
+}
+
 TEST(CommunitiesWithoutRecords, NamesCommunitiesOfZerosAndMissingOnly) {
   // Communities 1 and 3 hold a record; 2 holds a zero and a missing value.
   OwnedMatrix<float> W(2, 3);

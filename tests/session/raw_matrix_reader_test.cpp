@@ -71,6 +71,40 @@ TEST(RawValues, OnlySeparatorsMayFollow) {
   f.ExpectEnd();
 }
 
+// A word is kept to 1,024 bytes: one that passes them is refused there,
+// unread beyond, so that a device such as /dev/zero cannot hold the reader;
+// a line of names is refused past 65,536 bytes for the same reason.
+TEST(RawRefusals, WordsAndNameLinesThatNeverEndAreRefusedAtOnce) {
+  const std::string kLong = "\" is a word of more than 1024 bytes.\n";
+  const auto r = RunExpectingRecovery([] {
+    RawDataFile f = RawFile("1\n" + std::string(1025, '7') + " 2\n", "f.txt");
+    f.Values<float>(3, "values");
+  });
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "\nFile f.txt, line 2: \"" + std::string(40, '7') + "..." + kLong + "\nfile f.txt ");
+  RawDataFile exact = RawFile(std::string(1024, '7') + "\n");
+  EXPECT_EQ(exact.Word("a word").size(), 1024u);
+  struct Device {
+    const char* what;
+    std::function<void(RawDataFile&)> read;
+    std::string message;
+  };
+  const Device kDevices[] = {
+      {"values", [](RawDataFile& f) { f.Values<double>(2, "values"); }, "\nFile /dev/zero, line 1: \"" + kLong},
+      {"labels", [](RawDataFile& f) { f.Labels(2, "labels"); }, "\nFile /dev/zero, line 1: \"" + kLong},
+      {"names", [](RawDataFile& f) { f.Names(2, 70, "names"); },
+       "\nFile /dev/zero, line 1 is a line of more than 65536 bytes.\n"},
+  };
+  for (const Device& d : kDevices) {
+    const auto z = RunExpectingRecovery([&] {
+      RawDataFile f(std::fopen("/dev/zero", "r"), "/dev/zero");
+      d.read(f);
+    });
+    EXPECT_EQ(z.code, 2) << d.what;
+    EXPECT_EQ(z.err, d.message + "\nfile /dev/zero ") << d.what;
+  }
+}
+
 TEST(RawLabels, WordsOfAtMostTenCharactersAfterTheValues) {
   RawDataFile f = RawFile("1 2\nSLA;height,1234567890\n");
   f.Values<float>(2, "values");
@@ -115,7 +149,7 @@ TEST(RawRefusals, EachNamesFileLineAndTokenOrCount) {
          f.Values<float>(1, "values");
          f.Labels(2, "trait labels");
        },
-       "\nFile f.txt, line 2: the label \"verylonglabel123\" has more than 10 characters.\n"},
+       "\nFile f.txt, line 2: the label \"verylonglabel123\" has more than 10 bytes.\n"},
       {"too few labels", "1 2\nt1\n",
        [](RawDataFile& f) {
          f.Values<float>(2, "values");

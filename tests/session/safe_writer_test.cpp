@@ -62,6 +62,24 @@ TEST_F(SafeWriter, MissingFolderIsCodeFour) {
   EXPECT_EQ(r.err, "\ncan't open no/such/folder/out.txt \n");
 }
 
+// A FIFO that no process reads would hold the open for ever: code 4 at once,
+// and the FIFO stays. A device is still written in place.
+TEST_F(SafeWriter, AFifoWithoutReaderIsCodeFourAtOnce) {
+  const std::string fifo = (folder_.dir() / "fixRDa.txt").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const SafeFileWriter::Mode mode : {SafeFileWriter::kReplace, SafeFileWriter::kAppend}) {
+    const Raised r = RunExpectingRecovery([&] { SafeFileWriter w(fifo, mode); });
+    EXPECT_EQ(r.code, kRecoverFailToOpen);
+    EXPECT_EQ(r.err, "\ncan't open " + fifo + " \n");
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  SafeFileWriter null("/dev/null");
+  null.Printf("text");
+  null.Commit();
+}
+
 // Each session file written through a failing stream: code 3, the old file
 // unchanged and no temporary file left.
 struct FailingWrite {

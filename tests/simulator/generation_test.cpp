@@ -36,6 +36,26 @@ TEST(SimulatorPredictors, CountsAndPairOrder) {
   }
 }
 
+// The count ceilings: each bound is the largest count whose matrices stay
+// within 2^26 cells (worked out by hand), the next count passing it.
+TEST(SimulatorCountCeilings, EachBoundIsTheLargestCountThatFits) {
+  const long long C = kMaxSimulatorCells;
+  EXPECT_EQ(C, 67108864);
+  EXPECT_EQ(MaxSimulatorSites(), 67108863);  // (sites + 1) rows of W
+  EXPECT_EQ(MaxSimulatorOtus(3), 16777216);  // 4 x 16777216 = 2^26
+  EXPECT_EQ(MaxSimulatorOtus(67108863), 1);
+  EXPECT_EQ(MaxSimulatorTraits(3, 4), 8192);  // traits x traits: 8192^2 = 2^26
+  EXPECT_EQ(MaxSimulatorTraits(3, 100000), 671);  // 2^26 / 100000 = 671.08864
+  EXPECT_EQ(MaxSimulatorTraits(1000000, 4), 67);  // traits x sites
+  // 6688 factors: 6688 x 6689 / 2 = 22368016 predictors with interactions,
+  // times 3 sites = 67104048 cells; 6689 factors give 67124115.
+  EXPECT_EQ(MaxSimulatorFactors(3, 2), 6688);
+  EXPECT_LE(PredictorCount(6688, true) * 3, C);
+  EXPECT_GT(PredictorCount(6689, true) * 3, C);
+  EXPECT_EQ(MaxSimulatorFactors(67108863, 1), 1);
+  EXPECT_EQ(MaxSimulatorFactors(1, 1), 8192);  // factors x factors bounds it
+}
+
 TEST(SimulatorPreparation, ConsideredTraitsAreThoseWithANonZeroResponse) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   OwnedMatrix<double> response = Matrix<double>({{0, 0, 0}, {0, -0.5, 0}, {nan, 0, 0}, {0, 0, 1e-300}});

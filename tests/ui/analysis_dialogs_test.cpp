@@ -237,8 +237,8 @@ TEST_F(Dialogs, RefusedIterationsAndResemblanceOptions) {
   EXPECT_EQ(niter, 2147483647);
   EXPECT_EQ(rese_opt, 8);
   EXPECT_EQ(a.err,
-            "\nIncorrect input = 0. Reenter.\nAccepted input: 1 to 2.14748e+09\n"
-            "\nIncorrect input = -3. Reenter.\nAccepted input: 1 to 2.14748e+09\n"
+            "\nIncorrect input = 0. Reenter.\nAccepted input: 1 to 2147483647\n"
+            "\nIncorrect input = -3. Reenter.\nAccepted input: 1 to 2147483647\n"
             "\nIncorrect input = 7. Reenter.\nAccepted input: 6 8 10\n"
             "\nIncorrect input = 9. Reenter.\nAccepted input: 6 8 10\n");
 }

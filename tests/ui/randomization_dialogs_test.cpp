@@ -44,10 +44,10 @@ TEST_F(RandomizationSettings, ResemblanceTestUnderRandomComposition) {
   EXPECT_EQ(SMWSize, 1);
   EXPECT_EQ(adjacentRelOpt, 1);
   EXPECT_EQ(niter, 100);  // 0 iterations refused
-  EXPECT_TRUE(Has(r.err, "Accepted input: 1 to 2.14748e+09"));
+  EXPECT_TRUE(Has(r.err, "Accepted input: 1 to 2147483647"));
   EXPECT_EQ(seedOpt, 2);
   EXPECT_EQ(rseed, 4294967295u);  // 4294967296 refused
-  EXPECT_TRUE(Has(r.err, "\nIncorrect input = 4.29497e+09. Reenter.\nAccepted input: 0 to 4.29497e+09\n"));
+  EXPECT_TRUE(Has(r.err, "\nIncorrect input = 4294967296. Reenter.\nAccepted input: 0 to 4294967295\n"));
   EXPECT_TRUE(Has(r.prompts, "\nEnter seed (integer in the 0 to 4294967295 interval):\n"));
   EXPECT_TRUE(Has(r.prompts, "\nProbabilities will be generated.\n"
                              "Find means and standard deviations for resemblances over 100 iterations? y/n "));

@@ -49,6 +49,24 @@ TEST(HandleRecovery, MessagesWaitsAndOutcomes) {
   }
 }
 
+// A failed write noted by the writer: the name follows the message; a step
+// that notes none shows none.
+TEST(HandleRecovery, AFailedWriteNamesItsFile) {
+  for (const bool named : {true, false}) {
+    EXPECT_EQ(RecoveryCodeOf([&] {
+                if (named) NoteFailedWrite("fooPrinda.txt");
+                RaiseRecovery(kRecoverFailToPrint);
+              }),
+              kRecoverFailToPrint);
+    TextInput keyboard("y\n", "input");
+    ConsoleOn console(keyboard);
+    CapturedStd std;
+    EXPECT_TRUE(HandleRecovery(kRecoverFailToPrint));
+    std.Stop();
+    EXPECT_EQ(std.Err(), std::string("\nFAIL TO PRINT ON FILE !!!\n") + (named ? "fooPrinda.txt\n" : "") + kQuit);
+  }
+}
+
 TEST(RecoveryCodeOf, CatchesRecoveryCodesAndOutOfMemoryOnly) {
   int ran = 0;
   EXPECT_EQ(RecoveryCodeOf([&] { ++ran; }), std::nullopt);

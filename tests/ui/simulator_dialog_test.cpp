@@ -92,7 +92,7 @@ TEST_F(SimulatorDialogueTest, SimulationModeAsksEverythingInOrder) {
   EXPECT_TRUE(s.envFromFile);
   EXPECT_FALSE(s.interactions);
   EXPECT_EQ(s.nmax, 5);  // a whole number: 5.9 is refused and asked again
-  EXPECT_EQ(err_, "\nIncorrect input = 5.9. Reenter.\nAccepted input: 1 to 2.14748e+09\n");
+  EXPECT_EQ(err_, "\nIncorrect input = 5.9. Reenter.\nAccepted input: 1 to 2147483647\n");
   EXPECT_EQ(s.threshold, 0.5);
   EXPECT_EQ(s.dispersalWeight, 0.25);
   EXPECT_EQ(s.densityWeight, 0.75);
@@ -120,8 +120,8 @@ TEST_F(SimulatorDialogueTest, RefusedFilesAreAskedAgain) {
             0u);
   EXPECT_EQ(err_,
             "\ncan't open missing.txt \n"
-            "\nEnd of file Bshort.txt\nFile Bshort.txt holds 5 of the 6 numbers needed.\n"
-            "File Bnan.txt: value 4 is not a finite number or is -999.\n");
+            "\nFile Bshort.txt ends at line 3: 6 values were expected, 5 found.\n\nfile Bshort.txt "
+            "\nFile Bnan.txt, line 2: \"nan\" is not a number; a missing value is written -999.\n\nfile Bnan.txt ");
   EXPECT_EQ(s.traitFileName, "B.txt");
   EXPECT_EQ(s.traitData[2][1], 7.0f);
   EXPECT_FALSE(s.saveIntermediate);
@@ -133,8 +133,8 @@ TEST_F(SimulatorDialogueTest, RefusedFilesAreAskedAgain) {
 // holds the matrix. The files are left as they were.
 TEST_F(SimulatorDialogueTest, CountsBeyondTheFileAreRefusedBeforeAllocation) {
   std::string zeros;
-  for (int k = 0; k < 70000; ++k) zeros += "0\n";
-  folder_.Write("E70000.txt", zeros);
+  for (int k = 0; k < 8191; ++k) zeros += "0\n";
+  folder_.Write("E8191.txt", zeros);
   folder_.Write("Btiny.txt", "1 2\n");
   const std::string rest = "1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n10\nn\n2\n1\nn\n";
   struct Case {
@@ -142,21 +142,20 @@ TEST_F(SimulatorDialogueTest, CountsBeyondTheFileAreRefusedBeforeAllocation) {
     std::string message;
     std::optional<int> code;
   };
+  // Counts within the ceiling of the counts (simulator/settings.hpp).
   const Case cases[] = {
-      {"2\n2147483647\n2\nt\nB.txt\n", "\nFile B.txt is too short for the 4294967294 numbers needed.\n",
+      {"2\n100000\n600\nt\nB.txt\n", "\nFile B.txt is too short for the 60000000 values expected.\n\nfile B.txt ",
        kRecoverEndOfFile},
-      {"2\n100000\n10000\nt\nB.txt\n", "\nFile B.txt is too short for the 1000000000 numbers needed.\n",
+      {"2\n3\n8192\nc\nC.txt\n", "\nFile C.txt is too short for the 67108864 values expected.\n\nfile C.txt ",
        kRecoverEndOfFile},
-      {"2\n3\n2147483647\nc\nC.txt\n",
-       "\nFile C.txt is too short for the 4611686014132420609 numbers needed.\n", kRecoverEndOfFile},
-      // 70000 factors with their interactions: 2450035000 predictors.
-      {"1\n3\n2\nt\nB.txt\n70000\ne\nE70000.txt\ny\nR.txt\n",
-       "\nFile R.txt is too short for the 4900070000 numbers needed.\n", kRecoverEndOfFile},
-      {"2\n3\n2\nt\nBtiny.txt\nB.txt\n" + rest, "\nFile Btiny.txt is too short for the 6 numbers needed.\n",
-       std::nullopt},
+      // 8191 factors with their interactions: 33550336 predictors.
+      {"1\n3\n2\nt\nB.txt\n8191\ne\nE8191.txt\ny\nR.txt\n",
+       "\nFile R.txt is too short for the 67100672 values expected.\n\nfile R.txt ", kRecoverEndOfFile},
+      {"2\n3\n2\nt\nBtiny.txt\nB.txt\n" + rest,
+       "\nFile Btiny.txt is too short for the 6 values expected.\n\nfile Btiny.txt ", std::nullopt},
   };
   std::map<std::string, std::string> before;
-  for (const char* name : {"B.txt", "Btiny.txt", "C.txt", "R.txt", "E70000.txt"})
+  for (const char* name : {"B.txt", "Btiny.txt", "C.txt", "R.txt", "E8191.txt"})
     before[name] = test_common::ReadWholeFile(name);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
