@@ -298,11 +298,12 @@ std::vector<std::string> RawDataFile::Names(std::size_t count, std::size_t maxLe
     if (c == EOF) EndedEarly(count, k, what);
     tokenLine_ = line_;
     ++consumed_;
+    // A few bytes beyond the limit show whether the cut falls inside a letter.
     std::string name;
     for (; c != EOF && c != '\n' && c != '\r'; c = Next()) {
-      if (name.size() < maxLength) name.push_back(c == '\t' ? ' ' : static_cast<char>(c));
+      if (name.size() < maxLength + 4) name.push_back(c == '\t' ? ' ' : static_cast<char>(c));
     }
-    names.push_back(std::move(name));
+    names.emplace_back(CutAtCharacter(name, maxLength));
   }
   return names;
 }

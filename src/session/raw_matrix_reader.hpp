@@ -15,7 +15,8 @@
 // - A label token is one word of at most kLabelLength (10) characters.
 // - Species names are read by lines: leading blanks, tabs and line ends are
 //   skipped, a name ends at the line end, tabs become blanks, a name longer
-//   than the limit is cut and the rest of its line dropped.
+//   than the limit is cut between letters (CutAtCharacter: never inside a
+//   letter of UTF-8) and the rest of its line dropped.
 // - A file holds exactly what the caller asks of it; after that only
 //   separators (white space for a file of names). ExpectEnd checks it.
 // - Values gather in storage that grows as they are read, so a count typed
@@ -111,7 +112,8 @@ class RawDataFile {
   std::size_t TokenLine() const { return tokenLine_; }
   // The next `count` labels (words of at most 10 characters).
   std::vector<std::string> Labels(std::size_t count, const char* what);
-  // The next `count` names, one per line, each cut to maxLength characters.
+  // The next `count` names, one per line, each cut to at most maxLength
+  // bytes between letters.
   std::vector<std::string> Names(std::size_t count, std::size_t maxLength, const char* what);
   // Refuses anything but separators left in the file (white space only
   // after names, when namesFile).

@@ -86,6 +86,13 @@ TEST(RawNames, LinesCutAtTheLimitWithTheRestDropped) {
   f.ExpectEnd(true);
 }
 
+// A cut that would fall inside a letter of two bytes falls before it.
+TEST(RawNames, CutBetweenLetters) {
+  RawDataFile f = RawFile(std::string(69, 'x') + "\xC3\xA9t\n" + std::string(68, 'y') + "\xC3\xA9t\n");
+  EXPECT_EQ(f.Names(2, 70, "species names"),
+            (std::vector<std::string>{std::string(69, 'x'), std::string(68, 'y') + "\xC3\xA9"}));
+}
+
 // Every refusal other than a token that is not a number: the read, the file
 // and what stderr says before "\nfile %s ".
 TEST(RawRefusals, EachNamesFileLineAndTokenOrCount) {
