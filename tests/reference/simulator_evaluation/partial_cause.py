@@ -42,12 +42,9 @@ def answers(seed):
     return "".join("%s\n" % a for a in lines)
 
 
-def one(binary, rng, a, seed):
-    B = rng.standard_normal((OTUS, 2))
-    E = rng.standard_normal((SITES, 2))
-    theta = a * E[:, 0]
-    lam = 5 * np.exp(-((B[None, :, 0] - theta[:, None]) ** 2 + B[None, :, 1] ** 2) / 2)
-    W = rng.poisson(lam).T  # OTUs x sites
+def run_h(binary, B, W, E, seed):
+    """The probabilities of H's statistics for B (OTUs x traits), W (OTUs x
+    sites) and E (sites x factors), imported and tested through the binary."""
     with tempfile.TemporaryDirectory() as d:
         for name, text in (("B.txt", matrix_text(B)), ("W.txt", matrix_text(W)), ("E.txt", matrix_text(E))):
             with open(os.path.join(d, name), "w") as f:
@@ -62,8 +59,16 @@ def one(binary, rng, a, seed):
     for name in ("r(TE)", "r(XE)", "r(XE.T)", "r(RE)", "r(XE.TR)"):
         m = re.search(re.escape(name) + r" ?= ?\t[^\t]*\tP=\t([0-9.eE+-]+)", report)
         probs[name] = float(m.group(1)) if m else float("nan")
-    empty = int((W.sum(axis=0) == 0).sum())
-    return probs, empty
+    return probs
+
+
+def one(binary, rng, a, seed):
+    B = rng.standard_normal((OTUS, 2))
+    E = rng.standard_normal((SITES, 2))
+    theta = a * E[:, 0]
+    lam = 5 * np.exp(-((B[None, :, 0] - theta[:, None]) ** 2 + B[None, :, 1] ** 2) / 2)
+    W = rng.poisson(lam).T  # OTUs x sites
+    return run_h(binary, B, W, E, seed), int((W.sum(axis=0) == 0).sum())
 
 
 def main():

@@ -47,25 +47,6 @@ def simulate(binary, d, seed):
     return W, B, E
 
 
-def test_with_h(binary, W, B, E, seed):
-    with tempfile.TemporaryDirectory() as d:
-        for name, text in (("B.txt", pc.matrix_text(B)), ("W.txt", pc.matrix_text(W.T)), ("E.txt", pc.matrix_text(E))):
-            with open(os.path.join(d, name), "w") as f:
-                f.write(text)
-        p = subprocess.run(["nice", "-n", "19", os.path.abspath(binary)], cwd=d, input=pc.answers(seed),
-                           capture_output=True, text=True)
-        if p.returncode != 0:
-            sys.exit("veldra ended with %d:\n%s" % (p.returncode, p.stderr[-2000:]))
-        with open(os.path.join(d, "sPrinda.txt")) as f:
-            report = f.read()
-    import re
-    probs = {}
-    for name in ("r(TE)", "r(XE)", "r(XE.T)", "r(RE)", "r(XE.TR)"):
-        m = re.search(re.escape(name) + r" ?= ?\t[^\t]*\tP=\t([0-9.eE+-]+)", report)
-        probs[name] = float(m.group(1)) if m else float("nan")
-    return probs
-
-
 def moments(W, B):
     p = W / W.sum(axis=1, keepdims=True)
     cwm = p @ B
@@ -83,7 +64,7 @@ def main():
             W, B, E = simulate(binary, d, k + 1)
             if (W.sum(axis=1) == 0).any():
                 continue
-            for name, p in test_with_h(binary, W, B, E, 1000 + k).items():
+            for name, p in pc.run_h(binary, B, W.T, E, 1000 + k).items():
                 counts[name] = counts.get(name, 0) + (p <= 0.05)
             cwm, cwv = moments(W, B)
             cors.append([np.corrcoef(cwm[:, 0], E[:, 0])[0, 1], np.corrcoef(cwv[:, 0], E[:, 0])[0, 1],
