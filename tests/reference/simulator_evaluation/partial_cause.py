@@ -49,7 +49,7 @@ def run_h(binary, B, W, E, seed):
         for name, text in (("B.txt", matrix_text(B)), ("W.txt", matrix_text(W)), ("E.txt", matrix_text(E))):
             with open(os.path.join(d, name), "w") as f:
                 f.write(text)
-        p = subprocess.run(["nice", "-n", "19", os.path.abspath(binary)], cwd=d, input=answers(seed),
+        p = subprocess.run(["nice", os.path.abspath(binary)], cwd=d, input=answers(seed),
                            capture_output=True, text=True)
         if p.returncode != 0:
             sys.exit("veldra ended with %d:\n%s" % (p.returncode, p.stderr[-2000:]))

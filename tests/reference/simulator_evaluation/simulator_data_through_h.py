@@ -37,7 +37,7 @@ def simulate(binary, d, seed):
             f.write(text)
     lines = ["A", SITES, OTUS, 2, "c", "identity.txt", "n", 2, "c", "identity.txt", "n", "n", "responses.txt",
              "effects.txt", 50, 0.5, 0.5, 0.5, 300, "n", 2, seed, "n", "X"]
-    p = subprocess.run(["nice", "-n", "19", os.path.abspath(binary)], cwd=d, input="".join("%s\n" % a for a in lines),
+    p = subprocess.run(["nice", os.path.abspath(binary)], cwd=d, input="".join("%s\n" % a for a in lines),
                        capture_output=True, text=True)
     if p.returncode != 0:
         sys.exit("simulator ended with %d:\n%s" % (p.returncode, p.stderr[-2000:]))

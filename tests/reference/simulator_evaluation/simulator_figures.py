@@ -51,7 +51,7 @@ def run(binary, sites, otus, response, nmax, data_sets, iterations):
             f.write("%g 0\n0 0\n" % response)
         with open(os.path.join(d, "effects.txt"), "w") as f:
             f.write("0 0\n0 0\n")
-        p = subprocess.run(["nice", "-n", "19", os.path.abspath(binary)], cwd=d,
+        p = subprocess.run(["nice", os.path.abspath(binary)], cwd=d,
                            input=answers(sites, otus, response, nmax, data_sets, iterations),
                            capture_output=True, text=True)
         if p.returncode != 0:
