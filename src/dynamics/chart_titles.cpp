@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/arrays.hpp"
+#include "base/file_access.hpp"
 #include "base/option_text.hpp"
 #include "base/rounding.hpp"
 #include "dynamics/chart_files.hpp"
@@ -413,7 +414,7 @@ std::string ScatterPrelim(const ChartTitleContext& c, const ChartLayout& layout,
         Append(labels[p], "c%d", k + 1);
         if (speciesLevel && d.cstSppMap && k < d.tcst)
           for (std::size_t sp = 0; sp < d.species.size(); ++sp)
-            if (d.cstSppMap[k][sp] == '1') labels[p] = d.species[sp].substr(0, 4);
+            if (d.cstSppMap[k][sp] == '1') labels[p] = std::string(CutAtCharacter(d.species[sp], 4));
       }
     }
     points += extra;

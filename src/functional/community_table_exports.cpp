@@ -6,6 +6,7 @@
 
 #include "base/arrays.hpp"
 #include "base/data_file_reader.hpp"
+#include "base/file_access.hpp"
 #include "base/printing.hpp"
 #include "functional/hierarchy_tables.hpp"
 #include "base/safe_writer.hpp"
@@ -119,7 +120,7 @@ std::vector<int> PrintTarvixFormat(const ExportSettings& s, const CommunityDataV
   std::fputs("\n", fp);
   if (species) {
     for (const auto& list : members)
-      for (int sp : list) std::fprintf(fp, "%4.4s\t", d.species[sp]);
+      for (int sp : list) std::fprintf(fp, "%4s\t", std::string(CutAtCharacter(d.species[sp], 4)).c_str());
     std::fputs("\n\n", fp);
     for (const auto& list : members)
       for (int sp : list) std::fprintf(fp, "%s\n", SpeciesName(d.species[sp]).c_str());

@@ -23,6 +23,9 @@ const char* LabelAt(char** labels, int count, int group) {
 
 const char* RowLabel(char** labels, int i) { return labels ? CellText(labels[i]) : ""; }
 
+// A species label as the tables show it: its first 4 bytes, cut between letters.
+std::string SpeciesLabel(const char* entry) { return std::string(CutAtCharacter(CellText(entry), 4)); }
+
 bool IsSpeciesLabel(const std::string& label) { return label == "sp"; }
 
 bool Flagged(const char* row, int s) { return row && row[s] == '1'; }
@@ -202,7 +205,7 @@ class TableWriter {
     const char* row = t_.speciesRows ? t_.speciesRows[type] : nullptr;
     if (!row || !out_.species) return;
     for (int s = 0; s < out_.nSpecies; ++s)
-      if (Flagged(row, s)) std::fprintf(fp_, "%-4.4s\t", CellText(out_.species[s]));
+      if (Flagged(row, s)) std::fprintf(fp_, "%-4s\t", SpeciesLabel(out_.species[s]).c_str());
   }
 
   void TraitCell(int type, int i) {
@@ -306,7 +309,7 @@ void WriteSummary(const TypeTablePrinting& out, int nComm, int nTypes, float** X
   for (int t : order) {
     const auto i = static_cast<std::size_t>(t);
     if (speciesHeads) {
-      std::fprintf(fp, "%-4.4s\t", FirstSpecies(out, speciesRows ? speciesRows[t] : nullptr));
+      std::fprintf(fp, "%-4s\t", SpeciesLabel(FirstSpecies(out, speciesRows ? speciesRows[t] : nullptr)).c_str());
       std::fprintf(fp, "%11.*g\t\t%9.*g\n", digits, presence[i], digits, average[i]);
     } else if (rule.byAverage) {
       std::fprintf(fp, "%3g\t%11.*g\t\t%9.*g\n", static_cast<double>(t + 1), digits, presence[i], digits,
@@ -343,7 +346,7 @@ void WriteSpecies(const TypeTablePrinting& out, int nTypes, char** map, char** n
         width = 4;
       }
       width += 5;
-      std::fprintf(fp, "%-4.4s\t", CellText(names[s]));
+      std::fprintf(fp, "%-4s\t", SpeciesLabel(names[s]).c_str());
     }
     std::fputs("\n", fp);
   }

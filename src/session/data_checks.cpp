@@ -74,15 +74,17 @@ void MergeEqualSpecies(bool withCommunityMap) {
 }
 
 // The first up to 4 characters: what CheckIdenticalLabels compares.
-std::string LabelKey(std::string_view label) { return std::string(label.substr(0, kLabelChars)); }
+std::string LabelKey(std::string_view label) { return std::string(CutAtCharacter(label, kLabelChars)); }
 
 // The first 2 characters of the name, then up to 2 characters from the first
-// position k (1-based, k >= 3) whose character follows a blank and is not one.
+// position k (1-based, k >= 3) whose character follows a blank and is not
+// one. Both parts are cut between letters: a letter of two or more bytes in
+// UTF-8 is taken whole or not at all.
 std::string FirstLabel(const std::string& name) {
-  std::string label = name.substr(0, 2);
+  std::string label(CutAtCharacter(name, 2));
   for (std::size_t k = 3; k <= name.size(); ++k) {
     if (name[k - 2] == ' ' && name[k - 1] != ' ') {
-      label += name.substr(k - 1, 2);
+      label += CutAtCharacter(std::string_view(name).substr(k - 1), 2);
       break;
     }
   }
@@ -111,9 +113,9 @@ bool StepToFreeLabel(std::string& label, const Taken& taken) {
   for (std::size_t length = std::max<std::size_t>(base.size(), 1); length <= kLabelChars; ++length) {
     for (std::size_t tail = 1; tail <= length; ++tail) {
       const std::size_t from = length - tail;
-      std::string t = base;
-      t.resize(length);
-      std::fill(t.begin() + static_cast<std::ptrdiff_t>(from), t.end(), '!');
+      // The kept head ends between letters; the tail is plain characters.
+      std::string t(CutAtCharacter(base, from));
+      t.resize(length, '!');
       do {
         if (!taken(t)) {
           label = t;
@@ -136,7 +138,8 @@ void CreateLabelsOfSpecies() {
       if (p < label.size()) label[p] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[p])));
     }
     for (std::size_t p = 0; p < kLabelChars && taken(label); ++p) {
-      if (p < label.size() && static_cast<unsigned char>(label[p]) < 0xFF)
+      // Bytes of letters beyond ASCII stay, so that the label stays UTF-8.
+      if (p < label.size() && static_cast<unsigned char>(label[p]) < 0x7F)
         label[p] = static_cast<char>(static_cast<unsigned char>(label[p]) + 1);
     }
     if (taken(label)) StepToFreeLabel(label, taken);

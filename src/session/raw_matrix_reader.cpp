@@ -58,6 +58,14 @@ std::size_t ValueLines::UniformCount() const {
   return n;
 }
 
+ValueLines::Holding ValueLines::FirstLineNotHolding(std::size_t n) const {
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].first : count_;
+    if (end - runs_[r].first != n) return {runs_[r].line, end - runs_[r].first};
+  }
+  return {};
+}
+
 void RefuseRawValue(const std::string& file, std::size_t line, const char* format, ...) {
   std::fprintf(stderr, "\nFile %s, line %zu: ", file.c_str(), line);
   va_list args;
@@ -181,15 +189,19 @@ bool RawDataFile::MayHold(std::size_t count) const {
 bool BytesMayHoldValues(std::uint64_t bytes, std::uint64_t count) { return count == 0 || count <= bytes / 2 + 1; }
 
 template <class T>
-std::vector<T> RawDataFile::Values(std::size_t count, const char* what) {
+std::vector<T> RawDataFile::Values(std::size_t count, const char* what, const RowShape& shape) {
   std::vector<T> values;
   lines_ = ValueLines();
   // All at once when the file can hold them; otherwise growing as they come.
   values.reserve(sizeKnown_ && MayHold(count) ? count : std::min(count, kFirstReserve));
   for (std::size_t k = 0; k < count; ++k) {
-    if (!NextToken()) EndedEarly(count, k, what);
+    if (!NextToken()) {
+      ExpectRowPerLine(shape);
+      EndedEarly(count, k, what);
+    }
     ++consumed_;
     if (tokenCut_ || !IsDecimalNumber(token_)) {
+      if (tokenLine_ > lines_.LastLine()) ExpectRowPerLine(shape);
       std::fprintf(stderr, "\nFile %s, line %zu: \"%s\" is not a number; a missing value is written -999.\n",
                    name_.c_str(), tokenLine_, ShownToken().c_str());
       Fail();
@@ -213,11 +225,25 @@ std::vector<T> RawDataFile::Values(std::size_t count, const char* what) {
     values.push_back(v);
     lines_.Add(tokenLine_);
   }
+  if (shape.rows > 0) ExpectRows(shape.rows, shape.rowLength, shape.layout);
   return values;
+}
+
+void RawDataFile::ExpectRowPerLine(const RowShape& shape) {
+  if (shape.rows < 2 || shape.rowLength < 2 || lines_.LineCount() != shape.rows) return;
+  const ValueLines::Holding other = lines_.FirstLineNotHolding(shape.rowLength);
+  if (other.line == 0) return;
+  std::fprintf(stderr, "\nFile %s, line %zu holds %zu values; the answers need %zu on each line (%s).\n", name_.c_str(),
+               other.line, other.count, shape.rowLength, shape.layout);
+  std::fputs(other.count < shape.rowLength ? "An empty cell is no value: write -999 for a missing value.\n"
+                                           : "A decimal comma (1,5 for 1.5) also makes one value two.\n",
+             stderr);
+  Fail();
 }
 
 void RawDataFile::ExpectRows(std::size_t rows, std::size_t rowLength, const char* layout) {
   if (rows < 2 || rowLength < 2) return;
+  ExpectRowPerLine({rows, rowLength, layout});
   const std::size_t n = lines_.UniformCount();
   if (n == 0 || n == rowLength) return;
   std::fprintf(stderr, "\nFile %s, line %zu holds %zu values; the answers need %zu on each line (%s).\n",
@@ -225,8 +251,8 @@ void RawDataFile::ExpectRows(std::size_t rows, std::size_t rowLength, const char
   Fail();
 }
 
-template std::vector<float> RawDataFile::Values<float>(std::size_t, const char*);
-template std::vector<double> RawDataFile::Values<double>(std::size_t, const char*);
+template std::vector<float> RawDataFile::Values<float>(std::size_t, const char*, const RowShape&);
+template std::vector<double> RawDataFile::Values<double>(std::size_t, const char*, const RowShape&);
 
 std::string RawDataFile::Word(const char* what) {
   if (!NextToken()) EndedEarly(1, 0, what);
@@ -260,17 +286,18 @@ std::vector<std::string> RawDataFile::Names(std::size_t count, std::size_t maxLe
     if (c == EOF) EndedEarly(count, k, what);
     tokenLine_ = line_;
     ++consumed_;
+    // A few bytes beyond the limit show whether the cut falls inside a letter.
     std::string name;
     std::size_t length = 0;
     for (; c != EOF && c != '\n' && c != '\r'; c = Next()) {
-      if (name.size() < maxLength) name.push_back(c == '\t' ? ' ' : static_cast<char>(c));
+      if (name.size() < maxLength + 4) name.push_back(c == '\t' ? ' ' : static_cast<char>(c));
       if (++length > kNameLineKeep) {
         std::fprintf(stderr, "\nFile %s, line %zu is a line of more than %zu bytes.\n", name_.c_str(), tokenLine_,
                      kNameLineKeep);
         Fail();
       }
     }
-    names.push_back(std::move(name));
+    names.emplace_back(CutAtCharacter(name, maxLength));
   }
   return names;
 }

@@ -16,7 +16,8 @@
 //   accented letter takes two in UTF-8).
 // - Species names are read by lines: leading blanks, tabs and line ends are
 //   skipped, a name ends at the line end, tabs become blanks, a name longer
-//   than the limit is cut and the rest of its line dropped.
+//   than the limit is cut between letters (CutAtCharacter: never inside a
+//   letter of UTF-8) and the rest of its line dropped.
 // - A file holds exactly what the caller asks of it; after that only
 //   separators (white space for a file of names). ExpectEnd checks it.
 // - Values gather in storage that grows as they are read, so a count typed
@@ -55,6 +56,18 @@ class ValueLines {
   std::size_t UniformCount() const;
   // The first line that holds values (0 when none).
   std::size_t FirstLine() const { return runs_.empty() ? 0 : runs_.front().line; }
+  // The last line that holds values (0 when none).
+  std::size_t LastLine() const { return runs_.empty() ? 0 : runs_.back().line; }
+  // The number of lines that hold values.
+  std::size_t LineCount() const { return runs_.size(); }
+  // A line and the number of values on it.
+  struct Holding {
+    std::size_t line = 0;
+    std::size_t count = 0;
+  };
+  // The first line that holds a number of values other than n; line 0 when
+  // every line holds n.
+  Holding FirstLineNotHolding(std::size_t n) const;
 
  private:
   struct Run {
@@ -78,17 +91,30 @@ class RawDataFile {
 
   const std::string& Name() const { return name_; }
 
+  // The rows of the matrix that a read of values makes, as the answers
+  // describe them (`layout` says how, for the message); rows 0: no matrix.
+  struct RowShape {
+    std::size_t rows = 0;
+    std::size_t rowLength = 0;
+    const char* layout = "";
+  };
+
   // The next `count` values in file order. `what` says what they are in the
-  // message of an early end ("values of matrix B").
+  // message of an early end ("values of matrix B"). With a shape, the lines
+  // of the values are checked as ExpectRows does, after the read and also
+  // before the refusal of a word that is not a number or of an early end on
+  // a later line than the values: an empty cell or a value too few then
+  // shows at its own line.
   template <class T>
-  std::vector<T> Values(std::size_t count, const char* what);
+  std::vector<T> Values(std::size_t count, const char* what, const RowShape& shape = {});
   // The next word whole (one token, any characters but separators).
   std::string Word(const char* what);
   // The line of the last word, value, label or name read.
   std::size_t TokenLine() const { return tokenLine_; }
   // The next `count` labels (words of at most 10 bytes).
   std::vector<std::string> Labels(std::size_t count, const char* what);
-  // The next `count` names, one per line, each cut to maxLength characters.
+  // The next `count` names, one per line, each cut to at most maxLength
+  // bytes between letters.
   std::vector<std::string> Names(std::size_t count, std::size_t maxLength, const char* what);
   // Refuses anything but separators left in the file (white space only
   // after names, when namesFile).
@@ -102,13 +128,18 @@ class RawDataFile {
 
   // The lines of the values of the last Values call.
   const ValueLines& LastValueLines() const { return lines_; }
-  // When the values of the last Values call are laid out in lines (see
-  // ValueLines::UniformCount), each line must hold one row of the matrix of
-  // `rows` rows of `rowLength` values that the answers describe (`layout`
-  // says how, for the message); a matrix of one row or one column is a
-  // vector and may be wrapped freely. Otherwise: "\nFile %s, line %zu holds
-  // %zu values; the answers need %zu on each line (%s).\n", then as any
-  // refusal.
+  // The values of the last Values call must stand as the rows of the matrix
+  // of `rows` rows of `rowLength` values that the answers describe (`layout`
+  // says how, for the message) when they stand on exactly `rows` lines
+  // (each line then holds one row), or when they are laid out in lines of
+  // one length (see ValueLines::UniformCount). Values on another number of
+  // lines of different lengths wrap freely, and a matrix of one row or one
+  // column is a vector that may be wrapped freely. Otherwise, naming the
+  // first line that differs: "\nFile %s, line %zu holds %zu values; the
+  // answers need %zu on each line (%s).\n" (then, for a line short of values
+  // "An empty cell is no value: write -999 for a missing value.\n", for a
+  // line with values too many "A decimal comma (1,5 for 1.5) also makes one
+  // value two.\n"), then as any refusal.
   void ExpectRows(std::size_t rows, std::size_t rowLength, const char* layout);
 
   // False when the rest of a regular file is too short to hold `count`
@@ -129,6 +160,9 @@ class RawDataFile {
   bool NextToken();
   [[noreturn]] void Fail();
   [[noreturn]] void EndedEarly(std::size_t expected, std::size_t found, const char* what);
+  // The refusal of a line of values that is not one row of `shape`, when
+  // the values read so far stand on as many lines as the shape has rows.
+  void ExpectRowPerLine(const RowShape& shape);
   std::string ShownToken() const;
 
   std::FILE* fp_;

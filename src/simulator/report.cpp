@@ -476,8 +476,8 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
   };
   std::fprintf(fp,
                "\n\nPROBABILITIES OF Ho REJECTION (type I error or power depending on the specified model context) "
-               "based on %d tests using %d permutations each:",
-               s.dataSets, s.permutations);
+               "based on %d data sets simulated, %d tested, using %d permutations each:",
+               tally.dataSets(), tally.dataSets() - empty.untestedDataSets, s.permutations);
   std::fprintf(fp, "\nConvergence (TCAP): r(TE)\tP=\t%s\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t%s\nTDAP: r(XE.T)\tP=\t%s\n",
                rate(kRoTE).c_str(), rate(kRoXE).c_str(), rate(kRoXE_T).c_str());
   std::fprintf(fp, "Correlation function between matrices: \t%s\n", OptionText(opt_roInfo, s.test.corrMeasure - 1));

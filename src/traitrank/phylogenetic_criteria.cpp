@@ -445,10 +445,10 @@ class NicheConservationCriterion final : public RankCriterion {
   void WriteFinalTables(std::FILE* fp, const RankingTable& table, const SizeRange&) override {
     std::fprintf(fp, "\n\nTrait subsets and number of types with maximum matrix correlation:\nTRC\tn groups\toptimal "
                      "subset of traits\n");
-    WriteList(fp, *pairs_, true);
+    WriteList(fp, *pairs_);
     std::fprintf(fp, "\n\nTrait subsets with maximum matrix correlation (only optimal number of types "
                      "presented):\nTRC\tn groups\toptimal subset of traits\n");
-    WriteList(fp, table, false);
+    WriteList(fp, table);
   }
 
   void WriteEnd(std::FILE* fp, const RankingTable& table, const SizeRange&) override {
@@ -460,10 +460,11 @@ class NicheConservationCriterion final : public RankCriterion {
   }
 
  private:
-  void WriteList(std::FILE* fp, const RankingTable& list, bool filledOnly) {
+  // The filled slots of a top list, best first.
+  void WriteList(std::FILE* fp, const RankingTable& list) {
     for (int i = list.keep(); i >= 1; --i) {
       const RankingTable::Entry e = list.TopSlot(i);
-      if (filledOnly && e.size <= 0) continue;
+      if (e.size <= 0) continue;
       PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
       std::fprintf(fp, "\t%d groups\t", e.groups);
       PrintEntryLabels(ctx, fp, e);

@@ -154,6 +154,8 @@ void AskCongruence() {
                "Type option no.: ",
                out);
     opt_ro = ReadIntIn("%d\n", "1 2 3");
+    if ((opt_ro == 2 || opt_ro == 3) && temEnvQual == 1)
+      std::fprintf(out, "\nOption %d refused: matrix E contains nominal variables; choose 1 (Mantel).\n", opt_ro);
   } while ((opt_ro == 2 || opt_ro == 3) && temEnvQual == 1);
 }
 

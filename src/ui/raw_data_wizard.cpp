@@ -14,6 +14,7 @@
 #include "session/raw_data_import.hpp"
 #include "session/raw_matrix_reader.hpp"
 #include "ui/menu_header.hpp"
+#include "ui/recovery_point.hpp"
 
 namespace {
 
@@ -41,15 +42,34 @@ void PrintLabelFields(const OwnedMatrix<char>& labels, int n, const char* separa
 // One raw file of the wizard: its name and, until it has been read, its reader.
 struct RawFile {
   std::string name;
+  std::size_t maxLength = kMaxPathLength;  // the longest name that the field keeping it takes
   std::optional<RawDataFile> reader;
 };
 
-// maxLength: the longest name that the field keeping it takes.
 RawFile AskFile(std::size_t maxLength = kMaxPathLength) {
   RawFile f;
+  f.maxLength = maxLength;
   std::FILE* fp = ReadDataFileName(f.name, maxLength);
   f.reader.emplace(fp, f.name);
   return f;
+}
+
+// Runs `read`, which reads the file (and checks what it read) without asking
+// anything, until it ends well: when the file is refused (its message
+// written), the name is asked again and `read` runs on the new file, every
+// answer given so far standing. End of input at that prompt ends the
+// program as before; any other failure passes through.
+template <class Read>
+void ReadUntilAccepted(RawFile& f, Read read) {
+  for (;;) {
+    const std::optional<int> code = RecoveryCodeOf(read);
+    if (!code) return;
+    if (*code != kRecoverEndOfFile) throw RecoveryError(*code);
+    std::fprintf(out, "\nFile %s refused. Correct it, or name another file.\n", f.name.c_str());
+    f.reader.reset();
+    std::FILE* fp = ReadDataFileName(f.name, f.maxLength);
+    f.reader.emplace(fp, f.name);
+  }
 }
 
 // The labels "1", "2", ... or the words read from the file.
@@ -69,46 +89,55 @@ int AskLabelOption(const char* title, const char* byDefault, const std::string& 
 // Where the values of B stood in its file, for the checks that need the
 // trait types, which are asked after the file is read.
 struct TraitFile {
-  std::string name;
+  int labelOption = 1;
   TraitLayout layout = TraitLayout::kOTUsAsRows;
   ValueLines lines;
 };
 
-TraitFile ReadTraits(RawFile& b) {
-  const int labelOption =
-      AskLabelOption("Labels for traits: \n", "   1  given by default \n", b.name);
+TraitFile AskTraitLayout(const RawFile& b) {
+  TraitFile read;
+  read.labelOption = AskLabelOption("Labels for traits: \n", "   1  given by default \n", b.name);
   Print("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
   Print("   1  OTUs as columns / traits as rows \n");
   Print("   2  OTUs as rows / traits as columns \n");
-  const auto layout = static_cast<TraitLayout>(AskOption("1 2"));
+  read.layout = static_cast<TraitLayout>(AskOption("1 2"));
+  return read;
+}
 
+// Reads B as answered; asks nothing.
+void ReadTraits(RawFile& b, TraitFile& read) {
   const std::size_t otus = static_cast<std::size_t>(tcst), traits = static_cast<std::size_t>(nch);
-  const std::vector<float> values = b.reader->Values<float>(otus * traits, "values of matrix B");
-  if (layout == TraitLayout::kTraitsAsRows) b.reader->ExpectRows(traits, otus, "traits as rows: one value per OTU");
-  else b.reader->ExpectRows(otus, traits, "OTUs as rows: one value per trait");
-  TraitFile read{b.name, layout, b.reader->LastValueLines()};
+  const RawDataFile::RowShape shape = read.layout == TraitLayout::kTraitsAsRows
+                                          ? RawDataFile::RowShape{traits, otus, "traits as rows: one value per OTU"}
+                                          : RawDataFile::RowShape{otus, traits, "OTUs as rows: one value per trait"};
+  const std::vector<float> values = b.reader->Values<float>(otus * traits, "values of matrix B", shape);
+  read.lines = b.reader->LastValueLines();
   const std::vector<std::string> labels =
-      labelOption == 2 ? b.reader->Labels(traits, "trait labels") : std::vector<std::string>();
+      read.labelOption == 2 ? b.reader->Labels(traits, "trait labels") : std::vector<std::string>();
   b.reader->ExpectEnd();
   b.reader.reset();
 
   onsta = OwnedVector<int>(nch);
-  chtype = OwnedVector<int>(nch);
   chrange = OwnedVector<float>(nch);
-  traitGroups = OwnedVector<int>(nch);
   chLabel = MakeLabels(nch, kLabelLength);
-  csm_Float = TraitsFromFile(values, tcst, nch, layout);
+  csm_Float = TraitsFromFile(values, tcst, nch, read.layout);
   StoreLabels(chLabel, nch, labels);
-  return read;
 }
 
-void AskTraitTypesAndGroups(const TraitFile& b) {
+// The trait types and groups; B read again keeps them.
+void AskTraitTypesAndGroups(RawFile& b, TraitFile& read) {
+  chtype = OwnedVector<int>(nch);
+  traitGroups = OwnedVector<int>(nch);
   Print("Trait type (1 for dichotomous, 2 for nominal, 3 for interval or ratio scale, 4 for ordinal): \n");
   Print("Traits:     \t");
   PrintLabelFields(chLabel, nch, "\t");
   Print("\n");
   ReadLongInput(nch, chtype.get(), "trait types", "1 2 3 4");
-  CheckTraitValues(b.name, b.lines, b.layout, csm_Float, tcst, nch, chtype.get(), chLabel);
+  // A value that its type refuses refuses B: a B read again is checked again.
+  ReadUntilAccepted(b, [&] {
+    if (b.reader) ReadTraits(b, read);
+    CheckTraitValues(b.name, read.lines, read.layout, csm_Float, tcst, nch, chtype.get(), chLabel);
+  });
 
   hasTraitGroups = AskYesNumber("Wish to specify groups of traits? 0/1 ");
   if (hasTraitGroups) {
@@ -139,12 +168,17 @@ void ReadPhylogeny(RawFile& f) {
   const std::size_t n = static_cast<std::size_t>(tcst);
   const bool half = form == PhylogenyForm::kLowerSimilarities;
   const std::size_t count = half ? n * (n + 1) / 2 : n * n;
-  std::vector<double> values = f.reader->Values<double>(count, "values of matrix F");
-  if (!half) f.reader->ExpectRows(n, n, "one row per OTU: one value per OTU");
-  if (form == PhylogenyForm::kFullDistances) CheckDistances(f.name, f.reader->LastValueLines(), n, values);
-  const std::size_t filled = CheckPhylogenyPairs(f.name, f.reader->LastValueLines(), n, form, values);
-  f.reader->ExpectEnd();
-  f.reader.reset();
+  std::vector<double> values;
+  std::size_t filled = 0;
+  ReadUntilAccepted(f, [&] {
+    const RawDataFile::RowShape shape =
+        half ? RawDataFile::RowShape{} : RawDataFile::RowShape{n, n, "one row per OTU: one value per OTU"};
+    values = f.reader->Values<double>(count, "values of matrix F", shape);
+    if (form == PhylogenyForm::kFullDistances) CheckDistances(f.name, f.reader->LastValueLines(), n, values);
+    filled = CheckPhylogenyPairs(f.name, f.reader->LastValueLines(), n, form, values);
+    f.reader->ExpectEnd();
+    f.reader.reset();
+  });
 
   PhylogenyMatrix F = PhylogenyFromFile(values, tcst, form);
   phylogenyRese = std::move(F.F);
@@ -188,20 +222,26 @@ void ReadCommunities(RawFile& w) {
   if (layout == CommunityLayout::kVector) {
     // The counts are typed one per community: a community count that the
     // file cannot hold (a value or label each) is refused before they are.
-    if (!w.reader->MayHold(communities)) w.reader->RefuseTooShort(communities, "communities");
+    ReadUntilAccepted(w, [&] {
+      if (!w.reader->MayHold(communities)) w.reader->RefuseTooShort(communities, "communities");
+    });
     ncst = OwnedVector<int>(ncsm);
     count = AskOTUsPerCommunity();
   }
-  const std::vector<float> values = w.reader->Values<float>(count, "values of matrix W");
+  RawDataFile::RowShape shape;
   if (layout == CommunityLayout::kCommunitiesAsRows)
-    w.reader->ExpectRows(communities, otus, "communities as rows: one value per OTU");
+    shape = {communities, otus, "communities as rows: one value per OTU"};
   if (layout == CommunityLayout::kCommunitiesAsColumns)
-    w.reader->ExpectRows(otus, communities, "communities as columns: one value per community");
-  CheckQuantities(w.name, w.reader->LastValueLines(), values);
-  const std::vector<std::string> labels =
-      labelOption == 2 ? w.reader->Labels(communities, "community labels") : std::vector<std::string>();
-  w.reader->ExpectEnd();
-  w.reader.reset();
+    shape = {otus, communities, "communities as columns: one value per community"};
+  std::vector<float> values;
+  std::vector<std::string> labels;
+  ReadUntilAccepted(w, [&] {
+    values = w.reader->Values<float>(count, "values of matrix W", shape);
+    CheckQuantities(w.name, w.reader->LastValueLines(), values);
+    labels = labelOption == 2 ? w.reader->Labels(communities, "community labels") : std::vector<std::string>();
+    w.reader->ExpectEnd();
+    w.reader.reset();
+  });
 
   if (layout != CommunityLayout::kVector) ncst = OwnedVector<int>(ncsm);
   reLabel = MakeLabels(ncsm, kLabelLength);
@@ -219,16 +259,18 @@ void ReadCommunities(RawFile& w) {
 
 void ReadSpeciesNames(RawFile& s) {
   nSpp = tcst;
-  whichSpp = s.name;
   PrintSeparator();
   Print("Species labels are: \n");
   Print("   1  the first 4 characters preceding each species name\n");
   Print("   2  to be created by the program\n");
   const int labelOption = AskOption("1 2");
-  const std::vector<std::string> names =
-      s.reader->Names(static_cast<std::size_t>(tcst), kSpeciesNameLength, "species names");
-  s.reader->ExpectEnd(true);
-  s.reader.reset();
+  std::vector<std::string> names;
+  ReadUntilAccepted(s, [&] {
+    names = s.reader->Names(static_cast<std::size_t>(tcst), kSpeciesNameLength, "species names");
+    s.reader->ExpectEnd(true);
+    s.reader.reset();
+  });
+  whichSpp = s.name;
 
   spp = MakeLabels(tcst, kSpeciesNameLength);
   for (int k = 0; k < tcst; ++k) SetLabel(spp, k, names[k]);
@@ -277,18 +319,22 @@ void AskEnvironmentKind(int variables) {
   }
 }
 
-// The values of E (communities by `variables`), by communities or by
-// variables as the user says when there are two or more variables.
-void ReadEnvironmentValues(RawDataFile& f, int communities, int variables, OwnedMatrix<float>& E) {
-  bool byCommunities = false;
-  if (variables >= 2) {
-    Print("Data entered by communities(N) or by variables(T)?: ");
-    byCommunities = ReadCharIn("n t") == 'n';
-  }
+// Whether E is entered by communities: asked when there are two or more
+// variables (by variables otherwise).
+bool AskByCommunities(int variables) {
+  if (variables < 2) return false;
+  Print("Data entered by communities(N) or by variables(T)?: ");
+  return ReadCharIn("n t") == 'n';
+}
+
+// The values of E (communities by `variables`) as they stand in the file; asks nothing.
+void ReadEnvironmentMatrix(RawDataFile& f, int communities, int variables, bool byCommunities,
+                           OwnedMatrix<float>& E) {
   const std::size_t rows = static_cast<std::size_t>(communities), cols = static_cast<std::size_t>(variables);
-  const std::vector<float> values = f.Values<float>(rows * cols, "values of matrix E");
-  if (byCommunities) f.ExpectRows(rows, cols, "by communities: one value per variable");
-  else f.ExpectRows(cols, rows, "by variables: one value per community");
+  const RawDataFile::RowShape shape = byCommunities
+                                          ? RawDataFile::RowShape{rows, cols, "by communities: one value per variable"}
+                                          : RawDataFile::RowShape{cols, rows, "by variables: one value per community"};
+  const std::vector<float> values = f.Values<float>(rows * cols, "values of matrix E", shape);
   E = EnvironmentFromFile(values, communities, variables,
                           byCommunities ? EnvironmentLayout::kByCommunities : EnvironmentLayout::kByVariables);
 }
@@ -297,19 +343,24 @@ void ReadEnvironment(RawFile& e) {
   PrintSeparator();
   Print("Number of environmental variables: ");
   nenv = AskCount();
-  envName = e.name;
   const std::size_t count = static_cast<std::size_t>(ncsm) * static_cast<std::size_t>(nenv);
-  if (!e.reader->MayHold(count)) e.reader->RefuseTooShort(count, "values of matrix E");
+  ReadUntilAccepted(e, [&] {
+    if (!e.reader->MayHold(count)) e.reader->RefuseTooShort(count, "values of matrix E");
+  });
   envLabel = MakeLabels(nenv, kLabelLength);
   envVarType = OwnedVector<int>(nenv);
   const int labelOption = AskLabelOption("Labels for environmental variables: \n", "   1  given by default\n", e.name);
   AskEnvironmentKind(nenv);
-  ReadEnvironmentValues(*e.reader, ncsm, nenv, env);
-  const std::vector<std::string> labels = labelOption == 2
-                                              ? e.reader->Labels(static_cast<std::size_t>(nenv), "variable labels")
-                                              : std::vector<std::string>();
-  e.reader->ExpectEnd();
-  e.reader.reset();
+  const bool byCommunities = AskByCommunities(nenv);
+  std::vector<std::string> labels;
+  ReadUntilAccepted(e, [&] {
+    ReadEnvironmentMatrix(*e.reader, ncsm, nenv, byCommunities, env);
+    labels = labelOption == 2 ? e.reader->Labels(static_cast<std::size_t>(nenv), "variable labels")
+                              : std::vector<std::string>();
+    e.reader->ExpectEnd();
+    e.reader.reset();
+  });
+  envName = e.name;
   StoreLabels(envLabel, nenv, labels);
 
   for (int c : CommunitiesAllMissing(env, ncsm, nenv))
@@ -352,8 +403,9 @@ void IFFormat() {
   tcst = AskCount();
   Print("Enter number of traits (characters): ");
   nch = AskCount();
-  const TraitFile traitFile = ReadTraits(fileB);
-  AskTraitTypesAndGroups(traitFile);
+  TraitFile traitFile = AskTraitLayout(fileB);
+  ReadUntilAccepted(fileB, [&] { ReadTraits(fileB, traitFile); });
+  AskTraitTypesAndGroups(fileB, traitFile);
   if (fileF) ReadPhylogeny(*fileF);
   ReadCommunities(fileW);
   if (fileSpp) ReadSpeciesNames(*fileSpp);
@@ -389,7 +441,7 @@ void OpenEnv(std::string& name, int communities, int* nVariables, OwnedMatrix<fl
     fp = fopenck(name, volumeName.c_str(), "r");
   }
   RawDataFile file(fp, volumeName + name);
-  ReadEnvironmentValues(file, communities, variables, matrix);
+  ReadEnvironmentMatrix(file, communities, variables, AskByCommunities(variables), matrix);
   file.ExpectEnd();
   AskEnvironmentKind(variables);
 }

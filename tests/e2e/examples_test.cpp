@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -135,8 +136,8 @@ TEST(Examples, TheDerivationPoolsThePlotsIntoTwoGroups) {
 
 // The walkthrough with the layout of W, or of B, answered the wrong way
 // round: the lines of the file are not the rows the answers make, so the
-// import stops before anything is written, and the example files stay as
-// they are.
+// file is refused and its name asked again; the input ends there, and
+// nothing is written and the example files stay as they are.
 TEST(Examples, AWrongOrientationIsRefusedAndNothingIsWritten) {
   struct Case {
     std::string from, to;  // the answers changed
@@ -145,10 +146,10 @@ TEST(Examples, AWrongOrientationIsRefusedAndNothingIsWritten) {
   const Case cases[] = {
       {"\n8\n2\n2\n", "\n8\n2\n1\n",
        "\nFile grassland_W.txt, line 1 holds 8 values; the answers need 12 on each line (communities as rows: one "
-       "value per OTU).\n\nfile grassland_W.txt \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a"},
+       "value per OTU).\n\nfile grassland_W.txt \nfile input \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a"},
       {"\n12\n5\n2\n2\n", "\n12\n5\n2\n1\n",
        "\nFile grassland_B.txt, line 1 holds 5 values; the answers need 12 on each line (traits as rows: one value "
-       "per OTU).\n\nfile grassland_B.txt \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a"},
+       "per OTU).\n\nfile grassland_B.txt \nfile input \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a"},
   };
   for (const Case& c : cases) {
     e2e::Session s;
@@ -156,7 +157,7 @@ TEST(Examples, AWrongOrientationIsRefusedAndNothingIsWritten) {
     std::string answers = WalkthroughAnswers();
     const std::size_t at = answers.find(c.from);
     ASSERT_NE(at, std::string::npos) << c.from;
-    answers.replace(at, c.from.size(), c.to);
+    answers = answers.substr(0, at) + c.to;  // the input ends after the layout
     const e2e::RunResult r = s.Run(answers);
     EXPECT_EQ(r.status, 1) << c.to;
     EXPECT_EQ(r.err, c.message);
@@ -370,10 +371,42 @@ TEST(Examples, TheGuidesSimulatorEvaluationReportsRates) {
   EXPECT_EQ(r.err, "");
   const std::string report = s.Read("FinalSimulatedData.txt");
   traitrank_test::ExpectInOrder(report, {"\nFINAL RESULTS\n", "PROBABILITIES OF Ho REJECTION",
-                                         "based on 100 tests using 99 permutations each:"});
+                                         "based on 100 data sets simulated, 100 tested, using 99 permutations "
+                                         "each:"});
   EXPECT_EQ(report.find("SIMULATED DATA"), std::string::npos) << "no detail";
   EXPECT_FALSE(s.Exists("W_Simulated.txt")) << "more than two data sets";
   EXPECT_TRUE(s.Exists("OTUs_Simulated.txt"));
+}
+
+// The guide's R snippets (its ```r blocks) run by Rscript in the folder where
+// the guide's runs of the import, H, K and the simulator wrote their files;
+// the checks after them are this test's own. CI has no R: skipped there.
+TEST(Examples, TheGuidesRSnippetsReadTheFilesOfItsRuns) {
+  if (std::system("command -v Rscript > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Rscript is not installed: the guide's R snippets are not run";
+  e2e::Session s;
+  PlaceExamples(s);
+  for (const char* table : {"walkthrough", "functional analysis", "ranking", "simulator"})
+    ASSERT_EQ(s.Run(WalkthroughAnswers(table)).status, 0) << table;
+  const std::string guide = test_common::ReadWholeFile(kExamples / "README.md");
+  std::string code;
+  for (std::size_t at = guide.find("\n```r\n"); at != std::string::npos; at = guide.find("\n```r\n", at + 1)) {
+    const std::size_t from = at + 6;
+    code += guide.substr(from, guide.find("\n```\n", from) + 1 - from);
+  }
+  ASSERT_FALSE(code.empty());
+  code += R"R(
+stopifnot(nrow(top) == 31, top$traits[1] == "SLA Flowering", abs(top$TRC[1] - 0.93195) < 1e-5)
+stopifnot(abs(stats$value[stats$statistic == "r(TE)"] - 0.913447) < 1e-6)
+stopifnot(identical(dim(T), c(8L, 5L)), identical(names(T), c("SLA", "Height", "GrowthForm", "Clonality", "Flowering")))
+stopifnot(identical(dim(DE), c(8L, 8L)), isSymmetric(unname(DE)), all(diag(DE) == 0), !anyNA(DE))
+stopifnot(identical(dim(W), c(6L, 10L)), identical(dim(E), c(2L, 6L)))
+cat("checks passed\n")
+)R";
+  s.Write("guide.R", code);
+  const std::string command = "cd '" + s.dir().string() + "' && Rscript guide.R > guide.out 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << s.Read("guide.out");
+  EXPECT_NE(s.Read("guide.out").find("checks passed\n"), std::string::npos) << s.Read("guide.out");
 }
 
 }  // namespace

@@ -198,6 +198,29 @@ TEST(FunctionalAnalysis, ShortTypeFileIsAskedAgain) {
   EXPECT_TRUE(s.Exists("grasslandPrinda.txt"));
 }
 
+// With a nominal variable in E (the example's E imported as qualitative),
+// Procrustes (2) and RV (3) are refused with one line that says why, and the
+// congruence menu is shown again until Mantel (1) is chosen.
+TEST(FunctionalAnalysis, ProcrustesAndRvRefusedWithANominalVariableSayWhy) {
+  e2e::Session s;
+  const std::string kind = "3\n2\n2\nN\n";
+  std::string answers = e2e::kImportExamples;
+  ASSERT_EQ(answers.substr(answers.size() - kind.size()), kind);
+  answers.replace(answers.size() - kind.size(), kind.size(), "3\n2\n3\nN\n");  // only qualitative variables
+  const std::filesystem::path source = kSource / "examples";
+  for (const auto& entry : fs::directory_iterator(source))
+    if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
+  const e2e::RunResult r =
+      s.Run(answers + "V\nH\ny\n1\n9\n0\n2\n12345\n2\n3\n1\n6\n1\nn\nn\n\nC\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Count(r.out, "\nMeasuring congruence using\n"), 3);
+  for (const char* refused : {"\nOption 2 refused: matrix E contains nominal variables; choose 1 (Mantel).\n",
+                              "\nOption 3 refused: matrix E contains nominal variables; choose 1 (Mantel).\n"})
+    EXPECT_EQ(Count(r.out, refused), 1) << refused;
+  EXPECT_NE(s.Read("grasslandPrinda.txt").find("\nCorrelation function between matrices: \tmatrix correlation (Mantel)\n"),
+            std::string::npos);
+}
+
 // K asks its settings and runs the ranking routine of criterion 16.
 TEST(FunctionalAnalysis, RankingTraitsRunsAfterItsSettings) {
   e2e::Session s;

@@ -149,7 +149,7 @@ TEST(E2ESimulator, EvaluationAfterLeavingASession) {
   const std::string report = s.Read("FinalSimulatedData.txt");
   EXPECT_EQ(report.find("SIMULATED DATA"), std::string::npos);
   EXPECT_NE(report.find("FINAL RESULTS\n"), std::string::npos);
-  EXPECT_NE(report.find("based on 3 tests using 19 permutations each:"), std::string::npos);
+  EXPECT_NE(report.find("based on 3 data sets simulated, 3 tested, using 19 permutations each:"), std::string::npos);
   EXPECT_NE(report.find("Correlation function between matrices: \tProcrustes (traceW)\n"), std::string::npos);
 }
 
@@ -306,6 +306,11 @@ TEST(E2ESimulator, EmptySitesAreLeftOutAndCountedAndRatesSayOnHowManyTests) {
   EXPECT_EQ(withEmpty, 6);
   EXPECT_EQ(untested, 2);
   const std::string tail = report.substr(final);
+  // The head of the rates says how many data sets were simulated and how many tested.
+  EXPECT_NE(tail.find("based on 8 data sets simulated, " + std::to_string(8 - untested) +
+                      " tested, using 19 permutations each:"),
+            std::string::npos)
+      << tail;
   EXPECT_NE(tail.find("Data sets with empty community sites at the final step:\t" + std::to_string(withEmpty) +
                       " of 8\nEmpty community sites left out of the tests, in all:\t" + std::to_string(leftOut) +
                       "\nData sets with fewer than 3 non-empty community sites (not tested):\t" +

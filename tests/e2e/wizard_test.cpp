@@ -53,19 +53,24 @@ struct Answers {
   int nenv = 2, eLabels = 2, kind = 2;
   std::string kind5;   // the variable-type dialogue of kind 5
   std::string byWhat = "N";
+  // The file names typed first, and what is typed when a file is refused:
+  // after the answers that its read follows (the trait types for `typesAgain`).
+  std::string bName = "B.txt", fName = "F.txt", wName = "W.txt", sName = "S.txt", eName = "E.txt";
+  std::string bAgain, typesAgain, fAgain, wAgain, sAgain, eAgain;
 
   std::string Script() const {
     const auto n = [](int v) { return std::to_string(v) + "\n"; };
-    std::string s = "B.txt\n" + std::string(f ? "1\nF.txt\n" : "0\n") + "W.txt\n" +
-                    (species ? "1\nS.txt\n" : "0\n") + (e ? "1\nE.txt\n" : "0\n");
-    s += n(otus) + "2\n" + n(bLabels) + n(bLayout) + "k\n" + types + "\ny\n";
+    std::string s = bName + "\n" + (f ? "1\n" + fName + "\n" : "0\n") + wName + "\n" +
+                    (species ? "1\n" + sName + "\n" : "0\n") + (e ? "1\n" + eName + "\n" : "0\n");
+    s += n(otus) + "2\n" + n(bLabels) + n(bLayout) + bAgain + "k\n" + types + "\ny\n" + typesAgain;
     s += groups.empty() ? "0\n" : "1\nk\n" + groups + "\ny\n";
-    if (f) s += n(fForm);
-    s += n(communities) + n(wLabels) + n(wLayout) + counts;
-    if (species) s += n(speciesLabels);
+    if (f) s += n(fForm) + fAgain;
+    s += n(communities) + n(wLabels) + n(wLayout) + counts + wAgain;
+    if (species) s += n(speciesLabels) + sAgain;
     if (e) {
       s += n(nenv) + n(eLabels) + n(kind) + kind5;
       if (nenv >= 2) s += byWhat + "\n";
+      s += eAgain;
     }
     return s;
   }
@@ -424,6 +429,8 @@ std::vector<BadImport> BadImports() {
   return v;
 }
 
+// A refused raw file asks its name again; here every later answer is taken
+// for a file name that does not open, and the input ends at that prompt.
 TEST(Wizard, BadRawFilesStopTheImportBeforeAnythingIsWritten) {
   for (const BadImport& c : BadImports()) {
     e2e::Session s;
@@ -431,8 +438,14 @@ TEST(Wizard, BadRawFilesStopTheImportBeforeAnythingIsWritten) {
     const e2e::RunResult r = s.Run("N\nw\n1\n" + c.answers + "C\nX\n");
     EXPECT_EQ(r.status, 1) << c.name;
     const std::string named = c.named == "input" ? "\nEnd of file input\n" : "\nfile " + c.named + " ";
-    EXPECT_NE(r.err.find(named + "\nEND OF FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos)
+    EXPECT_NE(r.err.find(named), std::string::npos) << c.name << "\n" << r.err;
+    const std::string end = c.named == "input" ? named : "\nfile input ";
+    EXPECT_NE(r.err.find(end + "\nEND OF FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos)
         << c.name << "\n" << r.err;
+    if (c.named != "input")
+      EXPECT_NE(r.out.find("\nFile " + c.named + " refused. Correct it, or name another file.\nEnter data file name: "),
+                std::string::npos)
+          << c.name;
     if (!c.message.empty()) EXPECT_EQ(r.err.rfind(c.message + named, 0), 0u) << c.name << "\n" << r.err;
     for (const auto& [name, text] : c.files) EXPECT_EQ(s.Read(name), text) << c.name << ": " << name;
     EXPECT_FALSE(s.Exists("wFormda.txt")) << c.name;
@@ -455,18 +468,143 @@ TEST(Wizard, BadFileMessagesNameLineAndToken) {
       {"B.txt", "1.5 2\nNA 1\n3 2\nt1 t2\n",
        "\nFile B.txt, line 2: \"NA\" is not a number; a missing value is written -999.\n"},
       {"B.txt", "1,5 2\n-999 1\n3 2\nt1 t2\n",
-       "\nFile B.txt, line 4: \"t2\" comes after the 8 values and labels expected.\n"
+       "\nFile B.txt, line 1 holds 3 values; the answers need 2 on each line (OTUs as rows: one value per trait).\n"
+       "A decimal comma (1,5 for 1.5) also makes one value two.\n"},
+      {"B.txt", "1.5 2\n-999 1\n3 2\nt1 t2 t3\n",
+       "\nFile B.txt, line 4: \"t3\" comes after the 8 values and labels expected.\n"
        "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n"},
       {"B.txt", "1.5 2\n-999 1\n3 2\nt1 sixteencharacter\n",
        "\nFile B.txt, line 4: the label \"sixteencharacter\" has more than 10 bytes.\n"},
   };
+  // The answers up to the read of B: the input ends at the prompt for its name.
+  const std::string upToB = a.Script().substr(0, a.Script().find("k\n3 2\n"));
   for (const Case& c : cases) {
     e2e::Session s;
     for (const auto& [name, text] : With(BaseFiles(), c.file, c.text)) s.Write(name, text);
-    const e2e::RunResult r = s.Run("N\nw\n1\n" + a.Script());
-    EXPECT_EQ(r.err, c.message + "\nfile " + c.file + " \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a")
+    const e2e::RunResult r = s.Run("N\nw\n1\n" + upToB);
+    EXPECT_EQ(r.err, c.message + "\nfile " + c.file +
+                         " \nfile input \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a")
         << c.text;
   }
+}
+
+// Rows that shift between lines: when the values stand on as many lines as
+// the matrix has rows, every line holds one row, so a value too few on one
+// line and one too many on the next (the same total), or an empty cell, is
+// refused at its own line. Values wrapped on another number of lines read as
+// they come.
+TEST(Wizard, ALineThatIsNotOneRowIsRefusedAtItsLine) {
+  struct Case {
+    const char* name;
+    std::string w;        // W, communities as columns: 3 lines of 2 values
+    std::string message;  // empty: imported as the good W
+  };
+  const std::string empty = "An empty cell is no value: write -999 for a missing value.\n";
+  const std::vector<Case> cases = {
+      {"one too few, then one too many", "1 0\n0\n2.5 3 1\nc1 c2\n",
+       "\nFile W.txt, line 2 holds 1 values; the answers need 2 on each line (communities as columns: one value per "
+       "community).\n" + empty},
+      {"one too many, then one too few", "1 0 0\n2.5 3\n1\nc1 c2\n",
+       "\nFile W.txt, line 1 holds 3 values; the answers need 2 on each line (communities as columns: one value per "
+       "community).\nA decimal comma (1,5 for 1.5) also makes one value two.\n"},
+      {"an empty cell, labels after", "1,0\n,2.5\n3,1\nc1,c2\n",
+       "\nFile W.txt, line 2 holds 1 values; the answers need 2 on each line (communities as columns: one value per "
+       "community).\n" + empty},
+      {"an empty cell, no labels after", "1;0\n0;2.5\n3;\n",
+       "\nFile W.txt, line 3 holds 1 values; the answers need 2 on each line (communities as columns: one value per "
+       "community).\n" + empty},
+      {"wrapped freely on 2 lines", "1 0 0 2.5\n3 1\nc1 c2\n", ""},
+      {"wrapped freely on 4 lines", "1\n0 0 2.5\n3\n1\nc1 c2\n", ""},
+  };
+  for (const Case& c : cases) {
+    e2e::Session s;
+    for (const auto& [name, text] : With(BaseFiles(), "W.txt", c.w)) s.Write(name, text);
+    Answers a;
+    if (c.name == std::string("an empty cell, no labels after")) a.wLabels = 1;
+    if (c.message.empty()) {
+      const e2e::RunResult r = NewSession(s, a.Script());
+      EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+      EXPECT_EQ(e2e::MaskTimes(s.Read("wFormda.txt")), kBase) << c.name;
+      continue;
+    }
+    // The input ends where the name of W is asked again.
+    const e2e::RunResult r = s.Run("N\nw\n1\n" + a.Script());
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, c.message + "\nfile W.txt \nfile input \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a")
+        << c.name;
+    EXPECT_FALSE(s.Exists("wFormda.txt")) << c.name;
+  }
+}
+
+// A refused B, F, W, species or E file asks its name again; the import goes
+// on with every answer given before, and ends as the import of the good
+// files does (the formatted data compared with that of a direct import).
+TEST(Wizard, ARefusedRawFileIsAskedAgainKeepingTheAnswers) {
+  struct Case {
+    const char* name;
+    std::string bad;                   // the text of the refused file, bad.txt
+    std::string Answers::*first;       // the name typed first: bad.txt
+    std::string Answers::*again;       // then the good file's name
+    std::string good;                  // the good file's name
+    std::string message;               // stderr, before "\nfile bad.txt "
+  };
+  const std::vector<Case> cases = {
+      {"B one value short", "1.5 2\n-999 1\n3\nt1 t2\n", &Answers::bName, &Answers::bAgain, "B.txt",
+       "\nFile bad.txt, line 3 holds 1 values; the answers need 2 on each line (OTUs as rows: one value per trait).\n"
+       "An empty cell is no value: write -999 for a missing value.\n"},
+      {"B against its trait types", "1.5 2.5\n-999 1\n3 2\nt1 t2\n", &Answers::bName, &Answers::typesAgain, "B.txt",
+       "\nFile bad.txt, line 1: 2.5 is not a whole number, but trait t2 is nominal (type 2).\n"},
+      {"F asymmetric", "0 .2 .4\n.2 0 .3\n.5 .3 0\n", &Answers::fName, &Answers::fAgain, "F.txt",
+       "\nFile bad.txt, line 3: 0.5 (row 3, column 1) differs from 0.4 (row 1, column 3): distances are symmetric.\n"},
+      {"W negative", "1 0\n0 -2.5\n3 1\nc1 c2\n", &Answers::wName, &Answers::wAgain, "W.txt",
+       "\nFile bad.txt, line 2: -2.5 is negative; W holds quantities or presences (-999 for a missing value).\n"},
+      {"species one too many", kSpecies + "Poa alpina\n", &Answers::sName, &Answers::sAgain, "S.txt",
+       "\nFile bad.txt, line 4: \"Poa alpina\" is one name more than the 3 expected.\n"},
+      {"E with NA", "5 1\nNA 0\ne1 e2\n", &Answers::eName, &Answers::eAgain, "E.txt",
+       "\nFile bad.txt, line 2: \"NA\" is not a number; a missing value is written -999.\n"},
+  };
+  const auto goodFiles = With(With(With(BaseFiles(), "F.txt", "0 .2 .4\n.2 0 .3\n.4 .3 0\n"), "S.txt", kSpecies),
+                              "E.txt", kEByCommunities);
+  Answers all;
+  all.f = all.species = all.e = true;
+  e2e::Session direct;
+  for (const auto& [name, text] : goodFiles) direct.Write(name, text);
+  ASSERT_EQ(NewSession(direct, all.Script()).status, 0);
+  const std::string expected = e2e::MaskTimes(direct.Read("wFormda.txt"));
+  for (const Case& c : cases) {
+    e2e::Session s;
+    for (const auto& [name, text] : With(goodFiles, "bad.txt", c.bad)) s.Write(name, text);
+    Answers a = all;
+    a.*c.first = "bad.txt";
+    a.*c.again = c.good + "\n";
+    const e2e::RunResult r = NewSession(s, a.Script());
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err, c.message + "\nfile bad.txt ") << c.name;
+    EXPECT_NE(r.out.find("\nFile bad.txt refused. Correct it, or name another file.\nEnter data file name: "),
+              std::string::npos)
+        << c.name;
+    EXPECT_EQ(e2e::MaskTimes(s.Read("wFormda.txt")), expected) << c.name;
+    EXPECT_EQ(s.Read("bad.txt"), c.bad) << c.name;
+  }
+}
+
+// Species labels made from names with letters of two bytes in UTF-8 are cut
+// between letters: "Fétuque rouge" gives "Fro", not the first byte of "é"
+// after F; "Épervière élégante" gives "Éé", two letters of two bytes.
+TEST(Wizard, CreatedSpeciesLabelsAreCutBetweenLetters) {
+  e2e::Session s;
+  s.Write("B.txt", kB);
+  s.Write("W.txt", kW);
+  s.Write("S.txt", "F\xC3\xA9tuque rouge\n\xC3\x89pervi\xC3\xA8re \xC3\xA9l\xC3\xA9gante\nPoa annua\n");
+  Answers a;
+  a.species = true;
+  const e2e::RunResult r = NewSession(s, a.Script());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(e2e::MaskTimes(s.Read("wFormda.txt"))
+                .find("3 \nS.txt \nFro F\xC3\xA9tuque rouge\n\xC3\x89\xC3\xA9 \xC3\x89pervi\xC3\xA8re "
+                      "\xC3\xA9l\xC3\xA9gante\nPoan Poa annua\n"),
+            std::string::npos)
+      << s.Read("wFormda.txt");
 }
 
 // Values that their trait types allow, missing values and symmetric distances

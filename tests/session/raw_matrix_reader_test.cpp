@@ -120,6 +120,13 @@ TEST(RawNames, LinesCutAtTheLimitWithTheRestDropped) {
   f.ExpectEnd(true);
 }
 
+// A cut that would fall inside a letter of two bytes falls before it.
+TEST(RawNames, CutBetweenLetters) {
+  RawDataFile f = RawFile(std::string(69, 'x') + "\xC3\xA9t\n" + std::string(68, 'y') + "\xC3\xA9t\n");
+  EXPECT_EQ(f.Names(2, 70, "species names"),
+            (std::vector<std::string>{std::string(69, 'x'), std::string(68, 'y') + "\xC3\xA9"}));
+}
+
 // Every refusal other than a token that is not a number: the read, the file
 // and what stderr says before "\nfile %s ".
 TEST(RawRefusals, EachNamesFileLineAndTokenOrCount) {
@@ -225,8 +232,18 @@ TEST(RawLayout, LinesMustBeTheRowsTheAnswersMake) {
       {"1;2\r\n3;4\r\n5;6\r\n", 2, 3,
        "\nFile f.txt, line 1 holds 2 values; the answers need 3 on each line (rows).\n"},
       {"1 2 3 4 5 6\n", 2, 3, ""},           // one line: wrapped freely
-      {"1 2 3 4\n5 6\n", 2, 3, ""},         // lines of different lengths
-      {"1 2 3\n4 5\n6\n", 3, 2, ""},
+      {"1 2 3 4\n5 6 7 8 9\n", 3, 3, ""},  // lines of different lengths, not one per row
+      {"1 2\n3 4 5 6\n", 3, 2, ""},
+      // As many lines as rows: each line one row.
+      {"1 2 3 4\n5 6\n", 2, 3,
+       "\nFile f.txt, line 1 holds 4 values; the answers need 3 on each line (rows).\n"
+       "A decimal comma (1,5 for 1.5) also makes one value two.\n"},
+      {"1 2 3\n4 5\n6\n", 3, 2,
+       "\nFile f.txt, line 1 holds 3 values; the answers need 2 on each line (rows).\n"
+       "A decimal comma (1,5 for 1.5) also makes one value two.\n"},
+      {"1 2\n3\n4 5 6\n", 3, 2,
+       "\nFile f.txt, line 2 holds 1 values; the answers need 2 on each line (rows).\n"
+       "An empty cell is no value: write -999 for a missing value.\n"},
       {"1\n2\n3\n4\n5\n6\n", 1, 6, ""},     // one row: a vector
       {"1 2 3\n4 5 6\n", 6, 1, ""},         // one column: a vector
   };
@@ -243,6 +260,34 @@ TEST(RawLayout, LinesMustBeTheRowsTheAnswersMake) {
       EXPECT_EQ(r.code, 2) << c.text;
       EXPECT_EQ(r.err, c.message + "\nfile f.txt ") << c.text;
     }
+  }
+}
+
+// With the shape given to Values, a line short of values is named before
+// the refusal of what comes after the values: the next word, or the end.
+TEST(RawLayout, AShortLineIsNamedBeforeTheWordOrEndThatFollows) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::string shortLine =
+      "\nFile f.txt, line 2 holds 2 values; the answers need 3 on each line (rows).\n"
+      "An empty cell is no value: write -999 for a missing value.\n";
+  const std::vector<Case> cases = {
+      {"1 2 3\n4,,6\n7 8 9\nc1 c2 c3\n", shortLine},  // an empty cell, labels after
+      {"1 2 3\n4 6\n7 8 9\n", shortLine},             // the end of the file
+      // A word on the line of the values is refused as a word; so is one on
+      // a later line when the lines are fewer than the rows.
+      {"1 2 3\n4 NA 6\n7 8 9\n", "\nFile f.txt, line 2: \"NA\" is not a number; a missing value is written -999.\n"},
+      {"1 2 3 4\n5 6 7 8\nc1\n", "\nFile f.txt, line 3: \"c1\" is not a number; a missing value is written -999.\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = RunExpectingRecovery([&] {
+      RawDataFile f = RawFile(c.text, "f.txt");
+      f.Values<float>(9, "values", {3, 3, "rows"});
+    });
+    EXPECT_EQ(r.code, 2) << c.text;
+    EXPECT_EQ(r.err, c.message + "\nfile f.txt ") << c.text;
   }
 }
 

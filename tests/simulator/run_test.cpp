@@ -279,7 +279,7 @@ TEST_F(SimulatorRun, QuietReportHoldsHeaderSettingsAndRatesOnly) {
             "VELDRA v.2.11.08\n<time>\n" +
                 rule +
                 "\n\n\nPROBABILITIES OF Ho REJECTION (type I error or power depending on the specified model context) "
-                "based on 3 tests using 99 permutations each:"
+                "based on 3 data sets simulated, 0 tested, using 99 permutations each:"
                 "\nConvergence (TCAP): r(TE)\tP=\t0.666667\tn=\t3\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t0.666667"
                 "\tn=\t3\nTDAP: r(XE.T)\tP=\t0.666667\tn=\t3\n"
                 "Correlation function between matrices: \tmatrix correlation (Mantel)\n"
