@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <locale.h>
 #include <utility>
@@ -160,9 +161,19 @@ int DataFileReader::Int(int lo, int hi) {
 
 template <class T>
 T DataFileReader::Real() {
+  return RealOf<T>(Word(kMaxNumberWord));
+}
+
+double DataFileReader::DoubleOrNan() {
+  const std::string_view w = Word(kMaxNumberWord);
+  if (w == "nan") return std::numeric_limits<double>::quiet_NaN();
+  return RealOf<double>(w);
+}
+
+template <class T>
+T DataFileReader::RealOf(std::string_view w) {
   // The word is followed by white space or the terminator at end_, where the
   // conversion stops; strtof for float, strtod for double (one rounding).
-  const std::string_view w = Word(kMaxNumberWord);
   char* stop = nullptr;
   errno = 0;
   const T v = CLocaleStrToReal<T>(w.data(), &stop);

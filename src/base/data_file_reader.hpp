@@ -54,6 +54,9 @@ class DataFileReader {
   T Real();
   float Float() { return Real<float>(); }
   double Double() { return Real<double>(); }
+  // A double field, or the word "nan" that printf writes for a value that
+  // could not be computed: then a quiet NaN.
+  double DoubleOrNan();
   // The next word when it is a whole integer; otherwise nothing is consumed
   // (but white space) and the result is empty, also at the end of the file.
   std::optional<int> TryInt();
@@ -83,6 +86,10 @@ class DataFileReader {
   void CheckFits(std::int64_t rows, std::int64_t columns = 1);
 
  private:
+  // The number of a word read by Word (followed in the buffer by white space
+  // or the terminator); the failure for anything else.
+  template <class T>
+  T RealOf(std::string_view w);
   // Reads more of the file behind what is buffered (keeping buf_[begin_..]);
   // false at the end of the file.
   bool Fill();

@@ -164,8 +164,11 @@ std::string HistogramPrelim(const ChartTitleContext& c, const ChartLayout& layou
   if (kind <= 2) Append(title, "SEF: %s\r", OptionText(coheInfo, c.cohe - 1));
   else Append(title, "Resemblance option: %s\r", OptionText(rese_optInfo, c.reseOpt - 1));
   Append(title, "Observed value (X): %.*g  ", d, stats[nClasses]);
-  const bool upper = (kind <= 2 && c.cohe != 3) || (kind == 3 && c.reseOpt == 5);
-  title += upper ? "Probability P(Xo >= X): " : "Probability P(Xo < X): ";
+  // The SEF test of congruence and redundancy compares absolute values (two
+  // sided); the correlation between communities is an upper-tail test.
+  const bool twoSided = kind <= 2 && c.cohe != 3;
+  const bool upper = kind == 3 && c.reseOpt == 5;
+  title += twoSided ? "Probability P(|Xo| >= |X|): " : upper ? "Probability P(Xo >= X): " : "Probability P(Xo < X): ";
   Append(title, "%.*g\r", d, stats[nClasses + 1]);
   Append(title, "Range: %.*g to %.*g  ", d, 2 * stats[0] - stats[1], d, stats[nClasses - 1]);
   Append(title, "Classes: %d  ", nClasses);

@@ -150,6 +150,13 @@ void PrintPercentOrNA(std::FILE* fp, double v) {
 
 }  // namespace
 
+namespace {
+
+// The most cells of the table of Markov releves (80 MB of doubles).
+constexpr long long kMaxMarkovCells = 10000000;
+
+}  // namespace
+
 void Markov(const DynamicsSession& session) {
   const int n = session.ncsm, digits = session.sDigits;
   std::fputs("Based on technique described in Zelnik, Irvash & Qo (1993).\n", stdout);
@@ -162,13 +169,22 @@ void Markov(const DynamicsSession& session) {
   std::fputs("Enter the maximum lag between steps (must not be larger than number of sampling units - 1):  ", out);
   int maxLag = ReadIntIn("%d\n", "-", 1, n - 1);
   std::fputs("Enter the number of markov releves to be predicted:  ", out);
-  const int N = ReadIntIn("%d\n", "-", 2, 2147483647);
+  int N = ReadIntIn("%d\n", "-", 2, 2147483647);
   std::fputs("Enter the number of iterations for testing Markovity:  ", out);
   const int I = ReadIntIn("%d\n", "-", 1, 2147483647);
   const int level = SettingWhichLevel(nullptr, session.nch, session.poolCSTopt, session.isHierarchical);
   DynamicsOutcome outcome;
   OwnedMatrix<float> table = ReadLevelTable(session, level, outcome.typeCounts);
   const int p = outcome.typeCounts.empty() ? 0 : outcome.typeCounts.back();
+  // The Markov releves fill an N x p table and as many values of the report:
+  // more than kMaxMarkovCells are asked again before anything is allocated.
+  const int mostReleves =
+      static_cast<int>(std::max<long long>(2, std::min<long long>(2147483647, kMaxMarkovCells / std::max(p, 1))));
+  if (N > mostReleves) {
+    std::fprintf(out, "\nAt most %d Markov releves of %d populations can be predicted.\n", mostReleves, p);
+    std::fputs("Enter the number of markov releves to be predicted:  ", out);
+    N = ReadIntIn("%d\n", "-", 2, mostReleves);
+  }
   OwnedMatrix<double> X(n, p);
   for (int c = 0; c < n; ++c) {
     const int row = reversed ? n - 1 - c : c;

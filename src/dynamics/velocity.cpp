@@ -20,9 +20,10 @@
 namespace {
 
 // Centres m values on their mean (double) and scales them to unit length
-// (squares in float, summed in double), as Correlation2Vec prepares each
-// side; false when the values are all equal.
-bool Standardize(int m, const float* src, float* dst) {
+// (squares in R, summed in double), as Correlation2Vec prepares each side
+// when R is float; false when the values are all equal.
+template <class R>
+bool Standardize(int m, const float* src, R* dst) {
   double s = 0;
   bool constant = true;
   for (int k = 0; k < m; ++k) {
@@ -30,33 +31,37 @@ bool Standardize(int m, const float* src, float* dst) {
     if (src[k] != src[0]) constant = false;
   }
   const double mean = s / m;
-  for (int k = 0; k < m; ++k) dst[k] = static_cast<float>(src[k] - mean);
+  for (int k = 0; k < m; ++k) dst[k] = static_cast<R>(src[k] - mean);
   double ss = 0;
   for (int k = 0; k < m; ++k) {
-    const float sq = dst[k] * dst[k];
+    const R sq = dst[k] * dst[k];
     ss += sq;
   }
   const double d = ss > 0 ? std::sqrt(ss) : 1.0;
-  for (int k = 0; k < m; ++k) dst[k] = static_cast<float>(dst[k] / d);
+  for (int k = 0; k < m; ++k) dst[k] = static_cast<R>(dst[k] / d);
   return !constant;
 }
 
-// |random| >= |observed|, equality within one unit in the last place of float.
-bool AtLeastAsLarge(float random, float observed) { return IsLargerThanOrEqual(random, observed, 1, true); }
+// |random| >= |observed|, equality within one unit in the last place of
+// float. The test's correlations are computed in double, so that orders
+// whose correlations tie in real arithmetic fall within that unit (float
+// correlations of real ties can lie several units apart).
+bool AtLeastAsLarge(double random, double observed) { return IsLargerThanOrEqual(random, observed, 1, true); }
 
-float Dot(int m, const float* a, const float* b) {
-  float s = 0;
+template <class R>
+R Dot(int m, const R* a, const R* b) {
+  R s = 0;
   for (int k = 0; k < m; ++k) {
-    const float prod = a[k] * b[k];
+    const R prod = a[k] * b[k];
     s += prod;
   }
   return s;
 }
 
-// Correlation2Vec over the pairs whose velocity is present; cx, cy, bx, by:
-// work space of m values each.
-float PresentPairCorrelation(int m, const float* v, const float* h, float* cx, float* cy, float* bx, float* by,
-                             bool* defined) {
+// Correlation2Vec over the pairs whose velocity is present (in float as it,
+// or in double); cx, cy, bx, by: work space of m values each.
+template <class R>
+R PresentPairCorrelation(int m, const float* v, const float* h, float* cx, float* cy, R* bx, R* by, bool* defined) {
   int c = 0;
   for (int k = 0; k < m; ++k)
     if (!VelocityMissing(v[k])) {
@@ -101,26 +106,31 @@ VelocityCorrelations CorrelateVelocity(const VelocityCorrelationInput& in) {
       for (int i = 0; i + 1 < n; ++i) series[s][i] = (series[s][i] + series[s][i + 1]) * 0.5f;
   }
   std::vector<float> cx(nv), cy(nv), bx(nv), by(nv);
+  std::vector<double> dx(nv), dy(nv);
   bool anyMissing = false;
   for (int i = 0; i < nv; ++i)
     if (VelocityMissing(in.velocity[i])) anyMissing = true;
 
-  float rWhole[3];
-  std::vector<float> rWin[3];
+  // The reported correlations are Correlation2Vec's (float); the test
+  // compares their double counterparts.
+  double rWhole[3];
+  std::vector<double> rWin[3];
   for (int s = 0; s < 3; ++s) {
     bool defined;
-    rWhole[s] = PresentPairCorrelation(nv, in.velocity, series[s].data() + o, cx.data(), cy.data(), bx.data(),
-                                       by.data(), &defined);
-    out.whole[s] = rWhole[s];
+    out.whole[s] = PresentPairCorrelation(nv, in.velocity, series[s].data() + o, cx.data(), cy.data(), bx.data(),
+                                          by.data(), &defined);
     out.wholeDefined[s] = defined;
+    rWhole[s] = PresentPairCorrelation(nv, in.velocity, series[s].data() + o, cx.data(), cy.data(), dx.data(),
+                                       dy.data(), &defined);
     rWin[s].resize(m);
     out.windows[s].resize(m);
     out.windowDefined[s].resize(m);
     for (int k = 0; k < m; ++k) {
-      rWin[s][k] = PresentPairCorrelation(w, in.velocity + k, series[s].data() + k + o, cx.data(), cy.data(),
-                                          bx.data(), by.data(), &defined);
-      out.windows[s][k] = rWin[s][k];
+      out.windows[s][k] = PresentPairCorrelation(w, in.velocity + k, series[s].data() + k + o, cx.data(), cy.data(),
+                                                 bx.data(), by.data(), &defined);
       out.windowDefined[s][k] = defined;
+      rWin[s][k] = PresentPairCorrelation(w, in.velocity + k, series[s].data() + k + o, cx.data(), cy.data(),
+                                          dx.data(), dy.data(), &defined);
     }
   }
   out.meanTime.resize(m);
@@ -141,7 +151,7 @@ VelocityCorrelations CorrelateVelocity(const VelocityCorrelationInput& in) {
   std::vector<int> list(nv);
   std::vector<float> vp(nv);
   // Without missing velocities the fixed sides are standardised once.
-  std::vector<float> fixedWhole[3], fixedWin[3];
+  std::vector<double> fixedWhole[3], fixedWin[3];
   if (!anyMissing)
     for (int s = 0; s < 3; ++s) {
       fixedWhole[s].resize(nv);
@@ -158,27 +168,27 @@ VelocityCorrelations CorrelateVelocity(const VelocityCorrelationInput& in) {
     for (int i = 0; i < nv; ++i) vp[i] = in.velocity[list[i] - 1];
     for (int k = 0; k < m; ++k) {
       if (!anyMissing) {
-        Standardize(w, vp.data() + k, bx.data());
+        Standardize(w, vp.data() + k, dx.data());
         for (int s = 0; s < 3; ++s) {
-          const float r = Dot(w, bx.data(), fixedWin[s].data() + std::size_t(k) * w);
+          const double r = Dot(w, dx.data(), fixedWin[s].data() + std::size_t(k) * w);
           if (AtLeastAsLarge(r, rWin[s][k])) ++countWin[s][k];
         }
       } else {
         for (int s = 0; s < 3; ++s) {
-          const float r = PresentPairCorrelation(w, vp.data() + k, series[s].data() + k + o, cx.data(), cy.data(),
-                                                 bx.data(), by.data(), &defined);
+          const double r = PresentPairCorrelation(w, vp.data() + k, series[s].data() + k + o, cx.data(),
+                                                  cy.data(), dx.data(), dy.data(), &defined);
           if (AtLeastAsLarge(r, rWin[s][k])) ++countWin[s][k];
         }
       }
     }
     if (!anyMissing) {
-      Standardize(nv, vp.data(), bx.data());
+      Standardize(nv, vp.data(), dx.data());
       for (int s = 0; s < 3; ++s)
-        if (AtLeastAsLarge(Dot(nv, bx.data(), fixedWhole[s].data()), rWhole[s])) ++countWhole[s];
+        if (AtLeastAsLarge(Dot(nv, dx.data(), fixedWhole[s].data()), rWhole[s])) ++countWhole[s];
     } else {
       for (int s = 0; s < 3; ++s) {
-        const float r = PresentPairCorrelation(nv, vp.data(), series[s].data() + o, cx.data(), cy.data(), bx.data(),
-                                               by.data(), &defined);
+        const double r = PresentPairCorrelation(nv, vp.data(), series[s].data() + o, cx.data(), cy.data(),
+                                                dx.data(), dy.data(), &defined);
         if (AtLeastAsLarge(r, rWhole[s])) ++countWhole[s];
       }
     }

@@ -236,7 +236,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
 
   // 11. Random data sets.
   const bool randomSets = s.nullModel != 3;
-  char text[64];
+  char text[96];
   for (int k = 2; k <= niter && randomSets; ++k) {
     std::snprintf(text, sizeof text, "Randomization iteration: %d %d", niter, k);
     HandleEventInfoWhere2(text);
@@ -258,8 +258,16 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
     } else if (s.nullModel == 4) {
       RndRelLocationData(n0, ncsm, work.get(), W.get(), 1);
     } else {
-      while (RndCompositionGeneral(work.get(), records.get(), n0, static_cast<int>(nRecords), ncsm, richness.data(), 1,
-                                   perStep, s.keepRichness, s.keepReleveTotal) != 1) {
+      RandomCompositionDiagnosis why;
+      if (RndCompositionGeneral(work.get(), records.get(), n0, static_cast<int>(nRecords), ncsm, richness.data(), 1,
+                                perStep, s.keepRichness, s.keepReleveTotal, &why) != 1) {
+        std::fprintf(stderr, "\nRandom composition, iteration %d: %s.\nThe test ends.\n", k,
+                     why.constraint ? why.constraint : "the presence records do not fit the data");
+        throw RecoveryError(kRecoverToMainMenu);
+      }
+      if (why.moves > 0) {
+        std::snprintf(text, sizeof text, "Random composition %d: %d moved", k, why.moves);
+        HandleEventInfoWhere2(text);
       }
       if (s.nullModel == 5) RndRelLocationData(n0, ncsm, work.get(), work.get(), 1);
     }

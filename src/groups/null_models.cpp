@@ -68,8 +68,102 @@ void SortByPresence(int n, int nCols, CodeStrings& codes, float** data, std::vec
       }
 }
 
+namespace {
+
+// The placement of the presence records of one random composition: where[k]
+// is record k's community; with keepRichness 1 held[o][c] says whether OTU o
+// is in community c (an OTU at most once per community).
+class CompositionPlacement {
+ public:
+  CompositionPlacement(float** records, int nOTU, int nComm, const int* richness, bool distinct)
+      : records_(records), nComm_(nComm), richness_(richness), distinct_(distinct),
+        held_(distinct ? static_cast<std::size_t>(nOTU) * static_cast<std::size_t>(nComm) : 0, 0),
+        received_(nComm, 0), from_(nComm), via_(nComm) {}
+
+  int Otu(int k) const { return static_cast<int>(records_[k][0]); }
+  bool Holds(int o, int c) const { return distinct_ && held_[Cell(o, c)] != 0; }
+  bool Takes(int o, int c) const { return received_[c] < richness_[c] && !Holds(o, c); }
+  void Place(int k, int c) {
+    where_.push_back(c);
+    Enter(Otu(k), c);
+  }
+  int Community(int k) const { return where_[k]; }
+
+  // No candidate takes record k's OTU o, although the candidates have room
+  // for it: a breadth-first search for a chain of moves of placed records
+  // (o into c1, an OTU p1 of c1 into c2, ..., the last into a community with
+  // room) keeps every count and places k. False when no chain exists: then
+  // no table with the placed records and this one keeps the constraints.
+  bool PlaceByMoves(int k, const std::vector<int>& candidates, std::vector<std::vector<int>>& members) {
+    const int o = Otu(k);
+    std::fill(from_.begin(), from_.end(), -2);
+    std::vector<int> queue;
+    for (int c : candidates)
+      if (!Holds(o, c)) from_[c] = -1, queue.push_back(c);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const int c = queue[head];
+      if (received_[c] < richness_[c]) return Apply(k, c, members);
+      for (int r : members[c]) {
+        const int p = Otu(r);
+        for (int e : candidates)
+          if (from_[e] == -2 && !Holds(p, e)) {
+            from_[e] = c;
+            via_[e] = r;
+            queue.push_back(e);
+          }
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::size_t Cell(int o, int c) const {
+    return static_cast<std::size_t>(o) * static_cast<std::size_t>(nComm_) + static_cast<std::size_t>(c);
+  }
+  void Enter(int o, int c) {
+    ++received_[c];
+    if (distinct_) held_[Cell(o, c)] = 1;
+  }
+  void Leave(int o, int c) {
+    --received_[c];
+    if (distinct_) held_[Cell(o, c)] = 0;
+  }
+  bool Apply(int k, int e, std::vector<std::vector<int>>& members) {
+    while (from_[e] >= 0) {
+      const int c = from_[e], r = via_[e];
+      Leave(Otu(r), c);
+      Enter(Otu(r), e);
+      where_[r] = e;
+      auto& m = members[c];
+      m.erase(std::find(m.begin(), m.end(), r));
+      members[e].push_back(r);
+      e = c;
+    }
+    Place(k, e);
+    members[e].push_back(k);
+    return true;
+  }
+
+  float** records_;
+  int nComm_;
+  const int* richness_;
+  bool distinct_;
+  std::vector<char> held_;
+  std::vector<int> received_, where_, from_, via_;
+};
+
+}  // namespace
+
+const char* const kCompositionRichness = "the communities' richness cannot take every presence";
+const char* const kCompositionDistinct =
+    "no table keeps every community's richness with each OTU at most once in a community";
+
 int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, int nComm, const int* richness,
-                          int step, const int* perStep, int keepRichness, int keepTotal) {
+                          int step, const int* perStep, int keepRichness, int keepTotal,
+                          RandomCompositionDiagnosis* diagnosis) {
+  RandomCompositionDiagnosis local;
+  RandomCompositionDiagnosis& why = diagnosis ? *diagnosis : local;
+  why = {};
   if (nOTU < 0 || nComm < 1 || nRecords < 0 || step < 1) return 0;
   for (int i = 0; i < nOTU; ++i) std::fill(out[i], out[i] + nComm, 0.0f);
   long totalRichness = 0;
@@ -101,33 +195,70 @@ int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, 
     }
     for (int k = 0; k < nRecords; ++k) {
       const int c = static_cast<int>(records[k][1]);
-      if (seen[c] >= richness[c]) return 0;  // more records than the community's richness
+      if (seen[c] >= richness[c]) {  // more records than the community's richness
+        why.constraint = kCompositionRichness;
+        return 0;
+      }
       values[start[c] + lists[c][seen[c]] - 1] = records[k][2];
       ++seen[c];
     }
   }
-  std::vector<int> received(nComm, 0), candidates;
+  // Each record goes to a community drawn at random among the candidates of
+  // its offset, drawn again while the community cannot take it; after
+  // 10 x nComm refusals it is drawn among those that can, and when none can,
+  // placed records are moved to make room (PlaceByMoves).
+  CompositionPlacement placed(records, nOTU, nComm, richness, keepRichness == 1);
+  std::vector<std::vector<int>> members(keepRichness == 1 ? nComm : 0);
+  std::vector<int> candidates, open;
   candidates.reserve(nComm);
   int k = 0;
   for (int s = 0; s < step; ++s) {
     candidates.clear();
     for (int c = s; c < nComm; c += step) candidates.push_back(c);
     const int m = static_cast<int>(candidates.size());
+    long room = 0;
+    for (int c : candidates) room += richness[c];
+    if (perStep[s] > 0 && (m < 1 || room < perStep[s])) {
+      why.constraint = kCompositionRichness;
+      return 0;
+    }
     for (int q = 0; q < perStep[s]; ++q, ++k) {
-      const int otu = static_cast<int>(records[k][0]);
-      if (m < 1) return 0;
-      int rejections = 0;
-      for (;;) {
+      const int otu = placed.Otu(k);
+      int chosen = -1;
+      for (int rejections = 0; rejections <= 10 * nComm; ++rejections) {
         const int c = candidates[static_cast<int>(UniformBelowOne() * m)];
-        const bool absent = keepRichness != 1 || out[otu][c] == 0;
-        if (absent && received[c] < richness[c]) {
-          out[otu][c] += keepTotal == 1 ? values[start[c] + received[c]] : records[k][2];
-          ++received[c];
+        if (placed.Takes(otu, c)) {
+          chosen = c;
           break;
         }
-        if (++rejections > 10 * nComm) return 0;
+      }
+      if (chosen < 0) {
+        open.clear();
+        for (int c : candidates)
+          if (placed.Takes(otu, c)) open.push_back(c);
+        if (!open.empty()) chosen = open[static_cast<int>(UniformBelowOne() * static_cast<double>(open.size()))];
+      }
+      if (chosen >= 0) {
+        placed.Place(k, chosen);
+        if (keepRichness == 1) members[chosen].push_back(k);
+        continue;
+      }
+      if (keepRichness != 1) {  // every community of the offset is full
+        why.constraint = kCompositionRichness;
+        return 0;
+      }
+      ++why.moves;
+      if (!placed.PlaceByMoves(k, candidates, members)) {
+        why.constraint = kCompositionDistinct;
+        return 0;
       }
     }
+  }
+  // The values, record by record in the order of placement.
+  std::vector<int> dealt(nComm, 0);
+  for (int r = 0; r < k; ++r) {
+    const int c = placed.Community(r);
+    out[placed.Otu(r)][c] += keepTotal == 1 ? values[start[c] + dealt[c]++] : records[r][2];
   }
   return 1;
 }

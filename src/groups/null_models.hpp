@@ -47,11 +47,29 @@ void SortByPresence(int n, int nCols, CodeStrings& codes, float** data, std::vec
 // presences and, with keepRichness 1, an OTU only once. With keepTotal 1 the
 // values of community c's records are dealt out to it in a random order, so
 // that c keeps its total; with 0 each value travels with its record.
-// Returns 1 when every record was placed, 0 when one was refused more than
-// 10 x nComm times (a dead end: draw again) or when a record, the richness
-// or the per-offset counts do not fit the sizes.
+//
+// Each record draws a community uniformly among the candidates, drawn again
+// while the community cannot take it (full, or already holding the OTU). A
+// record refused more than 10 x nComm times is placed in a community drawn
+// uniformly among those that can take it; when none can (a dead end), placed
+// records are moved along the shortest chain that makes room (an OTU moves to
+// a community that lacks it), which keeps every OTU's number of presences and
+// every community's count. Such a chain exists whenever some table with these
+// counts exists, so one call either makes a composition or shows that none
+// can be made: the work is bounded (at most one search of the communities and
+// their members per record), there is no redrawing of the whole table.
+//
+// Returns 1 when every record was placed; 0 when a record, the richness or
+// the per-offset counts do not fit the sizes, or when the constraints cannot
+// be met; then diagnosis->constraint names the constraint (null for sizes).
+// diagnosis->moves counts the records placed by moving others.
+struct RandomCompositionDiagnosis {
+  const char* constraint = nullptr;
+  int moves = 0;
+};
 int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, int nComm, const int* richness,
-                          int step, const int* perStep, int keepRichness, int keepTotal);
+                          int step, const int* perStep, int keepRichness, int keepTotal,
+                          RandomCompositionDiagnosis* diagnosis = nullptr);
 
 // Random community location: for each window offset s < step the columns
 // s, s + step, ... < nCols are permuted (RndList) and position k of the

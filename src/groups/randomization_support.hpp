@@ -40,7 +40,8 @@ enum class TieRule {
 enum class Tail { kUpper, kLower };
 
 // True when `random` reaches `observed` in the tail. kSingleUlp compares the
-// absolute values.
+// absolute values, so that kUpper with it is a two-sided test (|random| at
+// least |observed|).
 bool ReachesObserved(double random, double observed, Tail tail, TieRule rule);
 
 // trunc(niter x 0.1) clamped to 2..30 (computed in single precision when

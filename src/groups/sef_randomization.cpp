@@ -173,9 +173,7 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < d.nenv; ++j) env[i][j] = d.env[i][j];
     envDiss = OwnedMatrix<double>(n, n);
-    EcosystemRule rule = s.ecosystem;
-    rule.plainEuclidean = true;
-    EcosystemDissimilarity(n, d.nenv, env.get(), d.envTypes, envDiss.get(), rule);
+    EcosystemDissimilarity(n, d.nenv, env.get(), d.envTypes, envDiss.get(), s.ecosystem);
   }
 
   SefContext ctx = s.sef;
@@ -345,7 +343,10 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
                                  s.keepReleveTotal, s.randomizedTraits, niter, result.seed});
   if (tested) {
     std::fprintf(fp, "\n\nProbabilities ");
-    std::fprintf(fp, divergence ? "P(Xo < X) for structure evaluation:\n" : "P(Xo >= X) for structure evaluation:\n");
+    // Congruence and redundancy count the random values whose absolute value
+    // reaches the observed one's: a two-sided test.
+    std::fprintf(fp, divergence ? "P(Xo < X) for structure evaluation:\n"
+                                : "P(|Xo| >= |X|) for structure evaluation (two-sided):\n");
     std::fprintf(fp, "Structure evaluation function: %s\n", OptionText(coheInfo, static_cast<int>(f) - 1));
     std::fprintf(fp, "Based on nominal resemblances.\n");
     std::fprintf(fp, "%s\t%s\t%s\n", " ", "SEF", "Probability");

@@ -6,10 +6,12 @@
 //
 // Conventions: resemblances per level are n x n double matrices used in their
 // upper triangle; levels 0..levels-1 (the first only unless the hierarchy is
-// analysed). Congruence and redundancy are upper-tail tests; the divergence of
-// community groups and its group pairs are lower-tail tests (the random
-// values at most the observed one, counted with the observed data). Counts
-// start at 1; NaN values follow groups/randomization_support.hpp.
+// analysed). Congruence and redundancy are two-sided tests: a random SEF
+// counts when its absolute value reaches the observed one's (report
+// "P(|Xo| >= |X|)"); the divergence of community groups and its group pairs
+// are lower-tail tests (the random values at most the observed one, counted
+// with the observed data). Counts start at 1; NaN values follow
+// groups/randomization_support.hpp.
 #pragma once
 
 #include <memory>

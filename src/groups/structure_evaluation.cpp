@@ -247,9 +247,7 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
   UniqueFile structures;
   auto envDissimilarity = [&](OwnedMatrix<double>& env) {
     env = OwnedMatrix<double>(n, n);
-    EcosystemRule rule = s.ecosystem;
-    rule.plainEuclidean = true;
-    EcosystemDissimilarity(n, d.nenv, d.env, d.envTypes, env.get(), rule);
+    EcosystemDissimilarity(n, d.nenv, d.env, d.envTypes, env.get(), s.ecosystem);
     if (s.saveStructures) {
       structures.reset(OpenOrRaise(files.structures, "w"));
       PrintHalfMatrix(structures.get(), n, env.get(), 0, digits, maxColsPrint);

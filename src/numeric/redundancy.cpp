@@ -78,6 +78,11 @@ void Fit(RedundancyFit& f, bool withExtras) {
   if (MatrixProd(q, n, n, q, Xt.get(), f.Xc.get(), f.XtX.get()) != 0 ||
       MatrixProd(q, n, n, p, Xt.get(), f.Yc.get(), f.XtY.get()) != 0)
     std::printf("matrizes nao compativeis");
+  // Values so large that their products overflow leave nothing to invert.
+  if (!std::isfinite(f.total) || !AllFinite(q, q, f.XtX.get()) || !AllFinite(q, p, f.XtY.get())) {
+    f.tooLarge = true;
+    return;
+  }
 
   // B = (X'X)^-1 X'Y on one-based copies.
   OwnedMatrix<double> a1(q + 1, q + 1), b1(q + 1, p + 1);
@@ -91,7 +96,10 @@ void Fit(RedundancyFit& f, bool withExtras) {
 
   f.Yhat = OwnedMatrix<double>(n, p);
   MatrixProd(n, q, q, p, f.Xc.get(), f.B.get(), f.Yhat.get());
-  if (!AnalyseCovariance(n, p, f.Yhat.get(), f.canonical)) return;
+  if (!AnalyseCovariance(n, p, f.Yhat.get(), f.canonical)) {
+    f.tooLarge = true;
+    return;
+  }
   const int k = f.canonical.k;
   f.G = OwnedMatrix<double>(n, p);
   MatrixProd(n, p, p, p, f.Yc.get(), f.canonical.V.get(), f.G.get());
@@ -107,8 +115,10 @@ void Fit(RedundancyFit& f, bool withExtras) {
     f.Yres = OwnedMatrix<double>(n, p);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < p; ++j) f.Yres[i][j] = f.Yc[i][j] - f.Yhat[i][j];
-    if (!AnalyseCovariance(n, p, f.Yres.get(), f.residual)) return;
-    if (!AnalyseCovariance(n, p, f.Yc.get(), f.pca)) return;
+    if (!AnalyseCovariance(n, p, f.Yres.get(), f.residual) || !AnalyseCovariance(n, p, f.Yc.get(), f.pca)) {
+      f.tooLarge = true;
+      return;
+    }
   }
   f.solved = true;
 }

@@ -43,6 +43,7 @@ struct RedundancyFit {
   double total = 0;                     // trace of the covariance matrix of Y
   OwnedMatrix<double> XtX, XtY;         // q x q, q x p
   bool solved = false;                  // X'X inverted and every later step computable
+  bool tooLarge = false;                // not solved: a cross product or covariance overflowed
   OwnedMatrix<double> XtXinv, B, Yhat;  // q x q, q x p (coefficients), n x p
   CovarianceAxes canonical;             // of Yhat; scores are F (space of X)
   OwnedMatrix<double> G;                // n x p: Yc V (space of Y)

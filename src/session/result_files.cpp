@@ -110,7 +110,7 @@ void ReadEnvRankingLevels(DataFileReader& f, int nenv, EnvRankingProfile& out) {
   out.labels.assign(nenv, std::string());
   f.CheckFits(2LL * out.level, nenv);
   for (int l = 0; l < out.level; ++l)
-    for (int v = 0; v < nenv; ++v) out.values[v] = f.Double();
+    for (int v = 0; v < nenv; ++v) out.values[v] = f.DoubleOrNan();  // "nan": a step without a best
   for (int l = 0; l < out.level; ++l)
     for (int v = 0; v < nenv; ++v) out.labels[v] = std::string(f.Word(kLabelLimit));
 }
@@ -148,7 +148,13 @@ HistogramRecord ReadHistogramRecord(const std::string& name, const std::string& 
   constexpr std::size_t kNumberLimit = 64;
   for (long long skip = index * perRecord; skip > 0; --skip) f.Word(kNumberLimit);
   out.freq.resize(out.classes);
-  for (int c = 0; c < out.classes; ++c) out.freq[c] = static_cast<int>(f.Double());
+  // Frequencies are counts written "%d": one outside 0..INT_MAX is no count
+  // (and could not be converted).
+  for (int c = 0; c < out.classes; ++c) {
+    const double v = f.Double();
+    if (!(v >= 0 && v <= std::numeric_limits<int>::max())) f.Fail();
+    out.freq[c] = static_cast<int>(v);
+  }
   out.values.resize(out.classes + 4);
   for (double& v : out.values) v = f.Double();
   return out;

@@ -64,7 +64,8 @@ ScatterScores ReadScatterScores(const std::string& name, const std::string& pref
 
 // Ranking file of the ecosystem variables ("ERk.txt"): the level count k
 // (at least 1), then k blocks of nenv values and k blocks of nenv labels
-// (words of at most 10 characters). With k >= 2 chooseLevel(k) picks the
+// (words of at most 10 characters); a value "nan" (a size without a
+// computable best) is read as NaN, a gap. With k >= 2 chooseLevel(k) picks the
 // level L in 1..k; the values and labels of level L are kept.
 struct EnvRankingProfile {
   int levels = 0;  // k

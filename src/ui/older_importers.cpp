@@ -138,15 +138,16 @@ void AskTraits(const char* typeLine, const char* typeList) {
   ReadLongInput(nch, chtype.get(), "trait types", typeList);
 }
 
-// The number of communities, ncst and the community labels. When every
-// community has values in `data` (a quantity table), a count the file
-// cannot hold is refused before anything is allocated for it.
-void AskCommunities(RawDataFile* data) {
+// The number of communities, ncst and the community labels. A count the
+// file cannot hold one value each for is refused before anything is
+// allocated for it (a table holds a value of every OTU in every community,
+// the blocks at least a record of most communities).
+void AskCommunities(RawDataFile& data) {
   PrintSeparator();
   Print("Enter number of communities:    ");
   ncsm = AskCount();
-  if (data && !data->MayHold(static_cast<std::size_t>(ncsm)))
-    data->RefuseTooShort(static_cast<std::size_t>(ncsm), "communities");
+  if (!data.MayHold(static_cast<std::size_t>(ncsm)))
+    data.RefuseTooShort(static_cast<std::size_t>(ncsm), "communities");
   ncst = OwnedVector<int>(ncsm);
   reLabel = MakeLabels(ncsm, kLabelLength);
   Print("Labels for communities: \n");
@@ -463,7 +464,7 @@ void BlockImport(TraitMatrixKind kind) {
     nch = AskCount(kMaxTraits);
   }
   AskTraits(t.typeLine, t.typeList);
-  AskCommunities(format == DataFormat::kBlocks ? nullptr : &*data);
+  AskCommunities(*data);
 
   // The matrices.
   TraitRows traits(kind, nch);
@@ -644,7 +645,7 @@ void IFFormat_OLD_04Jul2011() {
   Print("Enter number of traits (characters): ");
   nch = AskCount(kMaxTraits);
   AskTraits(kNumericTexts.typeLine, kNumericTexts.typeList);
-  AskCommunities(&*data);
+  AskCommunities(*data);
   Print("Format of matrix (W) with OTUs performances: \n");
   Print("   1  Communities as rows \n");
   Print("   2  Communities as columns\n");

@@ -21,6 +21,9 @@ namespace {
 constexpr char kReportName[] = "prinda.txt";
 // The data file is named so in the reader's messages, whatever its name.
 constexpr char kDataLabel[] = "input.txt";
+// The most variables in y or in x: 500 x 500 covariance matrices and their
+// eigen analyses take a few seconds at most.
+constexpr int kMaxRdaVariables = 500;
 
 struct RdaData {
   int n = 0, p = 0, q = 0;
@@ -65,6 +68,12 @@ void ReadData(InputStream& data, std::FILE* report, const std::string& name, Rda
   if (d.n < 2 || d.p < 1 || d.q < 1 || !size ||
       static_cast<std::uint64_t>(d.n) * (static_cast<std::uint64_t>(d.p) + static_cast<std::uint64_t>(d.q)) > *size)
     RefuseData();
+  // The covariance matrices and eigen analyses take p x p and q x q work:
+  // more variables than the ceiling are refused before anything is allocated.
+  if (d.p > kMaxRdaVariables || d.q > kMaxRdaVariables) {
+    std::fprintf(stderr, "\nMais de %d variaveis em y ou em x: arquivo recusado.\n", kMaxRdaVariables);
+    RefuseData();
+  }
   std::fprintf(report, "\nDADOS: \t%s\n", name.c_str());
   std::fprintf(report, "Numero de unidades amostrais: \t%d\n", d.n);
   std::fprintf(report, "Numero de variaveis em y: \t%d\n", d.p);
@@ -120,7 +129,10 @@ void WriteAnalysis(std::FILE* fp, const RedundancyFit& fit, bool detailed) {
     RedundancyRows(fp, "\n\nMatriz xTy:\n", q, p, fit.XtY.get());
   }
   if (!fit.solved) {
-    std::fprintf(fp, "\nSistema singular (xTx nao inversivel): resultados nao computaveis.\n");
+    if (fit.tooLarge)
+      std::fprintf(fp, "\nValores grandes demais (covariancias nao finitas): resultados nao computaveis.\n");
+    else
+      std::fprintf(fp, "\nSistema singular (xTx nao inversivel): resultados nao computaveis.\n");
     return;
   }
   if (detailed) {

@@ -147,12 +147,16 @@ TEST(HistogramTitles, WholeTitleAndTheTailLabel) {
   std::string title = HistogramPrelim(c, ChartLayout{}, 2, 1, 3, freq, stats, 1);
   EXPECT_EQ(title,
             "Null frequency distribution of SEF\nSEF: 1 (congruence community/environmental resemblance)\n"
-            "Observed value (X): 0.55  Probability P(Xo >= X): 0.125\n"
+            "Observed value (X): 0.55  Probability P(|Xo| >= |X|): 0.125\n"
             "Range: 0 to 0.6  Classes: 3  Class interval: 0.2\n"
             "Mean: 0.35  Standard dev.: 0.1\n"
             "Fuzzy: none (crisp)  Data partition: quantitative  Formatted data (V): sFormda.txt\n"
             "Hierarchical level: 1\nTraits (cumulative from level 2 down):\nSLALH ");
   EXPECT_EQ(title + "\n", TitleOf(dir.Read("HistogramData.txt")));
+  // The correlation between two communities: the upper tail.
+  c.reseOpt = 5;
+  title = HistogramPrelim(c, ChartLayout{}, 1, 1, 3, freq, stats, 3);
+  EXPECT_NE(title.find("Observed value (X): 0.55  Probability P(Xo >= X): 0.125\n"), std::string::npos) << title;
   // A distance between two communities: the lower tail.
   c.reseOpt = 6;
   title = HistogramPrelim(c, ChartLayout{}, 1, 1, 3, freq, stats, 3);

@@ -131,6 +131,20 @@ TEST(MarkovAnalysis, ReportByteForByte) {
   EXPECT_TRUE(Has(f.Read("SPrinda.txt"), "Instability level of less than 1 percent reached at Markov relev\xC3\xA9 9.\n"));
 }
 
+// A number of Markov releves whose table would pass 10,000,000 cells is asked
+// again before the table is made: 6,000,000 releves of 2 populations.
+TEST(MarkovAnalysis, TooManyRelevesAskedAgain) {
+  dynamics_test::Fixture f({0, 1, 2});
+  f.Write("SHie.txt", "2\t3\n2\t3\t1\t\n2\t1\t3\t\n");
+  test_common::DialogRun r = Script("n\n1\n6000000\n1\n4\n", [&] { Markov(f.session); });
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(r.prompts, "\nAt most 5000000 Markov releves of 2 populations can be predicted.\n"
+                             "Enter the number of markov releves to be predicted:  "))
+      << r.prompts;
+  EXPECT_TRUE(Has(f.Read("SPrinda.txt"), "(lag = 1 step(s) up to 4 Markov releves, ordered from past to present):\n"
+                                         "2\t2\t\n1.73333\t2.26667\t\n"));
+}
+
 TEST(MarkovAnalysis, EqualRelevesNegativeCellsAndTwoReleves) {
   dynamics_test::Fixture f({0, 1, 2});
   f.Write("SHie.txt", "2\t3\n1\t1\t1\t\n1\t1\t1\t\n");

@@ -1,7 +1,7 @@
 // Velocity of community change and its correlations with diversity and
 // complexity. Reference values: tests/reference/dynamics_velocity.R (cor and
-// the exact probabilities over all 120 orders; dynamics_velocity_float.py
-// for the float arithmetic the program counts in).
+// the exact probabilities over all 120 orders, also in
+// dynamics_velocity_exact.py).
 #include "dynamics/velocity.hpp"
 
 #include <gtest/gtest.h>
@@ -82,10 +82,11 @@ TEST(Velocity, CorrelationsAgreeWithR) {
 TEST(Velocity, PermutationProbabilitiesMatchTheExactOnes) {
   InitRndNumberGenerator(7);
   const VelocityCorrelations r = CorrelateVelocity(Input(VelocityAlignment::kAhead, 3, 20000));
-  // Exact over the 120 orders in the float arithmetic of the correlations
-  // (tests/reference/dynamics_velocity_float.py): window 2 has 1/6, where real
-  // arithmetic ties 8 more orders (7/30, dynamics_velocity.R).
-  const double exactWhole = 0.05, exactWin[] = {0.6, 1.0 / 6, 0.1};
+  // Exact over the 120 orders (tests/reference/dynamics_velocity.R and
+  // dynamics_velocity_exact.py): the orders whose correlations tie in real
+  // arithmetic count, also window 2's 28 (7/30; correlations in float left
+  // 8 of them 2 ulps apart, 1/6).
+  const double exactWhole = 0.05, exactWin[] = {0.6, 7.0 / 30, 0.1};
   auto se = [](double p) { return 4 * std::sqrt(p * (1 - p) / 20000); };
   EXPECT_NEAR(r.wholeP[0], exactWhole, se(exactWhole));
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.windowP[0][k], exactWin[k], se(exactWin[k]));

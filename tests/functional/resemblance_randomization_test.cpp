@@ -153,6 +153,31 @@ TEST(Randomization, PresencesAreThePositiveValues) {
   for (auto [i, j] : {std::pair{0, 1}, {0, 2}, {1, 2}}) EXPECT_GE(P(r, i, j), 1.0 / 200);
 }
 
+// 30 OTUs x 60 communities at 50 % presences: the composition models make
+// each random data set in bounded work (whole-table redrawing after each dead
+// end did not finish one in minutes).
+TEST(Randomization, DenseCompositionModelsFinish) {
+  TempFolder folder;
+  std::vector<std::string> otus;
+  std::vector<std::vector<float>> w(30, std::vector<float>(60, 0));
+  unsigned x = 2026;
+  for (int i = 0; i < 30; ++i) {
+    otus.push_back((i < 9 ? "0" : "") + std::to_string(i + 1));
+    for (int j = 0; j < 60; ++j) {
+      x = x * 1103515245u + 12345u;
+      if ((x >> 16) % 2 == 0) w[i][j] = static_cast<float>(1 + (x >> 20) % 5);
+    }
+  }
+  for (int model : {1, 5}) {
+    Session s(otus, w, {30});
+    s.settings.nullModel = model;
+    s.settings.niter = 3;
+    auto r = s.Run();
+    EXPECT_EQ(r.units, 60);
+    for (int j = 1; j < 60; ++j) EXPECT_GE(P(r, 0, j), 0.0);
+  }
+}
+
 std::string Heading(int model, int niter, const std::string& extra = "") {
   std::string h = "\n" + kRule + "\nRANDOMIZATION\n" + kRule + "\n<time stamp>\nElapsed time: <t>\n" +
                   "Reference set option: " + OptionText(empir_optInfo, model - 1) + "\n";

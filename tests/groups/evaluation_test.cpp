@@ -82,6 +82,26 @@ TEST(Evaluation, CongruenceReportValuesAndStructures) {
             std::string::npos);
 }
 
+// One -999 in E: the environmental distances skip it, as the ranking of the
+// variables does (tests/reference/groups_sef_missing_environment.py, the
+// pairs without community 3 being the plain Euclidean distances).
+TEST(Evaluation, CongruenceSkipsAMissingEnvironmentalValue) {
+  TempFolder folder;
+  Fixture fx(StructureFunction::kEnvironmentCongruence);
+  gtest_groups::MissingEnvironmentCase c;
+  c.Fill(fx.data, fx.rese);
+  fx.data.communityLabels = {"c1", "c2", "c3", "c4", "c5"};
+  fx.settings.saveStructures = true;
+  const auto result = Evaluation(fx.settings, fx.data, fx.files, 6, 80);
+  EXPECT_NEAR(result.values[0], c.kCongruence, 1e-9);
+  const std::string head =
+      "      0\t2.23607\t      3\t7.07107\t6.40312\t\n"
+      "       \t      0\t      2\t6.08276\t4.24264\t\n"
+      "       \t       \t      0\t      4\t      1\t\n"
+      "       \t       \t       \t      0\t      5\t\n";
+  EXPECT_EQ(folder.Read("sStr.txt").substr(0, head.size()), head);
+}
+
 TEST(Evaluation, PartialResemblancesEndWithTheGlobalLevel) {
   TempFolder folder;
   Fixture fx(StructureFunction::kEnvironmentCongruence);

@@ -32,6 +32,33 @@ OwnedMatrix<T> FromUpper(int n, std::initializer_list<double> upper) {
   return m;
 }
 
+// Five communities, two environmental variables of the same units with one
+// missing value (community 3, variable 2) and a community dissimilarity:
+// their congruence, the missing value skipped, is 0.191161844334
+// (tests/reference/groups_sef_missing_environment.py). Put into the data of
+// the evaluation of structures or of its randomization test.
+struct MissingEnvironmentCase {
+  static constexpr double kCongruence = 0.191161844334;
+  OwnedMatrix<float> env{5, 2};
+  int types[2] = {3, 3};
+  int groups[5] = {1, 1, 2, 2, 2}, selection[5] = {1, 1, 1, 1, 1};
+  OwnedMatrix<double> rese = FromUpper<double>(5, {2, 1, 5, 3, 1, 4, 2, 3, 6, 2});
+  MissingEnvironmentCase() {
+    const float v[5][2] = {{0, 1}, {1, 3}, {3, -999}, {7, 2}, {4, 6}};
+    for (int i = 0; i < 5; ++i) env[i][0] = v[i][0], env[i][1] = v[i][1];
+  }
+  template <class Data>
+  void Fill(Data& d, double** rese0[]) {
+    rese0[0] = rese.get();
+    d.ncsm = 5;
+    d.nenv = 2;
+    d.env = env.get();
+    d.envTypes = types;
+    d.groups = groups;
+    d.selection = selection;
+  }
+};
+
 // n - 1 zero-filled records, each with room for n members and, when p > 0,
 // the eigen arrays of the hierarchical factorial clustering.
 class Records {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/arrays.hpp"
@@ -90,6 +91,92 @@ TEST(RndCompositionGeneral, RefusesRecordsOutsideTheSizes) {
   std::vector<int> shortRichness = {1, 1, 1};  // fewer places than records: keepTotal cannot deal them
   EXPECT_EQ(RndCompositionGeneral(out.get(), o.records.get(), 4, o.nRecords, 3, shortRichness.data(), 1, perStep, 1, 1),
             0);
+}
+
+// A dense table: 30 OTUs x 60 communities at 50 % presences, the records
+// OTU by OTU in decreasing number of presences (as the analysis lists them).
+// Whole-table redrawing after a dead end almost never completes such a table;
+// one call must, keeping every OTU's presences and every community's
+// richness, each OTU at most once in a community.
+struct DenseTable {
+  static constexpr int kOtu = 30, kComm = 60;
+  OwnedMatrix<float> records{kOtu * kComm, 3};
+  std::vector<int> richness = std::vector<int>(kComm, 0), presences = std::vector<int>(kOtu, 0);
+  int nRecords = 0;
+  DenseTable() {
+    unsigned x = 12345;
+    std::vector<std::vector<int>> cells(kOtu);
+    for (int i = 0; i < kOtu; ++i)
+      for (int j = 0; j < kComm; ++j) {
+        x = x * 1103515245u + 12345u;
+        if ((x >> 16) % 2 == 0) cells[i].push_back(j);
+      }
+    std::vector<int> order(kOtu);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cells[a].size() > cells[b].size(); });
+    for (int i : order)
+      for (int j : cells[i]) {
+        records[nRecords][0] = static_cast<float>(i);
+        records[nRecords][1] = static_cast<float>(j);
+        records[nRecords][2] = static_cast<float>(1 + nRecords % 7);
+        ++nRecords;
+        ++richness[j];
+        ++presences[i];
+      }
+  }
+};
+
+TEST(RndCompositionGeneral, DenseTableInOneCallKeepingBothCounts) {
+  DenseTable t;
+  ASSERT_GT(t.nRecords, 800);
+  ASSERT_LT(t.nRecords, 1000);
+  int moves = 0;
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    InitRndNumberGenerator(seed);
+    OwnedMatrix<float> out(DenseTable::kOtu, DenseTable::kComm);
+    const int perStep[1] = {t.nRecords};
+    RandomCompositionDiagnosis why;
+    ASSERT_EQ(RndCompositionGeneral(out.get(), t.records.get(), DenseTable::kOtu, t.nRecords, DenseTable::kComm,
+                                    t.richness.data(), 1, perStep, 1, 1, &why),
+              1)
+        << "seed " << seed;
+    EXPECT_EQ(why.constraint, nullptr);
+    moves += why.moves;
+    std::vector<int> rows(DenseTable::kOtu, 0), cols(DenseTable::kComm, 0);
+    for (int i = 0; i < DenseTable::kOtu; ++i)
+      for (int j = 0; j < DenseTable::kComm; ++j)
+        if (out[i][j] > 0) ++rows[i], ++cols[j];
+    EXPECT_EQ(rows, t.presences) << "seed " << seed;
+    EXPECT_EQ(cols, t.richness) << "seed " << seed;
+  }
+  EXPECT_GT(moves, 0);  // the dead ends were met and mended by moves
+}
+
+// Constraints no table meets: the call ends at once and names the one that
+// cannot be met.
+TEST(RndCompositionGeneral, NamesTheConstraintThatCannotBeMet) {
+  OwnedMatrix<float> records(2, 3), out(1, 2);
+  for (int k = 0; k < 2; ++k) records[k][0] = 0, records[k][1] = static_cast<float>(k), records[k][2] = 1;
+  const int perStep[1] = {2};
+  struct Case {
+    std::vector<int> richness;
+    int keepRichness, keepTotal;
+    const char* words;
+  };
+  const Case cases[] = {
+      {{2, 0}, 1, 0, "each OTU at most once in a community"},  // OTU 0 twice into community 1
+      {{1, 0}, 0, 0, "richness cannot take every presence"},   // one place for two records
+      {{1, 0}, 1, 1, "richness cannot take every presence"},   // keepTotal: more values than places
+  };
+  for (const Case& c : cases) {
+    InitRndNumberGenerator(3);
+    RandomCompositionDiagnosis why;
+    EXPECT_EQ(RndCompositionGeneral(out.get(), records.get(), 1, 2, 2, c.richness.data(), 1, perStep,
+                                    c.keepRichness, c.keepTotal, &why),
+              0);
+    ASSERT_NE(why.constraint, nullptr);
+    EXPECT_NE(std::string(why.constraint).find(c.words), std::string::npos) << why.constraint;
+  }
 }
 
 TEST(RndRelLocationData, PermutesWholeColumnsAlsoInPlace) {

@@ -65,10 +65,49 @@ TEST(RandomizationSEF, CongruenceWithTheObservedDataAlone) {
                 "\n<time stamp>\nElapsed time: <t>\n"
                 "Reference set option: 4 (random community location hypothesis)\n"
                 "Number of iterations: 1\nRandom generator seed: 5\n\n\n"
-                "Probabilities P(Xo >= X) for structure evaluation:\n"
+                "Probabilities P(|Xo| >= |X|) for structure evaluation (two-sided):\n"
                 "Structure evaluation function: 1 (congruence community/environmental resemblance)\n"
                 "Based on nominal resemblances.\n \tSEF\tProbability\n0.775398\t1\n");
   EXPECT_EQ(folder.Read("sPRo.txt"), "1\n");
+}
+
+// One -999 in E: skipped in the environmental distances, as in the
+// evaluation of structures and the ranking of the variables
+// (tests/reference/groups_sef_missing_environment.py).
+TEST(RandomizationSEF, CongruenceSkipsAMissingEnvironmentalValue) {
+  TempFolder folder;
+  Fixture fx(StructureFunction::kEnvironmentCongruence);
+  gtest_groups::MissingEnvironmentCase c;
+  c.Fill(fx.data, fx.rese);
+  fx.settings.niter = 1;
+  const auto result = RandomizationSEF(fx.settings, fx.data, fx.files, 6, 80);
+  EXPECT_NEAR(result.sef[0], c.kCongruence, 1e-9);
+}
+
+// A negative observed congruence (r = -0.8158) of 6 communities: the count
+// compares absolute values, so P is the two-sided one, 2 of the 720
+// relabellings, not the upper tail's 719 of 720
+// (tests/reference/groups_sef_negative_congruence.py); the report says so.
+TEST(RandomizationSEF, NegativeCongruenceIsCountedTwoSided) {
+  TempFolder folder;
+  Fixture fx(StructureFunction::kEnvironmentCongruence);
+  OwnedMatrix<float> env(6, 1);
+  const float e[6] = {0, 1, 3, 6, 10, 15};
+  for (int i = 0; i < 6; ++i) env[i][0] = e[i];
+  OwnedMatrix<double> r = FromUpper<double>(6, {9, 8, 6, 3, 1, 7, 5, 2, 1, 6, 3, 2, 4, 3, 1});
+  fx.rese[0] = r.get();
+  fx.data.ncsm = 6;
+  int groups[6] = {1, 1, 1, 2, 2, 2}, selection[6] = {1, 1, 1, 1, 1, 1};  // one per community
+  fx.data.groups = groups;
+  fx.data.selection = selection;
+  fx.data.env = env.get();
+  fx.settings.niter = 20000;
+  const auto result = RandomizationSEF(fx.settings, fx.data, fx.files, 6, 80);
+  EXPECT_NEAR(result.sef[0], -0.815819165336, 1e-9);
+  const double exact = 2.0 / 720, se = std::sqrt(exact * (1 - exact) / 20000);
+  EXPECT_NEAR(result.probability[0], exact, 4 * se + 1.0 / 20000);
+  EXPECT_NE(folder.Read("sPrinda.txt").find("Probabilities P(|Xo| >= |X|) for structure evaluation (two-sided):\n"),
+            std::string::npos);
 }
 
 TEST(RandomizationSEF, CongruenceProbabilityOfTheRelabellings) {

@@ -123,7 +123,10 @@ TEST(NullDistributionFile, MissingRecordsAndBadCountsAreCodeTwo) {
   dir.Write("s.Rnd", Positions(2, 3));
   const HistogramRequest pair{2, 1, 3, 3, 0, {1, 2}};
   EXPECT_EQ(RecoveryCode([&] { ReadHistogramRecord("s.Rnd", "", pair); }), kRecoverEndOfFile);
-  for (const char* text : {"0\n", "-3\n1 2 3 4\n", "1073741823\n1 2 3\n"}) {
+  // Class counts outside 1..(INT_MAX - 4) / 2, and frequencies that are no
+  // int count (1e20 cannot be converted; -1 is no count).
+  for (const char* text : {"0\n", "-3\n1 2 3 4\n", "1073741823\n1 2 3\n", "1\n1e20\n1 2 3 4 5\n",
+                           "1\n-1\n1 2 3 4 5\n", "1\n2147483648\n1 2 3 4 5\n"}) {
     dir.Write("s.Rnd", text);
     EXPECT_EQ(RecoveryCode([] { ReadHistogramRecord("s.Rnd", "", HistogramRequest{}); }), kRecoverEndOfFile)
         << text;

@@ -94,6 +94,23 @@ TEST_F(Handlers, ProfileOfTheVariableRankingTakesTheChosenLevel) {
   EXPECT_TRUE(Has(data, "0.4")) << data;
 }
 
+// A constant community resemblance gives no congruence with any subset: the
+// ranking writes "nan" for every size, and the profile reads them as gaps.
+TEST_F(Handlers, ProfileOfARankingWithoutComputableBests) {
+  folder_.Write("FNRe.txt", "0 5 5\n0 5\n0\n");
+  whichNRese = "FNRe.txt";
+  hasNRese = 1;
+  auto run = Script("2\n1\n", [] { IFEnvRank(); });
+  ASSERT_EQ(run.code, 0) << run.err << run.prompts;
+  ASSERT_TRUE(Has(folder_.Read("FERk.txt"), "nan")) << folder_.Read("FERk.txt");
+  optmain1 = 'E';
+  run = Script("1\n", [] { IFProfile(); });
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(roFrom, 10);
+  const std::string data = folder_.Read("ProfileData.txt");
+  EXPECT_TRUE(Has(data, "Vertical axis coordinates:\nnan\n")) << data;
+}
+
 // ---- bad result files: code 2 naming the file ---------------------------------
 
 struct BadFile {

@@ -246,6 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"surplus", "1\n2\n1 0\n0 1\n7\n", kTable, 2, "\"7\" comes after"},
                     BadInput{"communities beyond the file", "1\n2\n1 0\n0 1\n",
                              "d.txt\n2\n2\n2\n2\n1\n1\nk\n3\ny\n2000000000\n", 2, "2000000000"},
+                    // Format 1: refused before the counts per community are allocated and asked.
+                    BadInput{"block communities beyond the file", "5 1\n7 2\n",
+                             "d.txt\n1\n2\n2\n1\n1\nk\n3\ny\n2000000000\n", 2,
+                             "File d.txt is too short for the 2000000000 communities expected."},
                     BadInput{"cover code 7", "1\n2\n1 7\n0 1\n",
                              "d.txt\n2\n2\n2\n1\n1 1 1 1 1 1 1\ny\n1\n1\nk\n3\ny\n2\n1\n2\nn\nn\nn\n", 5,
                              "Extraneous cover-abundance code:7"}),

@@ -190,7 +190,16 @@ const BadRound kBadRounds[] = {
     {"no response", "2 0 1\n1\n2\n", "\nfile input.txt ", true},
     {"no explanatory variable", "2 1 0\n1\n2\n", "\nfile input.txt ", true},
     {"count not a number", "two 1 1\n", "\nfile input.txt ", true},
+    {"variables beyond the ceiling", nullptr, "\nMais de 500 variaveis em y ou em x: arquivo recusado.\n", true},
 };
+
+// 501 responses of two units: a file large enough for its counts, refused by
+// the ceiling on the p x p work.
+std::string ManyVariables() {
+  std::string text = "2 501 1\n";
+  for (int v = 0; v < 2 * 502; ++v) text += std::to_string(v % 7) + " ";
+  return text + "\n";
+}
 
 TEST(Rda, BadDataFileStartsTheNextRound) {
   for (const BadRound& b : kBadRounds) {
@@ -198,6 +207,7 @@ TEST(Rda, BadDataFileStartsTheNextRound) {
     test_common::TempFolder folder;
     folder.Write("data.txt", kData);
     if (b.content) folder.Write("bad.txt", b.content);
+    if (std::string(b.name) == "variables beyond the ceiling") folder.Write("bad.txt", ManyVariables());
     const RdaRun r = Answer(folder, std::string("bad.txt\n") + (b.asksReport ? "r\n" : "") + "data.txt\nr\ns\n");
     ASSERT_FALSE(r.code) << r.err;
     EXPECT_EQ(r.result, 1);
@@ -237,6 +247,19 @@ TEST(Rda, SingularSystem) {
   ASSERT_GE(r.report.size(), tail.size());
   EXPECT_EQ(r.report.substr(r.report.size() - tail.size()), tail);
   EXPECT_EQ(Count(r.out, "\nExaminar resultados no arquivo prinda.txt.\n\n"), 1);
+}
+
+// Values near 1e300: the covariances overflow, and the report says that the
+// values are too large, not that X'X is singular.
+TEST(Rda, ValuesTooLarge) {
+  test_common::TempFolder folder;
+  folder.Write("data.txt", "3 1 1\n1e300\n-1e300\n1.5e300\n1\n2\n3\n");
+  const RdaRun r = Answer(folder, "data.txt\nr\ns\n");
+  ASSERT_FALSE(r.code) << r.err;
+  EXPECT_EQ(Count(r.report, "\nValores grandes demais (covariancias nao finitas): resultados nao computaveis.\n"), 1)
+      << r.report;
+  EXPECT_EQ(Count(r.report, "Sistema singular"), 0) << r.report;
+  EXPECT_EQ(r.err.find("gaussj"), std::string::npos) << r.err;
 }
 
 // The end of the console input is the caller's: code 2, wherever it comes.
