@@ -11,6 +11,7 @@
 
 #include "base/file_access.hpp"
 #include "base/rounding.hpp"
+#include "base/safe_writer.hpp"
 #include "dynamics/drawing.hpp"
 
 void ReplaceRtoN(std::string& text) { std::replace(text.begin(), text.end(), '\r', '\n'); }
@@ -23,13 +24,6 @@ constexpr int kScatterWindow = 2;
 // than this many steps gets no more.
 constexpr int kMaxTicks = 1000;
 
-// A chart data file in the current folder; one that cannot be opened ends the
-// process (fopenck has reported it).
-std::FILE* OpenChartFile(const char* name) {
-  std::FILE* fp = fopenck(name, nullptr, "w");
-  if (!fp) std::exit(1);
-  return fp;
-}
 
 // A point that is not drawn keeps its marker: transformed, the largest value
 // would turn into a number (1 - x * x, log10) and be drawn.
@@ -163,11 +157,12 @@ template <class Body>
 void FinishProfile(float width, float height, std::string& title, Body body) {
   ReplaceRtoN(title);
   ChartTitle(kChartWindow, width, height, title);
-  std::FILE* fp = OpenChartFile("ProfileData.txt");
+  SafeFileWriter file("ProfileData.txt");
+  std::FILE* fp = file.fp();
   std::fprintf(fp, "PROFILE DATA:\n");
   body(fp);
   std::fprintf(fp, "\n%s\n", title.c_str());
-  CloseChecked(fp);
+  file.Commit();
   CloseWindow1(kChartWindow);
 }
 
@@ -259,12 +254,13 @@ void DrawHistogram(int nClasses, const int* freq, const T* limits, float hSize, 
   ReplaceRtoN(title);
   ChartTitle(kChartWindow, width, height, title);
 
-  std::FILE* fp = OpenChartFile("HistogramData.txt");
+  SafeFileWriter file("HistogramData.txt");
+  std::FILE* fp = file.fp();
   std::fprintf(fp, "HISTOGRAM DATA:\n");
   std::fprintf(fp, "Class\tFrequency\n");
   for (int k = 0; k < nClasses; ++k) std::fprintf(fp, "%d\t%d\n", k + 1, freq[k]);
   std::fprintf(fp, "\n%s\n", title.c_str());
-  CloseChecked(fp);
+  file.Commit();
   CloseWindow1(kChartWindow);
 }
 
@@ -348,7 +344,8 @@ void ShowScatter(int nSets, int nPoints, T*** scores, const int* setShown, const
   ReplaceRtoN(title);
   ChartTitle(kScatterWindow, width, height, title);
 
-  std::FILE* fp = OpenChartFile("ScatterData.txt");
+  SafeFileWriter file("ScatterData.txt");
+  std::FILE* fp = file.fp();
   std::fprintf(fp, "Labels\tAxis%d\tAxis%d\n", axes[0] + 1, axes[1] + 1);
   for (int i = 0; i < nPoints; ++i) {
     if (pointShown && pointShown[i] != 1) continue;
@@ -360,7 +357,7 @@ void ShowScatter(int nSets, int nPoints, T*** scores, const int* setShown, const
     }
   }
   std::fprintf(fp, "\n%s\n", title.c_str());
-  CloseChecked(fp);
+  file.Commit();
 }
 
 #define VELDRA_CHART_TWINS(T)                                                                                  \

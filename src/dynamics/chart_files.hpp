@@ -13,9 +13,10 @@
 //   values in place; a sentinel stays the sentinel (a gap stays a gap).
 // - Titles hold lines separated by carriage returns; ReplaceRtoN turns them
 //   into line feeds in the caller's string before the title is written.
-// - A data file that cannot be opened: fopenck's message, then the process
-//   ends with status 1. A write that failed, found when the file is closed:
-//   recovery code 3.
+// - Data files replace their old files only when complete
+//   (base/safe_writer.hpp): one that cannot be written ends with fopenck's
+//   message and recovery code 4, a failed write with code 3, the old file
+//   whole.
 // - Arrays are 0-based; scores are scores[set][axis][point].
 #pragma once
 

@@ -176,8 +176,8 @@ void IFComplexity(const DynamicsSession& session) {
   const ComplexityRowsResult r = ComplexityOfCommunities(n, nTypes, table.get(), static_cast<float>(alpha));
 
   const std::string report = session.File(kPrindaSuffix);
-  std::FILE* fp = OpenReportAppend(session, report);
-  UniqueFile owned(fp);
+  SafeFileWriter reportFile = OpenReportAppend(session, report);
+  std::FILE* fp = reportFile.fp();
   std::fputs("\n", fp);
   WriteReportBanner(fp, "DIVERSITY AND COMPLEXITY");
   const std::string* labels = session.communityLabels.data();
@@ -199,14 +199,13 @@ void IFComplexity(const DynamicsSession& session) {
   PrintVectorTab(fp, n, r.total.data(), digits, nullptr);
   std::fputs("Structural complexity (L-H):\t", fp);
   PrintVectorTab(fp, n, r.structural.data(), digits, nullptr);
-  CloseChecked(owned);
 
   SafeFileWriter side(session.Path(kComplexitySuffix));
   for (const std::vector<double>* row : {&r.entropyBits, &r.total, &r.structural}) {
     for (int i = 0; i < n; ++i) side.Printf("%.*g\t", digits, (*row)[i]);
     side.Printf("\n");
   }
-  side.Commit();
+  CommitAll({&side, &reportFile});
   outcome.hasComplexity = 1;
   if (session.commit) session.commit(outcome);
   ShowResultsAppended(session, report);

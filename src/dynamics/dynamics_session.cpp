@@ -9,6 +9,7 @@
 #include "base/file_access.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "functional/hierarchy_tables.hpp"
 
 int AskTimeVariable(const DynamicsSession& session, const char* listIntro, const char* prompt) {
@@ -77,10 +78,8 @@ void PrintVectorTabNA(std::FILE* fp, int n, const double* v, int digits) {
   std::fputs("\n", fp);
 }
 
-std::FILE* OpenReportAppend(const DynamicsSession& session, const std::string& file) {
-  std::FILE* fp = fopenck(file, session.folder.c_str(), "a");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  return fp;
+SafeFileWriter OpenReportAppend(const DynamicsSession& session, const std::string& file) {
+  return SafeFileWriter(session.folder + file, SafeFileWriter::kAppend);
 }
 
 void ShowResultsAppended(const DynamicsSession& session, const std::string& file) {

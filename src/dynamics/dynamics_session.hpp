@@ -16,6 +16,7 @@
 
 #include "base/arrays.hpp"
 #include "base/input_stream.hpp"
+#include "base/safe_writer.hpp"
 #include "groups/analysis_questions.hpp"
 
 // Flags and choices an analysis leaves for the session (-1: unchanged).
@@ -101,9 +102,10 @@ void PrintValueOrNA(std::FILE* fp, const char* before, double v, const char* aft
 // Values "%.*g\t" (NaN as "NA\t"), then an end of line.
 void PrintVectorTabNA(std::FILE* fp, int n, const double* v, int digits);
 
-// The report folder + file opened for appending, or code 4 after fopenck's
-// message. It is closed with CloseChecked (code 3 on a failed write).
-std::FILE* OpenReportAppend(const DynamicsSession& session, const std::string& file);
+// The report folder + file to append to (base/safe_writer.hpp: code 4 after
+// fopenck's message when it cannot be written); the old report stays whole
+// until the writer is committed (code 3 on a failed write).
+SafeFileWriter OpenReportAppend(const DynamicsSession& session, const std::string& file);
 
 // Clears the progress line, "\n\nResults appended to file %s%s\n" and the
 // wait for the user unless a macro runs.

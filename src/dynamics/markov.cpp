@@ -14,6 +14,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "numeric/random.hpp"
 #include "numeric/totals.hpp"
 #include "resemblance/adjustments.hpp"
@@ -217,8 +218,8 @@ void Markov(const DynamicsSession& session) {
   for (int i = 0; i < n; ++i) std::copy(X[i], X[i] + p, M[i]);
 
   const std::string report = session.File(kPrindaSuffix);
-  UniqueFile file(OpenReportAppend(session, report));
-  std::FILE* fp = file.get();
+  SafeFileWriter file = OpenReportAppend(session, report);
+  std::FILE* fp = file.fp();
   std::fprintf(fp, "\n%s\n", lineL);
   std::fputs("MARKOV FITTING\n", fp);
   std::fputs("Based on technique described in Zelnik, Irvash & Qo (1993).\n\n", fp);
@@ -281,7 +282,7 @@ void Markov(const DynamicsSession& session) {
       }
     }
   }
-  CloseChecked(file);
+  file.Commit();
   if (session.commit) session.commit(outcome);
   ShowResultsAppended(session, report);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "base/console.hpp"
@@ -222,21 +223,21 @@ void IFVelocity(const DynamicsSession& session) {
   if (n >= 2 && (d.rows() < n || d.cols() < n)) RaiseRecovery(kRecoverEndOfFile);
   const std::vector<double> v = Velocities(n, t.data(), d.get());
 
-  UniqueFile fp(OpenReportAppend(session, report));
-  std::fputs("\n", fp.get());
-  WriteReportBanner(fp.get(), "VELOCITY OF COMMUNITY CHANGE");
-  std::fputs("Time scale:\n", fp.get());
-  PrintVectorTab(fp.get(), n, t.data(), digits, nullptr);
-  std::fputs("\nVelocity:\n", fp.get());
-  PrintVectorTab(fp.get(), static_cast<int>(v.size()), v.data(), digits, nullptr);
-  CloseChecked(fp);
+  SafeFileWriter reportFile = OpenReportAppend(session, report);
+  std::FILE* fp = reportFile.fp();
+  std::fputs("\n", fp);
+  WriteReportBanner(fp, "VELOCITY OF COMMUNITY CHANGE");
+  std::fputs("Time scale:\n", fp);
+  PrintVectorTab(fp, n, t.data(), digits, nullptr);
+  std::fputs("\nVelocity:\n", fp);
+  PrintVectorTab(fp, static_cast<int>(v.size()), v.data(), digits, nullptr);
 
   SafeFileWriter side(session.Path(kVelocitySuffix));
   for (double x : v) side.Printf("%.*g\t", digits, x);
   side.Printf("\n");
   for (float x : t) side.Printf("%.*g\t", digits, x);
   side.Printf("\n");
-  side.Commit();
+  CommitAll({&side, &reportFile});
   outcome.hasVelocity = 1;
   if (session.commit) session.commit(outcome);
   ShowResultsAppended(session, report);
@@ -304,8 +305,8 @@ void IFComplexityVelocity(const DynamicsSession& session) {
   auto na = [](bool defined, double v) { return defined ? v : std::nan(""); };
 
   const std::string report = session.File(kPrindaSuffix);
-  UniqueFile file(OpenReportAppend(session, report));
-  std::FILE* fp = file.get();
+  SafeFileWriter file = OpenReportAppend(session, report);
+  std::FILE* fp = file.fp();
   std::fputs("\n", fp);
   WriteReportBanner(fp, "CORRELATION OF DIVERSITY OR COMPLEXITY VS. VELOCITY OF COMMUNITY CHANGE");
   static const char* const kAlignment[] = {
@@ -349,10 +350,9 @@ void IFComplexityVelocity(const DynamicsSession& session) {
       windowRows(r.windowP);
     }
   }
-  CloseChecked(file);
-
+  std::optional<SafeFileWriter> sideFile;
   if (w > 0) {
-    SafeFileWriter side(session.Path(kRoVelComplexSuffix));
+    SafeFileWriter& side = sideFile.emplace(session.Path(kRoVelComplexSuffix));
     side.Printf("%d\n", w);
     side.Printf("%d\n", option);
     auto line = [&](const std::vector<double>& values) {
@@ -362,8 +362,8 @@ void IFComplexityVelocity(const DynamicsSession& session) {
     line(r.meanTime);
     for (int s = 0; s < 3; ++s) line(r.windows[s]);
     for (int s = 0; s < 3; ++s) line(r.windowP[s]);
-    side.Commit();
   }
+  CommitAll({sideFile ? &*sideFile : nullptr, &file});
   outcome.hasRoVelComplex = w > 0 ? 1 : 0;
   outcome.hasRoVelComplexPROB = w > 0 && test ? 1 : 0;
   if (session.commit) session.commit(outcome);

@@ -1,6 +1,6 @@
 #include "functional/community_resemblance_procedures.hpp"
 
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "base/arrays.hpp"
@@ -35,12 +35,11 @@ void Require(bool ok, const char* what) {
 
 int Code(Option option) { return OptionCode(option); }
 
-// The session report, appended: fopenck's message and code 4 when it does
-// not open.
-UniqueFile OpenReport(const ReseProcedureFiles& files) {
-  std::FILE* fp = fopenck(files.report, files.folder.c_str(), "a");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  return UniqueFile(fp);
+// The session report, appended (fopenck's message and code 4 when it cannot
+// be written); it replaces the old report when committed, after the result
+// files, so that a run that fails leaves the old report whole.
+SafeFileWriter OpenReport(const ReseProcedureFiles& files) {
+  return SafeFileWriter(files.folder + files.report, SafeFileWriter::kAppend);
 }
 
 void WriteBanner(std::FILE* fp, const char* title) {
@@ -54,12 +53,13 @@ void WriteFuzzyLines(std::FILE* fp, FuzzyMode fuzzy, float fuzziness) {
     std::fprintf(fp, "Degree of fuzziness: %g\n", static_cast<double>(fuzziness));
 }
 
-// Matrices written one after the other to a result file.
-void WriteResultFile(const ReseProcedureFiles& files, const std::string& name, int n,
-                     const std::vector<double**>& matrices) {
+// Matrices written one after the other to a result file, which the caller
+// commits with the report.
+SafeFileWriter WriteResultFile(const ReseProcedureFiles& files, const std::string& name, int n,
+                               const std::vector<double**>& matrices) {
   SafeFileWriter file(files.folder + name);
   for (double** m : matrices) PrintHalfMatrix_ff(file.fp(), n, m, 0);
-  file.Commit();
+  return file;
 }
 
 std::vector<OwnedMatrix<double>> Matrices(int count, int n) {
@@ -125,8 +125,8 @@ ReseProcedureResult Resemblance(const ReseProcedureSettings& s, const CommunityD
   }
   auto M = [&](int L) { return SavesR2(s.option) ? R2[L].get() : R[L].get(); };
 
-  UniqueFile report = OpenReport(s.files);
-  std::FILE* fp = report.get();
+  SafeFileWriter report = OpenReport(s.files);
+  std::FILE* fp = report.fp();
   WriteBanner(fp, "RESEMBLANCE OF COMMUNITIES");
   std::fprintf(fp, "Resemblance function: %s\n", OptionText(rese_optInfo, opt - 1));
   WriteFuzzyLines(fp, s.fuzzy, s.fuzziness);
@@ -151,8 +151,9 @@ ReseProcedureResult Resemblance(const ReseProcedureSettings& s, const CommunityD
   }
   std::vector<double**> saved;
   for (int L = 0; L < nLevels; ++L) saved.push_back(M(L));
-  WriteResultFile(s.files, s.files.result, nComm, saved);
+  SafeFileWriter resultFile = WriteResultFile(s.files, s.files.result, nComm, saved);
 
+  std::optional<SafeFileWriter> partialFile;
   if (s.fuzzy == FuzzyMode::kCrisp && s.pooling == OtuPooling::kMonothetic && s.hierarchical) {
     double** global = R[nch].get();
     for (int L = 0; L < nch; ++L) {
@@ -184,9 +185,9 @@ ReseProcedureResult Resemblance(const ReseProcedureSettings& s, const CommunityD
     }
     std::vector<double**> partial;
     for (int L = 0; L <= nch; ++L) partial.push_back(M(L));
-    WriteResultFile(s.files, s.files.partial, nComm, partial);
+    partialFile.emplace(WriteResultFile(s.files, s.files.partial, nComm, partial));
   }
-  CloseChecked(report);
+  CommitAll({&resultFile, partialFile ? &*partialFile : nullptr, &report});
   return result;
 }
 
@@ -198,16 +199,16 @@ void ResemblanceNonHier(const ReseProcedureSettings& s, const CommunityDataView&
   OwnedMatrix<double> Rm(nComm, nComm);
   NominalReseNonHier(nComm, tables.rows[0], tables.table(0), Rm.get(), opt);
 
-  UniqueFile report = OpenReport(s.files);
-  std::FILE* fp = report.get();
+  SafeFileWriter report = OpenReport(s.files);
+  std::FILE* fp = report.fp();
   WriteBanner(fp, "RESEMBLANCE OF COMMUNITIES");
   std::fprintf(fp, "Resemblance function: %s\n", OptionText(rese_optInfo, opt - 1));
   if (s.printRese) {
     std::fprintf(fp, "Nominal resemblances (Option %d):\n", opt);
     PrintReportLowerHalf(fp, s.print, nComm, Rm.get());
   }
-  WriteResultFile(s.files, s.files.result, nComm, {Rm.get()});
-  CloseChecked(report);
+  SafeFileWriter resultFile = WriteResultFile(s.files, s.files.result, nComm, {Rm.get()});
+  CommitAll({&resultFile, &report});
 }
 
 ReseProcedureResult ResemblanceCst(const ReseProcedureSettings& s, const CommunityDataView& d,
@@ -236,10 +237,10 @@ ReseProcedureResult ResemblanceCst(const ReseProcedureSettings& s, const Communi
   OwnedMatrix<double> R(n, n), R2(n, n);
   NominalRese(n, nComm, Y.get(), R.get(), R2.get(), tm.get(), 1.0, nComm, 0, s.option);
   double** M = SavesR2(s.option) ? R2.get() : R.get();
-  WriteResultFile(s.files, s.files.result, n, {M});
+  SafeFileWriter resultFile = WriteResultFile(s.files, s.files.result, n, {M});
 
-  UniqueFile report = OpenReport(s.files);
-  std::FILE* fp = report.get();
+  SafeFileWriter report = OpenReport(s.files);
+  std::FILE* fp = report.fp();
   WriteBanner(fp, "RESEMBLANCE OF PFTs");
   std::fprintf(fp, "Resemblance function: %s\n", OptionText(rese_optInfo, opt - 1));
   WriteFuzzyLines(fp, s.fuzzy, s.fuzziness);
@@ -255,7 +256,7 @@ ReseProcedureResult ResemblanceCst(const ReseProcedureSettings& s, const Communi
                  level);
     PrintHalfMatrix_row(fp, n, M, 1, root);
   }
-  CloseChecked(report);
+  CommitAll({&resultFile, &report});
   return result;
 }
 
@@ -292,9 +293,9 @@ void EnvRese(const EnvReseSettings& s, const CommunityDataView& d, double** M) {
     ProbToDissim(n, M, M);
   }
 
-  std::FILE* fp = fopenck(s.files.report, s.files.folder.c_str(), s.appendReport ? "a" : "w");
-  if (!fp) std::exit(1);
-  UniqueFile report(fp);
+  SafeFileWriter report(s.files.folder + s.files.report,
+                        s.appendReport ? SafeFileWriter::kAppend : SafeFileWriter::kReplace);
+  std::FILE* fp = report.fp();
   if (!s.appendReport) std::fprintf(fp, "%s\n", version);
   WriteReportBanner(fp, "EXPLORATION OF ENVIRONMENTAL DATA STRUCTURE");
   std::fprintf(fp, "Session:       %s \n", s.sessionName.c_str());
@@ -310,11 +311,6 @@ void EnvRese(const EnvReseSettings& s, const CommunityDataView& d, double** M) {
     std::fputs("\nResemblance matrix (upper half, free format, no diagonal):\n", fp);
     PrintHalfMatrix_row(fp, n, M, 1);
   }
-  try {
-    WriteResultFile(s.files, s.files.result, n, {M});
-  } catch (const RecoveryError& e) {
-    if (e.code() != kRecoverFailToOpen) throw;
-    std::exit(1);
-  }
-  CloseChecked(report);
+  SafeFileWriter resultFile = WriteResultFile(s.files, s.files.result, n, {M});
+  CommitAll({&resultFile, &report});
 }

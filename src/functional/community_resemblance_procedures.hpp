@@ -6,7 +6,10 @@
 // ecosystem variables (EnvRese). Each appends a section to its report and
 // writes its matrices to a result file that the clustering and ordination
 // front ends read back: every matrix as its upper half with the diagonal,
-// one value per line ("%g\n").
+// one value per line ("%g\n"). The report and the result files replace their
+// old files only when all are complete (base/safe_writer.hpp): a file that
+// cannot be written ends with code 4, a failed write with code 3, every old
+// file whole.
 //
 // Conventions: 0-based row-pointer matrices; resemblance matrices hold their
 // upper triangle (the rules of functional/nominal_resemblance.hpp). M names the matrix saved and printed:
@@ -95,5 +98,6 @@ struct EnvReseSettings {
 // communities from E transformed by envVecTrOpt (members that skip -999):
 // Euclidean distance over the variables present in both (quantitative or
 // binary variables, several types without a nominal one) or 1 - Gower. A
-// report or result file that does not open ends the process with status 1.
+// report or result file that cannot be written ends with code 4 (a failed
+// write with code 3), the old report and result file whole.
 void EnvRese(const EnvReseSettings& settings, const CommunityDataView& data, double** M);

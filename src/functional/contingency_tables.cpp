@@ -7,6 +7,7 @@
 #include "base/file_access.hpp"
 #include "base/printing.hpp"
 #include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 
 namespace {
 
@@ -413,9 +414,8 @@ void PrintSppNEW(const TypeTablePrinting& out, int nTypes, char** map, char** na
 
 void PrintEnvMatrix(const ReportFile& report, int nVars, int nComm, float** E, char** varLabels,
                     char** communityLabels) {
-  UniqueFile file(fopenck(report.name, report.folder.c_str(), report.append ? "a" : "w"));
-  if (!file) RaiseRecovery(kRecoverFailToOpen);
-  std::FILE* fp = file.get();
+  SafeFileWriter file(report.folder + report.name, report.append ? SafeFileWriter::kAppend : SafeFileWriter::kReplace);
+  std::FILE* fp = file.fp();
   std::fputs("\n\nENVIRONMENTAL VARIABLES \n", fp);
   std::fputs("Relevs:", fp);
   for (int c = 0; c < nComm; ++c) std::fprintf(fp, "\t%s", RowLabel(communityLabels, c));
@@ -424,5 +424,5 @@ void PrintEnvMatrix(const ReportFile& report, int nVars, int nComm, float** E, c
     for (int c = 0; c < nComm; ++c) std::fprintf(fp, "\t%g", static_cast<double>(E[c][k]));
   }
   std::fputs("\n\n", fp);
-  CloseChecked(file);
+  file.Commit();
 }

@@ -14,6 +14,7 @@
 #include "base/printing.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "base/species_map.hpp"
 #include "base/state_codes.hpp"
 #include "functional/contingency_tables.hpp"
@@ -48,11 +49,11 @@ void CheckCommon(const ExplorationSettings& s, const CommunityDataView& d, const
           (name + ": pooling of populations outside 1-2").c_str());
 }
 
-// The report, opened as the session's prindaMode says.
-UniqueFile OpenReport(const ExplorationSettings& s) {
-  UniqueFile file(fopenck(s.report, s.folder.c_str(), s.appendReport ? "a" : "w"));
-  if (!file) RaiseRecovery(kRecoverFailToOpen);
-  if (!s.appendReport) std::fprintf(file.get(), "\n%s\n", version);
+// The report, appended or begun anew as the session's prindaMode says; it
+// replaces the old report when committed, after the hierarchy-tables file.
+SafeFileWriter OpenReport(const ExplorationSettings& s) {
+  SafeFileWriter file(s.folder + s.report, s.appendReport ? SafeFileWriter::kAppend : SafeFileWriter::kReplace);
+  if (!s.appendReport) std::fprintf(file.fp(), "\n%s\n", version);
   return file;
 }
 
@@ -217,8 +218,8 @@ ExplorationResult HierarchicalAccum(const ExplorationSettings& s, const Communit
   std::vector<TypeSpecies> species;
   for (int L = 0; L < nLevels; ++L) species.push_back(SpeciesOfTypes(speciesMap, d.nOTU, d.nSpecies, th.track(L)));
 
-  UniqueFile report = OpenReport(s);
-  std::FILE* fp = report.get();
+  SafeFileWriter report = OpenReport(s);
+  std::FILE* fp = report.fp();
   WriteHeader(fp, Form::kMonothetic, s, d, labels);
   const TypeTablePrinting out = Printing(fp, s, d, labels);
   for (int L = 0; L < nLevels; ++L) {
@@ -284,13 +285,14 @@ ExplorationResult HierarchicalAccum(const ExplorationSettings& s, const Communit
       }
     }
   }
-  CloseChecked(report);
+  report.Finish();
 
   if (s.fuzzy != FuzzyMode::kPairwise) {
     std::vector<HierarchyBlock> blocks;
     for (int L = 0; L < nLevels; ++L) blocks.push_back(HierarchyBlock{th.types(L), th.table(L)});
     WriteHierarchyTablesBlocks(s.folder, s.hierarchy, nComm, blocks, TableLayout::kCommunitiesByRows, "%.12g ");
   }
+  report.Commit();
   ExplorationResult result;
   for (int L = 0; L < th.levels(); ++L) result.typeCounts.push_back(th.types(L));
   result.nGroups = s.nGroups;
@@ -367,13 +369,10 @@ ExplorationResult HierarchicalAccumPolythetic(const ExplorationSettings& s, cons
   for (int t = 0; t < nTypes && t < static_cast<int>(representatives.size()); ++t)
     typeGroup[static_cast<std::size_t>(t)] = grp[static_cast<std::size_t>(representatives[static_cast<std::size_t>(t)] - 1)];
 
-  PooledTypes pooledTypes;
-  OwnedMatrix<int> noPooling(nGroups, nch);
-  int** pooled = noPooling.get();
-  if (s.pooling == OtuPooling::kPolythetic) {
-    pooledTypes = PoolCSTs(1, th.codes(0), nTypes, typeGroup.data(), nGroups, d.traitTypes, nch);
-    pooled = pooledTypes.pooled();
-  }
+  // The pooled state of every trait of every polythetic group, whatever the
+  // pooling option: the table of the groups shows them.
+  const PooledTypes pooledTypes = PoolCSTs(1, th.codes(0), nTypes, typeGroup.data(), nGroups, d.traitTypes, nch);
+  int** pooled = pooledTypes.pooled();
   const TypeSpecies species = SpeciesOfTypes(speciesMap, n, d.nSpecies, th.track(0));
   OwnedMatrix<char> groupSpecies;
   if (species.rows.get() && s.pooling == OtuPooling::kPolythetic) {
@@ -387,8 +386,8 @@ ExplorationResult HierarchicalAccumPolythetic(const ExplorationSettings& s, cons
     return copy;
   }();
 
-  UniqueFile report = OpenReport(single);
-  std::FILE* fp = report.get();
+  SafeFileWriter report = OpenReport(single);
+  std::FILE* fp = report.fp();
   WriteHeader(fp, Form::kPolythetic, single, d, labels);
   std::fputs("Monothetic PFTs (identical populations for the selected traits were pooled): \n", fp);
   const TypeTablePrinting out = Printing(fp, single, d, labels);
@@ -436,8 +435,9 @@ ExplorationResult HierarchicalAccumPolythetic(const ExplorationSettings& s, cons
     }
     WriteSortedSpecies(fp, d);
   }
-  CloseChecked(report);
+  report.Finish();
   WriteHierarchyTablesFile(s.folder, s.hierarchy, nGroups, nComm, Xp.get(), TableLayout::kCommunitiesByRows);
+  report.Commit();
 
   ExplorationResult result;
   for (int L = 0; L < th.levels(); ++L) result.typeCounts.push_back(th.types(L));

@@ -13,8 +13,9 @@
 // the session reloads its files before the next analysis. The species map
 // is copied, never changed. Settings are checked before any file is opened;
 // a value a procedure cannot use is refused with std::invalid_argument. A
-// report or hierarchy-tables file that does not open ends with code 4, a
-// failed write with code 3.
+// report or hierarchy-tables file that cannot be written ends with code 4, a
+// failed write with code 3, the old report and tables file whole (the report
+// is replaced last).
 #pragma once
 
 #include <string>

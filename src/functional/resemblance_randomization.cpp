@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 #include "base/file_access.hpp"
@@ -14,6 +15,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/rounding.hpp"
+#include "base/safe_writer.hpp"
 #include "groups/null_models.hpp"
 #include "groups/randomization_support.hpp"
 #include "groups/structure_evaluation.hpp"
@@ -183,15 +185,16 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
       }
     }
 
-  // 8. The observed part of the random-data file.
-  UniqueFile rdata;
+  // 8. The observed part of the random-data file. Every file of the test
+  // replaces its old file only when all are complete (CommitAll below).
+  std::optional<SafeFileWriter> rdata;
   if (s.saveRandomData && !files.randomData.empty()) {
-    rdata.reset(OpenOrRaise(files.randomData, "w"));
+    rdata.emplace(files.randomData);
     if (s.nullModel != 3) {
-      std::fprintf(rdata.get(), "Observed data:\n");
-      if (seams.printTables) seams.printTables(rdata.get(), observedTables, levels);
-      std::fprintf(rdata.get(), "\nObserved resemblance matrix:\n");
-      PrintHalfMatrix(rdata.get(), ncsm, obs[0], 0, digits, maxCols);
+      std::fprintf(rdata->fp(), "Observed data:\n");
+      if (seams.printTables) seams.printTables(rdata->fp(), observedTables, levels);
+      std::fprintf(rdata->fp(), "\nObserved resemblance matrix:\n");
+      PrintHalfMatrix(rdata->fp(), ncsm, obs[0], 0, digits, maxCols);
     }
   }
 
@@ -294,7 +297,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
           }
     }
     if (rdata) {
-      std::FILE* fp = rdata.get();
+      std::FILE* fp = rdata->fp();
       std::fprintf(fp, "\nRandom data, iteration %d:\n", k);
       if (seams.printTables) seams.printTables(fp, th, levels);
       std::fprintf(fp, "\nRandom resemblance matrix, iteration %d:\n", k);
@@ -302,7 +305,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
       std::fprintf(fp, "\n");
     }
     storeSet(k, rnd);
-    if (collect && rdata) std::fprintf(rdata.get(), "\n");
+    if (collect && rdata) std::fprintf(rdata->fp(), "\n");
   }
 
   // 12., 13. Probabilities: count / niter.
@@ -312,7 +315,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
     for (int i = 0; i < nUnits; ++i)
       for (int j = i + 1; j < nUnits; ++j)
         prob[l][i][j] = !tested ? kNaN : std::isnan(obs[l][i][j]) ? kNaN : counts[l][i][j] / niter;
-  if (rdata) CloseChecked(rdata);
+  if (rdata) rdata->Finish();
   for (int l = 0; l < levels; ++l) {
     result.rese.emplace_back(ncsm, ncsm);
     double** out = result.rese.back().get();
@@ -321,19 +324,21 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
     for (int i = 0; i < nUnits; ++i)
       for (int j = i + 1; j < nUnits; ++j) out[j][i] = tested ? prob[l][i][j] : 0;
   }
+  std::optional<SafeFileWriter> pf;
   if (randomSets && !files.probabilities.empty()) {
-    UniqueFile pf(OpenOrRaise(files.probabilities, "w"));
+    pf.emplace(files.probabilities);
     for (int l = 0; l < levels; ++l)
       for (int i = 0; i < ncsm; ++i)
-        for (int j = i; j < ncsm; ++j) std::fprintf(pf.get(), "%g\n", j > i ? prob[l][i][j] : 0.0);
-    CloseChecked(pf);
+        for (int j = i; j < ncsm; ++j) std::fprintf(pf->fp(), "%g\n", j > i ? prob[l][i][j] : 0.0);
+    pf->Finish();
   }
 
   // 14. The frequency-distribution file.
+  std::optional<SafeFileWriter> rf;
   if (store) {
-    UniqueFile rf(OpenOrRaise(files.distributions, "w"));
+    rf.emplace(files.distributions);
     const int nClasses = DistributionClassCount(niter, true);
-    std::fprintf(rf.get(), "%d\n", nClasses);
+    std::fprintf(rf->fp(), "%d\n", nClasses);
     if (collect) {
       std::vector<float> values(niter), limits(nClasses);
       std::vector<int> freq(nClasses);
@@ -345,17 +350,17 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
             std::snprintf(text, sizeof text, "Frequency distribution: %d %d", nch * pairs, b + 1);
             HandleEventInfoWhere2(text);
             store->Read(b, values.data(), false);
-            SaveDistribution(rf.get(), niter, values.data(), freq.data(), nClasses, limits.data(), obs[l][i][j],
+            SaveDistribution(rf->fp(), niter, values.data(), freq.data(), nClasses, limits.data(), obs[l][i][j],
                              tested ? prob[l][i][j] : kNaN, &mean, &sd, digits);
           }
     }
     store.reset();
-    CloseChecked(rf);
+    rf->Finish();
   }
 
   // 15. The report.
-  UniqueFile report(OpenOrRaise(files.report, "a"));
-  std::FILE* fp = report.get();
+  SafeFileWriter report(files.report, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   std::vector<std::string> randomized;
   if (s.nullModel == 2)
     for (int t = 0; t < nch; ++t)
@@ -410,6 +415,6 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
       }
     }
   }
-  CloseChecked(report);
+  CommitAll({rdata ? &*rdata : nullptr, pf ? &*pf : nullptr, rf ? &*rf : nullptr, &report});
   return result;
 }

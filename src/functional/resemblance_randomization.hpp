@@ -75,8 +75,10 @@ struct ResemblanceRandomizationResult {
 
 // The analysis. codes: the state codes of the OTUs and the order of priority
 // of the traits. The presences of a community are its positive values of W
-// (data.richness is not read). A file that cannot be opened raises code 4
-// after fopenck's message; a failed write, code 3.
+// (data.richness is not read). A file that cannot be written raises code 4
+// after fopenck's message, a failed write code 3; the report and the
+// probability, distribution and random-data files replace their old files
+// only together, when the test has ended well.
 ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSettings& settings,
                                              const CommunityDataView& data, const HierarchyCodesView& codes,
                                              const ResemblanceRandomizationFiles& files,

@@ -11,6 +11,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/species_map.hpp"
+#include "base/safe_writer.hpp"
 #include "functional/contingency_tables.hpp"
 #include "functional/trait_hierarchy.hpp"
 
@@ -121,9 +122,8 @@ std::vector<int> StructTable(const StructTableSettings& s, const CommunityDataVi
   }
   NumberLabels typeLabels(typeNumbers);
 
-  UniqueFile report(fopenck(s.report, s.folder.c_str(), "a"));
-  if (!report) RaiseRecovery(kRecoverFailToOpen);
-  std::FILE* fp = report.get();
+  SafeFileWriter report(s.folder + s.report, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   std::fputs("\n", fp);
   WriteReportBanner(fp, "STRUCTURED TABLE ");
   std::fprintf(fp, "Level on trait hierarchy: %d\n", s.level);
@@ -160,7 +160,7 @@ std::vector<int> StructTable(const StructTableSettings& s, const CommunityDataVi
     std::fprintf(fp, "\nPFT/Species correspondence, level %d:\n", s.level);
     PrintSpp(out, nTypes, speciesRows ? species.data() : nullptr, d.species, typeLabels.get());
   }
-  CloseChecked(report);
+  report.Commit();
   std::vector<int> counts;
   for (int k = 0; k < th.levels(); ++k) counts.push_back(th.types(k));
   return counts;

@@ -13,6 +13,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/state_codes.hpp"
+#include "base/safe_writer.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/community_traits.hpp"
 #include "functional/hierarchy_tables.hpp"
@@ -25,11 +26,11 @@
 
 namespace {
 
-UniqueFile OpenReport(const FunctionalSettings& s, const char* mode) {
-  std::FILE* fp = fopenck(s.reportFile, s.folder.c_str(), mode);
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  UniqueFile file(fp);
-  if (!s.appendReport) std::fprintf(fp, "\n%s\n", version);
+// The report; it replaces the old report when committed, after the
+// hierarchy-tables file, so that a failed run leaves both whole.
+SafeFileWriter OpenReport(const FunctionalSettings& s, SafeFileWriter::Mode mode) {
+  SafeFileWriter file(s.folder + s.reportFile, mode);
+  if (!s.appendReport) std::fprintf(file.fp(), "\n%s\n", version);
   return file;
 }
 
@@ -87,8 +88,8 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
     result.selectedTraits += select[j];
   }
 
-  UniqueFile report = OpenReport(s, s.appendReport ? "a" : "w");
-  std::FILE* fp = report.get();
+  SafeFileWriter report = OpenReport(s, s.appendReport ? SafeFileWriter::kAppend : SafeFileWriter::kReplace);
+  std::FILE* fp = report.fp();
   WriteSessionLines(fp, s);
   std::fputs("Trait set:        ", fp);
   for (int j = 0; j < nch; ++j) {
@@ -162,9 +163,10 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
     std::fputs("\n", fp);
   }
   std::fputs("\n", fp);
-  CloseChecked(report);
+  report.Finish();
   const OwnedMatrix<float> Tn = ToFloat(nC, nch, T.get());
   WriteHierarchyTablesFile(s.folder, settings.hierarchyFile, nch, nC, Tn.get(), TableLayout::kCommunitiesByRows);
+  report.Commit();
   return result;
 }
 
@@ -187,8 +189,8 @@ void FrequencyTraitsScalingUp_Old(const TraitAverageSettings& settings, const Co
   MatrixProd(nC, nO, nO, nch, W.get(), Bplus.get(), T.get());
   NormalizeCols(nC, nch, T.get(), Tn.get());
 
-  UniqueFile report = OpenReport(s, "a");
-  std::FILE* fp = report.get();
+  SafeFileWriter report = OpenReport(s, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   WriteSessionLines(fp, s);
   std::fputs("Trait set:        ", fp);
   if (settings.hierarchical) std::fputs("\nOrder:            ", fp);
@@ -231,6 +233,7 @@ void FrequencyTraitsScalingUp_Old(const TraitAverageSettings& settings, const Co
     PrintReportMatrix(fp, s.print, nC, nch, Tn.get());
     std::fputs("\n", fp);
   }
-  CloseChecked(report);
+  report.Finish();
   WriteHierarchyTablesFile(s.folder, settings.hierarchyFile, nch, nC, Tn.get(), TableLayout::kCommunitiesByRows);
+  report.Commit();
 }

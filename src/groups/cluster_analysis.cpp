@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "base/arrays.hpp"
 #include "base/file_access.hpp"
 #include "base/option_text.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "groups/clustering.hpp"
 #include "resemblance/conversions.hpp"
 
@@ -26,11 +27,16 @@ void CheckLabels(int n, const std::vector<std::string>& labels) {
                                 std::to_string(n) + " objects");
 }
 
-// A report or record file: fopenck's message and status 1 when it cannot be opened.
-std::FILE* OpenOrExit(const std::string& name, const char* mode) {
-  std::FILE* fp = fopenck(name, nullptr, mode);
-  if (!fp) std::exit(1);
-  return fp;
+// The record lines of n - 1 fusion records (layout in the header).
+void WriteRecordLines(std::FILE* fp, int n, const clusterReport* records, int method) {
+  const std::vector<int> order = FusionCutOrder(n, records, method);
+  for (int k : order) {
+    const clusterReport& rec = records[k];
+    std::fprintf(fp, "%g\t", rec.level);
+    std::fprintf(fp, "%d\t", rec.nMembers);
+    for (int m = 0; m < rec.nMembers; ++m) std::fprintf(fp, "%d\t", rec.members[m]);
+    std::fprintf(fp, "\n");
+  }
 }
 
 ClusterResult EmptyRecords(int n) {
@@ -93,11 +99,13 @@ void WriteFusionsAndPartitions(std::FILE* fp, const ClusterReportSettings& s, co
   std::fprintf(fp, "\n");
 }
 
-// Clusters D (consumed) by method: linkage or sum of squares.
-void RunClustering(int method, int n, double** D, ClusterResult& r, bool isDistance, bool squared) {
+// Clusters D (consumed) by method: sum of squares (D squared unless
+// `squared`) or linkage (on the square roots when `linkageOnRoots`).
+void RunClustering(int method, int n, double** D, ClusterResult& r, bool isDistance, bool squared,
+                   bool linkageOnRoots) {
   if (n < 2) return;
   if (method == 3) SumSqCluster(n, D, r.records.data(), squared);
-  else LinkageCluster(n, D, r.records.data(), isDistance, false, method, false);
+  else LinkageCluster(n, D, r.records.data(), isDistance, linkageOnRoots, method, false);
 }
 
 }  // namespace
@@ -106,7 +114,10 @@ ClusterMatrixUse HowClusterTakesMatrix(const ClusterSettings& s) {
   const bool pft = s.objects != 'r';
   const bool correlation = pft ? s.reseCstOpt == 5 : (s.reseType != 3 && s.reseOpt == 5);
   const bool sumSq = s.report.method == 3;
-  if (correlation) return {false, false, sumSq};
+  if (correlation) return {false, false, sumSq, false};
+  const bool products = pft ? (s.reseCstOpt == 3 || s.reseCstOpt == 4)
+                            : (s.reseType != 3 && (s.reseOpt == 3 || s.reseOpt == 4));
+  if (products) return {true, false, false, true};
   bool square;
   if (pft) {
     // The type resemblance keeps 6, 7 and 10 squared.
@@ -116,11 +127,11 @@ ClusterMatrixUse HowClusterTakesMatrix(const ClusterSettings& s) {
   } else {
     const int o = s.reseOpt;
     // The hierarchical writer stores 6, 7 and 10 squared, the other writer
-    // stores them plain; 3 and 4 (cross products) are taken as they are.
+    // stores them plain.
     const bool storedSquared = s.hierarchical && (o == 6 || o == 7 || o == 10);
     square = o == 1 || o == 2 || o == 8 || o == 9 || ((o == 6 || o == 7 || o == 10) && !storedSquared);
   }
-  return {true, sumSq && square, false};
+  return {true, sumSq && square, false, false};
 }
 
 ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::string>& labels, int level,
@@ -136,14 +147,22 @@ ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::s
   ClusterResult r = EmptyRecords(n);
   if (n >= 2) {
     if (use.correlationToDistance) CorrToSqDist(n, D, D);
+    else if (use.productToDistance) {
+      ProdToSqDist(n, D, D);
+      // A rounding below 0 would have no square root.
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) D[i][j] = std::max(D[i][j], 0.0);
+    }
     else if (use.square)
       for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) D[i][j] *= D[i][j];
-    RunClustering(s.report.method, n, D, r, use.isDistance, true);
+    RunClustering(s.report.method, n, D, r, use.isDistance, true, use.productToDistance);
   }
 
-  // 3-5. The report.
-  std::FILE* fp = OpenOrExit(s.report.reportFile, "a");
+  // 3-5. The report, and 6. the record file: each replaces its old file only
+  // when both are complete.
+  SafeFileWriter report(s.report.reportFile, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "CLUSTER ANALYSIS");
   if (pft) {
@@ -157,10 +176,12 @@ ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::s
   std::fprintf(fp, "Clustering method: %s\n", OptionText(clusMethInfo, s.report.method));
   if (s.hierarchical) std::fprintf(fp, "Level on trait hierarchy: %d\n", level);
   WriteFusionsAndPartitions(fp, s.report, ReportShape{"Resemblance", ""}, n, labels, r);
-  CloseChecked(fp);
-
-  // 6. The record file.
-  if (s.writeRecordFile) WriteClusterRecords(s.recordFile, n, r.records.data(), s.report.method);
+  std::optional<SafeFileWriter> recordFile;
+  if (s.writeRecordFile) {
+    recordFile.emplace(s.recordFile);
+    WriteRecordLines(recordFile->fp(), n, r.records.data(), s.report.method);
+  }
+  CommitAll({&report, recordFile ? &*recordFile : nullptr});
 
   // 7-8. The dendrogram.
   if (s.report.dendrogram) {
@@ -203,16 +224,17 @@ ClusterResult EnvCluster(const ClusterReportSettings& s, int n, const std::vecto
     OwnedMatrix<double> copy(n, n);
     for (int i = 0; i < n; ++i)
       for (int j = i; j < n; ++j) copy[i][j] = E[i][j];
-    RunClustering(s.method, n, copy.get(), r, true, false);
+    RunClustering(s.method, n, copy.get(), r, true, false, false);
   }
 
-  std::FILE* fp = OpenOrExit(s.reportFile, "a");
+  SafeFileWriter report(s.reportFile, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "CLUSTER ANALYSIS (environmental)");
   std::fprintf(fp, "Objects: %s\n", "communities");
   std::fprintf(fp, "Clustering method: %s\n", OptionText(clusMethInfo, s.method));
   WriteFusionsAndPartitions(fp, s, ReportShape{"Dissimilarity", "\n"}, n, labels, r);
-  CloseChecked(fp);
+  report.Commit();
 
   if (s.dendrogram) {
     std::string title = "Formatted data (";
@@ -228,16 +250,9 @@ ClusterResult EnvCluster(const ClusterReportSettings& s, int n, const std::vecto
 }
 
 void WriteClusterRecords(const std::string& recordFile, int n, const clusterReport* records, int method) {
-  const std::vector<int> order = FusionCutOrder(n, records, method);
-  std::FILE* fp = OpenOrExit(recordFile, "w");
-  for (int k : order) {
-    const clusterReport& rec = records[k];
-    std::fprintf(fp, "%g\t", rec.level);
-    std::fprintf(fp, "%d\t", rec.nMembers);
-    for (int m = 0; m < rec.nMembers; ++m) std::fprintf(fp, "%d\t", rec.members[m]);
-    std::fprintf(fp, "\n");
-  }
-  CloseChecked(fp);
+  SafeFileWriter file(recordFile);
+  WriteRecordLines(file.fp(), n, records, method);
+  file.Commit();
 }
 
 void SaveClus(int n, const std::vector<double>& flat, int method, const std::string& recordFile) {

@@ -12,9 +12,10 @@
 // "%d\t" per 1-based member, "\n"; for the sum-of-squares method (3, n >= 3)
 // by rising level (the exchange sort of the cuts), otherwise in fusion order.
 //
-// Files: a report or record file that cannot be opened ends the process with
-// status 1 after fopenck's message; a write that failed, found when the file
-// is closed, raises recovery code 3. Settings outside their ranges (method
+// Files: the report (appended) and the record file replace their old files
+// only when both are complete (base/safe_writer.hpp): a file that cannot be
+// written ends with fopenck's message and recovery code 4, a failed write
+// with code 3, every old file whole. Settings outside their ranges (method
 // outside 1..4, objects other than 'r' and 'c') are refused with
 // std::invalid_argument before any file is opened. With fewer than 2 objects
 // nothing is clustered: the report has an empty fusion directory and no
@@ -72,6 +73,10 @@ struct ClusterMatrixUse {
   bool isDistance;   // false: similarities (correlations outside sum of squares)
   bool square;       // sum of squares: square the entries first
   bool correlationToDistance;  // sum of squares on correlations: 2 (1 - r)
+  // Cross products (options 3 and 4, similarities): turned into squared
+  // distances s_ii + s_jj - 2 s_ij, as the ordination does, and clustered as
+  // such (linkage on their square roots).
+  bool productToDistance;
 };
 ClusterMatrixUse HowClusterTakesMatrix(const ClusterSettings& s);
 

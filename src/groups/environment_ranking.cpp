@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "base/arrays.hpp"
@@ -14,6 +15,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "groups/structure_evaluation.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/conversions.hpp"
@@ -186,16 +188,14 @@ EnvRankResult EnvRank(const EnvRankSettings& s, const EnvRankData& d, const EnvR
   const int n = d.ncsm, nenv = d.nenv;
   const HeadLayout head = Layout(s, d);
 
-  UniqueFile ranking(fopenck(files.ranking, nullptr, "w"));
-  if (!ranking) RaiseRecovery(kRecoverFailToOpen);
-  std::FILE* fp = ranking.get();
-  UniqueFile structures;
-  if (s.saveStructures) {
-    structures.reset(fopenck(files.structures, nullptr, "w"));
-    if (!structures) RaiseRecovery(kRecoverFailToOpen);
-  }
+  // Both files replace their old files together when the ranking has ended
+  // well; a ranking that fails leaves both whole.
+  SafeFileWriter ranking(files.ranking);
+  std::FILE* fp = ranking.fp();
+  std::optional<SafeFileWriter> structures;
+  if (s.saveStructures) structures.emplace(files.structures);
   auto save = [&](double** m) {
-    if (structures) PrintHalfMatrix(structures.get(), n, m, 0, s.digits, s.maxColsPrint);
+    if (structures) PrintHalfMatrix(structures->fp(), n, m, 0, s.digits, s.maxColsPrint);
   };
 
   WriteReservedHead(fp, head, nenv);
@@ -310,7 +310,6 @@ EnvRankResult EnvRank(const EnvRankSettings& s, const EnvRankData& d, const EnvR
   for (int i = 0; i < nenv; ++i) std::fprintf(fp, "%-*s\t", head.labelWidth, d.envLabels[order[i] - 1].c_str());
   std::fprintf(fp, "\n");
   ClearLine();
-  CloseChecked(ranking);
-  if (structures) CloseChecked(structures);
+  CommitAll({&ranking, structures ? &*structures : nullptr});
   return result;
 }

@@ -82,8 +82,8 @@ struct EnvRankResult {
   std::vector<double> best;     // best value by subset size 1..nenv (NaN when no candidate was computable)
 };
 
-// A file that cannot be opened ends with recovery code 4, a failed write with
-// code 3. Refused with std::invalid_argument before any file opens: fewer
+// A file that cannot be written ends with recovery code 4, a failed write with
+// code 3, the old ranking and structures files whole. Refused with std::invalid_argument before any file opens: fewer
 // than one variable or community, a label list of the wrong size, criterion
 // 3 without groups, criterion 2 without resemblances, criterion 4 without
 // axes or scores.

@@ -13,6 +13,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "numeric/concentration.hpp"
 #include "numeric/eigen.hpp"
 #include "numeric/pooling.hpp"
@@ -154,11 +155,6 @@ void LevelSquaredDistances(const OrdinationSettings& s, int n, double** R, doubl
     for (int j = i + 1; j < n; ++j) A[j][i] = A[i][j];
 }
 
-std::FILE* OpenOrExit(const std::string& name, const char* mode) {
-  std::FILE* fp = fopenck(name, nullptr, mode);
-  if (!fp) std::exit(1);
-  return fp;
-}
 
 // "Eigenvalues:\t" and "    Percent:\t" lines of the kept axes.
 void EigenvalueLines(std::FILE* fp, const std::vector<double>& eig, int indent, const OrdinationPrintSettings& p) {
@@ -208,8 +204,10 @@ OrdinationResult Ordination(const OrdinationSettings& s, int nLevels, int n, dou
   for (auto& m : r.scores) scoreLevels.push_back(m.get());
   if (s.hierarchical) OptimalSign(levels, n, scoreLevels.data(), r.nAxes.data());
 
-  std::FILE* fp = fopenck(s.reportFile, nullptr, "a");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
+  // The report and the scores file replace their old files only when both
+  // are complete.
+  SafeFileWriter report(s.reportFile, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "ORDINATION");
   std::fprintf(fp, "Based on %s.\n", OptionText(rese_typeInfo, s.reseType - 1));
@@ -227,9 +225,9 @@ OrdinationResult Ordination(const OrdinationSettings& s, int nLevels, int n, dou
     }
     if (s.polythetic || !s.hierarchical) break;
   }
-  CloseChecked(fp);
 
-  std::FILE* sc = OpenOrExit(s.scoresFile, "w");
+  SafeFileWriter scores(s.scoresFile);
+  std::FILE* sc = scores.fp();
   for (int l = 0; l < levels; ++l) std::fprintf(sc, "%d ", r.nAxes[l]);
   std::fprintf(sc, "\n");
   for (int l = 0; l < levels; ++l) {
@@ -237,7 +235,7 @@ OrdinationResult Ordination(const OrdinationSettings& s, int nLevels, int n, dou
     for (int a = 0; a < r.nAxes[l]; ++a)
       for (int i = 0; i < n + extra; ++i) std::fprintf(sc, "%.12g\n", scoreLevels[l][a][i]);
   }
-  CloseChecked(sc);
+  CommitAll({&report, &scores});
   return r;
 }
 
@@ -255,7 +253,8 @@ OrdinationResult OrdinationEnv(const EnvOrdinationSettings& s, int n, double** E
   Axes(n, E, nenv, r);
   double** scores = r.scores[0].get();
 
-  std::FILE* fp = OpenOrExit(s.reportFile, "a");
+  SafeFileWriter report(s.reportFile, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "ORDINATION OF RELEVES (environmental)");
   EigenvalueLines(fp, r.eigenvalues[0], 12, s.print);
@@ -282,16 +281,16 @@ OrdinationResult OrdinationEnv(const EnvOrdinationSettings& s, int n, double** E
     }
     ScoreCorr(fp, r.nAxes[0], n, scores, copy.get(), nenv, envLabels, "Variable", 1, s.print);
   }
-  CloseChecked(fp);
 
-  std::FILE* sc = OpenOrExit(s.scoresFile, "w");
+  SafeFileWriter scoresFile(s.scoresFile);
+  std::FILE* sc = scoresFile.fp();
   std::fprintf(sc, "%d ", r.nAxes[0]);
   std::fprintf(sc, "\n");
   for (int a = 0; a < r.nAxes[0]; ++a) {
     for (int i = 0; i < n + nenv; ++i) std::fprintf(sc, "%.12g\n", scores[a][i]);
     std::fprintf(sc, "\n");
   }
-  CloseChecked(sc);
+  CommitAll({&report, &scoresFile});
   return r;
 }
 
@@ -328,17 +327,17 @@ ConcentrationResult ConcentrationAn(const ConcentrationSettings& s, const Concen
     result.percent.push_back(100.0 * chi[k] / total);
   }
 
-  std::FILE* sc = OpenOrExit(s.scoresFile, "w");
+  SafeFileWriter scores(s.scoresFile);
+  std::FILE* sc = scores.fp();
   std::fprintf(sc, "%d ", result.nAxes);
   std::fprintf(sc, "\n");
   for (int a = 0; a < result.nAxes; ++a) {
     for (int k = 0; k < g; ++k) std::fprintf(sc, "%.12g\n", groupScores[a][k]);
     for (int k = 0; k < h; ++k) std::fprintf(sc, "%.12g\n", cstScores[a][k]);
   }
-  CloseChecked(sc);
 
-  std::FILE* fp = fopenck(s.reportFile, nullptr, "a");
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
+  SafeFileWriter report(s.reportFile, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "ANALYSIS OF CONCENTRATION");
   std::fprintf(fp, "\n");
@@ -354,6 +353,6 @@ ConcentrationResult ConcentrationAn(const ConcentrationSettings& s, const Concen
   PrintVector(fp, result.nAxes, result.percent.data(), 3, w, 13, nullptr, s.print.maxColsPrint);
   PrintScores(fp, result.nAxes, g, groupScores.get(), d.groupLabels, "column groups", s.print);
   PrintScores(fp, result.nAxes, h, cstScores.get(), d.cstGroupLabels, "row groups", s.print);
-  CloseChecked(fp);
+  CommitAll({&scores, &report});
   return result;
 }

@@ -9,10 +9,9 @@
 // triangle (the diagonal where stated); scores are one row per axis, one
 // value per community, with room after the communities for the correlations
 // that ScoreCorr appends (zero where none are appended). Reports are appended;
-// a report of the community ordination that cannot be opened raises code 4,
-// every other file (scores files, the ecosystem report) ends the process with
-// status 1 after fopenck's message; a write that failed, found when the file
-// is closed, raises code 3.
+// each analysis replaces its report and scores file only when both are
+// complete (base/safe_writer.hpp): a file that cannot be written raises code
+// 4 after fopenck's message, a failed write code 3, every old file whole.
 #pragma once
 
 #include <cstdio>

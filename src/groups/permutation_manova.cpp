@@ -1138,6 +1138,8 @@ void RandomizationTestManova::RunStatisticTest(manovaInput* input) {
   for (int k = 0; k <= nf; ++k) probs[k][k] /= nIterations;
   for (int k = 0; k < nf; ++k)
     if (!std::isfinite(stats[k][k])) probs[k][k] = kNaN;
+  // This test has no statistic of the whole model: no probability either.
+  probs[nf][nf] = kNaN;
   MeanVectors();
   if (onDissimilarities)
     for (int i = 0; i < n; ++i)

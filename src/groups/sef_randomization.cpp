@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <ctime>
 
 #include "base/arrays.hpp"
@@ -13,6 +14,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/rounding.hpp"
+#include "base/safe_writer.hpp"
 #include "numeric/random.hpp"
 
 namespace {
@@ -214,10 +216,12 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
 
   if (evaluated) eval.Observe(d.rese);
 
-  UniqueFile rdata;
+  // Every file of the test replaces its old file only when all are complete
+  // (CommitAll below).
+  std::optional<SafeFileWriter> rdata;
   if (s.saveRandomData && !files.randomData.empty()) {
-    rdata.reset(OpenOrRaise(files.randomData, "w"));
-    std::FILE* fp = rdata.get();
+    rdata.emplace(files.randomData);
+    std::FILE* fp = rdata->fp();
     if (s.nullModel != 3) {
       std::fprintf(fp, "Observed data:\n");
       if (envDiss.get()) {
@@ -266,7 +270,7 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
       RndRelLocationSMW(d.rese, random.data(), n, s.windowStep, levels);
       if (s.allPairs && evaluated) eval.Count(random.data());
       if (rdata) {
-        std::FILE* fp = rdata.get();
+        std::FILE* fp = rdata->fp();
         std::fprintf(fp, "\nRandom data, iteration %d:\n", k);
         PrintHalfMatrix(fp, n, random[0], 0, digits, maxColsPrint);
         if (evaluated) {
@@ -302,22 +306,23 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
         pairReport[l][j][i] = eval.PairProbability(l, i, j, niter);
       }
   }
-  if (rdata) CloseChecked(rdata);
+  if (rdata) rdata->Finish();
 
   int nClasses = 0;
   std::vector<int> freq0;
   std::vector<float> limits0;
   double mean0 = 0, sd0 = 0;
+  std::optional<SafeFileWriter> rnd;
   if (store) {
-    UniqueFile rnd(OpenOrRaise(files.distributions, "w"));
+    rnd.emplace(files.distributions);
     nClasses = DistributionClassCount(niter, false);
-    std::fprintf(rnd.get(), "%d\n", nClasses);
+    std::fprintf(rnd->fp(), "%d\n", nClasses);
     std::vector<float> values(niter), limits(nClasses);
     std::vector<int> freq(nClasses);
     double mean = 0, sd = 0;
     for (int l = 0; l < levels; ++l) {
       store->Read(l, values.data(), true);
-      SaveDistribution(rnd.get(), niter, values.data(), freq.data(), nClasses, limits.data(), eval.observed(l),
+      SaveDistribution(rnd->fp(), niter, values.data(), freq.data(), nClasses, limits.data(), eval.observed(l),
                        result.probability[l], &mean, &sd, digits);
       if (l == 0) freq0 = freq, limits0 = limits, mean0 = mean, sd0 = sd;
     }
@@ -329,16 +334,16 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
           std::snprintf(text, sizeof text, "Frequency distribution: %d %d", d.nlev * pairs, ++running);
           HandleEventInfoWhere2(text);
           store->Read(pairBlock(l, i, j), values.data(), false);
-          SaveDistribution(rnd.get(), niter, values.data(), freq.data(), nClasses, limits.data(),
+          SaveDistribution(rnd->fp(), niter, values.data(), freq.data(), nClasses, limits.data(),
                            eval.observedPair(l, i, j), tested ? eval.PairProbability(l, i, j, niter) : std::nan(""),
                            &mean, &sd, digits);
         }
     store.reset();
-    CloseChecked(rnd);
+    rnd->Finish();
   }
 
-  UniqueFile report(OpenOrRaise(files.report, "a"));
-  std::FILE* fp = report.get();
+  SafeFileWriter report(files.report, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   WriteRandomizationHeading(fp, {std::difftime(std::time(nullptr), time0), s.nullModel, s.keepRichness,
                                  s.keepReleveTotal, s.randomizedTraits, niter, result.seed});
   if (tested) {
@@ -378,12 +383,12 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
     std::fprintf(fp, "Mean:\t%-.*g\n", digits, mean0);
     std::fprintf(fp, "Standard deviation:\t%-.*g\n", digits, sd0);
   }
-  CloseChecked(report);
 
+  std::optional<SafeFileWriter> prob;
   if (tested && !files.probabilities.empty()) {
-    UniqueFile prob(OpenOrRaise(files.probabilities, "w"));
-    for (int l = 0; l < levels; ++l) std::fprintf(prob.get(), "%.12g\n", result.probability[l]);
-    CloseChecked(prob);
+    prob.emplace(files.probabilities);
+    for (int l = 0; l < levels; ++l) std::fprintf(prob->fp(), "%.12g\n", result.probability[l]);
   }
+  CommitAll({rdata ? &*rdata : nullptr, rnd ? &*rnd : nullptr, &report, prob ? &*prob : nullptr});
   return result;
 }

@@ -131,9 +131,9 @@ struct SefRandomizationResult {
   std::vector<double> sef, probability;  // per level in use; probability NaN when not tested
 };
 
-// An open failure of the report, distribution or random-data file ends as
-// fopenck reports it with status 1 (raised as code 4 here, which ends the
-// process the same way at the recovery point); of the probability file,
-// code 4; a failed write, code 3.
+// A file that cannot be written raises code 4 after fopenck's message, a
+// failed write code 3; the report and the probability, distribution and
+// random-data files replace their old files only together, when the test has
+// ended well.
 SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& settings, const SefRandomizationData& data,
                                         const SefRandomizationFiles& files, int digits, int maxColsPrint);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "base/printing.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "groups/analysis_questions.hpp"
 #include "groups/group_dissimilarity.hpp"
 #include "groups/ordination_front_ends.hpp"
@@ -192,11 +194,11 @@ void GroupHomogeneity(const EvaluationSettings& s, const EvaluationData& d, cons
   std::vector<std::string> labels;
   for (int g = 1; g <= d.nGroups; ++g) {
     {
-      UniqueFile report(OpenOrRaise(reportFile, "a"));
-      std::fprintf(report.get(), "%s\n", lineL);
-      std::fprintf(report.get(), "Group %s:",
+      SafeFileWriter report(reportFile, SafeFileWriter::kAppend);
+      std::fprintf(report.fp(), "%s\n", lineL);
+      std::fprintf(report.fp(), "Group %s:",
                    g <= static_cast<int>(d.groupLabels.size()) ? d.groupLabels[g - 1].c_str() : "");
-      CloseChecked(report);
+      report.Commit();
     }
     members.clear();
     labels.clear();
@@ -236,26 +238,28 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
     throw std::invalid_argument("evaluation of structures: no groups, or cluster level " + std::to_string(s.clusterLevel) +
                                 " outside 1.." + std::to_string(nlev));
 
-  UniqueFile report(OpenOrRaise(files.report, "a"));
-  std::FILE* fp = report.get();
+  // The report, the structures file and the values file replace their old
+  // files only together, when the evaluation has ended well.
+  SafeFileWriter report(files.report, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "EVALUATION OF STRUCTURES");
   if (f != StructureFunction::kSharpness)
     std::fprintf(fp, "Based on %s.\n", OptionText(rese_typeInfo, s.resemblanceKind - 1));
   std::fprintf(fp, "Structure evaluation function: %s\n", OptionText(coheInfo, static_cast<int>(f) - 1));
 
-  UniqueFile structures;
+  std::optional<SafeFileWriter> structures;
   auto envDissimilarity = [&](OwnedMatrix<double>& env) {
     env = OwnedMatrix<double>(n, n);
     EcosystemDissimilarity(n, d.nenv, d.env, d.envTypes, env.get(), s.ecosystem);
     if (s.saveStructures) {
-      structures.reset(OpenOrRaise(files.structures, "w"));
-      PrintHalfMatrix(structures.get(), n, env.get(), 0, digits, maxColsPrint);
+      structures.emplace(files.structures);
+      PrintHalfMatrix(structures->fp(), n, env.get(), 0, digits, maxColsPrint);
     }
   };
   auto describe = [&]() {
     if (!structures) return;
-    std::FILE* sf = structures.get();
+    std::FILE* sf = structures->fp();
     std::fprintf(sf, "The arrays are upper half %d x %d communities matrices,\n", n, n);
     std::fprintf(sf, "%s", FirstArrayLine(s.ecosystem));
     if (f == StructureFunction::kEnvironmentCongruence) {
@@ -272,7 +276,7 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
     case StructureFunction::kEnvironmentCongruence: {
       OwnedMatrix<double> env;
       envDissimilarity(env);
-      ctx.structures = structures.get();
+      ctx.structures = structures ? structures->fp() : nullptr;
       for (int l = 0; l < nlev; ++l) result.values[l] = EvalStruct(ctx, n, env.get(), d.rese[l], nullptr);
       PrintLevels(fp, s, result.values, nlev, firstOnly ? 1 : nlev, digits, true);
       describe();
@@ -292,10 +296,10 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
       for (int l = 0; l < levels; ++l) {
         const int k = std::min(chosen[l], d.axisCounts[l]);
         OrdinationDistances(d.scores[l], n, k, dist.get());
-        if (structures) PrintHalfMatrix(structures.get(), n, dist.get(), 0, digits, maxColsPrint);
+        if (structures) PrintHalfMatrix(structures->fp(), n, dist.get(), 0, digits, maxColsPrint);
         result.values[l] = EvalStruct(congruence, n, env.get(), dist.get(), nullptr);
         OrdinationDistances(d.scores[l], n, d.axisCounts[l], dist.get());
-        if (structures) PrintHalfMatrix(structures.get(), n, dist.get(), 0, digits, maxColsPrint);
+        if (structures) PrintHalfMatrix(structures->fp(), n, dist.get(), 0, digits, maxColsPrint);
         all[l] = EvalStruct(congruence, n, env.get(), dist.get(), nullptr);
       }
       auto print = [&](const std::vector<double>& v, const std::vector<int>& axes, int count) {
@@ -317,8 +321,8 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
     }
     case StructureFunction::kGroupDivergence: {
       if (s.saveStructures) {
-        structures.reset(OpenOrRaise(files.structures, "a"));
-        ctx.structures = structures.get();
+        structures.emplace(files.structures, SafeFileWriter::kAppend);
+        ctx.structures = structures->fp();
       }
       CommunityLists(fp, d, d.selection, maxColsPrint);
       std::fprintf(fp, "Group dissimilarity computation method: %s\n",
@@ -340,8 +344,8 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
     }
     case StructureFunction::kTraitRedundancy: {
       if (s.saveStructures) {
-        structures.reset(OpenOrRaise(files.structures, "a"));
-        ctx.structures = structures.get();
+        structures.emplace(files.structures, SafeFileWriter::kAppend);
+        ctx.structures = structures->fp();
       }
       if (nlev > 0) result.values[0] = 1;
       for (int l = 1; l < stored; ++l) {
@@ -399,15 +403,13 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
     default:
       break;
   }
-  if (structures) CloseChecked(structures);
-  CloseChecked(report);
-  if (f == StructureFunction::kGroupHomogeneity) GroupHomogeneity(s, d, files.report, digits, maxColsPrint);
-
+  std::optional<SafeFileWriter> values;
   if (f != StructureFunction::kOrdinationVariables && f != StructureFunction::kGroupHomogeneity &&
       !files.values.empty()) {
-    UniqueFile values(OpenOrRaise(files.values, "w"));
-    for (int l = 0; l < stored && l < nlev; ++l) std::fprintf(values.get(), "%.12g \n", result.values[l]);
-    CloseChecked(values);
+    values.emplace(files.values);
+    for (int l = 0; l < stored && l < nlev; ++l) std::fprintf(values->fp(), "%.12g \n", result.values[l]);
   }
+  CommitAll({structures ? &*structures : nullptr, &report, values ? &*values : nullptr});
+  if (f == StructureFunction::kGroupHomogeneity) GroupHomogeneity(s, d, files.report, digits, maxColsPrint);
   return result;
 }

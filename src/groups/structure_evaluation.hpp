@@ -116,7 +116,9 @@ struct EvaluationResult {
   std::vector<int> typeCounts;     // sharpness: the type count of each level read (rcst)
 };
 
-// Open failures raise code 4; failed writes code 3. The ordination SEF asks
+// Files that cannot be written raise code 4, failed writes code 3; the report,
+// structures and values files replace their old files only together, when
+// the evaluation has ended well. The ordination SEF asks
 // the number of axes per level (SettingsCoherence). The homogeneity of the
 // groups tells on the console how the dendrograms follow the groups; a
 // cluster level outside 1..nlev is refused (std::invalid_argument) before

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "traitrank/character_ordering.hpp"
 #include "traitrank/evaluation.hpp"
@@ -31,12 +33,6 @@ std::string Refusal(const CommunityDataView& d) {
   if (d.nComm < 2) return "fewer than 2 communities";
   if (d.nEnv < 1 || !d.E) return "no ecosystem variables";
   return {};
-}
-
-UniqueFile OpenOrRecover(const std::string& name, const std::string& folder) {
-  UniqueFile f(fopenck(name, folder.c_str(), "w"));
-  if (!f) RaiseRecovery(kRecoverFailToOpen);
-  return f;
 }
 
 // The four correlations of a candidate and number of types.
@@ -102,12 +98,14 @@ RankingOutcome StepwiseSearch::Run() {
   const int kMin = std::clamp(s_.minTraits, 1, kMax);
   const int digits = s_.print.digits;
 
-  UniqueFile structures;
+  // Both files replace their old files together when the ranking has ended
+  // well; a ranking that fails leaves both whole.
+  std::optional<SafeFileWriter> structures;
   if (s_.saveStructures) {
-    structures = OpenOrRecover(s_.structuresFile, s_.folder);
+    structures.emplace(s_.folder + s_.structuresFile);
     outcome.structuresWritten = true;
   }
-  std::FILE* st = structures.get();
+  std::FILE* st = structures ? structures->fp() : nullptr;
 
   // Steps 1 and 3 of the framework: DE, W0, the trait matrix.
   FixedEcosystem<double, double> eco;
@@ -129,8 +127,8 @@ RankingOutcome StepwiseSearch::Run() {
   o.communityResemblance = true;
   TypeBuilder<double> types(ctx_, o, W0.get(), B.get());
 
-  UniqueFile result = OpenOrRecover(s_.resultFile, s_.folder);
-  std::FILE* fp = result.get();
+  SafeFileWriter result(s_.folder + s_.resultFile);
+  std::FILE* fp = result.fp();
   SummaryBlock summary(ctx_, kMin, kMax);
   summary.WritePlaceholder(fp);
   std::fprintf(fp, "\nThe trait subsets listed above are optimal for each level starting with one trait,\n");
@@ -140,10 +138,11 @@ RankingOutcome StepwiseSearch::Run() {
   WriteHeader(fp);
 
   // Best per size (signed), the pair list (signed, every entry), the subset
-  // list (each candidate with its best number of types).
+  // list (each candidate with its best number of types, signed: only values
+  // above 0 enter).
   RankingTable sizes(RankMode::kSigned, nch, kMax);
   RankingTable pairs(RankMode::kSigned, nch, kMax, 100, -DBL_MAX);
-  RankingTable subsets(RankMode::kAbsolute, nch, kMax);
+  RankingTable subsets(RankMode::kSigned, nch, kMax);
 
   std::vector<int> perm(static_cast<std::size_t>(nch));
   std::iota(perm.begin(), perm.end(), 1);
@@ -252,8 +251,7 @@ RankingOutcome StepwiseSearch::Run() {
   WriteElapsedTime(ctx_, fp);
   std::rewind(fp);
   summary.Write(fp, sizes);
-  CloseChecked(result);
-  CloseChecked(structures);
+  CommitAll({&result, structures ? &*structures : nullptr});
   outcome.ranges = ctx_.ranges;
   return outcome;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/console.hpp"
@@ -15,6 +16,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/rounding.hpp"
+#include "base/safe_writer.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/fuzzy_sets.hpp"
 #include "functional/nominal_resemblance.hpp"
@@ -168,20 +170,22 @@ class OrderSearch {
   // traits; `first` computes the reference of redundancy, t is the trait
   // left out (criteria 6 and 7).
   double Value(int level, bool first, int t, double* redundancy);
-  UniqueFile OpenStructures(OrderSearchOutcome& outcome);
+  std::optional<SafeFileWriter> OpenStructures(OrderSearchOutcome& outcome);
   // The header's resemblance option and, for criteria on groups of
   // communities, the membership and the communities used (`used` names them).
   void WriteCommunityResemblance(std::FILE* fp, bool groups, const char* used) const;
   // The start of every search: the outcome marked as run, its clock, the
-  // structures file when asked. Then the result file (code 4 when it does
-  // not open).
-  UniqueFile Begin(OrderSearchOutcome& outcome);
-  UniqueFile OpenResultFile() const;
-  // The end of every search: the result file closed (checked), the
-  // structures file given its closing lines by `tail` and closed, the final
-  // order and the number of evaluations in the outcome.
+  // structures file when asked. Then the result file (code 4 when it cannot
+  // be written).
+  std::optional<SafeFileWriter> Begin(OrderSearchOutcome& outcome);
+  SafeFileWriter OpenResultFile() const;
+  // The end of every search: the structures file given its closing lines by
+  // `tail`, both files replacing their old files together (a search that
+  // fails leaves both whole), the final order and the number of evaluations
+  // in the outcome.
   template <class Tail>
-  void Finish(UniqueFile& resultFile, UniqueFile& structures, OrderSearchOutcome& outcome, Tail tail);
+  void Finish(SafeFileWriter& resultFile, std::optional<SafeFileWriter>& structures, OrderSearchOutcome& outcome,
+              Tail tail);
   void EcosystemResemblance();
   void WriteStructuresEnd(std::FILE* sf, bool all) const;
   // The arrays of the polythetic searches, and their count of candidates
@@ -363,36 +367,30 @@ void OrderSearch::WriteCommunityResemblance(std::FILE* fp, bool groups, const ch
   std::fprintf(fp, "\n");
 }
 
-UniqueFile OrderSearch::Begin(OrderSearchOutcome& outcome) {
+std::optional<SafeFileWriter> OrderSearch::Begin(OrderSearchOutcome& outcome) {
   outcome.ran = true;
   outcome.start = ctx_.start = std::time(nullptr);
   return OpenStructures(outcome);
 }
 
-UniqueFile OrderSearch::OpenResultFile() const {
-  UniqueFile resultFile(fopenck(s_.resultFile, s_.folder.c_str(), "w"));
-  if (!resultFile) RaiseRecovery(kRecoverFailToOpen);
-  return resultFile;
-}
+SafeFileWriter OrderSearch::OpenResultFile() const { return SafeFileWriter(s_.folder + s_.resultFile); }
 
 template <class Tail>
-void OrderSearch::Finish(UniqueFile& resultFile, UniqueFile& structures, OrderSearchOutcome& outcome, Tail tail) {
-  CloseChecked(resultFile);
+void OrderSearch::Finish(SafeFileWriter& resultFile, std::optional<SafeFileWriter>& structures,
+                         OrderSearchOutcome& outcome, Tail tail) {
   if (structures_) {
     tail(structures_);
     structures_ = nullptr;
-    CloseChecked(structures);
   }
+  CommitAll({&resultFile, structures ? &*structures : nullptr});
   outcome.order = order_;
   outcome.evaluations = running_;
 }
 
-UniqueFile OrderSearch::OpenStructures(OrderSearchOutcome& outcome) {
-  UniqueFile structures;
+std::optional<SafeFileWriter> OrderSearch::OpenStructures(OrderSearchOutcome& outcome) {
+  std::optional<SafeFileWriter> structures;
   if (!s_.saveStructures) return structures;
-  structures = UniqueFile(fopenck(s_.structuresFile, s_.folder.c_str(), "w"));
-  if (!structures) RaiseRecovery(kRecoverFailToOpen);
-  structures_ = structures.get();
+  structures_ = structures.emplace(s_.folder + s_.structuresFile).fp();
   outcome.structuresWritten = true;
   return structures;
 }
@@ -423,7 +421,7 @@ void OrderSearch::WriteStructuresEnd(std::FILE* sf, bool all) const {
 
 OrderSearchOutcome OrderSearch::Run() {
   OrderSearchOutcome outcome;
-  UniqueFile structures = Begin(outcome);
+  std::optional<SafeFileWriter> structures = Begin(outcome);
   if (c_ == 1 || c_ == 6) EcosystemResemblance();
   HandleEventInfoWhere("CharRanking");
   for (int j = 0; j < nch_; ++j) order_[j] = j + 1;
@@ -443,8 +441,8 @@ OrderSearchOutcome OrderSearch::Run() {
     }
   }
 
-  UniqueFile resultFile = OpenResultFile();
-  std::FILE* fp = resultFile.get();
+  SafeFileWriter resultFile = OpenResultFile();
+  std::FILE* fp = resultFile.fp();
   WritePlaceholder(fp);
   std::fprintf(fp, "\nThe traits listed above are ordered by decreasing rank (cumulative trait subsets from left to "
                    "right).\n");
@@ -511,14 +509,14 @@ OrderSearchOutcome OrderSearch::Run() {
 // Every subset of every size: the best subset of each size.
 OrderSearchOutcome OrderSearch::RunAll() {
   OrderSearchOutcome outcome;
-  UniqueFile structures = Begin(outcome);
+  std::optional<SafeFileWriter> structures = Begin(outcome);
   if (c_ == 1) EcosystemResemblance();
   HandleEventInfoWhere("CharRankingAll");
   total_ = 0;
   for (int k = 1; k <= nch_; ++k) total_ += Binomial(nch_, k).value_or(0);
 
-  UniqueFile resultFile = OpenResultFile();
-  std::FILE* fp = resultFile.get();
+  SafeFileWriter resultFile = OpenResultFile();
+  std::FILE* fp = resultFile.fp();
   const int w = LabelWidth();
   const int vw = std::max(13, s_.print.digits + 7);
   const int digits = s_.print.digits;
@@ -695,12 +693,12 @@ void OrderSearch::WriteClusterHeader(std::FILE* fp, bool polythetic) {
 // into a range of numbers of groups.
 OrderSearchOutcome OrderSearch::RunClusterCSTs() {
   OrderSearchOutcome outcome;
-  UniqueFile structures = Begin(outcome);
+  std::optional<SafeFileWriter> structures = Begin(outcome);
   if (c_ == 1) EcosystemResemblance();
   HandleEventInfoWhere("CharRanking");
   AllocateClusters();
-  UniqueFile resultFile = OpenResultFile();
-  std::FILE* fp = resultFile.get();
+  SafeFileWriter resultFile = OpenResultFile();
+  std::FILE* fp = resultFile.fp();
   std::vector<int> stepGroups(static_cast<std::size_t>(nch_), 0);
   std::vector<double> stepValues(static_cast<std::size_t>(nch_), c_ == 2 ? DBL_MAX : -DBL_MAX);
   WriteClusterSummary(fp, stepGroups, stepValues, true);
@@ -799,11 +797,11 @@ OrderSearchOutcome OrderSearch::RunClusterCSTs() {
 // of CSTs.
 OrderSearchOutcome OrderSearch::RunRedundancyPolythetic() {
   OrderSearchOutcome outcome;
-  UniqueFile structures = Begin(outcome);
+  std::optional<SafeFileWriter> structures = Begin(outcome);
   HandleEventInfoWhere("CharRanking");
   AllocateClusters();
-  UniqueFile resultFile = OpenResultFile();
-  std::FILE* fp = resultFile.get();
+  SafeFileWriter resultFile = OpenResultFile();
+  std::FILE* fp = resultFile.fp();
   // Per level (index = level): the best value and its number of groups.
   std::vector<int> levelGroups(static_cast<std::size_t>(nch_), 0);
   std::vector<double> levelValues(static_cast<std::size_t>(nch_), -DBL_MAX);

@@ -129,7 +129,9 @@ class LevelResemblance {
 // The search: settings (criterion, fuzzy, partition, resemblance, group
 // dissimilarity, files, digits), the data and the codes. Refused (nothing
 // written) as OrderSearchRefusal says, with kOrderRefusalFormat on `out`.
-// A result or structures file that cannot be opened raises recovery code 4.
+// A result or structures file that cannot be written raises recovery code 4,
+// a failed write code 3; both replace their old files only together, when
+// the search has ended well.
 OrderSearchOutcome ChOrderSearch(const RankingSettings& s, const CommunityDataView& d, const OrderSearchInput& in);
 
 // Every subset of every size (criteria 1 to 5 and 8): the best subset of

@@ -47,15 +47,22 @@ ExplorationSettings SessionExplorationSettings() {
 
 char** SessionSpeciesMap() { return nSpp > 0 ? cstSppMap.get() : nullptr; }
 
+// The procedures below change W, the codes, the trait attributes and the
+// species map in place: the session is reloaded from its files before the
+// next analysis, also when a procedure ends early.
+void MarkSessionChanged() { dirtyOrig = 1; }
+
 }  // namespace
 
 void HierarchicalAccum() {
+  MarkSessionChanged();
   StoreTypeCounts(
       HierarchicalAccum(SessionExplorationSettings(), SessionDataView(), SessionCodeView(), SessionSpeciesMap())
           .typeCounts);
 }
 
 void HierarchicalAccumPolythetic() {
+  MarkSessionChanged();
   const ExplorationResult r = HierarchicalAccumPolythetic(SessionExplorationSettings(), SessionDataView(),
                                                           SessionCodeView(), SessionSpeciesMap());
   StoreTypeCounts(r.typeCounts);
@@ -64,6 +71,7 @@ void HierarchicalAccumPolythetic() {
 }
 
 void StructTable() {
+  MarkSessionChanged();
   StructTableSettings s;
   s.level = whichLevelGrCST;
   s.printSpecies = printSpp == 'y';

@@ -141,7 +141,7 @@ void mainInit() {
 void MainMenu() {
   bool preferencesRead = false;
   for (;;) {
-    const std::optional<int> code = RecoveryCodeOf([&] {
+    const std::optional<int> code = MenuStepCodeOf([&] {
       if (!preferencesRead) {
         preferencesRead = true;
         ReadPreferences();

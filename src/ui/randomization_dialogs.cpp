@@ -134,22 +134,24 @@ void IFRandomization(const RandomizationTests& tests) {
   if (saveRndData == 'y') whichRndData = sessionName + rndDataExt;
   if (doDistrib > 0) whichRnd = sessionName + ".Rnd";
   ReadResemblance(1, false);
-  bool ran = false;
+  // A test asked for that this build lacks has said so already; any other
+  // test value runs no test and still ends with the report message.
+  bool unavailable = false;
   if (rndTestOpt == 3) {
     if (tests.sef) {
       tests.sef();
-      ran = true;
       if (sefProbabilities) hasProbRo = 1;
     } else {
       NotAvailableYet("Randomization test of the structure evaluation function");
+      unavailable = true;
     }
   } else if (rndTestOpt == 1) {
     if (tests.resemblances) {
       tests.resemblances();
-      ran = true;
       if (empir_opt != 3) hasProbN = 1;
     } else {
       NotAvailableYet("Randomization test of resemblances");
+      unavailable = true;
     }
   }
   WriteTrack(1);
@@ -157,7 +159,7 @@ void IFRandomization(const RandomizationTests& tests) {
   rese.reset();
   aprioriList = OwnedMatrix<int>();
   whatRndCh = OwnedVector<int>();
-  if (!ran) return;
+  if (unavailable) return;
   ClearLine();
   std::fprintf(out, "\n\nResults appended to file %s%s\n", volumeName.c_str(), whichPrinda.c_str());
   if (doDistrib > 0) {

@@ -32,6 +32,12 @@ void ReserveSpareMemory() {
 
 void ReleaseSpareMemory() { gSpare.reset(); }
 
+void ReportRefusedStep(const char* message) {
+  FlushConsole();
+  std::fprintf(stderr, "\n%s\n", message);
+  std::fflush(stderr);
+}
+
 bool HandleRecovery(int code) {
   FlushConsole();
   if (code == kRecoverToMainMenu) {

@@ -16,10 +16,16 @@
 // bell on stderr; code 5 only rings the bell there. Waits read the standard
 // input and also end at its end. Any other code is a fault of the program:
 // it ends like code 2, without a message of its own.
+//
+// MenuStepCodeOf is RecoveryCodeOf for a step of the main menu: an analysis
+// that refuses what it was given (std::invalid_argument) has its message
+// written on stderr ("\n%s\n") and ends the step as code 5, back to the
+// main menu.
 #pragma once
 
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "base/failed_write.hpp"
@@ -42,6 +48,19 @@ std::optional<int> RecoveryCodeOf(Step&& step) {
   } catch (const std::bad_alloc&) {
     ReleaseSpareMemory();
     return kRecoverOutOfMemory;
+  }
+}
+
+// Writes the message of a refused step on stderr.
+void ReportRefusedStep(const char* message);
+
+template <class Step>
+std::optional<int> MenuStepCodeOf(Step&& step) {
+  try {
+    return RecoveryCodeOf(std::forward<Step>(step));
+  } catch (const std::invalid_argument& e) {
+    ReportRefusedStep(e.what());
+    return kRecoverToMainMenu;
   }
 }
 

@@ -4,11 +4,15 @@
 // dynamics_velocity.R, printed with 4 significant digits.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "common/scripted_dialog.hpp"
+#include "common/failed_writes.hpp"
 #include "dynamics/complexity.hpp"
 #include "dynamics/dynamics_fixture.hpp"
 #include "dynamics/velocity.hpp"
@@ -125,6 +129,36 @@ TEST(VelocityAnalysis, TimeLabelSentinelAndSideFile) {
 void WriteSeries(const Fixture& f, const std::string& h) {
   f.Write("SVelocity.txt", "0.4\t0.3\t0.5\t0.1\t0.2\t\n0\t1\t2\t3\t4\t5\t\n");
   f.Write("SComplexity.txt", h + "\n" + h + "\n" + h + "\n");
+}
+
+// An analysis that fails leaves the old report and side file whole: a side
+// file that cannot be written (a folder in its place) ends with code 4 after
+// the report was begun, a failed write (a full device) with code 3.
+TEST(ComplexityAnalysis, FailedRunsLeaveEveryOldFileWhole) {
+  struct Case {
+    const char* side;
+    const char* answers;
+    bool velocity;
+  } cases[] = {{"SComplexity.txt", "1\n", false}, {"SVelocity.txt", "T\n", true}};
+  for (const Case& c : cases) {
+    for (const bool fullDevice : {false, true}) {
+      Fixture f({0, 1, 3, 3});
+      f.Write("SHie.txt", "3\t4\n2\t1\t1\t0\t\n1\t1\t0\t0\t\n1\t1\t0\t1\t\n");
+      f.session.loadResemblance = [](int, int) { return Chain(4, {0.4, 0.6, 0.5}); };
+      const std::vector<std::string> names{"SPrinda.txt", c.side};
+      test_common::WriteOldFiles(names);
+      const std::string blocked = fullDevice ? "" : c.side;
+      test_common::PrepareFailure(blocked);
+      const test_common::DialogRun r = Script(c.answers, [&] {
+        if (c.velocity) IFVelocity(f.session);
+        else IFComplexity(f.session);
+      });
+      test_common::EndFailure();
+      EXPECT_EQ(r.code, fullDevice ? kRecoverFailToPrint : kRecoverFailToOpen) << c.side << fullDevice;
+      test_common::ExpectOldFilesWhole(names, blocked, c.side);
+      EXPECT_TRUE(f.committed.empty()) << c.side;
+    }
+  }
 }
 
 TEST(ComplexityVelocityAnalysis, WindowsReportSideFileAndFlags) {

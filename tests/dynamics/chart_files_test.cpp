@@ -4,10 +4,16 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "drawing_recorder.hpp"
 #include "dynamics/drawing.hpp"
 
@@ -209,13 +215,41 @@ TEST(ShowScatter, DoubleKeepsPointsBelowFloatMax) {
   EXPECT_EQ(dir.Read("ScatterData.txt"), "Labels\tAxis1\tAxis2\nb\t2\t3\n\n\n");
 }
 
-TEST(ChartFiles, UnopenableFileEndsWithStatusOne) {
-  TempFolder dir;
-  std::filesystem::create_directory(dir.dir() / "ProfileData.txt");
+// A chart data file that cannot be written (a folder in its place) ends the
+// analysis with code 4 at the recovery point, a failed write (a full device)
+// with code 3; the old file stays whole and nothing is left behind.
+TEST(ChartFiles, FailedFilesEndWithRecoveryCodesAndKeepTheOldFile) {
   std::vector<double> v{1};
-  std::string title;
-  EXPECT_EXIT(DrawProfile<double>(1, v.data(), 0, 0, 0, 0, DBL_MAX, -DBL_MAX, DBL_MAX, 1, 'y', title),
-              ::testing::ExitedWithCode(1), "can't open ProfileData.txt");
+  int freq[] = {1, 2, 0};
+  float limits[] = {0, 1, 2, 3};
+  std::vector<double> a0{1, 2}, a1{1, 3};
+  double* set0[] = {a0.data(), a1.data()};
+  double** scores[] = {set0};
+  const int axes[] = {0, 1};
+  struct Case {
+    const char* file;
+    std::function<void(std::string&)> draw;
+  } charts[] = {
+      {"ProfileData.txt",
+       [&](std::string& t) { DrawProfile<double>(1, v.data(), 0, 0, 0, 0, DBL_MAX, -DBL_MAX, DBL_MAX, 1, 'y', t); }},
+      {"HistogramData.txt", [&](std::string& t) { DrawHistogram<float>(3, freq, limits, 0, 0, t); }},
+      {"ScatterData.txt",
+       [&](std::string& t) {
+         ShowScatter<double>(1, 2, scores, nullptr, axes, 0, 3, 0, 3, 3, 3, 0, 0, 0, 2, {"a", "b"}, nullptr, nullptr,
+                             t);
+       }},
+  };
+  for (const Case& c : charts) {
+    for (const std::string blocked : {std::string(c.file), std::string()}) {
+      TempFolder dir;
+      test_common::WriteOldFiles({c.file});
+      std::string title;
+      const int code = test_common::RecoveryCodeOfFailure(blocked, [&] { c.draw(title); });
+      EXPECT_EQ(code, blocked.empty() ? kRecoverFailToPrint : kRecoverFailToOpen) << c.file;
+      test_common::ExpectOldFilesWhole({c.file}, blocked, c.file);
+      EXPECT_EQ(dir.Files(), std::vector<std::string>{c.file}) << c.file;
+    }
+  }
 }
 
 TEST(DrawingLayer, DefaultTable) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "base/recovery.hpp"
 #include "common/row_pointers.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "functional/community_resemblance_procedures.hpp"
 #include "functional/hierarchy_tables.hpp"
 #include "base/safe_writer.hpp"
@@ -243,13 +245,42 @@ TEST_F(ResemblanceProcedures, EcosystemResemblanceByKindTransformationAndMissing
   }
 }
 
-TEST_F(ResemblanceProcedures, EnvReseEndsTheProcessWhenItsFileDoesNotOpen) {
-  EnvReseSettings s;
-  s.files = ReseProcedureFiles{"no-such-folder/", "SEnvPrinda.txt", "", "SERe.txt", ""};
-  std::vector<std::vector<double>> m(3, std::vector<double>(3));
-  auto rows = test_common::RowPointers(m);
-  CommunityDataView d = session_.View();
-  EXPECT_EXIT(EnvRese(s, d, rows.data()), ::testing::ExitedWithCode(1), "can't open");
+// A run that fails leaves every old file whole: a file that cannot be
+// written (a folder in its place) ends with code 4, a failed write (a full
+// device) with code 3; nothing is left behind.
+TEST_F(ResemblanceProcedures, FailedRunsLeaveEveryOldFileWhole) {
+  const auto envRese = [](Session& session) {
+    EnvReseSettings s;
+    s.appendReport = false;  // the report was truncated before its result file failed
+    s.files = ReseProcedureFiles{"", "SPrinda.txt", "", "SNRe.txt", ""};
+    std::vector<std::vector<double>> m(3, std::vector<double>(3));
+    auto rows = test_common::RowPointers(m);
+    EnvRese(s, session.View(), rows.data());
+  };
+  const auto resemblance = [](Session& session) {
+    Resemblance(Session::Settings(6), session.View(), session.Codes());
+  };
+  const auto nonHier = [](Session& session) { ResemblanceNonHier(Session::Settings(6), session.View()); };
+  const struct {
+    const char* name;
+    const char* blocked;  // empty: every write fails
+    std::function<void(Session&)> run;
+  } cases[] = {
+      {"EnvRese", "SNRe.txt", envRese},         {"EnvRese", "", envRese},
+      {"Resemblance", "SPRe.txt", resemblance}, {"Resemblance", "SNRe.txt", resemblance},
+      {"Resemblance", "", resemblance},         {"ResemblanceNonHier", "SNRe.txt", nonHier},
+  };
+  const std::vector<std::string> names{"SHie.txt", "SNRe.txt", "SPRe.txt", "SPrinda.txt"};
+  for (const auto& c : cases) {
+    test_common::TempFolder folder;
+    test_common::WriteOldFiles(names);
+    folder.Write("SHie.txt", kHie);
+    Session session;
+    const int code = test_common::RecoveryCodeOfFailure(c.blocked, [&] { c.run(session); });
+    EXPECT_EQ(code, *c.blocked ? kRecoverFailToOpen : kRecoverFailToPrint) << c.name << c.blocked;
+    test_common::ExpectOldFilesWhole({"SNRe.txt", "SPRe.txt", "SPrinda.txt"}, c.blocked, c.name);
+    EXPECT_EQ(folder.Files(), names) << c.name << c.blocked;
+  }
 }
 
 TEST_F(ResemblanceProcedures, OptionsAProcedureCannotComputeAreRefusedBeforeAnyFile) {

@@ -5,6 +5,8 @@
 // whose random data sets all equal the observed one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +15,10 @@
 #include "base/option_text.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "common/randomization_report.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "functional/resemblance_randomization.hpp"
 
 namespace {
@@ -221,6 +225,26 @@ TEST(Randomization, LocationModelFiles) {
              ":\ntables of 1 level(s), 2 types\n\nRandom resemblance matrix, iteration " + std::to_string(k) +
              ":\n0\t1\t\n \t0\t\n\n\n";
   EXPECT_EQ(folder.Read("sRDa.txt"), rdata);
+}
+
+// A test that fails leaves every old file whole: any of its files that
+// cannot be written (a folder in its place) ends with code 4, a failed write
+// (a full device) with code 3, whichever files were begun before.
+TEST(Randomization, FailedRunsLeaveEveryOldFileWhole) {
+  const std::vector<std::string> names{"s.Rnd", "sPrN.txt", "sPrinda.txt", "sRDa.txt"};
+  for (const char* blocked : {"sPrinda.txt", "s.Rnd", "sPrN.txt", "sRDa.txt", ""}) {
+    TempFolder folder;
+    test_common::WriteOldFiles(names);
+    Session s = TwoTables();
+    s.settings.nullModel = 4;
+    s.settings.niter = 5;
+    s.settings.distributions = 1;
+    s.settings.saveRandomData = true;
+    const int code = test_common::RecoveryCodeOfFailure(blocked, [&] { s.Run(); });
+    EXPECT_EQ(code, *blocked ? kRecoverFailToOpen : kRecoverFailToPrint) << blocked;
+    test_common::ExpectOldFilesWhole(names, blocked, blocked);
+    EXPECT_EQ(folder.Files(), names) << blocked;
+  }
 }
 
 // Random composition keeping richness and totals: every OTU is present in

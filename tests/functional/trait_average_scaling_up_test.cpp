@@ -5,12 +5,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "common/row_pointers.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "fixture_f.hpp"
 #include "functional/trait_average_scaling_up.hpp"
 
@@ -83,8 +87,23 @@ TEST(TraitAverageScalingUp, FixtureFReportAndHierarchyTables) {
       << report;
 }
 
-// A -999 in E is left out of DE (the variables present in both), not taken
-// as a number.
+// A run that fails leaves the old report and tables file whole: a tables
+// file that cannot be written (a folder in its place) ends with code 4 after
+// the report was begun, a failed write (a full device) with code 3.
+TEST(TraitAverageScalingUp, FailedRunsLeaveEveryOldFileWhole) {
+  for (const char* blocked : {"FHie.txt", ""}) {
+    test_common::TempFolder folder;
+    fixture_f::Data data;
+    const TraitAverageSettings s = Settings();
+    const std::vector<std::string> names{"FHie.txt", s.functional.reportFile};
+    test_common::WriteOldFiles(names);
+    const int code = test_common::RecoveryCodeOfFailure(blocked, [&] { FrequencyTraitsScalingUp(s, data.View()); });
+    EXPECT_EQ(code, *blocked ? kRecoverFailToOpen : kRecoverFailToPrint);
+    test_common::ExpectOldFilesWhole(names, blocked, blocked);
+    EXPECT_EQ(folder.Files().size(), 2u) << blocked;
+  }
+}
+
 TEST(TraitAverageScalingUp, MissingEcosystemValueIsSkipped) {
   test_common::TempFolder folder;
   fixture_f::Data data;

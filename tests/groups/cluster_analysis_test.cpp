@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <regex>
+#include <vector>
 
 #include "base/arrays.hpp"
+#include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "groups/partition_record.hpp"
 
 using test_common::TempFolder;
@@ -120,20 +127,24 @@ TEST(Cluster2, HowTheMatrixIsTaken) {
     int method;
     ClusterMatrixUse want;
   } cases[] = {
-      {'r', 1, 6, 1, false, 3, {true, true, false}},   // plain Euclidean: squared
-      {'r', 1, 6, 1, true, 3, {true, false, false}},   // stored squared
-      {'r', 1, 7, 1, true, 3, {true, false, false}},
-      {'r', 1, 10, 1, false, 3, {true, true, false}},  // plain chord distance: squared
-      {'r', 1, 10, 1, true, 3, {true, false, false}},
-      {'r', 1, 1, 1, true, 3, {true, true, false}},
-      {'r', 1, 4, 1, false, 3, {true, false, false}},
-      {'r', 1, 5, 1, false, 3, {false, false, true}},  // correlations: 2 (1 - r)
-      {'r', 1, 5, 1, false, 2, {false, false, false}},
-      {'r', 3, 5, 1, false, 3, {true, true, false}},   // probabilities
-      {'c', 1, 6, 5, false, 3, {false, false, true}},
-      {'c', 1, 1, 6, false, 3, {true, false, false}},  // type resemblance keeps 6 squared
-      {'c', 1, 1, 8, false, 3, {true, true, false}},
-      {'r', 1, 6, 1, false, 1, {true, false, false}},  // linkage takes the values as they are
+      {'r', 1, 6, 1, false, 3, {true, true, false, false}},   // plain Euclidean: squared
+      {'r', 1, 6, 1, true, 3, {true, false, false, false}},   // stored squared
+      {'r', 1, 7, 1, true, 3, {true, false, false, false}},
+      {'r', 1, 10, 1, false, 3, {true, true, false, false}},  // plain chord distance: squared
+      {'r', 1, 10, 1, true, 3, {true, false, false, false}},
+      {'r', 1, 1, 1, true, 3, {true, true, false, false}},
+      {'r', 1, 4, 1, false, 3, {true, false, false, true}},  // cross products: s_ii + s_jj - 2 s_ij
+      {'r', 1, 3, 1, false, 1, {true, false, false, true}},
+      {'r', 3, 4, 1, false, 3, {true, true, false, false}},  // probabilities of them
+      {'c', 1, 1, 3, false, 2, {true, false, false, true}},
+      {'c', 1, 4, 1, false, 3, {true, true, false, false}},
+      {'r', 1, 5, 1, false, 3, {false, false, true, false}},  // correlations: 2 (1 - r)
+      {'r', 1, 5, 1, false, 2, {false, false, false, false}},
+      {'r', 3, 5, 1, false, 3, {true, true, false, false}},   // probabilities
+      {'c', 1, 6, 5, false, 3, {false, false, true, false}},
+      {'c', 1, 1, 6, false, 3, {true, false, false, false}},  // type resemblance keeps 6 squared
+      {'c', 1, 1, 8, false, 3, {true, true, false, false}},
+      {'r', 1, 6, 1, false, 1, {true, false, false, false}},  // linkage takes the values as they are
   };
   for (const auto& c : cases) {
     ClusterSettings s;
@@ -147,6 +158,62 @@ TEST(Cluster2, HowTheMatrixIsTaken) {
     EXPECT_EQ(u.isDistance, c.want.isDistance) << c.objects << c.reseOpt << c.reseCstOpt;
     EXPECT_EQ(u.square, c.want.square) << c.objects << c.reseOpt << c.reseCstOpt << c.hierarchical;
     EXPECT_EQ(u.correlationToDistance, c.want.correlationToDistance) << c.reseOpt;
+    EXPECT_EQ(u.productToDistance, c.want.productToDistance) << c.objects << c.reseType << c.reseOpt << c.reseCstOpt;
+  }
+}
+
+// Cross products of unit-length rows (a similarity with unit diagonal)
+// clustered as the distances sqrt(s_ii + s_jj - 2 s_ij): the trees of hclust
+// on 1 - S, not the inverted trees of S taken as a distance. Reference:
+// tests/reference/groups_cluster_products.py (.out).
+TEST(Cluster2, CrossProductsClusteredAsDistancesBetweenRows) {
+  const double S[5][5] = {
+      {1, 0.9938837346736189, 0, 0.11624763874381927, 0.27617238536949701},
+      {0.9938837346736189, 1, 0.10828702045605249, 0.21823587053431615, 0.30498137976084178},
+      {0, 0.10828702045605249, 0.99999999999999989, 0.9803156180632393, 0.45134884042132428},
+      {0.11624763874381927, 0.21823587053431615, 0.9803156180632393, 0.99999999999999978, 0.60998336602359038},
+      {0.27617238536949701, 0.30498137976084178, 0.45134884042132428, 0.60998336602359038, 1.0000000000000002}};
+  struct Merge {
+    unsigned mask;
+    double level, criterion;
+  };
+  struct Case {
+    int method, reseOpt;
+    char objects;
+    std::vector<Merge> want;
+  } cases[] = {
+      {1, 3, 'r', {{3, 0.1106007715, 0}, {12, 0.1984156341, 0}, {28, 0.8831949207, 0}, {31, 1.178998406, 0}}},
+      {2, 4, 'r', {{3, 0.1106007715, 0}, {12, 0.1984156341, 0}, {28, 1.04752199, 0}, {31, 1.414213562, 0}}},
+      {4, 3, 'c', {{3, 0.1106007715, 0}, {12, 0.1984156341, 0}, {28, 0.9653584553, 0}, {31, 1.285288955, 0}}},
+      {3, 3, 'r',
+       {{3, 0.006116265326, 0.006116265326},
+        {12, 0.01968438194, 0.01968438194},
+        {28, 0.6389014503, 0.6192170684},
+        {31, 2.376217658, 1.731199943}}},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    ClusterSettings s = WardSettings();
+    s.report.method = c.method;
+    s.objects = c.objects;
+    s.reseOpt = c.reseOpt;
+    s.reseCstOpt = c.reseOpt;
+    gTreeObjects = -1;
+    s.report.dendrogram = &RecordTree;
+    OwnedMatrix<double> d(5, 5);
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j) d[i][j] = S[i][j];
+    const ClusterResult r = Cluster2(s, 5, kLabels, 1, d.get());
+    ASSERT_EQ(r.records.size(), c.want.size());
+    for (std::size_t k = 0; k < c.want.size(); ++k) {
+      unsigned mask = 0;
+      for (int m = 0; m < r.records[k].nMembers; ++m) mask |= 1u << (r.records[k].members[m] - 1);
+      EXPECT_EQ(mask, c.want[k].mask) << "method " << c.method << " step " << k;
+      const double tol = c.method == 3 ? 1e-6 * std::max(1.0, c.want[k].level) : 1e-9;  // Ward stores floats
+      EXPECT_NEAR(r.records[k].level, c.want[k].level, tol) << "method " << c.method << " step " << k;
+      if (c.method == 3) EXPECT_NEAR(r.records[k].criterion, c.want[k].criterion, tol) << "step " << k;
+    }
+    EXPECT_TRUE(gIsDistance) << c.method;
   }
 }
 
@@ -193,6 +260,29 @@ TEST(Cluster2, TwoObjectsAndLabelWrapping) {
   EXPECT_NE(report.find("\n2 groups (cl = 1):     \t1\t2\t2\t\n3 groups (cl = 0):     \t1\t2\t3\t\n"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.dir() / "s.RCl"));  // not chosen from the menu letter
+}
+
+// A run that fails leaves every old file whole: a record or report file that
+// cannot be written (a folder in its place) ends with code 4, a failed write
+// (a full device) with code 3; nothing is left behind.
+TEST(Cluster2, FailedRunsLeaveEveryOldFileWhole) {
+  const struct {
+    const char* blocked;  // empty: every write fails
+    bool environmental;
+  } cases[] = {{"s.RCl", false}, {"sPrinda.txt", false}, {"", false}, {"sPrinda.txt", true}, {"", true}};
+  const std::vector<std::string> names{"s.RCl", "sPrinda.txt"};
+  for (const auto& c : cases) {
+    TempFolder dir;
+    test_common::WriteOldFiles(names);
+    OwnedMatrix<double> d = LineDistances({0, 1, 3, 7, 8}, false);
+    const int code = test_common::RecoveryCodeOfFailure(c.blocked, [&] {
+      if (c.environmental) EnvCluster(WardSettings().report, 5, kLabels, d.get(), 0);
+      else Cluster2(WardSettings(), 5, kLabels, 1, d.get());
+    });
+    EXPECT_EQ(code, *c.blocked ? kRecoverFailToOpen : kRecoverFailToPrint) << c.blocked << c.environmental;
+    test_common::ExpectOldFilesWhole(names, c.blocked, c.blocked);
+    EXPECT_EQ(dir.Files(), names) << c.blocked;
+  }
 }
 
 TEST(EnvCluster, CopyClusteredAsDistances) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "common/sample_correlation.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "groups/ordination_front_ends.hpp"
 
 using test_common::TempFolder;
@@ -90,6 +94,22 @@ TEST(ConcentrationAn, ChiSquaredAxesAndScores) {
   EXPECT_NE(report.find("\nScores of column groups on the first 2 components:\n"), std::string::npos);
   EXPECT_NE(report.find("\nScores of row groups on the first 2 components:\n"), std::string::npos);
   EXPECT_EQ(report.find("adjusted by block size"), std::string::npos);
+}
+
+// An analysis that fails leaves both old files whole: a report that cannot be
+// written (a folder in its place) ends with code 4 after the scores file was
+// begun, a failed write (a full device) with code 3.
+TEST(ConcentrationAn, FailedRunsLeaveEveryOldFileWhole) {
+  const std::vector<std::string> names{"s.AOC", "sPrinda.txt"};
+  for (const char* blocked : {"sPrinda.txt", ""}) {
+    TempFolder dir;
+    Fixture f;
+    test_common::WriteOldFiles(names);
+    const int code = test_common::RecoveryCodeOfFailure(blocked, [&] { ConcentrationAn(f.settings, f.data); });
+    EXPECT_EQ(code, *blocked ? kRecoverFailToOpen : kRecoverFailToPrint);
+    test_common::ExpectOldFilesWhole(names, blocked, blocked);
+    EXPECT_EQ(dir.Files(), names) << blocked;
+  }
 }
 
 TEST(ConcentrationAn, NegativeCellsAndBadGroups) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -10,7 +12,9 @@
 
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "groups/environment_ranking.hpp"
 #include "groups/fixtures.hpp"
 
@@ -291,6 +295,23 @@ TEST(EnvRank, FileThatCannotBeOpenedIsCodeFour) {
     FAIL() << "no recovery code";
   } catch (const RecoveryError& e) {
     EXPECT_EQ(e.code(), kRecoverFailToOpen);
+  }
+}
+
+// A ranking that fails leaves both old files whole: a structures file that
+// cannot be written (a folder in its place) ends with code 4 after the
+// ranking file was begun, a failed write (a full device) with code 3.
+TEST(EnvRank, FailedRunsLeaveEveryOldFileWhole) {
+  const std::vector<std::string> names{"sERk.txt", "sStr.txt"};
+  for (const char* blocked : {"sStr.txt", ""}) {
+    TempFolder folder;
+    test_common::WriteOldFiles(names);
+    Fixture fx(EnvRankCriterion::kCongruenceResemblance);
+    fx.settings.saveStructures = true;
+    const int code = test_common::RecoveryCodeOfFailure(blocked, [&] { EnvRank(fx.settings, fx.data, fx.files); });
+    EXPECT_EQ(code, *blocked ? kRecoverFailToOpen : kRecoverFailToPrint) << blocked;
+    test_common::ExpectOldFilesWhole(names, blocked, blocked);
+    EXPECT_EQ(folder.Files(), names) << blocked;
   }
 }
 

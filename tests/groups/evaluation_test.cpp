@@ -4,16 +4,21 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/arrays.hpp"
 #include "base/option_text.hpp"
+#include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "common/scripted_dialog.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "groups/fixtures.hpp"
 #include "groups/structure_evaluation.hpp"
 
@@ -100,6 +105,25 @@ TEST(Evaluation, CongruenceSkipsAMissingEnvironmentalValue) {
       "       \t       \t      0\t      4\t      1\t\n"
       "       \t       \t       \t      0\t      5\t\n";
   EXPECT_EQ(folder.Read("sStr.txt").substr(0, head.size()), head);
+}
+
+// An evaluation that fails leaves every old file whole: its values (Ro) or
+// structures file that cannot be written (a folder in its place) ends with
+// code 4, a failed write (a full device) with code 3.
+TEST(Evaluation, FailedRunsLeaveEveryOldFileWhole) {
+  const std::vector<std::string> names{"sPrinda.txt", "sRo.txt", "sStr.txt"};
+  for (const char* blocked : {"sRo.txt", "sStr.txt", "sPrinda.txt", ""}) {
+    TempFolder folder;
+    test_common::WriteOldFiles(names);
+    Fixture fx(StructureFunction::kEnvironmentCongruence);
+    fx.rese[0] = fx.x.get();
+    fx.settings.saveStructures = true;
+    const int code =
+        test_common::RecoveryCodeOfFailure(blocked, [&] { Evaluation(fx.settings, fx.data, fx.files, 6, 80); });
+    EXPECT_EQ(code, *blocked ? kRecoverFailToOpen : kRecoverFailToPrint) << blocked;
+    test_common::ExpectOldFilesWhole(names, blocked, blocked);
+    EXPECT_EQ(folder.Files(), names) << blocked;
+  }
 }
 
 TEST(Evaluation, PartialResemblancesEndWithTheGlobalLevel) {

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 
 using test_common::TempFolder;
 
@@ -162,6 +166,39 @@ TEST(Ordination, UnopenableReportIsCodeFour) {
     FAIL();
   } catch (const RecoveryError& e) {
     EXPECT_EQ(e.code(), kRecoverFailToOpen);
+  }
+}
+
+// A run that fails leaves every old file whole: a scores or report file that
+// cannot be written (a folder in its place) ends with code 4, a failed write
+// (a full device) with code 3; nothing is left behind.
+TEST(Ordination, FailedRunsLeaveEveryOldFileWhole) {
+  const std::vector<std::string> names{"sPrinda.txt", "sSco.txt"};
+  for (const bool environmental : {false, true}) {
+    for (const char* blocked : {"sSco.txt", "sPrinda.txt", ""}) {
+      TempFolder dir;
+      test_common::WriteOldFiles(names);
+      OwnedMatrix<double> d(3, 3);
+      const double x[] = {0, 1, 3};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) d[i][j] = std::fabs(x[i] - x[j]);
+      OwnedMatrix<float> env(3, 1);
+      const int code = test_common::RecoveryCodeOfFailure(blocked, [&] {
+        if (environmental) {
+          EnvOrdinationSettings s;
+          s.reportFile = "sPrinda.txt";
+          s.scoresFile = "sSco.txt";
+          OrdinationEnv(s, 3, d.get(), env.get(), 1, {"a", "b", "c"}, {"v"});
+        } else {
+          double** rese[] = {d.get()};
+          std::vector<LevelTypeTable> none;
+          Ordination(Settings(), 1, 3, rese, {"a", "b", "c"}, none);
+        }
+      });
+      EXPECT_EQ(code, *blocked ? kRecoverFailToOpen : kRecoverFailToPrint) << blocked << environmental;
+      test_common::ExpectOldFilesWhole(names, blocked, blocked);
+      EXPECT_EQ(dir.Files(), names) << blocked;
+    }
   }
 }
 

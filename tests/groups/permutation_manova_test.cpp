@@ -108,6 +108,8 @@ TEST(PermutationManova, StatisticChoiceAgreesWithVeganAndTheExactTest) {
     RandomizationTestManova t(&six.in, c.statistic);
     EXPECT_NEAR(t.stats[0][0], c.observed, 1e-12) << c.statistic;
     EXPECT_NEAR(t.probs[0][0], 0.1, 0.0065) << c.statistic;
+    // No statistic of the whole model, so no probability of it (not 1/n).
+    EXPECT_TRUE(std::isnan(t.probs[1][1])) << c.statistic;
   }
   // nIterations 1: every probability is 1; a statistic outside 1..4 gives 1.
   auto six = SixOnALine();

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "base/safe_writer.hpp"
 #include "common/randomization_report.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "groups/fixtures.hpp"
 #include "groups/sef_randomization.hpp"
 
@@ -210,6 +215,26 @@ TEST(RandomizationSEF, ProbabilityFileThatCannotBeOpenedIsCodeFour) {
     FAIL() << "no recovery code";
   } catch (const RecoveryError& e) {
     EXPECT_EQ(e.code(), kRecoverFailToOpen);
+  }
+}
+
+// A test that fails leaves every old file whole: any of its files that
+// cannot be written (a folder in its place) ends with code 4, a failed write
+// (a full device) with code 3, whichever files were begun before.
+TEST(RandomizationSEF, FailedRunsLeaveEveryOldFileWhole) {
+  const std::vector<std::string> names{"s.Rnd", "sPRo.txt", "sPrinda.txt", "sRDa.txt"};
+  for (const char* blocked : {"sPRo.txt", "sPrinda.txt", "s.Rnd", "sRDa.txt", ""}) {
+    TempFolder folder;
+    test_common::WriteOldFiles(names);
+    Fixture fx(StructureFunction::kGroupDivergence);
+    fx.settings.niter = 20;
+    fx.settings.distributions = true;
+    fx.settings.saveRandomData = true;
+    const int code =
+        test_common::RecoveryCodeOfFailure(blocked, [&] { RandomizationSEF(fx.settings, fx.data, fx.files, 6, 80); });
+    EXPECT_EQ(code, *blocked ? kRecoverFailToOpen : kRecoverFailToPrint) << blocked;
+    test_common::ExpectOldFilesWhole(names, blocked, blocked);
+    EXPECT_EQ(folder.Files(), names) << blocked;
   }
 }
 

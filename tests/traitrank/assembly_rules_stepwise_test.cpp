@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "traitrank/result_text.hpp"
 #include "traitrank/session_fixture.hpp"
 
@@ -138,6 +143,55 @@ TEST(AssemblyRulesStepwise, PairListPrintsOnlyFilledSlotsInSignedOrder) {
   for (std::size_t j = 1; j < values.size(); ++j) EXPECT_GE(values[j - 1], values[j]) << j;
 }
 
+// The subset list holds each candidate with its best number of types when
+// that value is above 0 (a signed comparison from 0), largest first: a
+// negative value, whatever its size, never enters. The candidates' values
+// are read from the intermediate lines.
+TEST(AssemblyRulesStepwise, SubsetListTakesOnlyValuesAboveZero) {
+  int negatives = 0;
+  for (const int option : {6, 8, 7}) {
+    for (const int method : {1, 2, 3, 4}) {
+      SCOPED_TRACE(std::to_string(option) + " " + std::to_string(method));
+      test_common::TempFolder folder;
+      InstallFixtureS();
+      S().communityResemblance = static_cast<CommunityResemblanceOption>(option);
+      S().typeClusteringMethod = method;
+      ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+      const std::vector<std::string> lines = Lines(test_common::ReadWholeFile(S().resultFile));
+      // Best value of every candidate (consecutive lines of one subset).
+      std::vector<double> best;
+      std::string last;
+      for (const std::string& l : lines) {
+        if (l.rfind("ro(TE)=", 0) != 0) continue;
+        const std::vector<std::string> f = Fields(l);
+        std::string labels;
+        for (std::size_t j = 9; j < f.size(); ++j) labels += Trim(f[j]) + " ";
+        const double v = std::stod(f[7]);
+        if (best.empty() || labels != last) best.push_back(v);
+        else best.back() = std::max(best.back(), v);
+        last = labels;
+      }
+      std::vector<double> want;
+      for (double v : best) {
+        if (v > 0) want.push_back(v);
+        negatives += v < 0;
+      }
+      std::sort(want.rbegin(), want.rend());
+      std::size_t at = 0;
+      while (at < lines.size() && lines[at].rfind("Trait subsets with maximum partial Mantel", 0) != 0) ++at;
+      std::vector<double> listed;
+      for (std::size_t j = at + 2; j < lines.size() && !lines[j].empty() && lines[j].rfind("Elapsed", 0) != 0; ++j) {
+        const std::vector<std::string> f = Fields(lines[j]);
+        if (f.size() > 2 && !Trim(f[2]).empty()) listed.push_back(std::stod(f[0]));
+        else EXPECT_EQ(std::stod(f[0]), 0) << lines[j];  // an unfilled slot
+      }
+      ASSERT_EQ(listed.size(), want.size());
+      for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(listed[k], want[k], 1e-5 * std::fabs(want[k])) << k;
+    }
+  }
+  EXPECT_GT(negatives, 0);  // the fixture holds candidates below 0
+}
+
 TEST(AssemblyRulesStepwise, EveryClusteringCodeRuns) {
   for (int method = 0; method <= 5; ++method) {
     SCOPED_TRACE(method);
@@ -147,6 +201,26 @@ TEST(AssemblyRulesStepwise, EveryClusteringCodeRuns) {
     const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
     EXPECT_TRUE(o.ran);
     EXPECT_EQ(SizeLines(test_common::ReadWholeFile(S().resultFile)).size(), 3u);
+  }
+}
+
+// A ranking that fails leaves both old files whole: a result file that
+// cannot be written (a folder in its place) ends with code 4 after the
+// structures file was begun, a failed write (a full device) with code 3.
+TEST(AssemblyRulesStepwise, FailedRunsLeaveEveryOldFileWhole) {
+  for (const bool fullDevice : {false, true}) {
+    test_common::TempFolder folder;
+    InstallFixtureS();
+    S().saveStructures = true;
+    S().structuresFile = "fixSStr.txt";
+    const std::vector<std::string> names{"fixSStepwise.txt", "fixSStr.txt"};
+    test_common::WriteOldFiles(names);
+    const std::string blocked = fullDevice ? "" : S().resultFile;
+    const int code =
+        test_common::RecoveryCodeOfFailure(blocked, [&] { ChRankAssemblyRulesStepwise(S(), K().View()); });
+    EXPECT_EQ(code, fullDevice ? kRecoverFailToPrint : kRecoverFailToOpen);
+    test_common::ExpectOldFilesWhole(names, blocked, blocked);
+    EXPECT_EQ(folder.Files(), names) << fullDevice;
   }
 }
 

@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "common/row_pointers.hpp"
 #include "common/temp_folder.hpp"
+#include "common/failed_writes.hpp"
 #include "traitrank/result_text.hpp"
 
 namespace {
@@ -170,6 +174,29 @@ TEST(ChOrderSearch, ForwardCriterion1MatchesR) {
   for (std::size_t j = 0; j < want.size(); ++j) {
     EXPECT_NEAR(ev[j].value, want[j].first, 1e-6) << j;
     EXPECT_EQ(ev[j].labels, want[j].second) << j;
+  }
+}
+
+// A search that fails leaves both old files whole: a result file that
+// cannot be written (a folder in its place) ends with code 4 after the
+// structures file was begun, a failed write (a full device) with code 3.
+TEST(ChOrderSearch, FailedRunsLeaveEveryOldFileWhole) {
+  for (const OrderSearchKind kind : {OrderSearchKind::kStepwise, OrderSearchKind::kAll}) {
+    for (const bool fullDevice : {false, true}) {
+      test_common::TempFolder folder;
+      FixtureC c;
+      c.kind = kind;
+      c.settings.saveStructures = true;
+      const std::vector<std::string> names{c.settings.structuresFile, c.settings.resultFile};
+      test_common::WriteOldFiles(names);
+      const std::string blocked = fullDevice ? "" : c.settings.resultFile;
+      testing::internal::CaptureStdout();
+      const int code = test_common::RecoveryCodeOfFailure(blocked, [&] { c.Run(1); });
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(code, fullDevice ? kRecoverFailToPrint : kRecoverFailToOpen) << fullDevice;
+      test_common::ExpectOldFilesWhole(names, blocked, blocked);
+      EXPECT_EQ(folder.Files().size(), 2u) << fullDevice;
+    }
   }
 }
 

@@ -620,7 +620,8 @@ TEST_F(Handlers, RandomizationFlagsFollowTheTestThatRan) {
   hasProbRo = 0;
   cohe = 1;
   empir_opt = 4;
-  // Letter D: no test, no flag, no message; the track is saved.
+  // Letter D: no test, no flag; the track is saved and the report message
+  // is still printed.
   rndTestOpt = 0;
   int sefRuns = 0;
   RandomizationTests tests;
@@ -630,7 +631,7 @@ TEST_F(Handlers, RandomizationFlagsFollowTheTestThatRan) {
   EXPECT_EQ(sefRuns, 0);
   EXPECT_EQ(hasProbN, 0);
   EXPECT_EQ(hasProbRo, 0);
-  EXPECT_FALSE(Has(run.prompts, "Results appended"));
+  EXPECT_TRUE(Has(run.prompts, "\n\nResults appended to file FPrinda.txt\n"));
   EXPECT_TRUE(Exists("FTrk.txt"));
   EXPECT_EQ(dirtyOrig, 1);
   // Test 3 with cohe 1: PRo exists afterwards.

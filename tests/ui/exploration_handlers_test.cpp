@@ -17,10 +17,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 #include "ui/exploration_inputs.hpp"
+#include "common/failed_writes.hpp"
 
 namespace {
 
@@ -250,6 +253,71 @@ TEST_F(ExplorationHandlers, PolytheticGroupsOfTwinOtus) {
                         kSpeciesHead + "1   \tAbie\tBetu\t\n2   \tAbie\tBetu\t\n"),
             std::string::npos);
   EXPECT_EQ(folder_.Read("CHie.txt"), "2\t3\n4\t1\t1\t\n0\t3\t3\t\n");
+}
+
+// Under monothetic pooling the table of the polythetic groups shows the
+// pooled states as under polythetic pooling (not a 0 for every trait).
+TEST_F(ExplorationHandlers, PolytheticGroupsShowPooledStatesUnderMonotheticPooling) {
+  Load("coded_twins.txt");
+  ASSERT_EQ(poolCSTopt, 1);
+  HierarchicalAccumPolythetic();
+  const std::string report = ReportFromSession();
+  EXPECT_NE(report.find("\nPopulations pooled according to groups (polythetic PFTs):\nContingency table level 1: \n"
+                        "PFT\t  \tsz\tfm\t r1\t r2\t r3\t\n---\t  \t--\t--\t---\t---\t---\t\n"
+                        "1  \t  \t4\t1\t  4\t  1\t  1\t\n2  \t  \t3\t2\t  0\t  3\t  3\t\n\n"),
+            std::string::npos);
+}
+
+// Each procedure changes the session's data in place: the session is marked
+// for reloading, also when the procedure refuses its settings.
+TEST_F(ExplorationHandlers, ProceduresMarkTheSessionForReloading) {
+  struct Case {
+    const char* what;
+    void (*run)();
+    int fuzzy;
+  } cases[] = {{"HierarchicalAccum", [] { HierarchicalAccum(); }, 0},
+               {"HierarchicalAccumPolythetic", [] { HierarchicalAccumPolythetic(); }, 0},
+               {"HierarchicalAccumPolythetic refused", [] { HierarchicalAccumPolythetic(); }, 1},
+               {"StructTable", [] { StructTable(); }, 0}};
+  for (const Case& c : cases) {
+    Load("coded_twins.txt");
+    whichLevelGrCST = 1;
+    fuzzy = c.fuzzy;
+    dirtyOrig = 0;
+    try {
+      c.run();
+    } catch (const std::invalid_argument&) {
+    }
+    EXPECT_EQ(dirtyOrig, 1) << c.what;
+  }
+}
+
+// A run that fails leaves the old report and tables file whole: a tables
+// file that cannot be written (a folder in its place) ends with code 4 after
+// the report was begun, a failed write (a full device) with code 3.
+TEST_F(ExplorationHandlers, FailedRunsLeaveEveryOldFileWhole) {
+  struct Case {
+    const char* what;
+    void (*run)();
+    const char* blocked;  // empty: every write fails
+  } cases[] = {{"HierarchicalAccum", [] { HierarchicalAccum(); }, "CHie.txt"},
+               {"HierarchicalAccum", [] { HierarchicalAccum(); }, ""},
+               {"HierarchicalAccumPolythetic", [] { HierarchicalAccumPolythetic(); }, "CHie.txt"},
+               {"HierarchicalAccumPolythetic", [] { HierarchicalAccumPolythetic(); }, ""},
+               {"StructTable", [] { StructTable(); }, ""},
+               {"PrintEnvMatrix", [] { PrintEnvMatrix(); }, ""}};
+  const std::vector<std::string> names{"CHie.txt", "CPrinda.txt"};
+  for (const Case& c : cases) {
+    Load("coded_twins.txt");
+    whichLevelGrCST = 1;
+    test_common::WriteOldFiles(names);
+    test_common::PrepareFailure(c.blocked);
+    const session_test::Raised r = session_test::RunExpectingRecovery(c.run);
+    test_common::EndFailure();
+    EXPECT_EQ(r.code, *c.blocked ? kRecoverFailToOpen : kRecoverFailToPrint) << c.what << c.blocked;
+    test_common::ExpectOldFilesWhole(names, c.blocked, c.what);
+    std::filesystem::remove_all("CHie.txt");
+  }
 }
 
 TEST_F(ExplorationHandlers, PolytheticSumOfSquaresAndFuzzyBelonging) {

@@ -78,6 +78,25 @@ TEST(RecoveryCodeOf, CatchesRecoveryCodesAndOutOfMemoryOnly) {
   EXPECT_THROW(RecoveryCodeOf([] { throw std::runtime_error("not a recovery code"); }), std::runtime_error);
 }
 
+// A step of the main menu whose analysis refuses its arguments ends with its
+// message and code 5 (back to the menu), not with the end of the program;
+// recovery codes and other exceptions are as RecoveryCodeOf has them.
+TEST(MenuStepCodeOf, RefusedArgumentsGoBackToTheMenuWithTheirMessage) {
+  TextInput keyboard("", "input");
+  ConsoleOn console(keyboard);
+  CapturedStd std;
+  const std::optional<int> refused =
+      MenuStepCodeOf([] { throw std::invalid_argument("cluster analysis: method 7 outside 1..4"); });
+  const std::optional<int> code4 = MenuStepCodeOf([] { RaiseRecovery(4); });
+  const std::optional<int> none = MenuStepCodeOf([] {});
+  std.Stop();
+  EXPECT_EQ(refused, 5);
+  EXPECT_EQ(code4, 4);
+  EXPECT_EQ(none, std::nullopt);
+  EXPECT_EQ(std.Err(), "\ncluster analysis: method 7 outside 1..4\n");
+  EXPECT_THROW(MenuStepCodeOf([] { throw std::runtime_error("not a refusal"); }), std::runtime_error);
+}
+
 TEST(RecoveryCodeOf, OutOfMemoryReleasesTheSpareBlockAndItCanBeReservedAgain) {
   ReserveSpareMemory();
   EXPECT_EQ(RecoveryCodeOf([] { throw std::bad_alloc(); }), 1);
