@@ -94,6 +94,9 @@ show(out, "F: T normalised", TFn)
 DTF = euclid_mv(TFn)
 show(out, "F: DT", DTF)
 out.write("F: r(TE) %.9g\n" % mantel(DEF, DTF))
+EF_missing = EF.copy()
+EF_missing[1, 1] = MV  # E with a missing value, left out of DE
+out.write("F: r(TE) with e2 of c2 missing %.10g\n" % mantel(euclid_mv(EF_missing), DTF))
 
 # Fixture M: 5 OTUs, traits h (quantitative, -999 in OTUs 1 and 4), g
 # (nominal), s (quantitative, -999 in OTUs 3 and 5); 4 communities:
