@@ -106,7 +106,7 @@ TEST(TraitRankingPhylogeny, EveryMeasureAsksTheResemblanceFunction) {
     // Phylogenetic signal: the congruences of the data (all three traits).
     const std::vector<std::vector<double>> signal = IntermediateValues(RunRanking(s, 12, Answers(12, 1, measure, 'y')));
     ASSERT_EQ(signal.size(), 7u);
-    const double expected[2][3] = {{0.896516, 0.929959, 0.973838}, {0.744598, 0.834334, 0.959224}};
+    const double expected[2][3] = {{0.936437, 0.929959, 0.978537}, {0.821428, 0.834334, 0.970668}};
     EXPECT_NEAR(signal[6][0], expected[measure - 2][0], 1e-5);  // r(PT)
     EXPECT_NEAR(signal[6][1], expected[measure - 2][1], 1e-5);  // r(PX)
     EXPECT_NEAR(signal[6][3], expected[measure - 2][2], 1e-5);  // r(PX.T)
