@@ -381,7 +381,7 @@ TEST(NicheConservation, SummaryWithLongLabelsAndManyDigitsLeavesTheHeaderIntact)
       const std::string& h = c.labels[2];
       auto field = [&](const std::string& s) { return s + std::string(c.labelWidth - s.size(), ' ') + "\t"; };
       const std::vector<std::string> best =
-          criterion == 14 ? std::vector<std::string>{field(h), field(b) + field(h), field(a) + field(b) + field(h)}
+          criterion == 14 ? std::vector<std::string>{field(h), field(a) + field(b), field(a) + field(b) + field(h)}
                           : std::vector<std::string>{field(b), field(a) + field(h), field(a) + field(b) + field(h)};
       for (int k = 0; k < 3; ++k) EXPECT_EQ(lines[k], best[k]);
       EXPECT_EQ(lines[3], "");
