@@ -1,8 +1,9 @@
 # The trait-ranking values of the example data set that depend on T, with
 # the community-weighted means over the species with a value (the missing
 # Height of Lotus left out of the mean of its plots) and the nominal
-# GrowthForm left out of T: a subset holding only GrowthForm forms no T, so
-# its r(TE) and r(XE.T) are not computable (nan). Same table layout as
+# GrowthForm left out of T: a subset holding only GrowthForm forms no T, and
+# the ranking takes it as a side without variance (r(TE) = 0, r(XE.T) =
+# r(XE)). Same table layout as
 # traitrank_examples.out, which the tests read after this file (the columns
 # that do not depend on T, r(XE), are copied from it and checked here).
 # The other matrices follow traitrank_examples.R: Gower similarity as
@@ -180,13 +181,17 @@ for k in range(1, 6):
         name = " ".join(labels[j] for j in idx)
         S = gower(idx)
         DT = dist(unit_length(cwm(idx)))
-        rte = r(DT, DE)
+        # T not formed (GrowthForm alone): the ranking's rule for a side
+        # without variance, r = 0, and a control without variance leaves
+        # the lower-order correlation, r(XE.T) = r(XE).
+        formed = not math.isnan(r(DT, DE))
+        rte = r(DT, DE) if formed else 0.0
 
         def one(part, fuzzy):
             U = belonging(S, part) if fuzzy else (part[:, None] == np.array(sorted(set(part)))[None, :]) * 1.0
             DX = dist(W @ U)
             rxe = r(DX, DE)
-            return rxe, (math.nan if math.isnan(rte) else pcr(rxe, r(DX, DT), rte))
+            return rxe, (pcr(rxe, r(DX, DT), rte) if formed else rxe)
 
         g, c0, s = one(form, True), one(form, False), one(species, True)
         row = [rte, g[0], c0[0], g[1], s[0], s[1]]
@@ -217,3 +222,37 @@ out.write("== changed from traitrank_examples.out (not read by the tests)\n")
 for line in changed:
     out.write(line + "\n")
 out.close()
+
+# The phylogenetic criteria on the example data with its phylogeny
+# (traitrank_examples_phylogeny.R): types and taxa the growth forms, fuzzy;
+# Q = belonging of the species to the taxa from 1 - D / Dmax, P = W Q. Written
+# to community_means_traitrank_phylogeny.out in the layout of
+# traitrank_examples_phylogeny.out, checked against it on the subsets whose T
+# does not change (without Height and GrowthForm).
+F = read_matrix("examples/grassland_F.txt", 12)
+P = W @ belonging(1 - F / F.max(), form)
+DP = dist(P)
+old_phyl = {}
+for line in open("tests/reference/traitrank_examples_phylogeny.out"):
+    if "|" in line and not line.startswith("=="):
+        cells = line.strip().split("|")
+        old_phyl[cells[0]] = [float(v) for v in cells[1:]]
+ph = open("tests/reference/community_means_traitrank_phylogeny.out", "w")
+ph.write("== ro(PE) %.6f\n" % r(DP, DE))
+ph.write("== per subset: labels | r(PT) | r(PX) | r(PX.T) | roBetaNiche (14) | roAlphaBetaNiche (15)\n")
+for k in range(1, 6):
+    for idx in itertools.combinations(range(5), k):
+        name = " ".join(labels[j] for j in idx)
+        S = gower(idx)
+        DT = dist(unit_length(cwm(idx)))
+        DX = dist(W @ belonging(S, form))
+        formed = not math.isnan(r(DT, DE))
+        rpt = r(DP, DT) if formed else 0.0
+        rte = r(DT, DE) if formed else 0.0
+        rpx = r(DP, DX)
+        rpxt = pcr(rpx, rpt, r(DX, DT)) if formed else rpx
+        row = [rpt, rpx, rpxt, rpt * rte, rpx * r(DX, DE)]
+        if 1 not in idx and 2 not in idx:
+            assert max(abs(a - b) for a, b in zip(row, old_phyl[name])) < 2e-6, name
+        ph.write(name + "|" + "|".join("%.6f" % v for v in row) + "\n")
+ph.close()
