@@ -9,8 +9,45 @@ CommunityWeightedMeans::CommunityWeightedMeans(int nComm, int nOTU, double** W)
   UnitSumRowsAdjMV(nComm_, nOTU_, unit_.get(), W);
 }
 
+int CommunityMeanTraits(int nTraits, const float* weights, const int* types, int* flags) {
+  int count = 0;
+  for (int j = 0; j < nTraits; ++j) {
+    flags[j] = weights[j] > 0 && types[j] != 2 ? 1 : 0;
+    count += flags[j];
+  }
+  return count;
+}
+
+bool NominalTraitsLeftOut(int nTraits, const float* weights, const int* types) {
+  for (int j = 0; j < nTraits; ++j)
+    if (weights[j] > 0 && types[j] == 2) return true;
+  return false;
+}
+
 void CommunityWeightedMeans::Compute(int nTraits, float** B, const int* select, double** T) const {
+  // The sums first, as the product forms them; then the cells of the
+  // columns with a missing value are finished by the shared rule.
   MatrixProdSelectMV(nComm_, nOTU_, nOTU_, nTraits, unit_.get(), B, T, select);
+  double** W1 = unit_.get();
+  for (int j = 0; j < nTraits; ++j) {
+    if (select[j] != 1) continue;
+    bool missing = false;
+    for (int k = 0; k < nOTU_ && !missing; ++k) missing = IsMissing(B[k][j]);
+    if (!missing) continue;
+    for (int i = 0; i < nComm_; ++i) {
+      double weight = 0;
+      int included = 0, present = 0;
+      for (int k = 0; k < nOTU_; ++k) {
+        const double w = W1[i][k];
+        if (w == 0 || IsMissing(w)) continue;
+        ++present;
+        if (IsMissing(B[k][j])) continue;
+        ++included;
+        weight += w;
+      }
+      T[i][j] = CommunityMeanCell(T[i][j], weight, included, present);
+    }
+  }
 }
 
 void TypeTraitMeans(int nOTU, int nTraits, int g, float** B, double** C, float** avg, int* members) {

@@ -1,12 +1,19 @@
 // Trait values scaled up to communities and to OTU types.
 //
-// CommunityWeightedMeans: the matrix T of community-weighted trait means,
-// T[c][j] = sum over OTUs k of W1[c][k] B[k][j], where W1 holds the rows of
-// W (communities by OTUs) adjusted to unit sums over their present values.
+// CommunityWeightedMeans: the matrix T of community-weighted trait means.
+// T[c][j] = sum w_ck b_kj / sum w_ck, both sums over the OTUs k present in
+// community c (abundance neither 0 nor -999) whose value b_kj is present
+// (not -999); the cell is -999 when no such OTU exists. W1 holds the rows of
+// W (communities by OTUs) adjusted to unit sums over their present values, so
+// a cell without a missing value is the plain sum of w1_ck b_kj (the same
+// bits as the product MatrixProdSelectMV), and only the cells where a present
+// OTU has no value are divided by the unit-summed weight of the OTUs that
+// have one (CommunityMeanCell, the rule every caller shares, also for the
+// permuted T of the joint test and the simulator's community means).
 // T is always built from unit-summed rows, whatever the caller does to its
 // own W: the functional analysis reports this T and the joint permutation
-// test correlates the same T. Terms with a -999 on either side are skipped
-// and the sum is not renormalised; unselected traits give a column of 0.
+// test correlates the same T. Unselected traits give a column of 0; which
+// traits enter T is decided by CommunityMeanTraits (not the nominal ones).
 // The unit-summed rows are made once; every Compute allocates nothing.
 //
 // TypeTraitMeans: the average trait matrix of OTU types, over present values.
@@ -16,6 +23,24 @@
 #pragma once
 
 #include "base/arrays.hpp"
+#include "base/missing.hpp"
+
+// The finished cell of T for one community and trait: `sum` of w1_k b_k and
+// `weight` of w1_k over the `included` present OTUs whose value is present,
+// out of `present` OTUs present in the community. With nothing left out the
+// sum stands (its denominator is the unit row total); with some left out the
+// sum is divided by their weight; with none included the cell is missing.
+inline double CommunityMeanCell(double sum, double weight, int included, int present) {
+  if (included == present) return sum;
+  if (included == 0 || weight == 0) return kMissing<double>;
+  return sum / weight;
+}
+
+// The traits that enter T: flags[j] = 1 for a trait of positive weight that
+// is not nominal (type 2), else 0. Returns the number of flags set.
+int CommunityMeanTraits(int nTraits, const float* weights, const int* types, int* flags);
+// True when a trait of positive weight is nominal (left out of T).
+bool NominalTraitsLeftOut(int nTraits, const float* weights, const int* types);
 
 class CommunityWeightedMeans {
  public:

@@ -137,6 +137,49 @@ void PresentProduct(int nComm, int cols, double** W, const int* start, const int
   }
 }
 
+// T of an arrangement when a selected column of B holds -999: the sums of
+// PresentProduct and, in the same pass, the weight and the number of the
+// included OTUs of each cell, which CommunityMeanCell turns into the mean over
+// the OTUs with a value (weight and included: work rows of cols entries).
+void PresentMeans(int nComm, int cols, double** W, const int* start, const int* present, float** m, const int* list,
+                  const int* mask, double* weight, int* included, double** out) {
+  if (cols < 1) return;
+  for (int i = 0; i < nComm; ++i) {
+    double* o = out[i];
+    for (int j = 0; j < cols; ++j) {
+      o[j] = 0;
+      weight[j] = 0;
+      included[j] = 0;
+    }
+    const double* w = W[i];
+    for (int p = start[i]; p < start[i + 1]; ++p) {
+      const int k = present[p];
+      const double a = w[k];
+      const float* row = m[list ? list[k] - 1 : k];
+      for (int j = 0; j < cols; ++j)
+        if ((!mask || mask[j] == 1) && !IsMissing(row[j])) {
+          o[j] = o[j] + a * static_cast<double>(row[j]);
+          weight[j] += a;
+          ++included[j];
+        }
+    }
+    const int count = start[i + 1] - start[i];
+    for (int j = 0; j < cols; ++j)
+      if (!mask || mask[j] == 1) o[j] = CommunityMeanCell(o[j], weight[j], included[j], count);
+  }
+}
+
+// The statistics that need T: not computable when no trait enters T.
+bool JointStatisticUsesT(int s) {
+  switch (s) {
+    case kJTE: case kJXE_T: case kJXE_TR: case kJTY: case kJTZ: case kJXY_T: case kJXZ_T: case kJPT: case kJPX_T:
+    case kJTE_P: case kJXE_TP: case kJPE_T: case kJXT: case kJTR: case kJXT_P: case kJTE_R: case kJXT_R:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The same product when every present abundance is finite: M prepared once
 // as doubles (m, one row per OTU, its columns padded with 0 to a multiple of
 // kProductBlock) with its -999 cells and the columns out of the mask set to
@@ -286,6 +329,12 @@ class JointTest {
 
   std::unique_ptr<CommunityWeightedMeans> means_;  // the unit-summed W, made once
   double** W1_ = nullptr;
+  // A selected trait value is -999: the permuted T by PresentMeans, whose
+  // work rows are kept here. No trait selected: T is not formed.
+  bool traitsMissing_ = false;
+  bool traitsFormed_ = false;
+  OwnedVector<double> meanWeight_;
+  OwnedVector<int> meanIncluded_;
   OwnedVector<int> start_, present_;
   // Every present abundance finite (as given and unit-summed): the products run CompleteProduct
   // on the prepared rows of B, U and Q.
@@ -376,6 +425,16 @@ JointTest::JointTest(Input& in)
   }
   start_[nComm_] = p;
 
+  for (int j = 0; j < nTraits_; ++j) {
+    if (in.traitSelection[j] != 1) continue;
+    traitsFormed_ = true;
+    for (int k = 0; k < nOTU_; ++k) traitsMissing_ = traitsMissing_ || IsMissing(B_[k][j]);
+  }
+  if (traitsMissing_) {
+    meanWeight_ = OwnedVector<double>(nTraits_);
+    meanIncluded_ = OwnedVector<int>(nTraits_);
+  }
+
   completeProducts_ = true;
   for (int i = 0; i < nComm_; ++i)
     for (int q = start_[i]; q < start_[i + 1]; ++q) {
@@ -409,7 +468,7 @@ JointTest::JointTest(Input& in)
     for (int k = 0; k < nOTU_ && traitsFinite; ++k)
       for (int j = 0; j < nTraits_; ++j)
         if (in.traitSelection[j] == 1 && !IsMissing(B_[k][j]) && !std::isfinite(B_[k][j])) traitsFinite = false;
-    distT_ = RowDistances(nComm_, nTraits_, !traitsFinite);
+    distT_ = RowDistances(nComm_, nTraits_, !traitsFinite || traitsMissing_);
     distX_ = RowDistances(nComm_, nTypes_, ProductMayHoldMissing(nComm_, nTypes_, in.W, st, pr, nOTU_, U_, nullptr));
     if (phyl_)
       distP_ = RowDistances(nComm_, nTaxa_, ProductMayHoldMissing(nComm_, nTaxa_, in.W, st, pr, nOTU_, Q_, nullptr));
@@ -614,7 +673,10 @@ void JointTest::TraitBlock() {
   if (observing_) {
     if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
   } else {
-    if (completeProducts_)
+    if (traitsMissing_)
+      PresentMeans(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, list_.get(), in_.traitSelection,
+                   meanWeight_.get(), meanIncluded_.get(), T_.get());
+    else if (completeProducts_)
       CompleteProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), Bd_.get(), list_.get(), T_.get());
     else
       PresentProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, list_.get(), in_.traitSelection,
@@ -625,7 +687,7 @@ void JointTest::TraitBlock() {
         for (int j = 0; j < nTraits_; ++j) Brnd_[k][j] = from[j];
       }
   }
-  if (nComm_ > 0 && nTraits_ > 0) NormalizeCols(nComm_, nTraits_, T_.get(), T_.get());
+  if (nComm_ > 0 && nTraits_ > 0) NormalizeColsMV(nComm_, nTraits_, T_.get(), T_.get());
   if (observing_)
     for (int i = 0; i < nComm_; ++i)
       for (int j = 0; j < nTraits_; ++j) in_.T[i][j] = T_[i][j];
@@ -933,6 +995,7 @@ void JointTest::Run() {
   for (int s = 0; s < kJointStatistics; ++s) {
     if (!comparable_ || !std::isfinite(value_[s])) value_[s] = kNaN;
     if (!phyl_ && s >= kJBF && s <= kJPE_X) value_[s] = kNaN;
+    if (!traitsFormed_ && JointStatisticUsesT(s)) value_[s] = kNaN;
     observed_[s] = value_[s];
   }
   for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : 1.0;

@@ -38,6 +38,16 @@ void PrintSelectedLabels(std::FILE* fp, const ScalingUpRun& run) {
   std::fputs("\n", fp);
 }
 
+// The line after T naming the selected nominal traits, which T leaves out.
+void PrintNominalTraitsLeftOut(std::FILE* fp, const ScalingUpRun& run) {
+  if (run.mT == run.m) return;
+  std::fputs("Nominal traits left out of T:", fp);
+  for (int j = 0; j < run.nTraits; ++j) {
+    if (run.selected[j] == 1 && run.traitsOfT[j] != 1) std::fprintf(fp, " %s", run.data->traitLabels[j]);
+  }
+  std::fputs("\n", fp);
+}
+
 // Step 2: DE from a working copy of E by the kind of the ecosystem variables.
 void EcosystemResemblance(ScalingUpRun& run) {
   const CommunityDataView& d = *run.data;
@@ -173,28 +183,35 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
     PrintReportLowerHalf(fp, s.print, nC, run.DE.get());
   }
 
+  // T over the selected traits that are not nominal; without any, T is not
+  // formed (it stays 0 and the joint test gives its statistics as NA).
   run.T = OwnedMatrix<double>(nC, run.nTraits);
-  run.traitMeans->Compute(run.nTraits, run.Bplus.get(), run.selected, run.T.get());
-  std::fputs("\nTraits:\t", fp);
-  PrintSelectedLabels(fp, run);
-  std::fprintf(fp, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n", nC,
-               run.nTraits);
-  PrintReportMatrix(fp, s.print, nC, run.nTraits, run.T.get());
-  std::fputs("\n", fp);
-  NormalizeCols(nC, run.nTraits, run.T.get(), run.T.get());
-  std::fprintf(fp,
-               "\nMatrix T with normalized traits at community level (%d communities x %d traits adjusted to unit "
-               "length):\n",
-               nC, run.nTraits);
-  PrintReportMatrix(fp, s.print, nC, run.nTraits, run.T.get());
-  std::fputs("\n", fp);
-
-  HandleEventInfoWhere("NominalReseNonHier");
   run.DT = OwnedMatrix<double>(nC, nC);
-  EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
-  if (s.correlation == CorrelationMeasure::kMantel) {
-    std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
-    PrintReportLowerHalf(fp, s.print, nC, run.DT.get());
+  if (run.mT > 0) {
+    run.traitMeans->Compute(run.nTraits, run.Bplus.get(), run.traitsOfT, run.T.get());
+    std::fputs("\nTraits:\t", fp);
+    PrintSelectedLabels(fp, run);
+    std::fprintf(fp, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n", nC,
+                 run.nTraits);
+    PrintReportMatrix(fp, s.print, nC, run.nTraits, run.T.get());
+    std::fputs("\n", fp);
+  }
+  PrintNominalTraitsLeftOut(fp, run);
+  if (run.mT > 0) {
+    NormalizeColsMV(nC, run.nTraits, run.T.get(), run.T.get());
+    std::fprintf(fp,
+                 "\nMatrix T with normalized traits at community level (%d communities x %d traits adjusted to unit "
+                 "length):\n",
+                 nC, run.nTraits);
+    PrintReportMatrix(fp, s.print, nC, run.nTraits, run.T.get());
+    std::fputs("\n", fp);
+
+    HandleEventInfoWhere("NominalReseNonHier");
+    EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
+    if (s.correlation == CorrelationMeasure::kMantel) {
+      std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
+      PrintReportLowerHalf(fp, s.print, nC, run.DT.get());
+    }
   }
 
   gower_similarityAverage(run.nTraits, run.nOTU, partials, run.S.get(), run.weights.get());
@@ -298,6 +315,8 @@ void TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeams& seam
     run.selected[j] = run.weights[j] > 0 ? 1 : 0;
     run.m += run.selected[j];
   }
+  run.traitsOfT = OwnedVector<int>(nT);
+  run.mT = CommunityMeanTraits(nT, run.weights.get(), run.types.get(), run.traitsOfT.get());
   run.B = OwnedMatrix<float>(nO, nT);
   run.Bplus = OwnedMatrix<float>(nO, nT);
   for (int i = 0; i < nO; ++i) {

@@ -95,6 +95,8 @@ struct ScalingUpRun {
 
   // Copies of the trait attributes; the selection flags (1: weight > 0).
   OwnedVector<int> states, types, selected;
+  OwnedVector<int> traitsOfT;   // the selected traits that enter T (not nominal)
+  int mT = 0;                   // their number
   OwnedVector<float> ranges, weights;
 
   OwnedMatrix<float> E;          // working copy of env after the DE adjustments

@@ -121,9 +121,20 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
   PrintReportMatrix(fp, s.print, nO, nch, Bplus.get());
   std::fputs("\n", fp);
 
+  // T over the selected traits that are not nominal.
+  std::vector<int> ofT(static_cast<std::size_t>(nch));
+  const int formed = nch > 0 ? CommunityMeanTraits(nch, d.traitWeights, d.traitTypes, ofT.data()) : 0;
   OwnedMatrix<double> T(nC, std::max(nch, 1));
-  if (result.selectedTraits > 0) {
-    means.Compute(nch, Bplus.get(), select.data(), T.get());
+  auto leftOut = [&] {
+    if (formed == result.selectedTraits) return;
+    std::fputs("Nominal traits left out of T:", fp);
+    for (int j = 0; j < nch; ++j)
+      if (select[j] && !ofT[j]) std::fprintf(fp, " %s", d.traitLabels[j]);
+    std::fputs("\n", fp);
+  };
+  if (formed == 0) leftOut();
+  if (formed > 0) {
+    means.Compute(nch, Bplus.get(), ofT.data(), T.get());
     std::fputs("\nTraits:\t", fp);
     for (int j = 0; j < nch; ++j) {
       if (select[j]) std::fprintf(fp, "%s\t", d.traitLabels[j]);
@@ -132,7 +143,8 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
     std::fprintf(fp, "\nMatrix with trait averages at community level (%d communities x %d traits):\n", nC, nch);
     PrintReportMatrix(fp, s.print, nC, nch, T.get());
     std::fputs("\n", fp);
-    NormalizeCols(nC, nch, T.get(), T.get());
+    leftOut();
+    NormalizeColsMV(nC, nch, T.get(), T.get());
     std::fprintf(fp,
                  "\nMatrix with normalized traits at community level (%d communities x %d traits adjusted to unit "
                  "length):\n",

@@ -8,6 +8,7 @@
 
 #include "base/missing.hpp"
 #include "base/progress.hpp"
+#include "functional/community_traits.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/centring.hpp"
@@ -187,26 +188,45 @@ void Assembly::Mortality() {
 
 // The relative matrix is W's rows divided by their totals (a row of total 0
 // stays 0), as UnitSumRowsAdjMV makes it; CWM = relative x B with the terms
-// of -999 left out, as MatrixProdMV forms it: each cell sums its terms in
-// OTU order in double. Absent OTUs add +0 to a sum and are skipped, which
-// changes no bit of the result: the same bits as the functional analysis's
+// of -999 left out, each cell summing its terms in OTU order in double and
+// finished by the community-mean rule (CommunityMeanCell) over the OTUs with
+// a value. Absent OTUs add +0 to a sum and are skipped, which changes no bit
+// of the result: the same bits as the functional analysis's
 // CommunityWeightedMeans over every trait (that class is built once per W;
-// here W changes every step and nothing is allocated per step).
+// here W changes every step and nothing is allocated per step). The traits
+// read from files hold no -999 (the reader refuses it).
 void Assembly::CommunityMeans() {
   const int traits = model_.traits;
+  if (std::ssize(meanWeight_) < traits) {
+    meanWeight_.assign(static_cast<std::size_t>(traits), 0.0);
+    meanIncluded_.assign(static_cast<std::size_t>(traits), 0);
+  }
+  double* weight = meanWeight_.data();
+  int* included = meanIncluded_.data();
   for (int s = 0; s < model_.sites; ++s) {
     const double total = N_[s] > 0 ? static_cast<double>(N_[s]) : 1.0;
     const double* w = W_[s];
     double* rel = rel_[s];
     double* cwm = cwm_[s];
-    for (int t = 0; t < traits; ++t) cwm[t] = 0;
+    for (int t = 0; t < traits; ++t) {
+      cwm[t] = 0;
+      weight[t] = 0;
+      included[t] = 0;
+    }
+    int present = 0;
     for (int i = 0; i < model_.otus; ++i) {
       rel[i] = w[i] / total;
       if (rel[i] == 0) continue;
+      ++present;
       const float* b = model_.B[i];
       for (int t = 0; t < traits; ++t)
-        if (!IsMissing(b[t])) cwm[t] += rel[i] * static_cast<double>(b[t]);
+        if (!IsMissing(b[t])) {
+          cwm[t] += rel[i] * static_cast<double>(b[t]);
+          weight[t] += rel[i];
+          ++included[t];
+        }
     }
+    for (int t = 0; t < traits; ++t) cwm[t] = CommunityMeanCell(cwm[t], weight[t], included[t], present);
   }
   TransposeMatrix(model_.sites, traits, cwm_.get(), cwmT_.get());
 }

@@ -170,6 +170,8 @@ class Assembly {
   std::vector<int> consideredList_;
   std::vector<double> Bc_;  // OTUs x considered traits, as double, contiguous
   std::vector<double> Mc_;  // considered expected means of one site
+  std::vector<double> meanWeight_;  // per trait: weight of the OTUs with a value (community means)
+  std::vector<int> meanIncluded_;   // per trait: their number
   OwnedMatrix<double> W_;
   OwnedVector<long long> N_;
   OwnedMatrix<double> M_, D_, P_, rel_, cwm_, cwmT_, prev_, dM_, dE_, X_;

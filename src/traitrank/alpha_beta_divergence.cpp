@@ -296,7 +296,7 @@ class AlphaBetaSearch final : public RankCriterion {
       return r.rES;
     }
     if (!mantel) {
-      const ControlMatrix traits{ctx.data.nTraits, subset.selected, T_->Normalised()};
+      const ControlMatrix traits{ctx.data.nTraits, T_->Selection(subset), T_->Normalised()};
       switch (mode_) {
         case 2: {
           if (!hasE_) return 0;

@@ -371,7 +371,7 @@ class DivergenceCriterion final : public RankCriterion {
                               : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
         v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE_) : rTE;
-        const ControlMatrix control{ctx.data.nTraits, subset.selected, T_->Normalised()};
+        const ControlMatrix control{ctx.data.nTraits, T_->Selection(subset), T_->Normalised()};
         v.value = PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, types_->X(), eco_.data.E.get(),
                                            OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                            std::span<const ControlMatrix>(&control, 1), &workspace_);

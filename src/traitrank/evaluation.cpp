@@ -263,7 +263,7 @@ template class TypeBuilder<double>;
 
 namespace {
 void NormaliseColumns(int n, int p, float** in, float** out) { NormalizeColsMV(n, p, in, out); }
-void NormaliseColumns(int n, int p, double** in, double** out) { NormalizeCols(n, p, in, out); }
+void NormaliseColumns(int n, int p, double** in, double** out) { NormalizeColsMV(n, p, in, out); }
 }  // namespace
 
 template <class TT>
@@ -277,7 +277,10 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
   work_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
   DT_ = OwnedMatrix<double>(c_, c_);
   std::vector<int> weighted(static_cast<std::size_t>(std::max(ctx.data.nTraits, 0)), 0);
-  for (int j = 0; j < ctx.data.nTraits; ++j) weighted[j] = ctx.data.traitWeights[j] > 0 ? 1 : 0;
+  if (ctx.data.nTraits > 0)
+    CommunityMeanTraits(ctx.data.nTraits, ctx.data.traitWeights, ctx.data.traitTypes, weighted.data());
+  ofT_ = weighted;
+  subsetOfT_.assign(weighted.size(), 0);
   if (ctx.settings.unitTotalsForConvergence) {
     const OwnedMatrix<double> w = TransposedW<double>(ctx, nullptr);
     OwnedMatrix<double> t(c_, ctx.data.nTraits);
@@ -302,6 +305,12 @@ template <class TT>
 void TraitAverages<TT>::Mask(const TraitSubset& subset, TT** from, TT** to) {
   for (int i = 0; i < c_; ++i)
     for (int j = 0; j < ctx.data.nTraits; ++j) to[i][j] = subset.selected[j] == 1 ? from[i][j] : TT(0);
+}
+
+template <class TT>
+const int* TraitAverages<TT>::Selection(const TraitSubset& subset) {
+  for (int j = 0; j < ctx.data.nTraits; ++j) subsetOfT_[j] = subset.selected[j] == 1 && ofT_[j] == 1 ? 1 : 0;
+  return subsetOfT_.data();
 }
 
 template <class TT>

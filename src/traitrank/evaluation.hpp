@@ -220,8 +220,9 @@ int UserPartitionGroups(const RankingContext& ctx);
 
 // ---- E1: trait averages -------------------------------------------------------
 
-// T of every trait of positive weight, computed once (each column depends on
-// its trait only), normalised to unit column length; per subset the
+// T of every trait of positive weight that is not nominal (the rule of
+// CommunityMeanTraits; a nominal trait's column is 0), computed once (each
+// column depends on its trait only), normalised to unit column length; per subset the
 // selected columns, the subset's T with the other columns 0, and DT. With
 // optUnitTotalAdjust1 T comes from the rows of W (cadat) unit-summed
 // (CommunityWeightedMeans), else from W0 (trait totals).
@@ -240,6 +241,9 @@ class TraitAverages {
   TT** Normalised() const { return normalised_; }
   // The subset's normalised T with the other columns 0 (ncsm x nch).
   TT** SubsetNormalised(const TraitSubset& subset);
+  // The flags of the subset's traits that enter T (nominal traits do not;
+  // their columns of T are 0): the selection of T as a control.
+  const int* Selection(const TraitSubset& subset);
   double** DT() const { return DT_; }
   // The blocks "Traits", T before and after normalisation and DT.
   void PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading);
@@ -249,6 +253,7 @@ class TraitAverages {
   const RankingContext& ctx;
   int c_ = 0;
   OwnedMatrix<TT> raw_, normalised_, compact_, masked_, work_;
+  std::vector<int> ofT_, subsetOfT_;
   OwnedMatrix<double> DT_;
 };
 

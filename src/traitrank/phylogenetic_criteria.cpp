@@ -276,7 +276,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
         s.rXT = ctx.settings.correlation == CorrelationMeasure::kRV
                     ? RVcoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T)
                     : ProcrustesCoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T);
-        const ControlMatrix control{ctx.data.nTraits, subset.selected, T_->Normalised()};
+        const ControlMatrix control{ctx.data.nTraits, T_->Selection(subset), T_->Normalised()};
         s.rPXT = PartialMatrixCorrelation(ctx.data.nComm, taxa, g, phylogeny_.P.get(), X,
                                           OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&control, 1), &workspace_);

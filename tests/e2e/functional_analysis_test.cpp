@@ -56,9 +56,12 @@ Table Block(const std::string& report, const std::string& title, int rows, std::
   return t;
 }
 
-// The reference block of functional_examples.out under `title`.
+// The reference block of functional_examples.out under `title` (T, its
+// normalised form and DT from community_means_examples.out, read first).
 Table Reference(const std::string& title, int rows) {
-  return Block(test_common::ReadWholeFile(kSource / "tests/reference/functional_examples.out"), title + " \n", rows);
+  return Block(test_common::ReadWholeFile(kSource / "tests/reference/community_means_examples.out") +
+                   test_common::ReadWholeFile(kSource / "tests/reference/functional_examples.out"),
+               title + " \n", rows);
 }
 
 // Printed with 6 significant digits: agreement within 1e-5 relative (lower

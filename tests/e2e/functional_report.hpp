@@ -73,9 +73,12 @@ inline std::map<std::string, double> ReferenceStatistics(const std::string& titl
   return values;
 }
 
+// The blocks that depend on T come from community_means_examples.out, read
+// first: a title found there replaces the one of functional_phylogeny.out.
 inline std::string ReferenceOutput() {
-  return test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) /
-                                    "tests/reference/functional_phylogeny.out");
+  const std::filesystem::path reference = std::filesystem::path(VELDRA_SOURCE_DIR) / "tests/reference";
+  return test_common::ReadWholeFile(reference / "community_means_examples.out") +
+         test_common::ReadWholeFile(reference / "functional_phylogeny.out");
 }
 
 // The number printed after `label` and a tab ("r(TE)=" gives the value,

@@ -113,8 +113,9 @@ TEST(TraitRankingDivergence, ProcrustesAndRvOfAllThreeTraits) {
     int criterion, measure;
     double expected;
   };
-  const Case cases[] = {{16, 3, 0.113903}, {16, 2, 0.328198}, {17, 3, 0.864211}, {17, 2, 0.939432},
-                        {18, 3, 0.908722}, {20, 2, 0.797372}, {22, 3, 0.789075}, {23, 2, 0.803936},
+  // 17, 20, 22 and 23 (T): community_means_fixture_k.py.
+  const Case cases[] = {{16, 3, 0.113903}, {16, 2, 0.328198}, {17, 3, 0.839011}, {17, 2, 0.921214},
+                        {18, 3, 0.908722}, {20, 2, 0.795721}, {22, 3, 0.849126}, {23, 2, 0.802684},
                         {24, 3, 0.090774}, {24, 2, 0.292988}};
   e2e::Session s;
   ImportFixtureK(s);

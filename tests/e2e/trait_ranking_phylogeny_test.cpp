@@ -106,7 +106,7 @@ TEST(TraitRankingPhylogeny, EveryMeasureAsksTheResemblanceFunction) {
     // Phylogenetic signal: the congruences of the data (all three traits).
     const std::vector<std::vector<double>> signal = IntermediateValues(RunRanking(s, 12, Answers(12, 1, measure, 'y')));
     ASSERT_EQ(signal.size(), 7u);
-    const double expected[2][3] = {{0.896516, 0.929959, 0.973838}, {0.744598, 0.834334, 0.959224}};
+    const double expected[2][3] = {{0.936437, 0.929959, 0.978537}, {0.821428, 0.834334, 0.970668}};
     EXPECT_NEAR(signal[6][0], expected[measure - 2][0], 1e-5);  // r(PT)
     EXPECT_NEAR(signal[6][1], expected[measure - 2][1], 1e-5);  // r(PX)
     EXPECT_NEAR(signal[6][3], expected[measure - 2][2], 1e-5);  // r(PX.T)
@@ -143,7 +143,7 @@ TEST(TraitRankingPhylogeny, SummaryOfLongLabelsAtTenDigitsIsReadBack) {
     const std::vector<std::string> lines = Lines(text);
     ASSERT_GT(lines.size(), 9u);
     const std::vector<std::string> best = criterion == 14
-                                              ? std::vector<std::string>{"height", "b height", "SLA b height"}
+                                              ? std::vector<std::string>{"height", "SLA b", "SLA b height"}
                                               : std::vector<std::string>{"b", "SLA height", "SLA b height"};
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(LabelsFrom(Fields(lines[k]), 0), best[k]);
@@ -154,7 +154,7 @@ TEST(TraitRankingPhylogeny, SummaryOfLongLabelsAtTenDigitsIsReadBack) {
     const std::vector<std::string> values = Fields(lines[5]);
     ASSERT_EQ(values.size(), 4u);
     const int at = criterion == 14 ? 12 : 13;
-    const int rows[] = {criterion == 14 ? 2 : 1, criterion == 14 ? 5 : 4, 6};
+    const int rows[] = {criterion == 14 ? 2 : 1, criterion == 14 ? 3 : 4, 6};
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(values[k].size(), 17u);
       EXPECT_NEAR(std::atof(values[k].c_str()), kFixtureKPhylogeny[rows[k]].v[at], 2e-5);
@@ -181,11 +181,12 @@ void ImportExamplesWithPhylogeny(const e2e::Session& s) {
   EXPECT_NE(r.out.find("Phylogenetic distances were normalized"), std::string::npos);
 }
 
-// traitrank_examples_phylogeny.out: labels -> r(PT), r(PX), r(PX.T), 14, 15.
+// community_means_traitrank_phylogeny.out (traitrank_examples_phylogeny.out
+// with T the means over the species with a value, GrowthForm out of T): labels -> r(PT), r(PX), r(PX.T), 14, 15.
 std::vector<std::pair<std::string, std::vector<double>>> ExamplesPhylogenyReference() {
   std::vector<std::pair<std::string, std::vector<double>>> rows;
   for (const std::string& line :
-       Lines(test_common::ReadWholeFile(kSource / "tests/reference/traitrank_examples_phylogeny.out"))) {
+       Lines(test_common::ReadWholeFile(kSource / "tests/reference/community_means_traitrank_phylogeny.out"))) {
     if (line.rfind("==", 0) == 0) continue;
     std::vector<std::string> cells;
     std::string cell;
@@ -224,11 +225,16 @@ TEST(TraitRankingPhylogeny, ExamplesEveryCriterionMatchesR) {
     for (std::size_t k = 0; k < 31; ++k)
       EXPECT_NEAR(got[k][c.value], reference[k].second[c.column], 2e-5) << reference[k].first;
     // SLA alone is below 0 for 13 and 14: it stays out of the top list and
-    // the subset list, not out of the pair list.
+    // the subset list, not out of the pair list; so does SLA with GrowthForm
+    // (the same T), and GrowthForm alone forms no T (0).
     if (c.criterion == 13) {
       const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum matrix correlation:");
-      EXPECT_EQ(top.size(), 30u);
-      for (const Candidate& t : top) EXPECT_NE(t.labels, "SLA");
+      EXPECT_EQ(top.size(), 28u);
+      for (const Candidate& t : top) {
+        EXPECT_NE(t.labels, "SLA");
+        EXPECT_NE(t.labels, "GrowthForm");
+        EXPECT_NE(t.labels, "SLA GrowthForm");
+      }
     }
     if (c.criterion == 14) {
       const std::size_t pairs = text.find("Trait subsets and number of types with maximum matrix correlation:");

@@ -66,12 +66,14 @@ std::string RunRanking(const e2e::Session& s, const std::string& name, int crite
   return s.Exists(file) ? s.Read(file) : std::string();
 }
 
-// The lines of traitrank_examples.out: labels -> r(TE), criterion 1 growth
-// form fuzzy, crisp, criterion 9 growth form fuzzy, criterion 1 species,
-// criterion 9 species.
+// The lines of community_means_traitrank.out (traitrank_examples.out with the
+// values that depend on T recomputed: the missing Height left out of the
+// means, the nominal GrowthForm out of T): labels -> r(TE), criterion 1
+// growth form fuzzy, crisp, criterion 9 growth form fuzzy, criterion 1
+// species, criterion 9 species; "nan" where T is not formed.
 std::vector<std::pair<std::string, std::vector<double>>> ExamplesReference() {
   std::vector<std::pair<std::string, std::vector<double>>> rows;
-  std::istringstream in(test_common::ReadWholeFile(kSource / "tests/reference/traitrank_examples.out"));
+  std::istringstream in(test_common::ReadWholeFile(kSource / "tests/reference/community_means_traitrank.out"));
   std::string line;
   while (std::getline(in, line)) {
     if (line.find('|') == std::string::npos || line.rfind("==", 0) == 0) continue;
@@ -87,7 +89,7 @@ std::vector<std::pair<std::string, std::vector<double>>> ExamplesReference() {
 
 // The value of `key` in a line "key value ..." of traitrank_examples.out.
 double ExamplesValue(const std::string& criterion, const std::string& measure) {
-  std::istringstream in(test_common::ReadWholeFile(kSource / "tests/reference/traitrank_examples.out"));
+  std::istringstream in(test_common::ReadWholeFile(kSource / "tests/reference/community_means_traitrank.out"));
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind(criterion + " ", 0) != 0) continue;
@@ -103,7 +105,10 @@ void ExpectValues(const std::vector<Candidate>& got, const std::vector<std::stri
   ASSERT_EQ(got.size(), expected.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].labels, labels[i]) << i;
-    EXPECT_NEAR(got[i].values.back(), expected[i], 1e-5) << labels[i];
+    if (std::isnan(expected[i]))
+      EXPECT_TRUE(std::isnan(got[i].values.back())) << labels[i];
+    else
+      EXPECT_NEAR(got[i].values.back(), expected[i], 1e-5) << labels[i];
   }
 }
 

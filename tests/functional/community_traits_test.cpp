@@ -11,7 +11,8 @@
 using namespace rtest;
 
 // T comes from unit-summed rows whatever the scale of the W it is given; the
-// -999 of q is skipped without renormalising (third community: q = 1/8).
+// -999 of q leaves its OTU out of the mean (second community: q = 4 from OTUs
+// 2 and 3; third: q = 1 from OTU 1 alone, 1/8 of the cover).
 TEST(CommunityWeightedMeans, FixtureFFromRawOrScaledRows) {
   auto B = Matrix<float>(fixture_f::kB);
   const int all[] = {1, 1, 1};
@@ -25,7 +26,7 @@ TEST(CommunityWeightedMeans, FixtureFFromRawOrScaledRows) {
     ExpectMatrix(T.get(), fixture_f::kT, 1e-12);
     EXPECT_EQ(W[2][3], 7 * scale);  // the caller's W is not changed
     NormalizeCols(3, 3, T.get(), T.get());
-    ExpectMatrix(T.get(), fixture_f::kTn, 1e-6);
+    ExpectMatrix(T.get(), fixture_f::kTAllN, 1e-6);
   }
 }
 
@@ -37,8 +38,9 @@ TEST(CommunityWeightedMeans, UnselectedTraitsAndMissingAbundances) {
   const int flags[] = {0, 1, 1};
   auto T = Filled<double>(1, 3, 42);
   means.Compute(3, B.get(), flags, T.get());
-  // n: 0.5*1 + 0.25*1 + 0.25*2; q: 0.5*1 + 0.25*5 (the -999 term skipped).
-  ExpectMatrix(T.get(), {{0, 1.25, 1.75}}, 1e-12);
+  // n: 0.5*1 + 0.25*1 + 0.25*2; q: (0.5*1 + 0.25*5) / 0.75, OTU 4 (no value)
+  // left out of the mean, OTU 2 (no abundance) of the community.
+  ExpectMatrix(T.get(), {{0, 1.25, 1.75 / 0.75}}, 1e-12);
 }
 
 TEST(TypeTraitMeans, MeansOverPresentValues) {

@@ -31,11 +31,17 @@ const Rows kSWithoutN = {{1, 0.25, 0.5, 1}, {0.25, 1, 0.25, 0}, {0.5, 0.25, 1, 1
 const Rows kU = {{0.5, 0.5}, {0.636364, 0.363636}, {0.357143, 0.642857}, {0.4, 0.6}};
 const Rows kX = {{1.993506, 2.006494}, {1.793506, 2.206494}, {3.3, 4.7}};
 const Rows kXc = {{3, 1}, {1, 3}, {1, 7}};
-const Rows kT = {{0.75, 1.25, 2.5}, {0.75, 1.75, 2}, {1, 1.875, 0.125}};
-const Rows kTn = {{0.514496, 0.438108, 0.780274}, {0.514496, 0.613351, 0.624219}, {0.685994, 0.657162, 0.039014}};
-const Rows kDT = {{0, 0.234656, 0.791747}, {0.234656, 0, 0.611389}, {0.791747, 0.611389, 0}};
+// T, its normalised form, DT and r(TE): tests/reference/community_means.py
+// (the means over the OTUs with a value: q of the third community is 1, from
+// OTU 1 alone). kT and kTAllN hold every trait, n as a number (the routine
+// itself); the functional analysis leaves the nominal n out of T (kTn, kDT,
+// kRTE: its column 0).
+const Rows kT = {{0.75, 1.25, 2.5}, {0.75, 1.75, 4}, {1, 1.875, 1}};
+const Rows kTAllN = {{0.514496, 0.438108, 0.518476}, {0.514496, 0.613351, 0.829561}, {0.685994, 0.657162, 0.207390}};
+const Rows kTn = {{0.514496, 0, 0.518476}, {0.514496, 0, 0.829561}, {0.685994, 0, 0.207390}};
+const Rows kDT = {{0, 0.311086, 0.355227}, {0.311086, 0, 0.645375}, {0.355227, 0.645375, 0}};
 const Rows kDE = {{0, 1.414214, 3.162278}, {1.414214, 0, 2}, {3.162278, 2, 0}};
-constexpr double kRTE = 0.925317;
+constexpr double kRTE = -0.066271;
 constexpr double kRTEFromRawW = 0.858680;
 const double kD[] = {0.625, 0.625, 0.21875};
 const double kRf[] = {0.486664, 0.467662, 0.154680};

@@ -223,11 +223,14 @@ TEST_F(ScalingUp, ReportOfFixtureF) {
            "\nMatrix E with ecological variables (3 communities x 2 variables):\n1\t0\t\n2\t1\t\n4\t1\t\n\n"
            "Resemblance matrix (DE) between community sites based on ecological variables:\n"
            "0\t\n1.41421\t0\t\n3.16228\t2\t0\t\n",
+           // T: means over the OTUs with a value (q of c3 from OTU 1 alone), the
+           // nominal n left out (community_means.py).
            "\nTraits:\tb\tn\tq\t\n"
            "\nMatrix T with trait averages at community level (3 communities x 3 traits):\n"
-           " 0.75\t 1.25\t  2.5\t\n 0.75\t 1.75\t    2\t\n    1\t1.875\t0.125\t\n\n",
+           "0.75\t   0\t 2.5\t\n0.75\t   0\t   4\t\n   1\t   0\t   1\t\n\n"
+           "Nominal traits left out of T: n\n\nMatrix T with normalized traits",
            "Resemblance matrix (DT) between communities based on selected traits:\n"
-           "0\t\n0.234656\t0\t\n0.791747\t0.611389\t0\t\n\nTraits:\tb\tn\tq\t\n",
+           "0\t\n0.311086\t0\t\n0.355227\t0.645375\t0\t\n\nTraits:\tb\tn\tq\t\n",
            "\nPartition vector of 4 OTUs in 2 specified types:\n1\t1\t2\t2\t\n",
            "\nLabels of 2 specified types:\n1\t2\t\n\nNumber of OTUs in each type:\n2\t2\t\n\n"
            "\nAverage trait matrix (2 types x 3 traits):\n0.5\t1.5\t  2\t\n  1\t1.5\t  5\t\n\n",

@@ -83,7 +83,11 @@ TEST(TraitAverageScalingUp, FixtureFReportAndHierarchyTables) {
                         "All traits were considered in the scaling up to community level.\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("\nTrait ranking criterion:\tro(TE)=\t0.925317\tTraits:\tb \tn \tq \t\n\n"), std::string::npos)
+  // The nominal n is left out of T, the line says so after T; r(TE) as
+  // community_means.py gives it.
+  EXPECT_NE(report.find("\nNominal traits left out of T: n\n\nMatrix with normalized traits"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\nTrait ranking criterion:\tro(TE)=\t-0.0662713\tTraits:\tb \tn \tq \t\n\n"), std::string::npos)
       << report;
 }
 
@@ -114,7 +118,7 @@ TEST(TraitAverageScalingUp, MissingEcosystemValueIsSkipped) {
   const std::string key = "ro(TE)=\t";
   const std::size_t at = report.find(key);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_NEAR(std::stod(report.substr(at + key.size())), 0.970360759, 2e-6) << report;
+  EXPECT_NEAR(std::stod(report.substr(at + key.size())), 0.0784479206, 2e-6) << report;  // numpy, community_means.py rule
 }
 
 TEST(TraitAverageScalingUp, WeightZeroTraitIsARowOfZerosAndLeftOutOfTheLists) {

@@ -8,7 +8,8 @@ rejected, the OTU lists are drawn as the test draws them (the plain list
 reshuffled in place by forward Fisher-Yates, never reset; the nested list reset
 to 1..n and shuffled within each group, groups in ascending label order), and
 every statistic is recomputed from its definition on the reference data set
-(functional2_fixture.txt).
+(functional2_fixture.txt). T holds the community-weighted means over the OTUs
+with a value (community_means).
 
 Without arguments it prints the observed statistics, counters and
 probabilities of the runs below, which tests/functional/ compares with the
@@ -95,6 +96,25 @@ def mantel(a, b):
     return 0.0 if suu == 0 or svv == 0 else np.sum(u * v) / np.sqrt(suu * svv)
 
 
+def community_means(W, B):
+    """T: the means of each trait over the OTUs present in a community (W not
+    0) whose value is present, weights W1 = W unit-summed; -999 when there is
+    none; columns to unit length over their present cells."""
+    W1 = W / W.sum(axis=1, keepdims=True)
+    present = B != -999
+    T = np.zeros((W.shape[0], B.shape[1]))
+    for i in range(W.shape[0]):
+        for j in range(B.shape[1]):
+            k = (W[i] != 0) & present[:, j]
+            T[i, j] = np.sum(W1[i, k] * B[k, j]) / np.sum(W1[i, k]) if k.any() else -999
+    for j in range(T.shape[1]):
+        ok = T[:, j] != -999
+        norm = np.sqrt(np.sum(T[ok, j] ** 2))
+        if norm > 0:
+            T[ok, j] /= norm
+    return T
+
+
 def partial(rxy, rxz, ryz):
     if abs(rxz - 1) < 1e-9 or abs(ryz - 1) < 1e-9:
         return 0.0
@@ -143,12 +163,7 @@ class Run:
         return euclid_mv(m)
 
     def traits(self, order):
-        Bp = self.B[order].astype(np.float64)
-        present = Bp != -999
-        T = self.W1 @ np.where(present, Bp, 0.0)
-        norms = np.sqrt(np.sum(T * T, axis=0))
-        norms[norms == 0] = 1
-        return T / norms
+        return community_means(self.W, self.B[order].astype(np.float64))
 
     def rao(self, order, observed):
         n = self.W.shape[1]
@@ -290,4 +305,5 @@ def main():
         sys.exit(0 if check_trace(sys.argv[1], runs["plain"]) else 1)
 
 
-main()
+if __name__ == "__main__":
+    main()

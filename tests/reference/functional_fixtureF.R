@@ -26,7 +26,9 @@ cat("U\n"); print(round(U, 6))
 cat("X = W U\n"); print(round(W %*% U, 6))
 cat("Xc = W C\n"); print(W %*% C)
 
-# T from unit-summed rows, -999 terms skipped without renormalising.
+# T from unit-summed rows, -999 terms skipped without renormalising: the
+# former rule. The T, normalised T, DT and r(TE) the tests use now come from
+# community_means.py (means over the OTUs with a value, nominal n left out).
 Bq <- as.matrix(data.frame(b = B$b, n = as.numeric(as.character(B$n)), q = B$q))
 Bz <- Bq; Bz[is.na(Bz)] <- 0
 W1 <- W / rowSums(W)

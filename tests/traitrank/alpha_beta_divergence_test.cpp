@@ -129,9 +129,10 @@ TEST(AlphaBetaFixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
     int criterion;
     double rv, procrustes;
   };
-  const Case cases[] = {{16, 0.113903, 0.328198}, {18, 0.908722, 0.928805}, {19, 0.831994, 0.927692},
-                        {21, 0.884326, 0.924589}, {22, 0.789075, 0.912772}, {17, 0.864211, 0.939432},
-                        {20, 0.659787, 0.797372}, {23, 0.665598, 0.803936}};
+  // 17, 19, 20, 22 and 23 (T): community_means_fixture_k.py.
+  const Case cases[] = {{16, 0.113903, 0.328198}, {18, 0.908722, 0.928805}, {19, 0.885778, 0.954138},
+                        {21, 0.884326, 0.924589}, {22, 0.849126, 0.941728}, {17, 0.839011, 0.921214},
+                        {20, 0.632812, 0.795721}, {23, 0.636710, 0.802684}};
   for (const Case& c : cases) {
     for (int measure : {3, 2}) {
       SCOPED_TRACE(testing::Message() << c.criterion << " / " << measure);
@@ -156,7 +157,7 @@ TEST(AlphaBetaFixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
 TEST(AlphaBetaFixtureK, CovariableRemovedFromTheCorrelationsWithEAndT) {
   // (3, 1, 4, 2) as a third variable: r(TE), r(XE) and r(XT) become their
   // partials on DC; the correlations with R and Z stay.
-  const std::map<int, double> expected = {{17, -0.282275}, {20, 0.532552}};
+  const std::map<int, double> expected = {{17, -0.153153}, {20, 0.369384}};
   for (const auto& [criterion, value] : expected) {
     SCOPED_TRACE(criterion);
     test_common::TempFolder folder;
@@ -201,10 +202,10 @@ TEST(AlphaBetaFixtureK, BestPerSizeAndTopListByKind) {
       // Signed: only values above 0 enter the top list.
       {16, {"q2", "b q2", "q1 b q2"}, {0.164722, -0.135308, -0.381148}, {"q2", "b"}},
       // By magnitude, printed with the sign.
-      {17, {"b", "b q2", "q1 b q2"}, {0.990982, 0.724108, -0.319043},
-       {"b", "q2", "b q2", "q1 b", "q1 q2", "q1 b q2", "q1"}},
-      {20, {"q1", "b q2", "q1 b q2"}, {0.910489, -0.877662, 0.507171},
-       {"q1", "b q2", "q1 q2", "q1 b", "b", "q1 b q2", "q2"}},
+      {17, {"q2", "b q2", "q1 b q2"}, {0.993366, 0.929524, 0.033937},
+       {"q2", "b", "b q2", "q1 b", "q1", "q1 b q2", "q1 q2"}},
+      {20, {"q1", "q1 b", "q1 b q2"}, {0.910489, 0.632347, 0.294416},
+       {"q1", "q1 b", "q1 q2", "b", "q1 b q2", "b q2", "q2"}},
       {18, {"b", "q1 b", "q1 b q2"}, {0.842426, 0.824121, 0.827315},
        {"b", "q1 b q2", "q1 b", "q1 q2", "b q2", "q2", "q1"}},
   };
@@ -310,7 +311,8 @@ TEST(AlphaBetaEdgeCases, TwoCommunities) {
     double expected;
   };
   // r(XZ) and r(TZ) by the two-community rule with the entries [0][1]
-  // (R: DX 1.208828, DZ 0.652973, DT 0.442748); r(RE) and r(SE) plain, 0.
+  // (R: DX 1.208828, DZ 0.652973; DT 0.416114 by community_means_fixture_k.py);
+  // r(RE) and r(SE) plain, 0.
   const Case cases[] = {{16, 0}, {24, 0}};
   for (const Case& c : cases) {
     test_common::TempFolder folder;
@@ -319,7 +321,7 @@ TEST(AlphaBetaEdgeCases, TwoCommunities) {
     EXPECT_EQ(ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode)).at(0).values[0], c.expected);
   }
   d.partition = {1, 1, 2, 2, 3};
-  const Case rule[] = {{18, 0.540170}, {19, 0.678049}};
+  const Case rule[] = {{18, 0.540170}, {19, 0.637260}};
   for (const Case& c : rule) {
     test_common::TempFolder folder;
     InstallCriterion(d, c.criterion);
@@ -333,8 +335,8 @@ TEST(AlphaBetaEdgeCases, WithoutEcosystemVariablesTheSmoothedCriteriaKeepTheirVa
   SessionData d = FixtureK();
   d.E.clear();
   d.envTypes.clear();
-  const std::map<int, double> expected = {{18, 0.827315}, {19, 0.760291}, {20, 0.507171},
-                                          {21, 0.814824}, {22, 0.713378}, {23, 0.563902}};
+  const std::map<int, double> expected = {{18, 0.827315}, {19, 0.839164}, {20, 0.294416},
+                                          {21, 0.814824}, {22, 0.800147}, {23, 0.356099}};
   for (const auto& [criterion, value] : expected) {
     for (char structures : {'n', 'y'}) {
       test_common::TempFolder folder;

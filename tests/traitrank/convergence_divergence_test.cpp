@@ -74,12 +74,14 @@ TEST(FixtureK, BestPerSizeAndTopListFollowTheComparisonOfEachCriterion) {
   const Case cases[] = {
       {1, {"q2", "q1 q2", "q1 b q2"}, {0.895765, 0.752855, 0.660409},
        {"q2", "q1 q2", "b q2", "q1", "q1 b q2", "q1 b", "b"}, "Trait subsets with maximum rank:"},
-      {10, {"q2", "q1 q2", "q1 b q2"}, {0.798817, 0.863825, 0.820031},
-       {"q1 q2", "q1 b q2", "q2", "q1 b", "q1", "b q2", "b"}, "Trait subsets with maximum rank:"},
-      // Criterion 9 by magnitude: b beats q2 among single traits (the types
-      // of the user's partition are evaluated for every subset).
-      {9, {"b", "b q2", "q1 b q2"}, {0.860170, 0.736227, -0.283462},
-       {"b", "q2", "b q2", "q1 b", "q1 q2", "q1 b q2", "q1"},
+      // r(TE) and r(XE.T) with q2 of OTU 2 left out of the means
+      // (community_means_fixture_k.py).
+      {10, {"q1", "q1 q2", "q1 b q2"}, {0.754553, 0.803346, 0.738420},
+       {"q1 q2", "q1 b", "q1", "q1 b q2", "q2", "b q2", "b"}, "Trait subsets with maximum rank:"},
+      // Criterion 9 by magnitude (the types of the user's partition are
+      // evaluated for every subset).
+      {9, {"q2", "b q2", "q1 b q2"}, {0.993911, 0.928843, -0.026058},
+       {"q2", "b q2", "b", "q1 b", "q1", "q1 b q2", "q1 q2"},
        "Trait subsets with maximum partial Mantel correlation ro(XE.T):"},
   };
   for (const Case& c : cases) {
@@ -105,9 +107,11 @@ TEST(FixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
     double expected;
   };
   // ade4::RV.rtest and vegan::protest; criterion 9 after regressing X and E
-  // on the first principal component of T.
-  const Case cases[] = {{1, 3, 0.880865}, {1, 2, 0.926312}, {10, 3, 0.956027},
-                        {10, 2, 0.949478}, {9, 3, 0.762164}, {9, 2, 0.868587}};
+  // on the first principal component of T (criteria 9 and 10:
+  // community_means_fixture_k.py, the same formulas with T the means over
+  // the OTUs with a value).
+  const Case cases[] = {{1, 3, 0.880865}, {1, 2, 0.926312}, {10, 3, 0.927610},
+                        {10, 2, 0.919981}, {9, 3, 0.716429}, {9, 2, 0.859840}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
     test_common::TempFolder folder;
@@ -364,7 +368,7 @@ TEST(ReportHeaders, EachCriterionEchoesItsSettings) {
     const std::string text = RunAllThree(c.criterion, c.measure, c.intermediate);
     if (c.criterion == 10) {
       // Criterion 10 writes no heading for its intermediate lines.
-      EXPECT_EQ(Header(text), kTop + c.settings + (c.measure == 1 ? "0.820031" : "0.949478") + "\tq1\tb \tq2\t\n");
+      EXPECT_EQ(Header(text), kTop + c.settings + (c.measure == 1 ? "0.73842" : "0.919981") + "\tq1\tb \tq2\t\n");
     } else {
       EXPECT_EQ(Header(text), kTop + c.settings);
     }
@@ -380,9 +384,9 @@ TEST(ReportHeaders, IntermediateLinesOfEachCriterionAndMeasure) {
   const Case cases[] = {
       {1, 1, {"", "q1", "b ", "q2", ""}, {0.660409}},
       {9, 1, {"ro(TE)=", "", "ro(XE)=", "", "ro(XT)=", "", "ro(XE.T)=", "", "Traits:", "q1", "b ", "q2", ""},
-       {0.820031, 0.660409, 0.893992, -0.283462}},
+       {0.738420, 0.660409, 0.904502, -0.026058}},
       {9, 2, {"r(TE)=", "", "ro(XE)=", "0", "ro(XT)=", "0", "ro(XE.T)=", "", "Traits:", "q1", "b ", "q2", ""},
-       {0.820031, 0.868587}},
+       {0.738420, 0.859840}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
@@ -467,7 +471,7 @@ TEST(StructuresFile, BlocksOfTheDivergenceSearchInOrder) {
                      "\nAverage trait matrix (3 types x 3 traits):\n",
                      "\nPooled performance matrix X (4 communities x 3 types):\n",
                      "Resemblance matrix between communities based on composition of types (matrix X):\n",
-                     "\nTrait ranking criterion:\tro(TE)=\t0.820031\tro(XE)=\t",
+                     "\nTrait ranking criterion:\tro(TE)=\t0.73842\tro(XE)=\t",
                      "\t3 groups\tTraits:\tq1\tb \tq2\tGroup sizes:\t2\t2\t1\t\n",
                      "\nResemblance matrix between communities (residuals after removing the effect of DT):\n"});
   // The average trait matrix: means over the present values of each type

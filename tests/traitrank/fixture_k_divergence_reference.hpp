@@ -1,6 +1,9 @@
 // Fixture K's values of the alpha and beta divergence and smoothed-composition
 // criteria per subset, in the order of the search (R:
-// tests/reference/traitrank_fixture_k_divergence.R): fuzzy belonging, Mantel,
+// tests/reference/traitrank_fixture_k_divergence.R; the values of 17, 19,
+// 20, 22 and 23 for the subsets with q2, whose OTU 2 has no value:
+// community_means_fixture_k.py, T the means over the OTUs with a value):
+// fuzzy belonging, Mantel,
 // Euclidean distances; types (1, 1, 2, 2, 3) for 16 to 23, every OTU its own
 // type for 24.
 #pragma once
@@ -12,11 +15,11 @@ inline constexpr int kDivergenceCriteria[] = {16, 17, 18, 19, 20, 21, 22, 23, 24
 inline constexpr double kDivergenceValues[7][9] = {
     {-0.490404, -0.100176, 0.494182, 0.260693, 0.910489, 0.434993, 0.190717, 0.924998, -0.429624},
     {0.030910, 0.990982, 0.842426, 0.779575, 0.531894, 0.845542, 0.817894, 0.472597, -0.220438},
-    {0.164722, 0.849403, 0.648442, 0.743276, -0.451140, 0.605210, 0.708946, -0.486187, -0.754813},
+    {0.164722, 0.993366, 0.648442, 0.831061, 0.136586, 0.605210, 0.850908, -0.012165, -0.754813},
     {-0.237343, -0.500509, 0.824121, 0.709033, 0.632347, 0.802297, 0.656649, 0.686580, -0.328983},
-    {-0.498088, -0.326881, 0.734352, 0.564604, 0.719024, 0.697925, 0.503026, 0.758568, -0.252561},
-    {-0.135308, 0.724108, 0.729721, 0.859633, -0.877662, 0.708262, 0.848999, -0.937942, -0.533607},
-    {-0.381148, -0.319043, 0.827315, 0.760291, 0.507171, 0.814824, 0.713378, 0.563902, -0.268676},
+    {-0.498088, 0.004027, 0.734352, 0.596323, 0.630894, 0.697925, 0.536556, 0.667794, -0.252561},
+    {-0.135308, 0.929524, 0.729721, 0.815001, 0.259596, 0.708262, 0.845613, 0.146147, -0.533607},
+    {-0.381148, 0.033937, 0.827315, 0.839164, 0.294416, 0.814824, 0.800147, 0.356099, -0.268676},
 };
 
 }  // namespace traitrank_test

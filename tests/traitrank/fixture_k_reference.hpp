@@ -1,5 +1,7 @@
 // Fixture K's correlations per subset, in the order of the search (R:
-// tests/reference/traitrank_fixture_k.R, vegan::mantel and mantel.partial).
+// tests/reference/traitrank_fixture_k.R, vegan::mantel and mantel.partial;
+// r(TE), r(XT) and r(XE.T) of the subsets with q2, whose OTU 2 has no value:
+// community_means_fixture_k.py, T the means over the OTUs with a value).
 #pragma once
 
 namespace traitrank_test {
@@ -11,9 +13,9 @@ struct MantelRow {
 
 inline constexpr MantelRow kFixtureK[] = {
     {"q1", 0.716752, 0.754553, 0.960796, -0.045177},   {"b", 0.526973, 0.121393, 0.869719, 0.860170},
-    {"q2", 0.895765, 0.798817, 0.970427, 0.830289},    {"q1 b", 0.600352, 0.774407, 0.928002, -0.501860},
-    {"q1 q2", 0.752855, 0.863825, 0.938915, -0.335707}, {"b q2", 0.737356, 0.618408, 0.971825, 0.736227},
-    {"q1 b q2", 0.660409, 0.820031, 0.893992, -0.283462},
+    {"q2", 0.895765, 0.340248, 0.716491, 0.993911},    {"q1 b", 0.600352, 0.774407, 0.928002, -0.501860},
+    {"q1 q2", 0.752855, 0.803346, 0.938708, -0.006103}, {"b q2", 0.737356, 0.217816, 0.779820, 0.928843},
+    {"q1 b q2", 0.660409, 0.738420, 0.904502, -0.026058},
 };
 
 }  // namespace traitrank_test

@@ -112,7 +112,9 @@ TEST(CoVariable, ItsEffectIsRemovedAndTheOtherVariablesAreCompared) {
     int criterion, measure;
     double expected;
   };
-  const Case cases[] = {{10, 1, 0.674692}, {10, 3, 0.938946}, {1, 1, 0.449973}, {9, 1, -0.302845}};
+  // Criteria 10 and 9: community_means_fixture_k.py (T the means over the
+  // OTUs with a value).
+  const Case cases[] = {{10, 1, 0.611855}, {10, 3, 0.946323}, {1, 1, 0.449973}, {9, 1, -0.202635}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.criterion << " / " << c.measure);
     test_common::TempFolder folder;

@@ -142,13 +142,13 @@ TEST(PhylogeneticSearches, ComparisonKindsBestPerSizeAndListOrders) {
   const Case cases[] = {
       {11, {"b", "q1 b", "q1 b q2"}, {0.684326, 0.666666, 0.646984},
        {"b", "q1 b", "q1 b q2", "q1 q2", "b q2", "q2", "q1"}, kSignalHeading},
-      // Criterion 12 by magnitude: -0.811820 ({b, q2}) follows 0.923427.
-      {12, {"q1", "q1 q2", "q1 b q2"}, {0.725922, 0.923427, 0.578087},
-       {"q1 q2", "b q2", "q1", "q1 b", "q1 b q2", "b", "q2"}, kSignalHeading},
-      {13, {"b", "b q2", "q1 b q2"}, {0.847915, 0.599135, 0.467581},
-       {"b", "b q2", "q1 b q2", "q1 b", "q2", "q1 q2", "q1"}, kSignalHeading},
-      {14, {"q2", "b q2", "q1 b q2"}, {0.299293, 0.370510, 0.383431},
-       {"q1 b q2", "b q2", "q1 b", "q2", "q1 q2", "b", "q1"}, kPairHeading},
+      // Criterion 12 by magnitude: -0.538639 ({b, q2}) follows 0.719436.
+      {12, {"q1", "q1 q2", "q1 b q2"}, {0.725922, 0.757750, 0.323422},
+       {"q1 q2", "q1", "q1 b", "b q2", "q2", "q1 b q2", "b"}, kSignalHeading},
+      {13, {"b", "b q2", "q1 b q2"}, {0.847915, 0.806084, 0.592443},
+       {"b", "b q2", "q2", "q1 b q2", "q1 b", "q1 q2", "q1"}, kSignalHeading},
+      {14, {"q2", "q1 b", "q1 b q2"}, {0.243860, 0.357979, 0.437472},
+       {"q1 b q2", "q1 b", "q1 q2", "q2", "b q2", "b", "q1"}, kPairHeading},
       {15, {"b", "q1 q2", "q1 b q2"}, {0.360622, 0.421221, 0.427274},
        {"q1 b q2", "q1 q2", "q1 b", "b", "b q2", "q2", "q1"}, kPairHeading},
   };
@@ -167,9 +167,9 @@ TEST(PhylogeneticSearches, ComparisonKindsBestPerSizeAndListOrders) {
     const std::vector<Row> top = ListAfter(text, c.heading);
     ASSERT_EQ(top.size(), 7u);
     for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(top[i].labels, c.top[i]) << i;
-    if (c.criterion == 12) EXPECT_NEAR(top[1].value, -0.811820, 2e-5);
+    if (c.criterion == 12) EXPECT_NEAR(top[3].value, -0.538639, 2e-5);
     if (c.criterion == 14) {
-      EXPECT_NEAR(top[0].value, 0.383431, 2e-5);
+      EXPECT_NEAR(top[0].value, 0.437472, 2e-5);
       EXPECT_NEAR(top[6].value, 0.047754, 2e-5);
       // The subset list: the same seven, then its unfilled slots.
       const std::vector<Row> subsets = ListAfter(text, kSubsetHeading);
@@ -219,7 +219,7 @@ TEST(NicheConservation, AValueThatDoesNotDependOnTheTypesKeepsTheSmallestNumberO
   ASSERT_EQ(got.size(), 4u);
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].groups, static_cast<int>(i) + 2);
-    EXPECT_NEAR(got[i].values[12], 0.383431, 2e-5);
+    EXPECT_NEAR(got[i].values[12], 0.437472, 2e-5);
   }
   const std::vector<Row> sizes = SizeLines(text);
   ASSERT_EQ(sizes.size(), 1u);
@@ -239,9 +239,9 @@ TEST(NicheConservation, AGapInTheEcosystemVariablesIsLeftOutOfDE) {
   S().minTraits = 3;
   const std::vector<Line> got = IntermediateLines(RunFile(14));
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_NEAR(got[0].values[5], 0.809664, 2e-5);   // ro(TE); -0.301911 with -999 as a number
+  EXPECT_NEAR(got[0].values[5], 0.731292, 2e-5);   // ro(TE); -0.218798 with -999 as a number
   EXPECT_NEAR(got[0].values[7], 0.102998, 2e-5);   // ro(PE)
-  EXPECT_NEAR(got[0].values[12], 0.378583, 2e-5);  // criterion 14
+  EXPECT_NEAR(got[0].values[12], 0.433249, 2e-5);  // criterion 14
   EXPECT_NEAR(got[0].values[13], 0.449210, 2e-5);  // criterion 15
 }
 
@@ -279,7 +279,7 @@ TEST(PhylogeneticSignal, RvAndProcrustesOfAllThreeTraitsMatchR) {
     int measure;
     double v11, v12, v13;
   };
-  const Case cases[] = {{3, 0.834334, 0.959224, 0.744598}, {2, 0.929959, 0.973838, 0.896516}};
+  const Case cases[] = {{3, 0.834334, 0.970668, 0.821428}, {2, 0.929959, 0.978537, 0.936437}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.measure);
     test_common::TempFolder folder;
@@ -381,14 +381,14 @@ TEST(NicheConservation, SummaryWithLongLabelsAndManyDigitsLeavesTheHeaderIntact)
       const std::string& h = c.labels[2];
       auto field = [&](const std::string& s) { return s + std::string(c.labelWidth - s.size(), ' ') + "\t"; };
       const std::vector<std::string> best =
-          criterion == 14 ? std::vector<std::string>{field(h), field(b) + field(h), field(a) + field(b) + field(h)}
+          criterion == 14 ? std::vector<std::string>{field(h), field(a) + field(b), field(a) + field(b) + field(h)}
                           : std::vector<std::string>{field(b), field(a) + field(h), field(a) + field(b) + field(h)};
       for (int k = 0; k < 3; ++k) EXPECT_EQ(lines[k], best[k]);
       EXPECT_EQ(lines[3], "");
       EXPECT_EQ(lines[4], "3    \t3    \t3    \t");
       const std::vector<std::string> values = Fields(lines[5]);
       ASSERT_EQ(values.size(), 4u);
-      const double expected14[] = {0.299293, 0.370510, 0.383431}, expected15[] = {0.360622, 0.421221, 0.427274};
+      const double expected14[] = {0.243860, 0.357979, 0.437472}, expected15[] = {0.360622, 0.421221, 0.427274};
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(values[k].size(), static_cast<std::size_t>(c.valueWidth));
         EXPECT_NEAR(std::atof(values[k].c_str()), criterion == 14 ? expected14[k] : expected15[k], 2e-5);

@@ -2,6 +2,7 @@
 // labels, and the lines that depend on the clock masked.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -89,14 +90,14 @@ inline std::vector<Candidate> Intermediate(const std::string& text, int criterio
     Candidate c;
     if (criterion == 9) {
       if (f.size() < 10 || f[8] != "Traits:") continue;
-      for (int i : {1, 3, 5, 7}) c.values.push_back(std::atof(f[i].c_str()));
+      for (int i : {1, 3, 5, 7}) c.values.push_back(Trim(f[i]) == "NA" ? std::nan("") : std::atof(f[i].c_str()));
       c.labels = LabelsFrom(f, 9);
     } else {
       if (f.size() < 2) continue;
       char* end = nullptr;
       const std::string v = Trim(f[0]);
-      const double x = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0') continue;
+      const double x = v == "NA" ? std::nan("") : std::strtod(v.c_str(), &end);
+      if (v.empty() || (v != "NA" && *end != '\0')) continue;
       c.values.push_back(x);
       c.labels = LabelsFrom(f, 1);
     }
