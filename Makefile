@@ -1,7 +1,7 @@
 # make run  : install what is missing, build, copy the example data into work/
 #              (never over a file there), start veldra in work/
 # make test : install what is missing, build with sanitizers, run every test
-PACKAGES := g++ cmake make libgsl-dev libgtest-dev libbenchmark-dev
+PACKAGES := g++ cmake make libgsl-dev liblapacke-dev libgtest-dev libbenchmark-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
