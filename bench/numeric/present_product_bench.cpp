@@ -1,13 +1,13 @@
 // X = W0 U and its Euclidean distances DX as the trait-subset search forms
 // them for each subset and number of types (criterion 1): 50 communities x
 // 100 OTUs with 30 % present, 10 types. The product with missing values over
-// every OTU and the distances through the community resemblance dispatcher,
-// against the product over the present OTUs and the prepared row distances.
+// every OTU and the distances of the community resemblance dispatcher
+// (EucliDistMV for option 6), against the product over the present OTUs and
+// the prepared row distances.
 #include <benchmark/benchmark.h>
 #include <gsl/gsl_rng.h>
 
 #include "base/arrays.hpp"
-#include "functional/community_resemblance.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/present_product.hpp"
 #include "resemblance/distances.hpp"
@@ -34,7 +34,7 @@ void BM_TypeCompositionEveryOtu(benchmark::State& state) {
   Data d;
   for (auto _ : state) {
     MatrixProdMV(kCommunities, kOtus, kOtus, kTypes, d.W.get(), d.U.get(), d.X.get());
-    NominalReseNonHier(kCommunities, kTypes, d.X.get(), d.DX.get(), 6);
+    EucliDistMV(kCommunities, kTypes, d.X.get(), d.DX.get());
     benchmark::DoNotOptimize(d.DX[0][1]);
   }
 }

@@ -312,9 +312,13 @@ SubsetRowDistances<X>::SubsetRowDistances(int n, int p, X** x)
       pairs_(n_ * (n_ - 1) / 2 > 0 ? n_ * (n_ - 1) / 2 : 1),
       columns_(std::max(p_, 1), std::max(n_, 1)),
       sums_(p_ + 1, pairs_),
-      leading_(static_cast<std::size_t>(p_) + 1, -1) {
+      leading_(static_cast<std::size_t>(p_) + 1, -1),
+      holdsMissing_(static_cast<std::size_t>(p_) + 1, 0) {
   for (int k = 0; k < p_; ++k)
-    for (int i = 0; i < n_; ++i) columns_[k][i] = x[i][k];
+    for (int i = 0; i < n_; ++i) {
+      columns_[k][i] = x[i][k];
+      if (IsMissing(x[i][k])) holdsMissing_[static_cast<std::size_t>(k)] = 1;
+    }
   for (int q = 0; q < pairs_; ++q) sums_[0][q] = 0;
 }
 
@@ -330,6 +334,23 @@ void SubsetRowDistances<X>::Extend(const int* cols, int count, int family) {
     const double* before = sums_[s];
     double* after = sums_[s + 1];
     int q = 0;
+    if (!holdsMissing_[static_cast<std::size_t>(cols[s])]) {
+      // No -999 in the column: every term is added, without a test.
+      for (int i = 0; i < n_; ++i) {
+        const X a = c[i];
+        const X* b = c + i + 1;
+        const double* from = before + q;
+        double* to = after + q;
+        const int row = n_ - i - 1;
+        for (int t = 0; t < row; ++t) {
+          const X term = Term()(static_cast<X>(a - b[t]));
+          to[t] = from[t] + term;
+        }
+        q += row;
+      }
+      leading_[s] = cols[s];
+      continue;
+    }
     for (int i = 0; i < n_; ++i) {
       const X a = c[i];
       const bool aMissing = IsMissing(a);

@@ -145,6 +145,7 @@ class SubsetRowDistances {
   OwnedMatrix<X> columns_;       // p x n: x transposed
   OwnedMatrix<double> sums_;     // (p + 1) x pairs: row s holds the sums over the first s columns
   std::vector<int> leading_;     // the columns the sums were formed over
+  std::vector<char> holdsMissing_;  // per column: a -999 in it
   int kept_ = 0;                 // how many of them are valid
   int family_ = 0;               // 1 squares, 2 absolute values, 0 none yet
 };
