@@ -62,3 +62,36 @@ BENCHMARK(BM_PartialMatrixCorrelation)->Args({3, 0})->Args({3, 1})->Args({2, 0})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Procrustes with more variables than objects: 100 communities, 200 types on
+// each side (the joint test's Procrustes with 200 types), the reference
+// member decomposing the 200 x 200 cross product against the fixed side,
+// which decomposes the 100 x 100 core of the triangular factors.
+struct WideData {
+  static constexpr int kObjects = 100, kVariables = 200;
+  OwnedMatrix<double> x{kObjects, kVariables}, y{kObjects, kVariables};
+  WideData() {
+    gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
+    gsl_rng_set(rng, 5);
+    for (int i = 0; i < kObjects; ++i)
+      for (int k = 0; k < kVariables; ++k) {
+        x[i][k] = gsl_rng_uniform(rng);
+        y[i][k] = 0.5 * x[i][(k * 7) % kVariables] + gsl_rng_uniform(rng);
+      }
+    gsl_rng_free(rng);
+  }
+};
+
+void BM_ProcrustesWideReference(benchmark::State& state) {
+  WideData d;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ProcrustesCoeff(d.kObjects, d.kVariables, d.kVariables, d.x.get(), d.y.get()));
+}
+BENCHMARK(BM_ProcrustesWideReference)->Unit(benchmark::kMillisecond);
+
+void BM_ProcrustesWideFixedSide(benchmark::State& state) {
+  WideData d;
+  ConfigurationFixedSide fixed(ConfigurationFixedSide::kProcrustes, d.kObjects, d.kVariables, d.x.get());
+  for (auto _ : state) benchmark::DoNotOptimize(fixed.Coeff(d.kVariables, d.y.get()));
+}
+BENCHMARK(BM_ProcrustesWideFixedSide)->Unit(benchmark::kMillisecond);

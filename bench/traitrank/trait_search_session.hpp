@@ -23,13 +23,13 @@ namespace trait_search_bench {
 
 inline constexpr int kCommunities = 50, kOtus = 100, kTraits = 15, kTypes = 10, kVariables = 3;
 
-// `types` user types (OTU i in type 1 + i % types).
-inline void InstallSession(int criterion, int measure, int types = kTypes) {
+// `types` user types (OTU i in type 1 + i % types), `traits` traits.
+inline void InstallSession(int criterion, int measure, int types = kTypes, int traits = kTraits) {
   InitGlobals();
   gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
   gsl_rng_set(rng, 2024);
   tcst = kOtus;
-  nch = kTraits;
+  nch = traits;
   ncsm = kCommunities;
   nenv = kVariables;
   csm_Float = OwnedMatrix<float>(tcst, nch);
@@ -126,8 +126,8 @@ void RunQuietly(Search&& search) {
 }
 
 // The counters of a search over every subset of kTraits traits.
-inline void SetSubsetCounters(benchmark::State& state) {
-  const double subsets = (1 << kTraits) - 1;
+inline void SetSubsetCounters(benchmark::State& state, int traits = kTraits) {
+  const double subsets = (1 << traits) - 1;
   state.counters["subsets"] = subsets;
   state.counters["per_subset"] =
       benchmark::Counter(subsets * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |

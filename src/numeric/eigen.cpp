@@ -5,6 +5,7 @@
 #include <gsl/gsl_linalg.h>
 #include <gsl/gsl_matrix.h>
 #include <gsl/gsl_vector.h>
+#include <lapacke.h>
 
 #include <cmath>
 #include <memory>
@@ -341,3 +342,77 @@ void HierFactorialEigen(int p, double* x, double* y, double* eig1, double* eig2,
 void HierFactorialEigen(int p, float* x, float* y, float* eig1, float* eig2, float* vec1, float* vec2) {
   EigenOfTwo(p, x, y, eig1, eig2, vec1, vec2);
 }
+
+// ---------------------------------------------------------------------------
+// LAPACK's MRRR decomposition, leading eigenvectors only.
+
+void EigenLapackWork::Prepare(int n) {
+  if (n == n_) return;
+  n_ = n;
+  const std::size_t cells = static_cast<std::size_t>(n) * n;
+  a_.assign(cells, 0);
+  w_.assign(static_cast<std::size_t>(n), 0);
+  z_.assign(cells, 0);
+  isuppz_.assign(2 * static_cast<std::size_t>(n), 0);
+  // The workspace query of the largest job (every vector).
+  double lwork = 0;
+  lapack_int liwork = 0, found = 0;
+  LAPACKE_dsyevr_work(LAPACK_COL_MAJOR, 'V', 'A', 'L', n, a_.data(), n, 0, 0, 1, n, 0, &found, w_.data(), z_.data(),
+                      n, isuppz_.data(), &lwork, -1, &liwork, -1);
+  work_.assign(static_cast<std::size_t>(lwork) + 1, 0);
+  iwork_.assign(static_cast<std::size_t>(liwork) + 1, 0);
+}
+
+template <class T>
+void EigenLapackWork::Load(int n, T** A) {
+  Prepare(n);
+  // Column-major: the lower triangle of A is the lower triangle LAPACK reads.
+  for (int j = 0; j < n; ++j)
+    for (int i = j; i < n; ++i) a_[static_cast<std::size_t>(j) * n + i] = static_cast<double>(A[i][j]);
+}
+
+// dsyevr on a_ (destroyed): every value (count 0, no vectors) or the
+// eigenpairs of the count largest values; 0 on success.
+int EigenLapackWork::Run(int n, int count) {
+  lapack_int found = 0;
+  const double abstol = LAPACKE_dlamch('S');
+  const lapack_int lwork = static_cast<lapack_int>(work_.size()), liwork = static_cast<lapack_int>(iwork_.size());
+  if (count == 0)
+    return LAPACKE_dsyevr_work(LAPACK_COL_MAJOR, 'N', 'A', 'L', n, a_.data(), n, 0, 0, 1, n, abstol, &found,
+                               w_.data(), z_.data(), n, isuppz_.data(), work_.data(), lwork, iwork_.data(), liwork);
+  const int info = LAPACKE_dsyevr_work(LAPACK_COL_MAJOR, 'V', 'I', 'L', n, a_.data(), n, 0, 0, n - count + 1, n,
+                                       abstol, &found, w_.data(), z_.data(), n, isuppz_.data(), work_.data(), lwork,
+                                       iwork_.data(), liwork);
+  return info != 0 ? info : (found == count ? 0 : -1);
+}
+
+template <class T>
+bool EigenLapackWork::ValuesT(int n, T** A, T* d) {
+  if (n < 1) return true;
+  Load(n, A);
+  if (Run(n, 0) != 0) {
+    for (int k = 0; k < n; ++k) d[k] = static_cast<T>(std::nan(""));
+    return false;
+  }
+  for (int k = 0; k < n; ++k) d[k] = static_cast<T>(w_[static_cast<std::size_t>(n - 1 - k)]);
+  return NoAppreciableNegative(n, d);
+}
+
+template <class T>
+void EigenLapackWork::LeadingVectorsT(int n, T** A, int count, T** V) {
+  if (n < 1 || count < 1) return;
+  if (count > n) count = n;
+  Load(n, A);
+  const bool failed = Run(n, count) != 0;
+  // Column c of z holds the eigenvector of the c-th of the count values,
+  // ascending.
+  for (int k = 0; k < count; ++k) {
+    const double* column = z_.data() + static_cast<std::size_t>(count - 1 - k) * n;
+    for (int i = 0; i < n; ++i) V[k][i] = static_cast<T>(failed ? std::nan("") : column[i]);
+  }
+}
+
+bool EigenLapackWork::Values(int n, double** A, double* d) { return ValuesT(n, A, d); }
+bool EigenLapackWork::Values(int n, float** A, float* d) { return ValuesT(n, A, d); }
+void EigenLapackWork::LeadingVectors(int n, double** A, int count, double** V) { LeadingVectorsT(n, A, count, V); }
+void EigenLapackWork::LeadingVectors(int n, float** A, int count, float** V) { LeadingVectorsT(n, A, count, V); }

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 // GSL front ends; A is read only. The float form widens A to double and rounds
 // the results to single precision. n < 1 does nothing and returns true.
@@ -52,6 +53,39 @@ class EigenGslWork {
   std::unique_ptr<State> state_;
 };
 bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* d, EigenGslWork& work);
+
+// The eigenvectors that are used only (LAPACK dsyevr, MRRR): first every
+// eigenvalue, then the eigenvectors of the `count` largest by an index
+// range, so that an ordination that keeps a few axes of a large matrix does
+// not form the others. A (n x n) is read only (its diagonal and lower
+// triangle); the results equal the GSL front end's within rounding (values
+// about 1e-14 of the largest magnitude, vectors up to sign). The work storage
+// is kept while n stays the same, so that repeated calls allocate nothing.
+class EigenLapackWork {
+ public:
+  // All n eigenvalues, descending, into d; returns the non-negativity flag
+  // (false as well when LAPACK fails, d then NaN).
+  bool Values(int n, double** A, double* d);
+  bool Values(int n, float** A, float* d);
+  // The eigenvectors of the count largest eigenvalues of the same A (count
+  // within 0..n) into rows 0..count-1 of V, unit length, sign as computed; A
+  // must be the matrix of the last Values call. Rows of a failed call are NaN.
+  void LeadingVectors(int n, double** A, int count, double** V);
+  void LeadingVectors(int n, float** A, int count, float** V);
+
+ private:
+  void Prepare(int n);
+  template <class T>
+  void Load(int n, T** A);
+  int Run(int n, int count);
+  template <class T>
+  bool ValuesT(int n, T** A, T* d);
+  template <class T>
+  void LeadingVectorsT(int n, T** A, int count, T** V);
+  int n_ = -1;
+  std::vector<double> a_, w_, z_, work_;
+  std::vector<int> isuppz_, iwork_;
+};
 
 // tred2, tqli, eigsrt on a 1-based copy of A held in V; A is read only. The
 // double form is float-accurate (the QL splitting test is single-precision).

@@ -4,6 +4,7 @@
 // parameters; the sum runs in the output type.
 #include "resemblance/distances.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -300,3 +301,93 @@ void RowDistances::Chord(double** x, double** d) {
   Columns(normalised_.get());
   SquarePairBlocks(n_, p_, normalised_.get(), columns_.get(), d);
 }
+
+// ---------------------------------------------------------------------------
+// Subsets of columns with shared leading runs.
+
+template <class X>
+SubsetRowDistances<X>::SubsetRowDistances(int n, int p, X** x)
+    : n_(n > 0 ? n : 0),
+      p_(p > 0 ? p : 0),
+      pairs_(n_ * (n_ - 1) / 2 > 0 ? n_ * (n_ - 1) / 2 : 1),
+      columns_(std::max(p_, 1), std::max(n_, 1)),
+      sums_(p_ + 1, pairs_),
+      leading_(static_cast<std::size_t>(p_) + 1, -1),
+      holdsMissing_(static_cast<std::size_t>(p_) + 1, 0) {
+  for (int k = 0; k < p_; ++k)
+    for (int i = 0; i < n_; ++i) {
+      columns_[k][i] = x[i][k];
+      if (IsMissing(x[i][k])) holdsMissing_[static_cast<std::size_t>(k)] = 1;
+    }
+  for (int q = 0; q < pairs_; ++q) sums_[0][q] = 0;
+}
+
+template <class X>
+template <class Term>
+void SubsetRowDistances<X>::Extend(const int* cols, int count, int family) {
+  if (family != family_) kept_ = 0;
+  family_ = family;
+  int s = 0;
+  while (s < kept_ && s < count && leading_[s] == cols[s]) ++s;
+  for (; s < count; ++s) {
+    const X* c = columns_[cols[s]];
+    const double* before = sums_[s];
+    double* after = sums_[s + 1];
+    int q = 0;
+    if (!holdsMissing_[static_cast<std::size_t>(cols[s])]) {
+      // No -999 in the column: every term is added, without a test.
+      for (int i = 0; i < n_; ++i) {
+        const X a = c[i];
+        const X* b = c + i + 1;
+        const double* from = before + q;
+        double* to = after + q;
+        const int row = n_ - i - 1;
+        for (int t = 0; t < row; ++t) {
+          const X term = Term()(static_cast<X>(a - b[t]));
+          to[t] = from[t] + term;
+        }
+        q += row;
+      }
+      leading_[s] = cols[s];
+      continue;
+    }
+    for (int i = 0; i < n_; ++i) {
+      const X a = c[i];
+      const bool aMissing = IsMissing(a);
+      for (int j = i + 1; j < n_; ++j, ++q) {
+        const X b = c[j];
+        if (aMissing || IsMissing(b)) {
+          after[q] = before[q];
+        } else {
+          const X t = Term()(static_cast<X>(a - b));
+          after[q] = before[q] + t;
+        }
+      }
+    }
+    leading_[s] = cols[s];
+  }
+  kept_ = count;
+}
+
+template <class X>
+void SubsetRowDistances<X>::Euclidean(const int* cols, int count, double** d) {
+  Extend<Square>(cols, count, 1);
+  const double* sum = sums_[count];
+  for (int i = 0, q = 0; i < n_; ++i) {
+    d[i][i] = 0;
+    for (int j = i + 1; j < n_; ++j, ++q) d[i][j] = sum[q] > 0 ? std::sqrt(sum[q]) : 0.0;
+  }
+}
+
+template <class X>
+void SubsetRowDistances<X>::CityBlock(const int* cols, int count, double** d) {
+  Extend<Absolute>(cols, count, 2);
+  const double* sum = sums_[count];
+  for (int i = 0, q = 0; i < n_; ++i) {
+    d[i][i] = 0;
+    for (int j = i + 1; j < n_; ++j, ++q) d[i][j] = sum[q];
+  }
+}
+
+template class SubsetRowDistances<float>;
+template class SubsetRowDistances<double>;

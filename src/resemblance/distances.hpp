@@ -15,6 +15,8 @@
 // double/double in double; double/float adds double terms to a float sum.
 #pragma once
 
+#include <vector>
+
 #include "base/arrays.hpp"
 
 // sqrt(sum of squared differences); 0 when the sum is not > 0.
@@ -112,4 +114,38 @@ class RowDistances {
   bool mayHoldMissing_ = true;
   OwnedMatrix<double> columns_;     // p x n rounded up to the block: x transposed, padded with 0
   OwnedMatrix<double> normalised_;  // n x p: the rows to unit length (chord)
+};
+
+// Distances between the rows of a fixed matrix over a subset of its columns,
+// for a search that visits many subsets in an order where each shares a
+// leading run of columns with the one before (lexicographic enumeration
+// changes a suffix only). Each pair keeps its running sums after every
+// leading column of the last subset, so a subset adds the terms of its
+// changed tail only. A call gives what EucliDistMV (AbsValFunctionMV) gives
+// over the compacted matrix c[i][s] = x[i][cols[s]], s = 0 .. count - 1, bit
+// for bit: the same terms (-999 in either cell leaves the term out), in the
+// same order, each in X and summed in double. Only d[i][i] = 0 and d[i][j],
+// j > i, are written. Storage is made once (p + 1 sums per pair); a call
+// allocates nothing. Column indices must lie in 0 .. p - 1, count in 0 .. p.
+template <class X>
+class SubsetRowDistances {
+ public:
+  SubsetRowDistances() = default;
+  // x: n rows by p columns, copied.
+  SubsetRowDistances(int n, int p, X** x);
+
+  void Euclidean(const int* cols, int count, double** d);
+  void CityBlock(const int* cols, int count, double** d);
+
+ private:
+  template <class Term>
+  void Extend(const int* cols, int count, int family);
+
+  int n_ = 0, p_ = 0, pairs_ = 0;
+  OwnedMatrix<X> columns_;       // p x n: x transposed
+  OwnedMatrix<double> sums_;     // (p + 1) x pairs: row s holds the sums over the first s columns
+  std::vector<int> leading_;     // the columns the sums were formed over
+  std::vector<char> holdsMissing_;  // per column: a -999 in it
+  int kept_ = 0;                 // how many of them are valid
+  int family_ = 0;               // 1 squares, 2 absolute values, 0 none yet
 };

@@ -133,10 +133,13 @@ VELDRA_VECTOR_KERNEL void ScoreRows(int axes, int n, int p, double** V, double**
 }
 
 // A and xc: work storage (see ZeroedWork), empty for a single call; so is
-// eigenWork (null for a single call).
+// eigenWork (null for a single call). With `leading` the eigenvalues come
+// first and only the eigenvectors of the retained axes are formed (rows of V
+// beyond them are left as they are); without it every eigenvector.
 template <class Member, class XT, class RT, class O>
 int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* eig, bool* ok, int method, int code,
-                int orientation, OwnedMatrix<O>& A, OwnedMatrix<O>& xc, EigenGslWork* eigenWork = nullptr) {
+                int orientation, OwnedMatrix<O>& A, OwnedMatrix<O>& xc, EigenGslWork* eigenWork = nullptr,
+                EigenLapackWork* leading = nullptr) {
   HandleEventInfoWhere("OrdinationLib");
   if (n < 0) n = 0;
   if (p < 0) p = 0;
@@ -150,12 +153,19 @@ int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* 
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < p; ++j) xc[i][j] = static_cast<O>(orientation == 1 ? X[i][j] : X[j][i]);
   }
-  if constexpr (std::is_same_v<O, double>) {
-    *ok = eigenWork ? EigenHouseholderQL_GSL_D(n, A.get(), V, eig, *eigenWork) : Eigen(n, A.get(), V, eig);
+  int axes = 0;
+  if (leading) {
+    *ok = leading->Values(n, A.get(), eig);
+    axes = RetainedAxes(n, eig, Member::kThreshold);
+    leading->LeadingVectors(n, A.get(), axes, V);
   } else {
-    *ok = Eigen(n, A.get(), V, eig);
+    if constexpr (std::is_same_v<O, double>) {
+      *ok = eigenWork ? EigenHouseholderQL_GSL_D(n, A.get(), V, eig, *eigenWork) : Eigen(n, A.get(), V, eig);
+    } else {
+      *ok = Eigen(n, A.get(), V, eig);
+    }
+    axes = RetainedAxes(n, eig, Member::kThreshold);
   }
-  const int axes = RetainedAxes(n, eig, Member::kThreshold);
   *nAxes = axes;
   if (method == 1) {
     for (int k = 0; k < axes; ++k) {
@@ -213,14 +223,20 @@ int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* 
 template <class XT, class RT, class O>
 int ScoresT(int n, int p, XT** X, RT** R, O** scores, int method, int code, int orientation) {
   const int m = n > 0 ? n : 0;
-  OwnedMatrix<O> V(m, m);
+  OwnedMatrix<O> V(m, m), A, xc;
   OwnedVector<O> eig(m);
+  EigenLapackWork leading;
   int axes = 0;
   bool ok;
   if constexpr (std::is_same_v<O, float>)
-    OrdinationLib(n, p, X, R, V.get(), scores, &axes, eig.get(), &ok, method, code, orientation);
+    OrdinationT<FloatMember>(n, p, X, R, V.get(), scores, &axes, eig.get(), &ok, method, code, orientation, A, xc,
+                             nullptr, &leading);
+  else if constexpr (std::is_same_v<XT, float>)
+    OrdinationT<MixedMember>(n, p, X, R, V.get(), scores, &axes, eig.get(), &ok, method, code, orientation, A, xc,
+                             nullptr, &leading);
   else
-    OrdinationLib_D(n, p, X, R, V.get(), scores, &axes, eig.get(), &ok, method, code, orientation);
+    OrdinationT<DoubleMember>(n, p, X, R, V.get(), scores, &axes, eig.get(), &ok, method, code, orientation, A, xc,
+                              nullptr, &leading);
   return axes;
 }
 
@@ -255,7 +271,7 @@ int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, 
   int axes = 0;
   bool ok;
   OrdinationT<DoubleMember>(n, p, X, R, V, scores, &axes, eig, &ok, method, code, orientation, work.A, work.xc,
-                            &work.eigen);
+                            nullptr, &work.eigen);
   return axes;
 }
 int OrdinationLib_Scores(int n, int p, float** X, float** R, float** scores, int method, int code, int orientation) {

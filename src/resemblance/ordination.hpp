@@ -43,6 +43,9 @@ int OrdinationLib_D(int n, int p, float** X, float** R, double** V, double** sco
                     bool* ok, int method, int code, int orientation);
 
 // The dispatcher with its own V and eig; returns the number of axes retained.
+// Only the eigenvectors of the retained axes are formed (EigenLapackWork):
+// the scores equal those of the members above within rounding, each axis up
+// to its sign.
 int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, int method, int code,
                          int orientation);
 int OrdinationLib_Scores(int n, int p, float** X, float** R, float** scores, int method, int code, int orientation);
@@ -53,7 +56,7 @@ int OrdinationLib_Scores(int n, int p, float** X, float** R, float** scores, int
 struct OrdinationWork {
   OwnedMatrix<double> A, xc, V;
   OwnedVector<double> eig;
-  EigenGslWork eigen;
+  EigenLapackWork eigen;
 };
 // The same scores, bit for bit, with the caller's work storage.
 int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, int method, int code,

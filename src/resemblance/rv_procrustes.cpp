@@ -454,6 +454,7 @@ void ConfigurationFixedSide::Fix(int measure, const Moving& X) {
 // The rest of Fix once x_ holds the centred configuration (ss its sum of
 // squares, norm the norm of its Gram matrix when already known).
 void ConfigurationFixedSide::FixCentred(double ss, const double* norm) {
+  coreFormed_ = false;
   spread_ = n_ >= 2 && p_ >= 1 && ss != 0 && std::isfinite(ss);
   if (measure_ == kRV) {
     if (norm) {
@@ -529,27 +530,42 @@ double ConfigurationFixedSide::ScaledProcrustes(int q, double ss) {
   return Procrustes(q);
 }
 
-// The sum of the singular values of C = X'Y / (n - 1) (p x q), decomposed in
-// its taller orientation.
+// The sum of the singular values of C = X'Y / (n - 1) (p x q). With more
+// variables than objects on both sides (p, q > n) it is taken from the n x n
+// core R1 R2' / (n - 1), R1 and R2 the triangular factors of the thin QR
+// decompositions of X' and Y': X'Y = Q1 (R1 R2') Q2', and Q1, Q2 have
+// orthonormal columns, so C and the core have the same singular values (to
+// rounding, about 1e-14 relative). R1 is formed once per fixed side.
+// Otherwise C itself is decomposed, in its taller orientation.
 double ConfigurationFixedSide::Procrustes(int q) {
+  const double scale = 1.0 / (n_ - 1);
+  if (p_ > n_ && q > n_) {
+    if (!coreFormed_) {
+      Ensure(core_, n_, n_);
+      Ensure(xy_, n_, p_);
+      for (int i = 0; i < n_; ++i)
+        for (int k = 0; k < p_; ++k) xy_[i][k] = x_[i][k];
+      rv_detail::TriangularFactor(n_, p_, xy_.get(), core_.get());
+      coreFormed_ = true;
+    }
+    Ensure(yy_, n_, n_);
+    rv_detail::TriangularFactor(n_, q, y_.get(), yy_.get());
+    Decomposition(n_, n_);
+    // Cell (i, j) of R1 R2': both factors are upper triangular, so the terms
+    // start at max(i, j).
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < n_; ++j) {
+        double cell = 0;
+        for (int k = i > j ? i : j; k < n_; ++k) cell += core_[i][k] * yy_[j][k];
+        gsl_matrix_set(a_, i, j, cell * scale);
+      }
+    return SingularValueSum();
+  }
   const bool tall = p_ >= q;
   const int rows = tall ? p_ : q, cols = tall ? q : p_;
-  if (rows != rows_ || cols != cols_) {
-    Release();
-    a_ = gsl_matrix_alloc(rows, cols);
-    v_ = gsl_matrix_alloc(cols, cols);
-    s_ = gsl_vector_alloc(cols);
-    work_ = gsl_vector_alloc(cols);
-    if (!a_ || !v_ || !s_ || !work_) {
-      Release();
-      RaiseRecovery(kRecoverOutOfMemory);
-    }
-    rows_ = rows;
-    cols_ = cols;
-  }
+  Decomposition(rows, cols);
   Ensure(xy_, p_, q);
   ColumnCrossProducts(n_, p_, q, x_.get(), y_.get(), xy_.get());
-  const double scale = 1.0 / (n_ - 1);
   for (int j = 0; j < p_; ++j)
     for (int k = 0; k < q; ++k) {
       if (tall)
@@ -557,11 +573,62 @@ double ConfigurationFixedSide::Procrustes(int q) {
       else
         gsl_matrix_set(a_, k, j, xy_[j][k] * scale);
     }
+  return SingularValueSum();
+}
+
+// The decomposition workspace for a rows x cols matrix (rows >= cols).
+void ConfigurationFixedSide::Decomposition(int rows, int cols) {
+  if (rows == rows_ && cols == cols_) return;
+  Release();
+  a_ = gsl_matrix_alloc(rows, cols);
+  v_ = gsl_matrix_alloc(cols, cols);
+  s_ = gsl_vector_alloc(cols);
+  work_ = gsl_vector_alloc(cols);
+  if (!a_ || !v_ || !s_ || !work_) {
+    Release();
+    RaiseRecovery(kRecoverOutOfMemory);
+  }
+  rows_ = rows;
+  cols_ = cols;
+}
+
+// The sum of the singular values of the matrix in a_ (NaN when the
+// decomposition fails).
+double ConfigurationFixedSide::SingularValueSum() {
   gsl_error_handler_t* previous = gsl_set_error_handler_off();
   const int status = gsl_linalg_SV_decomp(a_, v_, s_, work_);
   gsl_set_error_handler(previous);
   if (status != 0) return kNaN;
   double sum = 0;
-  for (int k = 0; k < cols; ++k) sum += gsl_vector_get(s_, k);
+  for (int k = 0; k < cols_; ++k) sum += gsl_vector_get(s_, k);
   return sum;
+}
+
+void rv_detail::TriangularFactor(int n, int m, double** M, double** R) {
+  for (int k = 0; k < n; ++k) {
+    double* v = M[k];
+    double norm = 0;
+    for (int t = k; t < m; ++t) norm += v[t] * v[t];
+    norm = std::sqrt(norm);
+    // The reflection takes v[k..m) onto alpha e_k, alpha of the sign opposite
+    // to v[k] so that v[k] - alpha does not cancel.
+    const double lead = v[k];
+    const double alpha = lead > 0 ? -norm : norm;
+    for (int j = 0; j < k; ++j) R[k][j] = 0;
+    R[k][k] = alpha;
+    if (norm == 0) {
+      for (int j = k + 1; j < n; ++j) R[k][j] = M[j][k];
+      continue;
+    }
+    v[k] -= alpha;
+    const double beta = norm * (norm + std::fabs(lead));  // half of v'v
+    for (int j = k + 1; j < n; ++j) {
+      double* a = M[j];
+      double dot = 0;
+      for (int t = k; t < m; ++t) dot += v[t] * a[t];
+      const double f = dot / beta;
+      for (int t = k; t < m; ++t) a[t] -= f * v[t];
+      R[k][j] = a[k];
+    }
+  }
 }

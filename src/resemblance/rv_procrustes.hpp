@@ -83,8 +83,10 @@ double SumAbsMatrixDeviations(int n, int p, double** A, double** B);
 // nothing once that storage has reached the largest size asked for. RV is
 // computed as ||X'Y||^2 / (||X'X|| ||Y'Y||) (Frobenius norms; the norm of a
 // Gram matrix through the smaller of Y'Y and YY', its upper triangle only)
-// instead of from the n x n products. Results equal the reference
-// members within about 1e-12 relative. The list forms read row i of the
+// instead of from the n x n products; Procrustes with more variables than
+// objects on both sides from the n x n core of the two configurations
+// (their triangular QR factors). Results equal the reference members within
+// about 1e-12 relative. The list forms read row i of the
 // moving configuration from object list[i] (1-based, as RndList draws them);
 // a list that is not a permutation of 1..n gives NaN, and so does any other
 // measure. The fixed configuration is copied; Fix replaces it (and the
@@ -132,6 +134,8 @@ class ConfigurationFixedSide {
   double RV(int q, double** Y, double yy);
   double Procrustes(int q);
   double ScaledProcrustes(int q, double ss);
+  void Decomposition(int rows, int cols);
+  double SingularValueSum();
   void FixCentred(double ss, const double* norm);
   void Release();
 
@@ -139,6 +143,8 @@ class ConfigurationFixedSide {
   double xx_ = 0;        // RV: ||X'X||
   bool spread_ = false;  // X has a variance
   OwnedMatrix<double> x_, y_, xy_, yy_, columns_;
+  OwnedMatrix<double> core_;  // Procrustes with p, q > n: the n x n triangular factor of X'
+  bool coreFormed_ = false;
   OwnedVector<int> seen_;
   int rows_ = -1, cols_ = -1;  // the shape the decomposition workspace was made for
   gsl_matrix* a_ = nullptr;
@@ -159,4 +165,8 @@ double CentreInto(int rows, int cols, T** M, const int* list, double** out);
 // only its upper triangle is formed (each off-diagonal cell counted twice).
 // work: at least min(n, q) x min(n, q); columns: at least q x n (n < q only).
 double SquaredGramNorm(int n, int q, double** M, double** work, double** columns);
+// R (n x n, upper triangular, zeros below the diagonal) of the thin QR
+// decomposition of M' for M (n x m, m >= n) by Householder reflections; the
+// rows of M are overwritten. R'R = M M', so R carries M's singular values.
+void TriangularFactor(int n, int m, double** M, double** R);
 }  // namespace rv_detail

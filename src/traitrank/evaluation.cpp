@@ -195,6 +195,7 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
   U_ = OwnedMatrix<double>(n_, columns);
   X_ = OwnedMatrix<double>(c_, columns);
   DX_ = OwnedMatrix<double>(c_, c_);
+  product_ = PresentRowProduct<TW>(c_, n_, W0);
 }
 
 template <class TW>
@@ -250,10 +251,20 @@ void TypeBuilder<TW>::FormTypes(int g) {
   }
   if (options_.fuzzy != 0) FuzzyBelonging(n_, g, S_.get(), partition_.get(), U_.get(), options_.distance);
   else CrispBelonging(n_, g, partition_.get(), U_.get());
-  MatrixProdMV(c_, n_, n_, g, W0_, U_.get(), X_.get());
-  if (options_.communityResemblance)
-    NominalReseNonHier(c_, g, X_.get(), DX_.get(), options_.reseOpt);
+  product_.Multiply(g, U_.get(), X_.get());
+  if (options_.communityResemblance) CommunityDistances(g);
   cachedG_ = g;
+}
+
+template <class TW>
+void TypeBuilder<TW>::CommunityDistances(int g) {
+  const int opt = options_.reseOpt;
+  if (opt < 6 || opt > 9 || g < 1) return NominalReseNonHier(c_, g, X_.get(), DX_.get(), opt);
+  if (std::ssize(distances_) <= g) distances_.resize(static_cast<std::size_t>(g) + 1);
+  std::optional<RowDistances>& d = distances_[static_cast<std::size_t>(g)];
+  if (!d) d.emplace(c_, g, true);
+  if (opt <= 7) d->Euclidean(X_.get(), DX_.get());
+  else d->CityBlock(X_.get(), DX_.get());
 }
 
 template class TypeBuilder<float>;
@@ -292,10 +303,18 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
                        weighted.data());
   }
   NormaliseColumns(c_, ctx.data.nTraits, raw_.get(), normalised_.get());
+  subsetDistances_ = SubsetRowDistances<TT>(c_, ctx.data.nTraits, normalised_.get());
 }
 
 template <class TT>
 void TraitAverages<TT>::Distance(const TraitSubset& subset, int reseOpt) {
+  switch (reseOpt) {
+    case 6:
+    case 7: return subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get());
+    case 8:
+    case 9: return subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get());
+    default: break;
+  }
   for (int i = 0; i < c_; ++i)
     for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
   NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);

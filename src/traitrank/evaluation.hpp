@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/arrays.hpp"
@@ -33,6 +34,8 @@
 #include "functional/otu_similarity.hpp"
 #include "groups/fusion_records.hpp"
 #include "numeric/matrix_algebra.hpp"
+#include "numeric/present_product.hpp"
+#include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/rv_procrustes.hpp"
 #include "traitrank/ranking_settings.hpp"
@@ -193,6 +196,9 @@ class TypeBuilder {
   // do not depend on it: crisp belonging to the user's partition).
   void FormTypes(int g);
   void CutPartition(int g);
+  // DX from X for g types: options 6 to 9 through the row distances
+  // prepared for g columns (the same bits as NominalReseNonHier).
+  void CommunityDistances(int g);
 
   const RankingContext& ctx;
   TypeOptions options_;
@@ -212,6 +218,9 @@ class TypeBuilder {
   std::vector<int> members_;
   std::unique_ptr<ClusterPartitionCutter> cutter_;
   OwnedMatrix<double> U_, X_, DX_;
+  // X = W0 U over the OTUs present in each community.
+  PresentRowProduct<TW> product_;
+  std::vector<std::optional<RowDistances>> distances_;  // by g
 };
 
 // The number of distinct labels of the user's partition (0 when it has fewer
@@ -234,7 +243,9 @@ class TraitAverages {
   TraitAverages(const RankingContext& ctx, TW** W0, float** traitMatrix);
 
   // The subset's normalised columns, compacted, and DT by the community
-  // resemblance option (NominalReseNonHier) over them.
+  // resemblance option (NominalReseNonHier) over them. Options 6 to 9 add
+  // only the terms of the traits that differ from the previous subset's
+  // leading traits, with the same bits.
   void Distance(const TraitSubset& subset, int reseOpt);
   // The normalised T (ncsm x nch) of all weighted traits (for the
   // regression on T: the selection flags pick the subset's columns).
@@ -255,6 +266,9 @@ class TraitAverages {
   OwnedMatrix<TT> raw_, normalised_, compact_, masked_, work_;
   std::vector<int> ofT_, subsetOfT_;
   OwnedMatrix<double> DT_;
+  // The Euclidean and city-block DT of consecutive subsets from the sums
+  // over their shared leading traits.
+  SubsetRowDistances<TT> subsetDistances_;
 };
 
 // ---- the loop over g ----------------------------------------------------------

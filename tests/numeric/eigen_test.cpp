@@ -51,7 +51,7 @@ const Spectrum kSpectra[] = {
      true},
 };
 
-enum class Method { kGsl, kHouseholderQL, kJacobi, kThresholdJacobi };
+enum class Method { kGsl, kHouseholderQL, kJacobi, kThresholdJacobi, kLapack };
 
 template <class T>
 bool Run(Method method, int n, OwnedMatrix<T>& A, OwnedMatrix<T>& V, std::vector<T>& d) {
@@ -66,6 +66,12 @@ bool Run(Method method, int n, OwnedMatrix<T>& A, OwnedMatrix<T>& V, std::vector
       else return false;
     case Method::kThresholdJacobi:
       return Eigen(n, A.get(), V.get(), d.data());
+    case Method::kLapack: {
+      EigenLapackWork work;
+      const bool flag = work.Values(n, A.get(), d.data());
+      work.LeadingVectors(n, A.get(), n, V.get());
+      return flag;
+    }
   }
   return false;
 }
@@ -76,7 +82,7 @@ TYPED_TEST_SUITE(EigenFrontEnds, RealTypes);
 
 TYPED_TEST(EigenFrontEnds, MatchNumpyWithVectorsInRows) {
   using T = TypeParam;
-  std::vector<Method> methods = {Method::kGsl, Method::kHouseholderQL, Method::kThresholdJacobi};
+  std::vector<Method> methods = {Method::kGsl, Method::kHouseholderQL, Method::kThresholdJacobi, Method::kLapack};
   if (std::is_same_v<T, float>) methods.push_back(Method::kJacobi);
   for (Method method : methods) {
     for (const Spectrum& c : kSpectra) {
@@ -87,7 +93,7 @@ TYPED_TEST(EigenFrontEnds, MatchNumpyWithVectorsInRows) {
       auto V = ZeroBased<T>(c.rows, 1, 1);
       std::vector<T> d(n + 1, static_cast<T>(-77));
       EXPECT_EQ(Run(method, n, A, V, d), c.flag);
-      const double tol = method == Method::kGsl ? Tolerance<T>() : kFloatAccurate;
+      const double tol = method == Method::kGsl || method == Method::kLapack ? Tolerance<T>() : kFloatAccurate;
       for (int k = 0; k < n; ++k) {
         EXPECT_TRUE(Near(d[k], c.values[k], tol)) << k << ": " << d[k];
         if (c.vectors.empty()) continue;
@@ -253,6 +259,54 @@ TEST(EigenFrontEndsAgree, OnLargerMatricesWithGsl) {
   }
 }
 }  // namespace
+
+// The leading eigenvectors by an index range against the full GSL
+// decomposition: every eigenvalue within 1e-12 of the largest magnitude, the
+// vectors asked for within 1e-9 up to sign, the rows beyond them untouched,
+// A read only; one work object through several sizes and counts, a matrix
+// with negative eigenvalues among them.
+TEST(EigenLeadingVectors, AgreeWithTheFullDecomposition) {
+  EigenLapackWork work;
+  struct Case {
+    int n, count;
+    double shift;
+  };
+  for (const Case& c : {Case{30, 3, 1}, Case{30, 0, 1}, Case{12, 12, -4}, Case{80, 5, -2}, Case{1, 1, 0}, Case{30, 30, 1}}) {
+    SCOPED_TRACE(testing::Message() << "n " << c.n << " count " << c.count);
+    const int n = c.n;
+    OwnedMatrix<double> B(n, n), A(n, n), G(n, n), V(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) B[i][j] = std::sin(0.37 * i * i + 1.91 * j + 0.73 * i * j + 0.5 * n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        double x = i == j ? c.shift : 0;
+        for (int k = 0; k < n; ++k) x += B[i][k] * B[j][k];
+        A[i][j] = x;
+      }
+    std::vector<double> want(n), d(n);
+    const bool flag = EigenHouseholderQL_GSL_D(n, A.get(), G.get(), want.data());
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) V[i][j] = 7;
+    EXPECT_EQ(work.Values(n, A.get(), d.data()), flag);
+    work.LeadingVectors(n, A.get(), c.count, V.get());
+    const double largest = std::max(std::fabs(want[0]), std::fabs(want[n - 1]));
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(d[k], want[k], 1e-12 * largest) << k;
+    for (int k = 0; k < c.count; ++k) {
+      double dot = 0;
+      for (int i = 0; i < n; ++i) dot += V[k][i] * G[k][i];
+      const double sign = dot < 0 ? -1 : 1;
+      for (int i = 0; i < n; ++i) EXPECT_NEAR(V[k][i], sign * G[k][i], 1e-9) << "vector " << k << " component " << i;
+    }
+    for (int k = c.count; k < n; ++k)
+      for (int i = 0; i < n; ++i) EXPECT_EQ(V[k][i], 7);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        double x = i == j ? c.shift : 0;
+        for (int k = 0; k < n; ++k) x += B[i][k] * B[j][k];
+        EXPECT_EQ(A[i][j], x);
+      }
+  }
+}
 
 // The 2 x 2 step of hierarchical factorial clustering: hand calculations.
 TEST(HierFactorial, EigenOfTwoVectors) {

@@ -268,3 +268,59 @@ TEST(Distances, PreparedPathsEqualTheMissingValueMembers) {
                                                  << " cell " << i << "," << j;
       }
 }
+
+// The distances over subsets of columns from kept leading sums against the
+// MV members over the compacted columns, bit for bit, in float and double:
+// every subset of every size in lexicographic order (each size starts again
+// at the first columns), the two measures taking turns so that a change of
+// measure drops the kept sums, a subset repeated, and -999 cells in one
+// column and in one row.
+template <class X>
+class SubsetDistances : public ::testing::Test {};
+using SubsetDistanceTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(SubsetDistances, SubsetDistanceTypes);
+
+TYPED_TEST(SubsetDistances, EqualTheMissingValueMembersOverTheCompactedColumns) {
+  using X = TypeParam;
+  constexpr int n = 11, p = 7;
+  OwnedMatrix<X> x(n, p), compact(n, p);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k) x[i][k] = static_cast<X>(std::sin(1.3 * i + 0.7 * k * k) * (k == 3 ? 25 : 1) + 0.1 * i);
+  x[2][1] = -999;
+  x[7][1] = -999;
+  for (int k = 0; k < p; k += 2) x[5][k] = -999;
+  SubsetRowDistances<X> subsets(n, p, x.get());
+  OwnedMatrix<double> expected(n, n), got(n, n);
+  int visited = 0;
+  for (int size = 1; size <= p; ++size) {
+    std::vector<int> cols(static_cast<std::size_t>(size));
+    for (int s = 0; s < size; ++s) cols[s] = s;
+    for (bool more = true; more; ++visited) {
+      const bool euclidean = visited % 3 != 1;
+      for (int repeat = 0; repeat < (visited % 5 == 0 ? 2 : 1); ++repeat) {
+        for (int i = 0; i < n; ++i)
+          for (int s = 0; s < size; ++s) compact[i][s] = x[i][cols[s]];
+        if (euclidean) {
+          EucliDistMV(n, size, compact.get(), expected.get());
+          subsets.Euclidean(cols.data(), size, got.get());
+        } else {
+          AbsValFunctionMV(n, size, compact.get(), expected.get());
+          subsets.CityBlock(cols.data(), size, got.get());
+        }
+        for (int i = 0; i < n; ++i)
+          for (int j = i; j < n; ++j)
+            ASSERT_EQ(got[i][j], expected[i][j]) << "subset " << visited << " size " << size << " cell " << i << ","
+                                                 << j << (euclidean ? " euclidean" : " city block");
+      }
+      // The next subset in lexicographic order.
+      int s = size - 1;
+      while (s >= 0 && cols[s] == p - size + s) --s;
+      more = s >= 0;
+      if (more) {
+        ++cols[s];
+        for (int t = s + 1; t < size; ++t) cols[t] = cols[t - 1] + 1;
+      }
+    }
+  }
+  EXPECT_EQ(visited, (1 << p) - 1);
+}

@@ -4,6 +4,7 @@
 // arbitrary, so each axis is compared up to its sign.
 #include "resemblance/ordination.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -183,4 +184,41 @@ TEST(Ordination, ScoresFrontEndsMirrorAFloatCopyOfADoubleMatrix) {
   ExpectAxis(sd[1], {-0.17321054351, 0.2580125284, 0.07011667216, -0.1869400987, 0.40685739658, -0.37483595494}, 1e-9);
   auto ff = Matrix<float>({{1, 0.6433331571f, 0.8664002254f}, {0.6433331571f, 1, 0.6179143807f}, {0.8664002254f, 0.6179143807f, 1}});
   EXPECT_EQ(OrdinationLib_Scores(3, 6, x.get(), ff.get(), s.get(), 2, 17, 1), 3);
+}
+
+// The scores routine forms the eigenvectors of the retained axes only: its
+// principal coordinates (method 1) and component scores (method 2) against
+// the dispatcher that forms every eigenvector, on 40 objects with distances
+// between points in 4 dimensions (4 axes retained) and their city-block
+// distances (about half of the axes), each axis up to its sign.
+TEST(Ordination, ScoresFromTheRetainedEigenvectorsOnlyEqualTheFullDecomposition) {
+  constexpr int n = 40, dims = 4;
+  OwnedMatrix<double> x(n, dims);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < dims; ++k) x[i][k] = std::sin(1.3 * i * (k + 1) + 0.4 * k) * (k + 1);
+  for (bool cityBlock : {false, true}) {
+    SCOPED_TRACE(cityBlock ? "city block" : "euclidean");
+    OwnedMatrix<double> d(n, n), V(n, n), full(n, n), scores(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        double s = 0;
+        for (int k = 0; k < dims; ++k)
+          s += cityBlock ? std::fabs(x[i][k] - x[j][k]) : (x[i][k] - x[j][k]) * (x[i][k] - x[j][k]);
+        d[i][j] = cityBlock ? s : std::sqrt(s);
+      }
+    OwnedVector<double> eig(n);
+    int axes = 0;
+    bool ok = false;
+    double** none = nullptr;
+    OrdinationLib_D(n, n, none, d.get(), V.get(), full.get(), &axes, eig.get(), &ok, 1, 3, 1);
+    EXPECT_EQ(OrdinationLib_Scores(n, n, none, d.get(), scores.get(), 1, 3, 1), axes);
+    if (!cityBlock) EXPECT_EQ(axes, dims);
+    if (cityBlock) EXPECT_GT(axes, dims);
+    double largest = 0;
+    for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(full[0][i]));
+    for (int k = 0; k < axes; ++k) {
+      std::vector<double> expected(full[k], full[k] + n);
+      ExpectAxis(scores[k], expected, 1e-9 * largest);
+    }
+  }
 }

@@ -272,3 +272,62 @@ TEST(ConfigurationFixedSide, PreparedMovingConfigurationGivesTheSameBits) {
   fromNoNorm.Fix(ConfigurationFixedSide::kRV, x);
   EXPECT_EQ(fromNoNorm.Coeff(c.q, c.y.get()), rv.Coeff(c.q, c.y.get()));
 }
+
+// Procrustes with more variables than objects on both sides goes through the
+// n x n core of the triangular QR factors: against the reference member (the
+// decomposition of the p x q cross product) within 1e-12 relative on random
+// tables with n < p and q, n = p, n > p, with -999 cells, under a
+// permutation of the moving rows, and after Fix replaces a fixed side whose
+// core was formed.
+TEST(ConfigurationFixedSide, ProcrustesCoreFormEqualsTheDirectForm) {
+  struct Case {
+    int n, p, q;
+    bool missing;
+  };
+  for (const Case& k : {Case{8, 12, 15, false}, Case{8, 12, 15, true}, Case{9, 30, 10, true}, Case{12, 12, 20, true},
+                        Case{20, 12, 30, true}, Case{20, 25, 21, false}, Case{2, 3, 3, false}}) {
+    RandomConfigurations c(k.n, k.p, k.q, 77 + k.n + k.p);
+    if (k.missing) {
+      c.x[1][k.p - 1] = kMv;
+      c.x[k.n - 1][0] = kMv;
+      c.y[0][2] = kMv;
+    }
+    ConfigurationFixedSide pro(ConfigurationFixedSide::kProcrustes, c.n, c.p, c.x.get());
+    const double direct = ProcrustesCoeff(c.n, c.p, c.q, c.x.get(), c.y.get());
+    ASSERT_FALSE(std::isnan(direct)) << k.n << " " << k.p << " " << k.q;
+    ExpectRelative(pro.Coeff(c.q, c.y.get()), direct);
+    std::vector<int> list(c.n);
+    for (int i = 0; i < c.n; ++i) list[i] = (c.n - 1 - i + 3) % c.n + 1;
+    auto yp = RowsPermuted(c.n, c.q, c.y.get(), list);
+    ExpectRelative(pro.Coeff(c.q, c.y.get(), list.data()), ProcrustesCoeff(c.n, c.p, c.q, c.x.get(), yp.get()));
+    // The moving side as the fixed one: the core of the other factor.
+    RandomConfigurations d(k.n, k.q, k.p, 5 + k.q);
+    pro.Fix(ConfigurationFixedSide::kProcrustes, d.n, d.p, d.x.get());
+    ExpectRelative(pro.Coeff(c.p, c.x.get()), ProcrustesCoeff(d.n, d.p, c.p, d.x.get(), c.x.get()));
+  }
+}
+
+// The triangular factor of M' (n x m): R'R = M M' (the Gram matrix of the
+// rows), R upper triangular.
+TEST(ConfigurationFixedSide, TriangularFactorReproducesTheGramMatrix) {
+  for (auto [n, m] : {std::pair{5, 9}, std::pair{4, 4}, std::pair{3, 7}}) {
+    RandomConfigurations c(n, m, 1, 3 + m);
+    c.x[1][0] = 0;  // a leading zero
+    if (n == 3)
+      for (int k = 0; k < m; ++k) c.x[2][k] = c.x[0][k];  // a dependent row: a zero on the diagonal
+    OwnedMatrix<double> work(n, m), r(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < m; ++k) work[i][k] = c.x[i][k];
+    rv_detail::TriangularFactor(n, m, work.get(), r.get());
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        if (i > j) {
+          EXPECT_EQ(r[i][j], 0);
+        }
+        double rr = 0, mm = 0;
+        for (int k = 0; k < n; ++k) rr += r[k][i] * r[k][j];
+        for (int k = 0; k < m; ++k) mm += c.x[i][k] * c.x[j][k];
+        EXPECT_NEAR(rr, mm, 1e-10 * mm) << n << " " << m << " cell " << i << "," << j;
+      }
+  }
+}

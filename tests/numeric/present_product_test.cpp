@@ -1,0 +1,58 @@
+#include "numeric/present_product.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/arrays.hpp"
+#include "numeric/matrix_algebra.hpp"
+
+namespace {
+constexpr double M = -999;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using Precisions = ::testing::Types<float, double>;
+}  // namespace
+
+// The product over the present cells of a fixed A against MatrixProdMV, bit
+// for bit (NaN for NaN): A in float and double with zeros (of both signs),
+// -999, negative values, a NaN and an empty row; B with -999 and zeros, one B
+// with a NaN and one with an infinity (handed to MatrixProdMV), and
+// several widths of B through one object.
+template <class T>
+class PresentRowProducts : public ::testing::Test {};
+TYPED_TEST_SUITE(PresentRowProducts, Precisions);
+
+TYPED_TEST(PresentRowProducts, EqualMatrixProdMV) {
+  using T = TypeParam;
+  constexpr int rows = 5, cols = 7;
+  OwnedMatrix<T> A(rows, cols);
+  for (int i = 0; i < rows; ++i)
+    for (int k = 0; k < cols; ++k) A[i][k] = (i + k) % 3 == 0 ? T(0) : static_cast<T>(std::sin(1.1 * i + 2.3 * k) * 7);
+  A[0][1] = static_cast<T>(-0.0);
+  A[1][2] = static_cast<T>(M);
+  A[2][4] = std::numeric_limits<T>::quiet_NaN();
+  for (int k = 0; k < cols; ++k) A[3][k] = 0;
+  const PresentRowProduct<T> product(rows, cols, A.get());
+  enum Special { kPlain, kNaN, kInfinity };
+  for (int width : {1, 3, 6})
+    for (Special special : {kPlain, kNaN, kInfinity}) {
+      OwnedMatrix<double> B(cols, width), expected(rows, width), got(rows, width);
+      for (int k = 0; k < cols; ++k)
+        for (int j = 0; j < width; ++j) B[k][j] = (k * width + j) % 4 == 0 ? 0.0 : std::cos(0.7 * k - 1.9 * j) / 3;
+      B[2][0] = M;
+      if (special == kNaN) B[5][width - 1] = kNaN;
+      if (special == kInfinity) B[0][0] = std::numeric_limits<double>::infinity();
+      MatrixProdMV(rows, cols, cols, width, A.get(), B.get(), expected.get());
+      product.Multiply(width, B.get(), got.get());
+      for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < width; ++j) {
+          if (std::isnan(expected[i][j])) {
+            EXPECT_TRUE(std::isnan(got[i][j])) << width << " " << special << " cell " << i << "," << j;
+            continue;
+          }
+          EXPECT_EQ(got[i][j], expected[i][j]) << width << " " << special << " cell " << i << "," << j;
+          EXPECT_EQ(std::signbit(got[i][j]), std::signbit(expected[i][j])) << "cell " << i << "," << j;
+        }
+    }
+}
