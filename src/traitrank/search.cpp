@@ -307,16 +307,20 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   out.structures = structures ? structures->fp() : nullptr;
   out.intermediate = ctx.settings.printIntermediate;
 
+  // Step 5 (counting, sizes within 1..nch), first: the workers depend on it.
+  const int n = std::max(ctx.data.nTraits, 0);
+  const int kMin = std::max(ctx.settings.minTraits, 1);
+  const int kMax = std::min(ctx.settings.maxTraits, n);
+  const std::int64_t total = SubsetTotal(n, kMin, kMax);
+
   // The workers' criteria, each in a copy of the context as it stands
   // before Prepare, prepared without files (the evaluation writes nothing
   // then): only when the criterion allows it and the evaluation writes no
   // lines.
   std::vector<std::unique_ptr<RankingContext>> contexts(1);
   std::vector<std::unique_ptr<RankCriterion>> copies(1);
-  const std::int64_t largest = SubsetTotal(std::max(ctx.data.nTraits, 0), std::max(ctx.settings.minTraits, 1),
-                                           std::min(ctx.settings.maxTraits, std::max(ctx.data.nTraits, 0)));
-  if (!out.intermediate && !out.structures && WorkersFor(largest, pool.workers()) > 1) {
-    const int wanted = WorkersFor(largest, pool.workers());
+  if (!out.intermediate && !out.structures && WorkersFor(total, pool.workers()) > 1) {
+    const int wanted = WorkersFor(total, pool.workers());
     for (int w = 1; w < wanted; ++w) {
       contexts.push_back(std::make_unique<RankingContext>(ctx));
       std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*contexts.back());
@@ -329,12 +333,6 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   // Steps 2 to 4.
   criterion.Prepare(out);
   for (std::size_t w = 1; w < copies.size(); ++w) copies[w]->Prepare(SearchOutput{});
-
-  // Step 5: counting, sizes within 1..nch.
-  const int n = std::max(ctx.data.nTraits, 0);
-  const int kMin = std::max(ctx.settings.minTraits, 1);
-  const int kMax = std::min(ctx.settings.maxTraits, n);
-  const std::int64_t total = SubsetTotal(n, kMin, kMax);
 
   // Step 6: keeping arrays.
   const RankMode mode = criterion.Mode();
