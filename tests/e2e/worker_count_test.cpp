@@ -86,7 +86,9 @@ std::map<std::string, std::string> SameAtEveryWorkerCount(const std::function<vo
     const std::map<std::string, std::string> files = Files(s);
     for (const std::string& name : expected) {
       EXPECT_TRUE(files.count(name)) << name;
-      if (files.count(name)) EXPECT_NE(files.at(name), "") << name;
+      if (files.count(name)) {
+        EXPECT_NE(files.at(name), "") << name;
+      }
     }
     if (workers == 1) {
       first = files;
@@ -95,7 +97,9 @@ std::map<std::string, std::string> SameAtEveryWorkerCount(const std::function<vo
     EXPECT_EQ(files.size(), first.size());
     for (const auto& [name, text] : first) {
       EXPECT_TRUE(files.count(name)) << name;
-      if (files.count(name)) EXPECT_TRUE(files.at(name) == text) << name << " differs from the single thread";
+      if (files.count(name)) {
+        EXPECT_TRUE(files.at(name) == text) << name << " differs from the single thread";
+      }
     }
   }
   return first;
@@ -138,19 +142,16 @@ TEST(WorkerCount, JointTestRvAndProcrustesWithThePhylogeny) {
 
 TEST(WorkerCount, TraitRankingCriteriaOneTenAndSixteen) {
   // The example data, every subset of 1 to 5 traits, no intermediate lines
-  // (which keep a search on one thread): criterion 1 with the species as
-  // fuzzy types under Mantel, 10 under Mantel, 16 with the species as types.
-  const std::string answers[] = {
-      "1\ny\n1\n1\n6\n1\nn\n1\n5\nn\n\n",
-      "10\n1\n1\n1\n5\nn\n\n",
-      "16\ny\n1\n1\n1\nn\n1\n5\nn\n\n",
-  };
-  const char* results[] = {"grasslandChRank_TDAP_TCAP.txt", "grasslandChRank_TCAP.txt",
-                           "grasslandChRank_AlphaDivergence.txt"};
-  for (int c = 0; c < 3; ++c) {
-    SCOPED_TRACE(answers[c]);
-    SameAtEveryWorkerCount(WithoutPhylogeny, "O\ngrassland\nV\nK\n" + answers[c] + "C\nC\nX\n", {results[c]});
-  }
+  // (which keep a search on one thread), in one run: criterion 1 with the
+  // species as fuzzy types under Mantel, 10 under Mantel, 16 with the
+  // species as types.
+  std::string script;
+  for (const char* answers : {"1\ny\n1\n1\n6\n1\nn\n1\n5\nn\n\n", "10\n1\n1\n1\n5\nn\n\n",
+                              "16\ny\n1\n1\n1\nn\n1\n5\nn\n\n"})
+    script += "O\ngrassland\nV\nK\n" + std::string(answers) + "C\nC\n";
+  SameAtEveryWorkerCount(WithoutPhylogeny, script + "X\n",
+                         {"grasslandChRank_TDAP_TCAP.txt", "grasslandChRank_TCAP.txt",
+                          "grasslandChRank_AlphaDivergence.txt"});
 }
 
 TEST(WorkerCount, SimulatorTestsOfEveryDataSet) {

@@ -94,7 +94,9 @@ TEST_P(JointTestWorkers, SameResultsAndRandomDataAtEveryWorkerCount) {
   const WorkersCase& k = GetParam();
   for (bool trace : {false, true}) {
     const Outcome one = RunWith(k, 1, trace);
-    if (trace) EXPECT_NE(one.trace.find("\nIteration " + std::to_string(k.nIter - 1) + "\t"), std::string::npos);
+    if (trace) {
+      EXPECT_NE(one.trace.find("\nIteration " + std::to_string(k.nIter - 1) + "\t"), std::string::npos);
+    }
     for (int workers : {2, 5}) {
       SCOPED_TRACE(testing::Message() << workers << " workers" << (trace ? ", random data saved" : ""));
       const Outcome many = RunWith(k, workers, trace);
