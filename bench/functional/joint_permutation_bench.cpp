@@ -125,6 +125,7 @@ BENCHMARK(BM_RoutineShape)
     ->Args({9999, 2})
     ->Args({9999, 4})
     ->Args({9999, 0})
+    ->UseRealTime()  // the workers' time is not the calling thread's
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

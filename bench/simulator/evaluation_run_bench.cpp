@@ -152,6 +152,7 @@ BENCHMARK(BM_EvaluationRun)
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({0, 0})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
