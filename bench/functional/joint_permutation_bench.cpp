@@ -6,10 +6,11 @@
 // and the literal path of the test tree (every matrix of every iteration
 // formed in full, every statistic by the library routine) as the reference.
 // "per_permutation" is the time of one run divided by its iterations. Then
-// the shape of a routine run (below), with its two hot steps alone: DX and
-// the Rao pass of one permutation.
+// the shape of a routine run (below) on 1, 2, 4 and every core's workers,
+// with its two hot steps alone: DX and the Rao pass of one permutation.
 #include <benchmark/benchmark.h>
 
+#include "base/parallel_permutations.hpp"
 #include "functional/joint_permutation.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/dispatcher.hpp"
@@ -102,18 +103,31 @@ JointData RoutineShape(int nIter) {
   return d;
 }
 
+// workers 0: the process's pool (VELDRA_THREADS or every core).
 void BM_RoutineShape(benchmark::State& state) {
   const int nIter = static_cast<int>(state.range(0));
+  const int workers = static_cast<int>(state.range(1));
   JointData d = RoutineShape(nIter);
+  WorkerPool own(workers > 0 ? workers : 1);
+  WorkerPool& pool = workers > 0 ? own : WorkerPool::Shared();
   for (auto _ : state) {
     InitRndNumberGenerator(12345);
-    PermTest_FunctionalPhyl_Correl(&d.in());
+    PermTest_FunctionalPhyl_Correl(&d.in(), pool);
     benchmark::DoNotOptimize(d.in().prob[0]);
   }
+  state.counters["workers"] = pool.workers();
   state.counters["per_permutation"] =
       benchmark::Counter(nIter, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RoutineShape)->ArgName("permutations")->Arg(9999)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RoutineShape)
+    ->ArgNames({"permutations", "workers"})
+    ->Args({9999, 1})
+    ->Args({9999, 2})
+    ->Args({9999, 4})
+    ->Args({9999, 0})
+    ->UseRealTime()  // the workers' time is not the calling thread's
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // DX alone at that shape: the distances between 100 communities over 50
 // types, as the dispatcher computes them (code 3).

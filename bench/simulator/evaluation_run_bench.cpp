@@ -4,7 +4,9 @@
 //   with their interactions, Nmax 50, 500 iterations, 10 data sets of 999
 //   permutations each, quiet report, fuzzy answers 1 (fuzzy belonging) and 0
 //   (crisp types); counters give the time per data set spent in the assembly
-//   and in the test, the time per permutation and the chi-square calls;
+//   and in the test, the time per permutation and the chi-square calls; the
+//   tests on 1 worker and on the process's pool (VELDRA_THREADS or every
+//   core);
 // - the assembly alone at 100 sites x 200 OTUs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "base/arrays.hpp"
+#include "base/parallel_permutations.hpp"
 #include "numeric/random.hpp"
 #include "simulator/assembly.hpp"
 #include "simulator/generation.hpp"
@@ -111,15 +114,22 @@ class TimedTest : public DataSetTest {
   DataSetTest& inner_;
 };
 
+// The joint test on the pool of the benchmark run.
+WorkerPool* gPool = nullptr;
+bool TestOnPool(PermTest_FunctionalPhyl_Correl_Input* in) { return PermTest_FunctionalPhyl_Correl(in, *gPool); }
+
 void BM_EvaluationRun(benchmark::State& state) {
   ScratchFolder folder;
   const int fuzzyAnswer = static_cast<int>(state.range(0));
+  const int workers = static_cast<int>(state.range(1));
   const SimulatorSettings s = BenchSettings(30, 60, fuzzyAnswer == 1 ? 3 : 0);
+  WorkerPool own(workers > 0 ? workers : 1);
+  gPool = workers > 0 ? &own : &WorkerPool::Shared();
   double total = 0, test = 0;
   long long calls = 0;
   int runs = 0;
   for (auto _ : state) {
-    JointTestStage stage(s, PermTest_FunctionalPhyl_Correl);
+    JointTestStage stage(s, TestOnPool);
     TimedTest timed(stage);
     const auto start = std::chrono::steady_clock::now();
     const SimulationSummary summary = RunAssemblySimulation(s, &timed);
@@ -133,8 +143,18 @@ void BM_EvaluationRun(benchmark::State& state) {
   state.counters["test_ms_per_data_set"] = 1e3 * test / dataSets;
   state.counters["test_us_per_permutation"] = 1e6 * test / (dataSets * s.permutations);
   state.counters["chisq_calls"] = static_cast<double>(calls);
+  state.counters["workers"] = gPool->workers();
 }
-BENCHMARK(BM_EvaluationRun)->Arg(1)->Arg(0)->ArgName("fuzzy_answer")->Unit(benchmark::kMillisecond)->Iterations(1);
+// workers 0: the process's pool.
+BENCHMARK(BM_EvaluationRun)
+    ->ArgNames({"fuzzy_answer", "workers"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_AssemblyAlone(benchmark::State& state) {
   ScratchFolder folder;

@@ -36,9 +36,11 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
+#include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
 #include "base/rounding.hpp"
 #include "base/vector_kernels.hpp"
@@ -271,9 +273,18 @@ void AbsoluteDifferences(int n, double* v, double** d) {
 class JointTest {
  public:
   explicit JointTest(Input& in);
-  void Run();
+  // A worker's copy for the random passes of `primary`, whose observed pass
+  // has run: it takes the primary's constant sides and prepares its own Rao
+  // dissimilarities from the inputs (which it only reads).
+  JointTest(Input& in, const JointTest& primary);
+  void Run(WorkerPool& pool);
 
  private:
+  class Permutations;
+  // One random pass over the arrangement `list` (the values in value_).
+  void Arrangement(const int* list);
+  void PrepareRandomRao();
+
   // Blocks; `observing_` tells the observed pass.
   void TraitBlock();
   void CompositionBlock();
@@ -344,7 +355,8 @@ class JointTest {
   OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;
   OwnedMatrix<float> Brnd_, phylVarRnd_, Bn_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
-  OwnedVector<int> list_;
+  OwnedVector<int> list_;       // the drawn list: Draw rearranges it in place
+  const int* cur_ = nullptr;    // the arrangement of the current pass
   int listLength_ = 0;
   std::unique_ptr<NestedPermutationPlan> plan_;
 
@@ -508,6 +520,7 @@ JointTest::JointTest(Input& in)
     for (int k = 0; k < nOTU_; ++k) list_[k] = k + 1;
     if (in.restrictPermutation == 1) plan_ = std::make_unique<NestedPermutationPlan>(nOTU_, in.nesting);
   }
+  cur_ = list_.get();
   permuting_ = comparable_ && in.nIter >= 1 && (!in.weightedNullModel || listLength_ >= nOTU_);
 
   const bool copies = trace_ || !listIsPermutation_;
@@ -521,6 +534,28 @@ JointTest::JointTest(Input& in)
     if (phyl_) SfRnd_ = OwnedMatrix<double>(nOTU_, nOTU_);
   }
   if (!listIsPermutation_ && phyl_ && !mantel_) phylVarRnd_ = OwnedMatrix<float>(nOTU_, nPhylVar_);
+}
+
+JointTest::JointTest(Input& in, const JointTest& primary) : JointTest(in) {
+  observing_ = false;
+  constant_ = primary.constant_;
+  PrepareRandomRao();
+}
+
+// The Rao dissimilarities of the random passes, from copies of Sb and Sf:
+// the observed pass has copied their upper triangles into the lower ones
+// already, so the copies give what it prepared, and the inputs stay
+// untouched while other workers read them.
+void JointTest::PrepareRandomRao() {
+  OwnedMatrix<double> sb(nOTU_, nOTU_);
+  for (int a = 0; a < nOTU_; ++a)
+    for (int b = 0; b < nOTU_; ++b) sb[a][b] = in_.Sb[a][b];
+  raoSb_ = RaoPrepared(nOTU_, sb.get(), false, in_.sqrtRaoTraits);
+  if (!phyl_) return;
+  OwnedMatrix<double> sf(nOTU_, nOTU_);
+  for (int a = 0; a < nOTU_; ++a)
+    for (int b = 0; b < nOTU_; ++b) sf[a][b] = in_.Sf[a][b];
+  raoSf_ = RaoPrepared(nOTU_, sf.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
 }
 
 // ---------------------------------------------------------------------------
@@ -674,16 +709,16 @@ void JointTest::TraitBlock() {
     if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
   } else {
     if (traitsMissing_)
-      PresentMeans(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, list_.get(), in_.traitSelection,
+      PresentMeans(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, cur_, in_.traitSelection,
                    meanWeight_.get(), meanIncluded_.get(), T_.get());
     else if (completeProducts_)
-      CompleteProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), Bd_.get(), list_.get(), T_.get());
+      CompleteProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), Bd_.get(), cur_, T_.get());
     else
-      PresentProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, list_.get(), in_.traitSelection,
+      PresentProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, cur_, in_.traitSelection,
                      T_.get());
     if (trace_)
       for (int k = 0; k < nOTU_ && nTraits_ > 0; ++k) {
-        const float* from = B_[list_[k] - 1];
+        const float* from = B_[cur_[k] - 1];
         for (int j = 0; j < nTraits_; ++j) Brnd_[k][j] = from[j];
       }
   }
@@ -718,7 +753,7 @@ void JointTest::TraitCorrelations() {
 }
 
 void JointTest::CompositionBlock() {
-  const int* list = observing_ ? nullptr : list_.get();
+  const int* list = observing_ ? nullptr : cur_;
   if (completeProducts_) {
     CompleteProduct(nComm_, nTypes_, in_.W, start_.get(), present_.get(), Ud_.get(), list, X_.get());
     if (phyl_) CompleteProduct(nComm_, nTaxa_, in_.W, start_.get(), present_.get(), Qd_.get(), list, P_.get());
@@ -817,12 +852,12 @@ double JointTest::ObservedBF() {
 
 double JointTest::RandomBF() {
   if (mantel_) {
-    const double r = listIsPermutation_ ? fixSb_->Corr(keptSf_, list_.get()) : fixSb_->Corr(SfRnd_.get());
+    const double r = listIsPermutation_ ? fixSb_->Corr(keptSf_, cur_) : fixSb_->Corr(SfRnd_.get());
     return in_.SfIsDissimilarity ? -r : r;
   }
-  if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, phylVar_, list_.get());
+  if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, phylVar_, cur_);
   for (int k = 0; k < nOTU_; ++k)
-    for (int j = 0; j < nPhylVar_; ++j) phylVarRnd_[k][j] = phylVar_[list_[k] - 1][j];
+    for (int j = 0; j < nPhylVar_; ++j) phylVarRnd_[k][j] = phylVar_[cur_[k] - 1][j];
   return cfBn_.Coeff(nPhylVar_, phylVarRnd_.get());
 }
 
@@ -864,8 +899,8 @@ void JointTest::RaoValues() {
       if (listIsPermutation_) {
         const int* here = present_.get() + start_[i];
         const int count = start_[i + 1] - start_[i];
-        R[i] = raoSb_.IndexRearranged(in_.W[i], here, count, list_.get());
-        if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, list_.get());
+        R[i] = raoSb_.IndexRearranged(in_.W[i], here, count, cur_);
+        if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, cur_);
       } else {
         R[i] = RaoIndex(nOTU_, in_.W[i], Srnd_.get(), false, in_.sqrtRaoTraits);
         if (phyl_) Rf[i] = RaoIndex(nOTU_, in_.W[i], SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
@@ -934,17 +969,17 @@ void JointTest::Draw() {
 
 void JointTest::Permute(int rows, int cols, double** from, double** to) {
   for (int k = 0; k < rows; ++k) {
-    const double* a = from[list_[k] - 1];
+    const double* a = from[cur_[k] - 1];
     for (int j = 0; j < cols; ++j) to[k][j] = a[j];
   }
 }
 
 void JointTest::PermuteSimilarities() {
   for (int i = 0; i < nOTU_; ++i) {
-    const float* sb = in_.Sb[list_[i] - 1];
-    const double* sf = phyl_ ? in_.Sf[list_[i] - 1] : nullptr;
+    const float* sb = in_.Sb[cur_[i] - 1];
+    const double* sf = phyl_ ? in_.Sf[cur_[i] - 1] : nullptr;
     for (int j = 0; j < nOTU_; ++j) {
-      const int b = list_[j] - 1;
+      const int b = cur_[j] - 1;
       Srnd_[i][j] = sb[b];
       if (sf) SfRnd_[i][j] = sf[b];
     }
@@ -977,13 +1012,91 @@ JointTraceView JointTest::View() {
   v.Qrnd = Qrnd_.get();
   v.Srnd = Srnd_.get();
   v.SfRnd = SfRnd_.get();
-  v.list = list_.get();
+  v.list = cur_;
   v.value = value_;
   v.counter = counter_;
   return v;
 }
 
-void JointTest::Run() {
+void JointTest::Arrangement(const int* list) {
+  cur_ = list;
+  TraitBlock();
+  CompositionBlock();
+  SimilarityBlock();
+}
+
+// The random passes in the order of the driver (base/parallel_permutations.hpp):
+// the lists are drawn in order by the primary (the one generator, as on one
+// thread), each worker evaluates arrangements with its own JointTest, and
+// the primary counts them and writes the trace in order. With a trace each
+// worker keeps its one arrangement of a batch until it is written.
+class JointTest::Permutations final : public OrderedSteps {
+ public:
+  Permutations(JointTest& primary, std::FILE* trace, int workers, int slots)
+      : primary_(primary), trace_(trace), tests_(static_cast<std::size_t>(workers)) {
+    const int length = static_cast<int>(primary.list_.size());
+    for (int s = 0; s < slots; ++s) lists_.emplace_back(length);
+    values_.resize(static_cast<std::size_t>(slots) * kJointStatistics);
+  }
+  // Each worker's copy of the test, made by the workers themselves.
+  void MakeWorkers(WorkerPool& pool) {
+    pool.Run(static_cast<int>(tests_.size()), [this](int w) {
+      if (w > 0) tests_[w] = std::make_unique<JointTest>(primary_.in_, primary_);
+    });
+  }
+  bool Draw(std::int64_t index, int slot) override {
+    const int k = static_cast<int>(index) + 1;
+    std::snprintf(progress_, sizeof progress_, "Permutation test: %d of %d", k, primary_.in_.nIter);
+    HandleEventInfoWhere2(progress_);
+    primary_.Draw();
+    const std::size_t length = static_cast<std::size_t>(primary_.list_.size());
+    if (length > 0) std::memcpy(lists_[slot].get(), primary_.list_.get(), length * sizeof(int));
+    return true;
+  }
+  void Evaluate(int worker, int slot) override {
+    JointTest& test = Test(worker);
+    test.Arrangement(lists_[slot].get());
+    std::memcpy(&values_[static_cast<std::size_t>(slot) * kJointStatistics], test.value_, sizeof test.value_);
+  }
+  void Take(std::int64_t index, int slot) override {
+    const int k = static_cast<int>(index) + 1;
+    JointTest& p = primary_;
+    std::memcpy(p.value_, &values_[static_cast<std::size_t>(slot) * kJointStatistics], sizeof p.value_);
+    for (int s : {kJTE, kJTY, kJTZ}) p.Count(s);
+    for (int s : {kJXE, kJXY, kJXZ, kJXE_T, kJXY_T, kJXZ_T}) p.Count(s);
+    if (p.phyl_)
+      for (int s : {kJPE, kJPT, kJPX, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X}) p.Count(s);
+    for (int s : {kJRE, kJXE_TR}) p.Count(s);
+    if (p.phyl_)
+      for (int s : {kJFE, kJBF}) p.Count(s);
+    if (!trace_) return;
+    // The worker of this slot still holds the arrangement; the counters are
+    // the primary's. Each block's lines print only what that block and the
+    // ones before it formed, so they come out as between the blocks.
+    JointTraceView view = Test(slot).View();
+    view.value = p.value_;
+    view.counter = p.counter_;
+    WriteJointTraitBlock(trace_, view, k);
+    WriteJointCompositionBlock(trace_, view, k);
+    WriteJointSimilarityBlock(trace_, view, k);
+  }
+
+ private:
+  JointTest& Test(int worker) { return worker == 0 ? primary_ : *tests_[worker]; }
+
+  JointTest& primary_;
+  std::FILE* trace_;
+  std::vector<std::unique_ptr<JointTest>> tests_;  // worker 0 is the primary
+  std::vector<OwnedVector<int>> lists_;            // one per slot
+  std::vector<double> values_;                     // kJointStatistics per slot
+  char progress_[64] = {};
+};
+
+// Arrangements per worker in one batch of the driver, without a trace: a
+// batch then lasts long beside the start of the workers.
+constexpr int kSlotsPerWorker = 32;
+
+void JointTest::Run(WorkerPool& pool) {
   std::FILE* trace = trace_ ? in_.rndDataFile : nullptr;
   observing_ = true;
   TraitBlock();
@@ -1002,25 +1115,12 @@ void JointTest::Run() {
 
   observing_ = false;
   if (permuting_) {
-    char progress[64];
-    for (int k = 1; k < in_.nIter; ++k) {
-      std::snprintf(progress, sizeof progress, "Permutation test: %d of %d", k, in_.nIter);
-      HandleEventInfoWhere2(progress);
-      Draw();
-      TraitBlock();
-      for (int s : {kJTE, kJTY, kJTZ}) Count(s);
-      if (trace) WriteJointTraitBlock(trace, View(), k);
-      CompositionBlock();
-      for (int s : {kJXE, kJXY, kJXZ, kJXE_T, kJXY_T, kJXZ_T}) Count(s);
-      if (phyl_)
-        for (int s : {kJPE, kJPT, kJPX, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X}) Count(s);
-      if (trace) WriteJointCompositionBlock(trace, View(), k);
-      SimilarityBlock();
-      for (int s : {kJRE, kJXE_TR}) Count(s);
-      if (phyl_)
-        for (int s : {kJFE, kJBF}) Count(s);
-      if (trace) WriteJointSimilarityBlock(trace, View(), k);
-    }
+    const std::int64_t count = in_.nIter - 1;
+    const int workers = WorkersFor(count, pool.workers());
+    const int slots = trace ? workers : workers * kSlotsPerWorker;
+    Permutations steps(*this, trace, workers, slots);
+    steps.MakeWorkers(pool);
+    RunOrdered({count, workers, slots, trace != nullptr}, steps, pool);
   }
   Finish();
 }
@@ -1096,6 +1196,10 @@ bool ReachesObserved(double random, double observed, bool absFlag) {
 }
 
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in) {
+  return PermTest_FunctionalPhyl_Correl(in, WorkerPool::Shared());
+}
+
+bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, WorkerPool& pool) {
   HandleEventInfoWhere("PermTest_FunctionalPhyl_Correl");
   if (!in) return false;
   if (!Acceptable(*in)) {
@@ -1103,6 +1207,6 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in) {
     return false;
   }
   JointTest test(*in);
-  test.Run();
+  test.Run(pool);
   return true;
 }

@@ -79,6 +79,13 @@ bool JointStatisticIsPartial(int statistic);
 // to 3 computes nothing: every statistic and probability is NaN (when the
 // record exists) and the result is false.
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in);
+// The same with the workers of `pool` (the one-argument form: the process's
+// pool, base/parallel_permutations.hpp). The lists are drawn in order from
+// the one generator and the arrangements counted and traced in order, so
+// every result and the random-data file are the same for any number of
+// workers.
+class WorkerPool;
+bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, WorkerPool& pool);
 
 // The resemblance code between communities for a resemblance option:
 // 1, 2, 4, 7, 9 -> 0 (nothing computed), 3 -> 1, 5 -> 17, 6 -> 3, 8 -> 2,

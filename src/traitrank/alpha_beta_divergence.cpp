@@ -127,6 +127,9 @@ class AlphaBetaSearch final : public RankCriterion {
   AlphaBetaSearch(RankingContext& context, int mode) : RankCriterion(context), mode_(mode) {}
 
   RankMode Mode() const override { return AlphaBetaModeAbsolute(mode_) ? RankMode::kAbsolute : RankMode::kSigned; }
+  std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
+    return std::make_unique<AlphaBetaSearch>(c, mode_);
+  }
   bool HasIntermediateHeading() const override { return false; }
   bool SizeLineShowsGroups() const override { return true; }
 

@@ -77,6 +77,9 @@ class ConvergenceCriterion final : public RankCriterion {
   using RankCriterion::RankCriterion;
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
+  std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
+    return std::make_unique<ConvergenceCriterion>(c);
+  }
 
   void Prepare(const SearchOutput& out) override {
     eco_.Build(ctx, out.structures, kReleves, !ctx.Mantel());
@@ -132,6 +135,9 @@ class CompositionCriterion final : public RankCriterion {
   explicit CompositionCriterion(RankingContext& context) : RankCriterion(context), code_(context.settings.criterion) {}
 
   RankMode Mode() const override { return code_ == 2 ? RankMode::kMinimised : RankMode::kSigned; }
+  std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
+    return std::make_unique<CompositionCriterion>(c);
+  }
 
   void Prepare(const SearchOutput& out) override {
     if (code_ == 1) eco_.Build(ctx, out.structures, kReleves, !ctx.Mantel());
@@ -297,6 +303,9 @@ class DivergenceCriterion final : public RankCriterion {
  public:
   using RankCriterion::RankCriterion;
   RankMode Mode() const override { return RankMode::kAbsolute; }
+  std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
+    return std::make_unique<DivergenceCriterion>(c);
+  }
 
   void Prepare(const SearchOutput& out) override {
     eco_.Build(ctx, out.structures, "communities", false);

@@ -12,6 +12,7 @@
 #include "base/combinatorics.hpp"
 #include "base/console.hpp"
 #include "base/file_access.hpp"
+#include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
@@ -174,9 +175,105 @@ class ProgressLine {
   double last_ = 0;
 };
 
+// The subsets of one size in the order of the driver
+// (base/parallel_permutations.hpp): enumerated and filtered in order on the
+// calling thread, evaluated by the workers (worker 0 with the criterion
+// itself, the others with their copies), offered to the table in order, so
+// that ties keep the enumeration order as on one thread.
+class SubsetSteps final : public OrderedSteps {
+ public:
+  SubsetSteps(RankCriterion& criterion, std::vector<std::unique_ptr<RankCriterion>>& copies, const SearchOutput& out,
+              RankingTable& table, ProgressLine& progress, int n, int slots)
+      : criterion_(criterion), copies_(copies), out_(out), table_(table), progress_(progress), n_(n),
+        width_(static_cast<std::size_t>(n) + 1) {
+    for (int s = 0; s < slots; ++s) best_.emplace_back(criterion.Mode());
+    permutation_.assign(static_cast<std::size_t>(slots) * width_, 0);
+    selected_.assign(static_cast<std::size_t>(slots) * width_, 0);
+    traits_.assign(static_cast<std::size_t>(slots) * width_, 0);
+    skip_.assign(static_cast<std::size_t>(slots), 0);
+    enumeration_.assign(width_, 0);
+  }
+  // The subsets of size k, `total` of the whole search, `running` so far.
+  void Size(int k, std::int64_t total, std::int64_t* running) {
+    k_ = k;
+    total_ = total;
+    running_ = running;
+  }
+
+  bool Draw(std::int64_t index, int slot) override {
+    // 8a: enumeration.
+    ++*running_;
+    progress_.Show(*running_, total_, k_);
+    if (PermuteArray(n_, k_, enumeration_.data(), index == 0) == 0) return false;
+    int* permutation = Row(permutation_, slot);
+    int* selected = Row(selected_, slot);
+    std::copy(enumeration_.begin(), enumeration_.end(), permutation);
+    // 8b: weight filter.
+    std::fill(selected, selected + width_, 0);
+    int flagged = 0;
+    for (int i = 0; i < k_; ++i) {
+      const int t = permutation[i] - 1;
+      if (criterion_.ctx.data.traitWeights[t] > 0) {
+        selected[t] = 1;
+        ++flagged;
+      }
+    }
+    skip_[slot] = flagged < k_;
+    if (skip_[slot]) return true;
+    int* traits = Row(traits_, slot);
+    for (int i = 0; i < k_; ++i) traits[i] = permutation[i] - 1;
+    return true;
+  }
+  void Evaluate(int worker, int slot) override {
+    if (skip_[slot]) return;
+    TraitSubset subset;
+    subset.size = k_;
+    subset.permutation = Row(permutation_, slot);
+    subset.selected = Row(selected_, slot);
+    subset.traits = Row(traits_, slot);
+    // 8c to 8e.
+    SubsetBest& best = best_[slot];
+    best.Reset();
+    if (worker == 0) criterion_.Evaluate(subset, out_, best);
+    else copies_[worker]->Evaluate(subset, SearchOutput{}, best);
+  }
+  void Take(std::int64_t, int slot) override {
+    if (skip_[slot]) return;
+    // 8f and 8g.
+    const SubsetBest& best = best_[slot];
+    table_.OfferBestOfSize(k_, best.value(), best.groups(), Row(permutation_, slot));
+    table_.OfferTopList(k_, best.value(), best.groups(), Row(permutation_, slot));
+  }
+
+ private:
+  int* Row(std::vector<int>& v, int slot) { return v.data() + static_cast<std::size_t>(slot) * width_; }
+
+  RankCriterion& criterion_;
+  std::vector<std::unique_ptr<RankCriterion>>& copies_;
+  const SearchOutput& out_;
+  RankingTable& table_;
+  ProgressLine& progress_;
+  const int n_;
+  const std::size_t width_;
+  int k_ = 0;
+  std::int64_t total_ = 0;
+  std::int64_t* running_ = nullptr;
+  std::vector<int> enumeration_;  // the permutation array PermuteArray steps
+  std::vector<int> permutation_, selected_, traits_;  // one row of n + 1 per slot
+  std::vector<char> skip_;
+  std::vector<SubsetBest> best_;
+};
+
+// Subsets per worker in one batch of the driver.
+constexpr int kSubsetsPerWorker = 64;
+
 }  // namespace
 
 RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion) {
+  return RunTraitSubsetSearch(criterion, WorkerPool::Shared());
+}
+
+RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) {
   HandleEventInfoWhere("RunTraitSubsetSearch");
   RankingContext& ctx = criterion.ctx;
   const RankingSettings& s = ctx.settings;
@@ -210,21 +307,38 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion) {
   out.structures = structures ? structures->fp() : nullptr;
   out.intermediate = ctx.settings.printIntermediate;
 
-  // Steps 2 to 4.
-  criterion.Prepare(out);
-
-  // Step 5: counting, sizes within 1..nch.
+  // Step 5 (counting, sizes within 1..nch), first: the workers depend on it.
   const int n = std::max(ctx.data.nTraits, 0);
   const int kMin = std::max(ctx.settings.minTraits, 1);
   const int kMax = std::min(ctx.settings.maxTraits, n);
   const std::int64_t total = SubsetTotal(n, kMin, kMax);
 
+  // The workers' criteria, each in a copy of the context as it stands
+  // before Prepare, prepared without files (the evaluation writes nothing
+  // then): only when the criterion allows it and the evaluation writes no
+  // lines.
+  std::vector<std::unique_ptr<RankingContext>> contexts(1);
+  std::vector<std::unique_ptr<RankCriterion>> copies(1);
+  if (!out.intermediate && !out.structures && WorkersFor(total, pool.workers()) > 1) {
+    const int wanted = WorkersFor(total, pool.workers());
+    for (int w = 1; w < wanted; ++w) {
+      contexts.push_back(std::make_unique<RankingContext>(ctx));
+      std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*contexts.back());
+      if (!copy) break;
+      copies.push_back(std::move(copy));
+    }
+    if (std::ssize(copies) < wanted) copies.resize(1);
+  }
+
+  // Steps 2 to 4.
+  criterion.Prepare(out);
+  for (std::size_t w = 1; w < copies.size(); ++w) copies[w]->Prepare(SearchOutput{});
+
   // Step 6: keeping arrays.
   const RankMode mode = criterion.Mode();
   RankingTable table(mode, n, std::max(kMax, 0), kKeptSubsets);
-  std::vector<int> permutation(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<int> selected(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<int> traits(static_cast<std::size_t>(n) + 1, 0);
+  const int workers = static_cast<int>(copies.size());
+  const int slots = workers * kSubsetsPerWorker;
 
   // Step 7: report header.
   SafeFileWriter result(s.folder + s.resultFile);
@@ -242,39 +356,11 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion) {
 
   // Step 8: loop over sizes.
   ProgressLine progress;
-  SubsetBest best(mode);
   std::int64_t running = 0;
+  SubsetSteps steps(criterion, copies, out, table, progress, n, slots);
   for (int k = kMin; k <= kMax; ++k) {
-    const std::int64_t count = SubsetCount(n, k);
-    for (std::int64_t s = 0; s < count; ++s) {
-      // 8a: enumeration.
-      ++running;
-      progress.Show(running, total, k);
-      if (PermuteArray(n, k, permutation.data(), s == 0) == 0) break;
-      // 8b: weight filter.
-      std::fill(selected.begin(), selected.end(), 0);
-      int flagged = 0;
-      for (int i = 0; i < k; ++i) {
-        const int t = permutation[i] - 1;
-        if (ctx.data.traitWeights[t] > 0) {
-          selected[t] = 1;
-          ++flagged;
-        }
-      }
-      if (flagged < k) continue;
-      for (int i = 0; i < k; ++i) traits[i] = permutation[i] - 1;
-      TraitSubset subset;
-      subset.size = k;
-      subset.permutation = permutation.data();
-      subset.selected = selected.data();
-      subset.traits = traits.data();
-      // 8c to 8e.
-      best.Reset();
-      criterion.Evaluate(subset, out, best);
-      // 8f and 8g.
-      table.OfferBestOfSize(k, best.value(), best.groups(), permutation.data());
-      table.OfferTopList(k, best.value(), best.groups(), permutation.data());
-    }
+    steps.Size(k, total, &running);
+    RunOrdered({SubsetCount(n, k), workers, slots, false}, steps, pool);
     // Step 9: line per size.
     criterion.WriteSizeLine(fp, k, table);
     FlushChecked(fp);

@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "traitrank/ranking_settings.hpp"
@@ -105,6 +106,14 @@ class RankCriterion {
   // `best` and writes the intermediate lines and structures blocks.
   virtual void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) = 0;
 
+  // A new criterion of the same kind and settings in `context` (a copy of
+  // this one's context as it was before Prepare), which the search prepares
+  // without files and gives to one worker: the subsets are then evaluated
+  // on several threads, each copy seeing an increasing run of subsets (not
+  // every one). Null (the default) keeps the search on one thread; so do
+  // intermediate lines and a structures file, which Evaluate writes.
+  virtual std::unique_ptr<RankCriterion> WorkerCopy(RankingContext&) const { return nullptr; }
+
   // The file that takes the structures blocks in place of the session's
   // structures file (opened in the current folder), or null for that file.
   virtual const char* IntermediateFileName() const { return nullptr; }
@@ -126,8 +135,14 @@ class RankCriterion {
 
 // Runs the search with the criterion in its context (see the top of this
 // header). With fewer than 2 communities it prints kTooFewCommunitiesText on
-// the console stream `out` and returns without writing anything.
+// the console stream `out` and returns without writing anything. The subsets
+// are enumerated and offered to the kept lists in order on the calling
+// thread and evaluated by the workers of `pool` (base/parallel_permutations.hpp;
+// the one-argument form: the process's pool) where the criterion allows it,
+// so the result files are the same for any number of workers.
+class WorkerPool;
 RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion);
+RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool);
 
 inline constexpr char kTooFewCommunitiesText[] = "\nTrait ranking needs at least 2 communities.\n";
 // False when the data have fewer than 2 communities: the ranking handler

@@ -1,0 +1,204 @@
+#include "base/parallel_permutations.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+int WorkerCountFrom(const char* variable, unsigned cores) {
+  if (variable) {
+    const char* p = variable;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    long value = 0;
+    bool digits = false;
+    while (std::isdigit(static_cast<unsigned char>(*p)) && value <= kMaxWorkers) {
+      value = value * 10 + (*p - '0');
+      digits = true;
+      ++p;
+    }
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (digits && *p == '\0' && value >= 1 && value <= kMaxWorkers) return static_cast<int>(value);
+  }
+  if (cores < 1) return 1;
+  return cores > static_cast<unsigned>(kMaxWorkers) ? kMaxWorkers : static_cast<int>(cores);
+}
+
+int WorkerCount() {
+  static const int count = WorkerCountFrom(std::getenv("VELDRA_THREADS"), std::thread::hardware_concurrency());
+  return count;
+}
+
+namespace {
+// Set while a thread runs a job of a pool: a run started there stays on it.
+thread_local bool gInsideJob = false;
+
+class InsideJob {
+ public:
+  InsideJob() : saved_(gInsideJob) { gInsideJob = true; }
+  ~InsideJob() { gInsideJob = saved_; }
+
+ private:
+  bool saved_;
+};
+}  // namespace
+
+struct WorkerPool::State {
+  std::mutex mutex;
+  std::condition_variable start, done;
+  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> errors;  // one per worker
+  const std::function<void(int)>* job = nullptr;
+  std::uint64_t generation = 0;
+  int active = 0;     // workers of the current run
+  int remaining = 0;  // pool threads of the current run still working
+  bool quit = false;
+
+  void Loop(int worker) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* todo = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        start.wait(lock, [&] { return quit || generation != seen; });
+        if (quit) return;
+        seen = generation;
+        if (worker >= active) continue;
+        todo = job;
+      }
+      std::exception_ptr error;
+      {
+        InsideJob inside;
+        try {
+          (*todo)(worker);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      errors[worker] = error;
+      if (--remaining == 0) done.notify_one();
+    }
+  }
+};
+
+WorkerPool::WorkerPool(int workers)
+    : workers_(std::clamp(workers, 1, kMaxWorkers)), state_(std::make_unique<State>()) {
+  state_->errors.resize(static_cast<std::size_t>(workers_));
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->quit = true;
+  }
+  state_->start.notify_all();
+  for (std::thread& t : state_->threads) t.join();
+}
+
+WorkerPool& WorkerPool::Shared() {
+  static WorkerPool pool(WorkerCount());
+  return pool;
+}
+
+void WorkerPool::Run(int n, const std::function<void(int)>& job) {
+  n = std::clamp(n, 0, workers_);
+  if (n == 0) return;
+  if (n == 1 || gInsideJob) {
+    // One thread: the jobs in turn, the first failure ending the run.
+    InsideJob inside;
+    for (int w = 0; w < n; ++w) job(w);
+    return;
+  }
+  State& s = *state_;
+  if (s.threads.empty()) {
+    s.threads.reserve(static_cast<std::size_t>(workers_ - 1));
+    for (int w = 1; w < workers_; ++w) s.threads.emplace_back([&s, w] { s.Loop(w); });
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.job = &job;
+    s.active = n;
+    s.remaining = n - 1;
+    std::fill(s.errors.begin(), s.errors.end(), nullptr);
+    ++s.generation;
+  }
+  s.start.notify_all();
+  std::exception_ptr first;
+  {
+    InsideJob inside;
+    try {
+      job(0);
+    } catch (...) {
+      first = std::current_exception();
+    }
+  }
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.done.wait(lock, [&] { return s.remaining == 0; });
+  s.job = nullptr;
+  if (!first)
+    for (int w = 1; w < n && !first; ++w) first = s.errors[w];
+  lock.unlock();
+  if (first) std::rethrow_exception(first);
+}
+
+int WorkersFor(std::int64_t count, int wanted) {
+  const std::int64_t w = std::min<std::int64_t>(wanted, count);
+  return w < 1 ? 1 : static_cast<int>(w);
+}
+
+std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& pool) {
+  const int workers = std::clamp(run.workers, 1, pool.workers());
+  const int slots = run.slotPerWorker ? workers : std::max(run.slots, workers);
+  const bool bound = run.slotPerWorker;
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slots));
+  std::atomic<int> next{0};
+  int batch = 0;
+  const std::function<void(int)> evaluate = [&](int worker) {
+    if (bound) {
+      if (worker >= batch) return;
+      try {
+        steps.Evaluate(worker, worker);
+      } catch (...) {
+        errors[worker] = std::current_exception();
+      }
+      return;
+    }
+    for (;;) {
+      const int slot = next.fetch_add(1, std::memory_order_relaxed);
+      if (slot >= batch) return;
+      try {
+        steps.Evaluate(worker, slot);
+      } catch (...) {
+        errors[slot] = std::current_exception();
+      }
+    }
+  };
+
+  std::int64_t taken = 0;
+  bool ended = false;
+  while (taken < run.count && !ended) {
+    const int want = static_cast<int>(std::min<std::int64_t>(slots, run.count - taken));
+    batch = 0;
+    while (batch < want && !ended) {
+      if (steps.Draw(taken + batch, batch)) ++batch;
+      else ended = true;
+    }
+    if (batch == 0) break;
+    next.store(0);
+    pool.Run(std::min(workers, batch), evaluate);
+    for (int s = 0; s < batch; ++s)
+      if (errors[s]) {
+        std::exception_ptr error = errors[s];
+        std::fill(errors.begin(), errors.end(), nullptr);
+        std::rethrow_exception(error);
+      }
+    for (int s = 0; s < batch; ++s) steps.Take(taken + s, s);
+    taken += batch;
+  }
+  return taken;
+}

@@ -1,0 +1,98 @@
+// The worker pool and the ordered driver of the permutation tests, subset
+// searches and other runs of many independent arrangements.
+//
+// A run of `count` arrangements goes in batches: the calling thread prepares
+// the arrangements of a batch in order (Draw: a permutation list from the one
+// generator, the next subset of an enumeration), the workers evaluate them at
+// the same time (Evaluate, each worker with its own work storage), and the
+// calling thread takes the results in order (Take: counters, trace lines,
+// kept lists). Whatever Draw and Take do happens exactly as in a loop on one
+// thread, so the random stream, every file written per arrangement and every
+// result are the same for any number of workers.
+//
+// Conventions
+// - Workers are numbered 0 .. workers - 1; worker 0 is the calling thread.
+//   Slots (0 .. slots - 1) hold the arrangements of one batch; a batch takes
+//   min(slots, what is left) arrangements, slot s the s-th of the batch.
+// - Without `slotPerWorker` a worker takes the next slot not yet taken; with
+//   it, slots == workers and slot w is evaluated by worker w, so that the
+//   worker's storage still holds the arrangement when it is taken (a trace
+//   that prints the worker's matrices).
+// - A failure (exception) inside Evaluate ends the run once the other
+//   evaluations of its batch have returned: none of the batch's results is
+//   taken, and the exception of the earliest failed arrangement is raised
+//   again on the calling thread (a recovery code keeps its code), the one a
+//   single thread would have met first. A failure in Draw or Take ends the
+//   run there.
+// - The pool is not re-entered: a run started from inside a worker runs all
+//   its evaluations on that worker.
+//
+// The number of workers: VELDRA_THREADS=n in the environment (n >= 1; 1 is a
+// single thread, no pool thread started), otherwise every core the machine
+// reports.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The worker count from the text of VELDRA_THREADS (null when unset) and the
+// number of cores the machine reports (0 when unknown): the text when it is
+// a whole number from 1 to kMaxWorkers (surrounding blanks allowed), else
+// the cores, at least 1 and at most kMaxWorkers.
+inline constexpr int kMaxWorkers = 256;
+int WorkerCountFrom(const char* variable, unsigned cores);
+// The process's worker count, read once.
+int WorkerCount();
+
+class WorkerPool {
+ public:
+  // A pool of `workers` (1 .. kMaxWorkers): workers - 1 threads, started at
+  // the first run that needs them.
+  explicit WorkerPool(int workers);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // The pool of the process, WorkerCount() workers.
+  static WorkerPool& Shared();
+
+  int workers() const { return workers_; }
+  // Runs job(w) for w = 0 .. n - 1 (n at most workers(); job 0 on the
+  // calling thread) and returns when every job has returned. The exception
+  // of the lowest failed w is raised again.
+  void Run(int n, const std::function<void(int worker)>& job);
+
+ private:
+  struct State;
+  int workers_;
+  std::unique_ptr<State> state_;
+};
+
+// The steps of an ordered run (see the top of this header).
+class OrderedSteps {
+ public:
+  virtual ~OrderedSteps() = default;
+  // Calling thread, in order: prepares arrangement `index` (0-based within
+  // the run) in `slot`. False: no arrangement, the run ends before it.
+  virtual bool Draw(std::int64_t index, int slot) = 0;
+  // Worker `worker`: evaluates the arrangement held in `slot`.
+  virtual void Evaluate(int worker, int slot) = 0;
+  // Calling thread, in order: takes the result of arrangement `index`.
+  virtual void Take(std::int64_t index, int slot) = 0;
+};
+
+struct OrderedRun {
+  std::int64_t count = 0;     // arrangements
+  int workers = 1;            // workers used (at most the pool's)
+  int slots = 1;              // arrangements per batch (at least workers)
+  bool slotPerWorker = false; // slot w always on worker w (slots == workers)
+};
+
+// The workers a run of `count` arrangements uses: min(wanted, count), at
+// least 1.
+int WorkersFor(std::int64_t count, int wanted);
+
+// Runs the arrangements; the slots are taken as given, raised to `workers`
+// (and set to it with slotPerWorker). Returns the number taken.
+std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& pool = WorkerPool::Shared());

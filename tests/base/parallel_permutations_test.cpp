@@ -1,0 +1,197 @@
+#include "base/parallel_permutations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
+#include "common/temp_folder.hpp"
+
+namespace {
+
+TEST(WorkerCount, FromTheVariableOrTheCores) {
+  struct Case {
+    const char* variable;
+    unsigned cores;
+    int expected;
+  };
+  const Case cases[] = {
+      {nullptr, 8, 8}, {nullptr, 0, 1}, {nullptr, 1000, kMaxWorkers}, {"1", 8, 1},   {"5", 8, 5},
+      {" 3 ", 8, 3},   {"16", 2, 16},   {"256", 8, 256},              {"257", 8, 8}, {"0", 8, 8},
+      {"-2", 8, 8},    {"", 8, 8},      {"two", 8, 8},                {"3x", 8, 8},  {"99999999999999", 4, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WorkerCountFrom(c.variable, c.cores), c.expected)
+        << (c.variable ? c.variable : "(unset)") << " with " << c.cores << " cores";
+}
+
+TEST(WorkersFor, NeverMoreThanTheArrangements) {
+  EXPECT_EQ(WorkersFor(0, 8), 1);
+  EXPECT_EQ(WorkersFor(3, 8), 3);
+  EXPECT_EQ(WorkersFor(9998, 8), 8);
+  EXPECT_EQ(WorkersFor(5, 1), 1);
+}
+
+// A stand-in for a permutation test: Draw takes the next number of a
+// sequential stream (as the one generator gives lists), Evaluate works on it
+// in the worker's own storage, Take appends the result (and, optionally, a
+// trace line) in order. Everything a worker writes is its own storage or its
+// slot's.
+class StreamSteps : public OrderedSteps {
+ public:
+  StreamSteps(int workers, int slots, bool bound = false)
+      : workers_(workers), bound_(bound), drawn_(slots), storage_(workers), results_(slots), by_(slots) {}
+  bool Draw(std::int64_t index, int slot) override {
+    EXPECT_EQ(index, draws_) << "drawn out of order";
+    ++draws_;
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    drawn_[slot] = state_;
+    return stopBefore_ < 0 || index < stopBefore_;
+  }
+  void Evaluate(int worker, int slot) override {
+    auto failure = failAt_.find(drawn_[slot]);
+    if (failure != failAt_.end()) throw RecoveryError(failure->second);
+    std::uint64_t& work = storage_[worker];
+    work = drawn_[slot];
+    for (int i = 0; i < 500; ++i) work = work * 2862933555777941757ULL + 3037000493ULL;
+    results_[slot] = work;
+    by_[slot] = worker;
+  }
+  void Take(std::int64_t index, int slot) override {
+    EXPECT_EQ(index, static_cast<std::int64_t>(taken_.size())) << "taken out of order";
+    EXPECT_GE(by_[slot], 0);
+    EXPECT_LT(by_[slot], workers_);
+    if (bound_) {
+      EXPECT_EQ(by_[slot], slot);
+      EXPECT_EQ(storage_[by_[slot]], results_[slot]) << "the worker's storage still holds its arrangement";
+    }
+    taken_.push_back(results_[slot]);
+    if (out_) out_->Printf("%lld %llu\n", static_cast<long long>(index), static_cast<unsigned long long>(results_[slot]));
+  }
+  // The value drawn for arrangement i of a run.
+  static std::uint64_t DrawnValue(std::int64_t i) {
+    std::uint64_t s = 1;
+    for (std::int64_t k = 0; k <= i; ++k) s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return s;
+  }
+
+  std::int64_t draws_ = 0;
+  std::vector<std::uint64_t> taken_;
+  std::int64_t stopBefore_ = -1;
+  std::map<std::uint64_t, int> failAt_;  // drawn value -> recovery code
+  SafeFileWriter* out_ = nullptr;
+
+ private:
+  int workers_;
+  bool bound_;
+  std::uint64_t state_ = 1;
+  std::vector<std::uint64_t> drawn_, storage_, results_;
+  std::vector<int> by_;
+};
+
+std::vector<std::uint64_t> SingleThread(std::int64_t count) {
+  WorkerPool one(1);
+  StreamSteps steps(1, 1);
+  EXPECT_EQ(RunOrdered({count, 1, 1, false}, steps, one), count);
+  return steps.taken_;
+}
+
+TEST(OrderedRun, EveryCountGivesTheSingleThreadResultsAtEveryWorkerCount) {
+  struct Case {
+    std::int64_t count;
+    int workers, slots;
+    bool bound;
+  };
+  const Case cases[] = {
+      {0, 1, 1, false},    {0, 4, 8, false},    {1, 1, 1, false},    {1, 5, 5, false},     {3, 5, 10, false},
+      {3, 8, 8, true},     {7, 2, 2, false},    {7, 2, 3, false},    {100, 1, 16, false},  {100, 2, 4, false},
+      {100, 5, 5, true},   {100, 5, 7, false},  {999, 8, 64, false}, {998, 3, 3, true},    {64, 8, 8, false},
+      {9, 5, 1, false},  // fewer slots than workers: raised to the workers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " arrangements, " << c.workers << " workers, " << c.slots
+                                    << " slots" << (c.bound ? ", bound" : ""));
+    WorkerPool pool(c.workers);
+    const int workers = WorkersFor(c.count, c.workers);
+    StreamSteps steps(workers, c.bound ? workers : std::max(c.slots, workers), c.bound);
+    EXPECT_EQ(RunOrdered({c.count, workers, c.slots, c.bound}, steps, pool), c.count);
+    EXPECT_EQ(steps.draws_, c.count);
+    EXPECT_EQ(steps.taken_, SingleThread(c.count));
+  }
+}
+
+TEST(OrderedRun, ADrawThatEndsTheRunStopsBeforeItsArrangement) {
+  WorkerPool pool(4);
+  StreamSteps steps(4, 6);
+  steps.stopBefore_ = 10;  // Draw(10) answers false
+  EXPECT_EQ(RunOrdered({100, 4, 6, false}, steps, pool), 10);
+  EXPECT_EQ(steps.taken_, SingleThread(10));
+}
+
+TEST(OrderedRun, APoolRunsManyRunsAndASecondRunInsideAJobStaysOnItsThread) {
+  WorkerPool pool(3);
+  for (int r = 0; r < 20; ++r) {
+    StreamSteps steps(3, 5);
+    RunOrdered({37, 3, 5, false}, steps, pool);
+    ASSERT_EQ(steps.taken_, SingleThread(37));
+  }
+  std::vector<std::vector<std::uint64_t>> inner(3);
+  pool.Run(3, [&](int w) {
+    StreamSteps steps(3, 3);
+    RunOrdered({11, 3, 3, false}, steps, pool);
+    inner[w] = steps.taken_;
+  });
+  for (const auto& t : inner) EXPECT_EQ(t, SingleThread(11));
+}
+
+// A failure inside one worker ends the run with its code: the results of
+// its batch are not taken, the file being written is not committed (its old
+// text stays whole), and with two failures in one batch the earlier
+// arrangement's code is the one raised, at every worker count.
+TEST(OrderedRun, AFailureInsideOneWorkerEndsTheRunWithItsCodeAndTheOldFileWhole) {
+  test_common::TempFolder folder;
+  folder.Write("trace.txt", "old trace\n");
+  const std::string path = (folder.dir() / "trace.txt").string();
+  for (int workers : {1, 2, 5, 8}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    WorkerPool pool(workers);
+    StreamSteps steps(workers, 8);
+    steps.failAt_[StreamSteps::DrawnValue(21)] = kRecoverFailToPrint;
+    steps.failAt_[StreamSteps::DrawnValue(19)] = kRecoverOutOfMemory;
+    steps.failAt_[StreamSteps::DrawnValue(40)] = kRecoverFailToOpen;
+    int code = 0;
+    try {
+      SafeFileWriter writer(path);
+      steps.out_ = &writer;
+      RunOrdered({100, workers, 8, false}, steps, pool);
+      writer.Commit();
+    } catch (const RecoveryError& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, kRecoverOutOfMemory);  // arrangement 19, before 21, in batch 16..23
+    EXPECT_EQ(steps.taken_.size(), 16u);   // the batches before it, none of its own
+    EXPECT_EQ(folder.Read("trace.txt"), "old trace\n");
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"trace.txt"});
+  }
+  // A plain exception passes through as it is.
+  WorkerPool pool(3);
+  class Throwing : public StreamSteps {
+   public:
+    using StreamSteps::StreamSteps;
+    void Evaluate(int worker, int slot) override {
+      if (worker == 2) throw std::runtime_error("worker 2");
+      StreamSteps::Evaluate(worker, slot);
+    }
+  } bound(3, 3, true);
+  EXPECT_THROW(RunOrdered({9, 3, 3, true}, bound, pool), std::runtime_error);
+  EXPECT_TRUE(bound.taken_.empty());
+}
+
+}  // namespace

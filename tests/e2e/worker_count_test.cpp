@@ -1,0 +1,174 @@
+// The same run at 1, 2 and 5 workers (VELDRA_THREADS in the binary's
+// environment; 5 so that batches do not divide the permutations evenly)
+// writes the same files byte for byte, the lines that depend on the clock
+// masked: the joint permutation test of the functional analysis (Mantel with
+// the phylogeny and the random-data file, RV and Procrustes), the trait
+// ranking searches of criteria 1, 10 and 16, and the simulator's tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.hpp"
+#include "e2e/example_session.hpp"
+#include "e2e/functional_report.hpp"
+#include "e2e/run_binary.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// VELDRA_THREADS for the runs of one scope (inherited by the binary).
+class WorkersInEnvironment {
+ public:
+  explicit WorkersInEnvironment(int workers) {
+    if (const char* old = std::getenv("VELDRA_THREADS")) saved_ = old;
+    setenv("VELDRA_THREADS", std::to_string(workers).c_str(), 1);
+  }
+  ~WorkersInEnvironment() {
+    if (saved_) setenv("VELDRA_THREADS", saved_->c_str(), 1);
+    else unsetenv("VELDRA_THREADS");
+  }
+  WorkersInEnvironment(const WorkersInEnvironment&) = delete;
+  WorkersInEnvironment& operator=(const WorkersInEnvironment&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// The date-and-time lines masked, and every line that tells an elapsed time.
+std::string Masked(const std::string& text) {
+  const std::string timed = e2e::MaskTimes(text);
+  std::string out;
+  std::size_t from = 0;
+  while (from < timed.size()) {
+    std::size_t end = timed.find('\n', from);
+    end = end == std::string::npos ? timed.size() : end + 1;
+    const std::string line = timed.substr(from, end - from);
+    out += line.find("lapsed time") != std::string::npos ? std::string("<elapsed time>\n") : line;
+    from = end;
+  }
+  return out;
+}
+
+// Every file of the folder (the test's own .e2e folder left out), masked.
+std::map<std::string, std::string> Files(const e2e::Session& s) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(s.dir())) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = e.path().filename().string();
+    files[name] = Masked(s.Read(name));
+  }
+  return files;
+}
+
+// Prepares a session, runs `script` in it at 1, 2 and 5 workers, and checks
+// that every file is the same; returns the files of the single thread.
+std::map<std::string, std::string> SameAtEveryWorkerCount(const std::function<void(const e2e::Session&)>& prepare,
+                                                          const std::string& script,
+                                                          const std::vector<std::string>& expected) {
+  std::map<std::string, std::string> first;
+  for (int workers : {1, 2, 5}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    e2e::Session s;
+    prepare(s);
+    e2e::RunResult r;
+    {
+      WorkersInEnvironment env(workers);
+      r = s.Run(script, 240);
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> files = Files(s);
+    for (const std::string& name : expected) {
+      EXPECT_TRUE(files.count(name)) << name;
+      if (files.count(name)) {
+        EXPECT_NE(files.at(name), "") << name;
+      }
+    }
+    if (workers == 1) {
+      first = files;
+      continue;
+    }
+    EXPECT_EQ(files.size(), first.size());
+    for (const auto& [name, text] : first) {
+      EXPECT_TRUE(files.count(name)) << name;
+      if (files.count(name)) {
+        EXPECT_TRUE(files.at(name) == text) << name << " differs from the single thread";
+      }
+    }
+  }
+  return first;
+}
+
+void WithPhylogeny(const e2e::Session& s) { e2e::ImportExamplesWithPhylogeny(s); }
+void WithoutPhylogeny(const e2e::Session& s) { e2e::ImportExamples(s); }
+
+// Output files with 0 digits and the random data saved ('y').
+const std::string kSaveRandomData = "S\nF\n0\ny\nC\n";
+
+TEST(WorkerCount, JointTestMantelWithThePhylogenyAndItsRandomData) {
+  // Species as fuzzy types, 49 iterations, unrestricted, seed 12345, Mantel
+  // on Euclidean distances, all traits, W as it is, no detail.
+  const auto files = SameAtEveryWorkerCount(
+      WithPhylogeny,
+      kSaveRandomData + "O\ngrassland\nV\nH\ny\n1\n49\n0\n2\n12345\n1\n6\n1\nn\nn\n\nC\nC\nX\n",
+      {"grasslandPrinda.txt", "grasslandRDa.txt"});
+  ASSERT_TRUE(files.count("grasslandRDa.txt"));
+  EXPECT_NE(files.at("grasslandRDa.txt").find("\nIteration 48\tRandom ro(TE) =\t"), std::string::npos);
+  EXPECT_NE(files.at("grasslandPrinda.txt").find("ro(BF) = "), std::string::npos);
+}
+
+TEST(WorkerCount, JointTestWithoutRandomDataAtManyPermutations) {
+  // 199 iterations: one batch of many arrangements per worker.
+  SameAtEveryWorkerCount(WithPhylogeny,
+                         "O\ngrassland\nV\nH\ny\n1\n199\n0\n2\n12345\n1\n6\n1\nn\nn\n\nC\nC\nX\n",
+                         {"grasslandPrinda.txt"});
+}
+
+TEST(WorkerCount, JointTestRvAndProcrustesWithThePhylogeny) {
+  for (int measure : {3, 2}) {
+    SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+    SameAtEveryWorkerCount(WithPhylogeny,
+                           kSaveRandomData + "O\ngrassland\nV\nH\ny\n1\n29\n0\n2\n12345\n" + std::to_string(measure) +
+                               "\n1\nn\nn\n\nC\nC\nX\n",
+                           {"grasslandPrinda.txt", "grasslandRDa.txt"});
+  }
+}
+
+TEST(WorkerCount, TraitRankingCriteriaOneTenAndSixteen) {
+  // The example data, every subset of 1 to 5 traits, no intermediate lines
+  // (which keep a search on one thread), in one run: criterion 1 with the
+  // species as fuzzy types under Mantel, 10 under Mantel, 16 with the
+  // species as types.
+  std::string script;
+  for (const char* answers : {"1\ny\n1\n1\n6\n1\nn\n1\n5\nn\n\n", "10\n1\n1\n1\n5\nn\n\n",
+                              "16\ny\n1\n1\n1\nn\n1\n5\nn\n\n"})
+    script += "O\ngrassland\nV\nK\n" + std::string(answers) + "C\nC\n";
+  SameAtEveryWorkerCount(WithoutPhylogeny, script + "X\n",
+                         {"grasslandChRank_TDAP_TCAP.txt", "grasslandChRank_TCAP.txt",
+                          "grasslandChRank_AlphaDivergence.txt"});
+}
+
+TEST(WorkerCount, SimulatorTestsOfEveryDataSet) {
+  const auto place = [](const e2e::Session& s) {
+    s.Write("B.txt", "1 2\n3 4\n5 7\n0 1\n");
+    s.Write("E.txt", "1 2 4\n");
+    s.Write("R.txt", "1.5\n0\n");
+    s.Write("F.txt", "0.5 0\n");
+  };
+  // 3 sites, 4 OTUs, 2 traits from B.txt, E.txt, R.txt and F.txt; 3 data
+  // sets; types by keyboard, fuzzy, 49 iterations, unrestricted, seed 11,
+  // Mantel on Euclidean distances, all traits, W as it is, detail, all
+  // predictors, alpha 0.1.
+  SameAtEveryWorkerCount(place,
+                         "A\n3\n4\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\ny\n"
+                         "3\nk\n1 2 3 4\n1\n49\n0\n2\n11\n1\n6\n1\nn\ny\n1\n0.1\nX\n",
+                         {"FinalSimulatedData.txt"});
+}
+
+}  // namespace

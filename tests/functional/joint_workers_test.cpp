@@ -1,0 +1,113 @@
+// The joint permutation test on several workers gives what it gives on one:
+// every statistic and probability bit for bit, the outputs, the random-data
+// file byte for byte, and the generator left at the same place. Run under
+// ThreadSanitizer by `make tsan`.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/parallel_permutations.hpp"
+#include "functional/joint_fixture.hpp"
+#include "functional/joint_permutation.hpp"
+#include "numeric/random.hpp"
+
+namespace {
+
+struct WorkersCase {
+  const char* name;
+  int measure, reseOpt;
+  bool phylogeny, missing;
+  int restrict;
+  bool weighted;
+  int nIter;
+};
+
+// 22 random arrangements (5 workers leave batches uneven), and 2 (fewer
+// than the workers).
+const WorkersCase kCases[] = {
+    {"mantel_phyl", 1, 6, true, false, 0, false, 23},
+    {"mantel_phyl_missing_nested", 1, 6, true, true, 1, false, 23},
+    {"mantel_weighted_null_model", 1, 5, true, false, 0, true, 23},
+    {"mantel_fewer_permutations_than_workers", 1, 6, true, false, 0, false, 3},
+    {"rv_phyl_missing", 3, 6, true, true, 0, false, 23},
+    {"procrustes_phyl", 2, 6, true, false, 0, false, 23},
+    {"procrustes_weighted", 2, 6, true, false, 0, true, 14},
+};
+
+struct Outcome {
+  std::vector<double> values;  // ro, prob, roPhyl, probPhyl, T, X, R as bits
+  std::string trace;
+  unsigned long next = 0;  // the generator's next draw after the test
+};
+
+Outcome RunWith(const WorkersCase& k, int workers, bool trace) {
+  JointOptions o;
+  o.measure = k.measure;
+  o.reseOpt = k.reseOpt;
+  o.phylogeny = k.phylogeny;
+  o.restrictPermutation = k.restrict;
+  o.weightedNullModel = k.weighted;
+  o.keepOutputs = true;
+  o.nIter = k.nIter;
+  JointData d = JointData::Random(91, 9, 14, 4, 3, 3, 4, 3, 0.55, k.missing, o);
+  std::FILE* f = trace ? std::tmpfile() : nullptr;
+  if (trace) {
+    d.in().saveIntermediate = true;
+    d.in().rndDataFile = f;
+  }
+  WorkerPool pool(workers);
+  InitRndNumberGenerator(4711);
+  EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+  Outcome out;
+  out.next = gsl_rng_get(r);
+  const PermTest_FunctionalPhyl_Correl_Input& in = d.in();
+  for (double v : in.ro) out.values.push_back(v);
+  for (double v : in.prob) out.values.push_back(v);
+  for (double v : in.roPhyl) out.values.push_back(v);
+  for (double v : in.probPhyl) out.values.push_back(v);
+  for (int i = 0; i < d.c; ++i) {
+    for (int j = 0; j < d.t; ++j) out.values.push_back(in.T[i][j]);
+    for (int j = 0; j < d.g; ++j) out.values.push_back(in.X[i][j]);
+    out.values.push_back(in.R[i]);
+  }
+  if (f) {
+    std::fflush(f);
+    std::rewind(f);
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.trace.append(buffer, got);
+    std::fclose(f);
+  }
+  return out;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+class JointTestWorkers : public ::testing::TestWithParam<WorkersCase> {};
+
+TEST_P(JointTestWorkers, SameResultsAndRandomDataAtEveryWorkerCount) {
+  const WorkersCase& k = GetParam();
+  for (bool trace : {false, true}) {
+    const Outcome one = RunWith(k, 1, trace);
+    if (trace) {
+      EXPECT_NE(one.trace.find("\nIteration " + std::to_string(k.nIter - 1) + "\t"), std::string::npos);
+    }
+    for (int workers : {2, 5}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers" << (trace ? ", random data saved" : ""));
+      const Outcome many = RunWith(k, workers, trace);
+      EXPECT_TRUE(SameBits(many.values, one.values));
+      EXPECT_EQ(many.next, one.next) << "the generator was drawn differently";
+      EXPECT_TRUE(many.trace == one.trace) << "the random-data file differs";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomData, JointTestWorkers, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
