@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixture_f.hpp"
+#include "functional/permutation_test_report.hpp"
 #include "resemblance/fixtures.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "base/report_header.hpp"
@@ -394,6 +395,24 @@ std::vector<double> LineAfter(const std::string& text, const std::string& title)
 }
 
 }  // namespace
+
+// Only the nominal n selected: T is not formed (no T blocks, no DT), the line
+// names n, and every statistic that needs T prints NA with the note while
+// r(XE) is still tested.
+TEST_F(ScalingUp, OnlyANominalTraitLeavesTheTStatisticsNA) {
+  seams_ = ScalingUpSeams();
+  data_.weights = {0, 1, 0};
+  Run();
+  const std::string r = Report();
+  EXPECT_EQ(r.find("Matrix T with trait averages"), std::string::npos) << r;
+  EXPECT_EQ(r.find("Resemblance matrix (DT)"), std::string::npos) << r;
+  EXPECT_NE(r.find("\nNominal traits left out of T: n\n"), std::string::npos) << r;
+  for (const char* line : {"Convergence (TCAP): r(TE)=\tNA\tP=\tNA\n", "TDAP: r(XE.T)=\tNA\tP=\tNA\n",
+                           "Beta divergence: r(XE.TR)=\tNA\tP=\tNA\n"})
+    EXPECT_NE(r.find(line), std::string::npos) << line << r;
+  EXPECT_TRUE(std::isfinite(After(r, "Both TCAP and Divergence (TDAP): r(XE)="))) << r;
+  EXPECT_NE(r.find(kJointNotComputableNote), std::string::npos) << r;
+}
 
 // The run with its own last step: the joint test, the statistics of fixture F
 // (r(TE) against R) and the diversity sections end the report; the
