@@ -637,7 +637,7 @@ TEST(Wizard, TraitTypesFileOneNumberShortIsAskedAgain) {
   const std::string answers = Replace(Answers().Script(), "k\n3 2\ny\n", "f\ntypes.txt\nf\ntypes2.txt\ny\n");
   const e2e::RunResult r = NewSession(s, answers);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "\nEnd of file types.txt\nFile types.txt holds 1 of the 2 numbers needed.\n");
+  EXPECT_EQ(r.err, "File types.txt holds 1 of the 2 numbers needed.\n");
   EXPECT_EQ(e2e::MaskTimes(s.Read("wFormda.txt")), kBase);
   EXPECT_EQ(s.Read("types.txt"), "3\n");
 }
