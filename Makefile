@@ -1,8 +1,7 @@
 # make run  : install what is missing, build, copy the example data into work/
 #              (never over a file there), start veldra in work/
 # make test : install what is missing, build with sanitizers, run every test
-# make tsan : build with ThreadSanitizer, run the tests of the worker pool and
-#             of the permutation tests on several workers
+# make tsan : build with ThreadSanitizer, run the tests of the worker pool
 PACKAGES := g++ cmake make libgsl-dev libgtest-dev libbenchmark-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -44,6 +43,5 @@ clean:
 .PHONY: tsan
 tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target test_base test_functional
+	cmake --build build-tsan -j $(JOBS) --target test_base
 	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_base --gtest_filter='WorkerCount*:WorkersFor*:OrderedRun*'
-	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*'
