@@ -548,6 +548,11 @@ TYPED_TEST(Clustering, HierarchicalFactorialMatchesTheTranscript) {
     for (int j = 0; j < 5; ++j) norm += r[k].component1[j] * r[k].component1[j];
     EXPECT_NEAR(std::sqrt(norm), steps[k].norm, tol * 4) << k;
     EXPECT_NEAR(std::hypot(r[k].eigenVector1[0], r[k].eigenVector1[1]), 1, tol) << k;
+    if (std::is_same_v<T, float>) {  // every stored value rounded to single precision
+      for (double v : {r[k].level, r[k].criterion, r[k].eigenVector1[0], r[k].eigenVector1[1], r[k].eigenVector2[0],
+                       r[k].eigenVector2[1], r[k].component1[k], r[k].component2[k]})
+        EXPECT_EQ(v, RoundToFloat(v)) << k;
+    }
   }
   // A row that is a positive multiple of another fuses first, at 0.
   auto M = Matrix<T>({{3, 1, 2}, {1, 2, 3}, {2, 4, 6}});
