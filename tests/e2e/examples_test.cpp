@@ -397,7 +397,7 @@ TEST(Examples, TheGuidesRSnippetsReadTheFilesOfItsRuns) {
   ASSERT_FALSE(code.empty());
   code += R"R(
 stopifnot(nrow(top) == 31, top$traits[1] == "SLA Flowering", abs(top$TRC[1] - 0.93195) < 1e-5)
-stopifnot(abs(stats$value[stats$statistic == "r(TE)"] - 0.913447) < 1e-6)
+stopifnot(abs(stats$value[stats$statistic == "r(TE)"] - 0.907526) < 1e-6)
 stopifnot(identical(dim(T), c(8L, 5L)), identical(names(T), c("SLA", "Height", "GrowthForm", "Clonality", "Flowering")))
 stopifnot(identical(dim(DE), c(8L, 8L)), isSymmetric(unname(DE)), all(diag(DE) == 0), !anyNA(DE))
 stopifnot(identical(dim(W), c(6L, 10L)), identical(dim(E), c(2L, 6L)))

@@ -171,13 +171,10 @@ TEST(PhylogeneticSearches, ComparisonKindsBestPerSizeAndListOrders) {
     if (c.criterion == 14) {
       EXPECT_NEAR(top[0].value, 0.437472, 2e-5);
       EXPECT_NEAR(top[6].value, 0.047754, 2e-5);
-      // The subset list: the same seven, then its unfilled slots.
+      // The subset list: the same seven, and no unfilled slot after them.
       const std::vector<Row> subsets = ListAfter(text, kSubsetHeading);
-      ASSERT_EQ(subsets.size(), 100u);
+      ASSERT_EQ(subsets.size(), 7u);
       for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(subsets[i].labels, c.top[i]);
-      EXPECT_EQ(subsets[7].value, 0);
-      EXPECT_EQ(subsets[7].groups, 0);
-      EXPECT_EQ(subsets[7].labels, "");
     }
   }
 }
@@ -347,10 +344,9 @@ TEST(PhylogeneticSearches, HeadersAndHeadingsByteForByte) {
         "Ranking criterion values, groups and optimal subset with 1 traits: \t",
         "\n\n\nTrait subsets and number of types with maximum matrix correlation:\nTRC\tn groups\toptimal subset of "
         "traits\n",
-        "\n0           \t0 groups\t\n",
-        "\t0 groups\t\nElapsed time: ",
     };
     for (const char* l : lines) EXPECT_NE(text.find(l), std::string::npos) << l;
+    EXPECT_EQ(text.find("\t0 groups\t"), std::string::npos);
     EXPECT_EQ(text.find("Correlation measure"), std::string::npos);
     EXPECT_EQ(text.find("none\n"), std::string::npos);
     EXPECT_EQ(text.find("-1.79769e+308"), std::string::npos);
