@@ -7,6 +7,7 @@
 //   and in the test, the time per permutation and the chi-square calls; the
 //   tests on 1 worker and on the process's pool (VELDRA_THREADS or every
 //   core);
+// - a type I error run of 1,000 data sets at 20 sites x 50 OTUs;
 // - the assembly alone at 100 sites x 200 OTUs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -154,6 +155,34 @@ BENCHMARK(BM_EvaluationRun)
     ->Args({0, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A type I error run as a user sets it: 20 sites x 50 OTUs, no response of
+// the traits to the factors and no effect of the traits, 1,000 data sets of
+// 999 permutations each, crisp types; the whole run's wall time.
+void BM_TypeIErrorRun(benchmark::State& state) {
+  ScratchFolder folder;
+  SimulatorSettings s = BenchSettings(20, 50, 0);
+  s.response = OwnedMatrix<double>(4, 6);
+  s.effect = OwnedMatrix<double>(3, 4);
+  s.dataSets = 1000;
+  const int workers = static_cast<int>(state.range(0));
+  WorkerPool own(workers > 0 ? workers : 1);
+  gPool = workers > 0 ? &own : &WorkerPool::Shared();
+  for (auto _ : state) {
+    JointTestStage stage(s, TestOnPool);
+    TimedTest timed(stage);
+    RunAssemblySimulation(s, &timed);
+    state.counters["test_s"] = timed.seconds;
+  }
+  state.counters["workers"] = gPool->workers();
+}
+BENCHMARK(BM_TypeIErrorRun)
+    ->ArgNames({"workers"})
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
 void BM_AssemblyAlone(benchmark::State& state) {

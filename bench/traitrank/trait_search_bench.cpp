@@ -1,5 +1,5 @@
 // The trait-subset search over every subset of 15 traits (32,767 subsets;
-// 20 traits, 1,048,575 subsets, for criterion 10) at 50 communities x 100
+// 20 traits, 1,048,575 subsets, for criteria 10 and 1) at 50 communities x 100
 // OTUs, 10 user types, 3 ecosystem variables: criteria 10, 1 (fuzzy) and 9,
 // under the Mantel correlation and under RV
 // (trait_search_session.hpp). The counters give the time per subset.
@@ -44,8 +44,8 @@ BENCHMARK(BM_TraitSubsetSearch)
     ->Args({9, 3, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-// Every subset of 20 traits (1,048,575), criterion 10 under the Mantel
+// Every subset of 20 traits (1,048,575), criteria 10 and 1 under the Mantel
 // correlation.
-BENCHMARK(BM_TraitSubsetSearch)->Args({10, 1, 20})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TraitSubsetSearch)->Args({10, 1, 20})->Args({1, 1, 20})->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
