@@ -52,36 +52,39 @@ struct WorkersCase {
   std::function<void(ManovaDesign&, Contrasts&, Layout&)> set;
 };
 
+// 400 random permutations: batches of 32 arrangements per worker end at
+// different permutations for 1, 2 and 5 workers; and 2 (fewer than the
+// workers).
 const WorkersCase kCases[] = {
-    {"free_reports", 0, false, 23,
+    {"free_reports", 0, false, 401,
      [](ManovaDesign& m, Contrasts&, Layout&) { m.in.printEachPermutation = m.in.printIntermediate = true; }},
-    {"contrasts_f_criterion", 0, false, 23,
+    {"contrasts_f_criterion", 0, false, 401,
      [](ManovaDesign& m, Contrasts& c, Layout&) {
        c.Use(m.in);
        m.in.fCriterion = m.in.printEachPermutation = m.in.printIntermediate = true;
      }},
-    {"balanced_contrasts_in_object", 0, true, 23,
+    {"balanced_contrasts_in_object", 0, true, 401,
      [](ManovaDesign& m, Contrasts& c, Layout&) {
        m.factors[0][0] = 2;  // groups of 7 and 9 units
        c.Use(m.in);
        m.in.balancing = true;
        m.in.printEachPermutation = true;
      }},
-    {"within_nesting_contrasts", 0, false, 23,
+    {"within_nesting_contrasts", 0, false, 401,
      [](ManovaDesign& m, Contrasts& c, Layout& l) {
        c.Use(m.in);
        m.in.withinNesting = true;
        m.in.nestingGroups = l.nesting;
        m.in.printIntermediate = true;
      }},
-    {"bundles_within_nesting", 0, true, 23,
+    {"bundles_within_nesting", 0, true, 401,
      [](ManovaDesign& m, Contrasts&, Layout& l) {
        m.in.withinNesting = m.in.bundles = m.in.bundlesWithinNesting = true;
        m.in.nestingGroups = l.nesting;
        m.in.bundleLabels = l.bundles;
        m.in.printIntermediate = true;
      }},
-    {"synchronized", 0, false, 23,
+    {"synchronized", 0, false, 401,
      [](ManovaDesign& m, Contrasts&, Layout& l) {
        m.in.withinNesting = m.in.synchronized = true;
        m.in.nestingGroups = l.nesting;
@@ -89,14 +92,14 @@ const WorkersCase kCases[] = {
      }},
     {"fewer_permutations_than_workers", 0, false, 3,
      [](ManovaDesign& m, Contrasts&, Layout&) { m.in.printIntermediate = true; }},
-    {"sum_f", 1, false, 23, [](ManovaDesign& m, Contrasts&, Layout&) { m.in.printEachPermutation = true; }},
-    {"lr_ind_within_nesting", 2, false, 23,
+    {"sum_f", 1, false, 401, [](ManovaDesign& m, Contrasts&, Layout&) { m.in.printEachPermutation = true; }},
+    {"lr_ind_within_nesting", 2, false, 401,
      [](ManovaDesign& m, Contrasts&, Layout& l) {
        m.in.withinNesting = true;
        m.in.nestingGroups = l.nesting;
        m.in.printEachPermutation = true;
      }},
-    {"mrpp", 3, false, 23, [](ManovaDesign& m, Contrasts&, Layout&) { m.in.printEachPermutation = true; }},
+    {"mrpp", 3, false, 401, [](ManovaDesign& m, Contrasts&, Layout&) { m.in.printEachPermutation = true; }},
     {"anosim_fewer_permutations_than_workers", 4, false, 3,
      [](ManovaDesign& m, Contrasts&, Layout&) { m.in.printEachPermutation = true; }},
 };
