@@ -1,8 +1,10 @@
-// The joint trait, belonging and Rao test Prob_ro_Traits (Mantel) and the
-// redundancy test Prob_Redundancy on fixed-seed data of 100 communities x 200
-// OTUs (about a quarter present per community), 8 traits, 8 types, Euclidean
-// resemblance, 999 permutations, trace off, plain and occurrence-weighted
-// lists. "per_permutation" is the time of one run divided by its iterations.
+// The joint trait, belonging and Rao test Prob_ro_Traits (Mantel), the
+// redundancy test Prob_Redundancy and the Procrustes test Prob_ProcrustesTE
+// (against 4 random environmental variables; on the process's workers,
+// VELDRA_THREADS) on fixed-seed data of 100 communities x 200 OTUs (about a
+// quarter present per community), 8 traits, 8 types, Euclidean resemblance,
+// 999 permutations, trace off, plain and occurrence-weighted lists.
+// "per_permutation" is the time of one run divided by its iterations.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -23,6 +25,8 @@ struct Data {
   std::vector<float*> b, s;
   std::vector<int> sel = std::vector<int>(kTraits, 1);
   std::vector<double> D;
+  std::vector<std::vector<float>> E;
+  std::vector<float*> e;
   Data() {
     InitRndNumberGenerator(20240611);
     auto uni = [] { return gsl_rng_uniform(r); };
@@ -46,6 +50,10 @@ struct Data {
     for (auto& row : U) u.push_back(row.data());
     for (auto& row : B) b.push_back(row.data());
     for (auto& row : S) s.push_back(row.data());
+    E.assign(kComm, std::vector<float>(4));
+    for (auto& row : E)
+      for (float& v : row) v = static_cast<float>(uni());
+    for (auto& row : E) e.push_back(row.data());
     for (auto& row : W) D.push_back(RaoIndex(kOTU, row.data(), static_cast<float**>(nullptr), false, false, true));
   }
 };
@@ -86,5 +94,17 @@ void BM_Prob_Redundancy(benchmark::State& state) {
   PerPermutation(state);
 }
 BENCHMARK(BM_Prob_Redundancy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Prob_ProcrustesTE(benchmark::State& state) {
+  Data& d = Shared();
+  const bool weighted = state.range(0) != 0;
+  for (auto _ : state) {
+    InitRndNumberGenerator(12345);
+    benchmark::DoNotOptimize(Prob_ProcrustesTE(kIter, kOTU, kTraits, kComm, d.b.data(), d.w.data(), d.sel.data(), 4,
+                                               d.e.data(), false, nullptr, weighted));
+  }
+  PerPermutation(state);
+}
+BENCHMARK(BM_Prob_ProcrustesTE)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -96,3 +96,19 @@ int WorkersFor(std::int64_t count, int wanted);
 // Runs the arrangements; the slots are taken as given, raised to `workers`
 // (and set to it with slotPerWorker). Returns the number taken.
 std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& pool = WorkerPool::Shared());
+
+// The same with the three steps as callables: draw(index, slot) -> bool,
+// evaluate(worker, slot), take(index, slot).
+template <class DrawStep, class EvaluateStep, class TakeStep>
+std::int64_t RunOrdered(const OrderedRun& run, DrawStep&& draw, EvaluateStep&& evaluate, TakeStep&& take, WorkerPool& pool) {
+  struct Steps final : OrderedSteps {
+    Steps(DrawStep& d, EvaluateStep& e, TakeStep& t) : d_(d), e_(e), t_(t) {}
+    bool Draw(std::int64_t index, int slot) override { return d_(index, slot); }
+    void Evaluate(int worker, int slot) override { e_(worker, slot); }
+    void Take(std::int64_t index, int slot) override { t_(index, slot); }
+    DrawStep& d_;
+    EvaluateStep& e_;
+    TakeStep& t_;
+  } steps(draw, evaluate, take);
+  return RunOrdered(run, steps, pool);
+}

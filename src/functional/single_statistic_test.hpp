@@ -16,13 +16,17 @@
 //   call for codes 17 and 18).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/trace_printing.hpp"
@@ -171,6 +175,47 @@ void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, St
     stats.Count();
     trace(k);
   }
+}
+
+// The workers a test of nIter iterations uses on `pool`: one state each.
+inline int PermutationWorkers(int nIter, WorkerPool& pool) { return WorkersFor(nIter - 1, pool.workers()); }
+
+// The same iterations on the workers of `pool` (base/parallel_permutations.hpp):
+// the progress texts and lists in order on the calling thread; worker w
+// evaluates with its own state, states[w] (states[0] the caller's, one per
+// PermutationWorkers), step(state, list, values) writing every one of the
+// stats.size() values; then in order the values become stats.value, are
+// counted, and trace(k, state, list) is called. With `tracing` each worker
+// keeps its arrangement until it is traced (trace gets that worker's state).
+// The results, the trace and the generator are the same for any number of
+// workers.
+inline constexpr int kSingleTestSlotsPerWorker = 16;
+template <class State, class Step, class Trace>
+void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, const std::vector<State*>& states,
+                     bool tracing, Step&& step, Trace&& trace, WorkerPool& pool) {
+  const std::int64_t count = nIter > 1 ? nIter - 1 : 0;
+  const int workers = std::max(1, static_cast<int>(states.size()));
+  const int slots = tracing ? workers : workers * kSingleTestSlotsPerWorker;
+  const std::size_t length = static_cast<std::size_t>(list.length()), n = static_cast<std::size_t>(stats.size());
+  std::vector<int> lists(static_cast<std::size_t>(slots) * length);
+  std::vector<double> values(static_cast<std::size_t>(slots) * n, kNotComputable);
+  char progress[64];
+  RunOrdered(
+      {count, workers, slots, tracing},
+      [&](std::int64_t index, int slot) {
+        std::snprintf(progress, sizeof progress, "Permutation test: %d of %d", static_cast<int>(index) + 1, nIter);
+        HandleEventInfoWhere2(progress);
+        list.Draw();
+        std::copy(list.get(), list.get() + length, lists.data() + slot * length);
+        return true;
+      },
+      [&](int worker, int slot) { step(*states[worker], lists.data() + slot * length, values.data() + slot * n); },
+      [&](std::int64_t index, int slot) {
+        for (std::size_t s = 0; s < n; ++s) stats.value(static_cast<int>(s)) = values[slot * n + s];
+        stats.Count();
+        trace(static_cast<int>(index) + 1, *states[tracing ? slot : 0], lists.data() + slot * length);
+      },
+      pool);
 }
 
 // ---- community matrices ---------------------------------------------------

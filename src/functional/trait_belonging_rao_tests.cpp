@@ -260,10 +260,11 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
 
 // ---- single Procrustes statistics ----------------------------------------------------
 
-// One statistic: Procrustes of the community matrix of M against E.
+// One statistic: Procrustes of the community matrix of M against E. Each
+// worker has its own community matrix and fixed side.
 template <class TM>
 double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double** W, int* selection, int nEnv,
-                      float** E, bool traceFlag, std::FILE* f, bool weighted) {
+                      float** E, bool traceFlag, std::FILE* f, bool weighted, WorkerPool& pool) {
   const bool traits = std::is_same_v<TM, float>;
   if (!SingleTestRunnable(nIter, nComm, nOTU, cols, 1) || nEnv < 1 || !M || !W || !E || (traits && !selection))
     return kNotComputable;
@@ -274,8 +275,20 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
   CommunityProduct how{};
   how.resemblance = false;
   if (traits) how.selection = selection, how.normalise = true;
-  CommunityMatrix<double, TM> c(n, nOTU, cols, W, M, 0, how);
-  ConfigurationFixedSide ce(ConfigurationFixedSide::kProcrustes, n, nEnv, E);
+  struct State {
+    State(int n, int nOTU, int cols, double** W, TM** M, CommunityProduct how, int nEnv, float** E)
+        : c(n, nOTU, cols, W, M, 0, how), ce(ConfigurationFixedSide::kProcrustes, n, nEnv, E) {}
+    CommunityMatrix<double, TM> c;
+    ConfigurationFixedSide ce;
+  };
+  std::vector<std::unique_ptr<State>> owned;
+  std::vector<State*> states;
+  for (int w = 0; w < PermutationWorkers(nIter, pool); ++w) {
+    owned.push_back(std::make_unique<State>(n, nOTU, cols, W, M, how, nEnv, E));
+    states.push_back(owned.back().get());
+  }
+  CommunityMatrix<double, TM>& c = states[0]->c;
+  ConfigurationFixedSide& ce = states[0]->ce;
   TestStatistics stats(1, Tail::kUpper);
   if (trace) {
     std::fprintf(f, traits ? "\nPERMUTATION TEST FOR PROCRUSTES CONGRUENCE trace(TE)\n"
@@ -293,26 +306,27 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
     std::fprintf(f, traits ? "\nObserved Procrustes trace(TE)=\t%s\n" : "Observed traceXE=\t%s\n",
                  Text(stats.observed(0)).c());
   RunPermutations(
-      nIter, list, stats,
-      [&](const int* p) {
-        c.Permuted(p);
-        stats.value(0) = ce.Coeff(cols, c.C());
+      nIter, list, stats, states, trace,
+      [&](State& w, const int* p, double* values) {
+        w.c.Permuted(p);
+        values[0] = w.ce.Coeff(cols, w.c.C());
       },
-      [&](int k) {
+      [&](int k, State& w, const int* p) {
         if (!trace) return;
         TraceIteration(f, k);
         std::fprintf(f, traits ? "Permuted trait matrix (Brnd):\n" : "Permuted belonging matrix (Urnd):\n");
-        TraceMatrix(f, nOTU, cols, c.Mrnd());
+        TraceMatrix(f, nOTU, cols, w.c.Mrnd());
         std::fprintf(f, traits ? "\nOrder of original OTUs in permuted traits matrix Brnd:\t"
                                : "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
-        TraceList(f, nOTU, list.get());
+        TraceList(f, nOTU, p);
         std::fprintf(f, traits ? kTrndLine : kXrndLine, n, cols);
-        TraceMatrix(f, n, cols, c.C());
+        TraceMatrix(f, n, cols, w.c.C());
         std::fprintf(f,
                      traits ? "\nIteration %d\tRandom traceTE =\t%s\tCummulative frequency for ro(TE)=%s\n"
                             : "\nIteration %d\tRandom procrustesXE =\t%s\tCummulative frequency for procrustesXE=%s\n",
                      k, Text(stats.value(0)).c(), Text(stats.count(0)).c());
-      });
+      },
+      pool);
   return stats.Probability(0, nIter);
 }
 
@@ -335,12 +349,21 @@ bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes
 
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
                          int nEnv, float** E, bool trace, std::FILE* f, bool weighted) {
-  return ProcrustesTest(nIter, nOTU, nTraits, nComm, B, W, selection, nEnv, E, trace, f, weighted);
+  return Prob_ProcrustesTE(nIter, nOTU, nTraits, nComm, B, W, selection, nEnv, E, trace, f, weighted,
+                           WorkerPool::Shared());
+}
+double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
+                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted, WorkerPool& pool) {
+  return ProcrustesTest(nIter, nOTU, nTraits, nComm, B, W, selection, nEnv, E, trace, f, weighted, pool);
 }
 
 double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
                           bool trace, std::FILE* f, bool weighted) {
-  return ProcrustesTest(nIter, nOTU, nTypes, nComm, U, W, nullptr, nEnv, E, trace, f, weighted);
+  return Prob_Procrustes_XE(nIter, nOTU, nTypes, nComm, U, W, nEnv, E, trace, f, weighted, WorkerPool::Shared());
+}
+double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
+                          bool trace, std::FILE* f, bool weighted, WorkerPool& pool) {
+  return ProcrustesTest(nIter, nOTU, nTypes, nComm, U, W, nullptr, nEnv, E, trace, f, weighted, pool);
 }
 
 // ---- the five Procrustes statistics in double ------------------------------------------

@@ -45,6 +45,13 @@ double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B,
 // Procrustes of X against E.
 double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
                           bool trace, std::FILE* f, bool weighted);
+// The same with the permutations evaluated by the workers of `pool` (the
+// process's pool above): the same results and trace for any number of them.
+class WorkerPool;
+double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
+                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted, WorkerPool& pool);
+double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
+                          bool trace, std::FILE* f, bool weighted, WorkerPool& pool);
 // In double: TE, XE, XE.T (residuals of X and E on the selected columns of
 // T), RE and XE.TR (on T and R); selection has nTraits + 1 entries.
 bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B,

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
+#include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
 #include "base/rounding.hpp"
 #include "numeric/random.hpp"
@@ -22,6 +24,10 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Permutations per worker in one batch of the driver: a batch then lasts
+// long beside the start of the workers.
+constexpr int kManovaSlotsPerWorker = 32;
 
 [[noreturn]] void Refuse(const std::string& why) {
   throw std::invalid_argument("RandomizationTestManova: " + why);
@@ -163,9 +169,13 @@ struct RandomizationTestManova::Engine {
   int n, parts;
   OwnedMatrix<double> delta;    // n x n: the term of every pair of units, both halves
   std::vector<int> groupOf;     // n x parts: group index of each position in each partition
-  std::vector<double> sums;     // parts x maxGroups
-  std::vector<int> counts;      // parts x maxGroups
-  std::vector<double> qb;       // parts
+  // The work arrays of one evaluation: one per worker.
+  struct Scratch {
+    std::vector<double> sums;  // parts x maxGroups
+    std::vector<int> counts;   // parts x maxGroups
+    std::vector<double> qb;    // parts
+  };
+  Scratch own;
 
   Engine(RandomizationTestManova& object, double** dissim, bool squared, int builtParts)
       : m(object), n(object.nUnits), parts(builtParts), delta(n, n) {
@@ -174,15 +184,21 @@ struct RandomizationTestManova::Engine {
         const double cell = dissim[a][b];
         delta[a][b] = delta[b][a] = squared ? cell : cell * cell;
       }
-    const int g = std::max(1, m.maxGroups);
     groupOf.assign(static_cast<std::size_t>(n) * parts, -1);
     for (int p = 0; p < parts; ++p)
       for (int grp = 0; grp < m.nGroups[p]; ++grp)
         for (int i = 0; i < n; ++i)
           if (m.groupMasks[p][grp][i]) groupOf[static_cast<std::size_t>(i) * parts + p] = grp;
-    sums.assign(static_cast<std::size_t>(parts) * g, 0.0);
-    counts.assign(static_cast<std::size_t>(parts) * g, 0);
-    qb.assign(static_cast<std::size_t>(parts), 0.0);
+    own = NewScratch();
+  }
+
+  Scratch NewScratch() const {
+    const std::size_t g = static_cast<std::size_t>(std::max(1, m.maxGroups));
+    Scratch w;
+    w.sums.assign(static_cast<std::size_t>(parts) * g, 0.0);
+    w.counts.assign(static_cast<std::size_t>(parts) * g, 0);
+    w.qb.assign(static_cast<std::size_t>(parts), 0.0);
+    return w;
   }
 
   // Every partition coarsens the all-factor combination (row parts - ...):
@@ -215,8 +231,10 @@ struct RandomizationTestManova::Engine {
   }
 
   // Qt, and Qb of every partition, of the selected positions under `list`.
-  double Partitions(const int* list, const bool* selection) {
+  double Partitions(const int* list, const bool* selection, Scratch& w) {
     const int g = std::max(1, m.maxGroups);
+    std::vector<double>& sums = w.sums;
+    std::vector<int>& counts = w.counts;
     std::fill(sums.begin(), sums.end(), 0.0);
     std::fill(counts.begin(), counts.end(), 0);
     double total = 0;
@@ -258,15 +276,19 @@ struct RandomizationTestManova::Engine {
         const std::size_t at = static_cast<std::size_t>(p) * g + grp;
         b -= counts[at] ? sums[at] / counts[at] : sums[at];
       }
-      qb[p] = b;
+      w.qb[p] = b;
     }
     return qt;
   }
 
   // The statistics of one data set, laid out as SumOfSquaresStats lays them.
   void Statistics(const int* list, const bool* selection, double** st, double* other, double* qw) {
+    Statistics(list, selection, st, other, qw, own);
+  }
+  void Statistics(const int* list, const bool* selection, double** st, double* other, double* qw, Scratch& w) {
     const int nf = m.nFactors;
-    const double qt = Partitions(list, selection);
+    const double qt = Partitions(list, selection, w);
+    const std::vector<double>& qb = w.qb;
     st[nf + 1][nf + 1] = qt;
     for (int k = 0; k < nf; ++k) st[k][k] = qb[k];
     st[nf][nf] = qb[nf];
@@ -755,10 +777,13 @@ void RandomizationTestManova::MeanVectors() {
 
 // ---- The analysis of variance ----
 
-RandomizationTestManova::RandomizationTestManova(manovaInput* input) {
+RandomizationTestManova::RandomizationTestManova(manovaInput* input)
+    : RandomizationTestManova(input, WorkerPool::Shared()) {}
+
+RandomizationTestManova::RandomizationTestManova(manovaInput* input, WorkerPool& pool) {
   CheckRecord(input, false, 0);
   try {
-    RunTest(input, false);
+    RunTest(input, false, pool);
   } catch (...) {
     ReleaseArrays();
     throw;
@@ -766,17 +791,21 @@ RandomizationTestManova::RandomizationTestManova(manovaInput* input) {
 }
 
 void RandomizationTestManova::RandomizationTestManova_NotThreadSafe(manovaInput* input) {
+  RandomizationTestManova_NotThreadSafe(input, WorkerPool::Shared());
+}
+
+void RandomizationTestManova::RandomizationTestManova_NotThreadSafe(manovaInput* input, WorkerPool& pool) {
   CheckRecord(input, false, 0);
   ReleaseArrays();
   try {
-    RunTest(input, true);
+    RunTest(input, true, pool);
   } catch (...) {
     ReleaseArrays();
     throw;
   }
 }
 
-void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
+void RandomizationTestManova::RunTest(manovaInput* input, bool inObject, WorkerPool& pool) {
   CopyRecord(input, true);
   statistic = 0;
   BuildPartitions(input, true);
@@ -904,10 +933,8 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
   // Working tables: in the object for the second form, local otherwise.
   OwnedMatrix<double> localStats(nf + 2, nf + 2), localCounts(nf + 1, nf + 1);
   OwnedMatrix<double> localContrasts(nf * std::max(1, maxContrasts), 3), localContrastCounts(nf, maxContrasts);
-  OwnedVector<int> localList(n);
   double** work = inObject ? permStats : localStats.get();
   double** counts = inObject ? probs : localCounts.get();
-  int* drawn = inObject ? list : localList.get();
   double localOther = 0, localQw = 0, otherCount = 0;
   double* workOther = inObject ? &permOther : &localOther;
   double* workQw = inObject ? &permQw : &localQw;
@@ -939,12 +966,37 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
   NestedPermutationDrawer contrastDrawer(restricted && hasContrasts ? n : 0, withinNesting, nestingGroups, bundles,
                                          bundleLabels, bundleInside);
   char progress[96];
-  int counter = 0;
 
-  for (int t = 1; t < nIterations; ++t) {
+  // The permutations in the order of the driver (base/parallel_permutations.hpp):
+  // the lists and subsamples are drawn in order on the calling thread, each
+  // worker evaluates them with its own work arrays into the slot's tables,
+  // and the counts and reports are made in order from the slots.
+  const std::int64_t count = nIterations - 1;
+  const int workers = WorkersFor(count, pool.workers());
+  const int slots = workers * kManovaSlotsPerWorker;
+  const int contrastCells = hasContrasts ? nf * maxContrasts : 0;
+  const std::size_t units = static_cast<std::size_t>(n);
+  const bool balanced = Balancing();
+  std::vector<int> slotLists(static_cast<std::size_t>(slots) * units);
+  std::vector<int> slotContrastLists(static_cast<std::size_t>(slots) * contrastCells * units);
+  std::unique_ptr<bool[]> slotSelections(new bool[balanced ? static_cast<std::size_t>(slots) * units : 0]);
+  std::unique_ptr<bool[]> slotContrastSelections(
+      new bool[balanced ? static_cast<std::size_t>(slots) * contrastCells * units : 0]);
+  std::vector<OwnedMatrix<double>> slotStats;
+  for (int s = 0; s < slots; ++s) slotStats.emplace_back(nf + 2, nf + 2);
+  std::vector<double> slotOther(static_cast<std::size_t>(slots)), slotQw(static_cast<std::size_t>(slots));
+  std::vector<double> slotContrasts(static_cast<std::size_t>(slots) * contrastCells * 3);
+  std::vector<Engine::Scratch> scratch;
+  for (int w = 0; w < workers; ++w) scratch.push_back(engine.NewScratch());
+  auto at = [&](int slot, int cell) {
+    return (static_cast<std::size_t>(slot) * contrastCells + static_cast<std::size_t>(cell)) * units;
+  };
+  bool unbalanced = false;
+
+  auto draw = [&](std::int64_t index, int slot) {
+    const int t = static_cast<int>(index) + 1;
     if (showProgress) {
-      ++counter;
-      const int shown = inObject ? t + 1 : counter;
+      const int shown = inObject ? t + 1 : t;
       if (nTests == 1)
         std::snprintf(progress, sizeof progress, english ? "Permutation: %d %d" : "Permutacao: %d %d", nIterations,
                       shown);
@@ -954,31 +1006,71 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
                       testNumber, nIterations, shown);
       HandleEventInfoWhere2(progress);
     }
-    if (Balancing()) SampleObjSelect();
-    bool drew = true;
+    if (balanced) SampleObjSelect();
+    int* drawn = &slotLists[static_cast<std::size_t>(slot) * units];
     if (!restricted) RndListSelect_(n, drawn, permuteSelection);
-    else drew = drawer.Draw(drawn, synchronized, syncIndex);
-    if (!drew) throw std::runtime_error(kUnbalancedDesignMessage);
+    else if (!drawer.Draw(drawn, synchronized, syncIndex)) unbalanced = true;
+    if (unbalanced) return false;
+    if (balanced) std::copy(permuteSelection, permuteSelection + n, &slotSelections[static_cast<std::size_t>(slot) * units]);
+    if (!hasContrasts) return true;
+    if (balanced) SampleObjSelect_Contrasts();
+    for (int k = 0; k < nf; ++k)
+      for (int c = 0; c < nContrasts[k]; ++c) {
+        bool* selection = balanced ? contrastSelection[k][c] : contrastMasks[k][c][0];
+        int* contrastList = &slotContrastLists[at(slot, k * maxContrasts + c)];
+        if (!restricted) {
+          RndListSelect_(n, contrastList, selection);
+        } else {
+          contrastDrawer.Select(selection);
+          if (!contrastDrawer.Draw(contrastList)) {
+            unbalanced = true;
+            return false;
+          }
+        }
+        if (balanced) std::copy(selection, selection + n, &slotContrastSelections[at(slot, k * maxContrasts + c)]);
+      }
+    return true;
+  };
 
-    engine.Statistics(drawn, permuteSelection, work, workOther, workQw);
-    if (fCriterion) divideByWithin(work, workOther, workQw, Qw);
+  auto evaluate = [&](int worker, int slot) {
+    const std::size_t s = static_cast<std::size_t>(slot);
+    double** st = slotStats[s].get();
+    const bool* selection = balanced ? &slotSelections[s * units] : permuteSelection;
+    engine.Statistics(&slotLists[s * units], selection, st, &slotOther[s], &slotQw[s], scratch[worker]);
+    if (fCriterion) divideByWithin(st, &slotOther[s], &slotQw[s], Qw);
+    if (!hasContrasts) return;
+    for (int k = 0; k < nf; ++k)
+      for (int c = 0; c < nContrasts[k]; ++c) {
+        const int cell = k * maxContrasts + c;
+        double* w = &slotContrasts[(s * contrastCells + cell) * 3];
+        w[0] = engine.Contrast(&slotContrastLists[at(slot, cell)], contrastMasks[k][c],
+                               balanced ? &slotContrastSelections[at(slot, cell)] : allUnits, &w[2]);
+        if (fCriterion && contrastResults[k][c][2] > 0) w[0] /= w[2];
+      }
+  };
 
-    if (hasContrasts) {
-      if (Balancing()) SampleObjSelect_Contrasts();
+  auto take = [&](std::int64_t index, int slot) {
+    const int t = static_cast<int>(index) + 1;
+    const std::size_t s = static_cast<std::size_t>(slot);
+    for (int k = 0; k < nf + 2; ++k) std::copy(slotStats[s][k], slotStats[s][k] + nf + 2, work[k]);
+    *workOther = slotOther[s];
+    *workQw = slotQw[s];
+    // The list last drawn stays in the object: the last contrast's, if any.
+    const int* last = &slotLists[s * units];
+    if (balanced) std::copy(&slotSelections[s * units], &slotSelections[s * units] + n, permuteSelection);
+    if (hasContrasts)
       for (int k = 0; k < nf; ++k)
         for (int c = 0; c < nContrasts[k]; ++c) {
-          bool* selection = Balancing() ? contrastSelection[k][c] : contrastMasks[k][c][0];
-          if (!restricted) {
-            RndListSelect_(n, drawn, selection);
-          } else {
-            contrastDrawer.Select(selection);
-            if (!contrastDrawer.Draw(drawn)) throw std::runtime_error(kUnbalancedDesignMessage);
-          }
-          double* w = workContrast(k, c);
-          w[0] = engine.Contrast(drawn, contrastMasks[k][c], Balancing() ? contrastSelection[k][c] : allUnits, &w[2]);
-          if (fCriterion && contrastResults[k][c][2] > 0) w[0] /= w[2];
+          const int cell = k * maxContrasts + c;
+          const double* w = &slotContrasts[(s * contrastCells + cell) * 3];
+          workContrast(k, c)[0] = w[0];
+          workContrast(k, c)[2] = w[2];
+          last = &slotContrastLists[at(slot, cell)];
+          if (balanced)
+            std::copy(&slotContrastSelections[at(slot, cell)], &slotContrastSelections[at(slot, cell)] + n,
+                      contrastSelection[k][c]);
         }
-    }
+    std::copy(last, last + n, list);
 
     for (int k = 0; k < nf; ++k)
       if (ReachesUp(work[k][k], stats[k][k])) counts[k][k] += 1;
@@ -996,18 +1088,19 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
       else otherCount += 1;
     }
 
-    if (!inObject) std::copy(drawn, drawn + n, list);
     if (printEachPermutation || printIntermediate) {
       swapShown();
       if (printEachPermutation) {
-        if (Balancing()) PrintManovaResults(out, unitLabels, digits, residualOrder, removedFactors, false, true, 0);
+        if (balanced) PrintManovaResults(out, unitLabels, digits, residualOrder, removedFactors, false, true, 0);
         PrintManovaResults(out, unitLabels, digits, residualOrder, removedFactors, false, true, t);
       }
       if (printIntermediate) PrintManovaIntermResults(out, digits, t);
       swapShown();
     }
-  }
+  };
 
+  if (count > 0) RunOrdered({count, workers, slots, false}, draw, evaluate, take, pool);
+  if (unbalanced) throw std::runtime_error(kUnbalancedDesignMessage);
   if (!inObject) {
     for (int k = 0; k <= nf; ++k)
       for (int l = k; l <= nf; ++l)
@@ -1046,18 +1139,21 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject) {
 
 // ---- The test of one group-difference statistic ----
 
-RandomizationTestManova::RandomizationTestManova(manovaInput* input, int statisticNumber) {
+RandomizationTestManova::RandomizationTestManova(manovaInput* input, int statisticNumber)
+    : RandomizationTestManova(input, statisticNumber, WorkerPool::Shared()) {}
+
+RandomizationTestManova::RandomizationTestManova(manovaInput* input, int statisticNumber, WorkerPool& pool) {
   CheckRecord(input, true, statisticNumber);
   try {
     statistic = statisticNumber;
-    RunStatisticTest(input);
+    RunStatisticTest(input, pool);
   } catch (...) {
     ReleaseArrays();
     throw;
   }
 }
 
-void RandomizationTestManova::RunStatisticTest(manovaInput* input) {
+void RandomizationTestManova::RunStatisticTest(manovaInput* input, WorkerPool& pool) {
   CopyRecord(input, false);
   BuildPartitions(input, false);
   const int n = nUnits, nf = nFactors, p = allocVariables_;
@@ -1096,8 +1192,7 @@ void RandomizationTestManova::RunStatisticTest(manovaInput* input) {
   std::vector<WithinGroupPairs> pairs;
   if (onDissimilarities)
     for (int k = 0; k < nf; ++k) pairs.push_back(ListWithinGroupPairs(n, partitions[k], statistic == 3 ? nGroups[k] : 0));
-  GroupDifferenceWork work;
-  auto criterion = [&](int k, const int* order, double** values) -> double {
+  auto criterion = [&](int k, const int* order, double** values, GroupDifferenceWork& work) -> double {
     switch (statistic) {
       case 1: return F_SUM(n, p, partitions[k], values, work);
       case 2: return LR_IND(n, p, partitions[k], values, work);
@@ -1107,7 +1202,8 @@ void RandomizationTestManova::RunStatisticTest(manovaInput* input) {
     }
   };
 
-  for (int k = 0; k < nf; ++k) stats[k][k] = criterion(k, list, data);
+  GroupDifferenceWork observedWork;
+  for (int k = 0; k < nf; ++k) stats[k][k] = criterion(k, list, data, observedWork);
   for (int k = 0; k <= nf; ++k) probs[k][k] = 1;
   if (printEachPermutation) PrintManovaResults(out, unitLabels, digits, true, 0);
 
@@ -1116,24 +1212,54 @@ void RandomizationTestManova::RunStatisticTest(manovaInput* input) {
   NestedPermutationDrawer drawer(restricted ? n : 0, withinNesting, nestingGroups, bundles, bundleLabels,
                                  bundleInside);
   char progress[64];
-  for (int t = 1; t < nIterations; ++t) {
+
+  // The permutations in the order of the driver (base/parallel_permutations.hpp):
+  // lists drawn in order, the criteria of each evaluated by a worker with its
+  // own permuted data and work arrays, counted and reported in order.
+  const std::int64_t count = nIterations - 1;
+  const int workers = WorkersFor(count, pool.workers());
+  const int slots = workers * kManovaSlotsPerWorker;
+  const std::size_t units = static_cast<std::size_t>(n);
+  const bool movesData = data && !onDissimilarities;
+  std::vector<int> slotLists(static_cast<std::size_t>(slots) * units);
+  std::vector<double> slotValues(static_cast<std::size_t>(slots) * nf);
+  std::vector<GroupDifferenceWork> works(static_cast<std::size_t>(workers));
+  std::vector<OwnedMatrix<double>> workerData;
+  for (int w = 1; w < workers; ++w) workerData.emplace_back(n, p);
+  bool unbalanced = false;
+
+  auto draw = [&](std::int64_t index, int slot) {
     if (showProgress) {
       std::snprintf(progress, sizeof progress, english ? "Permutation: %d %d" : "Permutacao: %d %d", nIterations,
-                    t + 1);
+                    static_cast<int>(index) + 2);
       HandleEventInfoWhere2(progress);
     }
-    if (!restricted) RndList(n, list);
-    else if (!drawer.Draw(list)) throw std::runtime_error(kUnbalancedDesignMessage);
-    if (data)
-      for (int i = 0; i < n; ++i) std::copy(data[list[i] - 1], data[list[i] - 1] + p, permutedData[i]);
+    int* drawn = &slotLists[static_cast<std::size_t>(slot) * units];
+    if (!restricted) RndList(n, drawn);
+    else if (!drawer.Draw(drawn)) unbalanced = true;
+    return !unbalanced;
+  };
+  auto evaluate = [&](int worker, int slot) {
+    const int* order = &slotLists[static_cast<std::size_t>(slot) * units];
+    double** values = worker == 0 ? permutedData : workerData[static_cast<std::size_t>(worker) - 1].get();
+    if (movesData)
+      for (int i = 0; i < n; ++i) std::copy(data[order[i] - 1], data[order[i] - 1] + p, values[i]);
+    for (int k = 0; k < nf; ++k)
+      slotValues[static_cast<std::size_t>(slot) * nf + k] = criterion(k, order, values, works[worker]);
+  };
+  auto take = [&](std::int64_t index, int slot) {
+    const int* order = &slotLists[static_cast<std::size_t>(slot) * units];
+    std::copy(order, order + n, list);
     for (int k = 0; k < nf; ++k) {
-      permStats[k][k] = criterion(k, list, permutedData);
+      permStats[k][k] = slotValues[static_cast<std::size_t>(slot) * nf + k];
       const bool reaches = statistic == 3 ? ReachesDown(permStats[k][k], stats[k][k])
                                           : ReachesUp(permStats[k][k], stats[k][k]);
       if (reaches) probs[k][k] += 1;
     }
-    if (printEachPermutation) PrintManovaResults(out, unitLabels, digits, true, t);
-  }
+    if (printEachPermutation) PrintManovaResults(out, unitLabels, digits, true, static_cast<int>(index) + 1);
+  };
+  if (count > 0) RunOrdered({count, workers, slots, false}, draw, evaluate, take, pool);
+  if (unbalanced) throw std::runtime_error(kUnbalancedDesignMessage);
 
   for (int k = 0; k <= nf; ++k) probs[k][k] /= nIterations;
   for (int k = 0; k < nf; ++k)

@@ -34,6 +34,8 @@
 
 #include "groups/group_difference.hpp"
 
+class WorkerPool;
+
 // The caller's description of one test; the arrays must stay valid for the
 // object's life (the object keeps the pointers).
 struct manovaInput {
@@ -90,11 +92,15 @@ struct manovaResults {
 
 class RandomizationTestManova {
  public:
-  // Runs the whole test on the record.
+  // Runs the whole test on the record. The permutations are evaluated by the
+  // workers of `pool` (the process's pool without it); every result, report
+  // and draw is the same for any number of workers.
   explicit RandomizationTestManova(manovaInput* input);
+  RandomizationTestManova(manovaInput* input, WorkerPool& pool);
   // The test of one group-difference statistic per factor: 1 F_SUM, 2 LR_IND,
   // 3 MRPP (extreme when small), 4 ANOSIM. Labels 1..g in every factor.
   RandomizationTestManova(manovaInput* input, int statistic);
+  RandomizationTestManova(manovaInput* input, int statistic, WorkerPool& pool);
   ~RandomizationTestManova();
   RandomizationTestManova(const RandomizationTestManova&) = delete;
   RandomizationTestManova& operator=(const RandomizationTestManova&) = delete;
@@ -102,6 +108,7 @@ class RandomizationTestManova {
   // Runs the analysis of variance again on this object, its per-permutation
   // state kept in the object; the earlier run's arrays are released first.
   void RandomizationTestManova_NotThreadSafe(manovaInput* input);
+  void RandomizationTestManova_NotThreadSafe(manovaInput* input, WorkerPool& pool);
 
   int DimensionArrays();
   // Statistics of one data set: identity order, or the permutation `list`.
@@ -223,8 +230,8 @@ class RandomizationTestManova {
   void ShapeWithin(double** st, double* other, double* qw) const;
   void CopyRecord(const manovaInput* input, bool allFields);
   void BuildPartitions(const manovaInput* input, bool combinations);
-  void RunTest(manovaInput* input, bool inObject);
-  void RunStatisticTest(manovaInput* input);
+  void RunTest(manovaInput* input, bool inObject, WorkerPool& pool);
+  void RunStatisticTest(manovaInput* input, WorkerPool& pool);
   void MeanVectors();
   void ReleaseArrays();
   bool Balancing() const { return balancing && doBalance; }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <ctime>
 
 #include "base/arrays.hpp"
 #include "base/file_access.hpp"
+#include "base/parallel_permutations.hpp"
 #include "base/option_text.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
@@ -20,26 +23,45 @@
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double RoundSix(double x) { return std::isnan(x) ? x : Round(x, 6); }
-}  // namespace
+// Random data sets per worker in one batch of the driver.
+constexpr int kSefSlotsPerWorker = 16;
 
-void RndRelLocationSMW(double*** in, double*** out, int n, int step, int levels) {
-  if (n < 1 || step < 1) return;
-  std::vector<int> map(n), cls, perm(n);
-  for (int i = 0; i < n; ++i) map[i] = i;
-  for (int s = 0; s < step && s < n; ++s) {
-    cls.clear();
-    for (int c = s; c < n; c += step) cls.push_back(c);
-    const int m = static_cast<int>(cls.size());
-    RndList(m, perm.data());
-    for (int k = 0; k < m; ++k) map[cls[k]] = cls[perm[k] - 1];
+double RoundSix(double x) { return std::isnan(x) ? x : Round(x, 6); }
+
+// The map of one relabelling (n >= 1, step >= 1), drawn into storage kept
+// from one data set to the next.
+struct RelocationDraw {
+  std::vector<int> map, cls, perm;
+  explicit RelocationDraw(int n) : map(static_cast<std::size_t>(n)), perm(static_cast<std::size_t>(n)) {
+    cls.reserve(static_cast<std::size_t>(n));
   }
+  void Draw(int n, int step) {
+    for (int i = 0; i < n; ++i) map[i] = i;
+    for (int s = 0; s < step && s < n; ++s) {
+      cls.clear();
+      for (int c = s; c < n; c += step) cls.push_back(c);
+      const int m = static_cast<int>(cls.size());
+      RndList(m, perm.data());
+      for (int k = 0; k < m; ++k) map[cls[k]] = cls[perm[k] - 1];
+    }
+  }
+};
+
+void Relocate(const int* map, double*** in, double*** out, int n, int levels) {
   for (int l = 0; l < levels; ++l)
     for (int i = 0; i < n; ++i)
       for (int j = i + 1; j < n; ++j) {
         const int a = map[i], b = map[j];
         out[l][i][j] = a < b ? in[l][a][b] : in[l][b][a];
       }
+}
+}  // namespace
+
+void RndRelLocationSMW(double*** in, double*** out, int n, int step, int levels) {
+  if (n < 1 || step < 1) return;
+  RelocationDraw draw(n);
+  draw.Draw(n, step);
+  Relocate(draw.map.data(), in, out, n, levels);
 }
 
 SefEvaluation::SefEvaluation(const SefContext& ctx, int n, int levels, int nGroups, double** env,
@@ -81,7 +103,7 @@ double SefEvaluation::Level(double*** rese, int l) {
   }
 }
 
-void SefEvaluation::Pairs(double** d, int l, std::vector<double>& pair) {
+void SefEvaluation::Pairs(double** d, int l, double* pair) {
   for (int i = 1; i <= nGroups_; ++i)
     for (int j = i + 1; j <= nGroups_; ++j) {
       for (int c = 0; c < n_; ++c) mark_[c] = ctx_.groups[c] == i || ctx_.groups[c] == j;
@@ -89,7 +111,7 @@ void SefEvaluation::Pairs(double** d, int l, std::vector<double>& pair) {
     }
 }
 
-void SefEvaluation::Evaluate(double*** rese, std::vector<double>& sef, std::vector<double>& pair) {
+void SefEvaluation::Values(double*** rese, double* sef, double* pair) {
   for (int l = 0; l < levels_; ++l) {
     sef[l] = Level(rese, l);
     if (ctx_.function == StructureFunction::kGroupDivergence && ctx_.groups) Pairs(rese[l], l, pair);
@@ -97,13 +119,23 @@ void SefEvaluation::Evaluate(double*** rese, std::vector<double>& sef, std::vect
 }
 
 void SefEvaluation::Observe(double*** rese) {
-  Evaluate(rese, observed_, obsPair_);
+  Values(rese, observed_.data(), obsPair_.data());
   std::fill(counts_.begin(), counts_.end(), 1.0);
   std::fill(pairCounts_.begin(), pairCounts_.end(), 1.0);
 }
 
 void SefEvaluation::Count(double*** rese) {
-  Evaluate(rese, random_, rndPair_);
+  Values(rese, random_.data(), rndPair_.data());
+  Tally();
+}
+
+void SefEvaluation::Count(const double* sef, const double* pair) {
+  std::copy(sef, sef + levels_, random_.begin());
+  std::copy(pair, pair + rndPair_.size(), rndPair_.begin());
+  Tally();
+}
+
+void SefEvaluation::Tally() {
   const Tail t = tail();
   for (int l = 0; l < levels_; ++l) {
     if (ReachesObserved(random_[l], observed_[l], t, TieRule::kSingleUlp)) counts_[l] += 1;
@@ -153,6 +185,12 @@ bool Evaluated(StructureFunction f) {
 
 SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const SefRandomizationData& d,
                                         const SefRandomizationFiles& files, int digits, int maxColsPrint) {
+  return RandomizationSEF(s, d, files, digits, maxColsPrint, WorkerPool::Shared());
+}
+
+SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const SefRandomizationData& d,
+                                        const SefRandomizationFiles& files, int digits, int maxColsPrint,
+                                        WorkerPool& pool) {
   const std::time_t time0 = std::time(nullptr);
   SefRandomizationResult result;
   result.seed = s.seedFromClock ? static_cast<unsigned>(time0) : s.seed;
@@ -262,17 +300,60 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
   storeSet(1, true);
 
   const bool randomSets = s.nullModel == 4;
-  if (randomSets) {
+  if (randomSets && niter >= 2) {
+    // The random data sets in the order of the driver (base/parallel_permutations.hpp):
+    // the relabellings drawn in order, each worker forming its data sets in
+    // its own matrices and evaluating them with its own evaluation, the
+    // counts, distributions and random-data file made in order. With the
+    // random-data file each worker keeps its data set until it is written.
+    // A structures file written by every evaluation keeps one worker.
+    const bool counting = s.allPairs && evaluated;
+    const bool relocating = n >= 1 && s.windowStep >= 1;
+    const bool bound = rdata.has_value();
+    const std::int64_t count = niter - 1;
+    const int workers = ctx.structures ? 1 : WorkersFor(count, pool.workers());
+    const int slots = bound ? workers : workers * kSefSlotsPerWorker;
+    const std::size_t units = static_cast<std::size_t>(n > 0 ? n : 0);
+    const std::size_t cells = eval.pairCells(), sefs = static_cast<std::size_t>(levels);
+    std::vector<int> slotMaps(static_cast<std::size_t>(slots) * units);
+    std::vector<double> slotSef(static_cast<std::size_t>(slots) * sefs), slotPairs(static_cast<std::size_t>(slots) * cells);
+    std::vector<std::vector<OwnedMatrix<double>>> workerOwned(static_cast<std::size_t>(workers));
+    std::vector<std::vector<double**>> workerRandom(static_cast<std::size_t>(workers));
+    std::vector<std::unique_ptr<SefEvaluation>> workerEval(static_cast<std::size_t>(workers));
+    workerRandom[0] = random;
+    for (int w = 1; w < workers; ++w) {
+      for (int l = 0; l < levels; ++l) {
+        workerOwned[w].emplace_back(n, n);
+        workerRandom[w].push_back(workerOwned[w].back().get());
+      }
+      if (counting) workerEval[w] = std::make_unique<SefEvaluation>(ctx, n, levels, g, envDiss.get(), d.selection);
+    }
+    RelocationDraw relocation(relocating ? n : 0);
     char text[64];
-    for (int k = 2; k <= niter; ++k) {
-      std::snprintf(text, sizeof text, "Randomization iteration: %d %d", niter, k);
+
+    auto draw = [&](std::int64_t index, int slot) {
+      std::snprintf(text, sizeof text, "Randomization iteration: %d %d", niter, static_cast<int>(index) + 2);
       HandleEventInfoWhere2(text);
-      RndRelLocationSMW(d.rese, random.data(), n, s.windowStep, levels);
-      if (s.allPairs && evaluated) eval.Count(random.data());
+      if (relocating) {
+        relocation.Draw(n, s.windowStep);
+        std::copy(relocation.map.begin(), relocation.map.end(), slotMaps.data() + static_cast<std::size_t>(slot) * units);
+      }
+      return true;
+    };
+    auto evaluate = [&](int worker, int slot) {
+      const std::size_t at = static_cast<std::size_t>(slot);
+      double*** matrices = workerRandom[worker].data();
+      if (relocating) Relocate(slotMaps.data() + at * units, d.rese, matrices, n, levels);
+      if (counting) (worker == 0 ? eval : *workerEval[worker]).Values(matrices, slotSef.data() + at * sefs, slotPairs.data() + at * cells);
+    };
+    auto take = [&](std::int64_t index, int slot) {
+      const int k = static_cast<int>(index) + 2;
+      const std::size_t at = static_cast<std::size_t>(slot);
+      if (counting) eval.Count(slotSef.data() + at * sefs, slotPairs.data() + at * cells);
       if (rdata) {
         std::FILE* fp = rdata->fp();
         std::fprintf(fp, "\nRandom data, iteration %d:\n", k);
-        PrintHalfMatrix(fp, n, random[0], 0, digits, maxColsPrint);
+        PrintHalfMatrix(fp, n, workerRandom[slot][0], 0, digits, maxColsPrint);
         if (evaluated) {
           std::fprintf(fp, "\nRandom SEF, iteration %d:\n", k);
           std::fprintf(fp, "%-.*g\t", digits, eval.random(0));
@@ -285,7 +366,8 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
         std::fprintf(fp, "\n");
       }
       storeSet(k, false);
-    }
+    };
+    RunOrdered({count, workers, slots, bound}, draw, evaluate, take, pool);
   }
 
   // Probabilities exist only when random data sets were made and evaluated.

@@ -46,6 +46,12 @@ class SefEvaluation {
   // A random data set: its SEFs (and pair SEFs) stored as the random values
   // and counted.
   void Count(double*** rese);
+  // The same in two steps: the SEFs into sef (levels()) and the pair SEFs
+  // into pair (pairCells(), laid out as the object keeps them), nothing
+  // stored; then those values stored and counted.
+  void Values(double*** rese, double* sef, double* pair);
+  void Count(const double* sef, const double* pair);
+  std::size_t pairCells() const { return rndPair_.size(); }
 
   double observed(int l) const { return observed_[l]; }
   double random(int l) const { return random_[l]; }
@@ -64,9 +70,9 @@ class SefEvaluation {
   std::size_t Cell(int l, int i, int j) const {
     return (static_cast<std::size_t>(l) * nGroups_ + i) * nGroups_ + j;
   }
-  void Evaluate(double*** rese, std::vector<double>& sef, std::vector<double>& pair);
+  void Tally();
   double Level(double*** rese, int l);
-  void Pairs(double** d, int l, std::vector<double>& pair);
+  void Pairs(double** d, int l, double* pair);
 
   SefContext ctx_;
   int n_, levels_, nGroups_;
@@ -135,5 +141,12 @@ struct SefRandomizationResult {
 // failed write code 3; the report and the probability, distribution and
 // random-data files replace their old files only together, when the test has
 // ended well.
+// The random data sets are drawn in order and evaluated by the workers of
+// `pool` (the process's pool without it): the same results and files for any
+// number of workers.
 SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& settings, const SefRandomizationData& data,
                                         const SefRandomizationFiles& files, int digits, int maxColsPrint);
+class WorkerPool;
+SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& settings, const SefRandomizationData& data,
+                                        const SefRandomizationFiles& files, int digits, int maxColsPrint,
+                                        WorkerPool& pool);
