@@ -36,7 +36,7 @@ const std::string kSummaryHead =
     "Presence(%) and dominance (average peformance when PFT is present):\n"
     "PFT\t\tPresence(%)\t\tAvg.perf.\n---\t\t-----------\t\t---------\n";
 
-// The rows x cols numbers that follow `heading` in `text`.
+// The first `count` numbers that follow `heading` in `text`.
 std::vector<double> NumbersAfter(const std::string& text, const std::string& heading, std::size_t count) {
   const std::size_t at = text.find(heading);
   if (at == std::string::npos) {
@@ -46,6 +46,7 @@ std::vector<double> NumbersAfter(const std::string& text, const std::string& hea
   std::istringstream in(text.substr(at + heading.size()));
   std::vector<double> v(count);
   for (double& x : v) in >> x;
+  if (!in) ADD_FAILURE() << "fewer than " << count << " numbers after: " << heading;
   return v;
 }
 
