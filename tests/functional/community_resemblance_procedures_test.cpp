@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -346,20 +347,28 @@ TEST_F(ResemblanceProcedures, EveryCodeStringIsPutInTheOrderOfPriority) {
   EXPECT_EQ(session_.states, (std::vector<int>{3, 2}));
 }
 
+// Three OTUs: 0102 and 0103 share trait 1 (type similarity 0.5), 0201
+// differs. Communities c2 and c3 hold no OTU 0102, so their pair is adjusted
+// over the two other types only. Values:
+// tests/reference/functional_resemblance_pairwise_fuzzy.py.
 TEST_F(ResemblanceProcedures, PairwiseFuzzyBranchRebuildsTheTablesFromTheCodes) {
-  // Three OTUs: 0102 and 0103 share trait 1, 0201 differs.
   session_.codeText_ = {"0102", "0103", "0201"};
-  std::vector<std::vector<float>> w = {{1, 0, 2}, {0, 3, 1}, {4, 1, 0}};
+  session_.types = {2, 2};
+  std::vector<std::vector<float>> w = {{1, 0, 0}, {0, 3, 1}, {4, 1, 2}};
   auto rows = test_common::RowPointers(w);
   CommunityDataView d = session_.View();
   d.W = rows.data();
-  session_.types = {2, 2};
   ReseProcedureSettings s = Session::Settings(6);
   s.fuzzy = FuzzyMode::kPairwise;
   const ReseProcedureResult r = Resemblance(s, d, session_.Codes(true));
   EXPECT_EQ(r.typeCounts, (std::vector<int>{3, 2}));
-  const std::string nre = folder_.Read("SNRe.txt");
-  EXPECT_EQ(std::count(nre.begin(), nre.end(), '\n'), 12);
+  // Levels 1 and 2, upper half with the diagonal; level 2 divided by d1 = 3.
+  const std::vector<double> want = {0, 11.4793388, 4.08736718, 0, 5, 0, 0, 4.33333333, 1.33333333, 0, 1.66666667, 0};
+  std::istringstream nre(folder_.Read("SNRe.txt"));
+  std::vector<double> got;
+  for (double v; nre >> v;) got.push_back(v);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-5 * std::max(1.0, want[k])) << k;
 }
 
 TEST(HierarchyTablesFile, BlocksWrittenWithBlanksReadAsWithTabs) {

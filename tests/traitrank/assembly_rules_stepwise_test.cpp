@@ -28,12 +28,9 @@ using traitrank_test::Lines;
 using traitrank_test::S;
 using traitrank_test::Trim;
 
-void InstallFixtureS() {
-  traitrank_test::SessionData d = traitrank_test::FixtureK();
-  for (auto& row : d.B) row = {row[2], row[0], row[1]};
-  d.types = {3, 3, 1};
-  d.labels = {"q2", "q1", "b"};
-  traitrank_test::Install(d, 9);
+// The settings of every case: crisp types cut from the UPGMA dendrogram,
+// up to 4 types, Euclidean distances between communities, sizes 1..3.
+void StepwiseSettings() {
   RankingSettings& s = S();
   s.fuzzy = FuzzyMode::kCrisp;
   s.typeClusteringMethod = 4;
@@ -46,6 +43,15 @@ void InstallFixtureS() {
   s.maxTraits = 3;
   s.printIntermediate = true;
   s.resultFile = "fixSStepwise.txt";
+}
+
+void InstallFixtureS() {
+  traitrank_test::SessionData d = traitrank_test::FixtureK();
+  for (auto& row : d.B) row = {row[2], row[0], row[1]};
+  d.types = {3, 3, 1};
+  d.labels = {"q2", "q1", "b"};
+  traitrank_test::Install(d, 9);
+  StepwiseSettings();
 }
 
 // The per-size lines: value, groups and labels of the best subset.
@@ -145,8 +151,9 @@ TEST(AssemblyRulesStepwise, PairListPrintsOnlyFilledSlotsInSignedOrder) {
 
 // The subset list holds each candidate with its best number of types when
 // that value is above 0 (a signed comparison from 0), largest first: a
-// negative value, whatever its size, never enters. The candidates' values
-// are read from the intermediate lines.
+// negative value, whatever its size, never enters. Every one of its 100
+// slots is printed, the unfilled ones as 0. The candidates' values are read
+// from the intermediate lines.
 TEST(AssemblyRulesStepwise, SubsetListTakesOnlyValuesAboveZero) {
   int negatives = 0;
   for (const int option : {6, 8, 7}) {
@@ -180,11 +187,14 @@ TEST(AssemblyRulesStepwise, SubsetListTakesOnlyValuesAboveZero) {
       std::size_t at = 0;
       while (at < lines.size() && lines[at].rfind("Trait subsets with maximum partial Mantel", 0) != 0) ++at;
       std::vector<double> listed;
+      int rows = 0;
       for (std::size_t j = at + 2; j < lines.size() && !lines[j].empty() && lines[j].rfind("Elapsed", 0) != 0; ++j) {
+        ++rows;
         const std::vector<std::string> f = Fields(lines[j]);
         if (f.size() > 2 && !Trim(f[2]).empty()) listed.push_back(std::stod(f[0]));
         else EXPECT_EQ(std::stod(f[0]), 0) << lines[j];  // an unfilled slot
       }
+      EXPECT_EQ(rows, 100);  // every slot, filled or not
       ASSERT_EQ(listed.size(), want.size());
       for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(listed[k], want[k], 1e-5 * std::fabs(want[k])) << k;
     }
@@ -192,15 +202,112 @@ TEST(AssemblyRulesStepwise, SubsetListTakesOnlyValuesAboveZero) {
   EXPECT_GT(negatives, 0);  // the fixture holds candidates below 0
 }
 
+void ExpectSizeLines(const std::string& text, const std::vector<SizeLine>& want) {
+  const std::vector<SizeLine> sizes = SizeLines(text);
+  ASSERT_EQ(sizes.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_NEAR(sizes[k].value, want[k].value, 2e-6 * std::max(1.0, std::fabs(want[k].value))) << k;
+    EXPECT_EQ(sizes[k].groups, want[k].groups) << k;
+    EXPECT_EQ(sizes[k].labels, want[k].labels) << k;
+  }
+}
+
+// Single linkage (1) and sum of squares (3, whose cut applies the fusions
+// by rising within-group sum of squares) against R; the other codes run.
 TEST(AssemblyRulesStepwise, EveryClusteringCodeRuns) {
+  const std::vector<SizeLine> single = {
+      {0.978599, "3 groups", "q2"}, {0.867508, "3 groups", "q2 b"}, {0.897218, "4 groups", "q2 b q1"}};
+  // Sum of squares: q1 is the best single trait (its cut into 3 rests on two
+  // fusions of equal cost, which single precision decides, so size 1 is
+  // searched without output); size 2 grows from q1; size 3 is best with 3
+  // types, a cut that differs from cutting the tree in fusion order.
+  const std::vector<SizeLine> sumOfSquares = {{0.883559, "4 groups", "q1 b"}, {0.919339, "3 groups", "q1 b q2"}};
   for (int method = 0; method <= 5; ++method) {
     SCOPED_TRACE(method);
     test_common::TempFolder folder;
     InstallFixtureS();
     S().typeClusteringMethod = method;
+    if (method == 3) S().minTraits = 2;
     const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
     EXPECT_TRUE(o.ran);
-    EXPECT_EQ(SizeLines(test_common::ReadWholeFile(S().resultFile)).size(), 3u);
+    const std::string text = test_common::ReadWholeFile(S().resultFile);
+    if (method == 1) {
+      ExpectSizeLines(text, single);
+    } else if (method == 3) {
+      ExpectSizeLines(text, sumOfSquares);
+    } else {
+      EXPECT_EQ(SizeLines(text).size(), 3u);
+    }
+  }
+}
+
+// A size whose every candidate holds a trait of weight 0 has no best: its
+// line reads "none". With b of weight 0, size 2 keeps {q2, q1} (R: 0.742363)
+// and size 3 (all traits) has none.
+TEST(AssemblyRulesStepwise, SizeWithoutAnyCandidateReadsNone) {
+  test_common::TempFolder folder;
+  InstallFixtureS();
+  K().weights[2] = 0;
+  ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+  const std::string text = test_common::ReadWholeFile(S().resultFile);
+  const std::vector<SizeLine> sizes = SizeLines(text);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[0].labels, "q2");
+  EXPECT_NEAR(sizes[1].value, 0.742363, 2e-6);
+  EXPECT_EQ(sizes[1].labels, "q2 q1");
+  EXPECT_NE(text.find("\nRanking criterion values, groups and optimal subset with 3 traits: \t-1.79769e+308\t0 groups\t"
+                      "none\n"),
+            std::string::npos);
+}
+
+// Two candidates of one size with the same value: the first tried wins. c is
+// a copy of b, so at size 2 {q2, b} and {q2, c} tie (R: 0.867508, 3 types).
+TEST(AssemblyRulesStepwise, TieKeepsTheFirstCandidateTried) {
+  test_common::TempFolder folder;
+  traitrank_test::SessionData d = traitrank_test::FixtureK();
+  for (auto& row : d.B) row = {row[2], row[1], row[1]};
+  d.types = {3, 1, 1};
+  d.labels = {"q2", "b", "c"};
+  traitrank_test::Install(d, 9);
+  StepwiseSettings();
+  S().maxTraits = 2;
+  ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+  ExpectSizeLines(test_common::ReadWholeFile(S().resultFile),
+                  {{0.978599, "3 groups", "q2"}, {0.867508, "3 groups", "q2 b"}});
+}
+
+// One binary trait over communities of equal totals: X = (T, total - T), so
+// DX is proportional to DT and r(XT) = 1, taken as 0.999999, which keeps the
+// criterion finite; with E equal to T, r(TE) = 1 as well and the criterion
+// is 0. Values: tests/reference/traitrank_assembly_rules_stepwise_perfect.py.
+TEST(AssemblyRulesStepwise, PerfectCorrelationsKeepTheCriterionFinite) {
+  struct Case {
+    std::vector<std::vector<float>> E;
+    const char* rTE;
+    double value;
+  } cases[] = {{{{1}, {2}, {4}, {5}}, "-0.454545", -0.000363231939}, {{{4}, {1}, {4}, {3}}, "1", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rTE);
+    test_common::TempFolder folder;
+    traitrank_test::SessionData d;
+    d.B = {{1}, {0}, {1}, {0}};
+    d.types = {1};
+    d.labels = {"b"};
+    d.W = {{3, 1, 1, 1}, {1, 3, 0, 2}, {0, 2, 4, 0}, {2, 0, 1, 3}};
+    d.E = c.E;
+    d.envTypes = {3};
+    traitrank_test::Install(d, 9);
+    StepwiseSettings();
+    S().maxTraits = 1;
+    ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+    std::vector<std::string> f;
+    for (const std::string& l : Lines(test_common::ReadWholeFile(S().resultFile)))
+      if (l.rfind("ro(TE)=", 0) == 0) f = Fields(l);
+    ASSERT_GE(f.size(), 9u);
+    EXPECT_EQ(f[1], c.rTE);
+    EXPECT_EQ(f[5], "0.999999");
+    EXPECT_NEAR(std::stod(f[7]), c.value, 1e-5 * std::fabs(c.value));
+    EXPECT_EQ(f[8], "2 groups");
   }
 }
 

@@ -5,17 +5,20 @@
 // coded_twins.txt: traits sz (quantitative, range 4) and fm (nominal); OTUs
 // 0301 (twice: the first two OTUs share every code), 0502, 0102, 0501 over
 // communities r1..r3; species Abies alba (OTUs 1, 4, 5) and Betula (2, 3,
-// 5). coded_single.txt: one community, one trait labelled "sp". Tables,
+// 5). coded_single.txt: one community, one trait labelled "sp";
+// coded_six.txt: six OTUs over r1..r3 for the polythetic groups. Tables,
 // indeterminacies, Gower similarities, the complete-linkage cut and Xp are in
 // tests/reference/functional_contingency_tables.R (.out).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/recovery.hpp"
 #include "base/safe_writer.hpp"
@@ -32,6 +35,26 @@ const std::string kSpeciesHead = "PFT#\tSpecies\n----\t" + kDashes43 + "\n";
 const std::string kSummaryHead =
     "Presence(%) and dominance (average peformance when PFT is present):\n"
     "PFT\t\tPresence(%)\t\tAvg.perf.\n---\t\t-----------\t\t---------\n";
+
+// The first `count` numbers that follow `heading` in `text`.
+std::vector<double> NumbersAfter(const std::string& text, const std::string& heading, std::size_t count) {
+  const std::size_t at = text.find(heading);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "missing: " << heading;
+    return {};
+  }
+  std::istringstream in(text.substr(at + heading.size()));
+  std::vector<double> v(count);
+  for (double& x : v) in >> x;
+  if (!in) ADD_FAILURE() << "fewer than " << count << " numbers after: " << heading;
+  return v;
+}
+
+void ExpectValues(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t k = 0; k < want.size(); ++k)
+    EXPECT_NEAR(got[k], want[k], 1e-5 * std::max(1.0, std::fabs(want[k]))) << what << " " << k;
+}
 
 class ExplorationHandlers : public ::testing::Test {
  protected:
@@ -128,6 +151,9 @@ TEST_F(ExplorationHandlers, HierarchicalAccumQuantitativePartitionOneLevel) {
   EXPECT_EQ(std::count(hie.begin(), hie.end(), '\t'), 1);
 }
 
+// The type similarities (Gower over the codes 0301, 0502, 0102, 0501), the
+// globally adjusted table and the pairwise adjusted tables. Values:
+// tests/reference/functional_exploration.R (.out).
 TEST_F(ExplorationHandlers, HierarchicalAccumFuzzyForms) {
   Load("coded_twins.txt");
   fuzzy = 1;
@@ -136,14 +162,19 @@ TEST_F(ExplorationHandlers, HierarchicalAccumFuzzyForms) {
   HierarchicalAccum();
   std::string report = ReportFromSession();
   EXPECT_NE(report.find("Fuzzy transformation: fuzzy global\n      Degree of fuzziness: 1\n"), std::string::npos);
-  EXPECT_NE(report.find("Monothetic PFT similarity index: \n"), std::string::npos);
+  ExpectValues(NumbersAfter(report, "Monothetic PFT similarity index: \n", 16),
+               {1, 0.25, 0.25, 0.75, 0.25, 1, 0.5, 0.5, 0.25, 0.5, 1, 0, 0.75, 0.5, 0, 1}, "S");
   EXPECT_NE(report.find("\nContingency tables weighted by fuzzy sets: \n\nContingency table: \n"), std::string::npos);
-  // The adjusted table keeps each community's total (5, 4, 4).
+  // The adjusted table, types in rows; each community keeps its total (5, 4, 4).
   const std::string adjusted = folder_.Read("CHie.txt");
-  EXPECT_NE(adjusted, "4\t3\n3 1 1 \n0 3 1 \n0 0 2 \n1 0 0 \n");
   EXPECT_EQ(adjusted.substr(0, 4), "4\t3\n");
+  ExpectValues(NumbersAfter(adjusted, "4\t3\n", 12),
+               {5.0 / 3, 7.0 / 9, 0.875, 5.0 / 9, 13.0 / 9, 1.125, 1.0 / 3, 7.0 / 9, 1.375, 13.0 / 9, 1, 0.625},
+               "CHie.txt");
 
-  // Pairwise: one table per pair of communities, no hierarchy-tables file.
+  // Pairwise: one table per pair of communities, no hierarchy-tables file;
+  // each pair is adjusted over the types present in either community, so
+  // type 3 (absent from r1 and r2) stays 0 in their pair, type 4 in r2 r3.
   Load("coded_twins.txt");
   std::remove("CHie.txt");
   std::remove("CPrinda.txt");
@@ -151,11 +182,33 @@ TEST_F(ExplorationHandlers, HierarchicalAccumFuzzyForms) {
   isHierarchical = 0;
   HierarchicalAccum();
   report = ReportFromSession();
-  // Each pair keeps its two totals (4 and 4); types absent from both are 0.
   EXPECT_NE(report.find("Community pair r1 r2:\n\nContingency table: \nPFT\t  \tsz\tfm\t      r1\t      r2\t\n"),
             std::string::npos);
-  EXPECT_NE(report.find("3  \t  \t 1\t 2\t       0\t       0\t\n"), std::string::npos);
-  EXPECT_NE(report.find("Community pair r2 r3:\n"), std::string::npos);
+  // Per pair, the two columns of the four types in rows.
+  const struct {
+    const char* pair;
+    std::vector<double> columns;
+  } pairs[] = {{"r1 r2", {20.0 / 11, 28.0 / 29, 20.0 / 33, 52.0 / 29, 0, 0, 52.0 / 33, 36.0 / 29}},
+               {"r1 r3", {5.0 / 3, 0.875, 5.0 / 9, 1.125, 1.0 / 3, 1.375, 13.0 / 9, 0.625}},
+               {"r2 r3", {28.0 / 27, 28.0 / 27, 52.0 / 27, 36.0 / 27, 28.0 / 27, 44.0 / 27, 0, 0}}};
+  for (const auto& p : pairs) {
+    const std::string heading = std::string("Community pair ") + p.pair + ":\n";
+    const std::size_t at = report.find(heading);
+    ASSERT_NE(at, std::string::npos) << p.pair;
+    std::istringstream in(report.substr(at + heading.size()));
+    std::string line;
+    for (int skip = 0; skip < 4; ++skip) std::getline(in, line);  // blank, title, heads, rule
+    std::vector<double> columns;
+    for (int t = 0; t < 4 && std::getline(in, line); ++t) {
+      std::vector<std::string> fields;
+      std::istringstream cells(line);
+      for (std::string f; std::getline(cells, f, '\t');) fields.push_back(f);
+      ASSERT_GE(fields.size(), 6u) << line;
+      columns.push_back(std::stod(fields[4]));
+      columns.push_back(std::stod(fields[5]));
+    }
+    ExpectValues(columns, p.columns, p.pair);
+  }
   EXPECT_FALSE(HasFile("CHie.txt"));
 }
 
@@ -320,25 +373,45 @@ TEST_F(ExplorationHandlers, FailedRunsLeaveEveryOldFileWhole) {
   }
 }
 
+// coded_six.txt: six OTUs (OTUs 1 and 4 share every code) clustered by sum
+// of squares and cut into 3 groups, OTUs 1 4 6 | 2 5 | 3; crisp and fuzzy
+// belonging. Values: tests/reference/functional_exploration.R (.out).
 TEST_F(ExplorationHandlers, PolytheticSumOfSquaresAndFuzzyBelonging) {
-  Load("coded_twins.txt");
-  clusMethPoolCSTs = 3;
-  fuzzy = 3;
-  princont = 'n';
-  printSpp = 'n';
-  HierarchicalAccumPolythetic();
-  // Each OTU's belonging sums to 1: the groups share every community total.
-  std::istringstream hie(folder_.Read("CHie.txt"));
-  int rows = 0, comm = 0;
-  hie >> rows >> comm;
-  ASSERT_EQ(rows, 2);
-  ASSERT_EQ(comm, 3);
-  double x[2][3];
-  for (auto& row : x)
-    for (double& v : row) hie >> v;
-  EXPECT_NEAR(x[0][0] + x[1][0], 4, 1e-5);
-  EXPECT_NEAR(x[0][1] + x[1][1], 4, 1e-5);
-  EXPECT_NEAR(x[0][2] + x[1][2], 4, 1e-5);
+  struct Case {
+    int fuzzy;
+    std::vector<double> U, Xp;  // OTUs by groups, communities by groups
+  } cases[] = {
+      {0, {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1, 0, 0}, {6, 0, 1, 0, 5, 1, 4, 2, 0}},
+      {3,
+       {0.625, 0.208333, 0.166667, 0.115385, 0.576923, 0.307692, 0.166667, 0.3, 0.533333, 0.625, 0.208333, 0.166667,
+        0.166667, 0.5, 0.333333, 0.625, 0.125, 0.25},
+       {3.91667, 1.3, 1.78333, 0.846154, 3.03077, 2.12308, 2.78205, 1.82692, 1.39103}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fuzzy);
+    Load("coded_six.txt");
+    std::remove("CPrinda.txt");
+    clusMethPoolCSTs = 3;
+    nGrPoly[0] = 3;
+    fuzzy = c.fuzzy;
+    printSpp = 'n';
+    HierarchicalAccumPolythetic();
+    const std::string report = ReportFromSession();
+    // The monothetic groups pool the twins' columns (OTUs 1 and 4).
+    ExpectValues(NumbersAfter(report, "\nPooled performance matrix (3 relevs x 5 population monothetic groups):\n", 15),
+                 {3, 0, 1, 0, 3, 0, 3, 1, 2, 0, 3, 1, 0, 1, 1}, "Xm");
+    ExpectValues(NumbersAfter(report, "\nDegrees of belonging of 6 populations (rows) in 3 polythetic groups (columns):\n",
+                              18),
+                 c.U, "U");
+    ExpectValues(NumbersAfter(report, "\nPooled performance matrix (3 relevs x 3 population polythetic groups):\n", 9),
+                 c.Xp, "Xp");
+    // The tables file holds Xp with the groups in rows.
+    const std::string hie = folder_.Read("CHie.txt");
+    ASSERT_EQ(hie.substr(0, 4), "3\t3\n");
+    std::vector<double> byGroups;
+    for (int g = 0; g < 3; ++g)
+      for (int k = 0; k < 3; ++k) byGroups.push_back(c.Xp[static_cast<std::size_t>(3 * k + g)]);
+    ExpectValues(NumbersAfter(hie, "3\t3\n", 9), byGroups, "CHie.txt");
+  }
 }
 
 TEST_F(ExplorationHandlers, PolytheticRefusesFuzzyAdjustmentsBeforeWriting) {
