@@ -13,6 +13,7 @@
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
 #include "base/safe_writer.hpp"
+#include "common/report_values.hpp"
 #include "common/temp_folder.hpp"
 #include "common/failed_writes.hpp"
 #include "groups/environment_ranking.hpp"
@@ -212,6 +213,22 @@ TEST(EnvRank, RewrittenHeadCoversTheReservedOneExactly) {
   EXPECT_EQ(lines[3], "The variables listed above are ordered by decreasing rank.");
   EXPECT_NE(Joined(lines, 3, lines.size()).find("\nSEF             \tvariable subset used:\n0.88388"),
             std::string::npos);
+  // The whole file with R's values to ten digits (groups_environment_ranking.R),
+  // the working copy's single precision allowed for (the field widths are
+  // those checked above).
+  test_common::ExpectSameTextUpTo(
+      Joined(lines, 0, lines.size()),
+      "    1\n0.8838834765     \t0.8764032669     \t0.943605353      \t\nv1        \tlonglabel1\tv3        \t\n" +
+          ReportFor("2 (congruence environmental resemblance/community resemblance)", kCommunityBlock) +
+          "\nSEF             \tvariable subset used:\n"
+          "0.8838834765    \tv1 \t\n"
+          "0.6349812749    \tlonglabel1\t\n"
+          "0.6933752453    \tv3 \t\n"
+          "0.8764032669    \tv1 \tlonglabel1\t\n"
+          "0.8345043701    \tv1 \tv3 \t\n"
+          "0.943605353     \tv1 \tlonglabel1\tv3 \t\n"
+          "\n",
+      1e-6, true);
 }
 
 // Values that cannot be computed never become a best: a constant variable

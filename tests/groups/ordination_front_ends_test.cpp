@@ -11,6 +11,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/safe_writer.hpp"
+#include "common/report_values.hpp"
 #include "common/temp_folder.hpp"
 #include "common/failed_writes.hpp"
 
@@ -245,10 +246,13 @@ TEST(OrdinationEnv, TransformationsOfTheVariables) {
   EXPECT_NEAR(std::fabs(files[2][5]), 0.9819805, 1e-6);
   // The untransformed variables' file itself: the scores x - 4/3 (or their
   // negatives), then r = 1 with v1 = x + 1 and r = -13/14 with v2, their
-  // signs following the axis, and an empty line after the axis.
-  EXPECT_EQ(plainFile, files[0][1] < 0
+  // signs following the axis, and an empty line after the axis (twelve
+  // digits printed; the correlations, of single-precision data, checked to
+  // their precision).
+  test_common::ExpectSameTextUpTo(plainFile, files[0][1] < 0
                            ? "1 \n-1.33333333333\n-0.333333333333\n1.66666666667\n1\n-0.928571428571\n\n"
-                           : "1 \n1.33333333333\n0.333333333333\n-1.66666666667\n-1\n0.928571428571\n\n");
+                           : "1 \n1.33333333333\n0.333333333333\n-1.66666666667\n-1\n0.928571428571\n\n",
+                                  1e-6);
   EXPECT_EQ(env[0][0], 1.0f);  // the caller's variables are intact
 }
 

@@ -10,75 +10,27 @@
 # P(random <= observed) are 1/6, 2/6, 3/6, 4/6, 5/6 and 1.
 #
 # With a finite number of data sets the probabilities follow from the
-# permutations drawn: the generator is MT19937 (seeded as the reference
-# init_genrand does, seed 0 read as 4357), a draw below `bound` is
-# (raw // (0xffffffff // bound)) redrawn while it reaches the bound, and a
-# permutation of 1..n is a forward Fisher-Yates shuffle of 1..n (entry i
-# swapped with entry i + draw(n - i)). Random data set k puts in column c the
-# observed column perm[c] - 1. The observed data are the first of the niter
-# data sets (every count starts at 1); p = count / niter.
+# permutations drawn: the program's generator and permutation lists as
+# numeric_random.py replays them (MT19937 from numpy, GSL's reject-and-divide
+# draw, the forward Fisher-Yates shuffle of 1..n). Random data set k puts in
+# column c the observed column perm[c] - 1. The observed data are the first
+# of the niter data sets (every count starts at 1); p = count / niter.
 #
 # The script writes the expected report section (after its heading), the
 # probability file, the frequency-distribution file and the resemblance
-# matrices of the random-data file. The MT19937 replay is checked against
-# numpy's own MT19937 stream. Seed 36 makes the six probabilities all
+# matrices of the random-data file. Seed 36 makes the six probabilities all
 # different (1/6 .. 6/6), so a pair read for another one shows.
+import os
+import sys
+
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from numeric_random import Gen, rnd_list  # noqa: E402
 
 SEED, NITER, DIGITS = 36, 6, 6
 W = [[1, 2, 4, 8], [1, 1, 1, 1]]
 N = 4
-
-
-class MT19937:
-    def __init__(self, seed):
-        if seed == 0:
-            seed = 4357
-        self.mt = [seed & 0xFFFFFFFF]
-        for i in range(1, 624):
-            prev = self.mt[-1]
-            self.mt.append((1812433253 * (prev ^ (prev >> 30)) + i) & 0xFFFFFFFF)
-        self.index = 624
-
-    def raw(self):
-        if self.index >= 624:
-            for i in range(624):
-                y = (self.mt[i] & 0x80000000) | (self.mt[(i + 1) % 624] & 0x7FFFFFFF)
-                v = self.mt[(i + 397) % 624] ^ (y >> 1)
-                if y & 1:
-                    v ^= 0x9908B0DF
-                self.mt[i] = v
-            self.index = 0
-        y = self.mt[self.index]
-        self.index += 1
-        y ^= y >> 11
-        y ^= (y << 7) & 0x9D2C5680
-        y ^= (y << 15) & 0xEFC60000
-        y ^= y >> 18
-        return y
-
-    def draw(self, bound):
-        scale = 0xFFFFFFFF // bound
-        while True:
-            k = self.raw() // scale
-            if k < bound:
-                return k
-
-
-def check_against_numpy():
-    bg = np.random.MT19937()
-    bg._legacy_seeding(SEED)
-    mine = MT19937(SEED)
-    theirs = bg.random_raw(2000)
-    assert all(int(t) == mine.raw() for t in theirs), "MT19937 replay differs from numpy"
-
-
-def permutation(gen, n):
-    lst = list(range(1, n + 1))
-    for i in range(n - 1):
-        j = i + gen.draw(n - i)
-        lst[i], lst[j] = lst[j], lst[i]
-    return lst
 
 
 def d2(a, b):
@@ -120,8 +72,7 @@ def c_string(s):
 
 
 def main():
-    check_against_numpy()
-    gen = MT19937(SEED)
+    gen = Gen(SEED)
     observed_columns = [[W[r][c] for r in range(len(W))] for c in range(N)]
     obs = resemblances(observed_columns)
     pairs = [(i, j) for i in range(N) for j in range(i + 1, N)]
@@ -130,7 +81,7 @@ def main():
     random_matrices = []
     perms = []
     for k in range(2, NITER + 1):
-        perm = permutation(gen, N)
+        perm = rnd_list(gen, N)
         perms.append(perm)
         rnd = resemblances([observed_columns[perm[c] - 1] for c in range(N)])
         random_matrices.append(rnd)

@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <vector>
 
 #include "base/recovery.hpp"
+#include "common/report_values.hpp"
 #include "common/temp_folder.hpp"
 #include "permutation_fixture.hpp"
 #include "numeric/random.hpp"
@@ -84,28 +84,6 @@ void ExpectValues(const std::vector<double>& actual, std::initializer_list<doubl
     else
       EXPECT_NEAR(actual[k], e, 1e-6) << what << " " << k;
     ++k;
-  }
-}
-
-// The report against the golden one value by value: the same lines, the
-// same words and separators, each number within `tolerance` of the golden
-// number relative to the larger of 1 and its size.
-void ExpectSameReportUpTo(const std::string& report, const std::string& golden, double tolerance) {
-  static const std::regex number(R"([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?|nan)");
-  auto numbers = [](const std::string& text) {
-    std::vector<double> v;
-    for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
-      v.push_back(it->str() == "nan" ? std::nan("") : std::stod(it->str()));
-    return v;
-  };
-  EXPECT_EQ(std::regex_replace(report, number, "#"), std::regex_replace(golden, number, "#"));
-  const std::vector<double> a = numbers(report), b = numbers(golden);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (std::isnan(b[k]))
-      EXPECT_TRUE(std::isnan(a[k])) << "number " << k;
-    else
-      EXPECT_NEAR(a[k], b[k], tolerance * std::max(1.0, std::fabs(b[k]))) << "number " << k;
   }
 }
 
@@ -201,7 +179,7 @@ TYPED_TEST(OrdinationTestTwins, DetailReportGoldenAndUnopenedFile) {
   } else {
     // Single precision changes some printed digits, not the layout nor the
     // values beyond its own precision.
-    ExpectSameReportUpTo(Masked(report), golden, 1e-4);
+    test_common::ExpectSameTextUpTo(Masked(report), golden, 1e-4);
   }
 
   // "Prinda.txt" that cannot be opened: fopenck's message, no report.
