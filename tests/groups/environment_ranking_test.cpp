@@ -228,7 +228,7 @@ TEST(EnvRank, RewrittenHeadCoversTheReservedOneExactly) {
           "0.8345043701    \tv1 \tv3 \t\n"
           "0.943605353     \tv1 \tlonglabel1\tv3 \t\n"
           "\n",
-      1e-6, true);
+      1e-7, true);
 }
 
 // Values that cannot be computed never become a best: a constant variable
