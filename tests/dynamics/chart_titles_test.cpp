@@ -61,6 +61,10 @@ TEST_P(ProfileTitles, TitleIsTheTailOfTheDataFile) {
   const std::string title = ProfilePrelim(c, ChartLayout{}, 3, values.data(), pc.kind, 1, pc.varLabels);
   EXPECT_EQ(title + "\n", TitleOf(dir.Read("ProfileData.txt")));
   EXPECT_EQ(title, pc.title);
+  // The data lines: the values as they are, squared, or one minus the square.
+  const char* data[] = {"0.1\n0.2\n0.3\n", "0.01\n0.04\n0.09\n", "0.99\n0.96\n0.91\n"};
+  EXPECT_EQ(dir.Read("ProfileData.txt"),
+            std::string("PROFILE DATA:\nVertical axis coordinates:\n") + data[pc.sqRoOpt] + "\n" + pc.title + "\n");
 }
 
 const std::string kTraits3 = "Traits (cumulative from level 3 down):\nSLALH sp ";
@@ -152,7 +156,7 @@ TEST(HistogramTitles, WholeTitleAndTheTailLabel) {
             "Mean: 0.35  Standard dev.: 0.1\n"
             "Fuzzy: none (crisp)  Data partition: quantitative  Formatted data (V): sFormda.txt\n"
             "Hierarchical level: 1\nTraits (cumulative from level 2 down):\nSLALH ");
-  EXPECT_EQ(title + "\n", TitleOf(dir.Read("HistogramData.txt")));
+  EXPECT_EQ(dir.Read("HistogramData.txt"), "HISTOGRAM DATA:\nClass\tFrequency\n1\t1\n2\t5\n3\t2\n\n" + title + "\n");
   // The correlation between two communities: the upper tail.
   c.reseOpt = 5;
   title = HistogramPrelim(c, ChartLayout{}, 1, 1, 3, freq, stats, 3);

@@ -128,6 +128,32 @@ TEST_F(ResemblanceProcedures, LevelsPartialsAndGlobalOfTheSquaredEuclideanDistan
   EXPECT_NE(report.find("\nLevel 2: Nominal resemblances (Option 6):\n"), std::string::npos);
 }
 
+// The whole report section of a run on tables already adjusted by fuzzy
+// sets: the degree of fuzziness follows the transformation; each level's
+// matrix is aligned in the width of its widest value; the free format holds
+// one level per line.
+TEST_F(ResemblanceProcedures, FuzzyReportSectionWholeByteForByte) {
+  ReseProcedureSettings s = Session::Settings(6);
+  s.fuzzy = FuzzyMode::kGlobal;
+  s.fuzziness = 0.5f;
+  s.printRese = true;
+  s.printFree = true;
+  Resemblance(s, session_.View(), session_.Codes());
+  EXPECT_EQ(Masked(folder_.Read("SPrinda.txt")),
+            "\n----------------------------------------------------------------------\nRESEMBLANCE OF COMMUNITIES\n"
+            "----------------------------------------------------------------------\n<time>\n"
+            "Resemblance function: 6 (Euclidean distance)\nFuzzy transformation: fuzzy global\n"
+            "Degree of fuzziness: 0.5\n"
+            "\nLevel 1: Nominal resemblances (Option 6):\n"
+            " 0\t19\t18\t\n  \t 0\t 9\t\n  \t  \t 0\t\n"
+            "\nLevel 2: Nominal resemblances (Option 6):\n"
+            "       0\t 4.33333\t 5.66667\t\n        \t       0\t0.666667\t\n        \t        \t       0\t\n"
+            "Nominal resemblances (Option 6), levels 1 to 2 in rows (upper half, free format, no diagonal):\n"
+            "19\t18\t9\t\n4.33333\t5.66667\t0.666667\t\n");
+  // No partial resemblances for fuzzy tables.
+  EXPECT_EQ(folder_.Files(), (std::vector<std::string>{"SHie.txt", "SNRe.txt", "SPrinda.txt"}));
+}
+
 TEST_F(ResemblanceProcedures, CorrelationAndChordGlobalEqualLevelOne) {
   for (int option : {5, 10}) {
     Resemblance(Session::Settings(option), session_.View(), session_.Codes());
@@ -175,16 +201,26 @@ TEST_F(ResemblanceProcedures, TypesOfALevelComparedOverTheCommunities) {
   // tcrossprod(Y - rowMeans(Y)), types as rows.
   EXPECT_EQ(folder_.Read("SCRe.txt"), Lines({"2", "-2", "-1", "4.66667", "-3.66667", "8.66667"}));
 
+  folder_.Write("SPrinda.txt", "");
   s = Session::Settings(6);
   s.files.result = "SCRe.txt";
+  s.fuzzy = FuzzyMode::kPairwise;
+  s.fuzziness = 0.25f;
+  s.printRese = true;
   s.printFree = true;
   ResemblanceCst(s, session_.View(), session_.Codes());
-  // dist(Y)^2 saved, dist(Y) reported.
+  // dist(Y)^2 saved, dist(Y) reported (aligned, then free format without an
+  // end of line).
   EXPECT_EQ(folder_.Read("SCRe.txt"), Lines({"0", "11", "14", "0", "21", "0"}));
-  const std::string report = folder_.Read("SPrinda.txt");
-  EXPECT_NE(report.find("RESEMBLANCE OF PFTs\n"), std::string::npos);
-  EXPECT_NE(report.find("(upper half, free format, no diagonal):\n3.31662\t3.74166\t4.58258\t"), std::string::npos)
-      << report;
+  EXPECT_EQ(Masked(folder_.Read("SPrinda.txt")),
+            "\n----------------------------------------------------------------------\nRESEMBLANCE OF PFTs\n"
+            "----------------------------------------------------------------------\n<time>\n"
+            "Resemblance function: 6 (Euclidean distance)\nFuzzy transformation: fuzzy pairwise\n"
+            "Degree of fuzziness: 0.25\n"
+            "Resemblance matrix of PFTs defined at level 1 of the trait hierarchy:\n"
+            "      0\t3.31662\t3.74166\t\n       \t      0\t4.58258\t\n       \t       \t      0\t\n"
+            "Resemblance matrix of PFTs defined at level 1 of the trait hierarchy (upper half, free format, "
+            "no diagonal):\n3.31662\t3.74166\t4.58258\t");
 }
 
 TEST_F(ResemblanceProcedures, PlainTableByChordDistanceNotSquared) {
@@ -244,6 +280,34 @@ TEST_F(ResemblanceProcedures, EcosystemResemblanceByKindTransformationAndMissing
         << report;
     EXPECT_NE(report.find(c.optionLine), std::string::npos) << c.name;
   }
+}
+
+// The whole report of a run written afresh: the version line, the banner,
+// the session lines, both matrices (dist(E), aligned and free format).
+TEST_F(ResemblanceProcedures, EcosystemReportWrittenAfreshByteForByte) {
+  EnvReseSettings s;
+  s.appendReport = false;
+  s.printRese = true;
+  s.printFree = true;
+  s.sessionName = "S";
+  s.formattedData = "SFormda.txt";
+  s.files = ReseProcedureFiles{"", "SEnvPrinda.txt", "", "SERe.txt", ""};
+  folder_.Write("SEnvPrinda.txt", "earlier\n");
+  std::vector<std::vector<double>> m(3, std::vector<double>(3));
+  auto rows = test_common::RowPointers(m);
+  CommunityDataView d = session_.View();
+  d.envKind = EcosystemKind::kQuantitativeSameUnits;
+  EnvRese(s, d, rows.data());
+  EXPECT_EQ(Masked(folder_.Read("SEnvPrinda.txt")),
+            "CHARACTER-BASED COMMUNITY ANALYSIS                    VELDRA v.2.11.08\n"
+            "----------------------------------------------------------------------\n"
+            "EXPLORATION OF ENVIRONMENTAL DATA STRUCTURE\n"
+            "----------------------------------------------------------------------\n<time>\n"
+            "Session:       S \nFormatted data: SFormda.txt \nNumber of environmental variables: 2 \n\n"
+            "Vector transformation: 0 (none)\nResemblance option: Euclidean distances\n"
+            "\nResemblance matrix:\n"
+            "      0\t1.41421\t3.16228\t\n       \t      0\t      2\t\n       \t       \t      0\t\n"
+            "\nResemblance matrix (upper half, free format, no diagonal):\n1.41421\t3.16228\t2\t");
 }
 
 // A run that fails leaves every old file whole: a file that cannot be

@@ -113,6 +113,9 @@ const TableCase kTableCases[] = {
     {"older: option 3 has no row head", Printer::kOlder, TableGroupOption::kTypeGroups, true, true,
      "Contingency table level 1: \nOTU\tGr\tA \tB \t c1\t c2\t\n---\t--\t--\t--\t---\t---\t\n"
      " 1\t 5\t  1\t  0\t\n 2\t 3\t2.5\t  3\t\n\n"},
+    {"older: option 2, labelled rows", Printer::kOlder, TableGroupOption::kGroupRows, true, false,
+     "Contingency table: \nGr \t  \tA \tB \t c1\t c2\t\n---\t  \t--\t--\t---\t---\t\n"
+     "t1 \t  \t 1\t 5\t  1\t  0\t\nt2 \t  \t 2\t 3\t2.5\t  3\t\n\n"},
     {"older: option 1 labels with groups", Printer::kOlder, TableGroupOption::kCommunityGroups, true, false,
      "OTU\tGr\tA \tB \t c1\t c2\t\n   \t  \t  \t  \t g2\t g1\t\n---\t--\t--\t--\t---\t---\t\n"
      "t1 \ta \t 1\t 5\t  1\t  0\t\nt2 \tb \t 2\t 3\t2.5\t  3\t\n\n"},
@@ -122,6 +125,12 @@ const TableCase kTableCases[] = {
     {"pooled: option 1", Printer::kPooled, TableGroupOption::kCommunityGroups, true, false,
      "PFT\tGr\tA \tB \t c1\t c2\t\n   \t  \t  \t  \t g2\t g1\t\n---\t--\t--\t--\t---\t---\t\n"
      "t1 \ta \t1\t5\t  1\t  0\t\nt2 \tb \t2\t3\t2.5\t  3\t\n\n"},
+    {"pooled: option 2, level named, labelled rows", Printer::kPooled, TableGroupOption::kGroupRows, true, false,
+     "Contingency table level 1: \nGr \t  \tA \tB \t c1\t c2\t\n---\t  \t--\t--\t---\t---\t\n"
+     "t1 \t  \t1\t5\t  1\t  0\t\nt2 \t  \t2\t3\t2.5\t  3\t\n\n"},
+    {"pooled: option 3, no heading, numbered", Printer::kPooled, TableGroupOption::kTypeGroups, false, false,
+     "PFT\tGr\tA \tB \t c1\t c2\t\n---\t--\t--\t--\t---\t---\t\n"
+     "1  \t  \t1\t5\t  1\t  0\t\n2  \t  \t2\t3\t2.5\t  3\t\n\n"},
 };
 
 TEST(ContingencyTables, GenerationsAndGroupOptions) {

@@ -2,7 +2,9 @@
 // temporary folder: probabilities against values worked out by enumeration
 // (tests/reference/functional_resemblance_randomization.py), and the report,
 // probability, distribution and random-data files byte for byte on fixtures
-// whose random data sets all equal the observed one.
+// whose random data sets all equal the observed one, and on one whose random
+// data sets are replayed from the generator's lists
+// (tests/reference/functional_resemblance_randomization_replay.py).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -182,13 +184,14 @@ TEST(Randomization, DenseCompositionModelsFinish) {
   }
 }
 
-std::string Heading(int model, int niter, const std::string& extra = "") {
+std::string Heading(int model, int niter, const std::string& extra = "", unsigned seed = 7) {
   std::string h = "\n" + kRule + "\nRANDOMIZATION\n" + kRule + "\n<time stamp>\nElapsed time: <t>\n" +
                   "Reference set option: " + OptionText(empir_optInfo, model - 1) + "\n";
   if (model == 1 || model == 2 || model == 5)
     h += std::string("Richness in random community ") + OptionText(keepRichnessInfo, 1) + "\n" +
          "Performance total in random community " + OptionText(keepReleveTotalInfo, 1) + "\n" + extra;
-  return h + "Number of iterations: " + std::to_string(niter) + "\nRandom generator seed: 7\n";
+  return h + "Number of iterations: " + std::to_string(niter) + "\nRandom generator seed: " + std::to_string(seed) +
+         "\n";
 }
 
 const std::string kMatrixHead =
@@ -224,6 +227,48 @@ TEST(Randomization, LocationModelFiles) {
     rdata += "\nRandom data, iteration " + std::to_string(k) +
              ":\ntables of 1 level(s), 2 types\n\nRandom resemblance matrix, iteration " + std::to_string(k) +
              ":\n0\t1\t\n \t0\t\n\n\n";
+  EXPECT_EQ(folder.Read("sRDa.txt"), rdata);
+}
+
+// Random community location of four communities (1, 1), (2, 1), (4, 1),
+// (8, 1): d12 = 1, d23 = 4, d13 = 9, d34 = 16, d24 = 36, d14 = 49. Seed 36
+// draws the permutations (3 2 4 1), (3 4 2 1), (1 4 2 3), (1 3 4 2),
+// (1 3 2 4); counting the observed set, the six pairs reach their observed
+// values in 1, 4, 6, 2, 5 and 3 of the 6 data sets. Every file is the
+// replay's text byte for byte.
+TEST(Randomization, LocationModelFilesOfFourCommunities) {
+  TempFolder folder;
+  Session s({"01", "02"}, {{1, 2, 4, 8}, {1, 1, 1, 1}}, {2});
+  s.settings.nullModel = 4;
+  s.settings.niter = 6;
+  s.settings.seed = 36;
+  s.settings.distributions = 1;
+  s.settings.saveRandomData = true;
+  const auto r = s.Run();
+  const double p[4][4] = {{0, 1.0 / 6, 4.0 / 6, 1}, {0, 0, 2.0 / 6, 5.0 / 6}, {0, 0, 0, 3.0 / 6}};
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) EXPECT_DOUBLE_EQ(P(r, i, j), p[i][j]) << i << j;
+  EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")),
+            Heading(4, 6, "", 36) + kMatrixHead + kMatrixTitle +
+                "       0\t       1\t       9\t      49\t\n0.166667\t       0\t       4\t      36\t\n"
+                "0.666667\t0.333333\t       0\t      16\t\n       1\t0.833333\t     0.5\t       0\t\n");
+  EXPECT_EQ(folder.Read("sPrN.txt"), "0\n0.166667\n0.666667\n1\n0\n0.333333\n0.833333\n0\n0.5\n0\n");
+  EXPECT_EQ(folder.Read("s.Rnd"),
+            "2\n5\t1\t\n25\t49\t1\t0.166667\t14.6667\t17.5803\t\n5\t1\t\n25\t49\t9\t0.666667\t13.3333\t18.3811\t\n"
+            "4\t2\t\n25\t49\t49\t1\t21\t21.9089\t\n3\t3\t\n20\t36\t4\t0.333333\t22\t15.9499\t\n"
+            "4\t2\t\n25\t49\t36\t0.833333\t20.3333\t18.6833\t\n3\t3\t\n25\t49\t16\t0.5\t23.6667\t19.5209\t\n");
+  const char* random[] = {
+      " 0\t 4\t16\t 9\t\n  \t 0\t36\t 1\t\n  \t  \t 0\t49\t\n",
+      " 0\t16\t 4\t 9\t\n  \t 0\t36\t49\t\n  \t  \t 0\t 1\t\n",
+      " 0\t49\t 1\t 9\t\n  \t 0\t36\t16\t\n  \t  \t 0\t 4\t\n",
+      " 0\t 9\t49\t 1\t\n  \t 0\t16\t 4\t\n  \t  \t 0\t36\t\n",
+      " 0\t 9\t 1\t49\t\n  \t 0\t 4\t16\t\n  \t  \t 0\t36\t\n",
+  };
+  std::string rdata =
+      "Observed data:\n\nObserved resemblance matrix:\n 0\t 1\t 9\t49\t\n  \t 0\t 4\t36\t\n  \t  \t 0\t16\t\n  \t  \t  \t 0\t\n";
+  for (int k = 2; k <= 6; ++k)
+    rdata += "\nRandom data, iteration " + std::to_string(k) + ":\n\nRandom resemblance matrix, iteration " +
+             std::to_string(k) + ":\n" + random[k - 2] + "  \t  \t  \t 0\t\n\n\n";
   EXPECT_EQ(folder.Read("sRDa.txt"), rdata);
 }
 

@@ -89,6 +89,28 @@ TEST(TraitAverageScalingUp, FixtureFReportAndHierarchyTables) {
       << report;
   EXPECT_NE(report.find("\nTrait ranking criterion:\tro(TE)=\t-0.0662713\tTraits:\tb \tn \tq \t\n\n"), std::string::npos)
       << report;
+  // The whole section: B+ = kB, T = kT without the nominal n, its normalised
+  // form kTn, DT = kDT and DE = kDE as lower halves, r(TE) = kRTE.
+  EXPECT_EQ(report,
+            head +
+                "2 (trait averages at community level)\n"
+                "Community data matrix adjusted to unit totals prior to trait convergence evaluation.\n"
+                "All traits were considered in the scaling up to community level.\n"
+                "Resemblance option between communities: 6 (Euclidean distance)\n"
+                "\nNumber of communities: 3\nCommunity labels: c1    c2    c3    \n"
+                "\nTrait matrix with 4 OTUs by 3 traits: \n"
+                "   1\t   1\t   1\t\n   0\t   2\t   3\t\n   1\t   1\t   5\t\n   1\t   2\t-999\t\n\n"
+                "\nTraits:\tb\tn\tq\t\n"
+                "\nMatrix with trait averages at community level (3 communities x 3 traits):\n"
+                "0.75\t   0\t 2.5\t\n0.75\t   0\t   4\t\n   1\t   0\t   1\t\n\n"
+                "Nominal traits left out of T: n\n"
+                "\nMatrix with normalized traits at community level (3 communities x 3 traits adjusted to unit length):\n"
+                "0.514496\t       0\t0.518476\t\n0.514496\t       0\t0.829561\t\n0.685994\t       0\t 0.20739\t\n\n"
+                "Resemblance matrix between communities based on selected traits (matrix T):\n"
+                "0\t\n0.311086\t0\t\n0.355227\t0.645375\t0\t\n"
+                "\nResemblance matrix between 3 communities based on 2 environmental variables:\n"
+                "0\t\n1.41421\t0\t\n3.16228\t2\t0\t\n"
+                "\nTrait ranking criterion:\tro(TE)=\t-0.0662713\tTraits:\tb \tn \tq \t\n\n");
 }
 
 // A run that fails leaves the old report and tables file whole: a tables

@@ -9,6 +9,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/safe_writer.hpp"
+#include "common/report_values.hpp"
 #include "common/sample_correlation.hpp"
 #include "common/temp_folder.hpp"
 #include "common/failed_writes.hpp"
@@ -85,6 +86,23 @@ TEST(ConcentrationAn, ChiSquaredAxesAndScores) {
   EXPECT_NEAR(std::fabs(Correlation({v[3], v[4], v[5]}, c1a)), 1, 1e-5);
   EXPECT_NEAR(std::fabs(Correlation({v[6], v[7], v[8]}, l1b)), 1, 1e-5);
   EXPECT_NEAR(std::fabs(Correlation({v[9], v[10], v[11]}, c1b)), 1, 1e-5);
+  // The file itself: "2 \n", then per axis the community-group and the
+  // type-group scores one per line, dudi.coa's l1 and c1 each up to the sign
+  // of its block (twelve digits printed, those of single precision checked).
+  const std::vector<std::vector<std::string>> blocks{
+      {"1.19708503594", "-0.0952226733134", "-1.12906884072"},
+      {"1.65557622672", "-0.395898662912", "-0.737811144517"},
+      {"0.530351893571", "-1.67060846475", "0.662939866963"},
+      {"0.243037769725", "-1.4177203234", "0.911391636469"}};
+  std::string expected = "2 \n";
+  std::size_t at = 0;
+  for (const auto& block : blocks) {
+    const bool negated = (v[at] < 0) != (block[0][0] == '-');
+    for (const std::string& x : block)
+      expected += (negated ? (x[0] == '-' ? x.substr(1) : "-" + x) : x) + "\n";
+    at += block.size();
+  }
+  test_common::ExpectSameTextUpTo(dir.Read("s.AOC"), expected, 1e-6);
 
   const std::string report = Masked(dir.Read("sPrinda.txt"));
   const std::string head = std::string("\n") + lineL + "\nANALYSIS OF CONCENTRATION\n" + lineL + "\n<time>\n\n" +

@@ -13,6 +13,7 @@
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
 #include "base/safe_writer.hpp"
+#include "common/report_values.hpp"
 #include "common/temp_folder.hpp"
 #include "common/failed_writes.hpp"
 #include "groups/environment_ranking.hpp"
@@ -160,16 +161,15 @@ TEST(EnvRank, ConvergenceOfGroupsTakesTheSmallestMean) {
   EXPECT_EQ(result.order, (std::vector<int>{3, 1, 2}));
   const auto lines = Lines(folder.Read("sERk.txt"));
   EXPECT_EQ(Joined(lines, 0, 3), "    1\n0.683243     \t1.0648       \t1.3489       \t\nv3 \tv1 \tv2 \t\n");
-  const std::string text = Joined(lines, 3, lines.size());
-  EXPECT_NE(text.find(kCommunityBlock +
-                      "Communities:    c1\t   c2\t   c3\t   c4\t   c5\t\n"
-                      "\nGroup membership:  g1\t g1\t g2\t g2\t g2\t\n"
-                      "\nSEF         \tvariable subset used:\n"
-                      "0.790569    \tv1 \t\n0.73649     \tv2 \t\n0.683243    \tv3 \t\n"
-                      "1.0648      \tv3 \tv1 \t\n1.08352     \tv3 \tv2 \t\n"
-                      "1.3489      \tv3 \tv1 \tv2 \t\n\n"),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(Joined(lines, 3, lines.size()),
+            ReportFor("3 (convergence community groups)",
+                      kCommunityBlock +
+                          "Communities:    c1\t   c2\t   c3\t   c4\t   c5\t\n"
+                          "\nGroup membership:  g1\t g1\t g2\t g2\t g2\t\n") +
+                "\nSEF         \tvariable subset used:\n"
+                "0.790569    \tv1 \t\n0.73649     \tv2 \t\n0.683243    \tv3 \t\n"
+                "1.0648      \tv3 \tv1 \t\n1.08352     \tv3 \tv2 \t\n"
+                "1.3489      \tv3 \tv1 \tv2 \t\n\n");
 }
 
 TEST(EnvRank, CongruenceWithOrdinationAxes) {
@@ -179,13 +179,13 @@ TEST(EnvRank, CongruenceWithOrdinationAxes) {
   EXPECT_EQ(result.order, (std::vector<int>{1, 3, 2}));
   const auto lines = Lines(folder.Read("sERk.txt"));
   EXPECT_EQ(Joined(lines, 0, 3), "    1\n0.905031     \t0.816888     \t0.838587     \t\nv1 \tv3 \tv2 \t\n");
-  const std::string text = Joined(lines, 3, lines.size());
-  EXPECT_NE(text.find("Vegetation data structure:\n"
-                      "   Number of vegetation ordination components considered:\n   2\t\n" +
-                      kCommunityBlock),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("0.454421    \tv2 \t\n0.665123    \tv3 \t\n0.781872    \tv1 \tv2 \t\n"), std::string::npos);
+  EXPECT_EQ(Joined(lines, 3, lines.size()),
+            ReportFor("4 (congruence environmental resemblance/community ordination axes)",
+                      "   Number of vegetation ordination components considered:\n   2\t\n" + kCommunityBlock) +
+                "\nSEF         \tvariable subset used:\n"
+                "0.905031    \tv1 \t\n0.454421    \tv2 \t\n0.665123    \tv3 \t\n"
+                "0.781872    \tv1 \tv2 \t\n0.816888    \tv1 \tv3 \t\n"
+                "0.838587    \tv1 \tv3 \tv2 \t\n\n");
 }
 
 // At ten digits the values and a long label fill their reserved fields
@@ -213,6 +213,22 @@ TEST(EnvRank, RewrittenHeadCoversTheReservedOneExactly) {
   EXPECT_EQ(lines[3], "The variables listed above are ordered by decreasing rank.");
   EXPECT_NE(Joined(lines, 3, lines.size()).find("\nSEF             \tvariable subset used:\n0.88388"),
             std::string::npos);
+  // The whole file with R's values to ten digits (groups_environment_ranking.R),
+  // the working copy's single precision allowed for (the field widths are
+  // those checked above).
+  test_common::ExpectSameTextUpTo(
+      Joined(lines, 0, lines.size()),
+      "    1\n0.8838834765     \t0.8764032669     \t0.943605353      \t\nv1        \tlonglabel1\tv3        \t\n" +
+          ReportFor("2 (congruence environmental resemblance/community resemblance)", kCommunityBlock) +
+          "\nSEF             \tvariable subset used:\n"
+          "0.8838834765    \tv1 \t\n"
+          "0.6349812749    \tlonglabel1\t\n"
+          "0.6933752453    \tv3 \t\n"
+          "0.8764032669    \tv1 \tlonglabel1\t\n"
+          "0.8345043701    \tv1 \tv3 \t\n"
+          "0.943605353     \tv1 \tlonglabel1\tv3 \t\n"
+          "\n",
+      1e-7, true);
 }
 
 // Values that cannot be computed never become a best: a constant variable

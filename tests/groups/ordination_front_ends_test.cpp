@@ -11,6 +11,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/safe_writer.hpp"
+#include "common/report_values.hpp"
 #include "common/temp_folder.hpp"
 #include "common/failed_writes.hpp"
 
@@ -94,6 +95,10 @@ TEST(Ordination, PrincipalCoordinatesOfThreePoints) {
     ASSERT_EQ(scores.size(), 4u);
     EXPECT_EQ(scores[0], 1);
     const double sign = scores[1] < 0 ? 1 : -1;
+    // The file itself: the count of axes, then the scores x - 4/3 (or their
+    // negatives, the axis having no sign of its own) with twelve digits.
+    EXPECT_EQ(dir.Read("sSco.txt"), sign > 0 ? "1 \n-1.33333333333\n-0.333333333333\n1.66666666667\n"
+                                             : "1 \n1.33333333333\n0.333333333333\n-1.66666666667\n");
     EXPECT_NEAR(sign * scores[1], -1.333333, 1e-5);
     EXPECT_NEAR(sign * scores[2], -0.3333333, 1e-5);
     EXPECT_NEAR(sign * scores[3], 1.666667, 1e-5);
@@ -214,6 +219,7 @@ TEST(OrdinationEnv, TransformationsOfTheVariables) {
   }
   std::vector<std::string> reports;
   std::vector<std::vector<double>> files;
+  std::string plainFile;
   for (int opt : {0, 2, 1}) {
     TempFolder dir;
     OwnedMatrix<double> e(3, 3);
@@ -227,6 +233,7 @@ TEST(OrdinationEnv, TransformationsOfTheVariables) {
     OrdinationEnv(s, 3, e.get(), env.get(), 2, {"a", "b", "c"}, {"v1", "v2"});
     reports.push_back(Masked(dir.Read("sEnvPrinda.txt")));
     files.push_back(Numbers(dir.Read("sESc.txt")));
+    if (opt == 0) plainFile = dir.Read("sESc.txt");
     EXPECT_NE(dir.Read("sESc.txt").find("\n\n"), std::string::npos);
   }
   EXPECT_EQ(reports[0], reports[1]);
@@ -237,6 +244,15 @@ TEST(OrdinationEnv, TransformationsOfTheVariables) {
   EXPECT_NEAR(std::fabs(files[0][5]), 0.9285714, 1e-6);
   EXPECT_NEAR(std::fabs(files[2][4]), 0.9819805, 1e-6);
   EXPECT_NEAR(std::fabs(files[2][5]), 0.9819805, 1e-6);
+  // The untransformed variables' file itself: the scores x - 4/3 (or their
+  // negatives), then r = 1 with v1 = x + 1 and r = -13/14 with v2, their
+  // signs following the axis, and an empty line after the axis (twelve
+  // digits printed; the correlations, of single-precision data, checked to
+  // their precision).
+  test_common::ExpectSameTextUpTo(plainFile, files[0][1] < 0
+                           ? "1 \n-1.33333333333\n-0.333333333333\n1.66666666667\n1\n-0.928571428571\n\n"
+                           : "1 \n1.33333333333\n0.333333333333\n-1.66666666667\n-1\n0.928571428571\n\n",
+                                  1e-6);
   EXPECT_EQ(env[0][0], 1.0f);  // the caller's variables are intact
 }
 

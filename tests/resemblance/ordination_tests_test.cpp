@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/recovery.hpp"
+#include "common/report_values.hpp"
 #include "common/temp_folder.hpp"
 #include "permutation_fixture.hpp"
 #include "numeric/random.hpp"
@@ -176,8 +177,9 @@ TYPED_TEST(OrdinationTestTwins, DetailReportGoldenAndUnopenedFile) {
   if constexpr (sizeof(T) == sizeof(double)) {
     EXPECT_EQ(Masked(report), golden);
   } else {
-    // Single precision changes some printed digits, not the layout.
-    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), std::count(golden.begin(), golden.end(), '\n'));
+    // Single precision changes some printed digits, not the layout nor the
+    // values beyond its own precision.
+    test_common::ExpectSameTextUpTo(Masked(report), golden, 1e-4);
   }
 
   // "Prinda.txt" that cannot be opened: fopenck's message, no report.

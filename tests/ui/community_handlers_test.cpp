@@ -69,8 +69,8 @@ TEST_F(Handlers, ProfileOfNeighbourResemblancesLeavesTheLastPointsZero) {
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_TRUE(Has(run.prompts, "\n\nProfile data saved on file ProfileData.txt\n"));
   const std::string data = folder_.Read("ProfileData.txt");
-  EXPECT_TRUE(Has(data, "5")) << data;
-  EXPECT_TRUE(Has(data, "9")) << data;
+  // Point i: the resemblance of communities i and i + 1; the last point 0.
+  EXPECT_EQ(data.substr(0, data.find("\n\n") + 2), "PROFILE DATA:\nVertical axis coordinates:\n5\n9\n0\n\n") << data;
   EXPECT_EQ(roFrom, 6);
 }
 
@@ -83,7 +83,7 @@ TEST_F(Handlers, ProfileOfTheVariableRankingTakesTheChosenLevel) {
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(roFrom, 10);
   std::string data = folder_.Read("ProfileData.txt");
-  EXPECT_TRUE(Has(data, "0.75")) << data;
+  EXPECT_EQ(data.substr(0, data.find("\n\n") + 2), "PROFILE DATA:\nVertical axis coordinates:\n0.25\n0.75\n\n") << data;
   // Two levels: level 2 is asked for and drawn; roFrom 10 + 2.
   folder_.Write("FERk.txt", "2\n0.1 0.2\n0.3 0.4\nx1 x2\nlongname e1\n");
   run = Script("1\n2\n", [] { IFProfile(); });
@@ -91,7 +91,7 @@ TEST_F(Handlers, ProfileOfTheVariableRankingTakesTheChosenLevel) {
   EXPECT_TRUE(Has(run.prompts, "Hierarchical level to use (among 2 levels): \n"));
   EXPECT_EQ(roFrom, 12);
   data = folder_.Read("ProfileData.txt");
-  EXPECT_TRUE(Has(data, "0.4")) << data;
+  EXPECT_EQ(data.substr(0, data.find("\n\n") + 2), "PROFILE DATA:\nVertical axis coordinates:\n0.3\n0.4\n\n") << data;
 }
 
 // A constant community resemblance gives no congruence with any subset: the
