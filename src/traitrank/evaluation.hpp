@@ -22,8 +22,6 @@
 //   refreshed trait ranges.
 #pragma once
 
-#include <limits>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -235,9 +233,6 @@ int UserPartitionGroups(const RankingContext& ctx);
 // CommunityMeanTraits; a nominal trait's column is 0), computed once (each
 // column depends on its trait only), normalised to unit column length; per subset the
 // selected columns, the subset's T with the other columns 0, and DT. With
-// The value of a statistic that needs T for a subset that forms none.
-inline constexpr double kNoT = std::numeric_limits<double>::quiet_NaN();
-
 // optUnitTotalAdjust1 T comes from the rows of W (cadat) unit-summed
 // (CommunityWeightedMeans), else from W0 (trait totals).
 template <class TT>
@@ -260,9 +255,6 @@ class TraitAverages {
   // The flags of the subset's traits that enter T (nominal traits do not;
   // their columns of T are 0): the selection of T as a control.
   const int* Selection(const TraitSubset& subset);
-  // False when every trait of the subset is nominal: T is not formed, and the
-  // statistics that need T are not computable (NaN) for this subset.
-  bool FormsT(const TraitSubset& subset) const;
   double** DT() const { return DT_; }
   // The blocks "Traits", T before and after normalisation and DT.
   void PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading);
