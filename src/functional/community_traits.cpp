@@ -18,6 +18,15 @@ int CommunityMeanTraits(int nTraits, const float* weights, const int* types, int
   return count;
 }
 
+int CommunityMeanTraits(int nTraits, const int* selection, const int* types, int* flags) {
+  int count = 0;
+  for (int j = 0; j < nTraits; ++j) {
+    flags[j] = selection[j] == 1 && !(types && types[j] == 2) ? 1 : 0;
+    count += flags[j];
+  }
+  return count;
+}
+
 bool NominalTraitsLeftOut(int nTraits, const float* weights, const int* types) {
   for (int j = 0; j < nTraits; ++j)
     if (weights[j] > 0 && types[j] == 2) return true;

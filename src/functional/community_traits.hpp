@@ -22,6 +22,8 @@
 // selection flag of 1 selects a trait.
 #pragma once
 
+#include <type_traits>
+
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
 
@@ -36,9 +38,60 @@ inline double CommunityMeanCell(double sum, double weight, int included, int pre
   return sum / weight;
 }
 
+// T from a W whose rows need not sum to 1 (the kept single-statistic tests
+// take the caller's W as it is) and a trait matrix M (nOTU x cols), the
+// columns j with mask[j] == 1 only (the others 0). Each cell's sum, the weight
+// and number of the present OTUs with a value, and the row's present weight
+// `total` are taken in one pass over the row; a cell without a missing value
+// is the sum of the product (the same terms in the same order as
+// MatrixProdSelectMV, so the same bits), and a cell with one is finished by
+// CommunityMeanCell on the weight relative to the row's total: the mean over
+// the OTUs with a value, in the scale of the row (sum x total / weight), which
+// is the mean itself for unit-summed rows. weight and included are work rows
+// of cols entries (nothing is allocated).
+template <class TW, class TM, class TC>
+void CommunityMeansOfRows(int nComm, int nOTU, int cols, TW** W, TM** M, TC** T, const int* mask, double* weight,
+                          int* included) {
+  using Term = std::conditional_t<std::is_same_v<TW, double> || std::is_same_v<TM, double>, double, float>;
+  for (int i = 0; i < nComm; ++i) {
+    TC* t = T[i];
+    for (int j = 0; j < cols; ++j) {
+      t[j] = 0;
+      weight[j] = 0;
+      included[j] = 0;
+    }
+    double total = 0;
+    int present = 0;
+    for (int k = 0; k < nOTU; ++k) {
+      const TW a = W[i][k];
+      if (IsMissing(a)) continue;
+      const bool counted = a != 0;
+      if (counted) {
+        total += static_cast<double>(a);
+        ++present;
+      }
+      const TM* b = M[k];
+      for (int j = 0; j < cols; ++j) {
+        if (mask[j] != 1 || IsMissing(b[j])) continue;
+        t[j] = static_cast<TC>(t[j] + static_cast<Term>(a) * static_cast<Term>(b[j]));
+        if (counted) {
+          weight[j] += static_cast<double>(a);
+          ++included[j];
+        }
+      }
+    }
+    for (int j = 0; j < cols; ++j)
+      if (mask[j] == 1 && included[j] != present)
+        t[j] = static_cast<TC>(CommunityMeanCell(t[j], total != 0 ? weight[j] / total : 0, included[j], present));
+  }
+}
+
 // The traits that enter T: flags[j] = 1 for a trait of positive weight that
 // is not nominal (type 2), else 0. Returns the number of flags set.
 int CommunityMeanTraits(int nTraits, const float* weights, const int* types, int* flags);
+// The same for a selection (entry 1 selects) and the trait types (null: no
+// trait is nominal), for the routines that take no weights.
+int CommunityMeanTraits(int nTraits, const int* selection, const int* types, int* flags);
 // True when a trait of positive weight is nominal (left out of T).
 bool NominalTraitsLeftOut(int nTraits, const float* weights, const int* types);
 

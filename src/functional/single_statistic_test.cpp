@@ -5,6 +5,7 @@
 
 #include "base/missing.hpp"
 #include "base/rounding.hpp"
+#include "functional/community_traits.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/centring.hpp"
@@ -78,7 +79,19 @@ template <class TW, class TM, class TC>
 CommunityMatrix<TW, TM, TC>::CommunityMatrix(int nComm, int nOTU, int cols, TW** W, TM** M, int code,
                                               CommunityProduct how)
     : nComm_(nComm), nOTU_(nOTU), cols_(cols), W_(W), M_(M), code_(code), how_(how),
-      Mrnd_(nOTU, cols), C_(nComm, cols), D_(how.resemblance ? nComm : 0, how.resemblance ? nComm : 0) {}
+      Mrnd_(nOTU, cols), C_(nComm, cols), D_(how.resemblance ? nComm : 0, how.resemblance ? nComm : 0) {
+  if (!how_.selection) return;
+  for (int k = 0; k < nOTU_ && !traitMissing_; ++k)
+    for (int c = 0; c < cols_; ++c)
+      if (how_.selection[c] == 1 && IsMissing(M_[k][c])) traitMissing_ = true;
+  if (!traitMissing_) return;
+  weight_ = OwnedVector<double>(cols_);
+  included_ = OwnedVector<int>(cols_);
+}
+
+TraitsOfT::TraitsOfT(int nTraits, const int* selection, const int* types) : flags_(nTraits > 0 ? nTraits : 0) {
+  if (nTraits > 0 && selection) count_ = CommunityMeanTraits(nTraits, selection, types, flags_.get());
+}
 
 template <class TW, class TM, class TC>
 template <class TP>
@@ -86,7 +99,10 @@ void CommunityMatrix<TW, TM, TC>::Product(TP** M) {
   TC** C = C_.get();
   if constexpr (requires { MatrixProdSelectMV(0, 0, 0, 0, W_, M, C, how_.selection); }) {
     if (how_.selection) {
-      MatrixProdSelectMV(nComm_, nOTU_, nOTU_, cols_, W_, M, C, how_.selection);
+      if (traitMissing_)
+        CommunityMeansOfRows(nComm_, nOTU_, cols_, W_, M, C, how_.selection, weight_.get(), included_.get());
+      else
+        MatrixProdSelectMV(nComm_, nOTU_, nOTU_, cols_, W_, M, C, how_.selection);
       return;
     }
   }
@@ -98,7 +114,11 @@ void CommunityMatrix<TW, TM, TC>::Product(TP** M) {
 
 template <class TW, class TM, class TC>
 void CommunityMatrix<TW, TM, TC>::Resemblance() {
-  if (how_.normalise) NormalizeCols(nComm_, cols_, C_.get(), C_.get());
+  // A trait cell without a value stays missing (-999), for the resemblance.
+  if (how_.normalise) {
+    if (traitMissing_) NormalizeColsMV(nComm_, cols_, C_.get(), C_.get());
+    else NormalizeCols(nComm_, cols_, C_.get(), C_.get());
+  }
   if (how_.resemblance) ResemblanceLib(nComm_, cols_, C_.get(), D_.get(), 1, code_, 0, nullptr, 0, 0, 0, false);
 }
 

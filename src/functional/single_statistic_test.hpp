@@ -223,7 +223,10 @@ void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, co
 // How a community matrix C = W M is formed from an OTU matrix M (B, U or Q)
 // and its permuted copies.
 struct CommunityProduct {
-  const int* selection = nullptr;  // traits: only the columns with entry 1 (MatrixProdSelectMV)
+  // Traits: only the columns with entry 1, each cell the community-weighted
+  // mean of CommunityMeansOfRows (the product MatrixProdSelectMV when no
+  // selected value of M is -999).
+  const int* selection = nullptr;
   bool normalise = false;          // NormalizeCols on C
   bool resemblance = true;         // D between communities (false: the configuration C is compared itself)
   bool observedMV = false;         // the observed C by the missing-value product even from a double M
@@ -233,7 +236,7 @@ struct CommunityProduct {
 // resemblance matrix D between communities (nComm x nComm, double) by
 // ResemblanceLib of C's element type: orientation 1, the given code, no
 // post-processing. The permuted copy Mrnd is TC (M rounded or widened) and
-// the permuted C comes from MatrixProdMV or MatrixProdSelectMV; the observed
+// the permuted C comes from MatrixProdMV or the trait rule; the observed
 // C from the same product, except that a double M with a double W gives it
 // by MatrixProd (0, not -999, where a term was left out and the sum is 0)
 // unless observedMV is set. Rebuilt(M) forms C and D from any other TC
@@ -260,6 +263,23 @@ class CommunityMatrix {
   CommunityProduct how_;
   OwnedMatrix<TC> Mrnd_, C_;
   OwnedMatrix<double> D_;
+  bool traitMissing_ = false;  // a selected column of M holds -999 (so does every permuted copy)
+  OwnedVector<double> weight_;
+  OwnedVector<int> included_;
+};
+
+// The traits of a selection that enter T: entry 1 and not nominal (type 2;
+// types may be null). count() == 0: T cannot be formed, and the statistics
+// that need it are not computable.
+class TraitsOfT {
+ public:
+  TraitsOfT(int nTraits, const int* selection, const int* types);
+  int* get() { return flags_.get(); }
+  int count() const { return count_; }
+
+ private:
+  OwnedVector<int> flags_;
+  int count_ = 0;
 };
 
 // ---- Rao entropy under a permutation of the OTUs --------------------------

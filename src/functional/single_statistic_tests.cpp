@@ -159,6 +159,7 @@ struct TraitArgs {
   double** DP;  // r(TE.P), r(TE.PC)
   double rFixed;  // r(PE) or r(PE.C)
   int* selection;
+  const int* types;  // null: no trait is nominal
   int rese;
   bool trace;
   std::FILE* f;
@@ -180,6 +181,10 @@ double TraitTest(const TraitArgs& a, TW** W) {
   if (!Runnable(a.nIter, a.nComm, a.nOTU, a.nTraits, code) || !a.B || !W || !a.DE || !a.selection ||
       (needC && !a.DC) || (needP && !a.DP))
     return kNotComputable;
+  // No selected trait that is not nominal: T is not formed, and the one
+  // statistic needs it (nothing is drawn).
+  TraitsOfT ofT(a.nTraits, a.selection, a.types);
+  if (ofT.count() == 0) return kNotComputable;
   PermutationList list(a.list, a.nOTU, a.nComm, W);
   if (!list.Complete()) return kNotComputable;
   const int n = a.nComm;
@@ -197,7 +202,7 @@ double TraitTest(const TraitArgs& a, TW** W) {
   const bool cVaries = needC && fc.FixedHasVariance();
   const bool pVaries = needP && fp.FixedHasVariance();
 
-  CommunityMatrix<TW, float> t(n, a.nOTU, a.nTraits, W, a.B, code, CommunityProduct{a.selection, a.normalise});
+  CommunityMatrix<TW, float> t(n, a.nOTU, a.nTraits, W, a.B, code, CommunityProduct{ofT.get(), a.normalise});
   TestStatistics stats(1, Tail::kUpper);
   bool observing = true;
   auto statistic = [&]() {
@@ -291,7 +296,7 @@ double TraitTest(const TraitArgs& a, TW** W) {
 }
 
 TraitArgs Args(int nIter, int nOTU, int nTraits, int nComm, float** B, double** DE, int* selection, int rese,
-               bool trace, std::FILE* f, bool weighted, TraitForm form) {
+               bool trace, std::FILE* f, bool weighted, TraitForm form, const int* types) {
   TraitArgs a{};
   a.nIter = nIter;
   a.nOTU = nOTU;
@@ -300,6 +305,7 @@ TraitArgs Args(int nIter, int nOTU, int nTraits, int nComm, float** B, double** 
   a.B = B;
   a.DE = DE;
   a.selection = selection;
+  a.types = types;
   a.rese = rese;
   a.trace = trace;
   a.f = f;
@@ -442,53 +448,53 @@ double Prob_LimitingSimilarityEachComm(int nIter, int nOTU, int nComm, double* o
 }
 
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
-                 int rese, bool trace, std::FILE* f, bool weighted) {
-  return TraitTest(Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE), W);
+                 int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  return TraitTest(Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE, traitTypes), W);
 }
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
-                 int rese, bool trace, std::FILE* f, bool weighted) {
-  return TraitTest(Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE), W);
+                 int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  return TraitTest(Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE, traitTypes), W);
 }
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
-                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise) {
-  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE);
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise, const int* traitTypes) {
+  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE, traitTypes);
   a.normalise = normalise;
   return TraitTest(a, W);
 }
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
-                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise) {
-  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE);
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise, const int* traitTypes) {
+  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE, traitTypes);
   a.normalise = normalise;
   return TraitTest(a, W);
 }
 double Prob_roTE_C(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, double** DC,
-                   int* selection, int rese, bool trace, std::FILE* f, bool weighted) {
-  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE_C);
+                   int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE_C, traitTypes);
   a.DC = DC;
   return TraitTest(a, W);
 }
 double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
-                   double** DP, int* selection, int rese, bool trace, std::FILE* f) {
-  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, false, TraitForm::kTE_P);
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f, const int* traitTypes) {
+  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, false, TraitForm::kTE_P, traitTypes);
   a.DP = DP;
   a.rFixed = rPE;
   a.list = ListKind::kFresh;
   return TraitTest(a, W);
 }
 double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
-                   double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted) {
-  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE_P);
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE_P, traitTypes);
   a.DP = DP;
   a.rFixed = rPE;
   return TraitTest(a, W);
 }
 double Prob_roTE_P(int nIter, int nOTU, int**, int, int nTraits, int nComm, float** B, double** W, double rPE,
-                   double** DE, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted) {
-  return Prob_roTE_P(nIter, nOTU, nTraits, nComm, B, W, rPE, DE, DP, selection, rese, trace, f, weighted);
+                   double** DE, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  return Prob_roTE_P(nIter, nOTU, nTraits, nComm, B, W, rPE, DE, DP, selection, rese, trace, f, weighted, traitTypes);
 }
 double Prob_roTE_PC(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPEC, double** DE,
-                    double** DC, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted) {
-  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE_PC);
+                    double** DC, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE_PC, traitTypes);
   a.DC = DC;
   a.DP = DP;
   a.rFixed = rPEC;

@@ -12,6 +12,12 @@
 //   two-community form reads [0][1]). T = W B over the traits whose selection
 //   entry is 1, columns scaled to unit length; X = W U. DT and DX by
 //   ResemblanceLib with the code of TranslateReseOpt_VELDRA_TARVIX.
+// - T follows the community-mean rule of functional/community_traits.hpp
+//   (CommunityMeansOfRows): a -999 in B leaves that OTU out of the cell's
+//   mean, in the scale of the caller's W; a cell without a value is -999 and
+//   the resemblances leave it out. traitTypes (nTraits entries; null: none)
+//   leaves the nominal traits (type 2) out of T; with no selected trait left
+//   the r(TE) members return NaN and draw nothing.
 // - r(A, B): the Mantel correlation with 3 communities or more, the
 //   two-community agreement with 2 (-999 there: not computable).
 // - Tails: upper for the r(...) statistics, absolute for ProbMantel, lower
@@ -52,26 +58,26 @@ double Prob_LimitingSimilarityEachComm(int nIter, int nOTU, int nComm, double* o
                                        double** W, float** S, bool dissimilarity, bool trace, std::FILE* f);
 
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
-                 int rese, bool trace, std::FILE* f, bool weighted);
+                 int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes = nullptr);
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
-                 int rese, bool trace, std::FILE* f, bool weighted);
+                 int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes = nullptr);
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
-                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise);
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise, const int* traitTypes = nullptr);
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
-                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise);
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise, const int* traitTypes = nullptr);
 double Prob_roTE_C(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, double** DC,
-                   int* selection, int rese, bool trace, std::FILE* f, bool weighted);
+                   int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes = nullptr);
 // Plain permutations, a new list every iteration.
 double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
-                   double** DP, int* selection, int rese, bool trace, std::FILE* f);
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f, const int* traitTypes = nullptr);
 double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
-                   double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted);
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes = nullptr);
 // The third and fourth arguments are not read.
 double Prob_roTE_P(int nIter, int nOTU, int** unused, int unusedCount, int nTraits, int nComm, float** B, double** W,
                    double rPE, double** DE, double** DP, int* selection, int rese, bool trace, std::FILE* f,
-                   bool weighted);
+                   bool weighted, const int* traitTypes = nullptr);
 double Prob_roTE_PC(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPEC, double** DE,
-                    double** DC, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted);
+                    double** DC, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes = nullptr);
 
 // P of r(XE) in *pXE and of r(XE.T) in *pXET; false (both NaN) when the test
 // cannot run. Float members: statistics in single precision; double members:

@@ -55,7 +55,7 @@ template <class Real>
 bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
                 float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE, double* pXET,
                 double* pRE, double* pXETR, int rese, bool traceFlag, std::FILE* f, bool weighted, int choice,
-                bool firstForm) {
+                bool firstForm, const int* types) {
   double* outs[5] = {pXE, pTE, pXET, pRE, pXETR};
   for (double* p : outs)
     if (p) *p = kNotComputable;
@@ -72,7 +72,11 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
   const int n = nComm;
   const bool trace = traceFlag && f;
 
-  CommunityProduct traits{selection, true, mantel, false};
+  // With no selected trait left out of the nominal ones T is not formed:
+  // r(TE), r(XE.T) and r(XE.TR) are not computable, the others are tested.
+  TraitsOfT ofT(nTraits, selection, types);
+  const bool noT = ofT.count() == 0;
+  CommunityProduct traits{ofT.get(), true, mantel, false};
   CommunityProduct belonging{};
   belonging.resemblance = mantel;
   CommunityMatrix<double, float> t(n, nOTU, nTraits, W, B, code, traits);
@@ -101,7 +105,7 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
     bool computable = true;
     const double v = mantel ? fe.Corr(t.D(), &computable) : ce.Coeff(nTraits, t.C());
     teRefused = observing && !computable;
-    stats.value(kTE) = teRefused ? kNotComputable : v;
+    stats.value(kTE) = teRefused || noT ? kNotComputable : v;
   };
   auto belongingBlock = [&]() {
     bool computable = true;
@@ -111,7 +115,7 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
     const bool tVaries = RowsDiffer(n, nTraits, t.C());
     xeRefused = observing && !computable;
     stats.value(kXE) = xeRefused ? kNotComputable : rXE;
-    stats.value(kXE_T) = xeRefused ? kNotComputable : ControlledPartial(rXE, rXT, rTE, tVaries);
+    stats.value(kXE_T) = xeRefused || noT ? kNotComputable : ControlledPartial(rXE, rXT, rTE, tVaries);
   };
   auto raoBlock = [&](auto entropy) {
     for (int i = 0; i < n; ++i) {
@@ -139,7 +143,7 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
     rTE_R = ControlledPartial(rTE, rTR, rRE, rVaries);
     rXT_R = ControlledPartial(rXT, rXR, rTR, rVaries);
     stats.value(kRE) = observing && !computable ? kNotComputable : rRE;
-    stats.value(kXE_TR) = xeRefused ? kNotComputable : ControlledPartial(rXE_R, rXT_R, rTE_R, tVaries);
+    stats.value(kXE_TR) = xeRefused || noT ? kNotComputable : ControlledPartial(rXE_R, rXT_R, rTE_R, tVaries);
   };
   auto traceR = [&]() { TraceOneRow(f, n, R.get()); };
 
@@ -264,17 +268,20 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
 // worker has its own community matrix and fixed side.
 template <class TM>
 double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double** W, int* selection, int nEnv,
-                      float** E, bool traceFlag, std::FILE* f, bool weighted, WorkerPool& pool) {
+                      float** E, bool traceFlag, std::FILE* f, bool weighted, const int* types, WorkerPool& pool) {
   const bool traits = std::is_same_v<TM, float>;
   if (!SingleTestRunnable(nIter, nComm, nOTU, cols, 1) || nEnv < 1 || !M || !W || !E || (traits && !selection))
     return kNotComputable;
+  // Traits: no selected trait that is not nominal, no T (nothing is drawn).
+  TraitsOfT ofT(traits ? cols : 0, selection, types);
+  if (traits && ofT.count() == 0) return kNotComputable;
   PermutationList list(Weighted(weighted), nOTU, nComm, W);
   if (!list.Complete()) return kNotComputable;
   const int n = nComm;
   const bool trace = traceFlag && f;
   CommunityProduct how{};
   how.resemblance = false;
-  if (traits) how.selection = selection, how.normalise = true;
+  if (traits) how.selection = ofT.get(), how.normalise = true;
   struct State {
     State(int n, int nOTU, int cols, double** W, TM** M, CommunityProduct how, int nEnv, float** E)
         : c(n, nOTU, cols, W, M, 0, how), ce(ConfigurationFixedSide::kProcrustes, n, nEnv, E) {}
@@ -334,27 +341,29 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
 
 bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B, float** S,
                     double** U, double** W, double** DE, double* pXE, double* pTE, double* pXET, double* pRE,
-                    double* pXETR, int rese, bool trace, std::FILE* f, bool weighted) {
+                    double* pXETR, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
   return TraitsTest<double>(nIter, nTraits, selection, nOTU, nTypes, 0, nComm, B, S, U, W, nullptr, DE, pXE, pTE,
-                            pXET, pRE, pXETR, rese, trace, f, weighted, kMantel, true);
+                            pXET, pRE, pXETR, rese, trace, f, weighted, kMantel, true, traitTypes);
 }
 
 bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
                     float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE,
                     double* pXET, double* pRE, double* pXETR, int rese, bool trace, std::FILE* f, bool weighted,
-                    int choice) {
+                    int choice, const int* traitTypes) {
   return TraitsTest<float>(nIter, nTraits, selection, nOTU, nTypes, nEnv, nComm, B, S, U, W, E, DE, pXE, pTE, pXET,
-                           pRE, pXETR, rese, trace, f, weighted, choice, false);
+                           pRE, pXETR, rese, trace, f, weighted, choice, false, traitTypes);
 }
 
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
-                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted) {
+                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
   return Prob_ProcrustesTE(nIter, nOTU, nTraits, nComm, B, W, selection, nEnv, E, trace, f, weighted,
-                           WorkerPool::Shared());
+                           WorkerPool::Shared(), traitTypes);
 }
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
-                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted, WorkerPool& pool) {
-  return ProcrustesTest(nIter, nOTU, nTraits, nComm, B, W, selection, nEnv, E, trace, f, weighted, pool);
+                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                         const int* traitTypes) {
+  return ProcrustesTest(nIter, nOTU, nTraits, nComm, B, W, selection, nEnv, E, trace, f, weighted, traitTypes,
+                        pool);
 }
 
 double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
@@ -363,14 +372,15 @@ double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U
 }
 double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
                           bool trace, std::FILE* f, bool weighted, WorkerPool& pool) {
-  return ProcrustesTest(nIter, nOTU, nTypes, nComm, U, W, nullptr, nEnv, E, trace, f, weighted, pool);
+  return ProcrustesTest(nIter, nOTU, nTypes, nComm, U, W, nullptr, nEnv, E, trace, f, weighted, nullptr, pool);
 }
 
 // ---- the five Procrustes statistics in double ------------------------------------------
 
 bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B,
                             float** S, double** U, double** W, int nEnv, float** E, double* pTE, double* pXE,
-                            double* pXET, double* pRE, double* pXETR, bool traceFlag, std::FILE* f, bool weighted) {
+                            double* pXET, double* pRE, double* pXETR, bool traceFlag, std::FILE* f, bool weighted,
+                            const int* traitTypes) {
   double* outs[5] = {pTE, pXE, pXET, pRE, pXETR};
   for (double* p : outs)
     if (p) *p = kNotComputable;
@@ -387,7 +397,15 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   OwnedVector<double> Rrow(n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < nEnv; ++j) Ed[i][j] = E[i][j];
-  CommunityProduct traits{selection, true, false, false};
+  // The traits of T (the nominal ones left out), and the predictors of the
+  // residual fits: those traits, then R. With none left, the statistics of T
+  // are not computable.
+  TraitsOfT ofT(nTraits, selection, traitTypes);
+  const bool noT = ofT.count() == 0;
+  OwnedVector<int> predictors(nTraits + 1);
+  for (int j = 0; j < nTraits; ++j) predictors[j] = ofT.get()[j];
+  predictors[nTraits] = 1;
+  CommunityProduct traits{ofT.get(), true, false, false};
   CommunityProduct belonging{};
   belonging.resemblance = false;
   belonging.observedMV = true;
@@ -396,15 +414,15 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   ConfigurationFixedSide ce(ConfigurationFixedSide::kProcrustes, n, nEnv, Ed.get());
   enum { kTE, kXE, kXE_T, kRE, kXE_TR };
   TestStatistics stats(5, Tail::kUpper);
-  auto residualFit = [&](double** predictors, int q) {
-    Regression_ResidualsSelect(n, nTypes, q, x.C(), predictors, Xres.get(), selection);
-    Regression_ResidualsSelect(n, nEnv, q, Ed.get(), predictors, Eres.get(), selection);
+  auto residualFit = [&](double** fit, int q) {
+    Regression_ResidualsSelect(n, nTypes, q, x.C(), fit, Xres.get(), predictors.get());
+    Regression_ResidualsSelect(n, nEnv, q, Ed.get(), fit, Eres.get(), predictors.get());
     return ProcrustesCoeff(n, nEnv, nTypes, Eres.get(), Xres.get());
   };
   auto statistics = [&](auto entropy) {
-    stats.value(kTE) = ce.Coeff(nTraits, t.C());
+    stats.value(kTE) = noT ? kNotComputable : ce.Coeff(nTraits, t.C());
     stats.value(kXE) = ce.Coeff(nTypes, x.C());
-    stats.value(kXE_T) = residualFit(t.C(), nTraits);
+    stats.value(kXE_T) = noT ? kNotComputable : residualFit(t.C(), nTraits);
     for (int i = 0; i < n; ++i) R[i][0] = entropy(i);
     stats.value(kRE) = ce.Coeff(1, R.get());
     for (int i = 0; i < n; ++i) {
@@ -412,7 +430,7 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
       TR[i][nTraits] = R[i][0];
     }
     selection[nTraits] = 1;
-    stats.value(kXE_TR) = residualFit(TR.get(), nTraits + 1);
+    stats.value(kXE_TR) = noT ? kNotComputable : residualFit(TR.get(), nTraits + 1);
   };
   t.Observed();
   x.Observed();

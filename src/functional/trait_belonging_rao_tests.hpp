@@ -17,6 +17,12 @@
 //   selection[nTraits] to 1 (the array holds nTraits + 1 entries).
 // - Procrustes and RV against the fixed E go through ConfigurationFixedSide
 //   (double); between two permuted matrices the float members are used.
+// - T: the community-mean rule of the r(TE) tests (single_statistic_tests.hpp):
+//   a -999 in B leaves the OTU out of the cell's mean; traitTypes (null:
+//   none nominal) leaves the nominal traits out of T. With no selected trait
+//   left, the statistics of T (r(TE), r(XE.T), r(XE.TR) and their Procrustes
+//   forms) are NaN and the others are tested; Prob_ProcrustesTE returns NaN
+//   and draws nothing.
 // - Not computable (every probability NaN, nothing drawn, false): what
 //   refuses the tests of single_statistic_tests.hpp, and a correlation
 //   choice outside 1-3. One statistic (its P NaN, the others tested): an
@@ -32,16 +38,17 @@
 // Out-parameters in order: P of r(XE), r(TE), r(XE.T), r(RE), r(XE.TR).
 bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B, float** S,
                     double** U, double** W, double** DE, double* pXE, double* pTE, double* pXET, double* pRE,
-                    double* pXETR, int rese, bool trace, std::FILE* f, bool weighted);
+                    double* pXETR, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes = nullptr);
 // choice 1 Mantel (DE), 2 Procrustes, 3 RV (E, nEnv columns). R in float.
 bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
                     float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE,
                     double* pXET, double* pRE, double* pXETR, int rese, bool trace, std::FILE* f, bool weighted,
-                    int choice);
+                    int choice, const int* traitTypes = nullptr);
 
 // Procrustes of T (normalised columns, selected traits) against E.
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
-                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted);
+                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted,
+                         const int* traitTypes = nullptr);
 // Procrustes of X against E.
 double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
                           bool trace, std::FILE* f, bool weighted);
@@ -49,11 +56,13 @@ double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U
 // process's pool above): the same results and trace for any number of them.
 class WorkerPool;
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
-                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted, WorkerPool& pool);
+                         int nEnv, float** E, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                         const int* traitTypes = nullptr);
 double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
                           bool trace, std::FILE* f, bool weighted, WorkerPool& pool);
 // In double: TE, XE, XE.T (residuals of X and E on the selected columns of
 // T), RE and XE.TR (on T and R); selection has nTraits + 1 entries.
 bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B,
                             float** S, double** U, double** W, int nEnv, float** E, double* pTE, double* pXE,
-                            double* pXET, double* pRE, double* pXETR, bool trace, std::FILE* f, bool weighted);
+                            double* pXET, double* pRE, double* pXETR, bool trace, std::FILE* f, bool weighted,
+                            const int* traitTypes = nullptr);

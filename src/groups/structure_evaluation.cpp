@@ -86,12 +86,6 @@ void PairwiseGrComparison(const SefContext& ctx, int n, int nGroups, const int* 
 
 // ---------------------------------------------------------------------------
 
-std::FILE* OpenOrRaise(const std::string& name, const char* mode) {
-  std::FILE* fp = fopenck(name, nullptr, mode);
-  if (!fp) RaiseRecovery(kRecoverFailToOpen);
-  return fp;
-}
-
 void PrintSefValue(std::FILE* fp, const char* format, int digits, double v) {
   if (!std::isnan(v)) {
     std::fprintf(fp, format, digits, v);

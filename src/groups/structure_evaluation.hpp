@@ -61,8 +61,6 @@ void PairwiseGrComparison(const SefContext& ctx, int n, int nGroups, const int* 
 // value, or with "NA" in its place when the value cannot be computed.
 void PrintSefValue(std::FILE* fp, const char* format, int digits, double v);
 void PrintSefValue(std::FILE* fp, const char* format, int level, int digits, double v);
-// fopenck, and recovery code 4 when the file cannot be opened.
-std::FILE* OpenOrRaise(const std::string& name, const char* mode);
 
 // The two-value agreement 1 - |a - b| / max(a, b); NaN when max(a, b) <= 0.
 double SinglePairAgreement(double a, double b);

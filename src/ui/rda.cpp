@@ -11,6 +11,7 @@
 #include "base/console_input.hpp"
 #include "base/file_access.hpp"
 #include "base/recovery.hpp"
+#include "base/safe_writer.hpp"
 #include "numeric/redundancy.hpp"
 #include "base/data_file_reader.hpp"
 #include "session/formatted_data.hpp"
@@ -157,29 +158,25 @@ void WriteAnalysis(std::FILE* fp, const RedundancyFit& fit, bool detailed) {
   WritePrincipalComponents(fp, fit, detailed);
 }
 
-// The report's close, checked: a failed write is recovery code 3.
-void CloseReport(UniqueFile& report) {
-  std::FILE* fp = report.release();
-  const bool failed = std::ferror(fp) != 0;
-  if (std::fclose(fp) != 0 || failed) RaiseRecovery(kRecoverFailToPrint);
-}
-
 // One round; false when the data could not be had (the next round follows).
 bool Round() {
   const std::string name = AskDataFileName();
   std::optional<InputStream> data = OpenInputFile(name);
   if (!data) return false;
-  UniqueFile report(fopenck(kReportName, nullptr, "a"));
-  if (!report) return false;
+  // The round's text is appended to the old report only when it is complete:
+  // a round that ends early (a bad data file) or fails to write leaves the
+  // old report whole; a report that cannot be opened is code 4.
+  SafeFileWriter report(kReportName, SafeFileWriter::kAppend);
+  std::FILE* fp = report.fp();
   std::printf("Apresentar resultados resumidos(r) ou detalhados(d)? ");
   FlushConsole();
   const bool detailed = ScanChar(StandardInput(), "r d", "keyboard") == 'd';
-  std::fprintf(report.get(), "=============================================================\n");
-  std::fprintf(report.get(), "Analise de Redundancia (RDA)\n");
-  std::fprintf(report.get(), "cf. Varnost & Varnost 1998, p.579-594.\n");
+  std::fprintf(fp, "=============================================================\n");
+  std::fprintf(fp, "Analise de Redundancia (RDA)\n");
+  std::fprintf(fp, "cf. Varnost & Varnost 1998, p.579-594.\n");
 
   RdaData d;
-  if (const std::optional<int> code = RecoveryCodeOf([&] { ReadData(*data, report.get(), name, d); })) {
+  if (const std::optional<int> code = RecoveryCodeOf([&] { ReadData(*data, fp, name, d); })) {
     if (*code != kRecoverEndOfFile) throw RecoveryError(*code);
     return false;
   }
@@ -187,9 +184,9 @@ bool Round() {
 
   RedundancyFit fit;
   FitRedundancy(d.n, d.p, d.q, d.Y.get(), d.X.get(), fit, true);
-  WriteAnalysis(report.get(), fit, detailed);
-  std::fprintf(report.get(), "\n\n\n");
-  CloseReport(report);
+  WriteAnalysis(fp, fit, detailed);
+  std::fprintf(fp, "\n\n\n");
+  report.Commit();
   std::printf("\nExaminar resultados no arquivo prinda.txt.\n\n");
   return true;
 }

@@ -214,8 +214,11 @@ TEST(Rda, BadDataFileStartsTheNextRound) {
     EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
     EXPECT_EQ(Count(r.out, "Especifique nome do arquivo de dados: "), 2);
     EXPECT_EQ(Count(r.out, "\nExaminar resultados no arquivo prinda.txt.\n\n"), 1);
+    // The failed round leaves nothing in the report: only the round that
+    // ran is appended.
     EXPECT_EQ(Count(r.report, "\nDADOS: \tdata.txt\n"), 1);
-    EXPECT_EQ(Count(r.report, kRule), b.asksReport ? 2 : 1);
+    EXPECT_EQ(Count(r.report, kRule), 1);
+    EXPECT_EQ(r.report.find("bad.txt"), std::string::npos);
     EXPECT_EQ(Count(r.report, "\nAutovalores canonicos"), 1);
     CheckRound(r.report.substr(r.report.find(kHead)));
   }
@@ -273,17 +276,18 @@ TEST(Rda, EndOfInputReachesTheCaller) {
   }
 }
 
-// A report that cannot be opened starts the next round; one that cannot be
+// A report that cannot be opened is code 4 at once; one that cannot be
 // written is code 3 at its close, before the console is told to look at it.
 TEST(Rda, ReportFailures) {
   {
     test_common::TempFolder folder;
     folder.Write("data.txt", kData);
     std::filesystem::create_directory(folder.dir() / "prinda.txt");
-    const RdaRun r = Answer(folder, "data.txt\n");
-    EXPECT_EQ(r.code, std::optional<int>(2));
+    const RdaRun r = Answer(folder, "data.txt\nr\ns\n");
+    EXPECT_EQ(r.code, std::optional<int>(4));
     EXPECT_NE(r.err.find("\ncan't open prinda.txt \n"), std::string::npos) << r.err;
-    EXPECT_EQ(Count(r.out, "Especifique nome do arquivo de dados: "), 2);
+    EXPECT_EQ(Count(r.out, "Especifique nome do arquivo de dados: "), 1);
+    EXPECT_EQ(r.out.find("Apresentar resultados"), std::string::npos);
   }
   if (std::filesystem::exists("/dev/full")) {
     test_common::TempFolder folder;
@@ -293,6 +297,45 @@ TEST(Rda, ReportFailures) {
     EXPECT_EQ(r.code, std::optional<int>(3));
     EXPECT_EQ(r.out.find("Examinar resultados"), std::string::npos);
   }
+}
+
+// A round that does not end leaves the old report whole, byte for byte: a
+// data file that ends early, the console input that ends in the middle of
+// the data, and a report that cannot be written.
+TEST(Rda, FailedRoundKeepsTheOldReport) {
+  const std::string old = "old results\n\tkept as they are\n";
+  // Each run ends with the console input (code 2).
+  struct Case {
+    const char* name;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"short data file, then a round that finds no file", "short.txt\nd\nabsent.txt\n"},
+      {"end of input after the data file", "short.txt\nr\n"},
+      {"end of input before the choice", "data.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_common::TempFolder folder;
+    folder.Write("data.txt", kData);
+    folder.Write("short.txt", "6 3 2\n1 2 0\n3 2\n");
+    folder.Write("prinda.txt", old);
+    const RdaRun r = Answer(folder, c.typed);
+    EXPECT_EQ(r.code, std::optional<int>(2));
+    EXPECT_EQ(r.report, old);
+    int left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder.dir()))
+      left += e.path().filename().string().find(".incomplete") != std::string::npos;
+    EXPECT_EQ(left, 0);
+  }
+  // The round that runs appends to the old text.
+  test_common::TempFolder folder;
+  folder.Write("data.txt", kData);
+  folder.Write("prinda.txt", old);
+  const RdaRun r = Answer(folder, "data.txt\nr\ns\n");
+  ASSERT_FALSE(r.code) << r.err;
+  EXPECT_EQ(r.report.substr(0, old.size()), old);
+  EXPECT_EQ(r.report.substr(old.size(), kHead.size()), kHead);
 }
 
 }  // namespace
