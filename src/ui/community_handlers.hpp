@@ -36,8 +36,8 @@ ChartTitleContext SessionChartTitleContext();
 ChartLayout SessionChartLayout();
 
 // The analyses behind O, U, N (and the environmental O, U) and the dynamics
-// menu, as the handlers reach them: an empty entry is a routine not in this
-// build (the handler then says so and changes nothing). The routines work on
+// menu, as the handlers reach them (every entry filled; tests replace single
+// entries to watch the calls). The routines work on
 // the session state the handler has prepared (rese, the file names).
 struct FurtherAnalyses {
   std::function<void()> ordination;       // Ordination

@@ -17,7 +17,6 @@
 #include "ui/further_settings.hpp"
 #include "ui/community_handlers.hpp"
 #include "ui/menu_header.hpp"
-#include "ui/placeholders.hpp"
 
 namespace {
 
@@ -178,10 +177,6 @@ void IFEnvRank() {
 
 void IFEnvOrdination() {
   const FurtherAnalyses analyses = DefaultFurtherAnalyses();
-  if (!analyses.envOrdination) {
-    NotAvailableYet("Ordination");
-    return;
-  }
   rese = OwnedArray3<double>(1, ncsm + 1, ncsm + 1);
   whichEnvPrinda = sessionName + ePrindaExt;
   whichEnvScores = sessionName + eScoresExt;
@@ -196,10 +191,6 @@ void IFEnvOrdination() {
 
 void IFEnvCluster() {
   const FurtherAnalyses analyses = DefaultFurtherAnalyses();
-  if (!analyses.envCluster) {
-    NotAvailableYet("Cluster analysis");
-    return;
-  }
   rese = OwnedArray3<double>(1, ncsm, ncsm);
   whichEnvPrinda = sessionName + ePrindaExt;
   ReadEnvironmentalResemblances();
