@@ -16,7 +16,6 @@
 #include "ui/analysis_inputs.hpp"
 #include "ui/cluster_analysis.hpp"
 #include "ui/dynamics_adapters.hpp"
-#include "ui/environment_handlers.hpp"
 #include "ui/exploration_inputs.hpp"
 #include "ui/further_settings.hpp"
 #include "ui/group_dialogs.hpp"
@@ -24,7 +23,6 @@
 #include "ui/ordination.hpp"
 #include "ui/randomization_dialogs.hpp"
 #include "ui/randomization_inputs.hpp"
-#include "ui/structure_menus.hpp"
 
 namespace {
 
@@ -300,22 +298,6 @@ void IFStructTable() {
   dirtyOrig = 1;
   std::fprintf(out, "\n\nTable appended to file %s\n", whichPrinda.c_str());
   WaitUnlessReplaying();
-}
-
-FurtherAnalyses DefaultFurtherAnalyses() {
-  FurtherAnalyses a;
-  a.ordination = [] { Ordination(); };
-  a.cluster = [] { Cluster(); };
-  a.concentration = [] { return ConcentrationAn(); };
-  a.envOrdination = [] { OrdinationEnv(); };
-  a.envCluster = [] { EnvCluster(); };
-  a.complexity = [] { IFComplexity(); };
-  a.velocity = [] { IFVelocity(); };
-  a.complexityVelocity = [] { IFComplexityVelocity(); };
-  a.profileDynamics = [] { IFProfileDynamics(); };
-  a.markov = [] { Markov(); };
-  a.interpolation = [] { IFInterpolation(); };
-  return a;
 }
 
 void IFOrdination() { IFOrdination(DefaultFurtherAnalyses()); }

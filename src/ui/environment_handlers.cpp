@@ -14,8 +14,8 @@
 #include "session/track_file.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/analysis_inputs.hpp"
+#include "ui/further_analyses.hpp"
 #include "ui/further_settings.hpp"
-#include "ui/community_handlers.hpp"
 #include "ui/menu_header.hpp"
 
 namespace {
@@ -93,12 +93,6 @@ void SettingsEnvRank() {
     break;
   }
   if (optEnvStruct == 2) SettingsVegOrdination(&reseTypeERank);
-}
-
-void SettingsEnvProfile(int* levels) {
-  std::fprintf(out, "\n%s\n", lineL);
-  std::fprintf(out, "Hierarchical level to use (among %d levels): \n", *levels);
-  *levels = ReadIntIn("%d\n", nullptr, 1, *levels);
 }
 
 void IFEnvRese() {

@@ -8,6 +8,7 @@
 #include "ui/community_handlers.hpp"
 #include "ui/dynamics_adapters.hpp"
 #include "ui/environment_handlers.hpp"
+#include "ui/further_analyses.hpp"
 #include "ui/partition_dialogs.hpp"
 #include "ui/load_session.hpp"
 #include "ui/menu_header.hpp"
@@ -19,8 +20,6 @@ namespace {
 bool NominalResemblancesUsable() { return hasNRese == 1 && ReseNotCrossProduct(rese_opt); }
 
 }  // namespace
-
-bool ReseNotCrossProduct(int option) { return option != 3 && option != 4; }
 
 SessionLetterHandlers DefaultSessionHandlers() {
   SessionLetterHandlers h;

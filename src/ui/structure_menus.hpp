@@ -13,9 +13,6 @@
 
 #include <functional>
 
-// rese_opt / reseCstOpt not one of the two cross-product functions (3, 4).
-bool ReseNotCrossProduct(int option);
-
 struct SessionLetterHandlers {
   std::function<void()> communityMenu;      // V
   std::function<void()> preferences;        // S
