@@ -7,7 +7,7 @@
 #include "base/rounding.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/dispatcher.hpp"
 
 namespace {
