@@ -2,7 +2,7 @@
 
 namespace {
 struct StdinStream : InputStream {
-  StdinStream() : InputStream(stdin, "input") { SetFlushConsoleBeforeRead(true); }
+  StdinStream() : InputStream(stdin, "input") { SetBeforeRead(FlushConsole); }
 };
 StdinStream gRealStandardInput;
 InputStream* gStandardInput = &gRealStandardInput;

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "base/console.hpp"
-
 InputStream::InputStream(std::FILE* fp, std::string name, Ownership own)
     : fp_(fp), name_(std::move(name)), ended_(fp == nullptr), owns_(own == kOwnsFile) {}
 
@@ -15,7 +13,7 @@ InputStream::InputStream(InputStream&& o) noexcept
       pushedBack_(std::move(o.pushedBack_)),
       ended_(std::exchange(o.ended_, true)),
       owns_(std::exchange(o.owns_, false)),
-      flushConsole_(std::exchange(o.flushConsole_, false)) {}
+      beforeRead_(std::exchange(o.beforeRead_, nullptr)) {}
 
 InputStream& InputStream::operator=(InputStream&& o) noexcept {
   if (this != &o) {
@@ -25,7 +23,7 @@ InputStream& InputStream::operator=(InputStream&& o) noexcept {
     pushedBack_ = std::move(o.pushedBack_);
     ended_ = std::exchange(o.ended_, true);
     owns_ = std::exchange(o.owns_, false);
-    flushConsole_ = std::exchange(o.flushConsole_, false);
+    beforeRead_ = std::exchange(o.beforeRead_, nullptr);
   }
   return *this;
 }
@@ -38,7 +36,7 @@ void InputStream::Close() {
 
 int InputStream::ReadFile() {
   if (ended_) return EOF;
-  if (flushConsole_) FlushConsole();
+  if (beforeRead_) beforeRead_();
   const int c = getc_unlocked(fp_);  // one thread
   if (c == EOF) ended_ = true;
   return c;

@@ -47,9 +47,9 @@ class InputStream {
 
   const std::string& Name() const { return name_; }
   std::FILE* File() const { return fp_; }
-  // Flush the console (console.hpp) before waiting on the underlying file;
-  // set for the stream over standard input.
-  void SetFlushConsoleBeforeRead(bool on) { flushConsole_ = on; }
+  // Called before waiting on the underlying file: the stream over standard
+  // input flushes the console with it (console.hpp).
+  void SetBeforeRead(void (*hook)()) { beforeRead_ = hook; }
 
  private:
   int ReadFile();
@@ -60,5 +60,5 @@ class InputStream {
   std::vector<unsigned char> pushedBack_;
   bool ended_ = false;
   bool owns_ = false;
-  bool flushConsole_ = false;
+  void (*beforeRead_)() = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
 #include "resemblance/adjustments.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/conversions.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"

@@ -16,9 +16,9 @@
 #include "functional/report_printing.hpp"
 #include "base/safe_writer.hpp"
 #include "functional/trait_hierarchy.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/conversions.hpp"
-#include "resemblance/correlation.hpp"
+#include "numeric/correlation.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"
 

@@ -49,7 +49,7 @@
 #include "functional/single_statistic_test.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/dispatcher.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"

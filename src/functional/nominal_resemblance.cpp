@@ -2,8 +2,8 @@
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
-#include "resemblance/correlation.hpp"
-#include "resemblance/cross_products.hpp"
+#include "numeric/correlation.hpp"
+#include "numeric/cross_products.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/information.hpp"
 

@@ -18,7 +18,8 @@
 #include <cstdio>
 #include <string>
 
-#include "functional/joint_permutation.hpp"
+#include "functional/joint_statistics.hpp"
+#include "functional/permutation_test_record.hpp"
 
 // What the writers show: the record, the current (observed or permuted)
 // community matrices and resemblances, the permuted copies, the arrangement,

@@ -23,6 +23,6 @@
 //   block does nothing and the run stays without phylogeny (run.Q null).
 #pragma once
 
-#include "functional/scaling_up.hpp"
+#include "functional/scaling_up_run.hpp"
 
 void PhylogeneticBlock(ScalingUpRun& run);

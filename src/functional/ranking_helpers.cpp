@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "base/missing.hpp"
 #include "base/progress.hpp"
-#include "functional/trait_hierarchy.hpp"
 
 namespace {
 
@@ -26,6 +26,28 @@ void ReorderVectors(int n, const int* order, int* states, int* types, float* ran
   PermuteEntries(n, order, types);
   PermuteEntries(n, order, ranges);
   PermuteEntries(n, order, weights);
+}
+
+void PartitionCommunityColumns(int nRows, int nComm, const int* richness, int part, float** W, float** sums) {
+  for (int c = 0; c < nComm; ++c) {
+    float total = 0;
+    int present = 0;
+    for (int p = 0; p < nRows; ++p) {
+      const float v = W[p][c];
+      if (IsMissing(v)) continue;
+      total += v;
+      if (v > 0) ++present;
+    }
+    sums[c][0] += total;
+    const int count = richness ? richness[c] : present;
+    if ((part == 2 || part == 3) && count > 0) {
+      const float mean = sums[c][0] / static_cast<float>(count);
+      for (int p = 0; p < nRows; ++p)
+        if (W[p][c] > 0) W[p][c] = part == 3 ? mean : W[p][c] - mean;
+    }
+  }
+  if (part == 2)
+    for (int c = 0; c < nComm; ++c) sums[c][0] = 0;
 }
 
 void DataPartitionL(int nPop, int nComm, const int* richness, int part, float** data, float** totals) {

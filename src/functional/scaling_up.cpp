@@ -23,7 +23,7 @@
 #include "numeric/totals.hpp"
 #include "resemblance/adjustments.hpp"
 #include "resemblance/beals.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/conversions.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"

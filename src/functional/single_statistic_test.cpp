@@ -8,7 +8,7 @@
 #include "functional/community_traits.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/dispatcher.hpp"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <cstdio>
 
 #include "functional/permutation_test_record.hpp"
-#include "functional/scaling_up.hpp"
+#include "functional/scaling_up_run.hpp"
 
 // Fills the test record (JointTestRecord) from the run, its settings and its
 // data view (the record points into the run and the view; keepOutputs false).

@@ -20,7 +20,7 @@
 #include "functional/report_printing.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"
 

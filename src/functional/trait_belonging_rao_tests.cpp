@@ -10,7 +10,7 @@
 #include "functional/joint_permutation.hpp"
 #include "functional/single_statistic_test.hpp"
 #include "functional/trace_printing.hpp"
-#include "numeric/regression.hpp"
+#include "resemblance/regression.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"

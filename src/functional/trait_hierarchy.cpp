@@ -30,28 +30,6 @@ inline void AddPresent(float& cell, float v) {
 
 }  // namespace
 
-void PartitionCommunityColumns(int nRows, int nComm, const int* richness, int part, float** W, float** sums) {
-  for (int c = 0; c < nComm; ++c) {
-    float total = 0;
-    int present = 0;
-    for (int p = 0; p < nRows; ++p) {
-      const float v = W[p][c];
-      if (IsMissing(v)) continue;
-      total += v;
-      if (v > 0) ++present;
-    }
-    sums[c][0] += total;
-    const int count = richness ? richness[c] : present;
-    if ((part == 2 || part == 3) && count > 0) {
-      const float mean = sums[c][0] / static_cast<float>(count);
-      for (int p = 0; p < nRows; ++p)
-        if (W[p][c] > 0) W[p][c] = part == 3 ? mean : W[p][c] - mean;
-    }
-  }
-  if (part == 2)
-    for (int c = 0; c < nComm; ++c) sums[c][0] = 0;
-}
-
 void DataPartition(enum DataPartition part, int n, int nComm, float** W, float** sums) {
   HandleEventInfoWhere("DataPartition");
   PartitionCommunityColumns(n, nComm, nullptr, OptionCode(part), W, sums);

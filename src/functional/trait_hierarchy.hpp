@@ -25,18 +25,9 @@
 #include "base/analysis_options.hpp"
 #include "base/arrays.hpp"
 
-// The partition of the first nRows rows of W (nRows x nComm), shared by
-// DataPartition and DataPartitionL: sums[c][0] += the sum of the present
-// values of column c. Then every cell > 0 becomes the column's mean per
-// present OTU, sums[c][0] / richness[c] (part 3), or the cell minus that mean
-// (part 2); cells <= 0 and -999 are kept, and part 1 changes nothing. With
-// richness null the present cells (> 0) of each column are counted here. A
-// column whose richness is not above 0 keeps its cells. Part 2 then sets
-// every sums[c][0] to 0.
-void PartitionCommunityColumns(int nRows, int nComm, const int* richness, int part, float** W, float** sums);
-
-// DataPartition: the partition above with the richness counted from W. sums
-// is nComm x 1 and is added to (pass it zero-filled).
+// DataPartition: PartitionCommunityColumns (functional/ranking_helpers.hpp)
+// with the richness counted from W. sums is nComm x 1 and is added to (pass
+// it zero-filled).
 void DataPartition(enum DataPartition part, int n, int nComm, float** W, float** sums);
 
 // The traits in the order of priority: onsta, chtype, chrange and weight

@@ -12,7 +12,7 @@
 #include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "numeric/eigen.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 
 // The clusterings keep every group in a fixed slot of an n x n working matrix:
 // slot i starts as object i + 1, a fused group keeps the lower slot and the

@@ -18,9 +18,9 @@
 #include "numeric/eigen.hpp"
 #include "numeric/pooling.hpp"
 #include "resemblance/adjustments.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/conversions.hpp"
-#include "resemblance/correlation.hpp"
+#include "numeric/correlation.hpp"
 
 void q_pca(int n, double** a, double** vectors, double* eigenvalues, int* nAxes) {
   *nAxes = 0;

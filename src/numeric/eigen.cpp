@@ -15,7 +15,7 @@
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "numeric/decompositions.hpp"
-#include "resemblance/cross_products.hpp"
+#include "numeric/cross_products.hpp"
 
 using eigen_detail::NoAppreciableNegative;
 

@@ -4,7 +4,7 @@
 #include "base/rounding.hpp"
 #include "numeric/decompositions.hpp"
 #include "numeric/eigen.hpp"
-#include "resemblance/correlation.hpp"
+#include "numeric/correlation.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "base/arrays.hpp"
 #include "base/rounding.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 
 using resemblance::AlongCols;
 using resemblance::AlongRows;

@@ -12,8 +12,8 @@
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/adjustments.hpp"
-#include "resemblance/missing.hpp"
-#include "resemblance/work_storage.hpp"
+#include "numeric/missing.hpp"
+#include "numeric/work_storage.hpp"
 
 using resemblance::IsMissing;
 

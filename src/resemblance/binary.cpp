@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 
 using resemblance::IsMissing;
 

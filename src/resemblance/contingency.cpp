@@ -17,8 +17,8 @@
 #include "base/rounding.hpp"
 #include "numeric/totals.hpp"
 #include "resemblance/entropy_tables.hpp"
-#include "resemblance/missing.hpp"
-#include "resemblance/work_storage.hpp"
+#include "numeric/missing.hpp"
+#include "numeric/work_storage.hpp"
 
 using resemblance::IsMissing;
 

@@ -8,7 +8,7 @@
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
-#include "resemblance/correlation.hpp"
+#include "numeric/correlation.hpp"
 
 namespace {
 

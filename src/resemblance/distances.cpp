@@ -12,8 +12,8 @@
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
 #include "base/vector_kernels.hpp"
-#include "resemblance/centring.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/centring.hpp"
+#include "numeric/missing.hpp"
 
 using resemblance::Absolute;
 using resemblance::IsMissing;

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "base/arrays.hpp"
-#include "resemblance/missing.hpp"
-#include "resemblance/work_storage.hpp"
+#include "numeric/missing.hpp"
+#include "numeric/work_storage.hpp"
 
 using resemblance::IsMissing;
 using resemblance::MakeWork;

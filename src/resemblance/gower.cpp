@@ -8,9 +8,9 @@
 
 #include "base/progress.hpp"
 #include "base/rounding.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 #include "resemblance/ranks.hpp"
-#include "resemblance/work_storage.hpp"
+#include "numeric/work_storage.hpp"
 
 using resemblance::IsMissing;
 using resemblance::kMissing;

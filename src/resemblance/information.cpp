@@ -7,8 +7,8 @@
 
 #include "base/progress.hpp"
 #include "numeric/totals.hpp"
-#include "resemblance/missing.hpp"
-#include "resemblance/work_storage.hpp"
+#include "numeric/missing.hpp"
+#include "numeric/work_storage.hpp"
 
 using resemblance::IsMissing;
 

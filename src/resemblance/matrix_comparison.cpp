@@ -16,9 +16,9 @@
 
 #include "base/progress.hpp"
 #include "base/vector_kernels.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/distances.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 #include "resemblance/ranks.hpp"
 
 using resemblance::IsMissing;

@@ -12,9 +12,9 @@
 #include "base/vector_kernels.hpp"
 #include "numeric/eigen.hpp"
 #include "numeric/totals.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/conversions.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 
 using resemblance::IsMissing;
 

@@ -6,8 +6,8 @@
 #include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "base/vector_kernels.hpp"
-#include "numeric/regression.hpp"
-#include "resemblance/cross_products.hpp"
+#include "resemblance/regression.hpp"
+#include "numeric/cross_products.hpp"
 
 namespace {
 

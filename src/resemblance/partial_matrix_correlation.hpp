@@ -26,7 +26,7 @@
 #include <type_traits>
 
 #include "base/arrays.hpp"
-#include "numeric/regression.hpp"
+#include "resemblance/regression.hpp"
 #include "resemblance/rv_procrustes.hpp"
 
 struct ControlMatrix {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "base/vector_kernels.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 
 using resemblance::IsMissing;
 

@@ -14,12 +14,12 @@
 #include "base/recovery.hpp"
 #include "numeric/eigen.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "resemblance/centring.hpp"
-#include "resemblance/cross_products.hpp"
+#include "numeric/centring.hpp"
+#include "numeric/cross_products.hpp"
 #include "resemblance/distances.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 #include "resemblance/statistics.hpp"
-#include "resemblance/work_storage.hpp"
+#include "numeric/work_storage.hpp"
 
 using resemblance::IsMissing;
 using resemblance::kMissing;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "base/arrays.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 
 using resemblance::AlongCols;
 using resemblance::AlongRows;

@@ -11,7 +11,7 @@
 #include "numeric/classes.hpp"
 #include "resemblance/adjustments.hpp"
 #include "resemblance/beals.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/ranks.hpp"
 
 namespace {

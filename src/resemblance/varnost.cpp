@@ -7,7 +7,7 @@
 
 #include "base/progress.hpp"
 #include "base/rounding.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 
 using resemblance::IsMissing;
 

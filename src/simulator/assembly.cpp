@@ -11,7 +11,7 @@
 #include "functional/community_traits.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/statistics.hpp"
 #include "simulator/generation.hpp"
 

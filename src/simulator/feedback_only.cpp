@@ -10,7 +10,7 @@
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/adjustments.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "simulator/assembly.hpp"
 #include "simulator/generation.hpp"
 

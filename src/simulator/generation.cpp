@@ -5,9 +5,9 @@
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "numeric/simulated_data.hpp"
+#include "resemblance/simulated_data.hpp"
 #include "numeric/totals.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/statistics.hpp"
 
 int ConsideredTraits(int traits, int predictors, double** response, int* considered) {

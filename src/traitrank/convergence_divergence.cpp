@@ -13,7 +13,7 @@
 #include "groups/belonging.hpp"
 #include "groups/group_dissimilarity.hpp"
 #include "groups/sums_of_squares.hpp"
-#include "numeric/regression.hpp"
+#include "resemblance/regression.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rv_procrustes.hpp"

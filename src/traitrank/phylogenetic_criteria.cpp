@@ -18,7 +18,7 @@
 #include "functional/phylogeny_resemblance.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "numeric/regression.hpp"
+#include "resemblance/regression.hpp"
 #include "numeric/totals.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"

@@ -24,7 +24,6 @@
 #include "ui/group_dialogs.hpp"
 #include "ui/membership_file.hpp"
 #include "ui/menu_header.hpp"
-#include "ui/placeholders.hpp"
 #include "ui/ranking_dispatch.hpp"
 
 namespace {
@@ -516,20 +515,13 @@ void IFChOrderSearch(const RankingRoutines& routines) {
   if (optmain1 == 'P') {
     whichChorder = sessionName + "chRankRedncyPopLevel.txt";
     dirtyOrig = 1;
-    if (!routines.populationSearch) {
-      NotAvailableYet("Ranking traits");
-      return;
-    }
     // A refused search has written nothing: no results to show.
     if (!routines.populationSearch()) return;
   } else {
     const RankingRoute route = ChRankRoute(opt_struct, traitBasedOpt, poolCSTopt, rankingAlgorithm);
     if (traitBasedOpt == 2 || (traitBasedOpt == 1 && rankingAlgorithm != 1)) whichChorder = sessionName + route.suffix;
     dirtyOrig = 1;
-    if (route.routine != RankingRoute::kNone && !RunRankingRoute(route, routines)) {
-      NotAvailableYet("Ranking traits");
-      return;
-    }
+    if (route.routine != RankingRoute::kNone && !RunRankingRoute(route, routines)) return;
   }
   ShowResultsAndWait(whichChorder);
 }

@@ -16,16 +16,13 @@
 #include "ui/analysis_inputs.hpp"
 #include "ui/cluster_analysis.hpp"
 #include "ui/dynamics_adapters.hpp"
-#include "ui/environment_handlers.hpp"
 #include "ui/exploration_inputs.hpp"
 #include "ui/further_settings.hpp"
 #include "ui/group_dialogs.hpp"
 #include "ui/menu_header.hpp"
 #include "ui/ordination.hpp"
-#include "ui/placeholders.hpp"
 #include "ui/randomization_dialogs.hpp"
 #include "ui/randomization_inputs.hpp"
-#include "ui/structure_menus.hpp"
 
 namespace {
 
@@ -303,29 +300,9 @@ void IFStructTable() {
   WaitUnlessReplaying();
 }
 
-FurtherAnalyses DefaultFurtherAnalyses() {
-  FurtherAnalyses a;
-  a.ordination = [] { Ordination(); };
-  a.cluster = [] { Cluster(); };
-  a.concentration = [] { return ConcentrationAn(); };
-  a.envOrdination = [] { OrdinationEnv(); };
-  a.envCluster = [] { EnvCluster(); };
-  a.complexity = [] { IFComplexity(); };
-  a.velocity = [] { IFVelocity(); };
-  a.complexityVelocity = [] { IFComplexityVelocity(); };
-  a.profileDynamics = [] { IFProfileDynamics(); };
-  a.markov = [] { Markov(); };
-  a.interpolation = [] { IFInterpolation(); };
-  return a;
-}
-
 void IFOrdination() { IFOrdination(DefaultFurtherAnalyses()); }
 
 void IFOrdination(const FurtherAnalyses& analyses) {
-  if (!analyses.ordination) {
-    NotAvailableYet("Ordination");
-    return;
-  }
   Menu("ORDINATION SETTINGS");
   SettingsVegOrdination(&reseTypeOrd);
   SettingsOrdOutput("PFTs");
@@ -348,10 +325,6 @@ void IFOrdination(const FurtherAnalyses& analyses) {
 void IFCluster() { IFCluster(DefaultFurtherAnalyses()); }
 
 void IFCluster(const FurtherAnalyses& analyses) {
-  if (!analyses.cluster) {
-    NotAvailableYet("Cluster analysis");
-    return;
-  }
   SettingsVegCluster();
   if ((whichObj == 'c' && hasCstRese == 0) || (whichObj == 'r' && hasNRese == 0)) {
     WaitUnlessReplaying();
@@ -385,10 +358,6 @@ void IFCluster(const FurtherAnalyses& analyses) {
 void IFConcentrationAn() { IFConcentrationAn(DefaultFurtherAnalyses()); }
 
 void IFConcentrationAn(const FurtherAnalyses& analyses) {
-  if (!analyses.concentration) {
-    NotAvailableYet("Concentration analysis");
-    return;
-  }
   whichPrinda = sessionName + prindaExt;
   whichAOCScor = sessionName + ".AOC";
   SettingsTable();
@@ -426,27 +395,17 @@ void IFDynamics(const FurtherAnalyses& a) {
     std::fputs("Type option: ", out);
     const int letter = UpperLetter(ReadCharIn("J V R P M I C"));
     const std::function<void()>* handler = nullptr;
-    const char* what = "";
     switch (letter) {
-      case 'J': if (hierarchy) { handler = &a.complexity; what = "Diversity and complexity"; } break;
-      case 'I': if (hierarchy) { handler = &a.interpolation; what = "Data interpolation"; } break;
-      case 'V': if (velocity) { handler = &a.velocity; what = "Velocity of community change"; } break;
-      case 'R':
-        if (correlation) {
-          handler = &a.complexityVelocity;
-          what = "Correlation between complexity and velocity of change";
-        }
-        break;
-      case 'P': if (profile) { handler = &a.profileDynamics; what = "Profile"; } break;
-      case 'M': if (hierarchy) { handler = &a.markov; what = "Markov fitting"; } break;
+      case 'J': if (hierarchy) handler = &a.complexity; break;
+      case 'I': if (hierarchy) handler = &a.interpolation; break;
+      case 'V': if (velocity) handler = &a.velocity; break;
+      case 'R': if (correlation) handler = &a.complexityVelocity; break;
+      case 'P': if (profile) handler = &a.profileDynamics; break;
+      case 'M': if (hierarchy) handler = &a.markov; break;
       case 'C': return;
       default: break;
     }
     if (!handler) continue;
-    if (*handler) {
-      (*handler)();
-    } else {
-      NotAvailableYet(what);
-    }
+    (*handler)();
   }
 }

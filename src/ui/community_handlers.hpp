@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "dynamics/chart_titles.hpp"
+#include "ui/further_analyses.hpp"
 
 // R: resemblance of communities or of PFTs, then the offer of a
 // randomization test of the community resemblances.
@@ -34,27 +35,6 @@ void IFExportData();
 // The chart routines' view of the session options and preferences.
 ChartTitleContext SessionChartTitleContext();
 ChartLayout SessionChartLayout();
-
-// The analyses behind O, U, N (and the environmental O, U) and the dynamics
-// menu, as the handlers reach them: an empty entry is a routine not in this
-// build (the handler then says so and changes nothing). The routines work on
-// the session state the handler has prepared (rese, the file names).
-struct FurtherAnalyses {
-  std::function<void()> ordination;       // Ordination
-  std::function<void()> cluster;          // Cluster
-  std::function<bool()> concentration;    // ConcentrationAn: false when it refused the table
-  std::function<void()> envOrdination;    // OrdinationEnv
-  std::function<void()> envCluster;       // EnvCluster
-  // The community dynamics menu.
-  std::function<void()> complexity;       // J IFComplexity
-  std::function<void()> velocity;         // V IFVelocity
-  std::function<void()> complexityVelocity;  // R IFComplexityVelocity
-  std::function<void()> profileDynamics;  // P IFProfileDynamics
-  std::function<void()> markov;           // M Markov
-  std::function<void()> interpolation;    // I IFInterpolation
-};
-// The analyses of this build.
-FurtherAnalyses DefaultFurtherAnalyses();
 
 // O: ordination of the communities on the resemblances of reseTypeOrd.
 void IFOrdination();

@@ -17,7 +17,7 @@
 #include "base/recovery.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "numeric/simulated_data.hpp"
+#include "resemblance/simulated_data.hpp"
 #include "session/globals.hpp"
 #include "session/raw_matrix_reader.hpp"
 #include "simulator/feedback_only.hpp"

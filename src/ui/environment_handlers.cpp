@@ -14,10 +14,9 @@
 #include "session/track_file.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/analysis_inputs.hpp"
+#include "ui/further_analyses.hpp"
 #include "ui/further_settings.hpp"
-#include "ui/community_handlers.hpp"
 #include "ui/menu_header.hpp"
-#include "ui/placeholders.hpp"
 
 namespace {
 
@@ -96,12 +95,6 @@ void SettingsEnvRank() {
   if (optEnvStruct == 2) SettingsVegOrdination(&reseTypeERank);
 }
 
-void SettingsEnvProfile(int* levels) {
-  std::fprintf(out, "\n%s\n", lineL);
-  std::fprintf(out, "Hierarchical level to use (among %d levels): \n", *levels);
-  *levels = ReadIntIn("%d\n", nullptr, 1, *levels);
-}
-
 void IFEnvRese() {
   whichEnvPrinda = sessionName + ePrindaExt;
   whichEnvRese = sessionName + eReseExt;
@@ -178,10 +171,6 @@ void IFEnvRank() {
 
 void IFEnvOrdination() {
   const FurtherAnalyses analyses = DefaultFurtherAnalyses();
-  if (!analyses.envOrdination) {
-    NotAvailableYet("Ordination");
-    return;
-  }
   rese = OwnedArray3<double>(1, ncsm + 1, ncsm + 1);
   whichEnvPrinda = sessionName + ePrindaExt;
   whichEnvScores = sessionName + eScoresExt;
@@ -196,10 +185,6 @@ void IFEnvOrdination() {
 
 void IFEnvCluster() {
   const FurtherAnalyses analyses = DefaultFurtherAnalyses();
-  if (!analyses.envCluster) {
-    NotAvailableYet("Cluster analysis");
-    return;
-  }
   rese = OwnedArray3<double>(1, ncsm, ncsm);
   whichEnvPrinda = sessionName + ePrindaExt;
   ReadEnvironmentalResemblances();

@@ -29,5 +29,3 @@ void SettingsEnvCluster();
 // optEnvStruct: criteria 2, 3, 4 only when community resemblances, two
 // groups, ordination scores exist; criterion 2 then asks reseTypeERank.
 void SettingsEnvRank();
-// The level 1..*levels of a ranking file, written through levels.
-void SettingsEnvProfile(int* levels);

@@ -431,3 +431,9 @@ void SettingsTable() {
   IFGroupCstMembershipNEW();
   printSpp = nSpp > 0 ? 'y' : 'n';
 }
+
+void SettingsEnvProfile(int* levels) {
+  std::fprintf(out, "\n%s\n", lineL);
+  std::fprintf(out, "Hierarchical level to use (among %d levels): \n", *levels);
+  *levels = ReadIntIn("%d\n", nullptr, 1, *levels);
+}

@@ -27,6 +27,9 @@ void SettingsVegCluster();
 void SettingsProfile();
 // The vertical scale alone: whichScale, minRoFix and maxRoFix.
 void SettingsProfileScale();
+// The level 1..*levels of a ranking file (the environmental profile), written
+// through levels.
+void SettingsEnvProfile(int* levels);
 // whichLevelHist, ndFrom and, for a pair, relPair.
 void SettingsHistogram();
 // scoreOpt: 1 ordination, 2 concentration analysis.

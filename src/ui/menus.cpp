@@ -16,7 +16,6 @@
 #include "ui/analysis_dialogs.hpp"
 #include "ui/load_session.hpp"
 #include "ui/menu_header.hpp"
-#include "ui/placeholders.hpp"
 #include "ui/preferences_dialog.hpp"
 #include "ui/recovery_point.hpp"
 #include "ui/simulator_dialog.hpp"

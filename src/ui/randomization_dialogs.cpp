@@ -15,7 +15,6 @@
 #include "session/track_file.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/analysis_inputs.hpp"
-#include "ui/placeholders.hpp"
 #include "ui/randomization_inputs.hpp"
 
 namespace {
@@ -134,32 +133,19 @@ void IFRandomization(const RandomizationTests& tests) {
   if (saveRndData == 'y') whichRndData = sessionName + rndDataExt;
   if (doDistrib > 0) whichRnd = sessionName + ".Rnd";
   ReadResemblance(1, false);
-  // A test asked for that this build lacks has said so already; any other
-  // test value runs no test and still ends with the report message.
-  bool unavailable = false;
+  // Any other test value runs no test and still ends with the report message.
   if (rndTestOpt == 3) {
-    if (tests.sef) {
-      tests.sef();
-      if (sefProbabilities) hasProbRo = 1;
-    } else {
-      NotAvailableYet("Randomization test of the structure evaluation function");
-      unavailable = true;
-    }
+    tests.sef();
+    if (sefProbabilities) hasProbRo = 1;
   } else if (rndTestOpt == 1) {
-    if (tests.resemblances) {
-      tests.resemblances();
-      if (empir_opt != 3) hasProbN = 1;
-    } else {
-      NotAvailableYet("Randomization test of resemblances");
-      unavailable = true;
-    }
+    tests.resemblances();
+    if (empir_opt != 3) hasProbN = 1;
   }
   WriteTrack(1);
   dirtyOrig = 1;
   rese.reset();
   aprioriList = OwnedMatrix<int>();
   whatRndCh = OwnedVector<int>();
-  if (unavailable) return;
   ClearLine();
   std::fprintf(out, "\n\nResults appended to file %s%s\n", volumeName.c_str(), whichPrinda.c_str());
   if (doDistrib > 0) {

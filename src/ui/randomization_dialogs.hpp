@@ -24,8 +24,7 @@ bool SettingsRnd();
 // the track saved, dirtyOrig 1. The probability flags and names are set only
 // for a test that ran and wrote them; with no test nothing is announced.
 void IFRandomization();
-// The same with the tests given (tests pass their own; an empty one is a
-// test not in this build).
+// The same with the tests given (tests pass their own).
 struct RandomizationTests {
   std::function<void()> resemblances;  // Randomization
   std::function<void()> sef;           // RandomizationSEF on the session

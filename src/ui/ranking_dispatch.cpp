@@ -169,7 +169,6 @@ RankingRoute ChRankRoute(int criterion, int traitBasedOption, int poolOption, in
 
 bool RunRankingRoute(const RankingRoute& route, const RankingRoutines& r) {
   if (route.routine == RankingRoute::kAlphaBeta) {
-    if (!r.alphaBetaDivergence) return false;
     r.alphaBetaDivergence(route.mode);
     return true;
   }
@@ -177,7 +176,7 @@ bool RunRankingRoute(const RankingRoute& route, const RankingRoutines& r) {
   const std::function<void()>* const plain[] = {nullptr, &r.tdapTcap, &r.tcap, &r.tdap, &r.phylogenyAssembly,
                                                 &r.phylogenyTraitAssembly};
   const int k = static_cast<int>(route.routine);
-  if (k < 0 || k >= static_cast<int>(std::size(plain)) || !plain[k] || !*plain[k]) return false;
+  if (k < 0 || k >= static_cast<int>(std::size(plain)) || !plain[k]) return false;
   (*plain[k])();
   return true;
 }

@@ -6,9 +6,8 @@
 // ranges) and the 100 subsets kept.
 //
 // The handler reaches the routines through a RankingRoutines given to it
-// (DefaultRankingRoutines() for the menu): an empty entry stands for a
-// routine that is not in this build (IFChOrderSearch then says so and
-// returns to the menu). Tests give their own to watch the dispatch.
+// (DefaultRankingRoutines() for the menu, every entry filled). Tests give
+// their own to watch the dispatch.
 #pragma once
 
 #include <functional>
@@ -59,6 +58,5 @@ struct RankingRoute {
 // writes the bare session name unless poolCSTopt is 2.
 RankingRoute ChRankRoute(int criterion, int traitBasedOption, int poolOption, int algorithm);
 
-// Runs the route's routine; false when it is not in this build (or the route
-// has none).
+// Runs the route's routine; false when the route has none.
 bool RunRankingRoute(const RankingRoute& route, const RankingRoutines& routines);

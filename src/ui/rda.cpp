@@ -12,7 +12,7 @@
 #include "base/file_access.hpp"
 #include "base/recovery.hpp"
 #include "base/safe_writer.hpp"
-#include "numeric/redundancy.hpp"
+#include "resemblance/redundancy.hpp"
 #include "base/data_file_reader.hpp"
 #include "session/formatted_data.hpp"
 #include "ui/recovery_point.hpp"

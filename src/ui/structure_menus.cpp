@@ -8,28 +8,18 @@
 #include "ui/community_handlers.hpp"
 #include "ui/dynamics_adapters.hpp"
 #include "ui/environment_handlers.hpp"
+#include "ui/further_analyses.hpp"
 #include "ui/partition_dialogs.hpp"
 #include "ui/load_session.hpp"
 #include "ui/menu_header.hpp"
-#include "ui/placeholders.hpp"
 #include "ui/preferences_dialog.hpp"
 #include "ui/randomization_dialogs.hpp"
 
 namespace {
 
-void Run(const std::function<void()>& handler, const char* what) {
-  if (handler) {
-    handler();
-  } else {
-    NotAvailableYet(what);
-  }
-}
-
 bool NominalResemblancesUsable() { return hasNRese == 1 && ReseNotCrossProduct(rese_opt); }
 
 }  // namespace
-
-bool ReseNotCrossProduct(int option) { return option != 3 && option != 4; }
 
 SessionLetterHandlers DefaultSessionHandlers() {
   SessionLetterHandlers h;
@@ -41,15 +31,15 @@ SessionLetterHandlers DefaultSessionHandlers() {
 
 bool DispatchSessionLetter(int letter, const SessionLetterHandlers& h) {
   switch (letter) {
-    case 'V': Run(h.communityMenu, "Analysis of community structures"); return true;
-    case 'S': Run(h.preferences, "Preferences"); return true;
+    case 'V': h.communityMenu(); return true;
+    case 'S': h.preferences(); return true;
     case 'P':
       if (nch < 2) return false;
-      Run(h.populationMenu, "Analysis of population structures");
+      h.populationMenu();
       return true;
     case 'E':
       if (nenv <= 0) return false;
-      Run(h.environmentalMenu, "Analysis of environmental structures");
+      h.environmentalMenu();
       return true;
     default: return false;
   }
@@ -79,38 +69,37 @@ CommunityLetterHandlers DefaultCommunityHandlers() {
 
 bool DispatchCommunityLetter(int letter, const CommunityLetterHandlers& h) {
   const std::function<void()>* handler = nullptr;
-  const char* what = "";
   bool guard = true;
   switch (letter) {
-    case 'H': handler = &h.hierarchy; what = "Functional analysis"; break;
-    case 'K': handler = &h.ranking; what = "Ranking traits"; break;
-    case 'J': handler = &h.complexity; what = "Diversity and complexity"; break;
-    case 'Z': handler = &h.dynamics; what = "Analysis of community dynamics"; break;
-    case 'G': handler = &h.groups; what = "Community groups"; break;
-    case 'M': handler = &h.typeGroups; what = "PFT groups"; guard = hasHier == 1; break;
-    case 'R': handler = &h.resemblance; what = "Resemblance"; guard = hasHier == 1; break;
-    case 'D': handler = &h.randomization; what = "Randomization"; guard = NominalResemblancesUsable(); break;
-    case 'O': handler = &h.ordination; what = "Ordination"; guard = NominalResemblancesUsable(); break;
+    case 'H': handler = &h.hierarchy; break;
+    case 'K': handler = &h.ranking; break;
+    case 'J': handler = &h.complexity; break;
+    case 'Z': handler = &h.dynamics; break;
+    case 'G': handler = &h.groups; break;
+    case 'M': handler = &h.typeGroups; guard = hasHier == 1; break;
+    case 'R': handler = &h.resemblance; guard = hasHier == 1; break;
+    case 'D': handler = &h.randomization; guard = NominalResemblancesUsable(); break;
+    case 'O': handler = &h.ordination; guard = NominalResemblancesUsable(); break;
     case 'E':
       handler = &h.evaluation;
-      what = "Evaluation";
+     
       guard = (NominalResemblancesUsable() && (nch > 1 || nenv > 0)) || (hasHier == 1 && part != 2 && fuzzy != 2);
       break;
     case 'U':
       handler = &h.cluster;
-      what = "Cluster analysis";
+     
       guard = NominalResemblancesUsable() || (hasCstRese == 1 && ReseNotCrossProduct(reseCstOpt));
       break;
-    case 'P': handler = &h.profile; what = "Profile"; guard = NominalResemblancesUsable(); break;
-    case 'S': handler = &h.scatter; what = "Scattergram"; guard = hasScores == 1 || hasAOCScor == 1; break;
-    case 'F': handler = &h.histogram; what = "Histogram"; guard = doDistrib > 0; break;
-    case 'T': handler = &h.structTable; what = "Structured table"; guard = hasHier == 1; break;
-    case 'N': handler = &h.concentration; what = "Concentration analysis"; guard = hasHier == 1; break;
-    case 'X': handler = &h.exportData; what = "Export of data"; guard = hasHier == 1; break;
+    case 'P': handler = &h.profile; guard = NominalResemblancesUsable(); break;
+    case 'S': handler = &h.scatter; guard = hasScores == 1 || hasAOCScor == 1; break;
+    case 'F': handler = &h.histogram; guard = doDistrib > 0; break;
+    case 'T': handler = &h.structTable; guard = hasHier == 1; break;
+    case 'N': handler = &h.concentration; guard = hasHier == 1; break;
+    case 'X': handler = &h.exportData; guard = hasHier == 1; break;
     default: return false;
   }
   if (!guard) return false;
-  Run(*handler, what);
+  (*handler)();
   return true;
 }
 
@@ -128,27 +117,27 @@ EnvironmentalLetterHandlers DefaultEnvironmentalHandlers() {
 
 bool DispatchEnvironmentalLetter(int letter, const EnvironmentalLetterHandlers& h) {
   switch (letter) {
-    case 'R': Run(h.resemblance, "Resemblance of communities"); return true;
-    case 'G': Run(h.groups, "Community groups"); return true;
+    case 'R': h.resemblance(); return true;
+    case 'G': h.groups(); return true;
     case 'K':
       if (nenv < 2) return false;
-      Run(h.ranking, "Ranking variables");
+      h.ranking();
       return true;
     case 'O':
       if (nenv < 2 || hasEnvRese != 1) return false;
-      Run(h.ordination, "Ordination");
+      h.ordination();
       return true;
     case 'U':
       if (hasEnvRese != 1) return false;
-      Run(h.cluster, "Cluster analysis");
+      h.cluster();
       return true;
     case 'S':
       if (hasEnvScores != 1) return false;
-      Run(h.scatter, "Scattergram");
+      h.scatter();
       return true;
     case 'P':
       if (hasEnvRank != 1) return false;
-      Run(h.profile, "Profile");
+      h.profile();
       return true;
     default: return false;
   }
@@ -156,7 +145,7 @@ bool DispatchEnvironmentalLetter(int letter, const EnvironmentalLetterHandlers& 
 
 bool DispatchPopulationLetter(int letter, const std::function<void()>& ranking) {
   if (letter != 'K') return false;
-  Run(ranking, "Ranking traits");
+  ranking();
   return true;
 }
 

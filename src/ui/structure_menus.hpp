@@ -8,14 +8,10 @@
 // A letter whose guard fails runs nothing and the menu is shown again.
 //
 // Each dispatch takes a table of handlers (the Default...() tables hold the
-// routines of this build); an empty entry stands for a routine not in this
-// build and prints the not-available message. Tests give their own tables.
+// routines of this build, every entry filled). Tests give their own tables.
 #pragma once
 
 #include <functional>
-
-// rese_opt / reseCstOpt not one of the two cross-product functions (3, 4).
-bool ReseNotCrossProduct(int option);
 
 struct SessionLetterHandlers {
   std::function<void()> communityMenu;      // V

@@ -13,7 +13,7 @@
 #include "common/scripted_dialog.hpp"
 #include "dynamics/dynamics_fixture.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/correlation.hpp"
+#include "numeric/correlation.hpp"
 
 namespace {
 

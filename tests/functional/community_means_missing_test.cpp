@@ -17,7 +17,7 @@
 #include "joint_fixture.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/fixtures.hpp"
 

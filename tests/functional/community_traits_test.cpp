@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture_f.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/fixtures.hpp"
 
 using namespace rtest;

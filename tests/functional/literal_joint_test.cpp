@@ -11,7 +11,7 @@
 #include "functional/joint_permutation.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 #include "resemblance/dispatcher.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"

@@ -1,5 +1,5 @@
 #!/usr/bin/Rscript
-# Reference values for tests/numeric/regression_test.cpp: R's lm (one model
+# Reference values for tests/resemblance/regression_test.cpp: R's lm (one model
 # per response column, rows with a missing value excluded from that model and
 # given NA, i.e. na.action = na.exclude), prcomp for the regression on
 # principal components.

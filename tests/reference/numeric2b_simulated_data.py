@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Reference values for tests/numeric/simulated_data_test.cpp.
+"""Reference values for tests/resemblance/simulated_data_test.cpp.
 
 Upper Cholesky factors U = L^T (numpy gives L) of the target correlation
 matrices, the refusal of a matrix that is not positive definite, and the

@@ -1,5 +1,5 @@
-# Reference values of the redundancy analysis (numeric/redundancy.hpp,
-# ui/rda.hpp): vegan::rda on the fixture of tests/numeric/redundancy_test.cpp.
+# Reference values of the redundancy analysis (resemblance/redundancy.hpp,
+# ui/rda.hpp): vegan::rda on the fixture of tests/resemblance/redundancy_test.cpp.
 # Run: Rscript numeric_redundancy.R > numeric_redundancy.out
 suppressPackageStartupMessages(library(vegan))
 options(digits = 10)

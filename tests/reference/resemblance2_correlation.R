@@ -1,4 +1,4 @@
-# Reference values for tests/resemblance/cross_products_test.cpp and
+# Reference values for tests/numeric/cross_products_test.cpp and
 # correlation_test.cpp (R 4.2): covariances and correlations between rows
 # (objects in rows, so R works on t(x)); -999 is NA with pairwise deletion.
 # Run: Rscript resemblance2_correlation.R > resemblance2_correlation.out

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "fixtures.hpp"
-#include "resemblance/correlation.hpp"
-#include "resemblance/cross_products.hpp"
+#include "numeric/correlation.hpp"
+#include "numeric/cross_products.hpp"
 
 using namespace rtest;
 

@@ -13,7 +13,7 @@
 #include "fixtures.hpp"
 #include "resemblance/binary.hpp"
 #include "resemblance/contingency.hpp"
-#include "resemblance/cross_products.hpp"
+#include "numeric/cross_products.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"
 #include "resemblance/information.hpp"

@@ -725,19 +725,6 @@ TEST_F(Dialogs, DarkDiversityRefusedWhenTypesPoolOtus) {
   EXPECT_EQ(partition_OTUs_Phyl.get(), nullptr);
 }
 
-TEST_F(Dialogs, RankingRoutineNotInThisBuild) {
-  optmain = 'K';
-  RankingRoutines routines = Recorders();
-  routines.tdapTcap = nullptr;
-  calls.clear();
-  const Answered a = Answer(RankingScript(1), [&] { IFChOrderSearch(routines); });
-  ASSERT_EQ(a.code, std::nullopt) << a.err;
-  EXPECT_TRUE(calls.empty());
-  EXPECT_TRUE(EndsWith(a.prompts, "\nRanking traits is not available in this build yet.\n")) << a.prompts;
-  EXPECT_EQ(a.prompts.find("Results on file"), std::string::npos);
-  EXPECT_EQ(dirtyOrig, 1);
-}
-
 TEST(RankingRoute, TableAndForms) {
   EXPECT_EQ(std::string(ChRankRoute(1, 1, 1, 2).suffix), "");  // criterion 1 without polythetic types
   EXPECT_EQ(ChRankRoute(1, 1, 2, 1).routine, RankingRoute::kNone);  // the stepwise algorithm

@@ -648,11 +648,14 @@ TEST_F(Handlers, RandomizationFlagsFollowTheTestThatRan) {
   cohe = 2;
   run = Script("10\n1\nn\n", [&tests] { IFRandomization(tests); });
   EXPECT_EQ(hasProbRo, 0);
-  // Test 1 not in this build: no PrN flag.
+  // Test 1 with empir_opt 1: the resemblance test runs and sets the PrN flag.
   rndTestOpt = 1;
-  run = Script("1\n1\n10\n1\nn\n", [] { IFRandomization(RandomizationTests{}); });
+  int resemblanceRuns = 0;
+  tests.resemblances = [&resemblanceRuns] { ++resemblanceRuns; };
+  run = Script("1\n1\n10\n1\nn\n", [&tests] { IFRandomization(tests); });
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(hasProbN, 0);
+  EXPECT_EQ(resemblanceRuns, 1);
+  EXPECT_EQ(hasProbN, 1);
   EXPECT_EQ(empir_opt, 1);
   rndTestOpt = 0;
 }

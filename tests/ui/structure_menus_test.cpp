@@ -148,15 +148,6 @@ TEST(CommunityLetters, EachLetterRunsItsHandlerOnlyWhenItsGuardHolds) {
   InitGlobals();
 }
 
-TEST(CommunityLetters, AHandlerNotInThisBuildSaysSo) {
-  NoResults();
-  hasHier = 1;
-  const auto run = Script("", [] { DispatchCommunityLetter('T', CommunityLetterHandlers{}); });
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.prompts, "\nStructured table is not available in this build yet.\n");
-  InitGlobals();
-}
-
 struct MenuCase {
   const char* name;
   char letter;

@@ -1,11 +1,11 @@
-// Pearson and Spearman correlation. Reference values: tests/reference/
+// Pearson correlation. Reference values: tests/reference/
 // resemblance2_correlation.R (R's cor, pairwise deletion for -999) and hand
 // calculations noted per case.
-#include "resemblance/correlation.hpp"
+#include "numeric/correlation.hpp"
 
 #include <cmath>
 
-#include "fixtures.hpp"
+#include "resemblance/fixtures.hpp"
 
 using namespace rtest;
 
@@ -31,23 +31,6 @@ TYPED_TEST(CorrelationTwins, TwoVectorsMatchR) {
   EXPECT_NEAR(Correlation2VecMV(4, p.data(), q.data()), 1, 1e-15);  // positions 0 and 3
   auto none = Vec<T>({kMv, kMv});
   EXPECT_EQ(Correlation2VecMV(2, none.data(), a.data()), 0);
-}
-
-TYPED_TEST(CorrelationTwins, SpearmanUsesMidranksWithoutTieCorrection) {
-  using T = TypeParam;
-  struct Case {
-    std::vector<double> x, y;
-    double r;
-  };
-  const Case cases[] = {
-      {{1, 2, 3, 4}, {4, 3, 2, 1}, -1},
-      {{1, 1, 2}, {1, 2, 3}, 0.875},
-      {{3, 1, 4, 1, 5}, {9, 2, 6, 5, 3}, 0.225},  // R's cor(method = "spearman"): 0.2051956704
-  };
-  for (const Case& c : cases) {
-    std::vector<T> x(c.x.begin(), c.x.end()), y(c.y.begin(), c.y.end());
-    ExpectValue(Spearman2Vec(static_cast<int>(x.size()), x.data(), y.data()), c.r);
-  }
 }
 
 TYPED_TEST(CorrelationTwins, FromCrossProductsClampedWithUnitDiagonal) {

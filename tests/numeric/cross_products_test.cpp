@@ -1,11 +1,11 @@
 // Cross products and covariances. Reference values: tests/reference/
 // resemblance2_correlation.R (R's cov on the transposed data) and hand sums.
-#include "resemblance/cross_products.hpp"
+#include "numeric/cross_products.hpp"
 
 #include <cmath>
 #include <vector>
 
-#include "fixtures.hpp"
+#include "resemblance/fixtures.hpp"
 
 using namespace rtest;
 

@@ -1,5 +1,5 @@
-// The missing-value code of the resemblance library and the small helpers its
-// element-type twins share.
+// The missing-value code of the multivariate libraries (numeric and
+// resemblance) and the small helpers their element-type twins share.
 //
 // A missing value is exactly -999 in the element type, recognised by equality;
 // a NaN is not -999 and so counts as a present value everywhere.

@@ -1,4 +1,4 @@
-#include "numeric/simulated_data.hpp"
+#include "resemblance/simulated_data.hpp"
 
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_rng.h>
@@ -15,8 +15,8 @@
 #include "numeric/eigen.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
-#include "resemblance/centring.hpp"
-#include "resemblance/cross_products.hpp"
+#include "numeric/centring.hpp"
+#include "numeric/cross_products.hpp"
 
 namespace {
 

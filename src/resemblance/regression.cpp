@@ -1,4 +1,4 @@
-#include "numeric/regression.hpp"
+#include "resemblance/regression.hpp"
 
 #include <climits>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include "base/rounding.hpp"
 #include "numeric/decompositions.hpp"
 #include "numeric/matrix_algebra.hpp"
-#include "resemblance/centring.hpp"
-#include "resemblance/cross_products.hpp"
+#include "numeric/centring.hpp"
+#include "numeric/cross_products.hpp"
 #include "resemblance/ordination.hpp"
 
 namespace {

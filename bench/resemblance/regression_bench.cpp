@@ -10,7 +10,7 @@
 
 #include "base/arrays.hpp"
 #include "numeric/random.hpp"
-#include "numeric/regression.hpp"
+#include "resemblance/regression.hpp"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Centring, normalisation and z-standardisation. One template per family;
 // the axis (rows or columns), the missing-value rule and the round-to-float
 // step are template parameters.
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 
 #include <cmath>
 
 #include "base/rounding.hpp"
-#include "resemblance/missing.hpp"
+#include "numeric/missing.hpp"
 
 using resemblance::AlongCols;
 using resemblance::AlongRows;

@@ -2,7 +2,7 @@
 // (vegan::rda; scores unscaled from fit$CCA$u and fit$CCA$wa). The eigen
 // routine is float-accurate: values within 1e-6 relative (1e-6 absolute
 // for the single-precision correlations), axes up to sign.
-#include "numeric/redundancy.hpp"
+#include "resemblance/redundancy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "base/arrays.hpp"
 #include "base/test_streams.hpp"
-#include "matrix_fixture.hpp"
+#include "numeric/matrix_fixture.hpp"
 
 namespace {
 

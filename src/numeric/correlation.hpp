@@ -1,6 +1,6 @@
 // Pearson correlation between two vectors, between the rows of a matrix, from
-// cross products or covariances, and between two groups of rows; Spearman
-// rank correlation of two vectors.
+// cross products or covariances, and between two groups of rows (the Spearman
+// rank correlation is in resemblance/rank_correlation.hpp).
 //
 // Conventions: rows are objects, indices from 0; inputs are never modified.
 // Matrix results fill the upper triangle (j > i, and the diagonal where said);
@@ -41,9 +41,3 @@ void CorrelationNeighbours(int n, double** c, double** r, int lag);
 // second.
 void CorrelationPartition(int na, int nb, int p, float** x, float** r);
 void CorrelationPartition(int na, int nb, int p, double** x, double** r);
-
-// 1 - 6 d^2 / (n^3 - n), d^2 the squared Euclidean distance between the
-// midranks of x and of y (ties get mean ranks, no further correction; -999 is
-// ranked as a number). n = 1 divides by 0.
-float Spearman2Vec(int n, float* x, float* y);
-double Spearman2Vec(int n, double* x, double* y);

@@ -1,16 +1,16 @@
 // Cross products and covariances. One engine for the matrix forms: the
 // missing-value rule, the accumulator and the object selection are template
 // parameters; products are formed in the data's type.
-#include "resemblance/cross_products.hpp"
+#include "numeric/cross_products.hpp"
 
 #include <cstring>
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
 #include "base/vector_kernels.hpp"
-#include "resemblance/centring.hpp"
-#include "resemblance/missing.hpp"
-#include "resemblance/work_storage.hpp"
+#include "numeric/centring.hpp"
+#include "numeric/missing.hpp"
+#include "numeric/work_storage.hpp"
 
 using resemblance::IsMissing;
 

@@ -1,13 +1,13 @@
 // Centring, normalisation and z-standardisation. Reference values:
 // tests/reference/resemblance_statistics.R (decostand "normalize", scale) and
 // hand calculations noted per case.
-#include "resemblance/centring.hpp"
+#include "numeric/centring.hpp"
 
 #include <cmath>
 #include <functional>
 
-#include "fixtures.hpp"
-#include "resemblance/cross_products.hpp"
+#include "resemblance/fixtures.hpp"
+#include "numeric/cross_products.hpp"
 
 using namespace rtest;
 

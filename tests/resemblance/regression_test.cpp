@@ -1,6 +1,6 @@
 // Reference values: tests/reference/numeric2b_regression.R (R lm, prcomp),
 // hand calculations noted beside the cases.
-#include "numeric/regression.hpp"
+#include "resemblance/regression.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "base/arrays.hpp"
 #include "numeric/random.hpp"
-#include "one_based_fixtures.hpp"
+#include "numeric/one_based_fixtures.hpp"
 
 namespace {
 using testing::internal::CaptureStderr;

@@ -1,4 +1,4 @@
-#include "numeric/redundancy.hpp"
+#include "resemblance/redundancy.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include "numeric/eigen.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/one_based.hpp"
-#include "resemblance/centring.hpp"
-#include "resemblance/correlation.hpp"
-#include "resemblance/cross_products.hpp"
+#include "numeric/centring.hpp"
+#include "numeric/correlation.hpp"
+#include "numeric/cross_products.hpp"
 
 namespace {
 

@@ -1,17 +1,14 @@
-// Pearson and Spearman correlation. The float/double twins come from one
-// template each; the work copies are float as the members prescribe.
-#include "resemblance/correlation.hpp"
+// Pearson correlation. The float/double twins come from one template each;
+// the work copies are float as the members prescribe.
+#include "numeric/correlation.hpp"
 
 #include <cmath>
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
-#include "base/rounding.hpp"
-#include "resemblance/centring.hpp"
-#include "resemblance/cross_products.hpp"
-#include "resemblance/distances.hpp"
-#include "resemblance/missing.hpp"
-#include "resemblance/ranks.hpp"
+#include "numeric/centring.hpp"
+#include "numeric/cross_products.hpp"
+#include "numeric/missing.hpp"
 
 using resemblance::IsMissing;
 using resemblance::kMissing;
@@ -115,26 +112,6 @@ void CorrelationT(int n, T** c, T** r) {
   for (int i = 0; i < n; ++i) r[i][i] = 1;
 }
 
-// Midranks of float (or double) copies, their squared distance, and
-// 1 - 6 d^2 / (n^3 - n) with n^3 = pow(n as float, 3).
-template <class T>
-T Spearman2VecT(int n, const T* x, const T* y) {
-  OwnedMatrix<T> w(2, n > 0 ? n : 0);
-  for (int k = 0; k < n; ++k) {
-    w[0][k] = x[k];
-    w[1][k] = y[k];
-  }
-  RankRowsAdj(2, n, w.get(), w.get());
-  const double d2 = EucliDistSq2Vec(n, w[0], w[1]);
-  const double n3 = std::pow(RoundToFloat(n), 3);
-  if constexpr (sizeof(T) == sizeof(float)) {
-    const float num = static_cast<float>(d2) * -6.0f;
-    return static_cast<float>(1.0 + num / (n3 - n));
-  } else {
-    return 1.0 - 6.0 * d2 / (n3 - n);
-  }
-}
-
 }  // namespace
 
 float Correlation2Vec(int n, float* x, float* y) { return Correlation2VecT<float>(n, x, y); }
@@ -164,9 +141,6 @@ void CorrelationNeighbours(int n, double** c, double** r, int lag) {
     for (int i = 0; i < n - lag; ++i) r[i][i + lag] = CellCorrelation(c[i][i + lag], c[i][i], c[i + lag][i + lag]);
   for (int i = 0; i < n; ++i) r[i][i] = 1;
 }
-
-float Spearman2Vec(int n, float* x, float* y) { return Spearman2VecT(n, x, y); }
-double Spearman2Vec(int n, double* x, double* y) { return Spearman2VecT(n, x, y); }
 
 void CorrelationPartition(int na, int nb, int p, float** x, float** r) { CorrelationPartitionT(na, nb, p, x, r); }
 void CorrelationPartition(int na, int nb, int p, double** x, double** r) { CorrelationPartitionT(na, nb, p, x, r); }

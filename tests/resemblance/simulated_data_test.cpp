@@ -2,7 +2,7 @@
 // Cholesky factors, beta responses); sample correlations and eigenvalues of
 // the generated data are computed here directly (GSL's symmetric eigen
 // solver).
-#include "numeric/simulated_data.hpp"
+#include "resemblance/simulated_data.hpp"
 
 #include <gsl/gsl_eigen.h>
 #include <gsl/gsl_randist.h>
@@ -17,7 +17,7 @@
 
 #include "base/arrays.hpp"
 #include "numeric/random.hpp"
-#include "one_based_fixtures.hpp"
+#include "numeric/one_based_fixtures.hpp"
 
 namespace {
 using testing::internal::CaptureStdout;

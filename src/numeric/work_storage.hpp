@@ -1,6 +1,6 @@
-// Zero-filled work vectors of the resemblance library, obtained from the
-// program's allocator (any long count; failure raises recovery code 1) and
-// released when they go out of scope.
+// Zero-filled work vectors of the numeric and resemblance libraries,
+// obtained from the program's allocator (any long count; failure raises
+// recovery code 1) and released when they go out of scope.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,104 @@
+// The settings of one functional analysis (FunctionalSettings) and what one
+// run of it builds (ScalingUpRun): PFTs_ScalingUp (functional/scaling_up.hpp)
+// fills the run, and its two later parts, the phylogenetic block
+// (functional/phylogenetic_block.hpp) and the joint test with the statistics
+// report (functional/statistics_report.hpp), work on it.
+//
+// Conventions: those of functional/scaling_up.hpp.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "base/analysis_options.hpp"
+#include "base/arrays.hpp"
+#include "base/safe_writer.hpp"
+#include "functional/community_data.hpp"
+#include "functional/community_traits.hpp"
+
+// The settings of one functional analysis.
+struct FunctionalSettings {
+  TraitBasedApproach approach = TraitBasedApproach::kTypeComposition;  // traitBasedOpt
+  bool unitTotalsForDivergence = false;  // optUnitTotalAdjust2: W to unit totals before TDAP
+  OtuPooling pooling = OtuPooling::kPolythetic;  // poolCSTopt
+  int typeClusteringMethod = 0;          // clusMethPoolCSTs (clusMethInfo), 0 the user's groups
+  OtuResemblance otuResemblance = OtuResemblance::kGower;  // reseCSTopt
+  int doubleAbsence = 1;                 // countDoubleAbsence, the Gower option
+  bool includePhylogeny = false;         // includePhylogeny
+  bool fuzzyTaxa = false;                // fuzzyPhyl == 1
+  bool sqrtRaoTraits = true;             // sqrtDissimOpt_RaoTraits
+  bool sqrtRaoPhylogeny = false;         // sqrtDissimOpt_RaoPhyl
+  FuzzyMode fuzzy = FuzzyMode::kCrisp;   // fuzzy
+  int typesExamined = 0;                 // nGrPoly[0]
+  bool typesAreSpecies = false;          // OTUsTypesAreSpecies
+  CorrelationMeasure correlation = CorrelationMeasure::kMantel;  // opt_ro
+  CommunityResemblanceOption communityResemblance = CommunityResemblanceOption::kEuclidean;  // rese_opt
+  double overfitFactor = 2;              // overfitFactorPCARegr
+  bool bealsIncludeTarget = true;        // BealsIncludeOpt
+  bool printDetail = false;              // printDetail == 1
+  PrintPreferences print;                // sDigits, maxColsPrint
+  // The joint permutation test.
+  std::uint32_t seed = 0;                // rseed
+  int iterations = 0;                    // niter
+  bool saveRandomData = false;           // saveRndData == 'y'
+  bool weightedNullModel = false;        // optWeightedNullModel
+  PermutationRestriction restriction = PermutationRestriction::kNone;  // optRestrictPermutNullModel
+  bool twoTailed = true;                 // twoTailedTestMantel
+  // Files and the names the report echoes.
+  std::string folder;                    // volumeName
+  std::string reportFile;                // whichPrinda
+  bool appendReport = false;             // prindaMode "a"
+  std::string randomDataFile;            // the random-data file of the joint test
+  std::string sessionName;
+  std::string formattedDataFile;         // whichFormda
+  std::string rawDataFile;               // dataName
+};
+
+// Everything one run builds, handed to the two seams. Owned here and freed
+// when the run ends.
+struct ScalingUpRun {
+  const FunctionalSettings* settings = nullptr;  // the run's settings and data
+  const CommunityDataView* data = nullptr;
+  std::FILE* report = nullptr;  // open from the header to the end
+  // The random-data file, when the joint test has opened it: replaced
+  // together with the report when the run is complete.
+  std::optional<SafeFileWriter> randomData;
+  int nComm = 0;                // ncsm
+  int nOTU = 0;                 // tcst
+  int nTraits = 0;              // nch
+  int nEnv = 0;                 // nenv
+  int m = 0;                    // traits of weight > 0
+
+  // Copies of the trait attributes; the selection flags (1: weight > 0).
+  OwnedVector<int> states, types, selected;
+  OwnedVector<int> traitsOfT;   // the selected traits that enter T (not nominal)
+  int mT = 0;                   // their number
+  OwnedVector<float> ranges, weights;
+
+  OwnedMatrix<float> E;          // working copy of env after the DE adjustments
+  OwnedMatrix<double> Ed;        // its double copy (the E of the joint test)
+  OwnedMatrix<double> DE, DY, DZ, DT;
+  OwnedMatrix<double> W;         // raw, or unit-summed with optUnitTotalAdjust2
+  std::optional<CommunityWeightedMeans> traitMeans;  // holds W1, the unit-summed rows
+  OwnedMatrix<double> Y, Z;      // Beals-smoothed compositions
+  OwnedMatrix<float> B;          // plain copy of csm_Float
+  OwnedMatrix<float> Bplus;      // B with the columns of weight-0 traits set to 0
+  OwnedMatrix<double> T;         // normalised to unit column length after step 13
+  OwnedMatrix<float> S;          // OTU similarity, upper triangle and diagonal
+
+  int g = 0;                     // number of types
+  OwnedVector<int> typeLabels;   // the distinct type numbers, ascending
+  OwnedVector<int> members;      // OTUs of each type
+  OwnedMatrix<double> C, U;      // crisp and fuzzy belonging, OTUs by types
+  OwnedMatrix<double> X, Xc;     // W U and W C
+  OwnedMatrix<float> typeTraits; // average trait matrix, types by traits
+  OwnedVector<double> D, Rf, FR; // per community
+
+  // The phylogenetic block fills these (none without a phylogeny).
+  OwnedMatrix<double> Q, P, DP;
+  OwnedMatrix<float> phylogenyScores;  // OTUs by axes
+  int nPhylogenyAxes = 0;
+  OwnedVector<double> Rp, PR;          // PR = D - Rp, formed with FR when Rp exists
+};
