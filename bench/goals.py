@@ -107,12 +107,15 @@ def rscript(code, folder):
 
 
 def bench(build, program, pattern, env=None):
-    p = subprocess.run([os.path.join(build, program), "--benchmark_filter=" + pattern,
-                        "--benchmark_format=json"], capture_output=True, text=True,
-                       env=dict(os.environ, **(env or {})))
-    if p.returncode != 0:
-        sys.exit("%s failed:\n%s" % (program, p.stderr[-2000:]))
-    return json.loads(p.stdout)["benchmarks"]
+    # The programs' progress lines go to the console: the results to a file.
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        p = subprocess.run([os.path.join(build, program), "--benchmark_filter=" + pattern,
+                            "--benchmark_out=" + out.name, "--benchmark_out_format=json"],
+                           capture_output=True, text=True, env=dict(os.environ, **(env or {})))
+        if p.returncode != 0:
+            sys.exit("%s failed:\n%s" % (program, p.stderr[-2000:]))
+        with open(out.name) as f:
+            return json.load(f)["benchmarks"]
 
 
 def seconds(b):
