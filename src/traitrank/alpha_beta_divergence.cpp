@@ -224,6 +224,7 @@ class AlphaBetaSearch final : public RankCriterion {
     T_->Distance(subset, 6);
     double** DT = T_->DT();
     AlphaBetaCorrelations r;
+    const bool formsT = T_->FormsT(subset);
     float rTC = 0;
     if (mantel && covariable) rTC = static_cast<float>(eco_.dc.Corr(DT));
     if (mantel && mode_ == 2 && hasE_) {
@@ -247,7 +248,7 @@ class AlphaBetaSearch final : public RankCriterion {
         RaoEquivalents(r, DT);
         haveR = true;
       }
-      const double value = Value(subset, g, r, rTC);
+      const double value = (usesTZ_ || usesXT_) && !formsT ? kNoT : Value(subset, g, r, rTC);
       if (out.intermediate) {
         std::fprintf(out.result, "%s=\t", AlphaBetaValueName(mode_));
         PrintValueG(out.result, value);

@@ -104,6 +104,7 @@ class ConvergenceCriterion final : public RankCriterion {
     double value =
         ctx.Mantel() ? eco_.de.Corr(T_->DT()) : eco_.congruence.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
     if (eco_.covariable()) value = PartialCorrelation(value, eco_.dc.Corr(T_->DT()), eco_.rCE);
+    if (!T_->FormsT(subset)) value = kNoT;
     if (out.intermediate) {
       PrintValueG(out.result, value);
       std::fprintf(out.result, "\t");
@@ -360,6 +361,7 @@ class DivergenceCriterion final : public RankCriterion {
     double** DT = T_->DT();
     const float rTE = static_cast<float>(eco_.de.Corr(DT));
     const float rCT = eco_.covariable() ? static_cast<float>(eco_.dc.Corr(DT)) : 0.0f;
+    const bool formsT = T_->FormsT(subset);
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
@@ -385,6 +387,7 @@ class DivergenceCriterion final : public RankCriterion {
                                            OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                            std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
+      if (!formsT) v.rTE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
       if (out.intermediate) WriteIntermediate(out.result, v, subset);
       if (st) WriteTypeBlocks(st, v, g, subset, DT);
       best.Offer(v.value, g);

@@ -333,6 +333,14 @@ const int* TraitAverages<TT>::Selection(const TraitSubset& subset) {
 }
 
 template <class TT>
+bool TraitAverages<TT>::FormsT(const TraitSubset& subset) const {
+  if (!ctx.data.traitTypes) return true;
+  for (int s = 0; s < subset.size; ++s)
+    if (ctx.data.traitTypes[subset.traits[s]] != 2) return true;
+  return subset.size == 0;
+}
+
+template <class TT>
 TT** TraitAverages<TT>::SubsetNormalised(const TraitSubset& subset) {
   Mask(subset, normalised_.get(), masked_.get());
   return masked_.get();

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -229,6 +230,9 @@ int UserPartitionGroups(const RankingContext& ctx);
 
 // ---- E1: trait averages -------------------------------------------------------
 
+// The value of a statistic that needs T for a subset that forms none.
+inline constexpr double kNoT = std::numeric_limits<double>::quiet_NaN();
+
 // T of every trait of positive weight that is not nominal (the rule of
 // CommunityMeanTraits; a nominal trait's column is 0), computed once (each
 // column depends on its trait only), normalised to unit column length; per subset the
@@ -255,6 +259,9 @@ class TraitAverages {
   // The flags of the subset's traits that enter T (nominal traits do not;
   // their columns of T are 0): the selection of T as a control.
   const int* Selection(const TraitSubset& subset);
+  // False when every trait of the subset is nominal: T is not formed, and the
+  // statistics that need T are not computable (NaN) for this subset.
+  bool FormsT(const TraitSubset& subset) const;
   double** DT() const { return DT_; }
   // The blocks "Traits", T before and after normalisation and DT.
   void PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading);

@@ -261,6 +261,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     T_->Distance(subset, 6);
     double** DT = T_->DT();
     const double rPT = ctx.Mantel() ? dp_.Corr(DT) : side_.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
+    const bool formsT = T_->FormsT(subset);
     types_->Resemblance(subset);
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
@@ -281,6 +282,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
                                           OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
+      if (!formsT) s.rPT = s.rXT = s.rPXT = kNoT;
       const double value = code_ == 11 ? s.rPX : code_ == 12 ? s.rPXT : s.rPT;
       if (out.intermediate) {
         PrintValues(out.result, "ro(PT)=\t", s);
@@ -403,14 +405,17 @@ class NicheConservationCriterion final : public RankCriterion {
     double** DP = phylogeny_.DP.get();
     T_->Distance(subset, 6);
     double** DT = T_->DT();
-    const float rPT = static_cast<float>(dp_.Corr(DT));
-    const float rTE = static_cast<float>(eco_.de.Corr(DT));
+    // A subset without T: every value built on rPT, rTE or rXT is NaN.
+    const bool formsT = T_->FormsT(subset);
+    const float rPT = formsT ? static_cast<float>(dp_.Corr(DT)) : static_cast<float>(kNoT);
+    const float rTE = formsT ? static_cast<float>(eco_.de.Corr(DT)) : static_cast<float>(kNoT);
     types_->Resemblance(subset);
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
       const NicheValues<float> v = NicheValuesFrom(rPT, static_cast<float>(dp_.Corr(DX)),
-                                                   static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX)),
+                                                   formsT ? static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX))
+                                                          : static_cast<float>(kNoT),
                                                    static_cast<float>(eco_.de.Corr(DX)), rTE, rPE_);
       const double value = static_cast<double>(
           v.v[code_ == 15 ? NicheValues<float>::kAlphaBetaNiche : NicheValues<float>::kBetaNiche]);

@@ -6,6 +6,7 @@
 // lines masked) hold the layout.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -182,7 +183,8 @@ void ImportExamplesWithPhylogeny(const e2e::Session& s) {
 }
 
 // community_means_traitrank_phylogeny.out (traitrank_examples_phylogeny.out
-// with T the means over the species with a value, GrowthForm out of T): labels -> r(PT), r(PX), r(PX.T), 14, 15.
+// with T the means over the species with a value, GrowthForm out of T): labels -> r(PT), r(PX), r(PX.T), 14, 15;
+// "nan" where T is not formed.
 std::vector<std::pair<std::string, std::vector<double>>> ExamplesPhylogenyReference() {
   std::vector<std::pair<std::string, std::vector<double>>> rows;
   for (const std::string& line :
@@ -222,11 +224,15 @@ TEST(TraitRankingPhylogeny, ExamplesEveryCriterionMatchesR) {
     const std::string text = RunRanking(s, c.criterion, answers, "grassland");
     const std::vector<std::vector<double>> got = IntermediateValues(text);
     ASSERT_EQ(got.size(), 31u);
-    for (std::size_t k = 0; k < 31; ++k)
-      EXPECT_NEAR(got[k][c.value], reference[k].second[c.column], 2e-5) << reference[k].first;
+    for (std::size_t k = 0; k < 31; ++k) {
+      if (std::isnan(reference[k].second[c.column]))
+        EXPECT_TRUE(std::isnan(got[k][c.value])) << reference[k].first;
+      else
+        EXPECT_NEAR(got[k][c.value], reference[k].second[c.column], 2e-5) << reference[k].first;
+    }
     // SLA alone is below 0 for 13 and 14: it stays out of the top list and
     // the subset list, not out of the pair list; so does SLA with GrowthForm
-    // (the same T), and GrowthForm alone forms no T (0).
+    // (the same T), and GrowthForm alone forms no T (not computable).
     if (c.criterion == 13) {
       const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum matrix correlation:");
       EXPECT_EQ(top.size(), 28u);

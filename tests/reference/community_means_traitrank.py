@@ -2,8 +2,8 @@
 # the community-weighted means over the species with a value (the missing
 # Height of Lotus left out of the mean of its plots) and the nominal
 # GrowthForm left out of T: a subset holding only GrowthForm forms no T, and
-# the ranking takes it as a side without variance (r(TE) = 0, r(XE.T) =
-# r(XE)). Same table layout as
+# every statistic that needs T is not computable there (nan). Same table
+# layout as
 # traitrank_examples.out, which the tests read after this file (the columns
 # that do not depend on T, r(XE), are copied from it and checked here).
 # The other matrices follow traitrank_examples.R: Gower similarity as
@@ -181,17 +181,15 @@ for k in range(1, 6):
         name = " ".join(labels[j] for j in idx)
         S = gower(idx)
         DT = dist(unit_length(cwm(idx)))
-        # T not formed (GrowthForm alone): the ranking's rule for a side
-        # without variance, r = 0, and a control without variance leaves
-        # the lower-order correlation, r(XE.T) = r(XE).
+        # T not formed (GrowthForm alone): r(TE) and r(XE.T) not computable.
         formed = not math.isnan(r(DT, DE))
-        rte = r(DT, DE) if formed else 0.0
+        rte = r(DT, DE) if formed else math.nan
 
         def one(part, fuzzy):
             U = belonging(S, part) if fuzzy else (part[:, None] == np.array(sorted(set(part)))[None, :]) * 1.0
             DX = dist(W @ U)
             rxe = r(DX, DE)
-            return rxe, (pcr(rxe, r(DX, DT), rte) if formed else rxe)
+            return rxe, (pcr(rxe, r(DX, DT), rte) if formed else math.nan)
 
         g, c0, s = one(form, True), one(form, False), one(species, True)
         row = [rte, g[0], c0[0], g[1], s[0], s[1]]
@@ -247,12 +245,12 @@ for k in range(1, 6):
         DT = dist(unit_length(cwm(idx)))
         DX = dist(W @ belonging(S, form))
         formed = not math.isnan(r(DT, DE))
-        rpt = r(DP, DT) if formed else 0.0
-        rte = r(DT, DE) if formed else 0.0
+        rpt = r(DP, DT) if formed else math.nan
+        rte = r(DT, DE) if formed else math.nan
         rpx = r(DP, DX)
-        rpxt = pcr(rpx, rpt, r(DX, DT)) if formed else rpx
+        rpxt = pcr(rpx, rpt, r(DX, DT)) if formed else math.nan
         row = [rpt, rpx, rpxt, rpt * rte, rpx * r(DX, DE)]
         if 1 not in idx and 2 not in idx:
             assert max(abs(a - b) for a, b in zip(row, old_phyl[name])) < 2e-6, name
-        ph.write(name + "|" + "|".join("%.6f" % v for v in row) + "\n")
+        ph.write(name + "|" + "|".join("nan" if math.isnan(v) else "%.6f" % v for v in row) + "\n")
 ph.close()

@@ -63,6 +63,37 @@ TEST(FixtureK, EveryCriterionMatchesTheMantelReferenceForEverySubset) {
   }
 }
 
+// Trait b nominal: it is left out of T, so a subset with b has the r(TE) of
+// the subset without it, and the subset of b alone forms no T: r(TE) and
+// r(XE.T) are NA there and it is never the best.
+TEST(FixtureK, NominalTraitLeftOutOfTAndNoTForASubsetOfNominalTraitsOnly) {
+  SessionData d = FixtureK();
+  d.types = {3, 2, 3};
+  const std::map<std::string, std::string> without = {{"q1 b", "q1"}, {"b q2", "q2"}, {"q1 b q2", "q1 q2"}};
+  std::map<std::string, double> rTE;
+  for (const MantelRow& r : kFixtureK) rTE[r.labels] = r.rTE;
+  for (int criterion : {10, 9}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    Install(d, criterion);
+    const std::string text = RunSearch(criterion);
+    const std::vector<Candidate> got = Intermediate(text, criterion);
+    ASSERT_EQ(got.size(), 7u);
+    for (const Candidate& c : got) {
+      SCOPED_TRACE(c.labels);
+      if (c.labels == "b") {
+        EXPECT_TRUE(std::isnan(c.values[0]));
+        if (criterion == 9) EXPECT_TRUE(std::isnan(c.values[3]));
+        continue;
+      }
+      const auto w = without.find(c.labels);
+      EXPECT_NEAR(c.values[0], rTE[w == without.end() ? c.labels : w->second], 1e-5);
+    }
+    for (const Candidate& c : TopList(text, "Trait subsets with"))
+      EXPECT_NE(c.labels, "b");
+  }
+}
+
 TEST(FixtureK, BestPerSizeAndTopListFollowTheComparisonOfEachCriterion) {
   struct Case {
     int criterion;
