@@ -71,7 +71,7 @@ std::vector<std::vector<double>> IntermediateValues(const std::string& text) {
     const std::vector<std::string> f = Fields(line);
     std::vector<double> v;
     for (std::size_t i = 0; i + 1 < f.size() && !f[i].empty() && f[i].back() == '='; i += 2)
-      v.push_back(std::atof(f[i + 1].c_str()));
+      v.push_back(f[i + 1] == "NA" ? std::nan("") : std::atof(f[i + 1].c_str()));
     out.push_back(v);
   }
   return out;
