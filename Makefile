@@ -3,7 +3,8 @@
 # make test : install what is missing, build the program users run (build/,
 #             Release) with every test and run them, then the same with
 #             sanitizers (build-asan/); a failure in either stops it
-# make tsan : build with ThreadSanitizer, run the tests of the worker pool
+# make tsan : build with ThreadSanitizer, run the tests of the worker pool and
+#             of the permutation tests on it at several worker counts
 PACKAGES := g++ cmake make ninja-build libgsl-dev libgtest-dev libbenchmark-dev liblapacke-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -49,5 +50,7 @@ clean:
 .PHONY: tsan
 tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target test_base
+	cmake --build build-tsan -j $(JOBS) --target test_base test_functional test_groups
 	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_base --gtest_filter='WorkerCount*:WorkersFor*:OrderedRun*'
+	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*:ProcrustesWorkers*'
+	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_groups --gtest_filter='*ManovaWorkers*:*SefWorkers*'

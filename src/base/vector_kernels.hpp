@@ -4,11 +4,13 @@
 // builds give the same results bit for bit: every kernel fixes the order of
 // its sums in its source (independent partial sums are separate variables),
 // floating-point contraction is off for the whole project, and AVX2 alone
-// brings no fused multiply-add. The sanitizer build and other compilers get
-// one build.
+// brings no fused multiply-add. The sanitizer builds and other compilers get
+// one build (ThreadSanitizer cannot run the chooser: it runs before the
+// sanitizer's runtime has started).
 #pragma once
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define VELDRA_VECTOR_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define VELDRA_VECTOR_KERNEL

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,20 @@ void Append(std::vector<double>& to, double** table, int rows, int cols) {
     for (int j = 0; j < cols; ++j) to.push_back(table[i][j]);
 }
 
+// The report with what changes from run to run masked: the date and time of
+// its banner ("Tue Dec 15 01:40:57 2026") and an elapsed time.
+std::string MaskedTimes(const std::string& report) {
+  std::istringstream in(report);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    const bool date = line.size() == 24 && line[3] == ' ' && line[7] == ' ' && line[13] == ':' && line[16] == ':';
+    if (date) line = "<date and time>";
+    if (line.find("lapsed") != std::string::npos) line = "<elapsed time>";
+    out += line + "\n";
+  }
+  return out;
+}
+
 Outcome RunWith(const WorkersCase& k, int workers) {
   ManovaDesign m = TwoByTwoByTwo();
   Contrasts contrasts;
@@ -156,6 +171,7 @@ Outcome RunWith(const WorkersCase& k, int workers) {
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.report.append(buffer, got);
   std::fclose(f);
+  out.report = MaskedTimes(out.report);
   return out;
 }
 
