@@ -20,8 +20,6 @@
 
 namespace {
 
-const char* NameOf(const InputStream& s, const char* name) { return name ? name : s.Name().c_str(); }
-
 // The most of a refused word that a message shows.
 constexpr std::size_t kShownWord = 80;
 
@@ -39,13 +37,6 @@ int ScanInt(InputStream& s, const char* name, const char* accepted, double lowes
     highest = std::min(highest, static_cast<double>(INT_MAX));
   }
   return static_cast<int>(ScanWholeNumber(s, name, accepted, lowest, highest));
-}
-
-bool InLetterList(const char* accepted, int lower) {
-  for (const char* p = accepted; *p; ++p) {
-    if (*p != ' ' && std::tolower(static_cast<unsigned char>(*p)) == lower) return true;
-  }
-  return false;
 }
 
 bool InNumberList(const char* accepted, double x) {
@@ -135,7 +126,7 @@ double ScanNumberWord(InputStream& s, const char* name, const char* accepted, do
   const bool isRange = hasList && accepted[0] == '-';
   for (;;) {
     std::string word;
-    if (!freadck1(s, "%s", &word, NameOf(s, name))) throw RecoveryError(kRecoverEndOfFile);
+    if (!freadck1(s, "%s", &word, StreamName(s, name))) throw RecoveryError(kRecoverEndOfFile);
     const std::optional<double> v = parse(word);
     if (v && (!hasList || (isRange ? lowest <= *v && *v <= highest : InNumberList(accepted, *v)))) return *v;
     Bell();
@@ -178,7 +169,7 @@ int ScanChar(InputStream& s, const char* accepted, const char* name) {
   for (;;) {
     const int c = s.Get();
     if (c == EOF) {
-      std::fprintf(stderr, "\nfile %s ", NameOf(s, name));
+      std::fprintf(stderr, "\nfile %s ", StreamName(s, name));
       throw RecoveryError(kRecoverEndOfFile);
     }
     const unsigned char uc = static_cast<unsigned char>(c);
@@ -229,7 +220,7 @@ std::optional<double> ScanNumberOrEnd(InputStream& s, const char* name, const ch
   const bool isRange = accepted && accepted[0] == '-';
   for (;;) {
     double x = 0;
-    if (!freadck1(s, "%lf", &x, NameOf(s, name))) return std::nullopt;
+    if (!freadck1(s, "%lf", &x, StreamName(s, name))) return std::nullopt;
     if (!accepted || !*accepted) return x;
     if (isRange ? (lowest <= x && x <= highest) : InNumberList(accepted, x)) return x;
     Bell();
@@ -288,7 +279,7 @@ bool ScanFileName(InputStream& s, std::string& fileName, std::size_t maxLength, 
   do c = s.Get();
   while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
   if (c == EOF) {
-    std::fprintf(stderr, "\nfile %s ", NameOf(s, name));
+    std::fprintf(stderr, "\nfile %s ", StreamName(s, name));
     Bell();
     throw RecoveryError(kRecoverEndOfFile);
   }
@@ -322,7 +313,7 @@ bool ReadFileNameIn(std::string& fileName, std::size_t maxLength) {
 bool ScanString(InputStream& s, int n, std::string& destination, const char* accepted, bool caseSensitive,
                 const char* name) {
   std::string word;
-  if (!freadck1(s, "%s", &word, NameOf(s, name))) {
+  if (!freadck1(s, "%s", &word, StreamName(s, name))) {
     destination.clear();
     return false;
   }

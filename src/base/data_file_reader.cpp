@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
-#include <locale.h>
 #include <utility>
 
 #include "base/console.hpp"
@@ -25,16 +24,13 @@ constexpr std::size_t kMaxNumberWord = 400;
 
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
-}
-
 std::optional<int> ParseInt(std::string_view w) {
   const std::optional<long long> v = ParseWholeNumber(w);
   if (!v || *v < INT_MIN || *v > INT_MAX) return std::nullopt;
   return static_cast<int>(*v);
 }
+
+}  // namespace
 
 bool InLetterList(const char* accepted, int lower) {
   for (const char* p = accepted; *p; ++p) {
@@ -43,22 +39,12 @@ bool InLetterList(const char* accepted, int lower) {
   return false;
 }
 
-}  // namespace
-
 std::optional<std::uint64_t> RegularFileSize(std::FILE* fp) {
   struct stat st {};
   const int fd = fp ? fileno(fp) : -1;
   if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
   return std::nullopt;
 }
-
-template <class T>
-T CLocaleStrToReal(const char* text, char** stop) {
-  if constexpr (std::is_same_v<T, float>) return strtof_l(text, stop, CLocale());
-  else return strtod_l(text, stop, CLocale());
-}
-template float CLocaleStrToReal<float>(const char*, char**);
-template double CLocaleStrToReal<double>(const char*, char**);
 
 DataFileReader::DataFileReader(std::FILE* fp, std::string name)
     : fp_(fp), name_(std::move(name)), buf_(kChunk + 1, '\0') {

@@ -114,14 +114,13 @@ class DataFileReader {
 // the bell, the file closed (fp becomes null), recovery code 2.
 [[noreturn]] void FailReading(std::FILE*& fp, const std::string& name);
 
+// True when the lower-case letter is one of the letters of accepted (either
+// case; blanks between them are ignored).
+bool InLetterList(const char* accepted, int lower);
+
 // The size of the file behind fp when it is a regular file; nothing for
 // pipes, devices and a null fp.
 std::optional<std::uint64_t> RegularFileSize(std::FILE* fp);
-
-// strtof (float) or strtod (double) in the C locale, whatever locale the
-// process has: one rounding from the text.
-template <class T>
-T CLocaleStrToReal(const char* text, char** stop);
 
 // Opens prefix + name for reading as a data file. When it cannot be opened,
 // fopenck's message and recovery code 4.

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -218,11 +217,6 @@ void LexLongest(InputStream& s, State start, State dead, Next next, Accepts acce
   token.resize(accepted);
 }
 
-locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
-}
-
 // White space, then the longest number token: kEnd, kNoMatch or kOk.
 template <class State, class Next, class Accepts>
 Scan LexNumber(InputStream& s, State start, State dead, Next next, Accepts accepts, std::string& token) {
@@ -236,9 +230,7 @@ Scan ScanFloat(InputStream& s, T* destination) {
   std::string token;
   if (const Scan r = LexNumber(s, kStart, kDead, NextFloat, Accepting, token); r != Scan::kOk) return r;
   errno = 0;
-  T v;
-  if constexpr (std::same_as<T, float>) v = strtof_l(token.c_str(), nullptr, CLocale());
-  else v = strtod_l(token.c_str(), nullptr, CLocale());
+  const T v = CLocaleStrToReal<T>(token.c_str(), nullptr);
   if (errno == ERANGE && std::isinf(v)) return Scan::kOutOfRange;
   *destination = v;
   return Scan::kOk;
@@ -306,10 +298,8 @@ Scan ScanOne(InputStream& s, const Conversion& c, T* destination) {
   else return ScanInteger(s, destination);
 }
 
-const char* NameOf(const InputStream& s, const char* name) { return name ? name : s.Name().c_str(); }
-
 [[noreturn]] void FailedRead(const InputStream& s, const char* name) {
-  std::fprintf(stderr, "\nfile %s ", NameOf(s, name));
+  std::fprintf(stderr, "\nfile %s ", StreamName(s, name));
   Bell();
   throw RecoveryError(kRecoverEndOfFile);
 }
@@ -376,7 +366,7 @@ int freadck1(InputStream& s, const char* format, T* destination, const char* nam
     switch (ScanOne(s, c, destination)) {
       case Scan::kOk: return 1;
       case Scan::kEnd:
-        std::fprintf(stderr, "\nEnd of file %s\n", NameOf(s, name));
+        std::fprintf(stderr, "\nEnd of file %s\n", StreamName(s, name));
         Bell();
         return 0;
       case Scan::kNoMatch: s.Get(); break;  // drop one character and try again
@@ -520,3 +510,22 @@ void CloseChecked(std::FILE* fp) {
 }
 
 void CloseChecked(UniqueFile& file) { CloseChecked(file.release()); }
+
+const char* StreamName(const InputStream& s, const char* name) { return name ? name : s.Name().c_str(); }
+
+namespace {
+
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+}  // namespace
+
+template <class T>
+T CLocaleStrToReal(const char* text, char** stop) {
+  if constexpr (std::is_same_v<T, float>) return strtof_l(text, stop, CLocale());
+  else return strtod_l(text, stop, CLocale());
+}
+template float CLocaleStrToReal<float>(const char*, char**);
+template double CLocaleStrToReal<double>(const char*, char**);

@@ -109,3 +109,11 @@ void StrToUpper(std::string& text);
 void StrToUpper(char* text);
 // Reports nothing; its callers go on.
 void MemoryCheck();
+
+// strtof (float) or strtod (double) in the C locale, whatever locale the
+// process has: one rounding from the text.
+template <class T>
+T CLocaleStrToReal(const char* text, char** stop);
+
+// The name the messages about stream s give: name, or else the stream's own.
+const char* StreamName(const InputStream& s, const char* name);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <exception>
+#include <stdexcept>
 
 enum RecoveryCode : int {
   kRecoverOutOfMemory = 1,
@@ -26,3 +27,8 @@ class RecoveryError : public std::exception {
 
 // Raises the recovery code (the caller has already printed its own message).
 [[noreturn]] void RaiseRecovery(int code);
+
+// A routine's check of its arguments: std::invalid_argument(what) unless ok.
+inline void Require(bool ok, const char* what) {
+  if (!ok) throw std::invalid_argument(what);
+}

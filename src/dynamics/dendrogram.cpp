@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kTreeWindow = 2;
 constexpr int kLabelTries = 12;
-constexpr int kMaxTicks = 1000;
+constexpr int kMaxTreeTicks = 1000;
 
 std::string TickText(float value) {
   char text[32];
@@ -95,7 +95,7 @@ void Layout(int n, const clusterReport* records, int method, const std::vector<s
   const float step = RoundDigit(RoundDigit(Mp, 1) * 0.25f, 1);
   if (T >= B) {
     const bool stepUsable = step > 0 && std::isfinite(step);
-    for (int i = 0; i < kMaxTicks; ++i) {
+    for (int i = 0; i < kMaxTreeTicks; ++i) {
       const float x = B + static_cast<float>(i) * (stepUsable ? step : 0.0f);
       if (x > T || (!stepUsable && i > 0)) break;
       const auto [hx, vx] = PointToPixel(kTreeWindow, static_cast<double>(x), axis);

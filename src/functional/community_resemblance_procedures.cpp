@@ -29,10 +29,6 @@ using Option = CommunityResemblanceOption;
 // Options 5 and 10 leave their result in R2.
 bool SavesR2(Option option) { return option == Option::kCorrelation || option == Option::kChord; }
 
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::invalid_argument(what);
-}
-
 int Code(Option option) { return OptionCode(option); }
 
 // The session report, appended (fopenck's message and code 4 when it cannot

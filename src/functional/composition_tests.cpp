@@ -19,9 +19,6 @@
 namespace {
 
 using Text = TraceValue;
-constexpr auto kRule = MissingPairRule::kNotComputable;
-
-ListKind Weighted(bool weighted) { return weighted ? ListKind::kOccurrenceWeighted : ListKind::kShuffledInPlace; }
 
 // ---- r(XE.P), r(XE.TP), r(XE.TPC) -----------------------------------------------
 

@@ -34,10 +34,6 @@ namespace {
 // The two forms share the report header; these are its differences.
 enum class Form { kMonothetic, kPolythetic };
 
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::invalid_argument(what);
-}
-
 void CheckCommon(const ExplorationSettings& s, const CommunityDataView& d, const HierarchyCodesView& h,
                  const char* who) {
   const std::string name(who);

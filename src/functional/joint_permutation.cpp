@@ -60,7 +60,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Input = PermTest_FunctionalPhyl_Correl_Input;
 
 // The arrays the options of a record need; false when one is missing or a

@@ -12,7 +12,7 @@ namespace {
 // Measures 2 and 3 do not form r(XE.R), r(TE.R) and r(XT.R).
 constexpr double kNotFormed = std::numeric_limits<double>::quiet_NaN();
 
-const char* Text(std::string& buffer, double value) {
+const char* JointText(std::string& buffer, double value) {
   buffer = JointStatisticText(value);
   return buffer.c_str();
 }
@@ -52,20 +52,20 @@ void WriteJointObservedComposition(std::FILE* f, const JointTraceView& v) {
                  "communities):\n",
                  in.nComm);
     TraceResemblance(f, in.nComm, in.DE);
-    std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(a, v.value[kJTE]));
+    std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", JointText(a, v.value[kJTE]));
   } else {
     std::fprintf(f, "\nMatrix E of communities by ecological variables):\n");
     TraceMatrix(f, in.nComm, in.nEnv, in.E);
     if (in.corrMeasure == 2)
-      std::fprintf(f, "\nProcrustes correlation between T and E:\t%s\n", Text(a, v.value[kJTE]));
+      std::fprintf(f, "\nProcrustes correlation between T and E:\t%s\n", JointText(a, v.value[kJTE]));
     else
-      std::fprintf(f, "\nRV coefficient between T and E:\t%s\n", Text(a, v.value[kJTE]));
+      std::fprintf(f, "\nRV coefficient between T and E:\t%s\n", JointText(a, v.value[kJTE]));
   }
   std::fprintf(f, "\nObserved belonging matrix (U):\n");
   TraceMatrix(f, in.nOTU, in.nTypes, in.U);
-  std::fprintf(f, "\nObserved ro(XT)=\t%s\n", Text(a, v.value[kJXT]));
-  std::fprintf(f, "Observed ro(XE)=\t%s\n", Text(b, v.value[kJXE]));
-  std::fprintf(f, "Observed ro(XE.T)=\t%s\n", Text(c, v.value[kJXE_T]));
+  std::fprintf(f, "\nObserved ro(XT)=\t%s\n", JointText(a, v.value[kJXT]));
+  std::fprintf(f, "Observed ro(XE)=\t%s\n", JointText(b, v.value[kJXE]));
+  std::fprintf(f, "Observed ro(XE.T)=\t%s\n", JointText(c, v.value[kJXE_T]));
 }
 
 void WriteJointObservedRao(std::FILE* f, const JointTraceView& v) {
@@ -119,7 +119,7 @@ void WriteJointTraitBlock(std::FILE* f, const JointTraceView& v, int k) {
     TraceResemblance(f, in.nComm, v.DT);
   }
   std::fprintf(f, "\nIteration %d\tRandom ro(TE) =\t%s\tCummulative frequency for ro(TE)=%s\n", k,
-               Text(a, v.value[kJTE]), Text(b, v.counter[kJTE]));
+               JointText(a, v.value[kJTE]), JointText(b, v.counter[kJTE]));
 }
 
 void WriteJointCompositionBlock(std::FILE* f, const JointTraceView& v, int k) {
@@ -141,8 +141,8 @@ void WriteJointCompositionBlock(std::FILE* f, const JointTraceView& v, int k) {
   std::fprintf(f,
                "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) =\t%s\tCummulative "
                "frequency for ro(XE)=%s\tCummulative frequency for ro(XE.T)=%s\n",
-               k, Text(t[0], v.value[kJXT]), Text(t[1], v.value[kJXE]), Text(t[2], v.value[kJXE_T]),
-               Text(t[3], v.counter[kJXE]), Text(t[4], v.counter[kJXE_T]));
+               k, JointText(t[0], v.value[kJXT]), JointText(t[1], v.value[kJXE]), JointText(t[2], v.value[kJXE_T]),
+               JointText(t[3], v.counter[kJXE]), JointText(t[4], v.counter[kJXE_T]));
   if (!in.phylogeny) return;
   std::fprintf(f, "Permuted belonging matrix (Qrnd) based on phylogeny:\n");
   TraceMatrix(f, in.nOTU, in.nTaxa, v.Qrnd);
@@ -157,8 +157,8 @@ void WriteJointCompositionBlock(std::FILE* f, const JointTraceView& v, int k) {
   }
   const int order[9] = {kJPE, kJPT, kJPX, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X};
   for (int s = 0; s < 9; ++s) {
-    Text(t[2 * s], v.value[order[s]]);
-    Text(t[2 * s + 1], v.counter[order[s]]);
+    JointText(t[2 * s], v.value[order[s]]);
+    JointText(t[2 * s + 1], v.counter[order[s]]);
   }
   std::fprintf(f,
                "\nIteration %d\tRandom values and cummulative frequencies for the following:\n ro(PE) =\t%s\t%s\n"
@@ -195,9 +195,9 @@ void WriteJointSimilarityBlock(std::FILE* f, const JointTraceView& v, int k) {
                "\nIteration %d\tRandom ro(RE) =\t%s\tRandom ro(XR) =\t%s\tRandom ro(TR) =\t%s\tRandom ro(XE.R) "
                "=\t%s\tRandom ro(TE.R) =\t%s\tRandom ro(XT.R) =\t%s\tRandom ro(XE.TR) =\t%s\tCummulative frequency "
                "for ro(RE)=%s\tCummulative frequency for ro(XE.TR)=%s\n",
-               k, Text(t[0], v.value[kJRE]), Text(t[1], v.value[kJXR]), Text(t[2], v.value[kJTR]), Text(t[3], xeR),
-               Text(t[4], teR), Text(t[5], xtR), Text(t[6], v.value[kJXE_TR]), Text(t[7], v.counter[kJRE]),
-               Text(t[8], v.counter[kJXE_TR]));
+               k, JointText(t[0], v.value[kJRE]), JointText(t[1], v.value[kJXR]), JointText(t[2], v.value[kJTR]), JointText(t[3], xeR),
+               JointText(t[4], teR), JointText(t[5], xtR), JointText(t[6], v.value[kJXE_TR]), JointText(t[7], v.counter[kJRE]),
+               JointText(t[8], v.counter[kJXE_TR]));
   if (!in.phylogeny) return;
   std::fprintf(f, "Permuted phylogenetic similarity matrix (Sf_rnd):\n");
   TraceMatrix(f, in.nOTU, in.nOTU, v.SfRnd);
@@ -213,5 +213,5 @@ void WriteJointSimilarityBlock(std::FILE* f, const JointTraceView& v, int k) {
     TraceResemblance(f, in.nComm, v.DRf);
   }
   std::fprintf(f, "\nIteration %d\tRandom ro(FE) =\t%s\tCummulative frequency for ro(FE)=%s\n", k,
-               Text(t[0], v.value[kJFE]), Text(t[1], v.counter[kJFE]));
+               JointText(t[0], v.value[kJFE]), JointText(t[1], v.counter[kJFE]));
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "base/file_access.hpp"
+#include "base/missing.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Option = CommunityResemblanceOption;
 
 double RoundSix(double x) { return std::isnan(x) ? x : Round(x, 6); }
@@ -89,10 +89,6 @@ class DataSetResemblance {
   LevelMatrices R_, R2_;
 };
 
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::invalid_argument(what);
-}
-
 }  // namespace
 
 ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSettings& s,
@@ -154,7 +150,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   const int levels = hierarchical ? nch : 1;
   const int printed = (!hierarchical || s.resemblance.pooling == OtuPooling::kPolythetic) ? 1 : levels;
   const bool upperTail = s.resemblance.option == Option::kCorrelation;
-  const Tail tail = upperTail ? Tail::kUpper : Tail::kLower;
+  const TailSide tail = upperTail ? TailSide::kUpper : TailSide::kLower;
   const int digits = s.print.digits, maxCols = s.print.maxColumns;
 
   // 4., 5. Working data; the observed data pooled and their hierarchy.

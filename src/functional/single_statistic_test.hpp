@@ -30,6 +30,7 @@
 #include "base/progress.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/trace_printing.hpp"
+#include "resemblance/matrix_comparison.hpp"
 #include "resemblance/rao.hpp"
 
 inline constexpr double kNotComputable = std::numeric_limits<double>::quiet_NaN();
@@ -98,6 +99,11 @@ enum class ListKind {
   kFresh,               // a new uniform permutation of 1..nOTU every iteration (RndList)
   kOccurrenceWeighted,  // the occurrence list, reshuffled in place every iteration
 };
+
+// The list of the kept tests: occurrence-weighted or reshuffled in place.
+inline ListKind Weighted(bool weighted) {
+  return weighted ? ListKind::kOccurrenceWeighted : ListKind::kShuffledInPlace;
+}
 
 class PermutationList {
  public:
@@ -217,6 +223,10 @@ void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, co
       },
       pool);
 }
+
+// The kept tests' rule for a pair of communities whose resemblance is
+// missing: the correlation cannot be computed.
+inline constexpr MissingPairRule kRule = MissingPairRule::kNotComputable;
 
 // ---- community matrices ---------------------------------------------------
 

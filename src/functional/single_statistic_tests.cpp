@@ -420,8 +420,6 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
   return true;
 }
 
-ListKind Weighted(bool weighted) { return weighted ? ListKind::kOccurrenceWeighted : ListKind::kShuffledInPlace; }
-
 }  // namespace
 
 double ProbMantel(int n, int nIter, float** A, float** B, double* r) { return MantelTest<float>(n, nIter, A, B, r); }

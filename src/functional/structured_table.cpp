@@ -17,10 +17,6 @@
 
 namespace {
 
-void Require(bool ok, const char* what) {
-  if (!ok) throw std::invalid_argument(what);
-}
-
 // The groups of n objects: the partition's, or each object its own group
 // (numbered and labelled from 1).
 struct Groups {

@@ -20,10 +20,7 @@
 namespace {
 
 using Text = TraceValue;
-constexpr auto kRule = MissingPairRule::kNotComputable;
 enum Measure { kMantel = 1, kProcrustes = 2, kRV = 3 };
-
-ListKind Weighted(bool weighted) { return weighted ? ListKind::kOccurrenceWeighted : ListKind::kShuffledInPlace; }
 
 constexpr char kTLine[] =
     "\n\nMatrix T (comunity weighted means traits in %d communities by %d traits) computed after B (T = W x B):\n";

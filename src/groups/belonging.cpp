@@ -19,9 +19,6 @@
 
 namespace {
 
-template <class T>
-constexpr T kNaN = std::numeric_limits<T>::quiet_NaN();
-
 // The column of every object: the rank of its label among the distinct
 // labels. More distinct labels than g columns is refused.
 std::vector<int> BelongingColumns(int n, int g, const int* labels, const char* routine) {
@@ -100,7 +97,7 @@ T AverageDissimT(int n, T** d, const int* labels, const int* select) {
         ++pairs;
       }
   }
-  return pairs ? sum / static_cast<T>(pairs) : kNaN<T>;
+  return pairs ? sum / static_cast<T>(pairs) : kNaNOf<T>;
 }
 
 template <class T>
@@ -118,7 +115,7 @@ T NearNeighDistT(int n, T** d, const int* labels, const int* select) {
     }
   }
   const std::size_t G = members.size();
-  if (G < 2) return kNaN<T>;
+  if (G < 2) return kNaNOf<T>;
   T sum = 0;
   long terms = 0;
   for (std::size_t a = 0; a < G; ++a)
@@ -146,7 +143,7 @@ T AverageResemblanceT(int n, T** s) {
       sum += s[i][j];
       ++pairs;
     }
-  return pairs ? sum / static_cast<T>(pairs) : kNaN<T>;
+  return pairs ? sum / static_cast<T>(pairs) : kNaNOf<T>;
 }
 
 template <class T>
@@ -169,7 +166,7 @@ void CentroidDistT(int n, T** d, const int* labels, int g, T** out) {
     }
   for (std::size_t a = 0; a < G; ++a)
     for (std::size_t b = a + 1; b < G; ++b)
-      out[a][b] = pairs[a * G + b] ? sum[a * G + b] / static_cast<T>(pairs[a * G + b]) : kNaN<T>;
+      out[a][b] = pairs[a * G + b] ? sum[a * G + b] / static_cast<T>(pairs[a * G + b]) : kNaNOf<T>;
 }
 
 // Tries without improvement after which the greedy matching stops:
@@ -236,7 +233,7 @@ T NearNeigSSqT(int n, T** d) {
 
 template <class T>
 T NearNeigAvgCentroidT(int n, T** d, const int* sizes) {
-  if (n < 1) return kNaN<T>;
+  if (n < 1) return kNaNOf<T>;
   std::vector<int> partner(static_cast<std::size_t>(n));
   GreedyMatching(n, d, partner.data());
   T sum = 0;
@@ -254,7 +251,7 @@ template <class Acc, class WT, class RT>
 Acc TraitNeighbours(int nOTU, int nComm, Acc* perCommunity, WT** W, RT** R, bool isDistance, bool mirror,
                     const int* richness) {
   if (mirror && nOTU >= 2) UpperToLowerMatrix(nOTU, R);
-  if (nComm < 1) return kNaN<Acc>;
+  if (nComm < 1) return kNaNOf<Acc>;
   Acc total = 0;
   int used = 0;
   for (int c = 0; c < nComm; ++c) {
@@ -286,7 +283,7 @@ Acc TraitNeighbours(int nOTU, int nComm, Acc* perCommunity, WT** W, RT** R, bool
     }
     if (perCommunity) perCommunity[c] = value;
   }
-  return used ? total / static_cast<Acc>(used) : kNaN<Acc>;
+  return used ? total / static_cast<Acc>(used) : kNaNOf<Acc>;
 }
 
 }  // namespace
@@ -381,7 +378,7 @@ bool BetaDivergence(int n, double** D1, double** D2, double* out) {
         nearest = j;
       }
     }
-    out[i] = kNaN<double>;
+    out[i] = kNaNOf<double>;
     if (nearest < 0) continue;
     double sum = 0;
     int ties = 0;

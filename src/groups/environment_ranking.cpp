@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool Backward(EnvRankCriterion c) { return c == EnvRankCriterion::kStructuralRedundancy; }
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The number of leading group numbers 1, 2, ... that have members.
 int LeadingGroups(int n, const int* groups, std::vector<int>& members) {

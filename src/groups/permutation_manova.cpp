@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Permutations per worker in one batch of the driver: a batch then lasts
 // long beside the start of the workers.

@@ -40,14 +40,14 @@ void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h) {
   std::fprintf(fp, "Random generator seed: %u\n", h.seed);
 }
 
-bool ReachesObserved(double random, double observed, Tail tail, TieRule rule) {
+bool ReachesObserved(double random, double observed, TailSide tail, TieRule rule) {
   if (std::isnan(random)) return true;
   if (rule == TieRule::kSingleUlp) {
     random = std::fabs(random);
     observed = std::fabs(observed);
     if (AlmostEqual2sComplement(random, observed, 1)) return true;
   }
-  return tail == Tail::kUpper ? random >= observed : random <= observed;
+  return tail == TailSide::kUpper ? random >= observed : random <= observed;
 }
 
 int DistributionClassCount(int niter, bool singlePrecision) {

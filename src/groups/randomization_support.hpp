@@ -37,12 +37,12 @@ enum class TieRule {
   kSixDecimals,    // both already rounded to six decimal places: plain comparison
   kSingleUlp,      // absolute values at most one single-precision unit apart
 };
-enum class Tail { kUpper, kLower };
+enum class TailSide { kUpper, kLower };
 
 // True when `random` reaches `observed` in the tail. kSingleUlp compares the
 // absolute values, so that kUpper with it is a two-sided test (|random| at
 // least |observed|).
-bool ReachesObserved(double random, double observed, Tail tail, TieRule rule);
+bool ReachesObserved(double random, double observed, TailSide tail, TieRule rule);
 
 // trunc(niter x 0.1) clamped to 2..30 (computed in single precision when
 // singlePrecision, as the resemblance test does).

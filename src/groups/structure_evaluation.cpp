@@ -10,6 +10,7 @@
 
 #include "base/arrays.hpp"
 #include "base/file_access.hpp"
+#include "base/missing.hpp"
 #include "base/option_text.hpp"
 #include "base/printing.hpp"
 #include "base/recovery.hpp"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The matrix correlation, NaN when a side has no variance or n < 2.
 double Congruence(int n, double** a, double** b) {

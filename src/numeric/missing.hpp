@@ -76,4 +76,11 @@ struct Absolute {
   }
 };
 
+// Copies the upper triangle of the n x n matrix m onto the lower one.
+template <class T>
+void MirrorUpper(int n, T** m) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) m[j][i] = m[i][j];
+}
+
 }  // namespace resemblance

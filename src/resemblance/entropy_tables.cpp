@@ -15,9 +15,6 @@ using resemblance::MakeWork;
 
 namespace {
 
-template <class T>
-constexpr T kNaN = std::numeric_limits<T>::quiet_NaN();
-
 template <class AT>
 int OrderCount(AT a0, AT a1, AT step) {
   if (!(a0 <= a1)) return 0;
@@ -70,7 +67,7 @@ struct RenyiSum {
   }
   OT Value() const {
     if (shannon) return std::fabs(sum);
-    if (sum == 0) return kNaN<OT>;
+    if (sum == 0) return kNaNOf<OT>;
     return static_cast<OT>(std::log(sum) / (OT(1) - alpha));
   }
 };
@@ -81,7 +78,7 @@ int RangeT(int n, int p, TT** T, OT* Hj, OT* Hc, OT* Hr, AT a0, AT a1, AT step, 
   if (count == 0) return 0;
   const OT S = Totals<MV, OT>(n, p, T, w.rows, w.cols);
   if (!(S > 0)) {
-    for (int m = 0; m < count; ++m) Hj[m] = Hc[m] = Hr[m] = kNaN<OT>;
+    for (int m = 0; m < count; ++m) Hj[m] = Hc[m] = Hr[m] = kNaNOf<OT>;
     return count;
   }
   for (int i = 0; i < n; ++i) w.rows[i] = static_cast<OT>(static_cast<OT>(w.rows[i]) / S);
@@ -115,7 +112,7 @@ void Rajski(OT hj, OT hc, OT hr, OT* I, OT* d, OT* coh) {
   }
   *I = info;
   if (hj == 0) {
-    *d = *coh = kNaN<OT>;
+    *d = *coh = kNaNOf<OT>;
     return;
   }
   *d = 1 - info / hj;
@@ -146,7 +143,7 @@ int RangeMutual(int n, int p, TT** T, OT* Hj, OT* Hc, OT* Hr, OT* I, OT* d, OT* 
 // All six values at one order.
 template <class OT>
 struct OneOrder {
-  OT hj = kNaN<OT>, hc = kNaN<OT>, hr = kNaN<OT>, I = kNaN<OT>, d = kNaN<OT>, coh = kNaN<OT>;
+  OT hj = kNaNOf<OT>, hc = kNaNOf<OT>, hr = kNaNOf<OT>, I = kNaNOf<OT>, d = kNaNOf<OT>, coh = kNaNOf<OT>;
 };
 
 template <bool MV, class OT, class TT, class AT>
@@ -166,11 +163,11 @@ OneOrder<OT> AtOrder(int n, int p, TT** T, AT alpha) {
 // otherwise (NaN for a zero sum).
 double DivergenceValue(double sum, double alpha) {
   if (alpha == 1) return sum;
-  if (sum == 0) return kNaN<double>;
+  if (sum == 0) return kNaNOf<double>;
   return std::log(sum) / (alpha - 1);
 }
 
-double EmptyTableValue(double alpha) { return alpha == 1 ? 0.0 : kNaN<double>; }
+double EmptyTableValue(double alpha) { return alpha == 1 ? 0.0 : kNaNOf<double>; }
 
 // pi^alpha / e^(alpha - 1), or pi ln(pi / e) at order 1.
 double DivergenceTerm(double pi, double e, double alpha) {
@@ -238,7 +235,7 @@ double ThreeWayInteractionT(int n, int p, int q, TT*** T, double alpha) {
   CubeWork work(n, p, q);
   const auto w = work.View();
   const double S = CubeTotals(n, p, q, T, w);
-  if (!(S > 0)) return kNaN<double>;
+  if (!(S > 0)) return kNaNOf<double>;
   return CubeDivergence<double>(n, p, q, T, S, alpha,
                                 [&](int i, int j, int k) { return (w.a[i] / S) * (w.b[j] / S) * (w.c[k] / S); });
 }
@@ -256,7 +253,7 @@ template <bool MV, class TT>
 double Mutual(int n, int p, TT** T, double alpha, Margins w) {
   if (n < 1 || p < 1) return EmptyTableValue(alpha);
   const double S = Totals<MV, double>(n, p, T, w.rows, w.cols);
-  if (!(S > 0)) return kNaN<double>;
+  if (!(S > 0)) return kNaNOf<double>;
   double sum = 0;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < p; ++j) {
@@ -272,7 +269,7 @@ template <class Acc, class TT>
 double Mutual3D(int n, int p, int q, TT*** T, double alpha, CubeMargins w) {
   if (n < 1 || p < 1 || q < 1) return EmptyTableValue(alpha);
   const double S = CubeTotals(n, p, q, T, w);
-  if (!(S > 0)) return kNaN<double>;
+  if (!(S > 0)) return kNaNOf<double>;
   return CubeDivergence<Acc>(n, p, q, T, S, alpha, [&](int i, int j, int k) {
     return w.ab[i][j] * w.ac[i][k] * w.bc[j][k] / (w.a[i] * w.b[j] * w.c[k]);
   });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/missing.hpp"
 #include "base/file_access.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // The random value r reaches the observed o: r > o, r == o within one float
 // ulp, or r not finite.
@@ -132,8 +132,8 @@ struct OrdinationSettings {
 
 // Work storage of one ordination of m objects described by m' values.
 template <class T>
-struct OrdinationWork {
-  OrdinationWork(int n, int p, int m, int mPrime)
+struct OrdinationTestWork {
+  OrdinationTestWork(int n, int p, int m, int mPrime)
       : m(m), mPrime(mPrime), R(m, m), V(m, m), scores(m, std::max({n, p, m, mPrime})), e(m) {}
   // Resemblance with `reseCode`, then the ordination; returns the axes kept.
   int Run(int n, int p, T** data, T** ordinated, int reseCode, const OrdinationSettings& s) {
@@ -200,7 +200,7 @@ void RVDIMTest(int n, int p, int k, int nPerm, T** X, T** F, T** G, T* eig, cons
   OwnedVector<double> random(nk);
   for (int a = 0; a < k; ++a) prob[a] = 1;
   OwnedMatrix<T> permuted(n, p);
-  OrdinationWork<T> work(n, p, m, mPrime);
+  OrdinationTestWork<T> work(n, p, m, mPrime);
   for (int t = 2; t <= nPerm; ++t) {
     ShowProgress("Permutation RVDIM: %d %d", nPerm, t);
     int nAxes = 0;
@@ -229,7 +229,7 @@ void RVDIMTest(int n, int p, int k, int nPerm, T** X, T** F, T** G, T* eig, cons
       if (Reaches(random[a], rvdim[a])) prob[a] += 1;
     }
   }
-  for (int a = 0; a < k; ++a) prob[a] = std::isfinite(rvdim[a]) ? prob[a] / (effective[a] + 1) : kNotANumber;
+  for (int a = 0; a < k; ++a) prob[a] = std::isfinite(rvdim[a]) ? prob[a] / (effective[a] + 1) : kNaN;
 
   if (report) {
     report.FinalHeader(start);
@@ -249,7 +249,7 @@ bool EigenTest(int n, int p, int m, int mPrime, int k, int nPerm, T** X, T* eig,
                int digits) {
   const bool rows = s.orientation != 2;
   if (m != (rows ? n : p) || mPrime != (rows ? p : n)) {
-    for (int a = 0; a < k; ++a) probEig[a] = probF[a] = flags[a] = kNotANumber;
+    for (int a = 0; a < k; ++a) probEig[a] = probF[a] = flags[a] = kNaN;
     return false;
   }
   const std::clock_t start = std::clock();
@@ -267,7 +267,7 @@ bool EigenTest(int n, int p, int m, int mPrime, int k, int nPerm, T** X, T* eig,
 
   OwnedMatrix<T> transformed(n, p), raw(n, p);
   OwnedVector<int> list(n);
-  OrdinationWork<T> work(n, p, m, mPrime);
+  OrdinationTestWork<T> work(n, p, m, mPrime);
   for (int t = 2; t <= nPerm; ++t) {
     for (int j = 0; j < p; ++j) {
       RndList(n, list.get());
@@ -304,8 +304,8 @@ bool EigenTest(int n, int p, int m, int mPrime, int k, int nPerm, T** X, T* eig,
       probEig[a] /= nPerm;
       probF[a] /= nPerm;
     }
-    if (!std::isfinite(static_cast<double>(eig[a]))) probEig[a] = kNotANumber;
-    if (!std::isfinite(observedF[a])) probF[a] = kNotANumber;
+    if (!std::isfinite(static_cast<double>(eig[a]))) probEig[a] = kNaN;
+    if (!std::isfinite(observedF[a])) probF[a] = kNaN;
     flags[a] = nPerm >= 2 && sums[a] / (nPerm - 1) >= eig[a] ? 1 : 0;
   }
 

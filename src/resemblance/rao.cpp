@@ -10,6 +10,7 @@
 #include "numeric/missing.hpp"
 
 using resemblance::IsMissing;
+using resemblance::MirrorUpper;
 
 namespace {
 
@@ -25,12 +26,6 @@ double PresentTotal(int n, const X* x) {
   for (int i = 0; i < n; ++i)
     if (!IsMissing(x[i])) total += x[i];
   return total;
-}
-
-template <class M>
-void MirrorUpper(int n, M** m) {
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) m[j][i] = m[i][j];
 }
 
 // Sum over ordered pairs i != j of present abundances of p_i p_j.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/missing.hpp"
 #include "numeric/decompositions.hpp"
 #include "numeric/eigen.hpp"
 #include "numeric/matrix_algebra.hpp"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <class Real>
 bool AllFinite(int n, int p, Real** a) {

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The column mean of the m used cells of a column of nTotal rows. The float
 // form divides each cell by nTotal in single precision, sums the quotients in

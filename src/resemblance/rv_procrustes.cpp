@@ -26,7 +26,6 @@ using resemblance::kMissing;
 
 namespace {
 
-const double kNaN = std::nan("");
 
 template <class T>
 OwnedMatrix<T> Transposed(int n, int p, T** X) {

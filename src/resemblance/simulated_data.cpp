@@ -14,9 +14,12 @@
 #include "numeric/decompositions.hpp"
 #include "numeric/eigen.hpp"
 #include "numeric/matrix_algebra.hpp"
+#include "numeric/missing.hpp"
 #include "numeric/random.hpp"
 #include "numeric/centring.hpp"
 #include "numeric/cross_products.hpp"
+
+using resemblance::MirrorUpper;
 
 namespace {
 
@@ -86,12 +89,6 @@ int CorrToDataNewT(int n, int p, T** R, T** out, int code) {
     for (int j = 0; j < p; ++j) Y[i][j] = static_cast<T>(Draw(code, OtherCodes::kGaussian));
   MatrixProd(n, p, p, p, Y.get(), U.get(), out);
   return 1;
-}
-
-template <class T>
-void MirrorUpper(int p, T** C) {
-  for (int i = 0; i < p; ++i)
-    for (int j = i + 1; j < p; ++j) C[j][i] = C[i][j];
 }
 
 // Each of the first `count` rows of V scaled to unit length (over p entries).

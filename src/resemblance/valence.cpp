@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "base/arrays.hpp"
+#include "base/missing.hpp"
 
 namespace {
 
-constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // Renyi entropy of the shares of f; with a non-null len and alpha = 1 the
 // code lengths of the positive shares. No positive share: 0.
@@ -77,11 +77,11 @@ int ValenceInvalenceT(int n, int p, float** x, Out* localVal, Out* floristicVal,
   return 1;
 }
 
-enum class Measure { kLocalVal, kFloristicVal, kLocalInval, kFloristicInval };
+enum class ValenceMeasure { kLocalVal, kFloristicVal, kLocalInval, kFloristicInval };
 
-double OneMeasure(int n, int p, float** x, float alpha, Measure which) {
+double OneMeasure(int n, int p, float** x, float alpha, ValenceMeasure which) {
   double v[4];
-  if (!ValenceInvalence(n, p, x, &v[0], &v[1], &v[2], &v[3], alpha)) return kNotANumber;
+  if (!ValenceInvalence(n, p, x, &v[0], &v[1], &v[2], &v[3], alpha)) return kNaN;
   return v[static_cast<int>(which)];
 }
 
@@ -103,15 +103,15 @@ int ValenceInvalence(int n, int p, float** x, double* localVal, double* floristi
   return ValenceInvalenceT(n, p, x, localVal, floristicVal, localInval, floristicInval, alpha);
 }
 
-double LocalValence(int n, int p, float** x, float alpha) { return OneMeasure(n, p, x, alpha, Measure::kLocalVal); }
+double LocalValence(int n, int p, float** x, float alpha) { return OneMeasure(n, p, x, alpha, ValenceMeasure::kLocalVal); }
 double FloristicValence(int n, int p, float** x, float alpha) {
-  return OneMeasure(n, p, x, alpha, Measure::kFloristicVal);
+  return OneMeasure(n, p, x, alpha, ValenceMeasure::kFloristicVal);
 }
 double LocalInvalence(int n, int p, float** x, float alpha) {
-  return OneMeasure(n, p, x, alpha, Measure::kLocalInval);
+  return OneMeasure(n, p, x, alpha, ValenceMeasure::kLocalInval);
 }
 double FloristicInvalence(int n, int p, float** x, float alpha) {
-  return OneMeasure(n, p, x, alpha, Measure::kFloristicInval);
+  return OneMeasure(n, p, x, alpha, ValenceMeasure::kFloristicInval);
 }
 
 double LocalDistinctiveness(int n, int p, float** x, float alpha) {

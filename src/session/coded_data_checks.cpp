@@ -19,8 +19,6 @@
 
 namespace {
 
-bool IsMark(char c) { return c == '1'; }
-
 // The code of trait j as a key; every unset code gives the same key.
 std::string_view CodeKey(const char* row, int j) {
   const char* c = row + 2 * j;

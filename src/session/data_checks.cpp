@@ -21,11 +21,8 @@
 namespace {
 
 // W values at most this far from 0 make an OTU absent for CheckData.
-constexpr double kAbsentW = 1e-13;
 constexpr std::size_t kLabelChars = 4;
 constexpr std::size_t kNameInEntry = 65;
-
-bool IsMark(char c) { return c == '1'; }
 
 // Species of equal names become the first of them: its OTU marks (columns
 // of cstSppMap) and, with the community map, its community marks take those

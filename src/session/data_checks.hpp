@@ -29,6 +29,13 @@
 #include "base/state_codes.hpp"
 #include "base/states.hpp"  // RangeStates
 
+// A W value at most this in absolute value counts as no occurrence when an
+// OTU's occurrences are checked.
+inline constexpr double kAbsentW = 1e-13;
+
+// A cell of a species map that marks membership.
+inline bool IsMark(char c) { return c == '1'; }
+
 // The species of the wizard: cstSppMap (tcst x tcst) becomes the identity,
 // nSpp = tcst, species of equal names are merged into the first of them.
 // labelOption 1: the names begin with their labels already. labelOption 2:

@@ -17,8 +17,6 @@
 namespace {
 
 // CheckData's bound: an OTU whose W values are all at most this is absent.
-constexpr double kAbsentW = 1e-13;
-
 void CheckIndices(const std::vector<int>& list, int n, const char* what, bool mayBeEmpty) {
   if (list.empty() && !mayBeEmpty) throw std::invalid_argument(std::string("no ") + what + " kept");
   std::vector<char> seen(static_cast<std::size_t>(n > 0 ? n : 0), 0);

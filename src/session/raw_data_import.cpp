@@ -5,14 +5,11 @@
 #include <stdexcept>
 
 #include "base/missing.hpp"
+#include "base/recovery.hpp"
 
 namespace {
 
 std::size_t Extent(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
-
-void Require(bool holds, const char* what) {
-  if (!holds) throw std::invalid_argument(what);
-}
 
 }  // namespace
 

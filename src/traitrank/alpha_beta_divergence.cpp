@@ -114,10 +114,6 @@ void DarkDiversity(int communities, int otus, int columns, double** W0, double**
 
 namespace {
 
-// Congruence measures other than Procrustes (2) and RV (3) are taken as the
-// Mantel correlation.
-bool Covariable(const RankingContext& ctx) { return ctx.settings.covariable && ctx.data.nEnv >= 1; }
-
 // The plain Mantel correlation (no two-community rule): 0 below 3
 // communities, where a single pair has no variance.
 double PlainCorr(int n, double** a, double** b) { return n >= 3 ? MatrixCorr(n, a, b) : 0.0; }

@@ -26,8 +26,6 @@
 
 namespace {
 
-const char kReleves[] = "relev\xC3\xA9s";
-
 std::string Refusal(const CommunityDataView& d) {
   if (d.nTraits < 1 || d.nOTU < 1 || !d.B) return "the data hold no trait codes";
   if (d.nComm < 2) return "fewer than 2 communities";

@@ -47,12 +47,6 @@ TraitDivergenceValues TraitDivergenceFromResemblances(int n, double** DE, double
 
 namespace {
 
-const char kReleves[] = "relev\xC3\xA9s";
-
-// Congruence measures other than Procrustes (2) and RV (3) are taken as the
-// Mantel correlation.
-bool Covariable(const RankingContext& ctx) { return ctx.settings.covariable && ctx.data.nEnv >= 1; }
-
 void WriteCovariableLine(const RankingContext& ctx, std::FILE* fp) {
   if (Covariable(ctx))
     std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n",
@@ -63,11 +57,6 @@ void WriteCriterionLines(const RankingContext& ctx, std::FILE* fp) {
   std::fprintf(fp, "Trait ranking criterion (TRC): %s\n", OptionText(opt_structInfo, ctx.settings.criterion - 1));
   std::fprintf(fp, "Correlation measure: %s\n", OptionText(opt_roInfo, OptionCode(ctx.settings.correlation) - 1));
   WriteCovariableLine(ctx, fp);
-}
-
-void WriteLabelsLine(const RankingContext& ctx, std::FILE* fp, const TraitSubset& subset) {
-  PrintSubsetLabels(ctx, fp, subset);
-  std::fprintf(fp, "\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -38,7 +38,7 @@ template <class TE, class TD>
 void BuildEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, std::FILE* structures,
                     const char* communityWord) {
   const int n = ctx.data.nComm;
-  eco.covariable = ctx.settings.covariable && ctx.data.nEnv >= 1;
+  eco.covariable = Covariable(ctx);
   eco.variables = eco.covariable ? ctx.data.nEnv - 1 : std::max(ctx.data.nEnv, 0);
   eco.E = OwnedMatrix<TE>(n, eco.variables);
   eco.DE = OwnedMatrix<TD>(n, n);

@@ -364,6 +364,17 @@ void WriteCommunityResemblanceLine(const RankingContext& ctx, std::FILE* fp);
 void WriteCommunityOptionLine(const RankingContext& ctx, std::FILE* fp);
 // The two lines on the unit totals of W (optUnitTotalAdjust1 and 2).
 void WriteUnitTotalLines(const RankingContext& ctx, std::FILE* fp);
+// The labels of the subset's traits ("%-2s\t" each) and the end of the line.
+inline void WriteLabelsLine(const RankingContext& ctx, std::FILE* fp, const TraitSubset& subset) {
+  PrintSubsetLabels(ctx, fp, subset);
+  std::fprintf(fp, "\n");
+}
+// True when the last ecosystem variable is a covariable whose effect is
+// removed (partial correlations); congruence measures other than Procrustes
+// (2) and RV (3) are then taken as the Mantel correlation.
+inline bool Covariable(const RankingContext& ctx) { return ctx.settings.covariable && ctx.data.nEnv >= 1; }
+// What the structures files call the communities.
+inline constexpr char kReleves[] = "relev\xC3\xA9s";
 // "Pooling of OTUs" and, with polythetic pooling, the clustering method or
 // the user's partition. Returns true with polythetic pooling.
 bool WritePoolingLines(const RankingContext& ctx, std::FILE* fp);

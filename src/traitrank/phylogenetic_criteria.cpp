@@ -117,7 +117,7 @@ bool PhylogenyUsable(const RankingContext& ctx) {
 }
 
 template <class T>
-void PhylogeneticBlock<T>::Build(const RankingContext& ctx, T** W0, std::FILE* structures) {
+void PhylogenyStructures<T>::Build(const RankingContext& ctx, T** W0, std::FILE* structures) {
   const int n = ctx.data.nOTU, c = ctx.data.nComm;
   taxa = DistinctTaxa(ctx);
   PhylogeneticVariableSimilarities(ctx.data.phylogeny, n);
@@ -153,17 +153,12 @@ void PhylogeneticBlock<T>::Build(const RankingContext& ctx, T** W0, std::FILE* s
   PrintResemblanceBlock(ctx, fp, c, DP.get());
 }
 
-template struct PhylogeneticBlock<float>;
-template struct PhylogeneticBlock<double>;
+template struct PhylogenyStructures<float>;
+template struct PhylogenyStructures<double>;
 
 // ---- what both searches share ----------------------------------------------------
 
 namespace {
-
-void WriteLabelsLine(const RankingContext& ctx, std::FILE* fp, const TraitSubset& subset) {
-  PrintSubsetLabels(ctx, fp, subset);
-  std::fprintf(fp, "\n");
-}
 
 // The approach, the unit totals of W and the criterion.
 void WriteApproachLines(const RankingContext& ctx, std::FILE* fp) {
@@ -318,7 +313,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
   int code_;
   OwnedMatrix<double> W0_;
   OwnedMatrix<float> B_;
-  PhylogeneticBlock<double> phylogeny_;
+  PhylogenyStructures<double> phylogeny_;
   FixedCommunityCorr dp_;
   ConfigurationFixedSide side_;
   PartialMatrixWorkspace workspace_;
@@ -345,7 +340,7 @@ class NicheConservationCriterion final : public RankCriterion {
       RankingSettings withoutCovariable = ctx.settings;
       withoutCovariable.covariable = false;
       const RankingContext plain(withoutCovariable, ctx.data);
-      eco_.Build(plain, out.structures, "relev\xC3\xA9s", false);
+      eco_.Build(plain, out.structures, kReleves, false);
     }
     BuildCommunityMatrices(ctx, W0_);
     phylogeny_.Build(ctx, W0_.get(), out.structures);
@@ -498,7 +493,7 @@ class NicheConservationCriterion final : public RankCriterion {
   int code_;
   FixedEcosystem<float, double> eco_;
   OwnedMatrix<float> W0_, B_;
-  PhylogeneticBlock<float> phylogeny_;
+  PhylogenyStructures<float> phylogeny_;
   FixedCommunityCorr dp_;
   float rPE_ = 0;
   std::unique_ptr<TraitAverages<float>> T_;

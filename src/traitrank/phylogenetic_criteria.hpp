@@ -53,7 +53,7 @@ bool PhylogenyUsable(const RankingContext& ctx);
 
 // The phylogenetic block (see above), in the precision T of the search.
 template <class T>
-struct PhylogeneticBlock {
+struct PhylogenyStructures {
   int taxa = 0;
   OwnedMatrix<T> Q;        // tcst x taxa
   OwnedMatrix<T> P;        // ncsm x taxa

@@ -31,7 +31,7 @@ struct RankingSettings {
   double overfitFactor = 2;              // overfitFactorPCARegr
   RankingAlgorithm algorithm = RankingAlgorithm::kAllCombinations;  // rankingAlgorithm
   bool covariable = false;               // optCoVariable: the last ecosystem variable is a co-variable
-  DataPartition partition = DataPartition::kMixed;  // part
+  enum DataPartition partition = DataPartition::kMixed;  // part
   GroupDissimilarityMethod groupDissimilarity = GroupDissimilarityMethod::kAverage;  // groupDissMeth
   bool sqrtRaoTraits = true;             // sqrtDissimOpt_RaoTraits
   bool bealsIncludeTarget = true;        // BealsIncludeOpt

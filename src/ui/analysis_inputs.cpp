@@ -135,6 +135,10 @@ void PFTs_ScalingUp() {
   PFTs_ScalingUp(SessionFunctionalSettings(), SessionDataView());
 }
 
+void StoreTypeCounts(const std::vector<int>& counts) {
+  for (int L = 0; L < rcst.size() && L < static_cast<int>(counts.size()); ++L) rcst[L] = counts[L];
+}
+
 namespace {
 
 TraitAverageSettings SessionTraitAverageSettings() {
@@ -148,10 +152,6 @@ TraitAverageSettings SessionTraitAverageSettings() {
 
 std::span<const int> TypeCounts() {
   return rcst.get() ? std::span<const int>(rcst.get(), static_cast<std::size_t>(rcst.size())) : std::span<const int>();
-}
-
-void StoreTypeCounts(const std::vector<int>& counts) {
-  for (int L = 0; L < rcst.size() && L < static_cast<int>(counts.size()); ++L) rcst[L] = counts[L];
 }
 
 HierarchyCodesView SessionCodes() { return HierarchyCodesView{csm.get(), nchor.get(), TypeCounts()}; }

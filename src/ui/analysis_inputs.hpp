@@ -26,6 +26,9 @@ EcosystemRule SessionEcosystemRule();
 PrintPreferences SessionPrintPreferences();
 // The functional analysis's settings as SettingsHierarchy leaves them.
 FunctionalSettings SessionFunctionalSettings();
+// The counts of types per level a procedure returned, kept in the session
+// (rcst) as far as both reach.
+void StoreTypeCounts(const std::vector<int>& counts);
 
 // The functional analysis of the session (menu H). Before it runs, the
 // session records the settings a functional analysis implies for a later

@@ -25,11 +25,6 @@ namespace {
 
 constexpr char kBackspace = '\b';
 
-int AskOption(const char* accepted) {
-  std::fputs("Type option no.: ", out);
-  return ReadIntIn("%d\n", accepted);
-}
-
 int AskKeepOrModify(const char* title) {
   std::fputs(title, out);
   std::fputs("   1  keep the same \n", out);
@@ -66,7 +61,7 @@ std::vector<int> AskByLabels(int k, int n, char** labels, const char* name, cons
   }
 }
 
-std::vector<int> AskTraits() {
+std::vector<int> AskKeptTraits() {
   if (AskKeepOrModify("Traits:\n") == 1) return AllOf(nch);
   std::fputs("Enter new number of traits: ", out);
   const int k = ReadIntIn("%d\n", "-", 1, nch);
@@ -249,7 +244,7 @@ void Derive(bool coded) {
   plan.coded = coded;
   plan.sourceFormda = source;
   plan.targetFormda = sessionName + formdaExt;
-  plan.traits = AskTraits();
+  plan.traits = AskKeptTraits();
   plan.otus = AskOTUs(coded ? kPopulationTexts : kOTUTexts);
   AskCommunities(plan);
   plan.variables = AskVariables();

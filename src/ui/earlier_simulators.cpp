@@ -25,6 +25,7 @@
 #include "simulator/generation.hpp"
 #include "simulator/input_files.hpp"
 #include "simulator/report.hpp"
+#include "ui/menu_header.hpp"
 #include "ui/simulator_dialog.hpp"
 
 namespace {
@@ -133,11 +134,6 @@ void IFAssemblyRulesSimulation(unsigned long seed) {
 
 namespace {
 
-int AskCount(const char* prompt) {
-  std::fputs(prompt, out);
-  return ReadIntIn("%d\n", "-", 1, 2147483647);
-}
-
 void WriteAbundances(std::FILE* fp, const FeedbackOnlyAssembly& a) {
   const FeedbackOnlyModel& m = a.model();
   std::fputs("\nAbundance in each community:\n", fp);
@@ -216,11 +212,11 @@ struct FeedbackOnlyAnswers {
 
 FeedbackOnlyAnswers FeedbackOnlyDialogue() {
   FeedbackOnlyAnswers a;
-  a.sites = AskCount("Specify the number of communities (sites): ");
-  a.otus = AskCount("Specify the number of OTUs: ");
-  a.traits = AskCount("Specify the number of traits: ");
+  a.sites = AskPromptedCount("Specify the number of communities (sites): ");
+  a.otus = AskPromptedCount("Specify the number of OTUs: ");
+  a.traits = AskPromptedCount("Specify the number of traits: ");
   a.traitsFromFile = AskTraitFile(a.otus, a.traits, a.traitFile, a.traitInput, a.traitInput);
-  a.factors = AskCount("Specify the number of factors: ");
+  a.factors = AskPromptedCount("Specify the number of factors: ");
   std::fprintf(out, "Name of the file with matrix of %d factors x %d sites with initial environmental conditions: ",
                a.factors, a.sites);
   a.envFile = AskMatrixFile(a.factors, a.sites, false, a.env);
@@ -234,10 +230,10 @@ FeedbackOnlyAnswers FeedbackOnlyDialogue() {
                "conditions (%d environmental variables by %d predictor traits): ",
                a.factors, a.traits);
   a.effectFile = AskMatrixFile(a.factors, a.traits, false, a.effect);
-  a.nmax = AskCount("Specify the maximum average number of individuals per community: ");
+  a.nmax = AskPromptedCount("Specify the maximum average number of individuals per community: ");
   std::fputs("Specify the weight for density dependent survival or mortality (0-1): ", out);
   a.densityWeight = ReadNumberIn("%g\n", "-", 0, 1);
-  a.maxIter = AskCount("Specify the maximum number of iterations: ");
+  a.maxIter = AskPromptedCount("Specify the maximum number of iterations: ");
   std::fputs("Save intermediate results at each community assembly step? y/n ", out);
   a.save = ReadCharIn("y n") == 'y';
   return a;

@@ -16,10 +16,6 @@ HierarchyCodesView SessionCodeView() {
                             std::span<const int>(rcst.get(), static_cast<std::size_t>(rcst.size()))};
 }
 
-void StoreTypeCounts(const std::vector<int>& counts) {
-  for (int L = 0; L < rcst.size() && L < static_cast<int>(counts.size()); ++L) rcst[L] = counts[L];
-}
-
 ExplorationSettings SessionExplorationSettings() {
   ExplorationSettings s;
   s.fuzzy = static_cast<FuzzyMode>(fuzzy);

@@ -22,7 +22,7 @@ void AskMacroName() {
   while (!ReadFileNameIn(whichMacro));
 }
 
-void WaitUnlessReplaying() {
+void PauseUnlessReplaying() {
   if (!runMacro) Wait();
 }
 
@@ -33,7 +33,7 @@ bool StartRecording() {
   AskMacroName();
   std::FILE* f = fopenck(whichMacro, nullptr, "w");
   if (!f) {
-    WaitUnlessReplaying();
+    PauseUnlessReplaying();
     return false;
   }
   oufpMacro = f;
@@ -52,7 +52,7 @@ bool StopRecording() {
   }
   outm = CurrentEcho();
   std::fprintf(out, "\n\n\nMacro saved on file %s\n", whichMacro.c_str());
-  WaitUnlessReplaying();
+  PauseUnlessReplaying();
   return true;
 }
 
@@ -60,13 +60,13 @@ bool StartReplay() {
   AskMacroName();
   std::optional<InputStream> macro = OpenInputFile(whichMacro);
   if (!macro) {
-    WaitUnlessReplaying();
+    PauseUnlessReplaying();
     return false;
   }
   whichRun = "MacroRun";
   std::FILE* report = fopenck(whichRun, nullptr, "w");
   if (!report) {
-    WaitUnlessReplaying();
+    PauseUnlessReplaying();
     return false;
   }
   infpMacro = std::make_unique<InputStream>(std::move(*macro));

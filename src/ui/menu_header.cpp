@@ -27,3 +27,15 @@ int MenuChoice(const char* title, const char* options, const char* accepted, con
   return letter;
 }
 
+int AskOption(const char* accepted) {
+  std::fputs("Type option no.: ", out);
+  return ReadIntIn("%d\n", accepted);
+}
+
+void Print(const char* text) { std::fputs(text, out); }
+void PrintSeparator() { std::fprintf(out, "%s\n", lineL); }
+
+int AskPromptedCount(const char* prompt, int most) {
+  std::fputs(prompt, out);
+  return ReadIntIn("%d\n", "-", 1, most);
+}

@@ -18,3 +18,10 @@ int UpperLetter(int c);
 // A menu with a header: "Options:\n", its options, "Type option: ", one
 // letter of `accepted` (upper case), then `afterLetter`.
 int MenuChoice(const char* title, const char* options, const char* accepted, const char* afterLetter);
+// "Type option no.: " and a number of the list `accepted` (ReadIntIn).
+int AskOption(const char* accepted);
+// Text to the console as it is, and the rule lineL on a line of its own.
+void Print(const char* text);
+void PrintSeparator();
+// `prompt`, then a count from 1 to `most`.
+int AskPromptedCount(const char* prompt, int most = 2147483647);

@@ -27,20 +27,9 @@
 
 namespace {
 
-constexpr int kLabelField = 10;              // width and precision of the labels shown in prompts
 constexpr std::size_t kDataFileName = 41;    // the typed name of a raw data file
 constexpr std::size_t kPhylogenyFileName = 99;
 constexpr int kMaxTraits = 500;
-
-void Print(const char* text) { std::fputs(text, out); }
-void PrintSeparator() { std::fprintf(out, "%s\n", lineL); }
-
-int AskOption(const char* accepted) {
-  Print("Type option no.: ");
-  return ReadIntIn("%d\n", accepted);
-}
-
-int AskCount(int highest = 2147483647) { return ReadIntIn("%d\n", "-", 1, highest); }
 
 bool AskYes(const char* question) {
   Print(question);
@@ -690,13 +679,6 @@ int AskSection(const char* question, std::string& name) {
   const int has = ReadIntIn("%d\n", "0 1");
   if (has == 1) std::fclose(ReadDataFileName(name, kRawFileNameLength));
   return has;
-}
-
-int AskLabelOption(const char* title, const char* byDefault, const std::string& file) {
-  Print(title);
-  Print(byDefault);
-  std::fprintf(out, "   2  read labels at the end of file %s\n", file.c_str());
-  return AskOption("1 2");
 }
 
 RawDataFile OpenSectionFile(const std::string& name) {

@@ -16,19 +16,16 @@
 #include "ui/menu_header.hpp"
 #include "ui/recovery_point.hpp"
 
-namespace {
+int AskCount(int highest) { return ReadIntIn("%d\n", "-", 1, highest); }
 
-constexpr int kLabelField = 10;  // width and precision of the labels shown in prompts
-
-void Print(const char* text) { std::fputs(text, out); }
-void PrintSeparator() { std::fprintf(out, "%s\n", lineL); }
-
-int AskOption(const char* accepted) {
-  Print("Type option no.: ");
-  return ReadIntIn("%d\n", accepted);
+int AskLabelOption(const char* title, const char* byDefault, const std::string& fileName) {
+  Print(title);
+  Print(byDefault);
+  std::fprintf(out, "   2  read labels at the end of file %s\n", fileName.c_str());
+  return AskOption("1 2");
 }
 
-int AskCount() { return ReadIntIn("%d\n", "-", 1, 2147483647); }
+namespace {
 
 bool AskYesNumber(const char* prompt) {
   Print(prompt);
@@ -75,13 +72,6 @@ void ReadUntilAccepted(RawFile& f, Read read) {
 // The labels "1", "2", ... or the words read from the file.
 void StoreLabels(const OwnedMatrix<char>& labels, int n, const std::vector<std::string>& read) {
   for (int k = 0; k < n; ++k) SetLabel(labels, k, read.empty() ? std::to_string(k + 1) : read[k]);
-}
-
-int AskLabelOption(const char* title, const char* byDefault, const std::string& fileName) {
-  Print(title);
-  Print(byDefault);
-  std::fprintf(out, "   2  read labels at the end of file %s\n", fileName.c_str());
-  return AskOption("1 2");
 }
 
 // ---- B ----------------------------------------------------------------------

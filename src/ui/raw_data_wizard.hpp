@@ -39,6 +39,14 @@
 // failure). Returns the open stream; the caller closes it.
 std::FILE* ReadDataFileName(std::string& name, std::size_t maxLength = kMaxPathLength);
 
+// Prompts the importers share. The width and precision of the labels shown
+// in prompts; a count from 1 to `highest`; the label option of a section
+// (the title, the default option's line, then "   2  read labels at the end
+// of file <fileName>" and an option number, 1 or 2).
+inline constexpr int kLabelField = 10;
+int AskCount(int highest = 2147483647);
+int AskLabelOption(const char* title, const char* byDefault, const std::string& fileName);
+
 // The wizard. Reads the raw files, writes whichFormda with WriteFormda and
 // releases the arrays it filled (FreeGlobals2). No data checks run: OTUs
 // absent from every community stay.

@@ -21,11 +21,6 @@ namespace {
 // The part of a typed session name that names its files here.
 constexpr std::size_t kSourceSessionNameLength = 31;
 
-int AskOption(const char* accepted) {
-  std::fputs("Type option no.: ", out);
-  return ReadIntIn("%d\n", accepted);
-}
-
 // A session name typed after `prompt`, turned into the name of its
 // formatted-data file.
 std::string AskFormdaName(const char* prompt) {

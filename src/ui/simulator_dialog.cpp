@@ -22,13 +22,9 @@
 #include "simulator/joint_test_stage.hpp"
 #include "simulator/run.hpp"
 #include "ui/analysis_dialogs.hpp"
+#include "ui/menu_header.hpp"
 
 namespace {
-
-int AskCount(const char* prompt, int most = 2147483647) {
-  std::fputs(prompt, out);
-  return ReadIntIn("%d\n", "-", 1, most);
-}
 
 // A count whose macro echo is "%g".
 int AskTruncated(const char* prompt) {
@@ -107,7 +103,7 @@ void CopyTestOptions(SimulatorSettings& s) {
 }
 
 void AskEvaluationSettings(SimulatorSettings& s) {
-  s.dataSets = AskCount("Specify the number of simulated data sets: ");
+  s.dataSets = AskPromptedCount("Specify the number of simulated data sets: ");
   optmain = 'H';
   tcst = s.otus;
   nch = s.traits;
@@ -227,9 +223,9 @@ void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
 }
 
 void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
-  s.sites = AskCount("Specify the number of communities (sites): ", MaxSimulatorSites());
-  s.otus = AskCount("Specify the number of OTUs: ", MaxSimulatorOtus(s.sites));
-  s.traits = AskCount("Specify the number of traits: ", MaxSimulatorTraits(s.sites, s.otus));
+  s.sites = AskPromptedCount("Specify the number of communities (sites): ", MaxSimulatorSites());
+  s.otus = AskPromptedCount("Specify the number of OTUs: ", MaxSimulatorOtus(s.sites));
+  s.traits = AskPromptedCount("Specify the number of traits: ", MaxSimulatorTraits(s.sites, s.otus));
   s.traitsFromFile = AskTraitFile(s.otus, s.traits, s.traitFileName, s.traitData, s.traitCorrelation);
   if (s.traitsFromFile) {
     s.traitDistribution = 'n';
@@ -239,7 +235,7 @@ void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
         out);
     s.traitDistribution = static_cast<char>(AskLetter("u n"));
   }
-  s.factors = AskCount("Specify the number of factors: ", MaxSimulatorFactors(s.sites, s.traits));
+  s.factors = AskPromptedCount("Specify the number of factors: ", MaxSimulatorFactors(s.sites, s.traits));
   std::fprintf(out,
                "Specify the environmental data as a %d factors x %d sites matrix (e) or generate the data based on a "
                "factor x factor correlation matrix (c)? e/c ",

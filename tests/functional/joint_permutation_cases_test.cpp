@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/missing.hpp"
 #include "functional/joint_fixture.hpp"
 #include "functional/joint_permutation.hpp"
 #include "resemblance/matrix_comparison.hpp"
@@ -20,7 +21,6 @@
 namespace {
 
 using Input = PermTest_FunctionalPhyl_Correl_Input;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 
 // ---------------------------------------------------------------------------

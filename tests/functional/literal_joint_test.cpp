@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Input = PermTest_FunctionalPhyl_Correl_Input;
 
 // True when both triangles vary over the pairs present on both sides.

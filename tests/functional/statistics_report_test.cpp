@@ -2,6 +2,7 @@
 // report, written from a record and a run set by hand: the order of the
 // statistics (not the record's), "%g" and "NA", the lines each option
 // chooses, and the Rp heading by the square-root preference.
+#include "base/missing.hpp"
 #include "functional/statistics_report.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string Written(void (*write)(std::FILE*, const ScalingUpRun&, const PermTest_FunctionalPhyl_Correl_Input&),
                     const ScalingUpRun& run, const PermTest_FunctionalPhyl_Correl_Input& rec) {

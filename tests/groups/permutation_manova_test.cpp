@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/missing.hpp"
 #include "groups/fixtures.hpp"
 #include "groups/manova_fixture.hpp"
 #include "groups/permutation_manova.hpp"
@@ -23,7 +24,6 @@ using gtest_groups::ManovaDesign;
 using gtest_groups::TwoByTwo;
 using gtest_groups::TwoByTwoByTwo;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 ManovaDesign FourObjects() {
   ManovaDesign m({{0}, {0}, {0}, {0}}, {{1, 1, 2, 2}});

@@ -188,14 +188,14 @@ TEST(RndRelLocationSMW, RelabelsWithinWindowOffsets) {
 }
 
 TEST(RandomizationSupport, TailsTiesAndClasses) {
-  EXPECT_TRUE(ReachesObserved(0.5, 0.5, Tail::kUpper, TieRule::kSixDecimals));
-  EXPECT_TRUE(ReachesObserved(0.4, 0.5, Tail::kLower, TieRule::kSixDecimals));
-  EXPECT_FALSE(ReachesObserved(0.6, 0.5, Tail::kLower, TieRule::kSixDecimals));
-  EXPECT_TRUE(ReachesObserved(NAN, 0.5, Tail::kUpper, TieRule::kSixDecimals));
-  EXPECT_TRUE(ReachesObserved(-0.5, 0.5, Tail::kUpper, TieRule::kSingleUlp));
+  EXPECT_TRUE(ReachesObserved(0.5, 0.5, TailSide::kUpper, TieRule::kSixDecimals));
+  EXPECT_TRUE(ReachesObserved(0.4, 0.5, TailSide::kLower, TieRule::kSixDecimals));
+  EXPECT_FALSE(ReachesObserved(0.6, 0.5, TailSide::kLower, TieRule::kSixDecimals));
+  EXPECT_TRUE(ReachesObserved(NAN, 0.5, TailSide::kUpper, TieRule::kSixDecimals));
+  EXPECT_TRUE(ReachesObserved(-0.5, 0.5, TailSide::kUpper, TieRule::kSingleUlp));
   const float below = std::nextafter(0.5f, 0.0f);
-  EXPECT_TRUE(ReachesObserved(below, 0.5, Tail::kUpper, TieRule::kSingleUlp));
-  EXPECT_FALSE(ReachesObserved(std::nextafter(below, 0.0f), 0.5, Tail::kUpper, TieRule::kSingleUlp));
+  EXPECT_TRUE(ReachesObserved(below, 0.5, TailSide::kUpper, TieRule::kSingleUlp));
+  EXPECT_FALSE(ReachesObserved(std::nextafter(below, 0.0f), 0.5, TailSide::kUpper, TieRule::kSingleUlp));
   const struct {
     int niter, classes;
   } cases[] = {{25, 2}, {1000, 30}, {10, 2}, {150, 15}};

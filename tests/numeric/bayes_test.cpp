@@ -1,6 +1,7 @@
 // Bayesian probabilities of group membership. Reference values:
 // tests/reference/numeric_bayes.py (numpy, double precision) and the hand
 // values 2 - sqrt 2, sqrt 2 - 1 of the one-variable case.
+#include "base/missing.hpp"
 #include "numeric/bayes.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Training set: group 1 = objects 1-3, group 2 = objects 4-5.
 OwnedMatrix<float> Membership() { return MakeMatrix<float>(2, 5, {1, 1, 1, 0, 0, 0, 0, 0, 1, 1}); }

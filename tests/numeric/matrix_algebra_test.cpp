@@ -14,7 +14,6 @@
 namespace {
 
 constexpr double M = -999;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <class T>
 class SameTypeProducts : public ::testing::Test {};

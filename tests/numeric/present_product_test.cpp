@@ -1,3 +1,4 @@
+#include "base/missing.hpp"
 #include "numeric/present_product.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 namespace {
 constexpr double M = -999;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Precisions = ::testing::Types<float, double>;
 }  // namespace
 

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double M = -999;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <class T>
 class Totals : public ::testing::Test {};

@@ -1,6 +1,7 @@
 // Entropies of two-way and three-way tables. Reference values: tests/
 // reference/resemblance3_binary_entropy.R (vegan::renyi, the definitions in R)
 // and resemblance3_orders.py (counts of orders in float and double).
+#include "base/missing.hpp"
 #include "resemblance/entropy_tables.hpp"
 
 #include <cmath>
@@ -12,7 +13,6 @@
 using namespace rtest;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Orders 0.5, 1, 1.5, 2.
 const std::vector<double> kRenyi112 = {1.069599993, 1.039720771, 1.009841548, 0.980829253};

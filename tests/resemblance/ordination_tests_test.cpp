@@ -5,6 +5,7 @@
 // checked against a golden file (tests/fixtures/ordination_tests/, the
 // date-and-time and elapsed-time lines masked) whose numbers are those of the
 // replay with two permutations.
+#include "base/missing.hpp"
 #include "resemblance/ordination_tests.hpp"
 
 
@@ -24,7 +25,6 @@ using namespace rtest;
 
 namespace {
 
-const double kNaN = std::nan("");
 
 // Eigenvalues of X^T X; loadings (first two eigenvectors) and scores X v.
 const std::initializer_list<double> kLambda = {416.90835802, 24.22090176, 15.42074022};

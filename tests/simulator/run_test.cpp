@@ -2,6 +2,7 @@
 // report in its modes, the rejection rule and the rates, rerun identity, and
 // the recovery codes of files that cannot be opened or written. The test of
 // each data set is a fake that hands out scripted probabilities.
+#include "base/missing.hpp"
 #include "simulator/run.hpp"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@
 namespace {
 
 using sim_test::Matrix;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(SimulatorRejection, RuleAtTheEdges) {
   struct Case {

@@ -531,7 +531,7 @@ TYPED_TEST(PhylogeneticPieces, PhylogeneticVariablesAreSimilarities) {
   view.phylogeny.variables = MatrixView<float>{variables.get(), n, 1};
   view.phylogeny.variableTypes = std::span<int>(variableTypes);
   RankingContext ctx(S(), view);
-  PhylogeneticBlock<T> block;
+  PhylogenyStructures<T> block;
   block.Build(ctx, W0.get(), nullptr);
   ASSERT_EQ(block.taxa, 3);
   for (int i = 0; i < n; ++i) {
@@ -551,7 +551,7 @@ TYPED_TEST(PhylogeneticPieces, BelongingCompositionAndValuesMatchR) {
     for (int i = 0; i < K().nOTU; ++i) W0[c][i] = static_cast<T>(K().W[i][c]);
   const CommunityDataView view = K().View();
   RankingContext ctx(S(), view);
-  PhylogeneticBlock<T> block;
+  PhylogenyStructures<T> block;
   block.Build(ctx, W0.get(), nullptr);
   ASSERT_EQ(block.taxa, 3);
   for (int i = 0; i < K().nOTU; ++i)

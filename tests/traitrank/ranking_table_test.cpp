@@ -1,3 +1,4 @@
+#include "base/missing.hpp"
 #include "traitrank/ranking_table.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(RankComparison, StrictInEveryModeAndNeverForNaN) {
   struct Case {

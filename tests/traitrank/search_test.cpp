@@ -1,6 +1,7 @@
 // The search driver with a criterion whose values are given per subset:
 // enumeration, counts, the weight filter, comparisons, the report layout and
 // the failures of the result file.
+#include "base/missing.hpp"
 #include "traitrank/search.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,6 @@ using traitrank_test::MaskClock;
 using traitrank_test::Ranking;
 using traitrank_test::S;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Subsets as strings of labels ("a b"); each evaluation offers the listed
 // (value, groups) pairs.
