@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace base_arrays_test {
+
 TEST(Arrays, MatrixRowsAreZeroFilledAndSwappable) {
   double** m = dim2Double(3, 4);
   for (int i = 0; i < 3; ++i)
@@ -63,3 +65,5 @@ TEST(ArraysDeathTest, GenericFormsRefuseTheirLimitsWithStatusOne) {
   EXPECT_EXIT(dimT(21, 8, {}), testing::ExitedWithCode(1), "^Error in array allocation !!!$");
   EXPECT_EXIT(dim(2, 8, {3}), testing::ExitedWithCode(1), "^Error in array allocation !!!$");
 }
+
+}  // namespace base_arrays_test

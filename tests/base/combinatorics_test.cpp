@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace base_combinatorics_test {
+
 // Reference values: tests/reference/base_combinatorics.py (math.comb, math.factorial).
 TEST(Binomial, ExactValuesAndOverflow) {
   struct Case {
@@ -55,3 +57,5 @@ TEST(Comparators, NoOverflowAndDecreasingOrder) {
   EXPECT_EQ(v[1], 2);
   EXPECT_EQ(v[2], 1);
 }
+
+}  // namespace base_combinatorics_test

@@ -17,6 +17,8 @@
 #include "common/temp_folder.hpp"
 #include "test_streams.hpp"
 
+namespace base_console_input_test {
+
 namespace {
 
 const std::string kBackspaces57(57, '\b');
@@ -541,3 +543,5 @@ TEST(ReadWholeNumbers, AnEndlessWordIsRefusedAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace base_console_input_test

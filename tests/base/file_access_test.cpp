@@ -10,6 +10,8 @@
 #include "base/recovery.hpp"
 #include "test_streams.hpp"
 
+namespace base_file_access_test {
+
 namespace {
 
 // ---- the input stream ------------------------------------------------------
@@ -342,3 +344,5 @@ TEST(ParseWholeNumber, SignAndDigitsOnly) {
 }
 
 }  // namespace
+
+}  // namespace base_file_access_test

@@ -5,6 +5,8 @@
 #include <climits>
 #include <string>
 
+namespace base_option_text_test {
+
 namespace {
 
 struct TableCase {
@@ -71,3 +73,5 @@ TEST(OptionTables, RankingCriteriaKeepTheirNumbers) {
 }
 
 }  // namespace
+
+}  // namespace base_option_text_test

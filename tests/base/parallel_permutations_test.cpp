@@ -14,6 +14,8 @@
 #include "base/safe_writer.hpp"
 #include "common/temp_folder.hpp"
 
+namespace base_parallel_permutations_test {
+
 namespace {
 
 TEST(WorkerCount, FromTheVariableOrTheCores) {
@@ -195,3 +197,5 @@ TEST(OrderedRun, AFailureInsideOneWorkerEndsTheRunWithItsCodeAndTheOldFileWhole)
 }
 
 }  // namespace
+
+}  // namespace base_parallel_permutations_test

@@ -9,6 +9,8 @@
 #include "base/arrays.hpp"
 #include "test_streams.hpp"
 
+namespace base_printing_test {
+
 // Reference texts: tests/reference/base_printing.py (Python's % follows C printf).
 
 namespace {
@@ -198,3 +200,5 @@ TEST(Printing, PlainFormsOfOtherElementTypes) {
 }
 
 }  // namespace
+
+}  // namespace base_printing_test

@@ -6,6 +6,8 @@
 
 #include "test_streams.hpp"
 
+namespace base_progress_test {
+
 namespace {
 
 double gNow = 0;
@@ -118,3 +120,5 @@ TEST(GetVolumeName, ColonMeansTheCurrentFolder) {
 }
 
 }  // namespace
+
+}  // namespace base_progress_test

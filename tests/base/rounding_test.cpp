@@ -8,6 +8,8 @@
 
 #include "base/states.hpp"
 
+namespace base_rounding_test {
+
 namespace {
 
 template <class T>
@@ -157,3 +159,5 @@ TYPED_TEST(RoundingTwins, CountStatesListsEveryCodeCounted) {
 }
 
 }  // namespace
+
+}  // namespace base_rounding_test

@@ -16,6 +16,8 @@
 #include "common/scripted_dialog.hpp"
 #include "common/temp_folder.hpp"
 
+namespace base_safe_writer_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -192,3 +194,5 @@ TEST_F(SafeWriterBase, CommitAllReplacesAllOrNone) {
 }
 
 }  // namespace
+
+}  // namespace base_safe_writer_test

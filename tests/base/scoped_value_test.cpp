@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace base_scoped_value_test {
+
 TEST(ScopedValue, RestoresOnReturnAndOnException) {
   std::string name = "own";
   int flag = 1;
@@ -29,3 +31,5 @@ TEST(ScopedValue, RestoresOnReturnAndOnException) {
   EXPECT_EQ(name, "own");
   EXPECT_EQ(flag, 1);
 }
+
+}  // namespace base_scoped_value_test

@@ -17,6 +17,8 @@
 #include "dynamics/dynamics_fixture.hpp"
 #include "dynamics/velocity.hpp"
 
+namespace dynamics_analyses_test {
+
 using dynamics_test::Fixture;
 using dynamics_test::MaskDate;
 using test_common::Has;
@@ -235,3 +237,5 @@ TEST(ComplexityVelocityAnalysis, NotComputableAndFaultySideFiles) {
 }
 
 }  // namespace
+
+}  // namespace dynamics_analyses_test

@@ -17,6 +17,8 @@
 #include "drawing_recorder.hpp"
 #include "dynamics/drawing.hpp"
 
+namespace dynamics_chart_files_test {
+
 using dynamics_test::RecordingLayer;
 using test_common::TempFolder;
 
@@ -272,3 +274,5 @@ TEST(DrawingLayer, DefaultTable) {
 }
 
 }  // namespace
+
+}  // namespace dynamics_chart_files_test

@@ -16,6 +16,8 @@
 #include "drawing_recorder.hpp"
 #include "dynamics/drawing.hpp"
 
+namespace dynamics_chart_titles_test {
+
 using dynamics_test::RecordingLayer;
 using test_common::TempFolder;
 
@@ -410,3 +412,5 @@ TEST(ScatterTitles, CommunityBiplotAtTheSpeciesLevel) {
 }
 
 }  // namespace
+
+}  // namespace dynamics_chart_titles_test

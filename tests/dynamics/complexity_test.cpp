@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace dynamics_complexity_test {
+
 namespace {
 
 struct Code {
@@ -121,3 +123,5 @@ TEST(Complexity, EntropyComplexityAndStructureOfCommunities) {
 }
 
 }  // namespace
+
+}  // namespace dynamics_complexity_test

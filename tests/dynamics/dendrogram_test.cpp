@@ -7,6 +7,8 @@
 
 #include "drawing_recorder.hpp"
 
+namespace dynamics_dendrogram_test {
+
 using dynamics_test::Call;
 using dynamics_test::RecordingLayer;
 
@@ -156,3 +158,5 @@ TEST(Dendrogram45, LinesFromTheFusions) {
 }
 
 }  // namespace
+
+}  // namespace dynamics_dendrogram_test

@@ -11,6 +11,8 @@
 #include "common/scripted_dialog.hpp"
 #include "dynamics/dynamics_fixture.hpp"
 
+namespace dynamics_interpolation_test {
+
 using test_common::Has;
 using test_common::Script;
 
@@ -136,3 +138,5 @@ TEST(InterpolationAnalysis, AsksAgainForUnusableTimesAndSteps) {
 }
 
 }  // namespace
+
+}  // namespace dynamics_interpolation_test

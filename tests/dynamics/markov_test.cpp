@@ -13,6 +13,8 @@
 #include "dynamics/dynamics_fixture.hpp"
 #include "numeric/random.hpp"
 
+namespace dynamics_markov_test {
+
 using test_common::Has;
 using test_common::Script;
 
@@ -173,3 +175,5 @@ TEST(MarkovAnalysis, EqualRelevesNegativeCellsAndTwoReleves) {
 }
 
 }  // namespace
+
+}  // namespace dynamics_markov_test

@@ -10,6 +10,8 @@
 #include "common/scripted_dialog.hpp"
 #include "dynamics/dynamics_fixture.hpp"
 
+namespace dynamics_profile_dynamics_test {
+
 using test_common::Has;
 using test_common::Script;
 
@@ -90,3 +92,5 @@ TEST(ProfileDynamics, DiversityOverAnEnvironmentalVariableAndBadHeads) {
 }
 
 }  // namespace
+
+}  // namespace dynamics_profile_dynamics_test

@@ -15,6 +15,8 @@
 #include "numeric/random.hpp"
 #include "numeric/correlation.hpp"
 
+namespace dynamics_velocity_test {
+
 namespace {
 
 std::vector<float> kV{.4f, .3f, .5f, .1f, .2f};
@@ -128,3 +130,5 @@ TEST(Velocity, ConstantSideOrSinglePairIsNotComputable) {
 }
 
 }  // namespace
+
+}  // namespace dynamics_velocity_test

@@ -13,6 +13,8 @@
 #include "e2e/run_binary.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace e2e_bad_input_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -422,3 +424,5 @@ TEST(ResultFileNotRegular, AFifoIsCodeFourAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace e2e_bad_input_test

@@ -11,6 +11,8 @@
 #include "common/temp_folder.hpp"
 #include "e2e/run_binary.hpp"
 
+namespace e2e_derivation_test {
+
 namespace {
 
 std::string Source() {
@@ -152,3 +154,5 @@ TEST(Derivation, PoolsByThePartitionOfTheClusterRecord) {
 }
 
 }  // namespace
+
+}  // namespace e2e_derivation_test

@@ -19,6 +19,8 @@
 #include "session/session_files_helpers.hpp"
 #include "traitrank/result_text.hpp"
 
+namespace e2e_examples_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -410,3 +412,5 @@ cat("checks passed\n")
 }
 
 }  // namespace
+
+}  // namespace e2e_examples_test

@@ -21,6 +21,8 @@
 #include "e2e/run_binary.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace e2e_functional_analysis_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -273,3 +275,5 @@ TEST(FunctionalAnalysis, ConstantTraitsLeaveDivergenceEqualToConvergenceAndDiver
   EXPECT_EQ(e2e::PrintedValue(report, "r(XE.TR)="), xe) << report;  // R is constant too
   EXPECT_NE(report.find("r(TE)=\tNA"), std::string::npos) << report;
 }
+
+}  // namespace e2e_functional_analysis_test

@@ -17,6 +17,8 @@
 #include "e2e/functional_report.hpp"
 #include "e2e/run_binary.hpp"
 
+namespace e2e_functional_report_test {
+
 namespace {
 
 using Rows = std::vector<std::vector<double>>;
@@ -465,3 +467,5 @@ TEST(FunctionalReport, PhylogeneticVariablesGiveSimilarities) {
 }
 
 }  // namespace
+
+}  // namespace e2e_functional_report_test

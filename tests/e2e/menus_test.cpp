@@ -7,6 +7,8 @@
 #include "e2e/run_binary.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace e2e_menus_test {
+
 namespace {
 
 const std::string kRule(70, '-');
@@ -245,3 +247,5 @@ TEST(OldSession, EndOfInputInsideASession) {
 }
 
 }  // namespace
+
+}  // namespace e2e_menus_test

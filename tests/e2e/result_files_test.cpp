@@ -12,6 +12,8 @@
 #include "e2e/example_session.hpp"
 #include "e2e/run_binary.hpp"
 
+namespace e2e_result_files_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,3 +119,5 @@ TEST(ResultFiles, ACompleteRunReplacesTheOldReport) {
 }
 
 }  // namespace
+
+}  // namespace e2e_result_files_test

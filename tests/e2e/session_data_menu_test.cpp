@@ -9,6 +9,8 @@
 #include "e2e/run_binary.hpp"
 #include "session/wizard_fixtures.hpp"
 
+namespace e2e_session_data_menu_test {
+
 namespace {
 
 using session_test::ReplaceOnce;
@@ -138,3 +140,5 @@ TEST(SessionDataMenu, ACorruptSecondFileIsCodeTwoNamingIt) {
 }
 
 }  // namespace
+
+}  // namespace e2e_session_data_menu_test

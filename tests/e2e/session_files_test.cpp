@@ -8,6 +8,8 @@
 #include "e2e/run_binary.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace e2e_session_files_test {
+
 namespace {
 
 using session_test::Fixture;
@@ -101,3 +103,5 @@ TEST(E2ESessionFiles, SignificantDigitsRefuseEighteen) {
 }
 
 }  // namespace
+
+}  // namespace e2e_session_files_test

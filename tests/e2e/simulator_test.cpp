@@ -9,6 +9,8 @@
 #include "e2e/run_binary.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace e2e_simulator_test {
+
 namespace {
 
 // Elapsed time differs from run to run, like the date-and-time lines.
@@ -354,3 +356,5 @@ TEST(E2ESimulator, CrispTypesLeaveTheXStatisticsUntested) {
 }
 
 }  // namespace
+
+}  // namespace e2e_simulator_test

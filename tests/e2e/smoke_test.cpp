@@ -2,6 +2,8 @@
 
 #include "e2e/run_binary.hpp"
 
+namespace e2e_smoke_test {
+
 TEST(E2E, BinaryStartsAndEnds) {
   e2e::Session s;
   auto r = s.Run("X\n");
@@ -12,3 +14,5 @@ TEST(E2E, BinaryStartsAndEnds) {
 TEST(E2E, MaskTimesHidesCtimeStamps) {
   EXPECT_EQ(e2e::MaskTimes("a\nMon Dec  7 06:13:57 2026\nb Tue Jan 14 10:00:00 2025"), "a\n<time>\nb <time>");
 }
+
+}  // namespace e2e_smoke_test

@@ -18,6 +18,8 @@
 #include "e2e/trait_ranking_files.hpp"
 #include "traitrank/result_text.hpp"
 
+namespace e2e_trait_ranking_divergence_test {
+
 namespace {
 
 using trait_ranking_e2e::Golden;
@@ -243,3 +245,5 @@ TEST(TraitRankingDivergence, WithoutEcosystemVariablesSmoothedCriteriaRunAndSixt
   EXPECT_FALSE(withoutE.Exists("fixKChRank_AlphaDivergence.txt"));
   EXPECT_NE(r.out.find("Results on file fixKChRank_roXZ.txt"), std::string::npos);
 }
+
+}  // namespace e2e_trait_ranking_divergence_test

@@ -20,6 +20,8 @@
 #include "e2e/trait_ranking_files.hpp"
 #include "traitrank/result_text.hpp"
 
+namespace e2e_trait_ranking_phylogeny_test {
+
 namespace {
 
 using trait_ranking_e2e::Golden;
@@ -265,3 +267,5 @@ TEST(TraitRankingPhylogeny, AFailedSummaryWriteIsCodeThreeWithoutResults) {
 }
 
 }  // namespace
+
+}  // namespace e2e_trait_ranking_phylogeny_test

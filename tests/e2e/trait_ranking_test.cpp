@@ -20,6 +20,8 @@
 #include "e2e/trait_ranking_files.hpp"
 #include "traitrank/result_text.hpp"
 
+namespace e2e_trait_ranking_test {
+
 namespace {
 
 using trait_ranking_e2e::Golden;
@@ -259,3 +261,5 @@ TEST(TraitRanking, AFailedWriteIsCodeThreeWithoutResults) {
 }
 
 }  // namespace
+
+}  // namespace e2e_trait_ranking_test

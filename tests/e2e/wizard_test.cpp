@@ -10,6 +10,8 @@
 
 #include "e2e/run_binary.hpp"
 
+namespace e2e_wizard_test {
+
 namespace {
 
 // ---- the data set and its formatted data, written by hand --------------------
@@ -654,3 +656,5 @@ TEST(Wizard, AFileThatDoesNotOpenIsAskedAgain) {
 }
 
 }  // namespace
+
+}  // namespace e2e_wizard_test

@@ -19,6 +19,8 @@
 #include "e2e/functional_report.hpp"
 #include "e2e/run_binary.hpp"
 
+namespace e2e_worker_count_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,3 +174,5 @@ TEST(WorkerCount, SimulatorTestsOfEveryDataSet) {
 }
 
 }  // namespace
+
+}  // namespace e2e_worker_count_test

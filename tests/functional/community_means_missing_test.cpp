@@ -21,6 +21,8 @@
 #include "resemblance/distances.hpp"
 #include "resemblance/fixtures.hpp"
 
+namespace functional_community_means_missing_test {
+
 using namespace rtest;
 
 namespace {
@@ -194,3 +196,5 @@ TEST(JointMeansWithMissingValues, NoTraitLeftLeavesTheTStatisticsNA) {
   EXPECT_FALSE(std::isnan(d.in().prob[kRoXE]));
   EXPECT_FALSE(std::isnan(d.in().ro[kRoRE]));
 }
+
+}  // namespace functional_community_means_missing_test

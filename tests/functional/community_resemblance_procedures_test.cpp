@@ -21,6 +21,8 @@
 #include "functional/hierarchy_tables.hpp"
 #include "base/safe_writer.hpp"
 
+namespace functional_community_resemblance_procedures_test {
+
 namespace {
 
 const char kHie[] = "3\t3\n1\t0\t2\t\n0\t3\t1\t\n4\t1\t0\t\n2\t3\n1\t3\t2\t\n4\t1\t0\t\n";
@@ -466,3 +468,5 @@ TEST(HierarchyTablesFile, WriterKeepsTheOldFileWhenAWriteFails) {
 }
 
 }  // namespace
+
+}  // namespace functional_community_resemblance_procedures_test

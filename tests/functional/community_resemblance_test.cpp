@@ -8,6 +8,8 @@
 #include "fixture_f.hpp"
 #include "resemblance/fixtures.hpp"
 
+namespace functional_community_resemblance_test {
+
 using namespace rtest;
 using fixture_f::Rows;
 
@@ -83,3 +85,5 @@ TYPED_TEST(CommunityResemblance, MissingValuesAndZeroRows) {
   EXPECT_EQ(absolute[0][1], 0.0);
   EXPECT_NEAR(absolute[1][3], 1.2, 1e-6);
 }
+
+}  // namespace functional_community_resemblance_test

@@ -12,6 +12,8 @@
 #include "common/temp_folder.hpp"
 #include "functional/community_table_exports.hpp"
 
+namespace functional_community_table_exports_test {
+
 namespace {
 
 class Exports : public ::testing::Test {
@@ -124,3 +126,5 @@ TEST(SpeciesName, FromTheSixthCharacter) {
 }
 
 }  // namespace
+
+}  // namespace functional_community_table_exports_test

@@ -8,6 +8,8 @@
 #include "numeric/centring.hpp"
 #include "resemblance/fixtures.hpp"
 
+namespace functional_community_traits_test {
+
 using namespace rtest;
 
 // T comes from unit-summed rows whatever the scale of the W it is given; the
@@ -69,3 +71,5 @@ TEST(TypeTraitMeans, FuzzyRowsAreNotMembers) {
   EXPECT_EQ(members[0], 1);
   EXPECT_EQ(members[1], 0);
 }
+
+}  // namespace functional_community_traits_test

@@ -17,6 +17,8 @@
 #include "base/recovery.hpp"
 #include "common/temp_folder.hpp"
 
+namespace functional_contingency_tables_test {
+
 namespace {
 
 using test_common::RowPointers;
@@ -356,3 +358,5 @@ TEST(ContingencyEnvironment, PrintEnvMatrixAppendsToTheReport) {
 }
 
 }  // namespace
+
+}  // namespace functional_contingency_tables_test

@@ -22,6 +22,8 @@
 #include "numeric/random.hpp"
 #include "resemblance/rao.hpp"
 
+namespace functional_further_single_tests_test {
+
 namespace {
 
 using namespace single_tests;
@@ -621,3 +623,5 @@ TEST(NotComputableSides, TestedMatrixWithoutVariance) {
   EXPECT_FALSE(std::isnan(p[0]));
   EXPECT_TRUE(std::isnan(p[1]));
 }
+
+}  // namespace functional_further_single_tests_test

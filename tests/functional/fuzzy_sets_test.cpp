@@ -10,6 +10,8 @@
 
 #include "resemblance/fixtures.hpp"
 
+namespace functional_fuzzy_sets_test {
+
 using namespace rtest;
 
 namespace {
@@ -134,3 +136,5 @@ TEST(FuzzyAdj, RedistributionOverGroups) {
   FuzzyAdjAnyMatrix(2, 3, 2, X.get(), Y.get(), U.get());
   ExpectMatrix(Y.get(), {{2, 2}, {0, 0}});
 }
+
+}  // namespace functional_fuzzy_sets_test

@@ -18,6 +18,8 @@
 #include "resemblance/partial_correlation.hpp"
 #include "numeric/random.hpp"
 
+namespace functional_joint_permutation_cases_test {
+
 namespace {
 
 using Input = PermTest_FunctionalPhyl_Correl_Input;
@@ -561,3 +563,5 @@ TEST(JointCounting, ConstantControlRuleOfOnePartial) {
       EXPECT_NEAR(r, c.expected, 1e-15) << c.rxy << " " << c.rxz << " " << c.ryz;
   }
 }
+
+}  // namespace functional_joint_permutation_cases_test

@@ -15,6 +15,8 @@
 #include "functional/joint_permutation.hpp"
 #include "numeric/random.hpp"
 
+namespace functional_joint_permutation_test {
+
 namespace {
 
 using Input = PermTest_FunctionalPhyl_Correl_Input;
@@ -168,3 +170,5 @@ INSTANTIATE_TEST_SUITE_P(RandomData, FastPathAgainstOracle, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace functional_joint_permutation_test

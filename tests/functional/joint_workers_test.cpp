@@ -14,6 +14,8 @@
 #include "functional/joint_permutation.hpp"
 #include "numeric/random.hpp"
 
+namespace functional_joint_workers_test {
+
 namespace {
 
 struct WorkersCase {
@@ -111,3 +113,5 @@ INSTANTIATE_TEST_SUITE_P(RandomData, JointTestWorkers, ::testing::ValuesIn(kCase
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace functional_joint_workers_test

@@ -11,6 +11,8 @@
 #include "functional/trait_hierarchy.hpp"
 #include "resemblance/fixtures.hpp"
 
+namespace functional_nominal_resemblance_test {
+
 using namespace rtest;
 
 namespace {
@@ -273,3 +275,5 @@ TEST(ReseNeighbours, DivisorsFollowThePooling) {
     ExpectFloat(f.R[1][0][1], pooling == OtuPooling::kPolythetic ? 1.0 : 1.0 / 3);
   }
 }
+
+}  // namespace functional_nominal_resemblance_test

@@ -12,6 +12,8 @@
 #include "resemblance/fixtures.hpp"
 #include "resemblance/gower.hpp"
 
+namespace functional_otu_similarity_test {
+
 using namespace rtest;
 
 namespace {
@@ -253,3 +255,5 @@ TEST(StateCodes, TraitDataForTheSpeciesTraitUsesCharacterCodes) {
   EXPECT_EQ(out[1][0], 7.0f);
   EXPECT_EQ(out[1][1], 12.0f);
 }
+
+}  // namespace functional_otu_similarity_test

@@ -14,6 +14,8 @@
 #include "functional/permutation_test_report.hpp"
 #include "numeric/random.hpp"
 
+namespace functional_permutation_test_report_test {
+
 namespace {
 
 // Runs the test with its intermediate results going to a temporary file and
@@ -204,3 +206,5 @@ TEST(JointTrace, StatisticText) {
 }
 
 }  // namespace
+
+}  // namespace functional_permutation_test_report_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace functional_phylogenetic_block_test {
+
 
 namespace {
 
@@ -278,3 +280,5 @@ TEST_F(PhylogeneticBlockTest, NoUsablePhylogenyLeavesTheRunWithout) {
 }
 
 }  // namespace
+
+}  // namespace functional_phylogenetic_block_test

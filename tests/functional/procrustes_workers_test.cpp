@@ -12,6 +12,8 @@
 #include "functional/trait_belonging_rao_tests.hpp"
 #include "numeric/random.hpp"
 
+namespace functional_procrustes_workers_test {
+
 namespace {
 
 using namespace single_tests;
@@ -85,3 +87,5 @@ TEST(ProcrustesWorkers, SameProbabilityAndTraceAtEveryWorkerCount) {
 }
 
 }  // namespace
+
+}  // namespace functional_procrustes_workers_test

@@ -7,6 +7,8 @@
 
 #include "resemblance/fixtures.hpp"
 
+namespace functional_ranking_helpers_test {
+
 using namespace rtest;
 using Rows = std::initializer_list<std::initializer_list<double>>;
 
@@ -73,3 +75,5 @@ TEST(HasQualitTrait, NominalAmongTheCodes) {
   const int codes[] = {2};
   EXPECT_FALSE(HasQualitTrait(-1, codes));
 }
+
+}  // namespace functional_ranking_helpers_test

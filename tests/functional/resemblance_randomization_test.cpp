@@ -23,6 +23,8 @@
 #include "common/failed_writes.hpp"
 #include "functional/resemblance_randomization.hpp"
 
+namespace functional_resemblance_randomization_test {
+
 namespace {
 
 using test_common::TempFolder;
@@ -439,3 +441,5 @@ TEST(Randomization, FuzzyTypesUnderEveryModel) {
 }
 
 }  // namespace
+
+}  // namespace functional_resemblance_randomization_test

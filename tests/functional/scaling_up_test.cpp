@@ -20,6 +20,8 @@
 #include "base/report_header.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace functional_scaling_up_test {
+
 using namespace rtest;
 using fixture_f::Rows;
 
@@ -483,3 +485,5 @@ TEST_F(ScalingUp, FailedRunsKeepTheOldReportAndRandomDataFile) {
     EXPECT_EQ(folder_.Files(), (std::vector<std::string>{"FPrinda.txt", "FRDa.txt"}));
   }
 }
+
+}  // namespace functional_scaling_up_test

@@ -21,6 +21,8 @@
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
 
+namespace functional_single_statistic_tests_test {
+
 namespace {
 
 using namespace single_tests;
@@ -578,3 +580,5 @@ TEST(TraitTests, CompositionTwinsReplay) {
     EXPECT_DOUBLE_EQ(pXET, c.xet.back() / 40);
   }
 }
+
+}  // namespace functional_single_statistic_tests_test

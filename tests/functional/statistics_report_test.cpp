@@ -16,6 +16,8 @@
 
 #include "functional/permutation_test_report.hpp"
 
+namespace functional_statistics_report_test {
+
 namespace {
 
 
@@ -350,3 +352,5 @@ TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
 }
 
 }  // namespace
+
+}  // namespace functional_statistics_report_test

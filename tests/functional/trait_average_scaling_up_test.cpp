@@ -18,6 +18,8 @@
 #include "fixture_f.hpp"
 #include "functional/trait_average_scaling_up.hpp"
 
+namespace functional_trait_average_scaling_up_test {
+
 namespace {
 
 std::string Masked(std::string text) {
@@ -229,3 +231,5 @@ TEST(TraitAverageScalingUp, OlderFormReadsTheCodesAndBreaksTheLabelLines) {
 }
 
 }  // namespace
+
+}  // namespace functional_trait_average_scaling_up_test

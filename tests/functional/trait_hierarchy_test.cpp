@@ -11,6 +11,8 @@
 #include "functional/ranking_helpers.hpp"
 #include "resemblance/fixtures.hpp"
 
+namespace functional_trait_hierarchy_test {
+
 using namespace rtest;
 
 namespace {
@@ -231,3 +233,5 @@ TEST(PoolCSTs, LevelsAndCodesChecked) {
   EXPECT_THROW(PoolCSTs(1, codes.get(), 2, groupOf, 1, chtype, 2), std::invalid_argument);
   EXPECT_THROW(PoolCSTs(0, codes.get(), 1, groupOf, 1, chtype, 2), std::invalid_argument);
 }
+
+}  // namespace functional_trait_hierarchy_test

@@ -17,6 +17,8 @@
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 
+namespace functional_trait_means_tests_test {
+
 namespace {
 
 using namespace single_tests;
@@ -177,3 +179,5 @@ TEST(TraitMeansInTests, JointFormsWithNominalTraits) {
 }
 
 }  // namespace
+
+}  // namespace functional_trait_means_tests_test

@@ -10,6 +10,8 @@
 
 #include "common/scripted_dialog.hpp"
 
+namespace groups_analysis_questions_test {
+
 using test_common::Has;
 using test_common::Script;
 
@@ -79,3 +81,5 @@ TEST(AnalysisQuestions, TheLevelIsAskedOnlyForAHierarchyOfPooledTypes) {
 }
 
 }  // namespace
+
+}  // namespace groups_analysis_questions_test

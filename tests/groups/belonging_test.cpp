@@ -12,6 +12,8 @@
 #include "fixtures.hpp"
 #include "numeric/random.hpp"
 
+namespace groups_belonging_test {
+
 using namespace gtest_groups;
 
 namespace {
@@ -247,3 +249,5 @@ TEST(BetaDivergenceTest, MeanOverTiedNearestNeighbours) {
 }
 
 }  // namespace
+
+}  // namespace groups_belonging_test

@@ -17,6 +17,8 @@
 #include "common/failed_writes.hpp"
 #include "groups/partition_record.hpp"
 
+namespace groups_cluster_analysis_test {
+
 using test_common::TempFolder;
 
 namespace {
@@ -333,3 +335,5 @@ TEST(TypeLabels, SpeciesOrNumbers) {
 }
 
 }  // namespace
+
+}  // namespace groups_cluster_analysis_test

@@ -14,6 +14,8 @@
 
 #include "fixtures.hpp"
 
+namespace groups_clustering_test {
+
 using namespace gtest_groups;
 
 namespace {
@@ -563,3 +565,5 @@ TYPED_TEST(Clustering, HierarchicalFactorialMatchesTheTranscript) {
 }
 
 }  // namespace
+
+}  // namespace groups_clustering_test

@@ -15,6 +15,8 @@
 #include "common/failed_writes.hpp"
 #include "groups/ordination_front_ends.hpp"
 
+namespace groups_concentration_analysis_test {
+
 using test_common::TempFolder;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(ConcentrationAn, NegativeCellsAndBadGroups) {
 }
 
 }  // namespace
+
+}  // namespace groups_concentration_analysis_test

@@ -19,6 +19,8 @@
 #include "groups/environment_ranking.hpp"
 #include "groups/fixtures.hpp"
 
+namespace groups_environment_ranking_test {
+
 namespace {
 
 using gtest_groups::FromUpper;
@@ -390,3 +392,5 @@ TEST(EnvRank, MissingValuesLeaveTheirPairs) {
 }
 
 }  // namespace
+
+}  // namespace groups_environment_ranking_test

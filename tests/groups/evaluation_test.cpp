@@ -22,6 +22,8 @@
 #include "groups/fixtures.hpp"
 #include "groups/structure_evaluation.hpp"
 
+namespace groups_evaluation_test {
+
 namespace {
 
 using gtest_groups::FromUpper;
@@ -366,3 +368,5 @@ TEST(Evaluation, GroupHomogeneityClustersEachGroup) {
 }
 
 }  // namespace
+
+}  // namespace groups_evaluation_test

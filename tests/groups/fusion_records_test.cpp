@@ -8,6 +8,8 @@
 
 #include "fixtures.hpp"
 
+namespace groups_fusion_records_test {
+
 using namespace gtest_groups;
 
 namespace {
@@ -168,3 +170,5 @@ TEST(TreeNodes, NewNodeHoldsItsKeyAndNoLinks) {
 }
 
 }  // namespace
+
+}  // namespace groups_fusion_records_test

@@ -11,6 +11,8 @@
 #include "groups/group_difference.hpp"
 #include "resemblance/ranks.hpp"
 
+namespace groups_group_difference_test {
+
 namespace {
 
 using gtest_groups::FromUpper;
@@ -164,3 +166,5 @@ TEST(GroupDifference, NotANumberDissimilarityGivesNotANumber) {
 }
 
 }  // namespace
+
+}  // namespace groups_group_difference_test

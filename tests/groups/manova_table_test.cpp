@@ -7,6 +7,8 @@
 #include "base/arrays.hpp"
 #include "groups/manova_table.hpp"
 
+namespace groups_manova_table_test {
+
 namespace {
 
 std::string Print(const ManovaDesign& d, const ManovaSums& s, bool skip) {
@@ -53,3 +55,5 @@ TEST(PrintManova, NoFactorsAndTwoFactorsWithAContrast) {
 }
 
 }  // namespace
+
+}  // namespace groups_manova_table_test

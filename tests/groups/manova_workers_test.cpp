@@ -16,6 +16,8 @@
 #include "groups/permutation_manova.hpp"
 #include "numeric/random.hpp"
 
+namespace groups_manova_workers_test {
+
 namespace {
 
 using gtest_groups::ManovaDesign;
@@ -200,3 +202,5 @@ INSTANTIATE_TEST_SUITE_P(Designs, ManovaWorkers, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace groups_manova_workers_test

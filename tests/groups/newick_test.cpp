@@ -7,6 +7,8 @@
 #include "fixtures.hpp"
 #include "groups/clustering.hpp"
 
+namespace groups_newick_test {
+
 using gtest_groups::FromUpper;
 using gtest_groups::Records;
 
@@ -96,3 +98,5 @@ TEST(NewickFormat, LongLabels) {
 }
 
 }  // namespace
+
+}  // namespace groups_newick_test

@@ -14,6 +14,8 @@
 #include "groups/null_models.hpp"
 #include "numeric/random.hpp"
 
+namespace groups_null_models_test {
+
 namespace {
 
 // 4 OTUs x 3 communities with distinct presence counts per OTU.
@@ -327,3 +329,5 @@ TEST(CheckPresenceCounts, RichnessMustMatchThePresences) {
 }
 
 }  // namespace
+
+}  // namespace groups_null_models_test

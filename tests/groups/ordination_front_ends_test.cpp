@@ -15,6 +15,8 @@
 #include "common/temp_folder.hpp"
 #include "common/failed_writes.hpp"
 
+namespace groups_ordination_front_ends_test {
+
 using test_common::TempFolder;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(ScoreCorr, TableTopListAndAppend) {
 }
 
 }  // namespace
+
+}  // namespace groups_ordination_front_ends_test

@@ -13,6 +13,8 @@
 #include "base/recovery.hpp"
 #include "fixtures.hpp"
 
+namespace groups_partition_record_test {
+
 namespace {
 
 class RecordFile : public ::testing::Test {
@@ -101,3 +103,5 @@ TEST_F(RecordFile, CorruptRecordsEndWithCodeTwo) {
 }
 
 }  // namespace
+
+}  // namespace groups_partition_record_test

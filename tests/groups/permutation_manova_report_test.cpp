@@ -14,6 +14,8 @@
 #include "groups/permutation_manova.hpp"
 #include "groups/permutation_manova_texts.hpp"
 
+namespace groups_permutation_manova_report_test {
+
 namespace {
 
 using gtest_groups::ManovaDesign;
@@ -356,3 +358,5 @@ TEST(PermutationManovaReport, AFailedWriteRaisesCodeThree) {
 }
 
 }  // namespace
+
+}  // namespace groups_permutation_manova_report_test

@@ -17,6 +17,8 @@
 #include "groups/permutation_manova.hpp"
 #include "numeric/random.hpp"
 
+namespace groups_permutation_manova_test {
+
 namespace {
 
 using gtest_groups::FromUpper;
@@ -471,3 +473,5 @@ TEST(PermutationManova, RestrictedSelectionsPermuteOnlyTheirPositions) {
 }
 
 }  // namespace
+
+}  // namespace groups_permutation_manova_test

@@ -21,6 +21,8 @@
 #include "groups/fixtures.hpp"
 #include "groups/sef_randomization.hpp"
 
+namespace groups_sef_randomization_test {
+
 namespace {
 
 using gtest_groups::FromUpper;
@@ -239,3 +241,5 @@ TEST(RandomizationSEF, FailedRunsLeaveEveryOldFileWhole) {
 }
 
 }  // namespace
+
+}  // namespace groups_sef_randomization_test

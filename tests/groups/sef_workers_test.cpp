@@ -15,6 +15,8 @@
 #include "groups/sef_randomization.hpp"
 #include "numeric/random.hpp"
 
+namespace groups_sef_workers_test {
+
 namespace {
 
 using test_common::MaskedRandomizationReport;
@@ -133,3 +135,5 @@ INSTANTIATE_TEST_SUITE_P(RandomData, SefWorkers, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace groups_sef_workers_test

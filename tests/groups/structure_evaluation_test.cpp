@@ -13,6 +13,8 @@
 #include "groups/structure_evaluation.hpp"
 #include "numeric/random.hpp"
 
+namespace groups_structure_evaluation_test {
+
 namespace {
 
 using gtest_groups::FromUpper;
@@ -232,3 +234,5 @@ TEST(RandomizationSupport, StoreKeepsEveryBlockInOrder) {
 }
 
 }  // namespace
+
+}  // namespace groups_structure_evaluation_test

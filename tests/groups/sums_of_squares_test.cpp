@@ -11,6 +11,8 @@
 
 #include "fixtures.hpp"
 
+namespace groups_sums_of_squares_test {
+
 using namespace gtest_groups;
 
 namespace {
@@ -334,3 +336,5 @@ TYPED_TEST(SumsOfSquares, ResidualsMatchLinearModels) {
 }
 
 }  // namespace
+
+}  // namespace groups_sums_of_squares_test

@@ -14,6 +14,8 @@
 #include "base/arrays.hpp"
 #include "matrix_fixture.hpp"
 
+namespace numeric_bayes_test {
+
 namespace {
 
 
@@ -249,3 +251,5 @@ TEST(Bayes, CountTableStatesOutsideItsTable) {
 }
 
 }  // namespace
+
+}  // namespace numeric_bayes_test

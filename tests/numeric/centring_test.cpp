@@ -9,6 +9,8 @@
 #include "resemblance/fixtures.hpp"
 #include "numeric/cross_products.hpp"
 
+namespace numeric_centring_test {
+
 using namespace rtest;
 
 template <class T>
@@ -157,3 +159,5 @@ TEST(Centring, FloatToDoubleColumnCentringStoresFloatValues) {
   EXPECT_EQ(out[2][1], 1);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(IsFloatValue(out[i][0]));
 }
+
+}  // namespace numeric_centring_test

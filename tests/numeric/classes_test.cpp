@@ -11,6 +11,8 @@
 
 #include "one_based_fixtures.hpp"
 
+namespace numeric_classes_test {
+
 namespace {
 template <class T>
 class Classes : public ::testing::Test {};
@@ -116,3 +118,5 @@ TYPED_TEST(Classes, NoClassesOrNoValuesWriteNothing) {
   FreqDistribution(2, x.data(), freq.data(), 0, limits.data());
 }
 }  // namespace
+
+}  // namespace numeric_classes_test

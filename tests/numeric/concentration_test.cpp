@@ -13,6 +13,8 @@
 #include "base/arrays.hpp"
 #include "matrix_fixture.hpp"
 
+namespace numeric_concentration_test {
+
 namespace {
 
 using Values = std::vector<double>;
@@ -152,3 +154,5 @@ TEST(AOC, EmptyTables) {
 }
 
 }  // namespace
+
+}  // namespace numeric_concentration_test

@@ -7,6 +7,8 @@
 
 #include "resemblance/fixtures.hpp"
 
+namespace numeric_correlation_test {
+
 using namespace rtest;
 
 namespace {
@@ -82,3 +84,5 @@ TEST(Correlation, RowsWithAndWithoutMissingValuesMatchR) {
                          {kSentinel, kSentinel, 1, NAN},
                          {kSentinel, kSentinel, kSentinel, NAN}});  // ... NaN with -999
 }
+
+}  // namespace numeric_correlation_test

@@ -7,6 +7,8 @@
 
 #include "resemblance/fixtures.hpp"
 
+namespace numeric_cross_products_test {
+
 using namespace rtest;
 
 namespace {
@@ -120,3 +122,5 @@ TEST(CrossProducts, ColumnCrossProductsByHand) {
   ColumnCrossProducts(3, 2, 5, l.get(), r.get(), out.get());
   ExpectMatrix(out.get(), {{6, 6, 2.5, 11, -2.5}, {-8, 23, 8, -6, 12}});
 }
+
+}  // namespace numeric_cross_products_test

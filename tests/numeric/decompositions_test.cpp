@@ -13,6 +13,8 @@
 
 #include "one_based_fixtures.hpp"
 
+namespace numeric_decompositions_test {
+
 namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -295,3 +297,5 @@ TEST(UlpComparison, OneSinglePrecisionUnit) {
   EXPECT_FALSE(WithinOneFloatUlp(std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()));
 }
 }  // namespace
+
+}  // namespace numeric_decompositions_test

@@ -8,6 +8,8 @@
 
 #include "base/arrays.hpp"
 
+namespace numeric_eigen_correlation_test {
+
 namespace {
 
 OwnedMatrix<float> Square(const std::vector<std::vector<double>>& rows) {
@@ -34,3 +36,5 @@ TEST(EigenCorrelation, LeadingEigenvaluesCorrelateAsNumpySays) {
 }
 
 }  // namespace
+
+}  // namespace numeric_eigen_correlation_test

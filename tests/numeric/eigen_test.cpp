@@ -12,6 +12,8 @@
 
 #include "one_based_fixtures.hpp"
 
+namespace numeric_eigen_test {
+
 namespace {
 const double r2 = 1 / std::sqrt(2.0);
 
@@ -334,3 +336,5 @@ TEST(HierFactorial, EigenOfTwoVectors) {
   HierFactorialEigen(4, xc, yc, nullptr, &d2, nullptr, nullptr);
   EXPECT_NEAR(d2, 0.4, 1e-12);
 }
+
+}  // namespace numeric_eigen_test

@@ -8,6 +8,8 @@
 
 #include "one_based_fixtures.hpp"
 
+namespace numeric_eigenvalue_tests_test {
+
 namespace {
 TEST(BrokenStick, ExpectedShares) {
   EXPECT_NEAR(BrokenStick(1, 4), (1 + 1 / 2.0 + 1 / 3.0 + 1 / 4.0) / 4, 1e-15);
@@ -67,3 +69,5 @@ TYPED_TEST(EigenvalueTests, RvdimAndPseudoF) {
   EXPECT_TRUE(std::isnan(PseudoF_eig(4, 0, f.data())));
 }
 }  // namespace
+
+}  // namespace numeric_eigenvalue_tests_test

@@ -11,6 +11,8 @@
 #include "numeric/matrix_fixture.hpp"
 #include "base/missing.hpp"
 
+namespace numeric_matrix_algebra_test {
+
 namespace {
 
 constexpr double M = -999;
@@ -274,3 +276,5 @@ TEST(MixedAlgebra, WideningForms) {
 }
 
 }  // namespace
+
+}  // namespace numeric_matrix_algebra_test

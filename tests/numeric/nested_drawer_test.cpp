@@ -6,6 +6,8 @@
 
 #include "numeric/random.hpp"
 
+namespace numeric_nested_drawer_test {
+
 namespace {
 
 struct Restriction {
@@ -60,3 +62,5 @@ TEST(NestedPermutationDrawer, RefusesWhatTheNestedFormsRefuse) {
 }
 
 }  // namespace
+
+}  // namespace numeric_nested_drawer_test

@@ -6,6 +6,8 @@
 
 #include "one_based_fixtures.hpp"
 
+namespace numeric_one_based_test {
+
 namespace {
 const char* const kSorry = "Sorry, you have to quit and restart the program\\.\n";
 
@@ -148,3 +150,5 @@ TEST(NrerrorDeathTest, AllocationFailuresNameTheirAllocator) {
   }
 }
 }  // namespace
+
+}  // namespace numeric_one_based_test

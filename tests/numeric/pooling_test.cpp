@@ -18,6 +18,8 @@
 #include "base/missing.hpp"
 #include "numeric/matrix_fixture.hpp"
 
+namespace numeric_pooling_test {
+
 namespace {
 
 constexpr double M = -999;
@@ -435,3 +437,5 @@ TYPED_TEST(Pooling, OverflowBecomesInfinity) {
 }
 
 }  // namespace
+
+}  // namespace numeric_pooling_test

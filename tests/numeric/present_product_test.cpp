@@ -9,6 +9,8 @@
 #include "base/arrays.hpp"
 #include "numeric/matrix_algebra.hpp"
 
+namespace numeric_present_product_test {
+
 namespace {
 constexpr double M = -999;
 using Precisions = ::testing::Types<float, double>;
@@ -56,3 +58,5 @@ TYPED_TEST(PresentRowProducts, EqualMatrixProdMV) {
         }
     }
 }
+
+}  // namespace numeric_present_product_test

@@ -16,6 +16,8 @@
 
 #include "numeric/totals.hpp"
 
+namespace numeric_random_test {
+
 namespace {
 
 using List = std::vector<int>;
@@ -481,3 +483,5 @@ TEST(RndListNested, HierarchicalLevels) {
 }
 
 }  // namespace
+
+}  // namespace numeric_random_test

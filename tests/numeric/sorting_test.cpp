@@ -9,6 +9,8 @@
 
 #include "one_based_fixtures.hpp"
 
+namespace numeric_sorting_test {
+
 namespace {
 template <class T>
 class Sorting : public ::testing::Test {};
@@ -160,3 +162,5 @@ TEST(Indexx, IndexTableLeavesTheValuesAlone) {
   for (unsigned long i = 1; i < n; ++i) EXPECT_LE(big[table[i]], big[table[i + 1]]);
 }
 }  // namespace
+
+}  // namespace numeric_sorting_test

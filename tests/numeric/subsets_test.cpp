@@ -9,6 +9,8 @@
 
 #include "base/combinatorics.hpp"
 
+namespace numeric_subsets_test {
+
 namespace {
 
 using List = std::vector<int>;
@@ -124,3 +126,5 @@ TEST_F(PermuteArrayTest, StartsRestartsAndRefusals) {
 }
 
 }  // namespace
+
+}  // namespace numeric_subsets_test

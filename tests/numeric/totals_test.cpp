@@ -12,6 +12,8 @@
 #include "numeric/matrix_fixture.hpp"
 #include "base/missing.hpp"
 
+namespace numeric_totals_test {
+
 namespace {
 
 constexpr double M = -999;
@@ -169,3 +171,5 @@ TEST(GroupCounts, SelectedObjectsOnly) {
 }
 
 }  // namespace
+
+}  // namespace numeric_totals_test

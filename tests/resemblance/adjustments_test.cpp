@@ -8,6 +8,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_adjustments_test {
+
 using namespace rtest;
 
 template <class T>
@@ -167,3 +169,5 @@ TEST(Adjustments, PlainChiSquareDeviationsAreUnguarded) {
   DeviationsExpectations(2, 2, empty.get(), empty.get());
   EXPECT_FALSE(std::isfinite(empty[1][0]));
 }
+
+}  // namespace resemblance_adjustments_test

@@ -9,6 +9,8 @@
 #include "fixtures.hpp"
 #include "numeric/random.hpp"
 
+namespace resemblance_beals_test {
+
 using namespace rtest;
 
 namespace {
@@ -164,3 +166,5 @@ TYPED_TEST(BealsTwins, PermutationTest) {
   EXPECT_EQ(again[2], prob[2]);
   EXPECT_EQ(x[0][0], 3);  // data unchanged
 }
+
+}  // namespace resemblance_beals_test

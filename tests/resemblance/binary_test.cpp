@@ -7,6 +7,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_binary_test {
+
 using namespace rtest;
 
 namespace {
@@ -113,3 +115,5 @@ TEST(Binary, ManyVariablesDoNotOverflow) {
   MeanSquareContingency(2, p, x.get(), s.get());
   EXPECT_DOUBLE_EQ(s[0][1], 1.0);
 }
+
+}  // namespace resemblance_binary_test

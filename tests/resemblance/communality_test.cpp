@@ -9,6 +9,8 @@
 #include "fixtures.hpp"
 #include "resemblance/valence.hpp"
 
+namespace resemblance_communality_test {
+
 using namespace rtest;
 
 template <class T>
@@ -115,3 +117,5 @@ TEST(CompareTwoVectors, ElementByElement) {
     EXPECT_EQ(CompareVector(n, a.data(), b.data()), c.expected ? 1 : 0);
   }
 }
+
+}  // namespace resemblance_communality_test

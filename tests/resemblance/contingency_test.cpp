@@ -15,6 +15,8 @@
 #include "fixtures.hpp"
 #include "common/temp_folder.hpp"
 
+namespace resemblance_contingency_test {
+
 using namespace rtest;
 
 namespace {
@@ -297,3 +299,5 @@ TEST(ContingencyTables, StreamLayoutWraps) {
             "Row states (3): 1\t2\t3\t\nColumn states (3): 1\t2\t3\t\n1\t0\t\n \t0\t\n0\t1\t\n \t0\t\n0\t0\t\n \t1\t\n");
   std::free(buffer);
 }
+
+}  // namespace resemblance_contingency_test

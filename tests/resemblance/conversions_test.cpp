@@ -10,6 +10,8 @@
 #include "numeric/correlation.hpp"
 #include "numeric/cross_products.hpp"
 
+namespace resemblance_conversions_test {
+
 using namespace rtest;
 
 namespace {
@@ -96,3 +98,5 @@ TEST(CrossProducts, TwoVectorsOverCommonPresentPositions) {
   EXPECT_EQ(CrossProduct2VecMV(4, xd, yd), 5);
   EXPECT_EQ(CrossProduct2VecMV(0, xd, yd), 0);
 }
+
+}  // namespace resemblance_conversions_test

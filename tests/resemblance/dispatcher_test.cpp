@@ -20,6 +20,8 @@
 #include "resemblance/varnost.hpp"
 #include "common/temp_folder.hpp"
 
+namespace resemblance_dispatcher_test {
+
 using namespace rtest;
 
 namespace {
@@ -362,3 +364,5 @@ TEST_F(DispatcherTables, TableFlagReachesTheNominalMeasures) {
   ResemblanceLibOld(2, 4, f.get(), rf.get(), 1, 10, nullptr, 0, 0, 1);
   EXPECT_NE(ReadFile("Tables.txt").find(pair12), std::string::npos);
 }
+
+}  // namespace resemblance_dispatcher_test

@@ -9,6 +9,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_distances_test {
+
 using namespace rtest;
 
 namespace {
@@ -324,3 +326,5 @@ TYPED_TEST(SubsetDistances, EqualTheMissingValueMembersOverTheCompactedColumns) 
   }
   EXPECT_EQ(visited, (1 << p) - 1);
 }
+
+}  // namespace resemblance_distances_test

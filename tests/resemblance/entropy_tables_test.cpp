@@ -10,6 +10,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_entropy_tables_test {
+
 using namespace rtest;
 
 namespace {
@@ -256,3 +258,5 @@ TEST(EntropyThreeWay, MatchesTheDefinitions) {
   EXPECT_EQ(ThreeWayInteraction_MV(0, 2, 2, indf.c, 1.0f), 0);
   EXPECT_TRUE(std::isnan(ThreeWayInteraction_MV(0, 2, 2, indf.c, 2.0f)));
 }
+
+}  // namespace resemblance_entropy_tables_test

@@ -8,6 +8,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_gower_test {
+
 using namespace rtest;
 
 namespace {
@@ -212,3 +214,5 @@ TEST(GowerPartial, DoubleResultsAreRoundedToFloat) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(sd[i][k], static_cast<double>(sf[i][k]));
   EXPECT_NEAR(sd[0][3], 0.3 * (1 - 2.8 / 2.8), 1e-7);
 }
+
+}  // namespace resemblance_gower_test

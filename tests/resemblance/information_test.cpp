@@ -8,6 +8,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_information_test {
+
 using namespace rtest;
 
 namespace {
@@ -123,3 +125,5 @@ TEST(Divergence, MutualInformationPlainMembers) {
   MutualInformation(2, 2, Matrix<float>({{1, 0}, {0, 1}}).get(), g.get());
   EXPECT_NEAR(g[0][1], 1.386294361, 1e-6);  // equal totals: MI = I
 }
+
+}  // namespace resemblance_information_test

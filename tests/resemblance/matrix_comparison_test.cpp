@@ -11,6 +11,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_matrix_comparison_test {
+
 using namespace rtest;
 
 namespace {
@@ -308,3 +310,5 @@ TEST(MatrixComparison, SharedSideEqualsTwoMantelCorrelations) {
     }
   }
 }
+
+}  // namespace resemblance_matrix_comparison_test

@@ -10,6 +10,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_ordination_test {
+
 using namespace rtest;
 
 namespace {
@@ -222,3 +224,5 @@ TEST(Ordination, ScoresFromTheRetainedEigenvectorsOnlyEqualTheFullDecomposition)
     }
   }
 }
+
+}  // namespace resemblance_ordination_test

@@ -21,6 +21,8 @@
 #include "permutation_fixture.hpp"
 #include "numeric/random.hpp"
 
+namespace resemblance_ordination_tests_test {
+
 using namespace rtest;
 
 namespace {
@@ -214,3 +216,5 @@ TEST(OrdinationTestReport, FailedWriteIsRecoveryCode3) {
   }
   testing::internal::GetCapturedStdout();
 }
+
+}  // namespace resemblance_ordination_tests_test

@@ -7,6 +7,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_partial_correlation_test {
+
 using namespace rtest;
 
 namespace {
@@ -77,3 +79,5 @@ TEST(Partial, SecondOrderReducesToFirstOrderWithAnUncorrelatedW) {
   // r(01.23) of the R fixture: x = 0, y = 1, z = 3, w = 2.
   EXPECT_NEAR(PartialCorrelation2ndOrder(0.6f, 0.2f, 0.3f, 0.1f, 0.5f, 0.4f), 0.5630628278, 2e-6);
 }
+
+}  // namespace resemblance_partial_correlation_test

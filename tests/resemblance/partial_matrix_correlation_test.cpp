@@ -7,6 +7,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_partial_matrix_correlation_test {
+
 using namespace rtest;
 
 namespace {
@@ -156,3 +158,5 @@ TEST(PartialMatrixCorrelation, FastFormsStepAsideForMissingValues) {
   ASSERT_TRUE(k.Prepare(7, short1, 2.0));
   EXPECT_FALSE(gram.RV(k, 2, projected.get(), &r));
 }
+
+}  // namespace resemblance_partial_matrix_correlation_test

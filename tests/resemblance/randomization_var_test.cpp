@@ -8,6 +8,8 @@
 
 #include "permutation_fixture.hpp"
 
+namespace resemblance_randomization_var_test {
+
 using namespace rtest;
 
 namespace {
@@ -92,3 +94,5 @@ TYPED_TEST(RandomizationVarTwins, RefusesWhatItCannotSize) {
   EXPECT_EQ(Run(3, 3, S.get(), P.get(), 5, 1, 1), 1);
   testing::internal::GetCapturedStdout();
 }
+
+}  // namespace resemblance_randomization_var_test

@@ -6,6 +6,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_rank_correlation_test {
+
 using namespace rtest;
 
 template <class T>
@@ -28,3 +30,5 @@ TYPED_TEST(CorrelationTwins, SpearmanUsesMidranksWithoutTieCorrection) {
     ExpectValue(Spearman2Vec(static_cast<int>(x.size()), x.data(), y.data()), c.r);
   }
 }
+
+}  // namespace resemblance_rank_correlation_test

@@ -8,6 +8,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_ranks_test {
+
 using namespace rtest;
 
 namespace {
@@ -116,3 +118,5 @@ TEST(Ranks, LongVectorsSortAndRankConsistently) {
     EXPECT_EQ(r, rd);
   }
 }
+
+}  // namespace resemblance_ranks_test

@@ -10,6 +10,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_rao_test {
+
 using namespace rtest;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(RaoPrepared, RearrangedEqualsIndexOfTheRearrangedAbundances) {
     }
   }
 }
+
+}  // namespace resemblance_rao_test

@@ -14,6 +14,8 @@
 #include "base/test_streams.hpp"
 #include "numeric/matrix_fixture.hpp"
 
+namespace resemblance_redundancy_test {
+
 namespace {
 
 using Values = std::vector<double>;
@@ -231,3 +233,5 @@ TEST(RDA, NoRetainedAxis) {
 }
 
 }  // namespace
+
+}  // namespace resemblance_redundancy_test

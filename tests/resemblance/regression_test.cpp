@@ -13,6 +13,8 @@
 #include "numeric/random.hpp"
 #include "numeric/one_based_fixtures.hpp"
 
+namespace resemblance_regression_test {
+
 namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -537,3 +539,5 @@ TEST(Regression, EmptyAndTinyInputs) {
   EXPECT_EQ(R[0][0], 2);
 }
 }  // namespace
+
+}  // namespace resemblance_regression_test

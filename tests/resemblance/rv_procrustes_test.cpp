@@ -10,6 +10,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_rv_procrustes_test {
+
 using namespace rtest;
 
 namespace {
@@ -331,3 +333,5 @@ TEST(ConfigurationFixedSide, TriangularFactorReproducesTheGramMatrix) {
       }
   }
 }
+
+}  // namespace resemblance_rv_procrustes_test

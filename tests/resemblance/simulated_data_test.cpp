@@ -19,6 +19,8 @@
 #include "numeric/random.hpp"
 #include "numeric/one_based_fixtures.hpp"
 
+namespace resemblance_simulated_data_test {
+
 namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -364,3 +366,5 @@ TEST(SimulatedData, EmptyAndTinyInputs) {
   EXPECT_EQ(EigenToData_MixedProc(2, 0, 2, 0, target, out.get(), obtained, corr.get(), 2), 0);
 }
 }  // namespace
+
+}  // namespace resemblance_simulated_data_test

@@ -7,6 +7,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_statistics_test {
+
 using namespace rtest;
 
 template <class T>
@@ -94,3 +96,5 @@ TEST(Statistics, RangeAndMatrixMaxStartAtZero) {
   EXPECT_EQ(MatrixMax(2, 2, m.get()), 4);
   EXPECT_EQ(MatrixMax(0, 0, m.get()), 0);
 }
+
+}  // namespace resemblance_statistics_test

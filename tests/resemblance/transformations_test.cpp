@@ -6,6 +6,8 @@
 #include "fixtures.hpp"
 #include "resemblance/beals.hpp"
 
+namespace resemblance_transformations_test {
+
 using namespace rtest;
 
 namespace {
@@ -167,3 +169,5 @@ TEST(TransformationDoubleMember, ColumnSixIsDeviationsAndBealsRowsDoNotExist) {
     ExpectMatrix(y.get(), {{1, 0, 4}, {2, 3, 1}, {5, 1, 2}, {0, 6, 3}});
   }
 }
+
+}  // namespace resemblance_transformations_test

@@ -8,6 +8,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_valence_test {
+
 using namespace rtest;
 
 namespace {
@@ -129,3 +131,5 @@ TEST(Florulas, FrequenciesAndDiversity) {
   FlorulaFrequencies(1, 0, m.get(), &nFlorulas, freq.data());
   EXPECT_EQ(nFlorulas, 0);
 }
+
+}  // namespace resemblance_valence_test

@@ -7,6 +7,8 @@
 
 #include "fixtures.hpp"
 
+namespace resemblance_varnost_test {
+
 using namespace rtest;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(Varnost, CleanupSetsDiagonalAndClearsLowerTriangle) {
   Cleanup(1, one.get());
   EXPECT_EQ(one[0][0], 1.0f);
 }
+
+}  // namespace resemblance_varnost_test

@@ -13,6 +13,8 @@
 #include "common/temp_folder.hpp"
 #include "session/result_files.hpp"
 
+namespace session_chart_result_files_test {
+
 namespace {
 
 using test_common::TempFolder;
@@ -163,3 +165,5 @@ TEST(ResemblanceProfileFile, NeighboursAtAStep) {
 }
 
 }  // namespace
+
+}  // namespace session_chart_result_files_test

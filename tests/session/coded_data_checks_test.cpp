@@ -13,6 +13,8 @@
 #include "session/data_checks.hpp"
 #include "session/globals.hpp"
 
+namespace session_coded_data_checks_test {
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -263,3 +265,5 @@ TEST(ReadCharStateOLD, OneOrTwoCharactersMakeACodeLongerWordsAreReported) {
 }
 
 }  // namespace
+
+}  // namespace session_coded_data_checks_test

@@ -11,6 +11,8 @@
 #include "common/temp_folder.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace session_composition_file_test {
+
 namespace {
 
 using session_test::RunExpectingRecovery;
@@ -44,3 +46,5 @@ TEST(WriteCompositionFile, FailuresEndAtTheRecoveryPoint) {
 }
 
 }  // namespace
+
+}  // namespace session_composition_file_test

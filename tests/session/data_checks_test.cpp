@@ -15,6 +15,8 @@
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace session_data_checks_test {
+
 namespace {
 
 using Rows = std::vector<std::vector<float>>;
@@ -352,3 +354,5 @@ TEST(CodedStates, CountersFindDistinctCodesAndFrequencies) {
 }
 
 }  // namespace
+
+}  // namespace session_data_checks_test

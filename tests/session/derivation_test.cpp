@@ -17,6 +17,8 @@
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace session_derivation_test {
+
 namespace {
 
 using session_test::RunExpectingRecovery;
@@ -212,3 +214,5 @@ TEST_F(Derivation, PlansThatCannotBeCarriedOutAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace session_derivation_test

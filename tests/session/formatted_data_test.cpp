@@ -12,6 +12,8 @@
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace session_formatted_data_test {
+
 using namespace session_test;
 
 namespace {
@@ -536,3 +538,5 @@ TEST_F(FormattedData, SectionedReaderHandsOtherLayoutsToTheLiveReader) {
 }
 
 }  // namespace
+
+}  // namespace session_formatted_data_test

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+namespace session_globals_test {
+
 namespace {
 
 // Allocates every array of a loaded session the way the formatted-data
@@ -247,3 +249,5 @@ TEST(Labels, SetLabelCutsToCapacityAndRefusesOutsideRows) {
 }
 
 }  // namespace
+
+}  // namespace session_globals_test

@@ -14,6 +14,8 @@
 #include "session/session_files_helpers.hpp"
 #include "session/wizard_fixtures.hpp"
 
+namespace session_merge_test {
+
 namespace {
 
 using session_test::ReplaceOnce;
@@ -155,3 +157,5 @@ TEST_F(Merge, BadCountsOfTheSecondFileAreCodeTwoNamingIt) {
 }
 
 }  // namespace
+
+}  // namespace session_merge_test

@@ -7,6 +7,8 @@
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace session_partition_views_test {
+
 using namespace session_test;
 
 namespace {
@@ -54,3 +56,5 @@ TEST(PartitionViews, TheCurrentSlotsAreNamedAfterEveryChange) {
 }
 
 }  // namespace
+
+}  // namespace session_partition_views_test

@@ -10,6 +10,8 @@
 #include "session/preferences.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace session_preferences_test {
+
 using namespace session_test;
 
 namespace {
@@ -163,3 +165,5 @@ TEST_F(Preferences, WholeValuesOfEveryKindAreTaken) {
 }
 
 }  // namespace
+
+}  // namespace session_preferences_test

@@ -13,6 +13,8 @@
 #include "session/owned_arrays.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace session_raw_data_import_test {
+
 namespace {
 
 using session_test::RunExpectingRecovery;
@@ -280,3 +282,5 @@ TEST(CommunitiesWithoutRecords, NamesCommunitiesOfZerosAndMissingOnly) {
 }
 
 }  // namespace
+
+}  // namespace session_raw_data_import_test

@@ -13,6 +13,8 @@
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace session_raw_matrix_reader_test {
+
 namespace {
 
 using session_test::RunExpectingRecovery;
@@ -377,3 +379,5 @@ TEST(TranslateCode, TheRawFileFormRefusesAsTheStreamForm) {
 }
 
 }  // namespace
+
+}  // namespace session_raw_matrix_reader_test

@@ -14,6 +14,8 @@
 #include "session/result_files.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace session_result_files_test {
+
 using namespace session_test;
 
 namespace {
@@ -146,3 +148,5 @@ TEST(OrdinationScoresFile, BadCountsAndShortFilesAreCodeTwo) {
 }
 
 }  // namespace
+
+}  // namespace session_result_files_test

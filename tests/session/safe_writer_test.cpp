@@ -13,6 +13,8 @@
 #include "session/session_files_helpers.hpp"
 #include "session/track_file.hpp"
 
+namespace session_safe_writer_test {
+
 using namespace session_test;
 
 namespace {
@@ -119,3 +121,5 @@ TEST_F(SafeWriter, FailingWritesAreCodeThreeAndKeepTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace session_safe_writer_test

@@ -6,6 +6,8 @@
 #include "session/session_files_helpers.hpp"
 #include "session/session_load.hpp"
 
+namespace session_session_load_test {
+
 using namespace session_test;
 
 namespace {
@@ -51,3 +53,5 @@ TEST_F(SessionLoad, NoReloadWhenNothingChangedTheSession) {
 }
 
 }  // namespace
+
+}  // namespace session_session_load_test

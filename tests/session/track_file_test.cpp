@@ -12,6 +12,8 @@
 #include "session/session_files_helpers.hpp"
 #include "session/track_file.hpp"
 
+namespace session_track_file_test {
+
 using namespace session_test;
 
 namespace {
@@ -194,3 +196,5 @@ TEST_F(TrackFile, EachCorruptionIsCodeTwoNamingTheFile) {
 }
 
 }  // namespace
+
+}  // namespace session_track_file_test

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace session_trait_weights_test {
+
 namespace {
 
 TEST(TraitWeights, OneForASelectedTraitZeroOtherwise) {
@@ -36,3 +38,5 @@ TEST(GroupSizeWeights, EachGroupOfSelectedTraitsWeighsOne) {
 }
 
 }  // namespace
+
+}  // namespace session_trait_weights_test

@@ -20,6 +20,8 @@
 #include "simulator/run.hpp"
 #include "simulator/simulator_fixtures.hpp"
 
+namespace simulator_assembly_test {
+
 namespace {
 
 using sim_test::Matrix;
@@ -394,3 +396,5 @@ TEST(SimulatorRecording, StepIsResetForEveryDataSet) {
 }
 
 }  // namespace
+
+}  // namespace simulator_assembly_test

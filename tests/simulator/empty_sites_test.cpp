@@ -18,6 +18,8 @@
 #include "simulator/run.hpp"
 #include "simulator/simulator_fixtures.hpp"
 
+namespace simulator_empty_sites_test {
+
 namespace {
 
 using sim_test::Matrix;
@@ -122,3 +124,5 @@ TEST(SimulatorEmptySites, TheRestrictedTestAgreesWithTheReplay) {
 }
 
 }  // namespace
+
+}  // namespace simulator_empty_sites_test

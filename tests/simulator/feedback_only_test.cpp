@@ -13,6 +13,8 @@
 #include "simulator/generation.hpp"
 #include "simulator/simulator_fixtures.hpp"
 
+namespace simulator_feedback_only_test {
+
 namespace {
 
 using sim_test::Matrix;
@@ -189,3 +191,5 @@ TEST(FeedbackOnlyAssembly, ProbabilitiesFarBelowOneStillFillTheMetacommunity) {
 }
 
 }  // namespace
+
+}  // namespace simulator_feedback_only_test

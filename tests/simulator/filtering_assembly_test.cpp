@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace simulator_filtering_assembly_test {
+
 namespace {
 
 FilteringAssemblyInput FixtureF(const SimMatrix& B, const std::vector<double>& interaction) {
@@ -112,3 +114,5 @@ TEST(FilteringAssembly, OnlyTheFirstFactorAndItsSquareDifferFromZero) {
 }
 
 }  // namespace
+
+}  // namespace simulator_filtering_assembly_test

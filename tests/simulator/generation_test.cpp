@@ -12,6 +12,8 @@
 #include "simulator/settings.hpp"
 #include "simulator/simulator_fixtures.hpp"
 
+namespace simulator_generation_test {
+
 namespace {
 
 using sim_test::Matrix;
@@ -163,3 +165,5 @@ TEST(SimulatorPreparation, GeneratedConditionsAreStandardisedWithInteractions) {
 }
 
 }  // namespace
+
+}  // namespace simulator_generation_test

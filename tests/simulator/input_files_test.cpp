@@ -9,6 +9,8 @@
 #include "base/arrays.hpp"
 #include "base/test_streams.hpp"
 
+namespace simulator_input_files_test {
+
 namespace {
 
 template <class T>
@@ -41,3 +43,5 @@ TYPED_TEST(SimulatorCorrelation, SymmetricAndPositiveDefinite) {
 }
 
 }  // namespace
+
+}  // namespace simulator_input_files_test

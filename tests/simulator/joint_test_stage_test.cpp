@@ -15,6 +15,8 @@
 #include "simulator/run.hpp"
 #include "simulator/simulator_fixtures.hpp"
 
+namespace simulator_joint_test_stage_test {
+
 namespace {
 
 using sim_test::Matrix;
@@ -256,3 +258,5 @@ TEST_F(SimulatorTestStage, CrispTypesGiveXStatisticsTheProbabilityOne) {
 }
 
 }  // namespace
+
+}  // namespace simulator_joint_test_stage_test

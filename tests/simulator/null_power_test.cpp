@@ -23,6 +23,8 @@
 #include "simulator/run.hpp"
 #include "simulator/simulator_fixtures.hpp"
 
+namespace simulator_null_power_test {
+
 namespace {
 
 using sim_test::Matrix;
@@ -109,3 +111,5 @@ TEST(SimulatorNullAndPower, PowerGrowsWithTheEffect) {
 }
 
 }  // namespace
+
+}  // namespace simulator_null_power_test

@@ -23,6 +23,8 @@
 #include "simulator/report.hpp"
 #include "simulator/simulator_fixtures.hpp"
 
+namespace simulator_run_test {
+
 namespace {
 
 using sim_test::Matrix;
@@ -503,3 +505,5 @@ TEST_F(SimulatorRun, AFailedRunLeavesTheOldFilesWhole) {
 }
 
 }  // namespace
+
+}  // namespace simulator_run_test

@@ -19,6 +19,8 @@
 #include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
 
+namespace traitrank_alpha_beta_divergence_test {
+
 namespace {
 
 using namespace traitrank_test;
@@ -490,3 +492,5 @@ TEST(DarkDiversityPiece, PairsEachOtuWithItsTypeColumn) {
 }
 
 }  // namespace
+
+}  // namespace traitrank_alpha_beta_divergence_test

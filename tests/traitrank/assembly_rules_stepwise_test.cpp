@@ -20,6 +20,8 @@
 #include "traitrank/result_text.hpp"
 #include "traitrank/session_fixture.hpp"
 
+namespace traitrank_assembly_rules_stepwise_test {
+
 namespace {
 
 using traitrank_test::Fields;
@@ -355,3 +357,5 @@ TEST(AssemblyRulesStepwise, RefusesWithoutEcosystemOrSecondCommunity) {
 }
 
 }  // namespace
+
+}  // namespace traitrank_assembly_rules_stepwise_test

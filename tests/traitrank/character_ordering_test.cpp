@@ -20,6 +20,8 @@
 #include "common/failed_writes.hpp"
 #include "traitrank/result_text.hpp"
 
+namespace traitrank_character_ordering_test {
+
 namespace {
 
 using traitrank_test::Fields;
@@ -664,3 +666,5 @@ TEST(StructuresFile, EcosystemDistanceSkipsMissingValues) {
 }
 
 }  // namespace
+
+}  // namespace traitrank_character_ordering_test

@@ -20,6 +20,8 @@
 #include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
 
+namespace traitrank_convergence_divergence_test {
+
 namespace {
 
 using namespace traitrank_test;
@@ -623,3 +625,5 @@ TEST(Searches, DegenerateSessionsEndNormally) {
 }
 
 }  // namespace
+
+}  // namespace traitrank_convergence_divergence_test

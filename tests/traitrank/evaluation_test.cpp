@@ -11,6 +11,8 @@
 #include "functional/otu_similarity.hpp"
 #include "session/data_checks.hpp"
 
+namespace traitrank_evaluation_test {
+
 namespace {
 
 // S of the listed traits from the partials of B.
@@ -142,3 +144,5 @@ TEST(TwoCommunities, TheSinglePairRule) {
 }
 
 }  // namespace
+
+}  // namespace traitrank_evaluation_test

@@ -11,6 +11,8 @@
 #include "common/temp_folder.hpp"
 #include "traitrank/session_fixture.hpp"
 
+namespace traitrank_kept_branches_test {
+
 namespace {
 
 using namespace traitrank_test;
@@ -249,3 +251,5 @@ TEST(OtuResemblance, CriterionOneStaysWithGowerWhenAskedForEuclidean) {
 }
 
 }  // namespace
+
+}  // namespace traitrank_kept_branches_test

@@ -22,6 +22,8 @@
 #include "traitrank/ranking_table.hpp"
 #include "traitrank/summary_block.hpp"
 
+namespace traitrank_phylogenetic_criteria_test {
+
 namespace {
 
 using namespace traitrank_test;
@@ -624,3 +626,5 @@ TEST(SummaryBlock, FieldsAreSizedBeforeThePlaceholderAndTheSummaryFitsIt) {
 }
 
 }  // namespace
+
+}  // namespace traitrank_phylogenetic_criteria_test

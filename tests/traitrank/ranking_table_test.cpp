@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+namespace traitrank_ranking_table_test {
+
 namespace {
 
 
@@ -128,3 +130,5 @@ TEST(RankingTable, AHundredAndOneValuesKeepTheLargestHundred) {
 }
 
 }  // namespace
+
+}  // namespace traitrank_ranking_table_test

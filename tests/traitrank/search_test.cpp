@@ -22,6 +22,8 @@
 #include "numeric/subsets.hpp"
 #include "traitrank/session_fixture.hpp"
 
+namespace traitrank_search_test {
+
 namespace {
 
 using traitrank_test::K;
@@ -342,3 +344,5 @@ TEST(SearchFiles, OldFilesStayWholeUnlessTheSearchEndsWell) {
 }
 
 }  // namespace
+
+}  // namespace traitrank_search_test

@@ -24,6 +24,8 @@
 #include "ui/ranking_dispatch.hpp"
 #include "ui/recovery_point.hpp"
 
+namespace ui_analysis_dialogs_test {
+
 namespace {
 
 const std::string kRule(70, '-');
@@ -816,3 +818,5 @@ TEST_F(Dialogs, PopulationBranchRunsTheCharacterOrderingSearch) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
   csm.reset();
 }
+
+}  // namespace ui_analysis_dialogs_test

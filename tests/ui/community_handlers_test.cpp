@@ -28,6 +28,8 @@
 #include "ui/ranking_dispatch.hpp"
 #include "ui/structure_menus.hpp"
 
+namespace ui_community_handlers_test {
+
 namespace {
 
 using test_common::Has;
@@ -792,3 +794,5 @@ TEST_F(Handlers, RankingCriteriaAreOfferedByWhatExists) {
 }
 
 }  // namespace
+
+}  // namespace ui_community_handlers_test

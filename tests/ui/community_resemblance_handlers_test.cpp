@@ -12,6 +12,8 @@
 #include "session/session_files_helpers.hpp"
 #include "ui/analysis_inputs.hpp"
 
+namespace ui_community_resemblance_handlers_test {
+
 namespace {
 
 class CommunityResemblanceHandlers : public ::testing::Test {
@@ -60,3 +62,5 @@ TEST_F(CommunityResemblanceHandlers, ResemblanceRowExportOfTheSession) {
 }
 
 }  // namespace
+
+}  // namespace ui_community_resemblance_handlers_test

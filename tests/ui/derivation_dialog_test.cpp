@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "base/recovery.hpp"
+#include "common/scripted_dialog.hpp"
 #include "common/temp_folder.hpp"
 #include "ui/fixture_f_session.hpp"
+#include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
+
+namespace ui_derivation_dialog_test {
 
 namespace {
 
@@ -35,12 +41,6 @@ TEST(DerivationDialog, AFailedTrackOfTheOtherSessionLeavesTheFileNamesAsTheyWere
 // ---- derivation of coded data ---------------------------------------------------------
 // The written file against a golden file worked out by hand from the coded
 // layout (time line masked), and read back with OpenFormda_OLD.
-
-#include <filesystem>
-#include <ostream>
-
-#include "common/scripted_dialog.hpp"
-#include "session/formatted_data.hpp"
 
 namespace {
 
@@ -113,3 +113,5 @@ TEST(CodedDerivationSource, AFileOfTheCurrentLayoutIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace ui_derivation_dialog_test

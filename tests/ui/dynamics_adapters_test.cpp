@@ -15,6 +15,8 @@
 #include "session/session_files_helpers.hpp"
 #include "ui/analysis_inputs.hpp"
 
+namespace ui_dynamics_adapters_test {
+
 namespace {
 
 TEST(DynamicsAdapters, ComplexityVelocityAndCorrelationsLeaveTheirFlags) {
@@ -62,3 +64,5 @@ TEST(DynamicsAdapters, ComplexityVelocityAndCorrelationsLeaveTheirFlags) {
 }
 
 }  // namespace
+
+}  // namespace ui_dynamics_adapters_test

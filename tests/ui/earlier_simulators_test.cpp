@@ -16,6 +16,8 @@
 #include "common/temp_folder.hpp"
 #include "ui/recovery_point.hpp"
 
+namespace ui_earlier_simulators_test {
+
 namespace {
 
 struct SimulatorRun {
@@ -175,3 +177,5 @@ TEST(FeedbackOnlySimulator, AnOutputFileThatCannotBeWrittenLeavesEveryOldFileWho
 }
 
 }  // namespace
+
+}  // namespace ui_earlier_simulators_test

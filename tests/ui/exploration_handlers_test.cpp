@@ -28,6 +28,8 @@
 #include "ui/exploration_inputs.hpp"
 #include "common/failed_writes.hpp"
 
+namespace ui_exploration_handlers_test {
+
 namespace {
 
 const std::string kDashes43(43, '-');
@@ -516,3 +518,5 @@ TEST_F(ExplorationHandlers, CommunityLabelLinesOf40Communities) {
 }
 
 }  // namespace
+
+}  // namespace ui_exploration_handlers_test

@@ -15,6 +15,8 @@
 #include "session/session_files_helpers.hpp"
 #include "ui/settings_fixture.hpp"
 
+namespace ui_further_settings_test {
+
 using test_common::Count;
 using test_common::DialogRun;
 using test_common::Has;
@@ -378,3 +380,5 @@ TEST_F(FurtherSettings, ExportFormatAndComponentsPerLevel) {
 }
 
 }  // namespace
+
+}  // namespace ui_further_settings_test

@@ -14,6 +14,8 @@
 #include "session/globals.hpp"
 #include "session/session_files_helpers.hpp"
 
+namespace ui_group_dialogs_test {
+
 using namespace session_test;
 
 namespace {
@@ -114,3 +116,5 @@ TEST_F(GroupDialogs, TheLevelIsAskedOnlyForAHierarchyOfPooledTypes) {
 }
 
 }  // namespace
+
+}  // namespace ui_group_dialogs_test

@@ -10,6 +10,8 @@
 #include "common/temp_folder.hpp"
 #include "ui/menus.hpp"
 
+namespace ui_macro_test {
+
 namespace {
 
 const std::string kHeader = "\n\nSET MACRO MODE" + std::string(47 - 14 + 23, ' ') + "\n" + std::string(70, '-') + "\n";
@@ -107,3 +109,5 @@ TEST_F(Macro, FileThatDoesNotOpenShowsTheDialogAgain) {
 }
 
 }  // namespace
+
+}  // namespace ui_macro_test

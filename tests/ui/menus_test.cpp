@@ -10,6 +10,8 @@
 #include "ui/menu_header.hpp"
 #include "ui/recovery_point.hpp"
 
+namespace ui_menus_test {
+
 namespace {
 
 const std::string kRule(70, '-');
@@ -107,3 +109,5 @@ TEST_F(SessionLoop, StructuresFileNamedWhenKept) {
 }
 
 }  // namespace
+
+}  // namespace ui_menus_test

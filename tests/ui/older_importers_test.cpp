@@ -16,6 +16,8 @@
 #include "session/formatted_data.hpp"
 #include "session/globals.hpp"
 
+namespace ui_older_importers_test {
+
 namespace {
 
 using test_common::Has;
@@ -431,3 +433,5 @@ TEST_F(SectionedImporter, FailureHalfWayReleasesOnce) {
 }
 
 }  // namespace
+
+}  // namespace ui_older_importers_test

@@ -11,6 +11,8 @@
 #include "session/globals.hpp"
 #include "ui/ordination.hpp"
 
+namespace ui_ordination_adapters_test {
+
 namespace {
 
 class ConcentrationAdapter : public ::testing::Test {
@@ -77,3 +79,5 @@ TEST_F(ConcentrationAdapter, NegativeCellAndTooManyTypes) {
 }
 
 }  // namespace
+
+}  // namespace ui_ordination_adapters_test

@@ -17,6 +17,8 @@
 #include "session/track_file.hpp"
 #include "ui/further_settings.hpp"
 
+namespace ui_partition_dialogs_test {
+
 using test_common::Count;
 using test_common::DialogRun;
 using test_common::Has;
@@ -281,3 +283,5 @@ TEST_F(PartitionDialogs, TheTableSettingsRunBothDialogs) {
 }
 
 }  // namespace
+
+}  // namespace ui_partition_dialogs_test

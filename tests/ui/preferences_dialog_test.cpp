@@ -12,6 +12,8 @@
 #include "ui/preferences_dialog.hpp"
 #include "dynamics/screen_size.hpp"
 
+namespace ui_preferences_dialog_test {
+
 using namespace session_test;
 
 namespace {
@@ -131,3 +133,5 @@ TEST_F(PreferencesDialog, ZeroHeightMeansBothDefaults) {
 }
 
 }  // namespace
+
+}  // namespace ui_preferences_dialog_test

@@ -13,6 +13,8 @@
 #include "session/session_files_helpers.hpp"
 #include "ui/settings_fixture.hpp"
 
+namespace ui_randomization_dialogs_test {
+
 using test_common::DialogRun;
 using test_common::Has;
 using test_common::Script;
@@ -111,3 +113,5 @@ TEST_F(RandomizationSettings, OtherNullModelsAskNothingOfTheirOwn) {
 }
 
 }  // namespace
+
+}  // namespace ui_randomization_dialogs_test

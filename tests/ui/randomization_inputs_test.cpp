@@ -13,6 +13,8 @@
 #include "session/session_files_helpers.hpp"
 #include "ui/randomization_inputs.hpp"
 
+namespace ui_randomization_inputs_test {
+
 namespace {
 
 class RandomizationInputs : public ::testing::Test {
@@ -158,3 +160,5 @@ TEST_F(RandomizationInputs, GroupHomogeneityOfTheSessionGroups) {
 }
 
 }  // namespace
+
+}  // namespace ui_randomization_inputs_test

@@ -16,6 +16,8 @@
 #include "ui/recovery_point.hpp"
 #include "common/temp_folder.hpp"
 
+namespace ui_raw_data_wizard_test {
+
 namespace {
 
 class OpenEnvTest : public testing::Test {
@@ -128,3 +130,5 @@ TEST_F(OpenEnvTest, AFailedWriteOfTheWizardLeavesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace ui_raw_data_wizard_test

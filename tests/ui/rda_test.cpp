@@ -18,6 +18,8 @@
 #include "common/temp_folder.hpp"
 #include "ui/recovery_point.hpp"
 
+namespace ui_rda_test {
+
 namespace {
 
 const std::string kData = "6 3 2\n1 2 0\n3 2 1\n2 3 1\n5 1 2\n4 5 3\n6 4 5\n1 2\n2 1\n3 3\n4 5\n5 4\n6 7\n";
@@ -339,3 +341,5 @@ TEST(Rda, FailedRoundKeepsTheOldReport) {
 }
 
 }  // namespace
+
+}  // namespace ui_rda_test

@@ -7,6 +7,8 @@
 
 #include "base/test_streams.hpp"
 
+namespace ui_recovery_point_test {
+
 namespace {
 
 struct HandlerCase {
@@ -106,3 +108,5 @@ TEST(RecoveryCodeOf, OutOfMemoryReleasesTheSpareBlockAndItCanBeReservedAgain) {
 }
 
 }  // namespace
+
+}  // namespace ui_recovery_point_test

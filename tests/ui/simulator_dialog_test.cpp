@@ -14,6 +14,8 @@
 #include "simulator/simulator_fixtures.hpp"
 #include "ui/recovery_point.hpp"
 
+namespace ui_simulator_dialog_test {
+
 namespace {
 
 const char kTraitsFromFile[] =
@@ -263,3 +265,5 @@ TEST_F(SimulatorDialogueTest, EvaluationModeAsksTheTestSettings) {
 }
 
 }  // namespace
+
+}  // namespace ui_simulator_dialog_test

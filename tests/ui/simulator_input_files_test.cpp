@@ -13,6 +13,8 @@
 #include "simulator/simulator_fixtures.hpp"
 #include "ui/simulator_dialog.hpp"
 
+namespace ui_simulator_input_files_test {
+
 namespace {
 
 using test_common::RunExpectingRecovery;
@@ -117,3 +119,5 @@ TEST(SimulatorInputFiles, ValuesAreStoredRowAfterRow) {
 }
 
 }  // namespace
+
+}  // namespace ui_simulator_input_files_test

@@ -9,6 +9,8 @@
 #include "common/scripted_dialog.hpp"
 #include "session/globals.hpp"
 
+namespace ui_structure_menus_test {
+
 namespace {
 
 using test_common::Has;
@@ -253,3 +255,5 @@ TEST(EnvironmentalMenu, ListsTheOptionsWhoseConditionsHold) {
 }
 
 }  // namespace
+
+}  // namespace ui_structure_menus_test
