@@ -17,6 +17,8 @@
 #include "functional/single_test_support.hpp"
 #include "numeric/random.hpp"
 
+namespace functional_composition_workers_test {
+
 namespace {
 
 using namespace single_tests;
@@ -185,3 +187,5 @@ TEST(CompositionWorkers, SameProbabilitiesAndTraceAtEveryWorkerCount) {
 }
 
 }  // namespace
+
+}  // namespace functional_composition_workers_test
