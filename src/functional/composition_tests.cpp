@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/parallel_permutations.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/single_statistic_test.hpp"
 #include "functional/trace_printing.hpp"
@@ -19,6 +21,23 @@
 namespace {
 
 using Text = TraceValue;
+
+// The work states of the workers of a run of nIter iterations on `pool`,
+// each made by make() before the loop; states[0] is the calling thread's.
+template <class State>
+struct CompositionWorkerStates {
+  template <class Make>
+  CompositionWorkerStates(int nIter, WorkerPool& pool, Make&& make) {
+    const int workers = PermutationWorkers(nIter, pool);
+    for (int w = 0; w < workers; ++w) {
+      owned.push_back(make());
+      states.push_back(owned.back().get());
+    }
+  }
+  State& first() { return *states[0]; }
+  std::vector<std::unique_ptr<State>> owned;
+  std::vector<State*> states;
+};
 
 // ---- r(XE.P), r(XE.TP), r(XE.TPC) -----------------------------------------------
 
@@ -62,7 +81,7 @@ void XE_TPCChain(double rXE, double rXT, double rXP, double rXC, double rEC, dou
   out[5] = ControlledPartial(out[3], out[4], rTE_PC, tVaries);
 }
 
-double PhyloTest(const PhyloArgs& a) {
+double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
   const PhyloForm form = a.form;
   const bool needT = form != PhyloForm::kXE_P;
   const bool needC = form == PhyloForm::kXE_TPC;
@@ -88,14 +107,21 @@ double PhyloTest(const PhyloArgs& a) {
   const double rTC = needC ? CommunityCorr(n, a.DC, a.DT, kRule) : 0;
   const double rPC = needC ? CommunityCorr(n, a.DC, a.DP, kRule) : 0;
 
-  CommunityMatrix<double, double> x(n, a.nOTU, a.nTypes, a.W, a.U, code, CommunityProduct{});
+  // A worker's X of its arrangement and the steps of the statistic.
+  struct PhyloWorker {
+    PhyloWorker(int n, const PhyloArgs& a, int code) : x(n, a.nOTU, a.nTypes, a.W, a.U, code, CommunityProduct{}) {}
+    CommunityMatrix<double, double> x;
+    double v[6] = {};
+  };
+  CompositionWorkerStates<PhyloWorker> workers(a.nIter, pool,
+                                               [&] { return std::make_unique<PhyloWorker>(n, a, code); });
   const int count = form == PhyloForm::kXE_P ? 3 : 6;
-  double v[6] = {};
   TestStatistics stats(1, Tail::kUpper);
-  bool observing = true;
-  auto statistic = [&]() {
-    bool computable = true;
-    const double rXE = fe.Corr(x.D(), &computable);
+  // The steps into w.v; returns the statistic, r(XE) computable or not.
+  auto statistic = [&](PhyloWorker& w, bool* computable) {
+    CommunityMatrix<double, double>& x = w.x;
+    double* v = w.v;
+    const double rXE = fe.Corr(x.D(), computable);
     const double rXP = fp.Corr(x.D());
     switch (form) {
       case PhyloForm::kXE_P:
@@ -114,7 +140,7 @@ double PhyloTest(const PhyloArgs& a) {
                     pVaries, tVaries, v);
         break;
     }
-    stats.value(0) = observing && !computable ? kNotComputable : v[count - 1];
+    return v[count - 1];
   };
 
   const char* const* names = kPhyloNames[static_cast<int>(form)];
@@ -162,29 +188,35 @@ double PhyloTest(const PhyloArgs& a) {
       }
     }
   }
-  x.Observed();
-  statistic();
-  stats.Observe();
-  observing = false;
-  if (trace) {
-    for (int s = 0; s < count; ++s) {
-      const double value = s == count - 1 ? stats.observed(0) : v[s];
-      std::fprintf(f, "%sObserved %s=\t%s\n", s == 0 && needT ? "\n" : "", names[s], Text(value).c());
+  {
+    PhyloWorker& w = workers.first();
+    w.x.Observed();
+    bool computable = true;
+    const double value = statistic(w, &computable);
+    stats.value(0) = computable ? value : kNotComputable;
+    stats.Observe();
+    if (trace) {
+      for (int s = 0; s < count; ++s) {
+        const double shown = s == count - 1 ? stats.observed(0) : w.v[s];
+        std::fprintf(f, "%sObserved %s=\t%s\n", s == 0 && needT ? "\n" : "", names[s], Text(shown).c());
+      }
     }
   }
   RunPermutations(
-      a.nIter, list, stats,
-      [&](const int* p) {
-        x.Permuted(p);
-        statistic();
+      a.nIter, list, stats, workers.states, trace,
+      [&](PhyloWorker& w, const int* p, double* values) {
+        w.x.Permuted(p);
+        bool computable = true;
+        values[0] = statistic(w, &computable);
       },
-      [&](int k) {
+      [&](int k, PhyloWorker& w, const int* p) {
         if (!trace) return;
-        TraceUrndPart(f, k, n, a.nOTU, a.nTypes, x.Mrnd(), list.get(), x.C(), x.D());
+        TraceUrndPart(f, k, n, a.nOTU, a.nTypes, w.x.Mrnd(), p, w.x.C(), w.x.D());
         std::fprintf(f, "\nIteration %d", k);
-        for (int s = 0; s < count; ++s) std::fprintf(f, "\tRandom %s =\t%s", names[s], Text(v[s]).c());
+        for (int s = 0; s < count; ++s) std::fprintf(f, "\tRandom %s =\t%s", names[s], Text(w.v[s]).c());
         std::fprintf(f, "\tCummulative frequency=%s\n", Text(stats.count(0)).c());
-      });
+      },
+      pool);
   return stats.Probability(0, a.nIter);
 }
 
@@ -208,40 +240,68 @@ double PartialXE_TPC(double rXE, double rXT, double rXP, double rXC, double rEC,
 
 double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double** DE,
                     double** DP, int rese, bool trace, std::FILE* f, bool weighted) {
+  return Prob_ro_XE_P(nIter, nOTU, nTypes, nComm, U, W, rPE, DE, DP, rese, trace, f, weighted, WorkerPool::Shared());
+}
+double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double** DE,
+                    double** DP, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool) {
   PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_P);
   a.rPE = rPE;
-  return PhyloTest(a);
+  return PhyloTest(a, pool);
 }
 
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f) {
+  return Prob_ro_XE_TP(nIter, nOTU, nTypes, nComm, U, W, rPE, rPT, rTE_P, DT, DE, DP, rese, trace, f,
+                       WorkerPool::Shared());
+}
+double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
+                     double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
+                     WorkerPool& pool) {
   PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, ListKind::kFresh, PhyloForm::kXE_TP);
   a.rPE = rPE, a.rPT = rPT, a.rTE_P = rTE_P, a.DT = DT;
-  return PhyloTest(a);
+  return PhyloTest(a, pool);
 }
 
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
                      bool weighted) {
+  return Prob_ro_XE_TP(nIter, nOTU, nTypes, nComm, U, W, rPE, rPT, rTE_P, DT, DE, DP, rese, trace, f, weighted,
+                       WorkerPool::Shared());
+}
+double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
+                     double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
+                     bool weighted, WorkerPool& pool) {
   PhyloArgs a =
       Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_TP);
   a.rPE = rPE, a.rPT = rPT, a.rTE_P = rTE_P, a.DT = DT;
-  return PhyloTest(a);
+  return PhyloTest(a, pool);
 }
 
 double Prob_ro_XE_TPC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE_C, double rPT,
                       double rTE_PC, double** DT, double** DE, double** DC, double** DP, int rese, bool trace,
                       std::FILE* f, bool weighted) {
+  return Prob_ro_XE_TPC(nIter, nOTU, nTypes, nComm, U, W, rPE_C, rPT, rTE_PC, DT, DE, DC, DP, rese, trace, f,
+                        weighted, WorkerPool::Shared());
+}
+double Prob_ro_XE_TPC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE_C, double rPT,
+                      double rTE_PC, double** DT, double** DE, double** DC, double** DP, int rese, bool trace,
+                      std::FILE* f, bool weighted, WorkerPool& pool) {
   PhyloArgs a =
       Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_TPC);
   a.rPE = rPE_C, a.rPT = rPT, a.rTE_P = rTE_PC, a.DT = DT, a.DC = DC;
-  return PhyloTest(a);
+  return PhyloTest(a, pool);
 }
 
 // ---- r(PX.T) ---------------------------------------------------------------------
 
 bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** Q, double** W, double** DT,
-                  double* pPX, double* pPT, double* pPXT, int rese, bool traceFlag, std::FILE* f, bool weighted) {
+                  double* pPX, double* pPT, double* pPXT, int rese, bool trace, std::FILE* f, bool weighted) {
+  return Prob_ro_PX_T(nIter, nOTU, nTypes, nComm, U, Q, W, DT, pPX, pPT, pPXT, rese, trace, f, weighted,
+                      WorkerPool::Shared());
+}
+bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** Q, double** W, double** DT,
+                  double* pPX, double* pPT, double* pPXT, int rese, bool traceFlag, std::FILE* f, bool weighted,
+                  WorkerPool& pool) {
   for (double* p : {pPX, pPT, pPXT})
     if (p) *p = kNotComputable;
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
@@ -252,7 +312,14 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
   const int n = nComm;
   const bool trace = traceFlag && f;
   CommunityMatrix<double, double> x(n, nOTU, nTypes, W, U, code, CommunityProduct{});
-  CommunityMatrix<double, double> p(n, nOTU, nTypes, W, Q, code, CommunityProduct{});
+  // A worker's P of its arrangement of Q.
+  struct PXWorker {
+    PXWorker(int n, int nOTU, int nTypes, double** W, double** Q, int code)
+        : p(n, nOTU, nTypes, W, Q, code, CommunityProduct{}) {}
+    CommunityMatrix<double, double> p;
+  };
+  CompositionWorkerStates<PXWorker> workers(
+      nIter, pool, [&] { return std::make_unique<PXWorker>(n, nOTU, nTypes, W, Q, code); });
   x.Observed();
   FixedCommunityCorr fx, ft;
   fx.Fix(n, x.D(), kRule);
@@ -263,20 +330,24 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
   const double rXT = ft.Corr(x.D(), &xtComputable);
   enum { kPX, kPT, kPXT };
   TestStatistics stats(3, Tail::kUpper);
-  bool observing = true;
-  auto statistics = [&]() {
+  // The three statistics of P's arrangement into values (observing: a side
+  // that cannot be computed gives NaN).
+  auto statistics = [&](PXWorker& w, double* values, bool observing) {
     bool pxComputable = true, ptComputable = true;
-    const double rPX = fx.Corr(p.D(), &pxComputable);
-    const double rPT = ft.Corr(p.D(), &ptComputable);
+    const double rPX = fx.Corr(w.p.D(), &pxComputable);
+    const double rPT = ft.Corr(w.p.D(), &ptComputable);
     const bool refusePX = observing && !pxComputable;
-    stats.value(kPX) = refusePX ? kNotComputable : rPX;
-    stats.value(kPT) = observing && !ptComputable ? kNotComputable : rPT;
-    stats.value(kPXT) = refusePX ? kNotComputable : ControlledPartial(rPX, rXT, rPT, tVaries);
+    values[kPX] = refusePX ? kNotComputable : rPX;
+    values[kPT] = observing && !ptComputable ? kNotComputable : rPT;
+    values[kPXT] = refusePX ? kNotComputable : ControlledPartial(rPX, rXT, rPT, tVaries);
   };
-  p.Observed();
-  statistics();
+  {
+    double observed[3];
+    workers.first().p.Observed();
+    statistics(workers.first(), observed, true);
+    for (int s = 0; s < 3; ++s) stats.value(s) = observed[s];
+  }
   stats.Observe();
-  observing = false;
   if (trace) {
     std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XP.T) (correlation of PSAP to TDAP)\n");
     std::fprintf(f, "INTERMEDIATE RESULTS\n");
@@ -296,18 +367,19 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
     std::fprintf(f, "Observed ro(XP.T)=\t%s\n", Text(stats.observed(kPXT)).c());
   }
   RunPermutations(
-      nIter, list, stats,
-      [&](const int* l) {
-        p.Permuted(l);
-        statistics();
+      nIter, list, stats, workers.states, trace,
+      [&](PXWorker& w, const int* l, double* values) {
+        w.p.Permuted(l);
+        statistics(w, values, false);
       },
-      [&](int k) {
+      [&](int k, PXWorker& w, const int* l) {
         if (!trace) return;
+        CommunityMatrix<double, double>& p = w.p;
         TraceIteration(f, k);
         std::fprintf(f, "Permuted belonging matrix based on plylogenetic similarities (Qrnd):\n");
         TraceMatrix(f, nOTU, nTypes, p.Mrnd());
         std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrices Urnd and Qrnd:\t");
-        TraceList(f, nOTU, list.get());
+        TraceList(f, nOTU, l);
         std::fprintf(f, "\n\nMatrix Prnd (%d communities by %d PFTs) generated after Qrnd (Xrnd = W x Qrnd):\n", n,
                      nTypes);
         TraceMatrix(f, n, nTypes, p.C());
@@ -319,7 +391,8 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
                      k, Text(stats.value(kPX)).c(), Text(stats.count(kPX)).c(), Text(stats.value(kPT)).c(),
                      Text(stats.count(kPT)).c(), Text(rXT).c(), Text(stats.value(kPXT)).c(),
                      Text(stats.count(kPXT)).c());
-      });
+      },
+      pool);
   *pPX = stats.Probability(kPX, nIter);
   *pPT = stats.Probability(kPT, nIter);
   *pPXT = stats.Probability(kPXT, nIter);
@@ -330,7 +403,13 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
 
 bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nComm, double** U, double** W,
                   double rTE, double** T, double** DT, double** E, double** DE, double* pXE, double* pXET, int rese,
-                  bool traceFlag, std::FILE* f, bool weighted, int choice) {
+                  bool trace, std::FILE* f, bool weighted, int choice) {
+  return Prob_ro_PE_X(nIter, nOTU, nTypes, nTraits, nEnv, nComm, U, W, rTE, T, DT, E, DE, pXE, pXET, rese, trace, f,
+                      weighted, choice, WorkerPool::Shared());
+}
+bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nComm, double** U, double** W,
+                  double rTE, double** T, double** DT, double** E, double** DE, double* pXE, double* pXET, int rese,
+                  bool traceFlag, std::FILE* f, bool weighted, int choice, WorkerPool& pool) {
   if (pXE) *pXE = kNotComputable;
   if (pXET) *pXET = kNotComputable;
   const bool mantel = choice == 1;
@@ -344,36 +423,49 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
   const bool trace = traceFlag && f;
   CommunityProduct how{};
   how.resemblance = mantel;
-  CommunityMatrix<double, double, double> x(n, nOTU, nTypes, W, U, code, how);
+  // A worker's X of its arrangement, its Procrustes sides against E and T
+  // (choice 2) and the r(XT) a trace prints.
+  struct PEWorker {
+    PEWorker(int n, int nOTU, int nTypes, double** W, double** U, int code, CommunityProduct how)
+        : x(n, nOTU, nTypes, W, U, code, how) {}
+    CommunityMatrix<double, double, double> x;
+    ConfigurationFixedSide ce, ct;
+    double rXT = kNotComputable;
+  };
+  CompositionWorkerStates<PEWorker> workers(nIter, pool, [&] {
+    auto w = std::make_unique<PEWorker>(n, nOTU, nTypes, W, U, code, how);
+    if (!mantel) {
+      w->ce.Fix(ConfigurationFixedSide::kProcrustes, n, nEnv, E);
+      w->ct.Fix(ConfigurationFixedSide::kProcrustes, n, nTraits, T);
+    }
+    return w;
+  });
   FixedCommunityCorr fe, ft;
-  ConfigurationFixedSide ce, ct;
   bool tVaries;
   if (mantel) {
     fe.Fix(n, DE, kRule);
     ft.Fix(n, DT, kRule);
     tVaries = ft.FixedHasVariance();
   } else {
-    ce.Fix(ConfigurationFixedSide::kProcrustes, n, nEnv, E);
-    ct.Fix(ConfigurationFixedSide::kProcrustes, n, nTraits, T);
     tVaries = RowsDiffer(n, nTraits, T);
   }
   enum { kXE, kXE_T };
   TestStatistics stats(2, Tail::kUpper);
-  double rXT = kNotComputable;
-  bool observing = true;
-  auto statistics = [&]() {
+  // The two statistics of w's arrangement into values (observing: r(XE) not
+  // computable gives NaN).
+  auto statistics = [&](PEWorker& w, double* values, bool observing) {
     bool computable = true;
     double rXE;
     if (mantel) {
-      rXE = fe.Corr(x.D(), &computable);
-      rXT = ft.Corr(x.D());
+      rXE = fe.Corr(w.x.D(), &computable);
+      w.rXT = ft.Corr(w.x.D());
     } else {
-      rXE = ce.Coeff(nTypes, x.C());
-      rXT = ct.Coeff(nTypes, x.C());
+      rXE = w.ce.Coeff(nTypes, w.x.C());
+      w.rXT = w.ct.Coeff(nTypes, w.x.C());
     }
     const bool refuse = observing && !computable;
-    stats.value(kXE) = refuse ? kNotComputable : rXE;
-    stats.value(kXE_T) = refuse ? kNotComputable : ControlledPartial(rXE, rXT, rTE, tVaries);
+    values[kXE] = refuse ? kNotComputable : rXE;
+    values[kXE_T] = refuse ? kNotComputable : ControlledPartial(rXE, w.rXT, rTE, tVaries);
   };
   if (trace) {
     std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XE.T)\n");
@@ -392,24 +484,27 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
       std::fprintf(f, "\n:Procrustes correlation between T and E:\t%s\n", Text(rTE).c());
     }
   }
-  x.Observed();
-  statistics();
-  stats.Observe();
-  observing = false;
-  if (trace) {
-    TraceObservedXE(f, rXT, stats.observed(kXE), stats.observed(kXE_T));
+  {
+    PEWorker& w = workers.first();
+    double observed[2];
+    w.x.Observed();
+    statistics(w, observed, true);
+    for (int s = 0; s < 2; ++s) stats.value(s) = observed[s];
+    stats.Observe();
+    if (trace) TraceObservedXE(f, w.rXT, stats.observed(kXE), stats.observed(kXE_T));
   }
   RunPermutations(
-      nIter, list, stats,
-      [&](const int* p) {
-        x.Permuted(p);
-        statistics();
+      nIter, list, stats, workers.states, trace,
+      [&](PEWorker& w, const int* p, double* values) {
+        w.x.Permuted(p);
+        statistics(w, values, false);
       },
-      [&](int k) {
+      [&](int k, PEWorker& w, const int* p) {
         if (!trace) return;
-        TraceUrndPart(f, k, n, nOTU, nTypes, x.Mrnd(), list.get(), x.C(), mantel ? x.D() : nullptr);
-        TraceRandomXE(f, k, rXT, stats.value(kXE), stats.value(kXE_T), stats.count(kXE), stats.count(kXE_T));
-      });
+        TraceUrndPart(f, k, n, nOTU, nTypes, w.x.Mrnd(), p, w.x.C(), mantel ? w.x.D() : nullptr);
+        TraceRandomXE(f, k, w.rXT, stats.value(kXE), stats.value(kXE_T), stats.count(kXE), stats.count(kXE_T));
+      },
+      pool);
   *pXE = stats.Probability(kXE, nIter);
   *pXET = stats.Probability(kXE_T, nIter);
   return true;
@@ -418,8 +513,13 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
 // ---- r(XE.T) permuting the groups ------------------------------------------------------
 
 float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, float** S, float** W, float rTE,
-                     double** DT, double** DE, int rese, bool dissimilarity, bool fuzzy, bool traceFlag,
-                     std::FILE* f) {
+                     double** DT, double** DE, int rese, bool dissimilarity, bool fuzzy, bool trace, std::FILE* f) {
+  return Prob_ro_XE_T_2(nIter, nOTU, nTypes, nComm, groups, S, W, rTE, DT, DE, rese, dissimilarity, fuzzy, trace, f,
+                        WorkerPool::Shared());
+}
+float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, float** S, float** W, float rTE,
+                     double** DT, double** DE, int rese, bool dissimilarity, bool fuzzy, bool traceFlag, std::FILE* f,
+                     WorkerPool& pool) {
   const float refused = static_cast<float>(kNotComputable);
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
   if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !groups || !W || !DT || !DE || (fuzzy && !S))
@@ -431,35 +531,45 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
   }
   const int n = nComm;
   const bool trace = traceFlag && f;
-  OwnedMatrix<float> U(nOTU, nTypes), Sp(fuzzy ? nOTU : 0, fuzzy ? nOTU : 0);
-  OwnedVector<int> permutedGroups(nOTU);
-  auto belonging = [&](const int* g, float** s) {
-    if (fuzzy) FuzzyBelonging(nOTU, nTypes, s, g, U.get(), dissimilarity);
-    else CrispBelonging(nOTU, nTypes, g, U.get());
+  // A worker's permuted groups, its permuted S (fuzzy), the belonging U
+  // rebuilt from them, X of U and the r(XE), r(XT) a trace prints.
+  struct GroupsWorker {
+    GroupsWorker(int n, int nOTU, int nTypes, float** W, int code, bool fuzzy)
+        : U(nOTU, nTypes),
+          Sp(fuzzy ? nOTU : 0, fuzzy ? nOTU : 0),
+          permutedGroups(nOTU),
+          x(n, nOTU, nTypes, W, U.get(), code, CommunityProduct{}) {}
+    OwnedMatrix<float> U, Sp;
+    OwnedVector<int> permutedGroups;
+    CommunityMatrix<float, float> x;
+    float rXE = 0, rXT = 0;
   };
-  CommunityMatrix<float, float> x(n, nOTU, nTypes, W, U.get(), code, CommunityProduct{});
+  CompositionWorkerStates<GroupsWorker> workers(
+      nIter, pool, [&] { return std::make_unique<GroupsWorker>(n, nOTU, nTypes, W, code, fuzzy); });
+  auto belonging = [&](const int* g, float** s, float** U) {
+    if (fuzzy) FuzzyBelonging(nOTU, nTypes, s, g, U, dissimilarity);
+    else CrispBelonging(nOTU, nTypes, g, U);
+  };
   FixedCommunityCorr fe, ft;
   fe.Fix(n, DE, kRule);
   ft.Fix(n, DT, kRule);
   const bool tVaries = ft.FixedHasVariance();
   TestStatistics stats(1, Tail::kUpper);
-  float rXE = 0, rXT = 0;
-  bool observing = true;
-  auto statistic = [&]() {
-    bool computable = true;
-    rXE = static_cast<float>(fe.Corr(x.D(), &computable));
-    rXT = static_cast<float>(ft.Corr(x.D()));
-    const float rXE_T = ControlledPartial<float>(rXE, rXT, rTE, tVaries);
-    stats.value(0) = observing && !computable ? kNotComputable : rXE_T;
+  // r(XE.T) of w's X, r(XE) computable or not.
+  auto statistic = [&](GroupsWorker& w, bool* computable) {
+    w.rXE = static_cast<float>(fe.Corr(w.x.D(), computable));
+    w.rXT = static_cast<float>(ft.Corr(w.x.D()));
+    return ControlledPartial<float>(w.rXE, w.rXT, rTE, tVaries);
   };
-  belonging(groups, S);
+  GroupsWorker& first = workers.first();
+  belonging(groups, S, first.U.get());
   if (trace) {
     std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XE.T)\n");
     std::fprintf(f, "INTERMEDIATE RESULTS\n");
     std::fprintf(f, "\nObserved vector with crisp belonging of OTUs to groups:\n");
     TraceList(f, nOTU, groups);
     std::fprintf(f, "\nObserved belonging matrix (U):\n");
-    TraceMatrix(f, nOTU, nTypes, U.get());
+    TraceMatrix(f, nOTU, nTypes, first.U.get());
     std::fprintf(f, kTraceWLine, n, nOTU);
     TraceMatrix(f, n, nOTU, W);
     std::fprintf(f, kTraceDTLine, n);
@@ -468,39 +578,44 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
     TraceResemblance(f, n, DE);
     std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(rTE).c());
   }
-  x.Rebuilt(U.get());
-  statistic();
+  first.x.Rebuilt(first.U.get());
+  {
+    bool computable = true;
+    const float rXE_T = statistic(first, &computable);
+    stats.value(0) = computable ? rXE_T : kNotComputable;
+  }
   stats.Observe();
-  observing = false;
   if (trace) {
-    TraceObservedXE(f, rXT, rXE, stats.observed(0));
+    TraceObservedXE(f, first.rXT, first.rXE, stats.observed(0));
   }
   PermutationList list(ListKind::kFresh, nOTU, nComm, W);
   RunPermutations(
-      nIter, list, stats,
-      [&](const int* p) {
-        for (int j = 0; j < nOTU; ++j) permutedGroups[j] = groups[p[j] - 1];
-        if (fuzzy) PermuteRowsAndColumns(nOTU, S, p, Sp.get());
-        belonging(permutedGroups.get(), Sp.get());
-        x.Rebuilt(U.get());
-        statistic();
+      nIter, list, stats, workers.states, trace,
+      [&](GroupsWorker& w, const int* p, double* values) {
+        for (int j = 0; j < nOTU; ++j) w.permutedGroups[j] = groups[p[j] - 1];
+        if (fuzzy) PermuteRowsAndColumns(nOTU, S, p, w.Sp.get());
+        belonging(w.permutedGroups.get(), w.Sp.get(), w.U.get());
+        w.x.Rebuilt(w.U.get());
+        bool computable = true;
+        values[0] = statistic(w, &computable);
       },
-      [&](int k) {
+      [&](int k, GroupsWorker& w, const int*) {
         if (!trace) return;
         TraceIteration(f, k);
         std::fprintf(f, "\nPermuted vector with crisp belonging of OTUs to groups:\n");
-        TraceList(f, nOTU, permutedGroups.get());
+        TraceList(f, nOTU, w.permutedGroups.get());
         std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
-        TraceMatrix(f, nOTU, nTypes, U.get());
+        TraceMatrix(f, nOTU, nTypes, w.U.get());
         std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", n,
                      nTypes);
-        TraceMatrix(f, n, nTypes, x.C());
+        TraceMatrix(f, n, nTypes, w.x.C());
         std::fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
-        TraceResemblance(f, n, x.D());
+        TraceResemblance(f, n, w.x.D());
         std::fprintf(f,
                      "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) =\t%s\tCummulative "
                      "frequency=%s\n",
-                     k, Text(rXT).c(), Text(rXE).c(), Text(stats.value(0)).c(), Text(stats.count(0)).c());
-      });
+                     k, Text(w.rXT).c(), Text(w.rXE).c(), Text(stats.value(0)).c(), Text(stats.count(0)).c());
+      },
+      pool);
   return static_cast<float>(stats.Probability(0, nIter));
 }

@@ -26,12 +26,20 @@
 
 #include <cstdio>
 
+// Each test also takes the pool whose workers evaluate the permutations
+// (base/parallel_permutations.hpp); without it, the process's pool. The
+// results and the trace are the same for any number of workers.
+class WorkerPool;
+
 // Choice 1: DX by the double ResemblanceLib, r(XE), r(XT) against DE, DT;
 // choice 2: Procrustes of X against E (nEnv columns) and T (nTraits columns).
 // U and X stay double.
 bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nComm, double** U, double** W,
                   double rTE, double** T, double** DT, double** E, double** DE, double* pXE, double* pXET, int rese,
                   bool trace, std::FILE* f, bool weighted, int choice);
+bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nComm, double** U, double** W,
+                  double rTE, double** T, double** DT, double** E, double** DE, double* pXE, double* pXET, int rese,
+                  bool trace, std::FILE* f, bool weighted, int choice, WorkerPool& pool);
 
 // The groups (any int labels, nTypes of them) are permuted with the rows and
 // columns of S, and U rebuilt each time: FuzzyBelonging (fuzzy) or
@@ -39,24 +47,41 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
 // every iteration. Returns P of r(XE.T).
 float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, float** S, float** W, float rTE,
                      double** DT, double** DE, int rese, bool dissimilarity, bool fuzzy, bool trace, std::FILE* f);
+float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, float** S, float** W, float rTE,
+                     double** DT, double** DE, int rese, bool dissimilarity, bool fuzzy, bool trace, std::FILE* f,
+                     WorkerPool& pool);
 
 // P of r(XE.P).
 double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double** DE,
                     double** DP, int rese, bool trace, std::FILE* f, bool weighted);
+double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double** DE,
+                    double** DP, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool);
 // P of r(XE.TP); without the weighted flag a new list every iteration.
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f);
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
+                     WorkerPool& pool);
+double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
+                     double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
                      bool weighted);
+double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
+                     double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
+                     bool weighted, WorkerPool& pool);
 // P of r(XE.TPC).
 double Prob_ro_XE_TPC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE_C, double rPT,
                       double rTE_PC, double** DT, double** DE, double** DC, double** DP, int rese, bool trace,
                       std::FILE* f, bool weighted);
+double Prob_ro_XE_TPC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE_C, double rPT,
+                      double rTE_PC, double** DT, double** DE, double** DC, double** DP, int rese, bool trace,
+                      std::FILE* f, bool weighted, WorkerPool& pool);
 // Permutes Q (nOTU x nTypes) and recomputes P = W Q and DP; X, DX and r(XT)
 // stay fixed. P of r(PX), r(PT) and r(PX.T) in the outputs.
 bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** Q, double** W, double** DT,
                   double* pPX, double* pPT, double* pPXT, int rese, bool trace, std::FILE* f, bool weighted);
+bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** Q, double** W, double** DT,
+                  double* pPX, double* pPT, double* pPXT, int rese, bool trace, std::FILE* f, bool weighted,
+                  WorkerPool& pool);
 
 // r(XE.TPC) from the correlations of one arrangement, by the steps above
 // (the control flags: whether C, P and T vary).
