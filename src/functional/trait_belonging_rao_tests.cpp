@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "base/arrays.hpp"
 #include "functional/joint_permutation.hpp"
@@ -52,7 +54,7 @@ template <class Real>
 bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
                 float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE, double* pXET,
                 double* pRE, double* pXETR, int rese, bool traceFlag, std::FILE* f, bool weighted, int choice,
-                bool firstForm, const int* types) {
+                bool firstForm, const int* types, WorkerPool& pool) {
   double* outs[5] = {pXE, pTE, pXET, pRE, pXETR};
   for (double* p : outs)
     if (p) *p = kNotComputable;
@@ -76,75 +78,100 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
   CommunityProduct traits{ofT.get(), true, mantel, false};
   CommunityProduct belonging{};
   belonging.resemblance = mantel;
-  CommunityMatrix<double, float> t(n, nOTU, nTraits, W, B, code, traits);
-  CommunityMatrix<double, double> x(n, nOTU, nTypes, W, U, code, belonging);
-  // R as a vector (Mantel, DR) and as a one-column configuration (Procrustes, RV).
-  OwnedVector<Real> R(n);
-  OwnedMatrix<float> Rcol(n, 1);
-  OwnedMatrix<double> DR(mantel ? n : 0, mantel ? n : 0);
-  OwnedMatrix<float> Srnd(trace ? nOTU : 0, trace ? nOTU : 0);
-  FixedCommunityCorr fe;
-  ConfigurationFixedSide ce;
-  std::unique_ptr<MatrixCorrFixedSide> me;  // r(RE) by MatrixCorr also with two communities
-  if (mantel) {
-    fe.Fix(n, DE, kRule);
-    me = std::make_unique<MatrixCorrFixedSide>(n, DE);
-  } else {
-    ce.Fix(choice, n, nEnv, E);
+  // What a permutation writes, one per worker: T and X, R as a vector
+  // (Mantel, DR) and as a one-column configuration (Procrustes, RV), the fixed
+  // sides, the prepared S, and the values a trace prints besides the tested
+  // ones.
+  struct State {
+    State(int n, int nOTU, int nTraits, int nTypes, int nEnv, double** W, float** B, double** U, int code,
+          CommunityProduct traits, CommunityProduct belonging, int choice, float** E, double** DE)
+        : t(n, nOTU, nTraits, W, B, code, traits),
+          x(n, nOTU, nTypes, W, U, code, belonging),
+          R(n),
+          Rcol(n, 1),
+          DR(choice == kMantel ? n : 0, choice == kMantel ? n : 0) {
+      if (choice == kMantel) {
+        fe.Fix(n, DE, kRule);
+        me = std::make_unique<MatrixCorrFixedSide>(n, DE);  // r(RE) by MatrixCorr also with two communities
+      } else {
+        ce.Fix(choice, n, nEnv, E);
+      }
+    }
+    CommunityMatrix<double, float> t;
+    CommunityMatrix<double, double> x;
+    OwnedVector<Real> R;
+    OwnedMatrix<float> Rcol;
+    OwnedMatrix<double> DR;
+    FixedCommunityCorr fe;
+    ConfigurationFixedSide ce;
+    std::unique_ptr<MatrixCorrFixedSide> me;
+    std::optional<PermutedRao> rao;  // from S once the observed entropies have mirrored it
+    bool xeRefused = false;
+    double rXT = 0, rXR = 0, rTR = 0, rXE_R = 0, rTE_R = 0, rXT_R = 0;
+  };
+  std::vector<std::unique_ptr<State>> owned;
+  std::vector<State*> states;
+  for (int w = 0; w < PermutationWorkers(nIter, pool); ++w) {
+    owned.push_back(std::make_unique<State>(n, nOTU, nTraits, nTypes, nEnv, W, B, U, code, traits, belonging, choice,
+                                            E, DE));
+    states.push_back(owned.back().get());
   }
+  State& s0 = *states[0];
+  OwnedMatrix<float> Srnd(trace ? nOTU : 0, trace ? nOTU : 0);  // the trace's, on the calling thread
 
   enum { kXE, kTE, kXE_T, kRE, kXE_TR };
   TestStatistics stats(5, Tail::kUpper);
-  double rXT = 0, rXR = 0, rTR = 0, rXE_R = 0, rTE_R = 0, rXT_R = 0;
-  bool observing = true;
-  bool teRefused = false, xeRefused = false;
-  auto traitBlock = [&]() {
+  // The three blocks of one arrangement write its five values into v; with
+  // `observing` a side without variance leaves its statistics not computable.
+  auto traitBlock = [&](State& w, double* v, bool observing) {
     bool computable = true;
-    const double v = mantel ? fe.Corr(t.D(), &computable) : ce.Coeff(nTraits, t.C());
-    teRefused = observing && !computable;
-    stats.value(kTE) = teRefused || noT ? kNotComputable : v;
+    const double c = mantel ? w.fe.Corr(w.t.D(), &computable) : w.ce.Coeff(nTraits, w.t.C());
+    const bool teRefused = observing && !computable;
+    v[kTE] = teRefused || noT ? kNotComputable : c;
   };
-  auto belongingBlock = [&]() {
+  auto belongingBlock = [&](State& w, double* v, bool observing) {
     bool computable = true;
-    const double rXE = mantel ? fe.Corr(x.D(), &computable) : ce.Coeff(nTypes, x.C());
-    rXT = mantel ? CommunityCorr(n, x.D(), t.D(), kRule) : Between(choice, n, nTypes, nTraits, x.C(), t.C());
-    const double rTE = stats.value(kTE);
-    const bool tVaries = RowsDiffer(n, nTraits, t.C());
-    xeRefused = observing && !computable;
-    stats.value(kXE) = xeRefused ? kNotComputable : rXE;
-    stats.value(kXE_T) = xeRefused || noT ? kNotComputable : ControlledPartial(rXE, rXT, rTE, tVaries);
+    const double rXE = mantel ? w.fe.Corr(w.x.D(), &computable) : w.ce.Coeff(nTypes, w.x.C());
+    w.rXT = mantel ? CommunityCorr(n, w.x.D(), w.t.D(), kRule)
+                   : Between(choice, n, nTypes, nTraits, w.x.C(), w.t.C());
+    const double rTE = v[kTE];
+    const bool tVaries = RowsDiffer(n, nTraits, w.t.C());
+    w.xeRefused = observing && !computable;
+    v[kXE] = w.xeRefused ? kNotComputable : rXE;
+    v[kXE_T] = w.xeRefused || noT ? kNotComputable : ControlledPartial(rXE, w.rXT, rTE, tVaries);
   };
-  auto raoBlock = [&](auto entropy) {
+  auto raoBlock = [&](State& w, double* v, bool observing, auto entropy) {
     for (int i = 0; i < n; ++i) {
-      R[i] = Equivalent<Real>(entropy(i));
-      Rcol[i][0] = static_cast<float>(R[i]);
+      w.R[i] = Equivalent<Real>(entropy(i));
+      w.Rcol[i][0] = static_cast<float>(w.R[i]);
     }
     bool computable = true;
     double rRE;
     if (mantel) {
-      if constexpr (std::is_same_v<Real, double>) AbsValFunctionMV(n, R.get(), DR.get());
-      else AbsValFunctionMV(n, 1, Rcol.get(), DR.get());
-      rRE = me->Corr(DR.get(), &computable);
+      if constexpr (std::is_same_v<Real, double>) AbsValFunctionMV(n, w.R.get(), w.DR.get());
+      else AbsValFunctionMV(n, 1, w.Rcol.get(), w.DR.get());
+      rRE = w.me->Corr(w.DR.get(), &computable);
       if (n < 3) computable = true;  // one pair: 0, as MatrixCorr gives it
-      rXR = MatrixCorr(n, x.D(), DR.get());
-      rTR = MatrixCorr(n, t.D(), DR.get());
+      w.rXR = MatrixCorr(n, w.x.D(), w.DR.get());
+      w.rTR = MatrixCorr(n, w.t.D(), w.DR.get());
     } else {
-      rRE = ce.Coeff(1, Rcol.get());
-      rXR = Between(choice, n, nTypes, 1, x.C(), Rcol.get());
-      rTR = Between(choice, n, nTraits, 1, t.C(), Rcol.get());
+      rRE = w.ce.Coeff(1, w.Rcol.get());
+      w.rXR = Between(choice, n, nTypes, 1, w.x.C(), w.Rcol.get());
+      w.rTR = Between(choice, n, nTraits, 1, w.t.C(), w.Rcol.get());
     }
-    const bool rVaries = RowsDiffer(n, 1, Rcol.get());
-    const bool tVaries = RowsDiffer(n, nTraits, t.C());
-    const double rXE = stats.value(kXE), rTE = stats.value(kTE);
-    rXE_R = ControlledPartial(rXE, rXR, rRE, rVaries);
-    rTE_R = ControlledPartial(rTE, rTR, rRE, rVaries);
-    rXT_R = ControlledPartial(rXT, rXR, rTR, rVaries);
-    stats.value(kRE) = observing && !computable ? kNotComputable : rRE;
-    stats.value(kXE_TR) = xeRefused || noT ? kNotComputable : ControlledPartial(rXE_R, rXT_R, rTE_R, tVaries);
+    const bool rVaries = RowsDiffer(n, 1, w.Rcol.get());
+    const bool tVaries = RowsDiffer(n, nTraits, w.t.C());
+    const double rXE = v[kXE], rTE = v[kTE];
+    w.rXE_R = ControlledPartial(rXE, w.rXR, rRE, rVaries);
+    w.rTE_R = ControlledPartial(rTE, w.rTR, rRE, rVaries);
+    w.rXT_R = ControlledPartial(w.rXT, w.rXR, w.rTR, rVaries);
+    v[kRE] = observing && !computable ? kNotComputable : rRE;
+    v[kXE_TR] = w.xeRefused || noT ? kNotComputable : ControlledPartial(w.rXE_R, w.rXT_R, w.rTE_R, tVaries);
   };
-  auto traceR = [&]() { TraceOneRow(f, n, R.get()); };
+  auto traceR = [&](State& w) { TraceOneRow(f, n, w.R.get()); };
 
-  // Observed.
+  // Observed (on the caller's state).
+  double observedValues[5];
   if (trace) {
     std::fprintf(f, firstForm ? "\nPERMUTATION TEST FOR MATRIX CORRELATIONS ro(XE), ro(TE) AND ro(RE), AND PARTIAL "
                                 "MATRIX CORRELATIONS ro(XE.T), ro(XE.TR)\n"
@@ -156,39 +183,39 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
     std::fprintf(f, kTraceWLine, n, nOTU);
     TraceMatrix(f, n, nOTU, W);
   }
-  t.Observed();
-  traitBlock();
+  s0.t.Observed();
+  traitBlock(s0, observedValues, true);
   if (trace) {
     std::fprintf(f, kTLine, n, nTraits);
-    TraceMatrix(f, n, nTraits, t.C());
+    TraceMatrix(f, n, nTraits, s0.t.C());
     if (mantel) {
       std::fprintf(f, kTraceDTLine, n);
-      TraceResemblance(f, n, t.D());
+      TraceResemblance(f, n, s0.t.D());
       std::fprintf(f,
                    firstForm ? kTraceDELine
                              : "\nResemblance matrix DE between %d communities (based on matrix E of ecological "
                                "variables by communities):\n",
                    n);
       TraceResemblance(f, n, DE);
-      std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(stats.value(kTE)).c());
+      std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(observedValues[kTE]).c());
     } else {
       std::fprintf(f, "\nMatrix E of communities by ecological variables):\n");
       TraceMatrix(f, n, nEnv, E);
       std::fprintf(f, choice == kProcrustes ? "\nProcrustes correlation between T and E:\t%s\n"
                                             : "\nRV coefficient between T and E:\t%s\n",
-                   Text(stats.value(kTE)).c());
+                   Text(observedValues[kTE]).c());
     }
   }
-  x.Observed();
-  belongingBlock();
+  s0.x.Observed();
+  belongingBlock(s0, observedValues, true);
   if (trace) {
     std::fprintf(f, "\nObserved belonging matrix (U):\n");
     TraceMatrix(f, nOTU, nTypes, U);
-    TraceObservedXE(f, rXT, stats.value(kXE), stats.value(kXE_T));
+    TraceObservedXE(f, s0.rXT, observedValues[kXE], observedValues[kXE_T]);
   }
-  raoBlock([&](int i) { return RaoIndex(nOTU, W[i], S, false); });
+  raoBlock(s0, observedValues, true, [&](int i) { return RaoIndex(nOTU, W[i], S, false); });
+  for (int s = 0; s < 5; ++s) stats.value(s) = observedValues[s];
   stats.Observe();
-  observing = false;
   if (trace) {
     std::fprintf(f, kSLine);
     TraceMatrix(f, nOTU, nOTU, S);
@@ -196,42 +223,41 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
                  "\n\nRao entropy vector R (%d communities) computed after S and expressed as equivalent number of "
                  "OTUs (Kembry 2007):\n",
                  n);
-    traceR();
+    traceR(s0);
     if (mantel) {
       std::fprintf(f, "\nResemblance matrix DR comparing communities based on their Rao entropy: \n");
-      TraceResemblance(f, n, DR.get());
+      TraceResemblance(f, n, s0.DR.get());
     }
     std::fprintf(f, "\n");
   }
-  PermutedRao rao(nOTU, S, false, true);
+  for (State* w : states) w->rao.emplace(nOTU, S, false, true);
 
   RunPermutations(
-      nIter, list, stats,
-      [&](const int* p) {
-        t.Permuted(p);
-        traitBlock();
-        x.Permuted(p);
-        belongingBlock();
-        raoBlock([&](int i) { return rao.Index(W[i], p); });
+      nIter, list, stats, states, trace,
+      [&](State& w, const int* p, double* values) {
+        w.t.Permuted(p);
+        traitBlock(w, values, false);
+        w.x.Permuted(p);
+        belongingBlock(w, values, false);
+        raoBlock(w, values, false, [&](int i) { return w.rao->Index(W[i], p); });
       },
-      [&](int k) {
+      [&](int k, State& w, const int* p) {
         if (!trace) return;
-        const int* p = list.get();
         TraceIteration(f, k);
         std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-        TraceMatrix(f, nOTU, nTraits, t.Mrnd());
+        TraceMatrix(f, nOTU, nTraits, w.t.Mrnd());
         std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
         TraceList(f, nOTU, p);
         std::fprintf(f, kTrndLine, n, nTraits);
-        TraceMatrix(f, n, nTraits, t.C());
+        TraceMatrix(f, n, nTraits, w.t.C());
         if (mantel) {
           std::fprintf(f, "\nResemblance matrix DT between %d communities:\n", n);
-          TraceResemblance(f, n, t.D());
+          TraceResemblance(f, n, w.t.D());
         }
         std::fprintf(f, "\nIteration %d\tRandom ro(TE) =\t%s\tCummulative frequency for ro(TE)=%s\n", k,
                      Text(stats.value(kTE)).c(), Text(stats.count(kTE)).c());
-        TraceUrndPart(f, k, n, nOTU, nTypes, x.Mrnd(), p, x.C(), mantel ? x.D() : nullptr);
-        TraceRandomXE(f, k, rXT, stats.value(kXE), stats.value(kXE_T), stats.count(kXE), stats.count(kXE_T));
+        TraceUrndPart(f, k, n, nOTU, nTypes, w.x.Mrnd(), p, w.x.C(), mantel ? w.x.D() : nullptr);
+        TraceRandomXE(f, k, w.rXT, stats.value(kXE), stats.value(kXE_T), stats.count(kXE), stats.count(kXE_T));
         TraceIteration(f, k);
         std::fprintf(f, "Permuted similarity matrix (Srnd):\n");
         PermuteRowsAndColumns(nOTU, S, p, Srnd.get());
@@ -242,19 +268,20 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
                      "\n\nRao entropy vector Rrnd (%d communities) generated after Srnd and expressed as equivalent "
                      "number of OTUs (Kembry 2007):\n",
                      n);
-        traceR();
+        traceR(w);
         if (mantel) {
           std::fprintf(f, "\nResemblance matrix DR between %d communities:\n", n);
-          TraceResemblance(f, n, DR.get());
+          TraceResemblance(f, n, w.DR.get());
         }
         std::fprintf(f,
                      "\nIteration %d\tRandom ro(RE) =\t%s\tRandom ro(XR) =\t%s\tRandom ro(TR) =\t%s\tRandom ro(XE.R) "
                      "=\t%s\tRandom ro(TE.R) =\t%s\tRandom ro(XT.R) =\t%s\tRandom ro(XE.TR) =\t%s\tCummulative "
                      "frequency for ro(RE)=%s\tCummulative frequency for ro(XE.TR)=%s\n",
-                     k, Text(stats.value(kRE)).c(), Text(rXR).c(), Text(rTR).c(), Text(rXE_R).c(), Text(rTE_R).c(),
-                     Text(rXT_R).c(), Text(stats.value(kXE_TR)).c(), Text(stats.count(kRE)).c(),
+                     k, Text(stats.value(kRE)).c(), Text(w.rXR).c(), Text(w.rTR).c(), Text(w.rXE_R).c(),
+                     Text(w.rTE_R).c(), Text(w.rXT_R).c(), Text(stats.value(kXE_TR)).c(), Text(stats.count(kRE)).c(),
                      Text(stats.count(kXE_TR)).c());
-      });
+      },
+      pool);
   for (int s = 0; s < 5; ++s) *outs[s] = stats.Probability(s, nIter);
   return true;
 }
@@ -339,16 +366,30 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
 bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B, float** S,
                     double** U, double** W, double** DE, double* pXE, double* pTE, double* pXET, double* pRE,
                     double* pXETR, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  return Prob_ro_Traits(nIter, nTraits, selection, nOTU, nTypes, nComm, B, S, U, W, DE, pXE, pTE, pXET, pRE, pXETR,
+                        rese, trace, f, weighted, WorkerPool::Shared(), traitTypes);
+}
+bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B, float** S,
+                    double** U, double** W, double** DE, double* pXE, double* pTE, double* pXET, double* pRE,
+                    double* pXETR, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                    const int* traitTypes) {
   return TraitsTest<double>(nIter, nTraits, selection, nOTU, nTypes, 0, nComm, B, S, U, W, nullptr, DE, pXE, pTE,
-                            pXET, pRE, pXETR, rese, trace, f, weighted, kMantel, true, traitTypes);
+                            pXET, pRE, pXETR, rese, trace, f, weighted, kMantel, true, traitTypes, pool);
 }
 
 bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
                     float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE,
                     double* pXET, double* pRE, double* pXETR, int rese, bool trace, std::FILE* f, bool weighted,
                     int choice, const int* traitTypes) {
+  return Prob_ro_Traits(nIter, nTraits, selection, nOTU, nTypes, nEnv, nComm, B, S, U, W, E, DE, pXE, pTE, pXET, pRE,
+                        pXETR, rese, trace, f, weighted, choice, WorkerPool::Shared(), traitTypes);
+}
+bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
+                    float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE,
+                    double* pXET, double* pRE, double* pXETR, int rese, bool trace, std::FILE* f, bool weighted,
+                    int choice, WorkerPool& pool, const int* traitTypes) {
   return TraitsTest<float>(nIter, nTraits, selection, nOTU, nTypes, nEnv, nComm, B, S, U, W, E, DE, pXE, pTE, pXET,
-                           pRE, pXETR, rese, trace, f, weighted, choice, false, traitTypes);
+                           pRE, pXETR, rese, trace, f, weighted, choice, false, traitTypes, pool);
 }
 
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
@@ -376,8 +417,16 @@ double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U
 
 bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B,
                             float** S, double** U, double** W, int nEnv, float** E, double* pTE, double* pXE,
-                            double* pXET, double* pRE, double* pXETR, bool traceFlag, std::FILE* f, bool weighted,
+                            double* pXET, double* pRE, double* pXETR, bool trace, std::FILE* f, bool weighted,
                             const int* traitTypes) {
+  return Prob_Procrustes_Traits(nIter, nTraits, selection, nOTU, nTypes, nComm, B, S, U, W, nEnv, E, pTE, pXE, pXET,
+                                pRE, pXETR, trace, f, weighted, WorkerPool::Shared(), traitTypes);
+}
+
+bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B,
+                            float** S, double** U, double** W, int nEnv, float** E, double* pTE, double* pXE,
+                            double* pXET, double* pRE, double* pXETR, bool traceFlag, std::FILE* f, bool weighted,
+                            WorkerPool& pool, const int* traitTypes) {
   double* outs[5] = {pTE, pXE, pXET, pRE, pXETR};
   for (double* p : outs)
     if (p) *p = kNotComputable;
@@ -390,7 +439,7 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;
-  OwnedMatrix<double> Ed(n, nEnv), TR(n, nTraits + 1), R(n, 1), Xres(n, nTypes), Eres(n, nEnv), Sd(nOTU, nOTU);
+  OwnedMatrix<double> Ed(n, nEnv), Sd(nOTU, nOTU);
   OwnedVector<double> Rrow(n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < nEnv; ++j) Ed[i][j] = E[i][j];
@@ -402,41 +451,67 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   OwnedVector<int> predictors(nTraits + 1);
   for (int j = 0; j < nTraits; ++j) predictors[j] = ofT.get()[j];
   predictors[nTraits] = 1;
+  selection[nTraits] = 1;
   CommunityProduct traits{ofT.get(), true, false, false};
   CommunityProduct belonging{};
   belonging.resemblance = false;
   belonging.observedMV = true;
-  CommunityMatrix<double, float, double> t(n, nOTU, nTraits, W, B, 0, traits);
-  CommunityMatrix<double, double, double> x(n, nOTU, nTypes, W, U, 0, belonging);
-  ConfigurationFixedSide ce(ConfigurationFixedSide::kProcrustes, n, nEnv, Ed.get());
+  // What a permutation writes, one per worker: T and X, R alone and beside
+  // T, the residuals of the fits, the fixed E and the prepared S.
+  struct State {
+    State(int n, int nOTU, int nTraits, int nTypes, int nEnv, double** W, float** B, double** U,
+          CommunityProduct traits, CommunityProduct belonging, double** Ed)
+        : t(n, nOTU, nTraits, W, B, 0, traits),
+          x(n, nOTU, nTypes, W, U, 0, belonging),
+          ce(ConfigurationFixedSide::kProcrustes, n, nEnv, Ed),
+          TR(n, nTraits + 1),
+          R(n, 1),
+          Xres(n, nTypes),
+          Eres(n, nEnv) {}
+    CommunityMatrix<double, float, double> t;
+    CommunityMatrix<double, double, double> x;
+    ConfigurationFixedSide ce;
+    OwnedMatrix<double> TR, R, Xres, Eres;
+    RegressionWork regression;
+    std::optional<PermutedRao> rao;  // from S once the observed entropies have mirrored it
+  };
+  std::vector<std::unique_ptr<State>> owned;
+  std::vector<State*> states;
+  for (int w = 0; w < PermutationWorkers(nIter, pool); ++w) {
+    owned.push_back(std::make_unique<State>(n, nOTU, nTraits, nTypes, nEnv, W, B, U, traits, belonging, Ed.get()));
+    states.push_back(owned.back().get());
+  }
+  State& s0 = *states[0];
   enum { kTE, kXE, kXE_T, kRE, kXE_TR };
   TestStatistics stats(5, Tail::kUpper);
-  auto residualFit = [&](double** fit, int q) {
-    Regression_ResidualsSelect(n, nTypes, q, x.C(), fit, Xres.get(), predictors.get());
-    Regression_ResidualsSelect(n, nEnv, q, Ed.get(), fit, Eres.get(), predictors.get());
-    return ProcrustesCoeff(n, nEnv, nTypes, Eres.get(), Xres.get());
+  auto residualFit = [&](State& w, double** fit, int q) {
+    Regression_ResidualsSelect(n, nTypes, q, w.x.C(), fit, w.Xres.get(), predictors.get(), w.regression);
+    Regression_ResidualsSelect(n, nEnv, q, Ed.get(), fit, w.Eres.get(), predictors.get(), w.regression);
+    return ProcrustesCoeff(n, nEnv, nTypes, w.Eres.get(), w.Xres.get());
   };
-  auto statistics = [&](auto entropy) {
-    stats.value(kTE) = noT ? kNotComputable : ce.Coeff(nTraits, t.C());
-    stats.value(kXE) = ce.Coeff(nTypes, x.C());
-    stats.value(kXE_T) = noT ? kNotComputable : residualFit(t.C(), nTraits);
-    for (int i = 0; i < n; ++i) R[i][0] = entropy(i);
-    stats.value(kRE) = ce.Coeff(1, R.get());
+  // The five values of the arrangement held by w.
+  auto statistics = [&](State& w, double* v, auto entropy) {
+    v[kTE] = noT ? kNotComputable : w.ce.Coeff(nTraits, w.t.C());
+    v[kXE] = w.ce.Coeff(nTypes, w.x.C());
+    v[kXE_T] = noT ? kNotComputable : residualFit(w, w.t.C(), nTraits);
+    for (int i = 0; i < n; ++i) w.R[i][0] = entropy(i);
+    v[kRE] = w.ce.Coeff(1, w.R.get());
     for (int i = 0; i < n; ++i) {
-      for (int j = 0; j < nTraits; ++j) TR[i][j] = t.C()[i][j];
-      TR[i][nTraits] = R[i][0];
+      for (int j = 0; j < nTraits; ++j) w.TR[i][j] = w.t.C()[i][j];
+      w.TR[i][nTraits] = w.R[i][0];
     }
-    selection[nTraits] = 1;
-    stats.value(kXE_TR) = noT ? kNotComputable : residualFit(TR.get(), nTraits + 1);
+    v[kXE_TR] = noT ? kNotComputable : residualFit(w, w.TR.get(), nTraits + 1);
   };
-  t.Observed();
-  x.Observed();
-  statistics([&](int i) { return RaoIndex(nOTU, W[i], S, false); });
+  s0.t.Observed();
+  s0.x.Observed();
+  double observedValues[5];
+  statistics(s0, observedValues, [&](int i) { return RaoIndex(nOTU, W[i], S, false); });
+  for (int s = 0; s < 5; ++s) stats.value(s) = observedValues[s];
   stats.Observe();
   // The permuted similarities are read widened to double.
   for (int i = 0; i < nOTU; ++i)
     for (int j = 0; j < nOTU; ++j) Sd[i][j] = S[i][j];
-  PermutedRao rao(nOTU, Sd.get(), false, true);
+  for (State* w : states) w->rao.emplace(nOTU, Sd.get(), false, true);
   if (trace) {
     std::fprintf(f, "\nPERMUTATION TEST FOR PROCRUSTES traceW\n");
     std::fprintf(f, "INTERMEDIATE RESULTS\n");
@@ -445,15 +520,15 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
     std::fprintf(f, kTraceWLine, n, nOTU);
     TraceMatrix(f, n, nOTU, W);
     std::fprintf(f, kTLine, n, nTraits);
-    TraceMatrix(f, n, nTraits, t.C());
+    TraceMatrix(f, n, nTraits, s0.t.C());
     std::fprintf(f, "\nObserved belonging matrix (U):\n");
     TraceMatrix(f, nOTU, nTypes, U);
     std::fprintf(f, "\nMatrix X (%d communities by %d types):\n", n, nTypes);
-    TraceMatrix(f, n, nTypes, x.C());
+    TraceMatrix(f, n, nTypes, s0.x.C());
     std::fprintf(f, kSLine);
     TraceMatrix(f, nOTU, nOTU, S);
     std::fprintf(f, "\n\nRao entropy vector R (%d communities) computed after S:\n", n);
-    for (int i = 0; i < n; ++i) Rrow[i] = R[i][0];
+    for (int i = 0; i < n; ++i) Rrow[i] = s0.R[i][0];
     TraceRow(f, n, Rrow.get());
     std::fprintf(f, "\nProcrustes congruence observed traceW(XE):\t%s\n", Text(stats.observed(kXE)).c());
     std::fprintf(f, "\nProcrustes congruence observed traceW(TE):\t%s\n", Text(stats.observed(kTE)).c());
@@ -462,25 +537,25 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
     std::fprintf(f, "\nProcrustes congruence observed traceW(XE.TR):\t%s\n", Text(stats.observed(kXE_TR)).c());
   }
   RunPermutations(
-      nIter, list, stats,
-      [&](const int* p) {
-        t.Permuted(p);
-        x.Permuted(p);
-        statistics([&](int i) { return rao.Index(W[i], p); });
+      nIter, list, stats, states, trace,
+      [&](State& w, const int* p, double* values) {
+        w.t.Permuted(p);
+        w.x.Permuted(p);
+        statistics(w, values, [&](int i) { return w.rao->Index(W[i], p); });
       },
-      [&](int k) {
+      [&](int k, State& w, const int* p) {
         if (!trace) return;
         TraceIteration(f, k);
         std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-        TraceMatrix(f, nOTU, nTraits, t.Mrnd());
+        TraceMatrix(f, nOTU, nTraits, w.t.Mrnd());
         std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-        TraceList(f, nOTU, list.get());
+        TraceList(f, nOTU, p);
         std::fprintf(f, kTrndLine, n, nTraits);
-        TraceMatrix(f, n, nTraits, t.C());
+        TraceMatrix(f, n, nTraits, w.t.C());
         std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
-        TraceMatrix(f, nOTU, nTypes, x.Mrnd());
+        TraceMatrix(f, nOTU, nTypes, w.x.Mrnd());
         std::fprintf(f, kXrndLine, n, nTypes);
-        TraceMatrix(f, n, nTypes, x.C());
+        TraceMatrix(f, n, nTypes, w.x.C());
         std::fprintf(f,
                      "\nIteration %d\tRandom traceTE =\t%s\tprocrustesXE =\t%s\tprocrustesXE_T =\t%s\tCummulative "
                      "frequency for ro(TE)=%s\tCummulative frequency for ro(XE)=%s\tCummulative frequency for "
@@ -492,7 +567,8 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
                      "procrustesXE_TR =\t%s\tCummulative frequency for ro(XE.TR)=%s\t\n",
                      k, Text(stats.value(kRE)).c(), Text(stats.count(kRE)).c(), Text(stats.value(kXE_TR)).c(),
                      Text(stats.count(kXE_TR)).c());
-      });
+      },
+      pool);
   for (int s = 0; s < 5; ++s) *outs[s] = stats.Probability(s, nIter);
   return true;
 }

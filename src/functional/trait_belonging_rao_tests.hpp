@@ -35,6 +35,8 @@
 
 #include <cstdio>
 
+class WorkerPool;
+
 // Out-parameters in order: P of r(XE), r(TE), r(XE.T), r(RE), r(XE.TR).
 bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B, float** S,
                     double** U, double** W, double** DE, double* pXE, double* pTE, double* pXET, double* pRE,
@@ -44,6 +46,17 @@ bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes
                     float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE,
                     double* pXET, double* pRE, double* pXETR, int rese, bool trace, std::FILE* f, bool weighted,
                     int choice, const int* traitTypes = nullptr);
+// Both with the permutations evaluated by the workers of `pool` (the forms
+// above use the process's pool): the same results and trace for any number
+// of them.
+bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B, float** S,
+                    double** U, double** W, double** DE, double* pXE, double* pTE, double* pXET, double* pRE,
+                    double* pXETR, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                    const int* traitTypes = nullptr);
+bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
+                    float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE,
+                    double* pXET, double* pRE, double* pXETR, int rese, bool trace, std::FILE* f, bool weighted,
+                    int choice, WorkerPool& pool, const int* traitTypes = nullptr);
 
 // Procrustes of T (normalised columns, selected traits) against E.
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
@@ -54,7 +67,6 @@ double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U
                           bool trace, std::FILE* f, bool weighted);
 // The same with the permutations evaluated by the workers of `pool` (the
 // process's pool above): the same results and trace for any number of them.
-class WorkerPool;
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
                          int nEnv, float** E, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
                          const int* traitTypes = nullptr);
@@ -66,3 +78,8 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
                             float** S, double** U, double** W, int nEnv, float** E, double* pTE, double* pXE,
                             double* pXET, double* pRE, double* pXETR, bool trace, std::FILE* f, bool weighted,
                             const int* traitTypes = nullptr);
+// The same on the workers of `pool`.
+bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B,
+                            float** S, double** U, double** W, int nEnv, float** E, double* pTE, double* pXE,
+                            double* pXET, double* pRE, double* pXETR, bool trace, std::FILE* f, bool weighted,
+                            WorkerPool& pool, const int* traitTypes = nullptr);
