@@ -15,6 +15,8 @@
 #include "functional/single_test_support.hpp"
 #include "numeric/random.hpp"
 
+namespace functional_single_statistic_workers_test {
+
 namespace {
 
 using namespace single_tests;
@@ -294,3 +296,5 @@ TEST(SingleStatisticWorkers, SameResultsAndTraceAtEveryWorkerCount) {
 }
 
 }  // namespace
+
+}  // namespace functional_single_statistic_workers_test
