@@ -3,10 +3,13 @@
 #include "functional/single_statistic_tests.hpp"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "base/arrays.hpp"
+#include "base/parallel_permutations.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/single_statistic_test.hpp"
@@ -27,13 +30,34 @@ T Rounded(double v) {
   return static_cast<T>(v);
 }
 
+// One work state per worker of a test of nIter iterations on `pool` (at
+// least one: states()[0] is the calling thread's), each built by make().
+template <class State>
+class SingleStatisticStates {
+ public:
+  template <class Make>
+  SingleStatisticStates(int nIter, WorkerPool& pool, Make&& make) {
+    const int workers = PermutationWorkers(nIter, pool);
+    for (int w = 0; w < workers; ++w) {
+      owned_.push_back(make());
+      states_.push_back(owned_.back().get());
+    }
+  }
+  const std::vector<State*>& states() const { return states_; }
+  State& first() { return *states_[0]; }
+
+ private:
+  std::vector<std::unique_ptr<State>> owned_;
+  std::vector<State*> states_;
+};
+
 // ---- ProbMantel -------------------------------------------------------------
 
 template <class TC, class TA, class TB>
-double MantelTest(int n, int nIter, TA** A, TB** B, double* r) {
+double MantelTest(int n, int nIter, TA** A, TB** B, double* r, WorkerPool& pool) {
   if (r) *r = kNotComputable;
   if (n < 2 || nIter < 1 || !A || !B) return kNotComputable;
-  OwnedMatrix<TC> copy(n, n), permuted(n, n);
+  OwnedMatrix<TC> copy(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) copy[i][j] = copy[j][i] = static_cast<TC>(A[i][j]);
   TestStatistics stats(1, Tail::kAbsolute);
@@ -45,15 +69,21 @@ double MantelTest(int n, int nIter, TA** A, TB** B, double* r) {
   }
   stats.Observe();
   if (r) *r = stats.observed(0);
+  // A and B are read by every worker; each permutes A into its own matrix.
+  struct MantelState {
+    explicit MantelState(int n) : permuted(n, n) {}
+    OwnedMatrix<TC> permuted;
+  };
+  SingleStatisticStates<MantelState> work(nIter, pool, [&] { return std::make_unique<MantelState>(n); });
   PermutationList list(ListKind::kFresh, n, 0, static_cast<double**>(nullptr));
   RunPermutations(
-      nIter, list, stats,
-      [&](const int* p) {
+      nIter, list, stats, work.states(), false,
+      [&](MantelState& w, const int* p, double* values) {
         for (int i = 0; i < n; ++i)
-          for (int j = i + 1; j < n; ++j) permuted[i][j] = copy[p[i] - 1][p[j] - 1];
-        stats.value(0) = MatrixCorr(n, permuted.get(), B);
+          for (int j = i + 1; j < n; ++j) w.permuted[i][j] = copy[p[i] - 1][p[j] - 1];
+        values[0] = MatrixCorr(n, w.permuted.get(), B);
       },
-      [](int) {});
+      [](int, MantelState&, const int*) {}, pool);
   return stats.Probability(0, nIter);
 }
 
@@ -68,7 +98,7 @@ void Symmetrise(int n, TS** S) {
 // perComm null: the overall statistic only.
 template <class TW, class TS>
 double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, double* pComm, TW** W, TS** S,
-                              bool dissimilarity, bool trace, std::FILE* f) {
+                              bool dissimilarity, bool trace, std::FILE* f, WorkerPool& pool) {
   const bool each = pComm != nullptr;
   const int perComm = each ? nComm : 0;
   for (int c = 0; c < perComm; ++c) pComm[c] = opposite[c] = kNotComputable;
@@ -81,19 +111,28 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
   // nComm+1..2 nComm the same values on the other side.
   TestStatistics stats(1 + 2 * perComm, side);
   for (int c = 0; c < perComm; ++c) stats.tail(1 + perComm + c) = other;
-  OwnedVector<double> values(perComm);
-  OwnedMatrix<TS> permuted(nOTU, nOTU);
-  auto statistic = [&](TS** s) {
+  // W and S are read by every worker; each permutes S into its own matrix
+  // (kept for the trace) and has its own per-community values.
+  struct LimitingState {
+    LimitingState(int nOTU, int perComm) : permuted(nOTU, nOTU), perCommunity(perComm) {}
+    OwnedMatrix<TS> permuted;
+    OwnedVector<double> perCommunity;
+  };
+  SingleStatisticStates<LimitingState> work(nIter, pool,
+                                            [&] { return std::make_unique<LimitingState>(nOTU, perComm); });
+  // The statistics of similarities s into out (stats.size() values).
+  auto statistic = [&](TS** s, LimitingState& w, double* out) {
+    out[0] = kNotComputable;
     if constexpr (std::is_same_v<TW, double> && std::is_same_v<TS, float>) {
       if (each) {
-        stats.value(0) = NearNeigAvgTraitRese_WithinEachCommunity(nOTU, nComm, values.get(), W, s, dissimilarity,
-                                                                  false, nullptr);
-        for (int c = 0; c < perComm; ++c) stats.value(1 + c) = stats.value(1 + perComm + c) = values[c];
+        double* values = w.perCommunity.get();
+        out[0] = NearNeigAvgTraitRese_WithinEachCommunity(nOTU, nComm, values, W, s, dissimilarity, false, nullptr);
+        for (int c = 0; c < perComm; ++c) out[1 + c] = out[1 + perComm + c] = values[c];
         return;
       }
     }
     if constexpr (std::is_same_v<TW, TS>)
-      stats.value(0) = NearNeigAvgTraitResemblance_WithinCommunity(nOTU, nComm, W, s, dissimilarity, false, nullptr);
+      out[0] = NearNeigAvgTraitResemblance_WithinCommunity(nOTU, nComm, W, s, dissimilarity, false, nullptr);
   };
   if (trace) {
     std::fprintf(f, "\nPERMUTATION TEST for the \n");
@@ -108,7 +147,11 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
     std::fprintf(f, "\nCommunity data matrix (%d communities by %d OTUs):\n", nComm, nOTU);
     TraceMatrix(f, nComm, nOTU, W);
   }
-  statistic(S);
+  {
+    std::vector<double> observed(static_cast<std::size_t>(stats.size()));
+    statistic(S, work.first(), observed.data());
+    for (int s = 0; s < stats.size(); ++s) stats.value(s) = observed[static_cast<std::size_t>(s)];
+  }
   stats.Observe();
   if (trace) {
     if (each) {
@@ -122,24 +165,26 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
   }
   PermutationList list(ListKind::kFresh, nOTU, nComm, W);
   RunPermutations(
-      nIter, list, stats,
-      [&](const int* p) {
+      nIter, list, stats, work.states(), trace,
+      [&](LimitingState& w, const int* p, double* values) {
+        TS** permuted = w.permuted.get();
         for (int i = 0; i < nOTU; ++i)
           for (int j = i + 1; j < nOTU; ++j) permuted[i][j] = permuted[j][i] = S[p[i] - 1][p[j] - 1];
-        statistic(permuted.get());
+        statistic(permuted, w, values);
       },
-      [&](int k) {
+      [&](int k, LimitingState& w, const int* p) {
         if (!trace) return;
         std::fprintf(f, "\n\nPermuted distance matrix:\n");
-        TraceMatrix(f, nOTU, nOTU, permuted.get());
+        TraceMatrix(f, nOTU, nOTU, w.permuted.get());
         std::fprintf(f, "\n\nOrder of original OTUs in permuted matrix:\t");
-        TraceList(f, nOTU, list.get());
+        TraceList(f, nOTU, p);
         std::fprintf(f, "\nIteration %d\tRandom test statistic=\t%s\tCummulative frequency=%s\n", k,
                      Text(stats.value(0)).c(), Text(stats.count(0)).c());
         for (int c = 0; c < perComm; ++c)
           std::fprintf(f, "\nIteration %d\tRandom test statistic for community\t%d\t%s\tCummulative frequency=%s\n",
                        k, c + 1, Text(stats.value(1 + c)).c(), Text(stats.count(1 + c)).c());
-      });
+      },
+      pool);
   for (int c = 0; c < perComm; ++c) {
     pComm[c] = stats.Probability(1 + c, nIter);
     opposite[c] = stats.count(1 + perComm + c);
@@ -173,7 +218,7 @@ bool Runnable(int nIter, int nComm, int nOTU, int cols, int code) {
 }
 
 template <class TW>
-double TraitTest(const TraitArgs& a, TW** W) {
+double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
   const TraitForm form = a.form;
   const bool needC = form == TraitForm::kTE_C || form == TraitForm::kTE_PC;
   const bool needP = form == TraitForm::kTE_P || form == TraitForm::kTE_PC;
@@ -192,42 +237,55 @@ double TraitTest(const TraitArgs& a, TW** W) {
   std::FILE* f = a.f;
   constexpr auto kRule = MissingPairRule::kNotComputable;
 
-  FixedCommunityCorr fe, fc, fp;
-  fe.Fix(n, a.DE, kRule);
-  if (needC) fc.Fix(n, a.DC, kRule);
-  if (needP) fp.Fix(n, a.DP, kRule);
   // Fixed across the permutations.
   const double rEC = needC ? CommunityCorr(n, a.DC, a.DE, kRule) : 0;
   const double rPC = form == TraitForm::kTE_PC ? CommunityCorr(n, a.DP, a.DC, kRule) : 0;
-  const bool cVaries = needC && fc.FixedHasVariance();
-  const bool pVaries = needP && fp.FixedHasVariance();
+  // B, W and the fixed matrices are read by every worker; each forms its own
+  // T and DT (kept for the trace) against its own fixed sides.
+  struct TraitState {
+    TraitState(const TraitArgs& a, TW** W, int code, CommunityProduct how, bool needC, bool needP)
+        : t(a.nComm, a.nOTU, a.nTraits, W, a.B, code, how) {
+      fe.Fix(a.nComm, a.DE, MissingPairRule::kNotComputable);
+      if (needC) fc.Fix(a.nComm, a.DC, MissingPairRule::kNotComputable);
+      if (needP) fp.Fix(a.nComm, a.DP, MissingPairRule::kNotComputable);
+    }
+    CommunityMatrix<TW, float> t;
+    FixedCommunityCorr fe, fc, fp;
+  };
+  const CommunityProduct how{ofT.get(), a.normalise};
+  SingleStatisticStates<TraitState> work(a.nIter, pool, [&] {
+    return std::make_unique<TraitState>(a, W, code, how, needC, needP);
+  });
+  const bool cVaries = needC && work.first().fc.FixedHasVariance();
+  const bool pVaries = needP && work.first().fp.FixedHasVariance();
 
-  CommunityMatrix<TW, float> t(n, a.nOTU, a.nTraits, W, a.B, code, CommunityProduct{ofT.get(), a.normalise});
   TestStatistics stats(1, Tail::kUpper);
-  bool observing = true;
-  auto statistic = [&]() {
-    double** DT = t.D();
+  // The statistic of the worker's T; the observed one is not computable when
+  // DT or DE lacks variance.
+  auto statistic = [&](TraitState& w, bool observing) {
+    double** DT = w.t.D();
     bool computable = true;
-    const double rTE = fe.Corr(DT, &computable);
+    const double rTE = w.fe.Corr(DT, &computable);
     double v;
     switch (form) {
       case TraitForm::kTE:
         v = Rounded<float>(rTE);
         break;
       case TraitForm::kTE_C:
-        v = ControlledPartial<float>(Rounded<float>(rTE), Rounded<float>(fc.Corr(DT)), Rounded<float>(rEC), cVaries);
+        v = ControlledPartial<float>(Rounded<float>(rTE), Rounded<float>(w.fc.Corr(DT)), Rounded<float>(rEC),
+                                     cVaries);
         break;
       case TraitForm::kTE_P:
-        v = ControlledPartial(rTE, fp.Corr(DT), a.rFixed, pVaries);
+        v = ControlledPartial(rTE, w.fp.Corr(DT), a.rFixed, pVaries);
         break;
       default: {
-        const double rTC = fc.Corr(DT), rTP = fp.Corr(DT);
+        const double rTC = w.fc.Corr(DT), rTP = w.fp.Corr(DT);
         const double rTE_C = ControlledPartial(rTE, rTC, rEC, cVaries);
         const double rTP_C = ControlledPartial(rTP, rTC, rPC, cVaries);
         v = ControlledPartial(rTE_C, rTP_C, a.rFixed, pVaries);
       }
     }
-    stats.value(0) = observing && !computable ? kNotComputable : v;
+    return observing && !computable ? kNotComputable : v;
   };
 
   const bool partialTrace = needP;
@@ -266,32 +324,32 @@ double TraitTest(const TraitArgs& a, TW** W) {
       std::fprintf(f, "\nPartial matrix correlation between DP and DE controlling DC:\t%s\n", Text(a.rFixed).c());
     }
   }
-  t.Observed();
-  statistic();
+  work.first().t.Observed();
+  stats.value(0) = statistic(work.first(), true);
   stats.Observe();
-  observing = false;
   if (trace) std::fprintf(f, "\nObserved %s=\t%s\n", name, Text(stats.observed(0)).c());
   RunPermutations(
-      a.nIter, list, stats,
-      [&](const int* p) {
-        t.Permuted(p);
-        statistic();
+      a.nIter, list, stats, work.states(), trace,
+      [&](TraitState& w, const int* p, double* values) {
+        w.t.Permuted(p);
+        values[0] = statistic(w, false);
       },
-      [&](int k) {
+      [&](int k, TraitState& w, const int* p) {
         if (!trace) return;
         TraceIteration(f, k);
         std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-        TraceMatrix(f, a.nOTU, a.nTraits, t.Mrnd());
+        TraceMatrix(f, a.nOTU, a.nTraits, w.t.Mrnd());
         std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-        TraceList(f, a.nOTU, list.get());
+        TraceList(f, a.nOTU, p);
         std::fprintf(f, "\n\nMatrix Trnd (%d communities by %d traits) generated after Brnd (Trnd = W x Brnd):\n", n,
                      a.nTraits);
-        TraceMatrix(f, n, a.nTraits, t.C());
+        TraceMatrix(f, n, a.nTraits, w.t.C());
         std::fprintf(f, "\nResemblance matrix DT between %d communities:\n", n);
-        TraceResemblance(f, n, t.D());
+        TraceResemblance(f, n, w.t.D());
         std::fprintf(f, "\nIteration %d\tRandom %s =\t%s\tCummulative frequency for %s=%s\n", k, name,
                      Text(stats.value(0)).c(), name, Text(stats.count(0)).c());
-      });
+      },
+      pool);
   return stats.Probability(0, a.nIter);
 }
 
@@ -324,7 +382,7 @@ TraitArgs Args(int nIter, int nOTU, int nTraits, int nComm, float** B, double** 
 template <class Real, class TW, class TU>
 bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W, double rTE, double** DT,
                      double** DE, double* pXE, double* pXET, int rese, bool traceFlag, std::FILE* f, ListKind kind,
-                     double** DC = nullptr) {
+                     WorkerPool& pool, double** DC = nullptr) {
   if (pXE) *pXE = kNotComputable;
   if (pXET) *pXET = kNotComputable;
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
@@ -334,38 +392,49 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
   const int n = nComm;
   const bool trace = traceFlag && f;
   constexpr auto kRule = MissingPairRule::kNotComputable;
-  FixedCommunityCorr fe, ft;
-  fe.Fix(n, DE, kRule);
-  ft.Fix(n, DT, kRule);
-  const bool tVaries = ft.FixedHasVariance();
   const bool controlled = DC != nullptr;
-  FixedCommunityCorr fc;
   double rEC = 0, rTC = 0;
-  bool cVaries = false;
   if (controlled) {
-    fc.Fix(n, DC, kRule);
     rEC = CommunityCorr(n, DC, DE, kRule);
     rTC = CommunityCorr(n, DC, DT, kRule);
-    cVaries = fc.FixedHasVariance();
   }
-  CommunityMatrix<TW, TU> x(n, nOTU, nTypes, W, U, code, CommunityProduct{});
+  // U, W and the fixed matrices are read by every worker; each forms its own
+  // X and DX against its own fixed sides, and keeps them and r(XT) for the
+  // trace.
+  struct CompositionState {
+    CompositionState(int n, int nOTU, int nTypes, TW** W, TU** U, int code, double** DT, double** DE, double** DC)
+        : x(n, nOTU, nTypes, W, U, code, CommunityProduct{}) {
+      fe.Fix(n, DE, MissingPairRule::kNotComputable);
+      ft.Fix(n, DT, MissingPairRule::kNotComputable);
+      if (DC) fc.Fix(n, DC, MissingPairRule::kNotComputable);
+    }
+    CommunityMatrix<TW, TU> x;
+    FixedCommunityCorr fe, ft, fc;
+    double rXT = kNotComputable;
+  };
+  SingleStatisticStates<CompositionState> work(nIter, pool, [&] {
+    return std::make_unique<CompositionState>(n, nOTU, nTypes, W, U, code, DT, DE, DC);
+  });
+  const bool tVaries = work.first().ft.FixedHasVariance();
+  const bool cVaries = controlled && work.first().fc.FixedHasVariance();
   enum { kXE, kXE_T };
   TestStatistics stats(2, Tail::kUpper);
-  double rXT = kNotComputable;
-  bool observing = true;
-  auto statistics = [&]() {
+  // r(XE) and r(XE.T) of the worker's X into out, r(XT) into the worker; the
+  // observed ones are not computable when DX or DE lacks variance.
+  auto statistics = [&](CompositionState& w, bool observing, double* out) {
     bool computable = true;
-    Real rXE = Rounded<Real>(fe.Corr(x.D(), &computable));
-    rXT = Rounded<Real>(ft.Corr(x.D()));
+    double** DX = w.x.D();
+    Real rXE = Rounded<Real>(w.fe.Corr(DX, &computable));
+    w.rXT = Rounded<Real>(w.ft.Corr(DX));
     if (controlled) {
-      const Real rXC = Rounded<Real>(fc.Corr(x.D()));
+      const Real rXC = Rounded<Real>(w.fc.Corr(DX));
       rXE = ControlledPartial<Real>(rXE, rXC, Rounded<Real>(rEC), cVaries);
-      rXT = ControlledPartial<Real>(static_cast<Real>(rXT), rXC, Rounded<Real>(rTC), cVaries);
+      w.rXT = ControlledPartial<Real>(static_cast<Real>(w.rXT), rXC, Rounded<Real>(rTC), cVaries);
     }
-    const Real rXE_T = ControlledPartial<Real>(rXE, static_cast<Real>(rXT), Rounded<Real>(rTE), tVaries);
+    const Real rXE_T = ControlledPartial<Real>(rXE, static_cast<Real>(w.rXT), Rounded<Real>(rTE), tVaries);
     const bool refuse = observing && !computable;
-    stats.value(kXE) = refuse ? kNotComputable : rXE;
-    stats.value(kXE_T) = refuse ? kNotComputable : rXE_T;
+    out[kXE] = refuse ? kNotComputable : rXE;
+    out[kXE_T] = refuse ? kNotComputable : rXE_T;
   };
   if (trace) {
     std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XE.T)\n");
@@ -389,22 +458,27 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
       std::fprintf(f, "\nMatrix correlation between DT and DE:\t%s\n", Text(Rounded<Real>(rTE)).c());
     }
   }
-  x.Observed();
-  statistics();
+  CompositionState& first = work.first();
+  first.x.Observed();
+  {
+    double observed[2];
+    statistics(first, true, observed);
+    stats.value(kXE) = observed[kXE];
+    stats.value(kXE_T) = observed[kXE_T];
+  }
   stats.Observe();
-  observing = false;
   if (trace) {
-    TraceObservedXE(f, rXT, stats.observed(kXE), stats.observed(kXE_T));
+    TraceObservedXE(f, first.rXT, stats.observed(kXE), stats.observed(kXE_T));
   }
   RunPermutations(
-      nIter, list, stats,
-      [&](const int* p) {
-        x.Permuted(p);
-        statistics();
+      nIter, list, stats, work.states(), trace,
+      [&](CompositionState& w, const int* p, double* values) {
+        w.x.Permuted(p);
+        statistics(w, false, values);
       },
-      [&](int k) {
+      [&](int k, CompositionState& w, const int* p) {
         if (!trace) return;
-        TraceUrndPart(f, k, n, nOTU, nTypes, x.Mrnd(), list.get(), x.C(), x.D());
+        TraceUrndPart(f, k, n, nOTU, nTypes, w.x.Mrnd(), p, w.x.C(), w.x.D());
         std::fprintf(f,
                      controlled ? "\nIteration %d\tRandom ro(XT_C) =\t%s\tRandom ro(XE_C) =\t%s\tRandom ro(XE.TC) "
                                   "=\t%s\tCummulative frequency for ro(XE_C)=%s\tCummulative frequency for "
@@ -412,9 +486,10 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
                                 : "\nIteration %d\tRandom ro(XT) =\t%s\tRandom ro(XE) =\t%s\tRandom ro(XE.T) "
                                   "=\t%s\tCummulative frequency for ro(XE)=%s\tCummulative frequency for "
                                   "ro(XE.T)=%s\n",
-                     k, Text(rXT).c(), Text(stats.value(kXE)).c(), Text(stats.value(kXE_T)).c(),
+                     k, Text(w.rXT).c(), Text(stats.value(kXE)).c(), Text(stats.value(kXE_T)).c(),
                      Text(stats.count(kXE)).c(), Text(stats.count(kXE_T)).c());
-      });
+      },
+      pool);
   *pXE = stats.Probability(kXE, nIter);
   *pXET = stats.Probability(kXE_T, nIter);
   return true;
@@ -422,121 +497,239 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
 
 }  // namespace
 
-double ProbMantel(int n, int nIter, float** A, float** B, double* r) { return MantelTest<float>(n, nIter, A, B, r); }
+double ProbMantel(int n, int nIter, float** A, float** B, double* r) {
+  return ProbMantel(n, nIter, A, B, r, WorkerPool::Shared());
+}
 double ProbMantel(int n, int nIter, float** A, double** B, double* r) {
-  return MantelTest<double>(n, nIter, A, B, r);
+  return ProbMantel(n, nIter, A, B, r, WorkerPool::Shared());
 }
 double ProbMantel(int n, int nIter, double** A, double** B, double* r) {
-  return MantelTest<double>(n, nIter, A, B, r);
+  return ProbMantel(n, nIter, A, B, r, WorkerPool::Shared());
+}
+double ProbMantel(int n, int nIter, float** A, float** B, double* r, WorkerPool& pool) {
+  return MantelTest<float>(n, nIter, A, B, r, pool);
+}
+double ProbMantel(int n, int nIter, float** A, double** B, double* r, WorkerPool& pool) {
+  return MantelTest<double>(n, nIter, A, B, r, pool);
+}
+double ProbMantel(int n, int nIter, double** A, double** B, double* r, WorkerPool& pool) {
+  return MantelTest<double>(n, nIter, A, B, r, pool);
 }
 
 float Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, float** W, float** S, bool dissimilarity, bool trace,
                               std::FILE* f) {
-  return static_cast<float>(
-      LimitingSimilarityTest(nIter, nOTU, nComm, nullptr, nullptr, W, S, dissimilarity, trace, f));
+  return Prob_LimitingSimilarity(nIter, nOTU, nComm, W, S, dissimilarity, trace, f, WorkerPool::Shared());
 }
 double Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, double** W, double** S, bool dissimilarity,
                                bool trace, std::FILE* f) {
-  return LimitingSimilarityTest(nIter, nOTU, nComm, nullptr, nullptr, W, S, dissimilarity, trace, f);
+  return Prob_LimitingSimilarity(nIter, nOTU, nComm, W, S, dissimilarity, trace, f, WorkerPool::Shared());
 }
 double Prob_LimitingSimilarityEachComm(int nIter, int nOTU, int nComm, double* opposite, double* pComm,
                                        double** W, float** S, bool dissimilarity, bool trace, std::FILE* f) {
+  return Prob_LimitingSimilarityEachComm(nIter, nOTU, nComm, opposite, pComm, W, S, dissimilarity, trace, f,
+                                         WorkerPool::Shared());
+}
+float Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, float** W, float** S, bool dissimilarity, bool trace,
+                              std::FILE* f, WorkerPool& pool) {
+  return static_cast<float>(
+      LimitingSimilarityTest(nIter, nOTU, nComm, nullptr, nullptr, W, S, dissimilarity, trace, f, pool));
+}
+double Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, double** W, double** S, bool dissimilarity,
+                               bool trace, std::FILE* f, WorkerPool& pool) {
+  return LimitingSimilarityTest(nIter, nOTU, nComm, nullptr, nullptr, W, S, dissimilarity, trace, f, pool);
+}
+double Prob_LimitingSimilarityEachComm(int nIter, int nOTU, int nComm, double* opposite, double* pComm,
+                                       double** W, float** S, bool dissimilarity, bool trace, std::FILE* f,
+                                       WorkerPool& pool) {
   if (!pComm || !opposite) return kNotComputable;
-  return LimitingSimilarityTest(nIter, nOTU, nComm, opposite, pComm, W, S, dissimilarity, trace, f);
+  return LimitingSimilarityTest(nIter, nOTU, nComm, opposite, pComm, W, S, dissimilarity, trace, f, pool);
 }
 
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
                  int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
-  return TraitTest(Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE, traitTypes), W);
+  return Prob_roTE(nIter, nOTU, nTraits, nComm, B, W, DE, selection, rese, trace, f, weighted, true,
+                   WorkerPool::Shared(), traitTypes);
 }
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
                  int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
-  return TraitTest(Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE, traitTypes), W);
+  return Prob_roTE(nIter, nOTU, nTraits, nComm, B, W, DE, selection, rese, trace, f, weighted, true,
+                   WorkerPool::Shared(), traitTypes);
 }
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
                  int rese, bool trace, std::FILE* f, bool weighted, bool normalise, const int* traitTypes) {
-  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE, traitTypes);
-  a.normalise = normalise;
-  return TraitTest(a, W);
+  return Prob_roTE(nIter, nOTU, nTraits, nComm, B, W, DE, selection, rese, trace, f, weighted, normalise,
+                   WorkerPool::Shared(), traitTypes);
 }
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
                  int rese, bool trace, std::FILE* f, bool weighted, bool normalise, const int* traitTypes) {
+  return Prob_roTE(nIter, nOTU, nTraits, nComm, B, W, DE, selection, rese, trace, f, weighted, normalise,
+                   WorkerPool::Shared(), traitTypes);
+}
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool, const int* traitTypes) {
+  return Prob_roTE(nIter, nOTU, nTraits, nComm, B, W, DE, selection, rese, trace, f, weighted, true, pool,
+                   traitTypes);
+}
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool, const int* traitTypes) {
+  return Prob_roTE(nIter, nOTU, nTraits, nComm, B, W, DE, selection, rese, trace, f, weighted, true, pool,
+                   traitTypes);
+}
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise, WorkerPool& pool,
+                 const int* traitTypes) {
   TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE, traitTypes);
   a.normalise = normalise;
-  return TraitTest(a, W);
+  return TraitTest(a, W, pool);
+}
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise, WorkerPool& pool,
+                 const int* traitTypes) {
+  TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE, traitTypes);
+  a.normalise = normalise;
+  return TraitTest(a, W, pool);
 }
 double Prob_roTE_C(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, double** DC,
                    int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  return Prob_roTE_C(nIter, nOTU, nTraits, nComm, B, W, DE, DC, selection, rese, trace, f, weighted,
+                     WorkerPool::Shared(), traitTypes);
+}
+double Prob_roTE_C(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, double** DC,
+                   int* selection, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                   const int* traitTypes) {
   TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE_C, traitTypes);
   a.DC = DC;
-  return TraitTest(a, W);
+  return TraitTest(a, W, pool);
 }
 double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
                    double** DP, int* selection, int rese, bool trace, std::FILE* f, const int* traitTypes) {
+  return Prob_roTE_P(nIter, nOTU, nTraits, nComm, B, W, rPE, DE, DP, selection, rese, trace, f, WorkerPool::Shared(),
+                     traitTypes);
+}
+double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f, WorkerPool& pool,
+                   const int* traitTypes) {
   TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, false, TraitForm::kTE_P, traitTypes);
   a.DP = DP;
   a.rFixed = rPE;
   a.list = ListKind::kFresh;
-  return TraitTest(a, W);
+  return TraitTest(a, W, pool);
 }
 double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
                    double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  return Prob_roTE_P(nIter, nOTU, nTraits, nComm, B, W, rPE, DE, DP, selection, rese, trace, f, weighted,
+                     WorkerPool::Shared(), traitTypes);
+}
+double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                   const int* traitTypes) {
   TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE_P, traitTypes);
   a.DP = DP;
   a.rFixed = rPE;
-  return TraitTest(a, W);
+  return TraitTest(a, W, pool);
 }
 double Prob_roTE_P(int nIter, int nOTU, int**, int, int nTraits, int nComm, float** B, double** W, double rPE,
                    double** DE, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
-  return Prob_roTE_P(nIter, nOTU, nTraits, nComm, B, W, rPE, DE, DP, selection, rese, trace, f, weighted, traitTypes);
+  return Prob_roTE_P(nIter, nOTU, nTraits, nComm, B, W, rPE, DE, DP, selection, rese, trace, f, weighted,
+                     WorkerPool::Shared(), traitTypes);
+}
+double Prob_roTE_P(int nIter, int nOTU, int**, int, int nTraits, int nComm, float** B, double** W, double rPE,
+                   double** DE, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted,
+                   WorkerPool& pool, const int* traitTypes) {
+  return Prob_roTE_P(nIter, nOTU, nTraits, nComm, B, W, rPE, DE, DP, selection, rese, trace, f, weighted, pool,
+                     traitTypes);
 }
 double Prob_roTE_PC(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPEC, double** DE,
                     double** DC, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, const int* traitTypes) {
+  return Prob_roTE_PC(nIter, nOTU, nTraits, nComm, B, W, rPEC, DE, DC, DP, selection, rese, trace, f, weighted,
+                      WorkerPool::Shared(), traitTypes);
+}
+double Prob_roTE_PC(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPEC, double** DE,
+                    double** DC, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted,
+                    WorkerPool& pool, const int* traitTypes) {
   TraitArgs a = Args(nIter, nOTU, nTraits, nComm, B, DE, selection, rese, trace, f, weighted, TraitForm::kTE_PC, traitTypes);
   a.DC = DC;
   a.DP = DP;
   a.rFixed = rPEC;
-  return TraitTest(a, W);
+  return TraitTest(a, W, pool);
 }
 
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f) {
-  return CompositionTest<float>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                ListKind::kFresh);
+  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, WorkerPool::Shared());
 }
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted) {
-  return CompositionTest<float>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                Weighted(weighted));
+  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, weighted,
+                      WorkerPool::Shared());
 }
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f) {
-  return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                 ListKind::kFresh);
+  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, WorkerPool::Shared());
 }
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted) {
-  return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                 Weighted(weighted));
+  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, weighted,
+                      WorkerPool::Shared());
 }
-
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, float** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted) {
-  return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                 Weighted(weighted));
+  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, weighted,
+                      WorkerPool::Shared());
 }
 bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted) {
-  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, weighted);
+  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, weighted,
+                      WorkerPool::Shared());
 }
 bool Prob_ro_XE_TC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTEC, double** DT,
                    double** DE, double** DC, double* pXE, double* pXETC, int rese, bool trace, std::FILE* f,
                    bool weighted) {
+  return Prob_ro_XE_TC(nIter, nOTU, nTypes, nComm, U, W, rTEC, DT, DE, DC, pXE, pXETC, rese, trace, f, weighted,
+                       WorkerPool::Shared());
+}
+
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool) {
+  return CompositionTest<float>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
+                                ListKind::kFresh, pool);
+}
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
+                  WorkerPool& pool) {
+  return CompositionTest<float>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
+                                Weighted(weighted), pool);
+}
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool) {
+  return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
+                                 ListKind::kFresh, pool);
+}
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
+                  WorkerPool& pool) {
+  return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
+                                 Weighted(weighted), pool);
+}
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, float** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
+                  WorkerPool& pool) {
+  return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
+                                 Weighted(weighted), pool);
+}
+bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
+                  WorkerPool& pool) {
+  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, weighted, pool);
+}
+bool Prob_ro_XE_TC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTEC, double** DT,
+                   double** DE, double** DC, double* pXE, double* pXETC, int rese, bool trace, std::FILE* f,
+                   bool weighted, WorkerPool& pool) {
   if (!DC) {
     if (pXE) *pXE = kNotComputable;
     if (pXETC) *pXETC = kNotComputable;
     return false;
   }
   return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTEC, DT, DE, pXE, pXETC, rese, trace, f,
-                                 Weighted(weighted), DC);
+                                 Weighted(weighted), pool, DC);
 }

@@ -38,9 +38,17 @@
 //   r(XE) (ControlledPartial).
 // - The trace (when the flag is set and the stream is not null) follows the
 //   texts of the original routines, 6 significant digits; NaN prints "NA".
+// - Workers: the lists are drawn in order from the one generator and the
+//   permutations evaluated by the workers of a pool (each with its own work
+//   matrices), the counts and trace taken in order: the results, the trace
+//   and the generator are the same for any number of workers. The members
+//   without a pool use the process's (WorkerPool::Shared()); each has a twin
+//   taking the pool.
 #pragma once
 
 #include <cstdio>
+
+class WorkerPool;
 
 double ProbMantel(int n, int nIter, float** A, float** B, double* r);
 double ProbMantel(int n, int nIter, float** A, double** B, double* r);
@@ -103,3 +111,63 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nComm, double** U, double
 bool Prob_ro_XE_TC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTEC, double** DT,
                    double** DE, double** DC, double* pXE, double* pXETC, int rese, bool trace, std::FILE* f,
                    bool weighted);
+
+// ---- the same on the workers of a given pool -------------------------------------
+
+double ProbMantel(int n, int nIter, float** A, float** B, double* r, WorkerPool& pool);
+double ProbMantel(int n, int nIter, float** A, double** B, double* r, WorkerPool& pool);
+double ProbMantel(int n, int nIter, double** A, double** B, double* r, WorkerPool& pool);
+
+float Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, float** W, float** S, bool dissimilarity, bool trace,
+                              std::FILE* f, WorkerPool& pool);
+double Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, double** W, double** S, bool dissimilarity,
+                               bool trace, std::FILE* f, WorkerPool& pool);
+double Prob_LimitingSimilarityEachComm(int nIter, int nOTU, int nComm, double* opposite, double* pComm,
+                                       double** W, float** S, bool dissimilarity, bool trace, std::FILE* f,
+                                       WorkerPool& pool);
+
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool, const int* traitTypes = nullptr);
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool, const int* traitTypes = nullptr);
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise, WorkerPool& pool,
+                 const int* traitTypes = nullptr);
+double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, float** W, double** DE, int* selection,
+                 int rese, bool trace, std::FILE* f, bool weighted, bool normalise, WorkerPool& pool,
+                 const int* traitTypes = nullptr);
+double Prob_roTE_C(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, double** DC,
+                   int* selection, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                   const int* traitTypes = nullptr);
+double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f, WorkerPool& pool,
+                   const int* traitTypes = nullptr);
+double Prob_roTE_P(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPE, double** DE,
+                   double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                   const int* traitTypes = nullptr);
+double Prob_roTE_P(int nIter, int nOTU, int** unused, int unusedCount, int nTraits, int nComm, float** B, double** W,
+                   double rPE, double** DE, double** DP, int* selection, int rese, bool trace, std::FILE* f,
+                   bool weighted, WorkerPool& pool, const int* traitTypes = nullptr);
+double Prob_roTE_PC(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double rPEC, double** DE,
+                    double** DC, double** DP, int* selection, int rese, bool trace, std::FILE* f, bool weighted,
+                    WorkerPool& pool, const int* traitTypes = nullptr);
+
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool);
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
+                  WorkerPool& pool);
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool);
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
+                  WorkerPool& pool);
+bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, float** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
+                  WorkerPool& pool);
+bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
+                  WorkerPool& pool);
+bool Prob_ro_XE_TC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTEC, double** DT,
+                   double** DE, double** DC, double* pXE, double* pXETC, int rese, bool trace, std::FILE* f,
+                   bool weighted, WorkerPool& pool);
