@@ -52,5 +52,5 @@ tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_TSAN=ON
 	cmake --build build-tsan -j $(JOBS) --target test_base test_functional test_groups
 	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_base --gtest_filter='WorkerCount*:WorkersFor*:OrderedRun*'
-	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*:ProcrustesWorkers*'
+	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*:ProcrustesWorkers*:SingleStatisticWorkers*:CompositionWorkers*:TraitBelongingRaoWorkers*'
 	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_groups --gtest_filter='*ManovaWorkers*:*SefWorkers*'

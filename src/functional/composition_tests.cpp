@@ -22,23 +22,6 @@ namespace {
 
 using Text = TraceValue;
 
-// The work states of the workers of a run of nIter iterations on `pool`,
-// each made by make() before the loop; states[0] is the calling thread's.
-template <class State>
-struct CompositionWorkerStates {
-  template <class Make>
-  CompositionWorkerStates(int nIter, WorkerPool& pool, Make&& make) {
-    const int workers = PermutationWorkers(nIter, pool);
-    for (int w = 0; w < workers; ++w) {
-      owned.push_back(make());
-      states.push_back(owned.back().get());
-    }
-  }
-  State& first() { return *states[0]; }
-  std::vector<std::unique_ptr<State>> owned;
-  std::vector<State*> states;
-};
-
 // ---- r(XE.P), r(XE.TP), r(XE.TPC) -----------------------------------------------
 
 enum class PhyloForm { kXE_P, kXE_TP, kXE_TPC };
@@ -113,7 +96,7 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
     CommunityMatrix<double, double> x;
     double v[6] = {};
   };
-  CompositionWorkerStates<PhyloWorker> workers(a.nIter, pool,
+  WorkerStates<PhyloWorker> workers(a.nIter, pool,
                                                [&] { return std::make_unique<PhyloWorker>(n, a, code); });
   const int count = form == PhyloForm::kXE_P ? 3 : 6;
   TestStatistics stats(1, Tail::kUpper);
@@ -203,7 +186,7 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
     }
   }
   RunPermutations(
-      a.nIter, list, stats, workers.states, trace,
+      a.nIter, list, stats, workers.states(), trace,
       [&](PhyloWorker& w, const int* p, double* values) {
         w.x.Permuted(p);
         bool computable = true;
@@ -318,7 +301,7 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
         : p(n, nOTU, nTypes, W, Q, code, CommunityProduct{}) {}
     CommunityMatrix<double, double> p;
   };
-  CompositionWorkerStates<PXWorker> workers(
+  WorkerStates<PXWorker> workers(
       nIter, pool, [&] { return std::make_unique<PXWorker>(n, nOTU, nTypes, W, Q, code); });
   x.Observed();
   FixedCommunityCorr fx, ft;
@@ -367,7 +350,7 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
     std::fprintf(f, "Observed ro(XP.T)=\t%s\n", Text(stats.observed(kPXT)).c());
   }
   RunPermutations(
-      nIter, list, stats, workers.states, trace,
+      nIter, list, stats, workers.states(), trace,
       [&](PXWorker& w, const int* l, double* values) {
         w.p.Permuted(l);
         statistics(w, values, false);
@@ -432,7 +415,7 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
     ConfigurationFixedSide ce, ct;
     double rXT = kNotComputable;
   };
-  CompositionWorkerStates<PEWorker> workers(nIter, pool, [&] {
+  WorkerStates<PEWorker> workers(nIter, pool, [&] {
     auto w = std::make_unique<PEWorker>(n, nOTU, nTypes, W, U, code, how);
     if (!mantel) {
       w->ce.Fix(ConfigurationFixedSide::kProcrustes, n, nEnv, E);
@@ -494,7 +477,7 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
     if (trace) TraceObservedXE(f, w.rXT, stats.observed(kXE), stats.observed(kXE_T));
   }
   RunPermutations(
-      nIter, list, stats, workers.states, trace,
+      nIter, list, stats, workers.states(), trace,
       [&](PEWorker& w, const int* p, double* values) {
         w.x.Permuted(p);
         statistics(w, values, false);
@@ -544,7 +527,7 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
     CommunityMatrix<float, float> x;
     float rXE = 0, rXT = 0;
   };
-  CompositionWorkerStates<GroupsWorker> workers(
+  WorkerStates<GroupsWorker> workers(
       nIter, pool, [&] { return std::make_unique<GroupsWorker>(n, nOTU, nTypes, W, code, fuzzy); });
   auto belonging = [&](const int* g, float** s, float** U) {
     if (fuzzy) FuzzyBelonging(nOTU, nTypes, s, g, U, dissimilarity);
@@ -590,7 +573,7 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
   }
   PermutationList list(ListKind::kFresh, nOTU, nComm, W);
   RunPermutations(
-      nIter, list, stats, workers.states, trace,
+      nIter, list, stats, workers.states(), trace,
       [&](GroupsWorker& w, const int* p, double* values) {
         for (int j = 0; j < nOTU; ++j) w.permutedGroups[j] = groups[p[j] - 1];
         if (fuzzy) PermuteRowsAndColumns(nOTU, S, p, w.Sp.get());

@@ -195,9 +195,9 @@ void WriteJointSimilarityBlock(std::FILE* f, const JointTraceView& v, int k) {
                "\nIteration %d\tRandom ro(RE) =\t%s\tRandom ro(XR) =\t%s\tRandom ro(TR) =\t%s\tRandom ro(XE.R) "
                "=\t%s\tRandom ro(TE.R) =\t%s\tRandom ro(XT.R) =\t%s\tRandom ro(XE.TR) =\t%s\tCummulative frequency "
                "for ro(RE)=%s\tCummulative frequency for ro(XE.TR)=%s\n",
-               k, JointText(t[0], v.value[kJRE]), JointText(t[1], v.value[kJXR]), JointText(t[2], v.value[kJTR]), JointText(t[3], xeR),
-               JointText(t[4], teR), JointText(t[5], xtR), JointText(t[6], v.value[kJXE_TR]), JointText(t[7], v.counter[kJRE]),
-               JointText(t[8], v.counter[kJXE_TR]));
+               k, JointText(t[0], v.value[kJRE]), JointText(t[1], v.value[kJXR]), JointText(t[2], v.value[kJTR]),
+               JointText(t[3], xeR), JointText(t[4], teR), JointText(t[5], xtR), JointText(t[6], v.value[kJXE_TR]),
+               JointText(t[7], v.counter[kJRE]), JointText(t[8], v.counter[kJXE_TR]));
   if (!in.phylogeny) return;
   std::fprintf(f, "Permuted phylogenetic similarity matrix (Sf_rnd):\n");
   TraceMatrix(f, in.nOTU, in.nOTU, v.SfRnd);

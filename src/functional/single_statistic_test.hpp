@@ -186,6 +186,28 @@ void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, St
 // The workers a test of nIter iterations uses on `pool`: one state each.
 inline int PermutationWorkers(int nIter, WorkerPool& pool) { return WorkersFor(nIter - 1, pool.workers()); }
 
+// One work state per worker of a test of nIter iterations on `pool`, each
+// made by make() (a std::unique_ptr<State>) before the loop; states()[0] is
+// the calling thread's, which also computes the observed values.
+template <class State>
+class WorkerStates {
+ public:
+  template <class Make>
+  WorkerStates(int nIter, WorkerPool& pool, Make&& make) {
+    const int workers = PermutationWorkers(nIter, pool);
+    for (int w = 0; w < workers; ++w) {
+      owned_.push_back(make());
+      states_.push_back(owned_.back().get());
+    }
+  }
+  const std::vector<State*>& states() const { return states_; }
+  State& first() { return *states_[0]; }
+
+ private:
+  std::vector<std::unique_ptr<State>> owned_;
+  std::vector<State*> states_;
+};
+
 // The same iterations on the workers of `pool` (base/parallel_permutations.hpp):
 // the progress texts and lists in order on the calling thread; worker w
 // evaluates with its own state, states[w] (states[0] the caller's, one per

@@ -30,27 +30,6 @@ T Rounded(double v) {
   return static_cast<T>(v);
 }
 
-// One work state per worker of a test of nIter iterations on `pool` (at
-// least one: states()[0] is the calling thread's), each built by make().
-template <class State>
-class SingleStatisticStates {
- public:
-  template <class Make>
-  SingleStatisticStates(int nIter, WorkerPool& pool, Make&& make) {
-    const int workers = PermutationWorkers(nIter, pool);
-    for (int w = 0; w < workers; ++w) {
-      owned_.push_back(make());
-      states_.push_back(owned_.back().get());
-    }
-  }
-  const std::vector<State*>& states() const { return states_; }
-  State& first() { return *states_[0]; }
-
- private:
-  std::vector<std::unique_ptr<State>> owned_;
-  std::vector<State*> states_;
-};
-
 // ---- ProbMantel -------------------------------------------------------------
 
 template <class TC, class TA, class TB>
@@ -74,7 +53,7 @@ double MantelTest(int n, int nIter, TA** A, TB** B, double* r, WorkerPool& pool)
     explicit MantelState(int n) : permuted(n, n) {}
     OwnedMatrix<TC> permuted;
   };
-  SingleStatisticStates<MantelState> work(nIter, pool, [&] { return std::make_unique<MantelState>(n); });
+  WorkerStates<MantelState> work(nIter, pool, [&] { return std::make_unique<MantelState>(n); });
   PermutationList list(ListKind::kFresh, n, 0, static_cast<double**>(nullptr));
   RunPermutations(
       nIter, list, stats, work.states(), false,
@@ -118,7 +97,7 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
     OwnedMatrix<TS> permuted;
     OwnedVector<double> perCommunity;
   };
-  SingleStatisticStates<LimitingState> work(nIter, pool,
+  WorkerStates<LimitingState> work(nIter, pool,
                                             [&] { return std::make_unique<LimitingState>(nOTU, perComm); });
   // The statistics of similarities s into out (stats.size() values).
   auto statistic = [&](TS** s, LimitingState& w, double* out) {
@@ -253,7 +232,7 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
     FixedCommunityCorr fe, fc, fp;
   };
   const CommunityProduct how{ofT.get(), a.normalise};
-  SingleStatisticStates<TraitState> work(a.nIter, pool, [&] {
+  WorkerStates<TraitState> work(a.nIter, pool, [&] {
     return std::make_unique<TraitState>(a, W, code, how, needC, needP);
   });
   const bool cVaries = needC && work.first().fc.FixedHasVariance();
@@ -412,7 +391,7 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
     FixedCommunityCorr fe, ft, fc;
     double rXT = kNotComputable;
   };
-  SingleStatisticStates<CompositionState> work(nIter, pool, [&] {
+  WorkerStates<CompositionState> work(nIter, pool, [&] {
     return std::make_unique<CompositionState>(n, nOTU, nTypes, W, U, code, DT, DE, DC);
   });
   const bool tVaries = work.first().ft.FixedHasVariance();

@@ -109,13 +109,10 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
     bool xeRefused = false;
     double rXT = 0, rXR = 0, rTR = 0, rXE_R = 0, rTE_R = 0, rXT_R = 0;
   };
-  std::vector<std::unique_ptr<State>> owned;
-  std::vector<State*> states;
-  for (int w = 0; w < PermutationWorkers(nIter, pool); ++w) {
-    owned.push_back(std::make_unique<State>(n, nOTU, nTraits, nTypes, nEnv, W, B, U, code, traits, belonging, choice,
-                                            E, DE));
-    states.push_back(owned.back().get());
-  }
+  WorkerStates<State> workers(nIter, pool, [&] {
+    return std::make_unique<State>(n, nOTU, nTraits, nTypes, nEnv, W, B, U, code, traits, belonging, choice, E, DE);
+  });
+  const std::vector<State*>& states = workers.states();
   State& s0 = *states[0];
   OwnedMatrix<float> Srnd(trace ? nOTU : 0, trace ? nOTU : 0);  // the trace's, on the calling thread
 
@@ -312,12 +309,9 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
     CommunityMatrix<double, TM> c;
     ConfigurationFixedSide ce;
   };
-  std::vector<std::unique_ptr<State>> owned;
-  std::vector<State*> states;
-  for (int w = 0; w < PermutationWorkers(nIter, pool); ++w) {
-    owned.push_back(std::make_unique<State>(n, nOTU, cols, W, M, how, nEnv, E));
-    states.push_back(owned.back().get());
-  }
+  WorkerStates<State> workers(nIter, pool,
+                              [&] { return std::make_unique<State>(n, nOTU, cols, W, M, how, nEnv, E); });
+  const std::vector<State*>& states = workers.states();
   CommunityMatrix<double, TM>& c = states[0]->c;
   ConfigurationFixedSide& ce = states[0]->ce;
   TestStatistics stats(1, Tail::kUpper);
@@ -475,12 +469,10 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
     RegressionWork regression;
     std::optional<PermutedRao> rao;  // from S once the observed entropies have mirrored it
   };
-  std::vector<std::unique_ptr<State>> owned;
-  std::vector<State*> states;
-  for (int w = 0; w < PermutationWorkers(nIter, pool); ++w) {
-    owned.push_back(std::make_unique<State>(n, nOTU, nTraits, nTypes, nEnv, W, B, U, traits, belonging, Ed.get()));
-    states.push_back(owned.back().get());
-  }
+  WorkerStates<State> workers(nIter, pool, [&] {
+    return std::make_unique<State>(n, nOTU, nTraits, nTypes, nEnv, W, B, U, traits, belonging, Ed.get());
+  });
+  const std::vector<State*>& states = workers.states();
   State& s0 = *states[0];
   enum { kTE, kXE, kXE_T, kRE, kXE_TR };
   TestStatistics stats(5, Tail::kUpper);

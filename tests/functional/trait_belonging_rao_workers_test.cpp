@@ -16,6 +16,8 @@
 #include "functional/trait_belonging_rao_tests.hpp"
 #include "numeric/random.hpp"
 
+namespace functional_trait_belonging_rao_workers_test {
+
 namespace {
 
 using namespace single_tests;
@@ -149,3 +151,5 @@ TEST(TraitBelongingRaoWorkers, SameProbabilitiesAndTraceAtEveryWorkerCount) {
 }
 
 }  // namespace
+
+}  // namespace functional_trait_belonging_rao_workers_test
