@@ -39,11 +39,7 @@ struct Data {
   M<float> S{kOTU, kOTU};
   std::vector<int> groups{5, 9, 7, 5, 9, 7, 7, 5, 9};
   Data() {
-    unsigned state = 47;
-    auto next = [&state] {
-      state = state * 1103515245u + 12345u;
-      return static_cast<int>((state >> 16) % 10);
-    };
+    FixtureDigits next(47);
     for (int i = 0; i < kComm; ++i)
       for (int j = 0; j < kOTU; ++j) {
         W.cells[i][j] = next() < 3 ? 0 : next() + 1;

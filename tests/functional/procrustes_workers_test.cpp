@@ -27,11 +27,7 @@ struct Data {
   M<float> E{7, 2};
   std::vector<int> selection{1, 0, 1};
   Data() {
-    unsigned state = 29;
-    auto next = [&state] {
-      state = state * 1103515245u + 12345u;
-      return static_cast<int>((state >> 16) % 10);
-    };
+    FixtureDigits next(29);
     for (int i = 0; i < 7; ++i)
       for (int j = 0; j < 9; ++j) W.cells[i][j] = next() < 4 ? 0 : next();
     for (int j = 0; j < 9; ++j)

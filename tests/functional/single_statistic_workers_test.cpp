@@ -49,11 +49,7 @@ struct Data {
   M<float> A{1, 1}, S{1, 1};
   M<double> Sd{1, 1};
   Data() {
-    unsigned state = 41;
-    auto next = [&state] {
-      state = state * 1103515245u + 12345u;
-      return static_cast<int>((state >> 16) % 10);
-    };
+    FixtureDigits next(41);
     auto points = [&](int n) {
       std::vector<double> v(n);
       for (double& x : v) x = next() + 0.1 * next();

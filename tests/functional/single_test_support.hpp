@@ -41,6 +41,20 @@ M<T> Sym(int n, std::vector<double> upper) {
   return m;
 }
 
+// Digits 0..9 from a small linear congruential stream, for fixtures that
+// need varied but fixed values without touching the program's generator.
+class FixtureDigits {
+ public:
+  explicit FixtureDigits(unsigned seed) : state_(seed) {}
+  int operator()() {
+    state_ = state_ * 1103515245u + 12345u;
+    return static_cast<int>((state_ >> 16) % 10);
+  }
+
+ private:
+  unsigned state_;
+};
+
 // The next raw draw after a seed and whatever ran: tells whether the test drew.
 inline unsigned long NextDraw() { return gsl_rng_get(r); }
 

@@ -39,11 +39,7 @@ struct Data {
   M<float> S{kOTU, kOTU};
   std::vector<int> selection{1, 0, 1, 0};
   explicit Data(bool missing) {
-    unsigned state = 47;
-    auto next = [&state] {
-      state = state * 1103515245u + 12345u;
-      return static_cast<int>((state >> 16) % 10);
-    };
+    FixtureDigits next(47);
     for (int i = 0; i < kComm; ++i)
       for (int j = 0; j < kOTU; ++j) W.cells[i][j] = next() < 4 ? 0 : next();
     for (int j = 0; j < kOTU; ++j)
