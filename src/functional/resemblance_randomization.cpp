@@ -233,8 +233,12 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   OwnedMatrix<char> rndCodeRows(static_cast<int>(std::max<long>(nRecords, 1)), codeLength);
   OwnedMatrix<int> references(static_cast<int>(std::max<long>(nRecords, 1)), nch);
 
-  // 11. Random data sets.
+  // 11. Random data sets. The random compositions of the test keep one law
+  // (chosen on the first one: the placement, or the uniform law over the
+  // tables when the placement keeps meeting dead ends).
   const bool randomSets = s.nullModel != 3;
+  RandomCompositionDiagnosis composition;
+  long restarts = 0;
   char text[96];
   for (int k = 2; k <= niter && randomSets; ++k) {
     std::snprintf(text, sizeof text, "Randomization iteration: %d %d", niter, k);
@@ -257,15 +261,18 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
     } else if (s.nullModel == 4) {
       RndRelLocationData(n0, ncsm, work.get(), W.get(), 1);
     } else {
-      RandomCompositionDiagnosis why;
+      const CompositionLaw before = composition.law;
       if (RndCompositionGeneral(work.get(), records.get(), n0, static_cast<int>(nRecords), ncsm, richness.data(), 1,
-                                perStep, s.keepRichness, s.keepReleveTotal, &why) != 1) {
+                                perStep, s.keepRichness, s.keepReleveTotal, &composition) != 1) {
         std::fprintf(stderr, "\nRandom composition, iteration %d: %s.\nThe test ends.\n", k,
-                     why.constraint ? why.constraint : "the presence records do not fit the data");
+                     composition.constraint ? composition.constraint : "the presence records do not fit the data");
         throw RecoveryError(kRecoverToMainMenu);
       }
-      if (why.moves > 0) {
-        std::snprintf(text, sizeof text, "Random composition %d: %d moved", k, why.moves);
+      restarts += composition.restarts;
+      if (composition.law != before && composition.law == CompositionLaw::kUniformTables)
+        std::printf("\n%s", CompositionLawReport(composition.law, restarts).c_str());
+      if (composition.restarts > 0) {
+        std::snprintf(text, sizeof text, "Random composition %d: %d restarts", k, composition.restarts);
         HandleEventInfoWhere2(text);
       }
       if (s.nullModel == 5) RndRelLocationData(n0, ncsm, work.get(), work.get(), 1);
@@ -361,8 +368,11 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   if (s.nullModel == 2)
     for (int t = 0; t < nch; ++t)
       if (s.randomizedTraits[t] == 1 && d.traitLabels) randomized.emplace_back(d.traitLabels[h.order[t] - 1]);
+  result.compositionLaw = composition.law;
+  result.compositionRestarts = restarts;
   WriteRandomizationHeading(fp, {std::difftime(std::time(nullptr), time0), s.nullModel, s.keepRichness,
-                                 s.keepReleveTotal, randomized, niter, result.seed});
+                                 s.keepReleveTotal, randomized, niter, result.seed},
+                            CompositionLawReport(composition.law, restarts));
   const char* tailLabel = upperTail ? "P(Xo >= X) " : "P(Xo < X) ";
   auto mean = [&](int l, int i, int j) { return (*sums)[l][i][j] / niter; };
   auto deviation = [&](int l, int i, int j) {

@@ -27,6 +27,7 @@
 #include "functional/community_resemblance_procedures.hpp"
 #include "functional/nominal_resemblance.hpp"
 #include "functional/trait_hierarchy.hpp"
+#include "groups/null_models.hpp"
 
 struct ResemblanceRandomizationSettings {
   int nullModel = 4;            // empir_opt 1..5 (3: no random data sets)
@@ -71,6 +72,10 @@ struct ResemblanceRandomizationResult {
   // Per level in use, ncsm x ncsm: the rounded observed resemblances above
   // the diagonal, their probabilities below it (all 0 with null model 3).
   std::vector<OwnedMatrix<double>> rese;
+  // Null models 1 and 5: the law of the random compositions and the dead
+  // ends met by the placement in all the random sets.
+  CompositionLaw compositionLaw = CompositionLaw::kUndecided;
+  long compositionRestarts = 0;
 };
 
 // The analysis. codes: the state codes of the OTUs and the order of priority

@@ -70,50 +70,46 @@ void SortByPresence(int n, int nCols, CodeStrings& codes, float** data, std::vec
 
 namespace {
 
-// The placement of the presence records of one random composition: where[k]
-// is record k's community; with keepRichness 1 held[o][c] says whether OTU o
-// is in community c (an OTU at most once per community).
-class CompositionPlacement {
+// Where the presence records of one random composition lie: where[k] is
+// record k's community (-1 while unplaced); with keepRichness 1 held[o][c]
+// says whether OTU o is in community c (an OTU at most once per community).
+class CompositionTable {
  public:
-  CompositionPlacement(float** records, int nOTU, int nComm, const int* richness, bool distinct)
-      : records_(records), nComm_(nComm), richness_(richness), distinct_(distinct),
+  CompositionTable(float** records, int nOTU, int nRecords, int nComm, const int* richness, bool distinct)
+      : nComm_(nComm), richness_(richness), distinct_(distinct),
         held_(distinct ? static_cast<std::size_t>(nOTU) * static_cast<std::size_t>(nComm) : 0, 0),
-        received_(nComm, 0), from_(nComm), via_(nComm) {}
+        received_(nComm, 0), where_(nRecords, -1), otu_(nRecords) {
+    for (int k = 0; k < nRecords; ++k) otu_[k] = static_cast<int>(records[k][0]);
+  }
 
-  int Otu(int k) const { return static_cast<int>(records_[k][0]); }
+  int Otu(int k) const { return otu_[k]; }
   bool Holds(int o, int c) const { return distinct_ && held_[Cell(o, c)] != 0; }
-  bool Takes(int o, int c) const { return received_[c] < richness_[c] && !Holds(o, c); }
+  int Room(int c) const { return richness_[c] - received_[c]; }
+  bool Takes(int o, int c) const { return Room(c) > 0 && !Holds(o, c); }
+  int Community(int k) const { return where_[k]; }
   void Place(int k, int c) {
-    where_.push_back(c);
+    where_[k] = c;
     Enter(Otu(k), c);
   }
-  int Community(int k) const { return where_[k]; }
-
-  // No candidate takes record k's OTU o, although the candidates have room
-  // for it: a breadth-first search for a chain of moves of placed records
-  // (o into c1, an OTU p1 of c1 into c2, ..., the last into a community with
-  // room) keeps every count and places k. False when no chain exists: then
-  // no table with the placed records and this one keeps the constraints.
-  bool PlaceByMoves(int k, const std::vector<int>& candidates, std::vector<std::vector<int>>& members) {
-    const int o = Otu(k);
-    std::fill(from_.begin(), from_.end(), -2);
-    std::vector<int> queue;
-    for (int c : candidates)
-      if (!Holds(o, c)) from_[c] = -1, queue.push_back(c);
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-      const int c = queue[head];
-      if (received_[c] < richness_[c]) return Apply(k, c, members);
-      for (int r : members[c]) {
-        const int p = Otu(r);
-        for (int e : candidates)
-          if (from_[e] == -2 && !Holds(p, e)) {
-            from_[e] = c;
-            via_[e] = r;
-            queue.push_back(e);
-          }
+  // Record k, placed, goes to community c (which lacks its OTU).
+  void Move(int k, int c) {
+    Leave(Otu(k), where_[k]);
+    Place(k, c);
+  }
+  // The records of `same` (one OTU's) exchange their communities at random.
+  void ShuffleCells(const std::vector<int>& same, std::vector<int>& cells) {
+    cells.clear();
+    for (int k : same) cells.push_back(where_[k]);
+    RndListSpecified(static_cast<int>(cells.size()), cells.data());
+    for (std::size_t i = 0; i < same.size(); ++i) where_[same[i]] = cells[i];
+  }
+  // Every record unplaced: a fresh start.
+  void Clear() {
+    for (std::size_t k = 0; k < where_.size(); ++k)
+      if (where_[k] >= 0) {
+        Leave(Otu(static_cast<int>(k)), where_[k]);
+        where_[k] = -1;
       }
-    }
-    return false;
   }
 
  private:
@@ -128,42 +124,201 @@ class CompositionPlacement {
     --received_[c];
     if (distinct_) held_[Cell(o, c)] = 0;
   }
-  bool Apply(int k, int e, std::vector<std::vector<int>>& members) {
-    while (from_[e] >= 0) {
-      const int c = from_[e], r = via_[e];
-      Leave(Otu(r), c);
-      Enter(Otu(r), e);
-      where_[r] = e;
-      auto& m = members[c];
-      m.erase(std::find(m.begin(), m.end(), r));
-      members[e].push_back(r);
-      e = c;
-    }
-    Place(k, e);
-    members[e].push_back(k);
-    return true;
-  }
 
-  float** records_;
   int nComm_;
   const int* richness_;
   bool distinct_;
   std::vector<char> held_;
-  std::vector<int> received_, where_, from_, via_;
+  std::vector<int> received_, where_, otu_;
 };
+
+// The communities s, s + step, ... < nComm of window offset s.
+void OffsetCommunities(int s, int step, int nComm, std::vector<int>& candidates) {
+  candidates.clear();
+  for (int c = s; c < nComm; c += step) candidates.push_back(c);
+}
+
+// One random placement of every record, offset by offset: each record goes
+// to a community drawn uniformly among the candidates of its offset, drawn
+// again while the community cannot take it; after 10 x nComm refusals it is
+// drawn among those that can, which keeps the law (uniform over the
+// communities that can take it). False at the first record that no
+// candidate can take: a dead end.
+bool PlaceRecordsAtRandom(CompositionTable& t, int step, const int* perStep, int nComm) {
+  std::vector<int> candidates, open;
+  int k = 0;
+  for (int s = 0; s < step; ++s) {
+    OffsetCommunities(s, step, nComm, candidates);
+    const int m = static_cast<int>(candidates.size());
+    for (int q = 0; q < perStep[s]; ++q, ++k) {
+      const int otu = t.Otu(k);
+      int chosen = -1;
+      for (int rejections = 0; rejections <= 10 * nComm; ++rejections) {
+        const int c = candidates[static_cast<int>(UniformBelowOne() * m)];
+        if (t.Takes(otu, c)) {
+          chosen = c;
+          break;
+        }
+      }
+      if (chosen < 0) {
+        open.clear();
+        for (int c : candidates)
+          if (t.Takes(otu, c)) open.push_back(c);
+        if (open.empty()) return false;
+        chosen = open[static_cast<int>(UniformBelowOne() * static_cast<double>(open.size()))];
+      }
+      t.Place(k, chosen);
+    }
+  }
+  return true;
+}
+
+// The records of window offset s (first..first + count - 1) grouped by OTU,
+// OTUs in the order of their first record.
+std::vector<std::vector<int>> RecordsByOtu(const CompositionTable& t, int first, int count) {
+  std::vector<int> byOtu(static_cast<std::size_t>(count));
+  std::iota(byOtu.begin(), byOtu.end(), first);
+  std::stable_sort(byOtu.begin(), byOtu.end(), [&](int a, int b) { return t.Otu(a) < t.Otu(b); });
+  std::vector<std::vector<int>> groups;
+  std::vector<int> firstOf;
+  for (std::size_t i = 0; i < byOtu.size(); ++i) {
+    if (i == 0 || t.Otu(byOtu[i]) != t.Otu(byOtu[i - 1])) {
+      groups.emplace_back();
+      firstOf.push_back(byOtu[i]);
+    }
+    groups.back().push_back(byOtu[i]);
+  }
+  std::vector<int> rank(groups.size());
+  std::iota(rank.begin(), rank.end(), 0);
+  std::sort(rank.begin(), rank.end(), [&](int a, int b) { return firstOf[a] < firstOf[b]; });
+  std::vector<std::vector<int>> ordered;
+  ordered.reserve(groups.size());
+  for (int g : rank) ordered.push_back(std::move(groups[g]));
+  return ordered;
+}
+
+// A table that keeps every constraint, to start the trades from: the records'
+// own communities when they keep them (the observed table), else, offset by
+// offset, each OTU in turn placed in the communities of its offset with the
+// most room left (such a greedy table exists exactly when some table does).
+// False, the table left empty, when no table keeps the constraints.
+bool StartTable(CompositionTable& t, int step, const int* perStep, int nComm, float** records) {
+  bool own = true;
+  for (int s = 0, k = 0; s < step && own; ++s)
+    for (int q = 0; q < perStep[s] && own; ++q, ++k) {
+      const int c = static_cast<int>(records[k][1]);
+      own = c % step == s && t.Takes(t.Otu(k), c);
+      if (own) t.Place(k, c);
+    }
+  if (own) return true;
+  t.Clear();
+  std::vector<int> candidates;
+  for (int s = 0, first = 0; s < step; first += perStep[s], ++s) {
+    OffsetCommunities(s, step, nComm, candidates);
+    for (const std::vector<int>& same : RecordsByOtu(t, first, perStep[s])) {
+      const std::size_t need = same.size();
+      if (need > candidates.size()) {
+        t.Clear();
+        return false;
+      }
+      std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(need), candidates.end(),
+                        [&](int a, int b) { return t.Room(a) != t.Room(b) ? t.Room(a) > t.Room(b) : a < b; });
+      for (std::size_t i = 0; i < need; ++i) {
+        if (t.Room(candidates[i]) < 1) {
+          t.Clear();
+          return false;
+        }
+        t.Place(same[i], candidates[i]);
+      }
+    }
+  }
+  return true;
+}
+
+// Puts the records of `stretch` whose OTU `other` holds too first (without
+// branches: the test is a coin toss for the processor); returns their count.
+int KeepShared(const CompositionTable& t, int* stretch, int n, int other) {
+  int kept = 0;
+  for (int x = 0; x < n; ++x) {
+    const int k = stretch[x];
+    const int shared = t.Holds(t.Otu(k), other) ? 1 : 0;
+    stretch[x] = stretch[kept];
+    stretch[kept] = k;
+    kept += shared;
+  }
+  return kept;
+}
+
+// The uniform law over the tables with the start table's counts: with each
+// OTU's records exchanging their cells at random (so that values that travel
+// with their records are dealt at random), kCompositionTradesPerCommunity x m
+// trades per window offset of m >= 2 communities. A trade draws two distinct
+// communities a and b of the offset; of the OTUs that only one of them holds,
+// a takes a uniform random subset of as many as it held, b the rest (a curveball
+// trade: every OTU and every community keeps its number of presences, and the
+// chain's stationary law is uniform over the tables with those numbers).
+void TradeCommunities(CompositionTable& t, int step, const int* perStep, int nComm, bool shuffleCells) {
+  std::vector<int> candidates, cells, members, first(nComm + 1, 0), filled(nComm, 0);
+  for (int s = 0, begin = 0; s < step; begin += perStep[s], ++s) {
+    const int end = begin + perStep[s];
+    if (shuffleCells)
+      for (const std::vector<int>& same : RecordsByOtu(t, begin, perStep[s])) t.ShuffleCells(same, cells);
+    // The records of each community side by side: a trade rewrites both
+    // communities' stretches in place (their lengths never change).
+    std::fill(first.begin(), first.end(), 0);
+    for (int k = begin; k < end; ++k) ++first[t.Community(k) + 1];
+    for (int c = 0; c < nComm; ++c) first[c + 1] += first[c];
+    members.assign(static_cast<std::size_t>(perStep[s]), 0);
+    std::fill(filled.begin(), filled.end(), 0);
+    for (int k = begin; k < end; ++k) {
+      const int c = t.Community(k);
+      members[first[c] + filled[c]++] = k;
+    }
+    OffsetCommunities(s, step, nComm, candidates);
+    const int m = static_cast<int>(candidates.size());
+    if (m < 2) continue;
+    const long trades = static_cast<long>(kCompositionTradesPerCommunity) * m;
+    for (long q = 0; q < trades; ++q) {
+      const int i = RndIntegers(0, m - 1);
+      int j = RndIntegers(0, m - 2);
+      if (j >= i) ++j;
+      const int a = candidates[i], b = candidates[j];
+      int* A = members.data() + first[a];
+      int* B = members.data() + first[b];
+      const int na = first[a + 1] - first[a], nb = first[b + 1] - first[b];
+      // Each side's OTUs that the other lacks to the end of its stretch.
+      const int ka = KeepShared(t, A, na, b), kb = KeepShared(t, B, nb, a);
+      const int onlyA = na - ka, n = onlyA + nb - kb;
+      if (onlyA == 0 || onlyA == n) continue;
+      // Position p of the pool: a's stretch first, then b's.
+      auto slot = [&](int p) -> int& { return p < onlyA ? A[ka + p] : B[kb + p - onlyA]; };
+      if (onlyA <= n - onlyA) {
+        for (int p = 0; p < onlyA; ++p) std::swap(slot(p), slot(p + RndIntegers(0, n - p - 1)));
+      } else {
+        for (int p = n - 1; p >= onlyA; --p) std::swap(slot(p), slot(RndIntegers(0, p)));
+      }
+      for (int x = ka; x < na; ++x)
+        if (t.Community(A[x]) != a) t.Move(A[x], a);
+      for (int x = kb; x < nb; ++x)
+        if (t.Community(B[x]) != b) t.Move(B[x], b);
+    }
+  }
+}
 
 }  // namespace
 
 const char* const kCompositionRichness = "the communities' richness cannot take every presence";
 const char* const kCompositionDistinct =
     "no table keeps every community's richness with each OTU at most once in a community";
+const char* const kCompositionNoEnd = "the random placement met a dead end in 1000000 restarts in a row";
 
 int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, int nComm, const int* richness,
                           int step, const int* perStep, int keepRichness, int keepTotal,
                           RandomCompositionDiagnosis* diagnosis) {
   RandomCompositionDiagnosis local;
   RandomCompositionDiagnosis& why = diagnosis ? *diagnosis : local;
-  why = {};
+  why.constraint = nullptr;
+  why.restarts = 0;
   if (nOTU < 0 || nComm < 1 || nRecords < 0 || step < 1) return 0;
   for (int i = 0; i < nOTU; ++i) std::fill(out[i], out[i] + nComm, 0.0f);
   long totalRichness = 0;
@@ -181,13 +336,21 @@ int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, 
     const float o = records[k][0], c = records[k][1];
     if (!(o >= 0 && o < nOTU && c >= 0 && c < nComm)) return 0;
   }
+  for (int s = 0; s < step; ++s) {
+    long room = 0;
+    for (int c = s; c < nComm; c += step) room += richness[c];
+    if (perStep[s] > 0 && room < perStep[s]) {  // no offset beyond the communities has room
+      why.constraint = kCompositionRichness;
+      return 0;
+    }
+  }
   // Per community the values it deals out (keepTotal 1), in permuted order.
   std::vector<int> start(nComm + 1, 0);
   std::vector<float> values;
   if (keepTotal == 1) {
     for (int c = 0; c < nComm; ++c) start[c + 1] = start[c] + richness[c];
     values.assign(static_cast<std::size_t>(totalRichness), 0.0f);
-    std::vector<int> seen(nComm, 0), perm;
+    std::vector<int> seen(nComm, 0);
     std::vector<std::vector<int>> lists(nComm);
     for (int c = 0; c < nComm; ++c) {
       lists[c].resize(richness[c] > 0 ? richness[c] : 1);
@@ -203,62 +366,47 @@ int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, 
       ++seen[c];
     }
   }
-  // Each record goes to a community drawn at random among the candidates of
-  // its offset, drawn again while the community cannot take it; after
-  // 10 x nComm refusals it is drawn among those that can, and when none can,
-  // placed records are moved to make room (PlaceByMoves).
-  CompositionPlacement placed(records, nOTU, nComm, richness, keepRichness == 1);
-  std::vector<std::vector<int>> members(keepRichness == 1 ? nComm : 0);
-  std::vector<int> candidates, open;
-  candidates.reserve(nComm);
-  int k = 0;
-  for (int s = 0; s < step; ++s) {
-    candidates.clear();
-    for (int c = s; c < nComm; c += step) candidates.push_back(c);
-    const int m = static_cast<int>(candidates.size());
-    long room = 0;
-    for (int c : candidates) room += richness[c];
-    if (perStep[s] > 0 && (m < 1 || room < perStep[s])) {
-      why.constraint = kCompositionRichness;
-      return 0;
+  // Random placement, restarted after each dead end; with keepRichness 0 a
+  // record always finds room, so no dead end occurs. Without a law chosen
+  // yet, kCompositionRestarts dead ends in a row choose the trades instead.
+  const int placed = static_cast<int>(perStepTotal);
+  CompositionTable table(records, nOTU, placed, nComm, richness, keepRichness == 1);
+  if (keepRichness != 1) why.law = CompositionLaw::kPlacement;
+  while (why.law != CompositionLaw::kUniformTables) {
+    if (PlaceRecordsAtRandom(table, step, perStep, nComm)) {
+      why.law = CompositionLaw::kPlacement;
+      break;
     }
-    for (int q = 0; q < perStep[s]; ++q, ++k) {
-      const int otu = placed.Otu(k);
-      int chosen = -1;
-      for (int rejections = 0; rejections <= 10 * nComm; ++rejections) {
-        const int c = candidates[static_cast<int>(UniformBelowOne() * m)];
-        if (placed.Takes(otu, c)) {
-          chosen = c;
-          break;
-        }
-      }
-      if (chosen < 0) {
-        open.clear();
-        for (int c : candidates)
-          if (placed.Takes(otu, c)) open.push_back(c);
-        if (!open.empty()) chosen = open[static_cast<int>(UniformBelowOne() * static_cast<double>(open.size()))];
-      }
-      if (chosen >= 0) {
-        placed.Place(k, chosen);
-        if (keepRichness == 1) members[chosen].push_back(k);
-        continue;
-      }
-      if (keepRichness != 1) {  // every community of the offset is full
-        why.constraint = kCompositionRichness;
-        return 0;
-      }
-      ++why.moves;
-      if (!placed.PlaceByMoves(k, candidates, members)) {
+    table.Clear();
+    if (why.restarts == 0) {  // can any table keep the constraints?
+      const bool exists = StartTable(table, step, perStep, nComm, records);
+      table.Clear();
+      if (!exists) {
         why.constraint = kCompositionDistinct;
         return 0;
       }
     }
+    ++why.restarts;
+    if (why.law == CompositionLaw::kUndecided && why.restarts >= kCompositionRestarts)
+      why.law = CompositionLaw::kUniformTables;
+    else if (why.restarts >= kCompositionRestartLimit) {
+      why.constraint = kCompositionNoEnd;
+      return 0;
+    }
   }
-  // The values, record by record in the order of placement.
+  if (why.law == CompositionLaw::kUniformTables) {
+    table.Clear();
+    if (!StartTable(table, step, perStep, nComm, records)) {
+      why.constraint = kCompositionDistinct;
+      return 0;
+    }
+    TradeCommunities(table, step, perStep, nComm, keepTotal != 1);
+  }
+  // The values, record by record.
   std::vector<int> dealt(nComm, 0);
-  for (int r = 0; r < k; ++r) {
-    const int c = placed.Community(r);
-    out[placed.Otu(r)][c] += keepTotal == 1 ? values[start[c] + dealt[c]++] : records[r][2];
+  for (int r = 0; r < placed; ++r) {
+    const int c = table.Community(r);
+    out[table.Otu(r)][c] += keepTotal == 1 ? values[start[c] + dealt[c]++] : records[r][2];
   }
   return 1;
 }
@@ -504,4 +652,20 @@ long CheckPresenceCounts(int nOTU, int nComm, float** W, const int* richness, co
     total += present;
   }
   return total;
+}
+
+std::string CompositionLawReport(CompositionLaw law, long restarts) {
+  char line[320];
+  if (law == CompositionLaw::kUniformTables)
+    std::snprintf(line, sizeof line,
+                  "Random compositions: uniform over the tables that keep every OTU's and every community's "
+                  "number of presences (the random placement met %d dead ends in a row; each table made by %d "
+                  "curveball trades per community from the observed one)\n",
+                  kCompositionRestarts, kCompositionTradesPerCommunity);
+  else if (restarts > 0)
+    std::snprintf(line, sizeof line,
+                  "Random compositions: random placement, restarted after each dead end (%ld restarts)\n", restarts);
+  else
+    return "";
+  return line;
 }

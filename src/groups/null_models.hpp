@@ -41,35 +41,57 @@ void SortByPresenceSMW(int n, int nCols, int* order, float** data, int start, in
 void SortByPresence(int n, int nCols, CodeStrings& codes, float** data, std::vector<std::string>& labels);
 
 // Random composition. out (nOTU x nComm) is zeroed, then each record is
-// placed into a random community of its window offset (offsets 0..step-1 take
+// placed into a community of its window offset (offsets 0..step-1 take
 // perStep[s] consecutive records each; the candidates of offset s are the
 // communities s, s + step, ...). A community c accepts at most richness[c]
 // presences and, with keepRichness 1, an OTU only once. With keepTotal 1 the
 // values of community c's records are dealt out to it in a random order, so
 // that c keeps its total; with 0 each value travels with its record.
 //
-// Each record draws a community uniformly among the candidates, drawn again
-// while the community cannot take it (full, or already holding the OTU). A
-// record refused more than 10 x nComm times is placed in a community drawn
-// uniformly among those that can take it; when none can (a dead end), placed
-// records are moved along the shortest chain that makes room (an OTU moves to
-// a community that lacks it), which keeps every OTU's number of presences and
-// every community's count. Such a chain exists whenever some table with these
-// counts exists, so one call either makes a composition or shows that none
-// can be made: the work is bounded (at most one search of the communities and
-// their members per record), there is no redrawing of the whole table.
+// Two laws, one per test (diagnosis->law carries the choice from call to
+// call; a test keeps one diagnosis for all its random sets):
+// - kPlacement: records are placed one by one, each in a community drawn
+//   uniformly among the candidates that can take it (drawn again while the
+//   community cannot take it, after 10 x nComm refusals drawn among those
+//   that can). A record that no candidate can take (a dead end) restarts
+//   the whole placement with fresh draws, so the law is that of a placement
+//   that succeeds.
+// - kUniformTables (keepRichness 1 only): the uniform law over the 0/1
+//   tables in which every OTU and every community keep their numbers of
+//   presences (per window offset), approached by a curveball chain of
+//   kCompositionTradesPerCommunity x m trades per offset of m communities,
+//   started from the records' own table (else from a greedy one); each
+//   OTU's values are dealt to its communities in a random order. The chain
+//   treats communities and OTUs alike: its law does not depend on their
+//   order.
+// While the law is kUndecided, a call whose placement meets
+// kCompositionRestarts dead ends in a row chooses kUniformTables for itself
+// and the calls after it; a call that succeeds sooner chooses kPlacement.
+// With kPlacement chosen, a call gives up after kCompositionRestartLimit
+// restarts. The uniform law draws from the program's generator `r`.
 //
 // Returns 1 when every record was placed; 0 when a record, the richness or
 // the per-offset counts do not fit the sizes, or when the constraints cannot
 // be met; then diagnosis->constraint names the constraint (null for sizes).
-// diagnosis->moves counts the records placed by moving others.
+// diagnosis->restarts counts the dead ends met by this call.
+enum class CompositionLaw { kUndecided, kPlacement, kUniformTables };
+inline constexpr int kCompositionRestarts = 100;
+inline constexpr int kCompositionRestartLimit = 1000000;
+inline constexpr int kCompositionTradesPerCommunity = 20;
 struct RandomCompositionDiagnosis {
   const char* constraint = nullptr;
-  int moves = 0;
+  int restarts = 0;
+  CompositionLaw law = CompositionLaw::kUndecided;
 };
 int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, int nComm, const int* richness,
                           int step, const int* perStep, int keepRichness, int keepTotal,
                           RandomCompositionDiagnosis* diagnosis = nullptr);
+
+// What a randomization report says of the law of its random compositions:
+// nothing when no dead end was met (the placement, as the null model's name
+// says), else a line that names the law and the restarts (`restarts` in all
+// the test's random sets).
+std::string CompositionLawReport(CompositionLaw law, long restarts);
 
 // Random community location: for each window offset s < step the columns
 // s, s + step, ... < nCols are permuted (RndList) and position k of the

@@ -22,7 +22,7 @@ constexpr long kPendingValues = 1 << 22;  // values held in memory before a writ
 }
 }  // namespace
 
-void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h) {
+void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h, const std::string& compositionLaw) {
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "RANDOMIZATION");
   std::fprintf(fp, "Elapsed time: %g seconds\n", h.elapsed);
@@ -35,6 +35,7 @@ void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h) {
       for (const auto& label : h.randomizedTraits) std::fprintf(fp, "%-3s", label.c_str());
       std::fprintf(fp, "\n");
     }
+    std::fputs(compositionLaw.c_str(), fp);
   }
   std::fprintf(fp, "Number of iterations: %d\n", h.niter);
   std::fprintf(fp, "Random generator seed: %u\n", h.seed);

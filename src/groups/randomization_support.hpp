@@ -20,7 +20,9 @@
 // The heading of a randomization report: the banner "RANDOMIZATION" (with a
 // leading empty line), the elapsed time, the null model (empir_opt 1..5),
 // with models 1, 2 and 5 the kept richness and totals and, with model 2, the
-// labels of the randomized traits ("%-3s" each); the iterations and the seed.
+// labels of the randomized traits ("%-3s" each) and, as it is, the line that
+// names the law of the random compositions (CompositionLawReport; none when
+// empty); the iterations and the seed.
 struct RandomizationHeading {
   double elapsed = 0;     // seconds
   int nullModel = 4;      // empir_opt
@@ -30,7 +32,7 @@ struct RandomizationHeading {
   int niter = 1;
   unsigned seed = 0;
 };
-void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h);
+void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h, const std::string& compositionLaw = "");
 
 // How a random value is judged equal to the observed one.
 enum class TieRule {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <numeric>
 #include <set>
 #include <string>
@@ -41,121 +42,259 @@ struct Observed {
   }
 };
 
-TEST(RndCompositionGeneral, KeepsRichnessTotalsOrTheValuesOverSeeds) {
-  Observed o;
-  for (int keepTotal = 0; keepTotal <= 1; ++keepTotal)
-    for (unsigned seed = 1; seed <= 200; ++seed) {
-      InitRndNumberGenerator(seed);
-      OwnedMatrix<float> out(4, 3);
-      const int perStep[1] = {o.nRecords};
-      int made;
-      do made = RndCompositionGeneral(out.get(), o.records.get(), 4, o.nRecords, 3, o.richness.data(), 1, perStep,
-                                      1, keepTotal);
-      while (!made);
-      std::multiset<float> values;
-      for (int j = 0; j < 3; ++j) {
-        int present = 0;
-        float total = 0, observedTotal = 0;
-        for (int i = 0; i < 4; ++i) {
-          if (out[i][j] > 0) ++present;
-          total += out[i][j];
-          observedTotal += o.w[i][j];
-          if (out[i][j] > 0) values.insert(out[i][j]);
-        }
-        EXPECT_EQ(present, o.richness[j]) << "seed " << seed;
-        if (keepTotal) {
-          EXPECT_FLOAT_EQ(total, observedTotal) << "seed " << seed;
-        }
+// The presence records of a table (OTUs by communities), as the analysis
+// lists them: OTU by OTU in decreasing number of presences (ties in row
+// order), community by community.
+OwnedMatrix<float> PresenceRecords(const std::vector<std::vector<float>>& w, int* nRecords) {
+  const int nOTU = static_cast<int>(w.size()), nComm = static_cast<int>(w[0].size());
+  std::vector<int> count(nOTU, 0), order(nOTU);
+  for (int i = 0; i < nOTU; ++i)
+    for (float v : w[i]) count[i] += v > 0;
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return count[a] > count[b]; });
+  OwnedMatrix<float> records(std::max(1, std::accumulate(count.begin(), count.end(), 0)), 3);
+  *nRecords = 0;
+  for (int i : order)
+    for (int j = 0; j < nComm; ++j)
+      if (w[i][j] > 0) {
+        records[*nRecords][0] = static_cast<float>(i);
+        records[*nRecords][1] = static_cast<float>(j);
+        records[*nRecords][2] = w[i][j];
+        ++*nRecords;
       }
-      // Each OTU keeps its number of presences (records carry their OTU).
-      for (int i = 0; i < 4; ++i) {
-        int present = 0, observedPresent = 0;
+  return records;
+}
+
+std::vector<int> Richness(const std::vector<std::vector<float>>& w) {
+  std::vector<int> r(w[0].size(), 0);
+  for (const auto& row : w)
+    for (std::size_t j = 0; j < row.size(); ++j) r[j] += row[j] > 0;
+  return r;
+}
+
+// Both laws keep every OTU's presences and every community's richness (each
+// OTU at most once in a community); with keepTotal 1 every community keeps
+// its total, with 0 every OTU keeps its own values.
+TEST(RndCompositionGeneral, KeepsRichnessTotalsOrTheValuesUnderBothLaws) {
+  const std::vector<std::vector<float>> w = {{1, 2, 3}, {4, 0, 5}, {0, 6, 0}, {0, 0, 0}};
+  int nRecords = 0;
+  OwnedMatrix<float> records = PresenceRecords(w, &nRecords);
+  const std::vector<int> richness = Richness(w);
+  for (CompositionLaw law : {CompositionLaw::kUndecided, CompositionLaw::kUniformTables})
+    for (int keepTotal = 0; keepTotal <= 1; ++keepTotal)
+      for (unsigned seed = 1; seed <= 200; ++seed) {
+        InitRndNumberGenerator(seed);
+        OwnedMatrix<float> out(4, 3);
+        const int perStep[1] = {nRecords};
+        RandomCompositionDiagnosis why;
+        why.law = law;
+        ASSERT_EQ(RndCompositionGeneral(out.get(), records.get(), 4, nRecords, 3, richness.data(), 1, perStep, 1,
+                                        keepTotal, &why),
+                  1);
+        EXPECT_EQ(why.law, law == CompositionLaw::kUndecided ? CompositionLaw::kPlacement : law);
         for (int j = 0; j < 3; ++j) {
-          present += out[i][j] > 0;
-          observedPresent += o.w[i][j] > 0;
+          int present = 0;
+          float total = 0, observedTotal = 0;
+          for (int i = 0; i < 4; ++i) {
+            present += out[i][j] > 0;
+            total += out[i][j];
+            observedTotal += w[i][j];
+          }
+          EXPECT_EQ(present, richness[j]) << "seed " << seed;
+          if (keepTotal) {
+            EXPECT_FLOAT_EQ(total, observedTotal) << "seed " << seed;
+          }
         }
-        EXPECT_EQ(present, observedPresent);
+        for (int i = 0; i < 4; ++i) {
+          std::multiset<float> values, observed;
+          for (int j = 0; j < 3; ++j) {
+            if (out[i][j] > 0) values.insert(out[i][j]);
+            if (w[i][j] > 0) observed.insert(w[i][j]);
+          }
+          EXPECT_EQ(values.size(), observed.size()) << "seed " << seed;
+          if (!keepTotal) {
+            EXPECT_EQ(values, observed) << "seed " << seed;
+          }
+        }
       }
-      if (!keepTotal) {
-        EXPECT_EQ(values, (std::multiset<float>{1, 2, 3, 4, 5, 6}));
-      }
+}
+
+// One OTU in both of two communities (a single table): its two values go to
+// either community with probability 1/2 under either law.
+TEST(RndCompositionGeneral, ValuesTravelWithTheirRecordsToRandomCells) {
+  const std::vector<std::vector<float>> w = {{1, 2}};
+  int nRecords = 0;
+  OwnedMatrix<float> records = PresenceRecords(w, &nRecords);
+  const std::vector<int> richness = Richness(w);
+  for (CompositionLaw law : {CompositionLaw::kUndecided, CompositionLaw::kUniformTables}) {
+    InitRndNumberGenerator(11);
+    int firstHoldsOne = 0;
+    const int draws = 4000;
+    for (int d = 0; d < draws; ++d) {
+      OwnedMatrix<float> out(1, 2);
+      const int perStep[1] = {nRecords};
+      RandomCompositionDiagnosis why;
+      why.law = law;
+      ASSERT_EQ(RndCompositionGeneral(out.get(), records.get(), 1, nRecords, 2, richness.data(), 1, perStep, 1, 0,
+                                      &why),
+                1);
+      firstHoldsOne += out[0][0] == 1;
     }
+    EXPECT_NEAR(firstHoldsOne / static_cast<double>(draws), 0.5, 0.03);  // sd 0.008
+  }
 }
 
 TEST(RndCompositionGeneral, RefusesRecordsOutsideTheSizes) {
-  Observed o;
+  const std::vector<std::vector<float>> w = {{1, 2, 3}, {4, 0, 5}, {0, 6, 0}, {0, 0, 0}};
+  int nRecords = 0;
+  OwnedMatrix<float> records = PresenceRecords(w, &nRecords);
+  const std::vector<int> richness = Richness(w);
   OwnedMatrix<float> out(4, 3);
-  const int perStep[1] = {o.nRecords};
-  o.records[2][0] = 9;  // OTU beyond the table
-  EXPECT_EQ(RndCompositionGeneral(out.get(), o.records.get(), 4, o.nRecords, 3, o.richness.data(), 1, perStep, 1, 0),
-            0);
-  o.records[2][0] = 1;
-  std::vector<int> shortRichness = {1, 1, 1};  // fewer places than records: keepTotal cannot deal them
-  EXPECT_EQ(RndCompositionGeneral(out.get(), o.records.get(), 4, o.nRecords, 3, shortRichness.data(), 1, perStep, 1, 1),
+  const int perStep[1] = {nRecords};
+  records[2][0] = 9;  // OTU beyond the table
+  EXPECT_EQ(RndCompositionGeneral(out.get(), records.get(), 4, nRecords, 3, richness.data(), 1, perStep, 1, 0), 0);
+  records[2][0] = 1;
+  std::vector<int> shortRichness = {1, 1, 1};  // fewer places than records
+  EXPECT_EQ(RndCompositionGeneral(out.get(), records.get(), 4, nRecords, 3, shortRichness.data(), 1, perStep, 1, 1),
             0);
 }
 
-// A dense table: 30 OTUs x 60 communities at 50 % presences, the records
-// OTU by OTU in decreasing number of presences (as the analysis lists them).
-// Whole-table redrawing after a dead end almost never completes such a table;
-// one call must, keeping every OTU's presences and every community's
-// richness, each OTU at most once in a community.
-struct DenseTable {
-  static constexpr int kOtu = 30, kComm = 60;
-  OwnedMatrix<float> records{kOtu * kComm, 3};
-  std::vector<int> richness = std::vector<int>(kComm, 0), presences = std::vector<int>(kOtu, 0);
-  int nRecords = 0;
-  DenseTable() {
-    unsigned x = 12345;
-    std::vector<std::vector<int>> cells(kOtu);
-    for (int i = 0; i < kOtu; ++i)
-      for (int j = 0; j < kComm; ++j) {
-        x = x * 1103515245u + 12345u;
-        if ((x >> 16) % 2 == 0) cells[i].push_back(j);
-      }
-    std::vector<int> order(kOtu);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cells[a].size() > cells[b].size(); });
-    for (int i : order)
-      for (int j : cells[i]) {
-        records[nRecords][0] = static_cast<float>(i);
-        records[nRecords][1] = static_cast<float>(j);
-        records[nRecords][2] = static_cast<float>(1 + nRecords % 7);
-        ++nRecords;
-        ++richness[j];
-        ++presences[i];
-      }
-  }
+// The law drawn on two tiny tables against the exact laws
+// (tests/reference/groups_random_composition_laws.py): by 100,000 calls the
+// placement law (attempts that meet a dead end restarted; the law a test
+// keeps when its first random set needs few restarts), by 30,000 the uniform
+// law over the tables. Chi-square within its 99 % quantile.
+struct LawCase {
+  std::vector<std::vector<float>> observed;
+  CompositionLaw given;
+  std::vector<std::pair<const char*, double>> law;  // table (rows of 0/1 joined by '/'), probability
+  double quantile;
+  int calls;
 };
 
-TEST(RndCompositionGeneral, DenseTableInOneCallKeepingBothCounts) {
-  DenseTable t;
-  ASSERT_GT(t.nRecords, 800);
-  ASSERT_LT(t.nRecords, 1000);
-  int moves = 0;
-  for (unsigned seed = 1; seed <= 20; ++seed) {
-    InitRndNumberGenerator(seed);
-    OwnedMatrix<float> out(DenseTable::kOtu, DenseTable::kComm);
-    const int perStep[1] = {t.nRecords};
-    RandomCompositionDiagnosis why;
-    ASSERT_EQ(RndCompositionGeneral(out.get(), t.records.get(), DenseTable::kOtu, t.nRecords, DenseTable::kComm,
-                                    t.richness.data(), 1, perStep, 1, 1, &why),
-              1)
-        << "seed " << seed;
-    EXPECT_EQ(why.constraint, nullptr);
-    moves += why.moves;
-    std::vector<int> rows(DenseTable::kOtu, 0), cols(DenseTable::kComm, 0);
-    for (int i = 0; i < DenseTable::kOtu; ++i)
-      for (int j = 0; j < DenseTable::kComm; ++j)
-        if (out[i][j] > 0) ++rows[i], ++cols[j];
-    EXPECT_EQ(rows, t.presences) << "seed " << seed;
-    EXPECT_EQ(cols, t.richness) << "seed " << seed;
+std::string TableKey(float** out, int nOTU, int nComm) {
+  std::string key;
+  for (int i = 0; i < nOTU; ++i) {
+    if (i > 0) key += '/';
+    for (int j = 0; j < nComm; ++j) key += out[i][j] > 0 ? '1' : '0';
   }
-  EXPECT_GT(moves, 0);  // the dead ends were met and mended by moves
+  return key;
 }
 
-// Constraints no table meets: the call ends at once and names the one that
-// cannot be met.
+std::vector<std::pair<const char*, double>> Uniform(const std::vector<std::pair<const char*, double>>& law) {
+  auto u = law;
+  for (auto& [key, p] : u) p = 1.0 / static_cast<double>(law.size());
+  return u;
+}
+
+const std::vector<std::vector<float>> kRows3322 = {{1, 1, 1, 0}, {1, 1, 0, 1}, {1, 0, 1, 0}, {1, 0, 0, 1}};
+const std::vector<std::pair<const char*, double>> kPlacement3322 = {
+    {"1011/1011/1100/1100", 1.0 / 7},  {"1011/1101/1010/1100", 1.0 / 21}, {"1011/1101/1100/1010", 1.0 / 21},
+    {"1011/1110/1001/1100", 1.0 / 21}, {"1011/1110/1100/1001", 1.0 / 21}, {"1101/1011/1010/1100", 1.0 / 21},
+    {"1101/1011/1100/1010", 1.0 / 21}, {"1101/1101/1010/1010", 1.0 / 7},  {"1101/1110/1001/1010", 1.0 / 21},
+    {"1101/1110/1010/1001", 1.0 / 21}, {"1110/1011/1001/1100", 1.0 / 21}, {"1110/1011/1100/1001", 1.0 / 21},
+    {"1110/1101/1001/1010", 1.0 / 21}, {"1110/1101/1010/1001", 1.0 / 21}, {"1110/1110/1001/1001", 1.0 / 7},
+};
+const std::vector<std::vector<float>> kRows3221 = {{1, 1, 1, 0}, {1, 0, 0, 1}, {0, 1, 1, 0}, {1, 0, 0, 0}};
+const std::vector<std::pair<const char*, double>> kPlacement3221 = {
+    {"0111/1010/1100/1000", 1.0 / 11}, {"0111/1100/1010/1000", 1.0 / 11}, {"1011/0110/1100/1000", 1.0 / 11},
+    {"1011/1010/1100/0100", 1.0 / 11}, {"1011/1100/0110/1000", 1.0 / 33}, {"1011/1100/1010/0100", 1.0 / 33},
+    {"1011/1100/1100/0010", 1.0 / 33}, {"1101/0110/1010/1000", 1.0 / 11}, {"1101/1010/0110/1000", 1.0 / 33},
+    {"1101/1010/1010/0100", 1.0 / 33}, {"1101/1010/1100/0010", 1.0 / 33}, {"1101/1100/1010/0010", 1.0 / 11},
+    {"1110/0011/1100/1000", 1.0 / 22}, {"1110/0101/1010/1000", 1.0 / 22}, {"1110/0110/1001/1000", 1.0 / 22},
+    {"1110/1001/0110/1000", 1.0 / 66}, {"1110/1001/1010/0100", 1.0 / 66}, {"1110/1001/1100/0010", 1.0 / 66},
+    {"1110/1010/0101/1000", 1.0 / 66}, {"1110/1010/1001/0100", 1.0 / 66}, {"1110/1010/1100/0001", 1.0 / 66},
+    {"1110/1100/0011/1000", 1.0 / 66}, {"1110/1100/1001/0010", 1.0 / 66}, {"1110/1100/1010/0001", 1.0 / 66},
+};
+
+TEST(RndCompositionGeneral, DrawsTheExactLawOfTinyTables) {
+  const LawCase cases[] = {
+      {kRows3322, CompositionLaw::kUndecided, kPlacement3322, 29.1412, 100000},
+      {kRows3221, CompositionLaw::kUndecided, kPlacement3221, 41.6384, 100000},
+      {kRows3322, CompositionLaw::kUniformTables, Uniform(kPlacement3322), 29.1412, 30000},
+      {kRows3221, CompositionLaw::kUniformTables, Uniform(kPlacement3221), 41.6384, 30000},
+  };
+  for (const LawCase& c : cases) {
+    const int calls = c.calls;
+    const int nOTU = static_cast<int>(c.observed.size()), nComm = static_cast<int>(c.observed[0].size());
+    int nRecords = 0;
+    OwnedMatrix<float> records = PresenceRecords(c.observed, &nRecords);
+    const std::vector<int> richness = Richness(c.observed);
+    std::map<std::string, long> drawn;
+    InitRndNumberGenerator(2027);
+    RandomCompositionDiagnosis why;  // one per test: the law chosen by the first call
+    why.law = c.given;
+    long restarts = 0;
+    for (int d = 0; d < calls; ++d) {
+      OwnedMatrix<float> out(nOTU, nComm);
+      const int perStep[1] = {nRecords};
+      ASSERT_EQ(RndCompositionGeneral(out.get(), records.get(), nOTU, nRecords, nComm, richness.data(), 1, perStep,
+                                      1, 0, &why),
+                1);
+      restarts += why.restarts;
+      ++drawn[TableKey(out.get(), nOTU, nComm)];
+    }
+    EXPECT_EQ(why.law, c.given == CompositionLaw::kUndecided ? CompositionLaw::kPlacement : c.given);
+    if (c.given == CompositionLaw::kUndecided) {
+      EXPECT_GT(restarts, 0);  // the dead ends were met
+    }
+    double x2 = 0;
+    long seen = 0;
+    for (const auto& [key, p] : c.law) {
+      const double expected = p * calls;
+      const long n = drawn.count(key) ? drawn[key] : 0;
+      x2 += (n - expected) * (n - expected) / expected;
+      seen += n;
+    }
+    EXPECT_EQ(seen, calls) << "a drawn table lies outside the margins";
+    EXPECT_LT(x2, c.quantile) << c.law.size() << " tables, law " << static_cast<int>(c.given);
+  }
+}
+
+// The regular table of 30 OTUs x 60 communities (OTU i in the 30 communities
+// j with (j - 2i) mod 60 < 30; every community holds 15 OTUs): the placement
+// meets a dead end on every try, so the test takes the uniform law, under
+// which every community holds a given OTU with probability 1/2 (all
+// communities alike). 4,000 draws: sd 0.008.
+TEST(RndCompositionGeneral, RegularTableEveryCommunityAlike) {
+  const int nOTU = 30, nComm = 60;
+  std::vector<std::vector<float>> w(nOTU, std::vector<float>(nComm, 0));
+  for (int i = 0; i < nOTU; ++i)
+    for (int j = 0; j < nComm; ++j)
+      if (((j - 2 * i) % nComm + nComm) % nComm < 30) w[i][j] = static_cast<float>(1 + (i + j) % 4);
+  int nRecords = 0;
+  OwnedMatrix<float> records = PresenceRecords(w, &nRecords);
+  const std::vector<int> richness = Richness(w);
+  ASSERT_EQ(richness, std::vector<int>(nComm, 15));
+  InitRndNumberGenerator(31);
+  RandomCompositionDiagnosis why;
+  const int draws = 4000;
+  std::vector<int> first(nComm, 0), last(nComm, 0);
+  for (int d = 0; d < draws; ++d) {
+    OwnedMatrix<float> out(nOTU, nComm);
+    const int perStep[1] = {nRecords};
+    ASSERT_EQ(RndCompositionGeneral(out.get(), records.get(), nOTU, nRecords, nComm, richness.data(), 1, perStep, 1,
+                                    1, &why),
+              1);
+    if (d == 0) {
+      EXPECT_EQ(why.law, CompositionLaw::kUniformTables);
+      EXPECT_EQ(why.restarts, kCompositionRestarts);
+    } else {
+      EXPECT_EQ(why.restarts, 0);
+    }
+    for (int j = 0; j < nComm; ++j) {
+      first[j] += out[0][j] > 0;
+      last[j] += out[nOTU - 1][j] > 0;
+    }
+  }
+  for (int j = 0; j < nComm; ++j) {
+    EXPECT_NEAR(first[j] / static_cast<double>(draws), 0.5, 0.03) << "OTU 1, community " << j + 1;
+    EXPECT_NEAR(last[j] / static_cast<double>(draws), 0.5, 0.03) << "OTU 30, community " << j + 1;
+  }
+}
+
+// Constraints no table meets: the call ends at once under either law and
+// names the one that cannot be met.
 TEST(RndCompositionGeneral, NamesTheConstraintThatCannotBeMet) {
   OwnedMatrix<float> records(2, 3), out(1, 2);
   for (int k = 0; k < 2; ++k) records[k][0] = 0, records[k][1] = static_cast<float>(k), records[k][2] = 1;
@@ -163,22 +302,36 @@ TEST(RndCompositionGeneral, NamesTheConstraintThatCannotBeMet) {
   struct Case {
     std::vector<int> richness;
     int keepRichness, keepTotal;
+    CompositionLaw law;
     const char* words;
   };
   const Case cases[] = {
-      {{2, 0}, 1, 0, "each OTU at most once in a community"},  // OTU 0 twice into community 1
-      {{1, 0}, 0, 0, "richness cannot take every presence"},   // one place for two records
-      {{1, 0}, 1, 1, "richness cannot take every presence"},   // keepTotal: more values than places
+      {{2, 0}, 1, 0, CompositionLaw::kUndecided, "each OTU at most once in a community"},  // OTU 0 twice in 1
+      {{2, 0}, 1, 0, CompositionLaw::kUniformTables, "each OTU at most once in a community"},
+      {{1, 0}, 0, 0, CompositionLaw::kUndecided, "richness cannot take every presence"},  // one place, 2 records
+      {{1, 0}, 1, 1, CompositionLaw::kUndecided, "richness cannot take every presence"},
   };
   for (const Case& c : cases) {
     InitRndNumberGenerator(3);
     RandomCompositionDiagnosis why;
+    why.law = c.law;
     EXPECT_EQ(RndCompositionGeneral(out.get(), records.get(), 1, 2, 2, c.richness.data(), 1, perStep,
                                     c.keepRichness, c.keepTotal, &why),
               0);
     ASSERT_NE(why.constraint, nullptr);
     EXPECT_NE(std::string(why.constraint).find(c.words), std::string::npos) << why.constraint;
   }
+}
+
+// The report names the law only when a dead end was met.
+TEST(CompositionLawReport, NamesTheLawAfterDeadEnds) {
+  EXPECT_EQ(CompositionLawReport(CompositionLaw::kPlacement, 0), "");
+  EXPECT_EQ(CompositionLawReport(CompositionLaw::kPlacement, 12),
+            "Random compositions: random placement, restarted after each dead end (12 restarts)\n");
+  EXPECT_EQ(CompositionLawReport(CompositionLaw::kUniformTables, 100),
+            "Random compositions: uniform over the tables that keep every OTU's and every community's number of "
+            "presences (the random placement met 100 dead ends in a row; each table made by 20 curveball trades "
+            "per community from the observed one)\n");
 }
 
 TEST(RndRelLocationData, PermutesWholeColumnsAlsoInPlace) {
