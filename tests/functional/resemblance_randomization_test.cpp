@@ -7,6 +7,8 @@
 // (tests/reference/functional_resemblance_randomization_replay.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -183,6 +185,54 @@ TEST(Randomization, DenseCompositionModelsFinish) {
     auto r = s.Run();
     EXPECT_EQ(r.units, 60);
     for (int j = 1; j < 60; ++j) EXPECT_GE(P(r, 0, j), 0.0);
+  }
+}
+
+// The random compositions treat the communities alike. A dense table (20
+// OTUs x 40 communities at 50 % presences) sends the placement into dead
+// ends, so the test draws from the uniform law over the tables and says so
+// in its report. The same data with the communities in reverse order give
+// every pair the same probability within Monte Carlo error (1,000 data sets:
+// sd of a difference at most 0.022; 4.5 sd per pair), and the pairs among the
+// first ten communities the mean probability of the same pairs at the end.
+TEST(Randomization, CompositionLawTreatsCommunitiesAlike) {
+  const int nOTU = 20, nComm = 40, niter = 1000;
+  std::vector<std::string> otus;
+  std::vector<std::vector<float>> w(nOTU, std::vector<float>(nComm, 0)), reversed = w;
+  unsigned x = 99;
+  for (int i = 0; i < nOTU; ++i) {
+    otus.push_back((i < 9 ? "0" : "") + std::to_string(i + 1));
+    for (int j = 0; j < nComm; ++j) {
+      x = x * 1103515245u + 12345u;
+      if ((x >> 16) % 2 == 0) w[i][j] = reversed[i][nComm - 1 - j] = static_cast<float>(1 + (x >> 20) % 5);
+    }
+  }
+  ResemblanceRandomizationResult r[2];
+  std::string reports[2];
+  for (int order = 0; order < 2; ++order) {
+    TempFolder folder;
+    Session s(otus, order == 0 ? w : reversed, {30});
+    s.settings.nullModel = 1;
+    s.settings.niter = niter;
+    r[order] = s.Run();
+    reports[order] = folder.Read("sPrinda.txt");
+  }
+  double firstTen = 0, sameAtTheEnd = 0;
+  for (int i = 0; i < nComm; ++i)
+    for (int j = i + 1; j < nComm; ++j) {
+      const double p = P(r[0], i, j), q = P(r[1], nComm - 1 - j, nComm - 1 - i);
+      const double sd = std::sqrt(2 * std::max(p * (1 - p), 1.0 / niter) / niter);
+      EXPECT_NEAR(p, q, 4.5 * sd) << "communities " << i + 1 << " and " << j + 1;
+      if (j < 10) firstTen += p / 45, sameAtTheEnd += q / 45;
+    }
+  EXPECT_NEAR(firstTen, sameAtTheEnd, 0.02);
+  for (int order = 0; order < 2; ++order) {
+    EXPECT_EQ(r[order].compositionLaw, CompositionLaw::kUniformTables);
+    EXPECT_NE(reports[order].find("\nRandom compositions: uniform over the tables that keep every OTU's and every "
+                                  "community's number of presences (the random placement met 100 dead ends in a "
+                                  "row; each table made by 20 curveball trades per community from the observed "
+                                  "one)\nNumber of iterations: 1000\n"),
+              std::string::npos);
   }
 }
 
