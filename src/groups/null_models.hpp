@@ -55,7 +55,8 @@ void SortByPresence(int n, int nCols, CodeStrings& codes, float** data, std::vec
 //   community cannot take it, after 10 x nComm refusals drawn among those
 //   that can). A record that no candidate can take (a dead end) restarts
 //   the whole placement with fresh draws, so the law is that of a placement
-//   that succeeds.
+//   that succeeds. It treats communities alike; it depends on the order of
+//   the records (of OTUs with equal numbers of presences, say).
 // - kUniformTables (keepRichness 1 only): the uniform law over the 0/1
 //   tables in which every OTU and every community keep their numbers of
 //   presences (per window offset), approached by a curveball chain of
