@@ -236,6 +236,22 @@ TEST(Randomization, CompositionLawTreatsCommunitiesAlike) {
   }
 }
 
+// A small table whose placement meets a dead end in 9 attempts of 16
+// (tests/reference/groups_random_composition_laws.py, rows 3 3 2 2): the
+// test keeps the placement, restarted, and its report counts the restarts.
+TEST(Randomization, CompositionRestartsAreReported) {
+  TempFolder folder;
+  Session s({"01", "02", "03", "04"}, {{1, 1, 1, 0}, {1, 1, 0, 1}, {1, 0, 1, 0}, {1, 0, 0, 1}}, {4});
+  s.settings.nullModel = 1;
+  s.settings.niter = 200;
+  auto r = s.Run();
+  EXPECT_EQ(r.compositionLaw, CompositionLaw::kPlacement);
+  EXPECT_GT(r.compositionRestarts, 100);  // 199 random sets, 1.3 restarts each on average
+  const std::string line = "Random compositions: random placement, restarted after each dead end (" +
+                           std::to_string(r.compositionRestarts) + " restarts)\nNumber of iterations: 200\n";
+  EXPECT_NE(folder.Read("sPrinda.txt").find(line), std::string::npos);
+}
+
 std::string Heading(int model, int niter, const std::string& extra = "", unsigned seed = 7) {
   std::string h = "\n" + kRule + "\nRANDOMIZATION\n" + kRule + "\n<time stamp>\nElapsed time: <t>\n" +
                   "Reference set option: " + OptionText(empir_optInfo, model - 1) + "\n";
