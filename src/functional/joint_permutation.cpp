@@ -312,6 +312,8 @@ class JointTest {
   void NewArrangement();
 
   void Blank(std::initializer_list<int> statistics, bool constantSide);
+  void DefinedPairsOfT();
+  void WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const;
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
   void Draw();
   void Permute(int rows, int cols, double** from, double** to);
@@ -352,6 +354,11 @@ class JointTest {
   OwnedMatrix<double> Bd_, Ud_, Qd_;
   RowDistances distT_, distX_, distP_;
   OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;
+  // With Mantel, the pairs of communities of this arrangement that share no
+  // trait of T (no distance in DT), and copies of DX, DP and DR without them
+  // for the partials on T.
+  int uncommonT_ = 0;
+  OwnedMatrix<double> DXm_, DPm_, DRm_;
   OwnedMatrix<float> Brnd_, phylVarRnd_, Bn_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
   OwnedVector<int> list_;       // the drawn list: Draw rearranges it in place
@@ -737,6 +744,9 @@ void JointTest::TraitGroup() {
 void JointTest::TraitCorrelations() {
   if (mantel_) {
     Distances(distT_, nTraits_, T_.get(), DT_.get(), 3);
+    uncommonT_ = traitsMissing_ && nTraits_ > 0
+                     ? MarkPairsWithoutCommonVariable(nComm_, nTraits_, T_.get(), in_.traitSelection, DT_.get())
+                     : 0;
     if (!comparable_) return;
     value_[kJTE] = Mantel(*fixDE_, in_.DE, DT_.get(), true);
     value_[kJTY] = Mantel(*fixDY_, in_.DY, DT_.get(), true);
@@ -947,6 +957,53 @@ void JointTest::RaoGroup() {
   Blank({kJTR}, constant_.T);
 }
 
+// The statistics on DT when some pairs of communities share no trait of T:
+// each is taken over the pairs DT defines, the partials on T too (their
+// correlations without T from DX, DP and DR without the pairs DT lacks);
+// with fewer than 3 such pairs none is computable. Pairs are decided anew
+// in every arrangement, as a permuted T can lose or gain cells.
+void JointTest::DefinedPairsOfT() {
+  if (!mantel_ || uncommonT_ == 0 || !comparable_) return;
+  double* v = value_;
+  if (nComm_ * (nComm_ - 1) / 2 - uncommonT_ < 3) {
+    for (int s = 0; s < kJointStatistics; ++s)
+      if (JointStatisticUsesT(s)) v[s] = kNaN;
+    return;
+  }
+  double m[kJointStatistics];
+  std::memcpy(m, v, sizeof m);
+  auto take = [&](int s, double r) {
+    if (!std::isnan(v[s])) m[s] = r;
+  };
+  WithoutUncommonPairs(DX_.get(), DXm_);
+  WithoutUncommonPairs(DR_.get(), DRm_);
+  take(kJXE, Mantel(*fixDE_, in_.DE, DXm_.get(), false));
+  take(kJXY, Mantel(*fixDY_, in_.DY, DXm_.get(), false));
+  take(kJXZ, Mantel(*fixDZ_, in_.DZ, DXm_.get(), false));
+  take(kJRE, Mantel(*fixDE_, in_.DE, DRm_.get(), false));
+  take(kJXR, Mantel(DXm_.get(), DR_.get(), false));
+  if (phyl_) {
+    WithoutUncommonPairs(DP_.get(), DPm_);
+    take(kJPE, Mantel(*fixDE_, in_.DE, DPm_.get(), false));
+    take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
+  }
+  JointCompositionPartials(m, constant_);
+  if (phyl_) JointPhylogenyPartials(m, constant_);
+  JointRaoPartials(m, constant_);
+  for (int s : {kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJTE_R, kJXT_R})
+    if (!std::isnan(v[s])) v[s] = m[s];
+  if (phyl_)
+    for (int s : {kJPX_T, kJPE_T, kJTE_P, kJXT_P, kJXE_TP})
+      if (!std::isnan(v[s])) v[s] = m[s];
+}
+
+// `to` = the upper triangle of `from` with -999 where DT has no distance.
+void JointTest::WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const {
+  if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, nComm_);
+  for (int i = 0; i < nComm_; ++i)
+    for (int j = i + 1; j < nComm_; ++j) to[i][j] = IsMissing(DT_[i][j]) ? kMissing<double> : from[i][j];
+}
+
 // In the observed pass, the statistics whose tested side has no variance are
 // not computable.
 void JointTest::Blank(std::initializer_list<int> statistics, bool constantSide) {
@@ -1022,6 +1079,7 @@ void JointTest::Arrangement(const int* list) {
   TraitBlock();
   CompositionBlock();
   SimilarityBlock();
+  DefinedPairsOfT();
 }
 
 // The random passes in the order of the driver (base/parallel_permutations.hpp):
@@ -1102,6 +1160,7 @@ void JointTest::Run(WorkerPool& pool) {
   CompositionBlock();
   if (trace) WriteJointObservedComposition(trace, View());
   SimilarityBlock();
+  DefinedPairsOfT();
   if (trace) WriteJointObservedRao(trace, View());
 
   for (int s = 0; s < kJointStatistics; ++s) {

@@ -208,9 +208,17 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
 
     HandleEventInfoWhere("NominalReseNonHier");
     EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
+    // A pair of communities with no trait of T in common has no distance.
+    const int uncommon = MarkPairsWithoutCommonVariable(nC, run.nTraits, run.T.get(), run.traitsOfT.get(),
+                                                        run.DT.get());
     if (s.correlation == CorrelationMeasure::kMantel) {
       std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
       PrintReportLowerHalf(fp, s.print, nC, run.DT.get());
+      if (uncommon > 0)
+        std::fprintf(fp,
+                     "Pairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
+                     "%d\n",
+                     uncommon, nC * (nC - 1) / 2);
     }
   }
 

@@ -47,6 +47,14 @@ TraitDivergenceValues TraitDivergenceFromResemblances(int n, double** DE, double
 
 namespace {
 
+// r(CE) over the pairs of communities the last DT of `traits` defines (the
+// whole r(CE) when it defines every pair, or without Mantel).
+template <class Eco, class Traits>
+double DefinedPairsCE(Eco& eco, Traits& traits, bool mantel) {
+  if (!mantel || traits.UncommonPairs() == 0) return eco.rCE;
+  return eco.dc.Corr(traits.DefinedPairs(eco.data.DE.get(), 1));
+}
+
 void WriteCovariableLine(const RankingContext& ctx, std::FILE* fp) {
   if (Covariable(ctx))
     std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n",
@@ -92,8 +100,9 @@ class ConvergenceCriterion final : public RankCriterion {
     T_->Distance(subset, OptionCode(ctx.settings.communityResemblance));
     double value =
         ctx.Mantel() ? eco_.de.Corr(T_->DT()) : eco_.congruence.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
-    if (eco_.covariable()) value = PartialCorrelation(value, eco_.dc.Corr(T_->DT()), eco_.rCE);
-    if (!T_->FormsT(subset)) value = kNoT;
+    if (eco_.covariable())
+      value = PartialCorrelation(value, eco_.dc.Corr(T_->DT()), DefinedPairsCE(eco_, *T_, ctx.Mantel()));
+    if (!T_->FormsT(subset) || (ctx.Mantel() && T_->TooFewPairs())) value = kNoT;
     if (out.intermediate) {
       PrintValueG(out.result, value);
       std::fprintf(out.result, "\t");
@@ -350,7 +359,8 @@ class DivergenceCriterion final : public RankCriterion {
     double** DT = T_->DT();
     const float rTE = static_cast<float>(eco_.de.Corr(DT));
     const float rCT = eco_.covariable() ? static_cast<float>(eco_.dc.Corr(DT)) : 0.0f;
-    const bool formsT = T_->FormsT(subset);
+    const float rCE = eco_.covariable() ? static_cast<float>(DefinedPairsCE(eco_, *T_, ctx.Mantel())) : rCE_;
+    const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
@@ -363,14 +373,15 @@ class DivergenceCriterion final : public RankCriterion {
     types_->ForEachTypeCount(subset, [&](int g) {
       TraitDivergenceValues v;
       if (ctx.Mantel()) {
-        double** DX = types_->DX();
+        // r(XE) and r(CX) over the pairs DT defines, as the partial on T needs.
+        double** DX = T_->DefinedPairs(types_->DX(), 0);
         const float rXE = static_cast<float>(eco_.de.Corr(DX));
         const float rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX));
-        v = eco_.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE_, rCT,
+        v = eco_.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT,
                                                                static_cast<float>(eco_.dc.Corr(DX)))
                               : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
-        v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE_) : rTE;
+        v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
         const ControlMatrix control{ctx.data.nTraits, T_->Selection(subset), T_->Normalised()};
         v.value = PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, types_->X(), eco_.data.E.get(),
                                            OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,

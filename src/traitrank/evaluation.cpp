@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/missing.hpp"
 #include "base/option_text.hpp"
 #include "base/progress.hpp"
 #include "base/states.hpp"
@@ -310,14 +311,25 @@ template <class TT>
 void TraitAverages<TT>::Distance(const TraitSubset& subset, int reseOpt) {
   switch (reseOpt) {
     case 6:
-    case 7: return subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get());
+    case 7: subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get()); break;
     case 8:
-    case 9: return subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get());
-    default: break;
+    case 9: subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get()); break;
+    default:
+      for (int i = 0; i < c_; ++i)
+        for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
+      NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
   }
+  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised_.get(), Selection(subset), DT_.get());
+}
+
+template <class TT>
+double** TraitAverages<TT>::DefinedPairs(double** from, int slot) {
+  if (uncommon_ == 0) return from;
+  OwnedMatrix<double>& to = definedPairs_[slot];
+  if (to.rows() != c_) to = OwnedMatrix<double>(c_, c_);
   for (int i = 0; i < c_; ++i)
-    for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
-  NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
+    for (int j = i + 1; j < c_; ++j) to[i][j] = IsMissing(DT_[i][j]) ? kMissing<double> : from[i][j];
+  return to.get();
 }
 
 template <class TT>
