@@ -1000,8 +1000,7 @@ void JointTest::DefinedPairsOfT() {
 // `to` = the upper triangle of `from` with -999 where DT has no distance.
 void JointTest::WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const {
   if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, nComm_);
-  for (int i = 0; i < nComm_; ++i)
-    for (int j = i + 1; j < nComm_; ++j) to[i][j] = IsMissing(DT_[i][j]) ? kMissing<double> : from[i][j];
+  CopyDefinedPairs(nComm_, DT_.get(), from, to.get());
 }
 
 // In the observed pass, the statistics whose tested side has no variance are

@@ -199,6 +199,11 @@ int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, dou
   return MarkUncommonPairsT(n, p, x, sel, d);
 }
 
+void CopyDefinedPairs(int n, double** marked, double** from, double** to) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) to[i][j] = IsMissing(marked[i][j]) ? kMissing<double> : from[i][j];
+}
+
 // A null work matrix is allocated here, on the path that needs it only.
 void ChordDistMV(int n, int p, double** x, double** d, double** work) {
   HandleEventInfoWhere("ChordDistMV");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/missing.hpp"
 #include "base/option_text.hpp"
 #include "base/progress.hpp"
 #include "base/states.hpp"
@@ -327,8 +326,7 @@ double** TraitAverages<TT>::DefinedPairs(double** from, int slot) {
   if (uncommon_ == 0) return from;
   OwnedMatrix<double>& to = definedPairs_[slot];
   if (to.rows() != c_) to = OwnedMatrix<double>(c_, c_);
-  for (int i = 0; i < c_; ++i)
-    for (int j = i + 1; j < c_; ++j) to[i][j] = IsMissing(DT_[i][j]) ? kMissing<double> : from[i][j];
+  CopyDefinedPairs(c_, DT_.get(), from, to.get());
   return to.get();
 }
 

@@ -15,6 +15,8 @@
 #include <utility>
 
 #include "functional/joint_permutation.hpp"
+#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_tests.hpp"
 #include "joint_fixture.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/fixtures.hpp"
@@ -118,6 +120,34 @@ TEST(JointTestUncommonPairs, PairsDecidedPerArrangement) {
   }
 }
 
+// The kept single-statistic test of r(TE) on fixture N (W at unit totals, so
+// that T holds the means): the observed value in single precision, the
+// probability replayed as above, over the pairs each arrangement defines.
+TEST(SingleTestUncommonPairs, RTEReplayedOverTheDefinedPairs) {
+  const std::map<std::string, Arrangement> table = Arrangements();
+  const Arrangement observed = table.at("1 2 3 4 5 6");
+  const int nIter = 300;
+  InitRndNumberGenerator(99);
+  int list[6] = {1, 2, 3, 4, 5, 6};
+  int count = 1;
+  for (int k = 1; k < nIter; ++k) {
+    RndListSpecified(6, list);
+    std::ostringstream key;
+    for (int j = 0; j < 6; ++j) key << (j ? " " : "") << list[j];
+    const float random = static_cast<float>(table.at(key.str()).rTE);
+    count += ReachesByTail(Tail::kUpper, random, static_cast<float>(observed.rTE));
+  }
+  JointData d = FixtureN(nIter, kGiven);
+  for (int i = 0; i < 5; ++i) {
+    double total = 0;
+    for (int k = 0; k < 6; ++k) total += d.W[i][k];
+    for (int k = 0; k < 6; ++k) d.W[i][k] /= total;
+  }
+  InitRndNumberGenerator(99);
+  EXPECT_EQ(Prob_roTE(nIter, 6, 1, 5, d.B.get(), d.W.get(), d.DE.get(), d.selection.get(), 6, false, nullptr, false),
+            static_cast<double>(count) / nIter);
+}
+
 // Three communities, one of them without any value of the trait: a single
 // pair is left, so every statistic on T is NA (value and probability), while
 // those without T are still computed.
@@ -147,6 +177,9 @@ TEST(JointTestUncommonPairs, FewerThanThreePairsLeaveTheTStatisticsNA) {
   }
   EXPECT_FALSE(std::isnan(d.in().ro[kRoXE]));
   EXPECT_FALSE(std::isnan(d.in().prob[kRoXE]));
+  // The kept single-statistic test of r(TE) cannot be computed either.
+  EXPECT_TRUE(std::isnan(
+      Prob_roTE(20, 4, 1, 3, d.B.get(), d.W.get(), d.DE.get(), d.selection.get(), 6, false, nullptr, false)));
 }
 
 }  // namespace functional_uncommon_trait_pairs_test
