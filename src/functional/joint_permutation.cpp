@@ -313,6 +313,7 @@ class JointTest {
 
   void Blank(std::initializer_list<int> statistics, bool constantSide);
   void DefinedPairsOfT();
+  void DefinedCommunitiesOfT();
   void WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const;
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
   void Draw();
@@ -359,6 +360,10 @@ class JointTest {
   // for the partials on T.
   int uncommonT_ = 0;
   OwnedMatrix<double> DXm_, DPm_, DRm_;
+  // With RV or Procrustes, the communities whose T has a value (when some
+  // has none) and the rows of T, E, Y, Z, X, P and R of those communities.
+  std::vector<int> typedComm_;
+  OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
   OwnedMatrix<float> Brnd_, phylVarRnd_, Bn_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
   OwnedVector<int> list_;       // the drawn list: Draw rearranges it in place
@@ -997,6 +1002,68 @@ void JointTest::DefinedPairsOfT() {
       if (!std::isnan(v[s])) v[s] = m[s];
 }
 
+// The statistics on T with RV or Procrustes when some community of this
+// arrangement has no value of T (no selected trait with a value among its
+// OTUs): each is taken over the other communities, which every side is
+// then centred over; with fewer than 3 of them none is computable.
+void JointTest::DefinedCommunitiesOfT() {
+  if (mantel_ || !traitsMissing_ || !comparable_ || nTraits_ < 1) return;
+  typedComm_.clear();
+  for (int i = 0; i < nComm_; ++i) {
+    bool typed = false;
+    for (int j = 0; j < nTraits_ && !typed; ++j) typed = in_.traitSelection[j] == 1 && !IsMissing(T_[i][j]);
+    if (typed) typedComm_.push_back(i);
+  }
+  const int m = static_cast<int>(typedComm_.size());
+  if (m == nComm_) return;
+  double* v = value_;
+  if (m < 3) {
+    for (int s = 0; s < kJointStatistics; ++s)
+      if (JointStatisticUsesT(s)) v[s] = kNaN;
+    return;
+  }
+  auto rows = [&](double** from, int cols, OwnedMatrix<double>& to) {
+    if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, std::max(cols, 0));
+    for (int r = 0; r < m; ++r)
+      for (int j = 0; j < cols; ++j) to[r][j] = from[typedComm_[r]][j];
+    return to.get();
+  };
+  double** T = rows(T_.get(), nTraits_, Tk_);
+  double** E = rows(E_, nEnv_, Ek_);
+  double** Y = rows(Y_, nOTU_, Yk_);
+  double** Z = rows(Z_, nOTU_, Zk_);
+  double** X = rows(X_.get(), nTypes_, Xk_);
+  double** R = rows(R_.get(), 1, Rk_);
+  double** P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
+  auto take = [&](int s, double r) {
+    if (!std::isnan(v[s])) v[s] = r;
+  };
+  auto coeff = [&](int p, double** a, int q, double** b) {
+    ConfigurationFixedSide fixed(measure_, m, p, a);
+    return fixed.Coeff(q, b);
+  };
+  const ControlMatrix t{nTraits_, in_.traitSelection, T}, r{1, nullptr, R}, pc{nTaxa_, nullptr, P};
+  auto partial = [&](int p, double** a, int q, double** b, std::initializer_list<ControlMatrix> controls) {
+    return PartialMatrixCorrelation(m, p, q, a, b, measure_, in_.overfitFactor,
+                                    std::span<const ControlMatrix>(controls.begin(), controls.size()));
+  };
+  take(kJTE, coeff(nEnv_, E, nTraits_, T));
+  take(kJTY, coeff(nOTU_, Y, nTraits_, T));
+  take(kJTZ, coeff(nOTU_, Z, nTraits_, T));
+  take(kJXT, coeff(nTraits_, T, nTypes_, X));
+  take(kJTR, coeff(nTraits_, T, 1, R));
+  take(kJXE_T, partial(nTypes_, X, nEnv_, E, {t}));
+  take(kJXY_T, partial(nTypes_, X, nOTU_, Y, {t}));
+  take(kJXZ_T, partial(nTypes_, X, nOTU_, Z, {t}));
+  take(kJXE_TR, partial(nTypes_, X, nEnv_, E, {t, r}));
+  if (!phyl_) return;
+  take(kJPT, coeff(nTraits_, T, nTaxa_, P));
+  take(kJPX_T, partial(nTaxa_, P, nTypes_, X, {t}));
+  take(kJPE_T, partial(nTaxa_, P, nEnv_, E, {t}));
+  take(kJTE_P, partial(nTraits_, T, nEnv_, E, {pc}));
+  take(kJXE_TP, partial(nTypes_, X, nEnv_, E, {t, pc}));
+}
+
 // `to` = the upper triangle of `from` with -999 where DT has no distance.
 void JointTest::WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const {
   if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, nComm_);
@@ -1079,6 +1146,7 @@ void JointTest::Arrangement(const int* list) {
   CompositionBlock();
   SimilarityBlock();
   DefinedPairsOfT();
+  DefinedCommunitiesOfT();
 }
 
 // The random passes in the order of the driver (base/parallel_permutations.hpp):
@@ -1160,6 +1228,7 @@ void JointTest::Run(WorkerPool& pool) {
   if (trace) WriteJointObservedComposition(trace, View());
   SimilarityBlock();
   DefinedPairsOfT();
+  DefinedCommunitiesOfT();
   if (trace) WriteJointObservedRao(trace, View());
 
   for (int s = 0; s < kJointStatistics; ++s) {

@@ -219,6 +219,15 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
                      "Pairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
                      "%d\n",
                      uncommon, nC * (nC - 1) / 2);
+    } else {
+      int untyped = 0;
+      for (int i = 0; i < nC; ++i) {
+        bool typed = false;
+        for (int j = 0; j < run.nTraits && !typed; ++j) typed = run.traitsOfT[j] == 1 && !IsMissing(run.T[i][j]);
+        untyped += !typed;
+      }
+      if (untyped > 0)
+        std::fprintf(fp, "Communities without a value of T, left out of the statistics on T: %d of %d\n", untyped, nC);
     }
   }
 

@@ -37,13 +37,16 @@ void ImportHeightMissing(const e2e::Session& s) {
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
-// "  name value" of the first block of defined_pairs.out.
-std::map<std::string, double> Reference() {
+const char* const kMantelBlock = "examples, Height of species 1 3 6 7 8 9 missing, Height alone";
+
+// "  name value" of the block of defined_pairs.out under `title`.
+std::map<std::string, double> Reference(const std::string& title = kMantelBlock) {
   std::istringstream in(
       test_common::ReadWholeFile(fs::path(VELDRA_SOURCE_DIR) / "tests/reference/defined_pairs.out"));
   std::map<std::string, double> values;
   std::string line;
-  std::getline(in, line);
+  while (std::getline(in, line) && line != title) {
+  }
   while (std::getline(in, line) && line.rfind("  ", 0) == 0) {
     std::istringstream cells(line);
     std::string name;
@@ -56,27 +59,40 @@ std::map<std::string, double> Reference() {
 
 }  // namespace
 
-// H: types by species, crisp, 19 iterations, Mantel with Euclidean
-// distances, Height alone, W as it is.
+// H: types by species, crisp, 19 iterations, Height alone, W as it is;
+// Mantel with Euclidean distances (the pairs of P1 left out, and printed as
+// missing in DT), then RV (P1 left out).
 TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
-  const std::map<std::string, double> ref = Reference();
-  ASSERT_EQ(ref.at("pairs"), 21);
-  e2e::Session s;
-  ImportHeightMissing(s);
-  const e2e::RunResult r =
-      s.Run("O\ngrassland\nV\nH\ny\n0\n19\n0\n2\n12345\n1\n6\n2\n0 1 0 0 0\nn\nn\n\nC\nC\nX\n");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string report = s.Read("grasslandPrinda.txt");
-  EXPECT_NE(report.find("\nPairs of communities without a trait of T in common, left out of the statistics on DT: "
-                        "7 of 28\n"),
-            std::string::npos)
-      << report;
-  EXPECT_NEAR(e2e::PrintedValue(report, "Convergence (TCAP): r(TE)="), ref.at("TE"), 5e-6);
-  EXPECT_NEAR(e2e::PrintedValue(report, "TDAP: r(XE.T)="), ref.at("XE.T"), 5e-6);
-  // The pairs of P1 print as missing.
-  const auto dt = e2e::RowsAfter(report, "Resemblance matrix (DT) between communities based on selected traits:", 8);
-  ASSERT_EQ(dt.size(), 8u);
-  for (int i = 1; i < 8; ++i) EXPECT_EQ(dt[i][0], -999) << i;
+  struct Case {
+    const char* measure;
+    const char* block;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"1\n6", kMantelBlock,
+       "\nPairs of communities without a trait of T in common, left out of the statistics on DT: 7 of 28\n"},
+      {"3", "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV",
+       "\nCommunities without a value of T, left out of the statistics on T: 1 of 8\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.measure);
+    e2e::Session s;
+    ImportHeightMissing(s);
+    const std::map<std::string, double> ref = Reference(c.block);
+    ASSERT_EQ(ref.size(), c.measure[0] == '1' ? 4u : 3u);
+    const e2e::RunResult r = s.Run(std::string("O\ngrassland\nV\nH\ny\n0\n19\n0\n2\n12345\n") + c.measure +
+                                   "\n2\n0 1 0 0 0\nn\nn\n\nC\nC\nX\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = s.Read("grasslandPrinda.txt");
+    EXPECT_NE(report.find(c.line), std::string::npos) << report;
+    EXPECT_NEAR(e2e::PrintedValue(report, "Convergence (TCAP): r(TE)="), ref.at("TE"), 5e-6);
+    EXPECT_NEAR(e2e::PrintedValue(report, "TDAP: r(XE.T)="), ref.at("XE.T"), 5e-6);
+    if (c.measure[0] != '1') continue;
+    const auto dt =
+        e2e::RowsAfter(report, "Resemblance matrix (DT) between communities based on selected traits:", 8);
+    ASSERT_EQ(dt.size(), 8u);
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(dt[i][0], -999) << i;
+  }
 }
 
 // K: criterion 10 (r(TE)) and criterion 9 (types by species, crisp) with

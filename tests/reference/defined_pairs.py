@@ -104,6 +104,38 @@ out.write("  pairs %d\n  TE %.10g\n  XE.T %.10g\n" % (kept, rte, rxet))
 DT0 = {p: (v if v is not None else 0.0) for p, v in dist_t(T).items()}
 out.write("  former.TE %.10g\n" % corr(DT0, dist(Ec), sorted(DT0)))
 
+# The same with the RV coefficient: P1 has no value of T, so T, E (as
+# standardised over the 8 plots) and X are compared over the 7 other plots,
+# each centred over them. The partial: the residuals of the regression on
+# the first k principal components of the control (correlation matrix,
+# k = min(components kept, floor((n - 2) / 2))).
+def centred(M):
+    return M - M.mean(axis=0)
+
+
+def rv(A, B):
+    A, B = centred(A), centred(B)
+    return np.sum((A.T @ B) ** 2) / np.sqrt(np.sum((A.T @ A) ** 2) * np.sum((B.T @ B) ** 2))
+
+
+def residuals_pc(A, C):
+    Cs = (C - C.mean(axis=0)) / C.std(axis=0, ddof=1)
+    ev, vec = np.linalg.eigh(np.atleast_2d(np.corrcoef(C.T)))
+    order = np.argsort(ev)[::-1]
+    ev, vec = ev[order], vec[:, order]
+    kept = int(np.sum(ev > 1e-8 * np.sum(ev[ev > 0])))
+    k = min(kept, (A.shape[0] - 2) // 2)
+    S = Cs @ vec[:, :k]
+    X = np.hstack([np.ones((A.shape[0], 1)), S])
+    coef, *_ = np.linalg.lstsq(X, A, rcond=None)
+    return A - X @ coef
+
+
+typed = [i for i in range(8) if T[i, 0] != MV]
+Tk, Ek, Xk = T[typed], Ec[typed], W[typed]
+out.write("examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV\n")
+out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n" % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))
+
 # Fixture N: 6 OTUs, 5 communities, one trait missing for OTUs 2 and 5, two
 # types, one variable. The observed T has every cell; an arrangement that
 # brings OTUs 2 and 5 to the OTUs of c1 (1, 3), c3 (1, 5) or c5 (5, 6)
