@@ -98,8 +98,7 @@ class ConvergenceCriterion final : public RankCriterion {
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     T_->Distance(subset, OptionCode(ctx.settings.communityResemblance));
-    double value =
-        ctx.Mantel() ? eco_.de.Corr(T_->DT()) : eco_.congruence.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
+    double value = ctx.Mantel() ? eco_.de.Corr(T_->DT()) : Congruence(subset);
     if (eco_.covariable())
       value = PartialCorrelation(value, eco_.dc.Corr(T_->DT()), DefinedPairsCE(eco_, *T_, ctx.Mantel()));
     if (!T_->FormsT(subset) || (ctx.Mantel() && T_->TooFewPairs())) value = kNoT;
@@ -122,6 +121,18 @@ class ConvergenceCriterion final : public RankCriterion {
   }
 
  private:
+  // RV or Procrustes of T and E, over the communities with a value of T
+  // (not computable with fewer than 3).
+  double Congruence(const TraitSubset& subset) {
+    const int nT = ctx.data.nTraits;
+    if (T_->AllTyped()) return eco_.congruence.Coeff(nT, T_->SubsetNormalised(subset));
+    const int m = static_cast<int>(T_->Typed().size());
+    if (m < 3) return kNoT;
+    float** T = T_->TypedRows(T_->SubsetNormalised(subset), nT, 0);
+    float** E = T_->TypedRows(eco_.data.E.get(), eco_.data.variables, 1);
+    return ConfigurationFixedSide(OptionCode(ctx.settings.correlation), m, eco_.data.variables, E).Coeff(nT, T);
+  }
+
   FixedEcosystem<float, double> eco_;
   OwnedMatrix<float> W0_, B_;
   std::unique_ptr<TraitAverages<float>> T_;
@@ -382,10 +393,18 @@ class DivergenceCriterion final : public RankCriterion {
                               : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
         v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
-        const ControlMatrix control{ctx.data.nTraits, T_->Selection(subset), T_->Normalised()};
-        v.value = PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, types_->X(), eco_.data.E.get(),
-                                           OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
-                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
+        // Over the communities with a value of T.
+        const bool all = T_->AllTyped();
+        const int m = all ? ctx.data.nComm : static_cast<int>(T_->Typed().size());
+        const int nT = ctx.data.nTraits, variables = eco_.data.variables;
+        double** X = all ? types_->X() : T_->TypedRows(types_->X(), g, 0);
+        double** E = all ? eco_.data.E.get() : T_->TypedRows(eco_.data.E.get(), variables, 1);
+        double** T = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 2);
+        const ControlMatrix control{nT, T_->Selection(subset), T};
+        v.value = m < 3 ? kNoT
+                        : PartialMatrixCorrelation(m, g, variables, X, E, OptionCode(ctx.settings.correlation),
+                                                   ctx.settings.overfitFactor,
+                                                   std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
       if (!formsT) v.rTE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
       if (out.intermediate) WriteIntermediate(out.result, v, subset);

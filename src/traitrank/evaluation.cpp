@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "base/option_text.hpp"
 #include "base/progress.hpp"
@@ -318,7 +319,27 @@ void TraitAverages<TT>::Distance(const TraitSubset& subset, int reseOpt) {
         for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
       NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
   }
-  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised_.get(), Selection(subset), DT_.get());
+  const int* ofT = Selection(subset);
+  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised_.get(), ofT, DT_.get());
+  typed_.clear();
+  for (int i = 0; i < c_; ++i) {
+    bool typed = uncommon_ == 0;
+    for (int j = 0; j < ctx.data.nTraits && !typed; ++j) typed = ofT[j] == 1 && !IsMissing(normalised_[i][j]);
+    if (typed) typed_.push_back(i);
+  }
+}
+
+template <class TT>
+template <class M>
+M** TraitAverages<TT>::TypedRows(M** from, int cols, int slot) {
+  OwnedMatrix<M>& to = [&]() -> OwnedMatrix<M>& {
+    if constexpr (std::is_same_v<M, float>) return typedRowsF_[slot];
+    else return typedRowsD_[slot];
+  }();
+  if (to.rows() != c_ || to.cols() < cols) to = OwnedMatrix<M>(c_, std::max(cols, 1));
+  for (std::size_t r = 0; r < typed_.size(); ++r)
+    for (int j = 0; j < cols; ++j) to[static_cast<int>(r)][j] = from[typed_[r]][j];
+  return to.get();
 }
 
 template <class TT>
@@ -381,6 +402,10 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
 
 template class TraitAverages<float>;
 template class TraitAverages<double>;
+template float** TraitAverages<float>::TypedRows(float**, int, int);
+template double** TraitAverages<float>::TypedRows(double**, int, int);
+template double** TraitAverages<double>::TypedRows(double**, int, int);
+template float** TraitAverages<double>::TypedRows(float**, int, int);
 template TraitAverages<float>::TraitAverages(const RankingContext&, float**, float**);
 template TraitAverages<double>::TraitAverages(const RankingContext&, double**, float**);
 

@@ -272,6 +272,14 @@ class TraitAverages {
   // `from` (communities x communities) without the pairs DT lacks, -999
   // there, in work matrix `slot` (0 to 2); `from` itself when DT lacks none.
   double** DefinedPairs(double** from, int slot);
+  // The communities whose T has a value of the subset after the last
+  // Distance (with RV or Procrustes the others are left out of the
+  // statistics on T), and `from` (communities x cols) cut to their rows in
+  // work matrix `slot` (0 to 2) of the element type.
+  const std::vector<int>& Typed() const { return typed_; }
+  bool AllTyped() const { return static_cast<int>(typed_.size()) == c_; }
+  template <class M>
+  M** TypedRows(M** from, int cols, int slot);
   // The blocks "Traits", T before and after normalisation and DT.
   void PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading);
 
@@ -284,6 +292,9 @@ class TraitAverages {
   OwnedMatrix<double> DT_;
   int uncommon_ = 0;
   OwnedMatrix<double> definedPairs_[3];
+  std::vector<int> typed_;
+  OwnedMatrix<float> typedRowsF_[3];
+  OwnedMatrix<double> typedRowsD_[3];
   // The Euclidean and city-block DT of consecutive subsets from the sums
   // over their shared leading traits.
   SubsetRowDistances<TT> subsetDistances_;

@@ -95,35 +95,36 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
   }
 }
 
-// K: criterion 10 (r(TE)) and criterion 9 (types by species, crisp) with
-// Height alone give the values H gives.
+// K with Height alone: criterion 10 (r(TE)) and criterion 9 (types by
+// species, crisp; r(XE.T)) give the values H gives, with the Mantel
+// correlation over the pairs left and with RV over the plots left.
 TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
-  const std::map<std::string, double> ref = Reference();
-  e2e::Session s;
-  ImportHeightMissing(s);
+  const char* const rvBlock = "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV";
   struct Case {
     int criterion;
     const char* answers;
-    const char* file;
+    const char* block;
   };
   const Case cases[] = {
-      {10, "10\n1\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", "grasslandChRank_TCAP.txt"},
-      {9, "9\ny\n0\n1\n6\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", "grasslandChRank_TDAP.txt"},
+      {10, "10\n1\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", kMantelBlock},
+      {9, "9\ny\n0\n1\n6\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", kMantelBlock},
+      {10, "10\n3\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", rvBlock},
+      {9, "9\ny\n0\n3\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", rvBlock},
   };
+  e2e::Session s;
+  ImportHeightMissing(s);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.criterion);
+    SCOPED_TRACE(c.answers);
+    const std::map<std::string, double> ref = Reference(c.block);
     const e2e::RunResult r = s.Run(std::string("O\ngrassland\nV\nK\n") + c.answers + "C\nC\nX\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<traitrank_test::Candidate> got = traitrank_test::Intermediate(s.Read(c.file), c.criterion);
+    const std::string file = c.criterion == 10 ? "grasslandChRank_TCAP.txt" : "grasslandChRank_TDAP.txt";
+    const std::vector<traitrank_test::Candidate> got = traitrank_test::Intermediate(s.Read(file), c.criterion);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].labels, "Height");
-    if (c.criterion == 10) {
-      EXPECT_NEAR(got[0].values.back(), ref.at("TE"), 5e-6);
-    } else {
-      ASSERT_EQ(got[0].values.size(), 4u);
-      EXPECT_NEAR(got[0].values[0], ref.at("TE"), 5e-6);
-      EXPECT_NEAR(got[0].values[3], ref.at("XE.T"), 5e-6);
-    }
+    EXPECT_NEAR(got[0].values.back(), ref.at(c.criterion == 10 ? "TE" : "XE.T"), 5e-6);
+    // Criterion 9 prints r(TE) first: the Mantel correlation over the pairs left.
+    if (c.criterion == 9) EXPECT_NEAR(got[0].values[0], Reference().at("TE"), 5e-6);
   }
 }
 
