@@ -134,7 +134,8 @@ def residuals_pc(A, C):
 typed = [i for i in range(8) if T[i, 0] != MV]
 Tk, Ek, Xk = T[typed], Ec[typed], W[typed]
 out.write("examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV\n")
-out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n" % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))
+out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n"
+          % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))
 
 # Fixture N: 6 OTUs, 5 communities, one trait missing for OTUs 2 and 5, two
 # types, one variable. The observed T has every cell; an arrangement that
