@@ -312,6 +312,9 @@ class JointTest {
   void NewArrangement();
 
   void Blank(std::initializer_list<int> statistics, bool constantSide);
+  void DefinedPairsOfT();
+  void DefinedCommunitiesOfT();
+  void WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const;
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
   void Draw();
   void Permute(int rows, int cols, double** from, double** to);
@@ -352,6 +355,15 @@ class JointTest {
   OwnedMatrix<double> Bd_, Ud_, Qd_;
   RowDistances distT_, distX_, distP_;
   OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;
+  // With Mantel, the pairs of communities of this arrangement that share no
+  // trait of T (no distance in DT), and copies of DX, DP and DR without them
+  // for the partials on T.
+  int uncommonT_ = 0;
+  OwnedMatrix<double> DXm_, DPm_, DRm_;
+  // With RV or Procrustes, the communities whose T has a value (when some
+  // has none) and the rows of T, E, Y, Z, X, P and R of those communities.
+  std::vector<int> typedComm_;
+  OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
   OwnedMatrix<float> Brnd_, phylVarRnd_, Bn_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
   OwnedVector<int> list_;       // the drawn list: Draw rearranges it in place
@@ -737,6 +749,9 @@ void JointTest::TraitGroup() {
 void JointTest::TraitCorrelations() {
   if (mantel_) {
     Distances(distT_, nTraits_, T_.get(), DT_.get(), 3);
+    uncommonT_ = traitsMissing_ && nTraits_ > 0
+                     ? MarkPairsWithoutCommonVariable(nComm_, nTraits_, T_.get(), in_.traitSelection, DT_.get())
+                     : 0;
     if (!comparable_) return;
     value_[kJTE] = Mantel(*fixDE_, in_.DE, DT_.get(), true);
     value_[kJTY] = Mantel(*fixDY_, in_.DY, DT_.get(), true);
@@ -947,6 +962,114 @@ void JointTest::RaoGroup() {
   Blank({kJTR}, constant_.T);
 }
 
+// The statistics on DT when some pairs of communities share no trait of T:
+// each is taken over the pairs DT defines, the partials on T too (their
+// correlations without T from DX, DP and DR without the pairs DT lacks);
+// with fewer than 3 such pairs none is computable. Pairs are decided anew
+// in every arrangement, as a permuted T can lose or gain cells.
+void JointTest::DefinedPairsOfT() {
+  if (!mantel_ || uncommonT_ == 0 || !comparable_) return;
+  double* v = value_;
+  if (nComm_ * (nComm_ - 1) / 2 - uncommonT_ < 3) {
+    for (int s = 0; s < kJointStatistics; ++s)
+      if (JointStatisticUsesT(s)) v[s] = kNaN;
+    return;
+  }
+  double m[kJointStatistics];
+  std::memcpy(m, v, sizeof m);
+  auto take = [&](int s, double r) {
+    if (!std::isnan(v[s])) m[s] = r;
+  };
+  WithoutUncommonPairs(DX_.get(), DXm_);
+  WithoutUncommonPairs(DR_.get(), DRm_);
+  take(kJXE, Mantel(*fixDE_, in_.DE, DXm_.get(), false));
+  take(kJXY, Mantel(*fixDY_, in_.DY, DXm_.get(), false));
+  take(kJXZ, Mantel(*fixDZ_, in_.DZ, DXm_.get(), false));
+  take(kJRE, Mantel(*fixDE_, in_.DE, DRm_.get(), false));
+  take(kJXR, Mantel(DXm_.get(), DR_.get(), false));
+  if (phyl_) {
+    WithoutUncommonPairs(DP_.get(), DPm_);
+    take(kJPE, Mantel(*fixDE_, in_.DE, DPm_.get(), false));
+    take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
+  }
+  JointCompositionPartials(m, constant_);
+  if (phyl_) JointPhylogenyPartials(m, constant_);
+  JointRaoPartials(m, constant_);
+  for (int s : {kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJTE_R, kJXT_R})
+    if (!std::isnan(v[s])) v[s] = m[s];
+  if (phyl_)
+    for (int s : {kJPX_T, kJPE_T, kJTE_P, kJXT_P, kJXE_TP})
+      if (!std::isnan(v[s])) v[s] = m[s];
+}
+
+// The statistics on T with RV or Procrustes when some community of this
+// arrangement has no value of T (no selected trait with a value among its
+// OTUs): each is taken over the other communities, which every side is
+// then centred over; with fewer than 3 of them none is computable.
+void JointTest::DefinedCommunitiesOfT() {
+  if (mantel_ || !traitsMissing_ || !comparable_ || nTraits_ < 1) return;
+  typedComm_.clear();
+  for (int i = 0; i < nComm_; ++i) {
+    bool typed = false;
+    for (int j = 0; j < nTraits_ && !typed; ++j) typed = in_.traitSelection[j] == 1 && !IsMissing(T_[i][j]);
+    if (typed) typedComm_.push_back(i);
+  }
+  const int m = static_cast<int>(typedComm_.size());
+  if (m == nComm_) return;
+  double* v = value_;
+  if (m < 3) {
+    for (int s = 0; s < kJointStatistics; ++s)
+      if (JointStatisticUsesT(s)) v[s] = kNaN;
+    return;
+  }
+  auto rows = [&](double** from, int cols, OwnedMatrix<double>& to) {
+    if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, std::max(cols, 0));
+    for (int r = 0; r < m; ++r)
+      for (int j = 0; j < cols; ++j) to[r][j] = from[typedComm_[r]][j];
+    return to.get();
+  };
+  double** T = rows(T_.get(), nTraits_, Tk_);
+  double** E = rows(E_, nEnv_, Ek_);
+  double** Y = rows(Y_, nOTU_, Yk_);
+  double** Z = rows(Z_, nOTU_, Zk_);
+  double** X = rows(X_.get(), nTypes_, Xk_);
+  double** R = rows(R_.get(), 1, Rk_);
+  double** P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
+  auto take = [&](int s, double r) {
+    if (!std::isnan(v[s])) v[s] = r;
+  };
+  auto coeff = [&](int p, double** a, int q, double** b) {
+    ConfigurationFixedSide fixed(measure_, m, p, a);
+    return fixed.Coeff(q, b);
+  };
+  const ControlMatrix t{nTraits_, in_.traitSelection, T}, r{1, nullptr, R}, pc{nTaxa_, nullptr, P};
+  auto partial = [&](int p, double** a, int q, double** b, std::initializer_list<ControlMatrix> controls) {
+    return PartialMatrixCorrelation(m, p, q, a, b, measure_, in_.overfitFactor,
+                                    std::span<const ControlMatrix>(controls.begin(), controls.size()));
+  };
+  take(kJTE, coeff(nEnv_, E, nTraits_, T));
+  take(kJTY, coeff(nOTU_, Y, nTraits_, T));
+  take(kJTZ, coeff(nOTU_, Z, nTraits_, T));
+  take(kJXT, coeff(nTraits_, T, nTypes_, X));
+  take(kJTR, coeff(nTraits_, T, 1, R));
+  take(kJXE_T, partial(nTypes_, X, nEnv_, E, {t}));
+  take(kJXY_T, partial(nTypes_, X, nOTU_, Y, {t}));
+  take(kJXZ_T, partial(nTypes_, X, nOTU_, Z, {t}));
+  take(kJXE_TR, partial(nTypes_, X, nEnv_, E, {t, r}));
+  if (!phyl_) return;
+  take(kJPT, coeff(nTraits_, T, nTaxa_, P));
+  take(kJPX_T, partial(nTaxa_, P, nTypes_, X, {t}));
+  take(kJPE_T, partial(nTaxa_, P, nEnv_, E, {t}));
+  take(kJTE_P, partial(nTraits_, T, nEnv_, E, {pc}));
+  take(kJXE_TP, partial(nTypes_, X, nEnv_, E, {t, pc}));
+}
+
+// `to` = the upper triangle of `from` with -999 where DT has no distance.
+void JointTest::WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const {
+  if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, nComm_);
+  CopyDefinedPairs(nComm_, DT_.get(), from, to.get());
+}
+
 // In the observed pass, the statistics whose tested side has no variance are
 // not computable.
 void JointTest::Blank(std::initializer_list<int> statistics, bool constantSide) {
@@ -1022,6 +1145,8 @@ void JointTest::Arrangement(const int* list) {
   TraitBlock();
   CompositionBlock();
   SimilarityBlock();
+  DefinedPairsOfT();
+  DefinedCommunitiesOfT();
 }
 
 // The random passes in the order of the driver (base/parallel_permutations.hpp):
@@ -1102,6 +1227,8 @@ void JointTest::Run(WorkerPool& pool) {
   CompositionBlock();
   if (trace) WriteJointObservedComposition(trace, View());
   SimilarityBlock();
+  DefinedPairsOfT();
+  DefinedCommunitiesOfT();
   if (trace) WriteJointObservedRao(trace, View());
 
   for (int s = 0; s < kJointStatistics; ++s) {

@@ -208,9 +208,26 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
 
     HandleEventInfoWhere("NominalReseNonHier");
     EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
+    // A pair of communities with no trait of T in common has no distance.
+    const int uncommon = MarkPairsWithoutCommonVariable(nC, run.nTraits, run.T.get(), run.traitsOfT.get(),
+                                                        run.DT.get());
     if (s.correlation == CorrelationMeasure::kMantel) {
       std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
       PrintReportLowerHalf(fp, s.print, nC, run.DT.get());
+      if (uncommon > 0)
+        std::fprintf(fp,
+                     "Pairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
+                     "%d\n",
+                     uncommon, nC * (nC - 1) / 2);
+    } else {
+      int untyped = 0;
+      for (int i = 0; i < nC; ++i) {
+        bool typed = false;
+        for (int j = 0; j < run.nTraits && !typed; ++j) typed = run.traitsOfT[j] == 1 && !IsMissing(run.T[i][j]);
+        untyped += !typed;
+      }
+      if (untyped > 0)
+        std::fprintf(fp, "Communities without a value of T, left out of the statistics on T: %d of %d\n", untyped, nC);
     }
   }
 

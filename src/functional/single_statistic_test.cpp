@@ -10,6 +10,7 @@
 #include "numeric/random.hpp"
 #include "numeric/centring.hpp"
 #include "resemblance/dispatcher.hpp"
+#include "resemblance/distances.hpp"
 
 namespace {
 template <class T>
@@ -120,6 +121,9 @@ void CommunityMatrix<TW, TM, TC>::Resemblance() {
     else NormalizeCols(nComm_, cols_, C_.get(), C_.get());
   }
   if (how_.resemblance) ResemblanceLib(nComm_, cols_, C_.get(), D_.get(), 1, code_, 0, nullptr, 0, 0, 0, false);
+  uncommon_ = how_.resemblance && traitMissing_
+                  ? MarkPairsWithoutCommonVariable(nComm_, cols_, C_.get(), how_.selection, D_.get())
+                  : 0;
 }
 
 template <class TW, class TM, class TC>

@@ -283,6 +283,9 @@ class CommunityMatrix {
   TC** C() { return C_.get(); }
   TC** Mrnd() { return Mrnd_.get(); }
   double** D() { return D_.get(); }
+  // Traits: the pairs of communities of the last C with no selected trait
+  // in common, -999 in D (no distance).
+  int UncommonPairs() const { return uncommon_; }
 
  private:
   template <class TP>
@@ -296,6 +299,7 @@ class CommunityMatrix {
   OwnedMatrix<TC> Mrnd_, C_;
   OwnedMatrix<double> D_;
   bool traitMissing_ = false;  // a selected column of M holds -999 (so does every permuted copy)
+  int uncommon_ = 0;
   OwnedVector<double> weight_;
   OwnedVector<int> included_;
 };

@@ -15,6 +15,7 @@
 #include "functional/single_statistic_test.hpp"
 #include "functional/trace_printing.hpp"
 #include "groups/belonging.hpp"
+#include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
 
@@ -230,6 +231,13 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
     }
     CommunityMatrix<TW, float> t;
     FixedCommunityCorr fe, fc, fp;
+    OwnedMatrix<double> defined;  // a fixed matrix without the pairs DT lacks
+    // m with -999 where DT has no distance.
+    double** Defined(int n, double** DT, double** m) {
+      if (defined.rows() != n) defined = OwnedMatrix<double>(n, n);
+      CopyDefinedPairs(n, DT, m, defined.get());
+      return defined.get();
+    }
   };
   const CommunityProduct how{ofT.get(), a.normalise};
   WorkerStates<TraitState> work(a.nIter, pool, [&] {
@@ -243,6 +251,22 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
   // DT or DE lacks variance.
   auto statistic = [&](TraitState& w, bool observing) {
     double** DT = w.t.D();
+    // Pairs of communities without a trait in common have no distance: the
+    // statistic is taken over the other pairs (the correlations without T
+    // too), and is not computable with fewer than 3 of them.
+    const int uncommon = w.t.UncommonPairs();
+    if (uncommon > 0 && n * (n - 1) / 2 - uncommon < 3) return kNotComputable;
+    double rECd = rEC, rPCd = rPC, rFixed = a.rFixed;
+    if (uncommon > 0) {
+      if (needC) rECd = CommunityCorr(n, w.Defined(n, DT, a.DC), a.DE, kRule);
+      if (needP) {
+        rFixed = CommunityCorr(n, w.Defined(n, DT, a.DP), a.DE, kRule);
+        if (form == TraitForm::kTE_PC) {
+          rPCd = CommunityCorr(n, w.Defined(n, DT, a.DP), a.DC, kRule);
+          rFixed = ControlledPartial(rFixed, rPCd, rECd, cVaries);
+        }
+      }
+    }
     bool computable = true;
     const double rTE = w.fe.Corr(DT, &computable);
     double v;
@@ -251,17 +275,17 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
         v = Rounded<float>(rTE);
         break;
       case TraitForm::kTE_C:
-        v = ControlledPartial<float>(Rounded<float>(rTE), Rounded<float>(w.fc.Corr(DT)), Rounded<float>(rEC),
+        v = ControlledPartial<float>(Rounded<float>(rTE), Rounded<float>(w.fc.Corr(DT)), Rounded<float>(rECd),
                                      cVaries);
         break;
       case TraitForm::kTE_P:
-        v = ControlledPartial(rTE, w.fp.Corr(DT), a.rFixed, pVaries);
+        v = ControlledPartial(rTE, w.fp.Corr(DT), rFixed, pVaries);
         break;
       default: {
         const double rTC = w.fc.Corr(DT), rTP = w.fp.Corr(DT);
-        const double rTE_C = ControlledPartial(rTE, rTC, rEC, cVaries);
-        const double rTP_C = ControlledPartial(rTP, rTC, rPC, cVaries);
-        v = ControlledPartial(rTE_C, rTP_C, a.rFixed, pVaries);
+        const double rTE_C = ControlledPartial(rTE, rTC, rECd, cVaries);
+        const double rTP_C = ControlledPartial(rTP, rTC, rPCd, cVaries);
+        v = ControlledPartial(rTE_C, rTP_C, rFixed, pVaries);
       }
     }
     return observing && !computable ? kNotComputable : v;

@@ -135,6 +135,25 @@ void AbsValVectorMVT(int n, V* v, D** d) {
   }
 }
 
+template <class X>
+int MarkUncommonPairsT(int n, int p, X** x, const int* sel, double** d) {
+  bool anyMissing = false;
+  for (int i = 0; i < n && !anyMissing; ++i)
+    for (int k = 0; k < p && !anyMissing; ++k) anyMissing = (!sel || sel[k] != 0) && IsMissing(x[i][k]);
+  if (!anyMissing) return 0;
+  int marked = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      bool common = false;
+      for (int k = 0; k < p && !common; ++k)
+        common = (!sel || sel[k] != 0) && !IsMissing(x[i][k]) && !IsMissing(x[j][k]);
+      if (common) continue;
+      d[i][j] = kMissing<double>;
+      ++marked;
+    }
+  return marked;
+}
+
 }  // namespace
 
 // clang-format off
@@ -172,6 +191,18 @@ void BrayCurtisMV(int n, int p, double** x, double** d) { BrayCurtisT<true>(n, p
 void CYD(int n, int p, float** x, float** d) { CYDT(n, p, x, d); }
 void CYD(int n, int p, float** x, double** d) { CYDT(n, p, x, d); }
 // clang-format on
+
+int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, double** d) {
+  return MarkUncommonPairsT(n, p, x, sel, d);
+}
+int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, double** d) {
+  return MarkUncommonPairsT(n, p, x, sel, d);
+}
+
+void CopyDefinedPairs(int n, double** marked, double** from, double** to) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) to[i][j] = IsMissing(marked[i][j]) ? kMissing<double> : from[i][j];
+}
 
 // A null work matrix is allocated here, on the path that needs it only.
 void ChordDistMV(int n, int p, double** x, double** d, double** work) {

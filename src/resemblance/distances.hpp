@@ -30,6 +30,16 @@ void EucliDistMV(int n, int p, double** x, double** d);
 void EucliDistMVSelect(int n, int p, float** x, float** d, int* sel);
 void EucliDistMVSelect(int n, int p, double** x, double** d, int* sel);
 void EucliDistMVSelect(int n, int p, float** x, double** d, int* sel);
+// The pairs of rows (i < j) with no variable present in both, among the
+// variables with sel[k] != 0 (all without sel): a resemblance over no common
+// variable says nothing of the pair, so d[i][j] is set to -999 (missing) and
+// every statistic read from d leaves the pair out. Returns their number; d
+// is untouched when there is none.
+int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, double** d);
+int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, double** d);
+// to[i][j] (j > i) = from[i][j], or -999 where marked[i][j] is -999: a
+// resemblance matrix over the pairs another one defines.
+void CopyDefinedPairs(int n, double** marked, double** from, double** to);
 // Sum of squared differences; -999 is a number.
 void EucliDistSq(int n, int p, float** x, float** d);
 void EucliDistSq(int n, int p, float** x, double** d);

@@ -47,6 +47,14 @@ TraitDivergenceValues TraitDivergenceFromResemblances(int n, double** DE, double
 
 namespace {
 
+// r(CE) over the pairs of communities the last DT of `traits` defines (the
+// whole r(CE) when it defines every pair, or without Mantel).
+template <class Eco, class Traits>
+double DefinedPairsCE(Eco& eco, Traits& traits, bool mantel) {
+  if (!mantel || traits.UncommonPairs() == 0) return eco.rCE;
+  return eco.dc.Corr(traits.DefinedPairs(eco.data.DE.get(), 1));
+}
+
 void WriteCovariableLine(const RankingContext& ctx, std::FILE* fp) {
   if (Covariable(ctx))
     std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n",
@@ -90,10 +98,10 @@ class ConvergenceCriterion final : public RankCriterion {
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     T_->Distance(subset, OptionCode(ctx.settings.communityResemblance));
-    double value =
-        ctx.Mantel() ? eco_.de.Corr(T_->DT()) : eco_.congruence.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
-    if (eco_.covariable()) value = PartialCorrelation(value, eco_.dc.Corr(T_->DT()), eco_.rCE);
-    if (!T_->FormsT(subset)) value = kNoT;
+    double value = ctx.Mantel() ? eco_.de.Corr(T_->DT()) : Congruence(subset);
+    if (eco_.covariable())
+      value = PartialCorrelation(value, eco_.dc.Corr(T_->DT()), DefinedPairsCE(eco_, *T_, ctx.Mantel()));
+    if (!T_->FormsT(subset) || (ctx.Mantel() && T_->TooFewPairs())) value = kNoT;
     if (out.intermediate) {
       PrintValueG(out.result, value);
       std::fprintf(out.result, "\t");
@@ -113,6 +121,18 @@ class ConvergenceCriterion final : public RankCriterion {
   }
 
  private:
+  // RV or Procrustes of T and E, over the communities with a value of T
+  // (not computable with fewer than 3).
+  double Congruence(const TraitSubset& subset) {
+    const int nT = ctx.data.nTraits;
+    if (T_->AllTyped()) return eco_.congruence.Coeff(nT, T_->SubsetNormalised(subset));
+    const int m = static_cast<int>(T_->Typed().size());
+    if (m < 3) return kNoT;
+    float** T = T_->TypedRows(T_->SubsetNormalised(subset), nT, 0);
+    float** E = T_->TypedRows(eco_.data.E.get(), eco_.data.variables, 1);
+    return ConfigurationFixedSide(OptionCode(ctx.settings.correlation), m, eco_.data.variables, E).Coeff(nT, T);
+  }
+
   FixedEcosystem<float, double> eco_;
   OwnedMatrix<float> W0_, B_;
   std::unique_ptr<TraitAverages<float>> T_;
@@ -350,7 +370,8 @@ class DivergenceCriterion final : public RankCriterion {
     double** DT = T_->DT();
     const float rTE = static_cast<float>(eco_.de.Corr(DT));
     const float rCT = eco_.covariable() ? static_cast<float>(eco_.dc.Corr(DT)) : 0.0f;
-    const bool formsT = T_->FormsT(subset);
+    const float rCE = eco_.covariable() ? static_cast<float>(DefinedPairsCE(eco_, *T_, ctx.Mantel())) : rCE_;
+    const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
@@ -363,18 +384,27 @@ class DivergenceCriterion final : public RankCriterion {
     types_->ForEachTypeCount(subset, [&](int g) {
       TraitDivergenceValues v;
       if (ctx.Mantel()) {
-        double** DX = types_->DX();
+        // r(XE) and r(CX) over the pairs DT defines, as the partial on T needs.
+        double** DX = T_->DefinedPairs(types_->DX(), 0);
         const float rXE = static_cast<float>(eco_.de.Corr(DX));
         const float rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX));
-        v = eco_.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE_, rCT,
+        v = eco_.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT,
                                                                static_cast<float>(eco_.dc.Corr(DX)))
                               : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
-        v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE_) : rTE;
-        const ControlMatrix control{ctx.data.nTraits, T_->Selection(subset), T_->Normalised()};
-        v.value = PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, types_->X(), eco_.data.E.get(),
-                                           OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
-                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
+        v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
+        // Over the communities with a value of T.
+        const bool all = T_->AllTyped();
+        const int m = all ? ctx.data.nComm : static_cast<int>(T_->Typed().size());
+        const int nT = ctx.data.nTraits, variables = eco_.data.variables;
+        double** X = all ? types_->X() : T_->TypedRows(types_->X(), g, 0);
+        double** E = all ? eco_.data.E.get() : T_->TypedRows(eco_.data.E.get(), variables, 1);
+        double** T = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 2);
+        const ControlMatrix control{nT, T_->Selection(subset), T};
+        v.value = m < 3 ? kNoT
+                        : PartialMatrixCorrelation(m, g, variables, X, E, OptionCode(ctx.settings.correlation),
+                                                   ctx.settings.overfitFactor,
+                                                   std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
       if (!formsT) v.rTE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
       if (out.intermediate) WriteIntermediate(out.result, v, subset);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "base/option_text.hpp"
 #include "base/progress.hpp"
@@ -310,14 +311,44 @@ template <class TT>
 void TraitAverages<TT>::Distance(const TraitSubset& subset, int reseOpt) {
   switch (reseOpt) {
     case 6:
-    case 7: return subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get());
+    case 7: subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get()); break;
     case 8:
-    case 9: return subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get());
-    default: break;
+    case 9: subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get()); break;
+    default:
+      for (int i = 0; i < c_; ++i)
+        for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
+      NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
   }
-  for (int i = 0; i < c_; ++i)
-    for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
-  NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
+  const int* ofT = Selection(subset);
+  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised_.get(), ofT, DT_.get());
+  typed_.clear();
+  for (int i = 0; i < c_; ++i) {
+    bool typed = uncommon_ == 0;
+    for (int j = 0; j < ctx.data.nTraits && !typed; ++j) typed = ofT[j] == 1 && !IsMissing(normalised_[i][j]);
+    if (typed) typed_.push_back(i);
+  }
+}
+
+template <class TT>
+template <class M>
+M** TraitAverages<TT>::TypedRows(M** from, int cols, int slot) {
+  OwnedMatrix<M>& to = [&]() -> OwnedMatrix<M>& {
+    if constexpr (std::is_same_v<M, float>) return typedRowsF_[slot];
+    else return typedRowsD_[slot];
+  }();
+  if (to.rows() != c_ || to.cols() < cols) to = OwnedMatrix<M>(c_, std::max(cols, 1));
+  for (std::size_t r = 0; r < typed_.size(); ++r)
+    for (int j = 0; j < cols; ++j) to[static_cast<int>(r)][j] = from[typed_[r]][j];
+  return to.get();
+}
+
+template <class TT>
+double** TraitAverages<TT>::DefinedPairs(double** from, int slot) {
+  if (uncommon_ == 0) return from;
+  OwnedMatrix<double>& to = definedPairs_[slot];
+  if (to.rows() != c_) to = OwnedMatrix<double>(c_, c_);
+  CopyDefinedPairs(c_, DT_.get(), from, to.get());
+  return to.get();
 }
 
 template <class TT>
@@ -371,6 +402,10 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
 
 template class TraitAverages<float>;
 template class TraitAverages<double>;
+template float** TraitAverages<float>::TypedRows(float**, int, int);
+template double** TraitAverages<float>::TypedRows(double**, int, int);
+template double** TraitAverages<double>::TypedRows(double**, int, int);
+template float** TraitAverages<double>::TypedRows(float**, int, int);
 template TraitAverages<float>::TraitAverages(const RankingContext&, float**, float**);
 template TraitAverages<double>::TraitAverages(const RankingContext&, double**, float**);
 

@@ -263,6 +263,23 @@ class TraitAverages {
   // statistics that need T are not computable (NaN) for this subset.
   bool FormsT(const TraitSubset& subset) const;
   double** DT() const { return DT_; }
+  // A pair of communities whose T shares no trait of the subset has no
+  // distance: DT holds -999 there, and the statistics on DT are taken over
+  // the other pairs. Their number after the last Distance; TooFewPairs when
+  // fewer than 3 pairs are left (the statistics are then not computable).
+  int UncommonPairs() const { return uncommon_; }
+  bool TooFewPairs() const { return uncommon_ > 0 && c_ * (c_ - 1) / 2 - uncommon_ < 3; }
+  // `from` (communities x communities) without the pairs DT lacks, -999
+  // there, in work matrix `slot` (0 to 2); `from` itself when DT lacks none.
+  double** DefinedPairs(double** from, int slot);
+  // The communities whose T has a value of the subset after the last
+  // Distance (with RV or Procrustes the others are left out of the
+  // statistics on T), and `from` (communities x cols) cut to their rows in
+  // work matrix `slot` (0 to 2) of the element type.
+  const std::vector<int>& Typed() const { return typed_; }
+  bool AllTyped() const { return static_cast<int>(typed_.size()) == c_; }
+  template <class M>
+  M** TypedRows(M** from, int cols, int slot);
   // The blocks "Traits", T before and after normalisation and DT.
   void PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading);
 
@@ -273,6 +290,11 @@ class TraitAverages {
   OwnedMatrix<TT> raw_, normalised_, compact_, masked_, work_;
   std::vector<int> ofT_, subsetOfT_;
   OwnedMatrix<double> DT_;
+  int uncommon_ = 0;
+  OwnedMatrix<double> definedPairs_[3];
+  std::vector<int> typed_;
+  OwnedMatrix<float> typedRowsF_[3];
+  OwnedMatrix<double> typedRowsD_[3];
   // The Euclidean and city-block DT of consecutive subsets from the sums
   // over their shared leading traits.
   SubsetRowDistances<TT> subsetDistances_;

@@ -327,4 +327,39 @@ TYPED_TEST(SubsetDistances, EqualTheMissingValueMembersOverTheCompactedColumns) 
   EXPECT_EQ(visited, (1 << p) - 1);
 }
 
+// The pairs without a variable present in both (among the selected ones)
+// lose their distance (-999); the others and the diagonal stay as they were.
+TEST(MarkPairsWithoutCommonVariable, OnlyPairsWithNothingInCommon) {
+  struct Case {
+    const char* what;
+    const int* sel;
+    int marked;
+    bool uncommon[3][3];  // [i][j], j > i
+  };
+  // Row 0 has only variable 0, row 1 only variable 1, row 2 both, row 3 none.
+  const int both[] = {1, 1}, firstOnly[] = {1, 0};
+  const Case cases[] = {
+      {"every variable", nullptr, 4, {{true, false, true}, {false, true, false}, {true, false, false}}},
+      {"both selected", both, 4, {{true, false, true}, {false, true, false}, {true, false, false}}},
+      // Variable 0 alone: row 1 has nothing selected either.
+      {"first only", firstOnly, 5, {{true, false, true}, {true, true, false}, {true, false, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto x = Matrix<double>({{0.5, kMv}, {kMv, 2.0}, {1.5, 3.0}, {kMv, kMv}});
+    auto d = Filled<double>(4, 4, 7.0);
+    EXPECT_EQ(MarkPairsWithoutCommonVariable(4, 2, x.get(), c.sel, d.get()), c.marked);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(d[i][i], 7.0);
+      for (int j = i + 1; j < 4; ++j) EXPECT_EQ(d[i][j], c.uncommon[i][j - i - 1] ? kMv : 7.0) << i << "," << j;
+    }
+  }
+  // Without a missing value among the selected variables nothing changes.
+  auto xf = Matrix<float>({{1, kMv}, {2, kMv}, {3, 4}});
+  auto d = Filled<double>(3, 3, 7.0);
+  EXPECT_EQ(MarkPairsWithoutCommonVariable(3, 2, xf.get(), firstOnly, d.get()), 0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(d[i][j], 7.0);
+}
+
 }  // namespace resemblance_distances_test

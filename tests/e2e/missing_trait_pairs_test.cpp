@@ -1,0 +1,131 @@
+// The example data with Height missing for species 1, 3, 6, 7, 8 and 9:
+// plot P1 then holds no species with a height, so with Height alone its 7
+// pairs have no distance in DT. H and K (criteria 9 and 10) take r(TE) and
+// r(XE.T) over the 21 pairs left, and H's report says how many were left
+// out. Reference values: tests/reference/defined_pairs.py (.out).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/example_session.hpp"
+#include "e2e/functional_report.hpp"
+#include "e2e/run_binary.hpp"
+#include "traitrank/result_text.hpp"
+
+namespace e2e_missing_trait_pairs_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kHeightMissing =
+    "18.5 -999 1 1 2\n16.2 15 1 1 1\n17.9 -999 1 1 2\n21.3 35 1 1 3\n15.1 70 1 0 3\n19.8 -999 2 0 2\n"
+    "27.4 -999 3 1 3\n23.6 -999 3 0 3\n24.1 -999 3 0 2\n20.5 45 3 1 4\n22.7 28 2 0 3\n14.3 8 3 1 4\n"
+    "SLA Height GrowthForm Clonality Flowering\n";
+
+// The example session with the B above.
+void ImportHeightMissing(const e2e::Session& s) {
+  const fs::path source = fs::path(VELDRA_SOURCE_DIR) / "examples";
+  for (const auto& entry : fs::directory_iterator(source))
+    if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
+  s.Write("grassland_B.txt", kHeightMissing);
+  const e2e::RunResult r = s.Run(e2e::kImportExamples + "C\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+const char* const kMantelBlock = "examples, Height of species 1 3 6 7 8 9 missing, Height alone";
+
+// "  name value" of the block of defined_pairs.out under `title`.
+std::map<std::string, double> Reference(const std::string& title = kMantelBlock) {
+  std::istringstream in(
+      test_common::ReadWholeFile(fs::path(VELDRA_SOURCE_DIR) / "tests/reference/defined_pairs.out"));
+  std::map<std::string, double> values;
+  std::string line;
+  while (std::getline(in, line) && line != title) {
+  }
+  while (std::getline(in, line) && line.rfind("  ", 0) == 0) {
+    std::istringstream cells(line);
+    std::string name;
+    double v = 0;
+    cells >> name >> v;
+    values[name] = v;
+  }
+  return values;
+}
+
+}  // namespace
+
+// H: types by species, crisp, 19 iterations, Height alone, W as it is;
+// Mantel with Euclidean distances (the pairs of P1 left out, and printed as
+// missing in DT), then RV (P1 left out).
+TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
+  struct Case {
+    const char* measure;
+    const char* block;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"1\n6", kMantelBlock,
+       "\nPairs of communities without a trait of T in common, left out of the statistics on DT: 7 of 28\n"},
+      {"3", "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV",
+       "\nCommunities without a value of T, left out of the statistics on T: 1 of 8\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.measure);
+    e2e::Session s;
+    ImportHeightMissing(s);
+    const std::map<std::string, double> ref = Reference(c.block);
+    ASSERT_EQ(ref.size(), c.measure[0] == '1' ? 4u : 3u);
+    const e2e::RunResult r = s.Run(std::string("O\ngrassland\nV\nH\ny\n0\n19\n0\n2\n12345\n") + c.measure +
+                                   "\n2\n0 1 0 0 0\nn\nn\n\nC\nC\nX\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = s.Read("grasslandPrinda.txt");
+    EXPECT_NE(report.find(c.line), std::string::npos) << report;
+    EXPECT_NEAR(e2e::PrintedValue(report, "Convergence (TCAP): r(TE)="), ref.at("TE"), 5e-6);
+    EXPECT_NEAR(e2e::PrintedValue(report, "TDAP: r(XE.T)="), ref.at("XE.T"), 5e-6);
+    if (c.measure[0] != '1') continue;
+    const auto dt =
+        e2e::RowsAfter(report, "Resemblance matrix (DT) between communities based on selected traits:", 8);
+    ASSERT_EQ(dt.size(), 8u);
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(dt[i][0], -999) << i;
+  }
+}
+
+// K with Height alone: criterion 10 (r(TE)) and criterion 9 (types by
+// species, crisp; r(XE.T)) give the values H gives, with the Mantel
+// correlation over the pairs left and with RV over the plots left.
+TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
+  const char* const rvBlock = "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV";
+  struct Case {
+    int criterion;
+    const char* answers;
+    const char* block;
+  };
+  const Case cases[] = {
+      {10, "10\n1\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", kMantelBlock},
+      {9, "9\ny\n0\n1\n6\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", kMantelBlock},
+      {10, "10\n3\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", rvBlock},
+      {9, "9\ny\n0\n3\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", rvBlock},
+  };
+  e2e::Session s;
+  ImportHeightMissing(s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const std::map<std::string, double> ref = Reference(c.block);
+    const e2e::RunResult r = s.Run(std::string("O\ngrassland\nV\nK\n") + c.answers + "C\nC\nX\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = c.criterion == 10 ? "grasslandChRank_TCAP.txt" : "grasslandChRank_TDAP.txt";
+    const std::vector<traitrank_test::Candidate> got = traitrank_test::Intermediate(s.Read(file), c.criterion);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].labels, "Height");
+    EXPECT_NEAR(got[0].values.back(), ref.at(c.criterion == 10 ? "TE" : "XE.T"), 5e-6);
+    // Criterion 9 prints r(TE) first: the Mantel correlation over the pairs left.
+    if (c.criterion == 9) EXPECT_NEAR(got[0].values[0], Reference().at("TE"), 5e-6);
+  }
+}
+
+}  // namespace e2e_missing_trait_pairs_test
