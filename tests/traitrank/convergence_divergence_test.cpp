@@ -65,9 +65,11 @@ TEST(FixtureK, EveryCriterionMatchesTheMantelReferenceForEverySubset) {
   }
 }
 
-// Trait b nominal: it is left out of T, so a subset with b has the r(TE) of
-// the subset without it, and the subset of b alone forms no T: r(TE) and
-// r(XE.T) are NA there and it is never the best.
+// Trait b nominal: it is left out of T. Criterion 9 (X uses b) evaluates
+// every subset: one with b has the r(TE) of the subset without it, and b
+// alone forms no T (r(TE) and r(XE.T) NA, never the best). Criterion 10 (T
+// alone) draws its subsets from q1 and q2 only, each T once, the largest
+// size being 2, and names b as left out of T.
 TEST(FixtureK, NominalTraitLeftOutOfTAndNoTForASubsetOfNominalTraitsOnly) {
   SessionData d = FixtureK();
   d.types = {3, 2, 3};
@@ -80,7 +82,19 @@ TEST(FixtureK, NominalTraitLeftOutOfTAndNoTForASubsetOfNominalTraitsOnly) {
     Install(d, criterion);
     const std::string text = RunSearch(criterion);
     const std::vector<Candidate> got = Intermediate(text, criterion);
-    ASSERT_EQ(got.size(), 7u);
+    ASSERT_EQ(got.size(), criterion == 10 ? 3u : 7u);
+    if (criterion == 10) {
+      EXPECT_EQ(got[0].labels, "q1");
+      EXPECT_EQ(got[1].labels, "q2");
+      EXPECT_EQ(got[2].labels, "q1 q2");
+      EXPECT_NE(text.find("All traits were considered.\nNominal traits left out of T: b\nResemblance option"),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(PerSize(text).size(), 2u);
+      EXPECT_EQ(text.find("with 3 traits"), std::string::npos);
+    } else {
+      EXPECT_EQ(text.find("Nominal traits left out of T"), std::string::npos);
+    }
     for (const Candidate& c : got) {
       SCOPED_TRACE(c.labels);
       if (c.labels == "b") {
