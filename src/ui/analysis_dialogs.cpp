@@ -158,6 +158,9 @@ void AskCongruence() {
   } while ((opt_ro == 2 || opt_ro == 3) && temEnvQual == 1);
 }
 
+// Set while the simulator's dialog asks the settings of its tests.
+bool simulatorTests = false;
+
 void AskTraits() {
   std::fputs("\nTraits in matrix B to be used in the analysis:\n"
              "   1  all traits \n"
@@ -185,7 +188,12 @@ void AskTraits() {
     if (ReadCharIn("y n") == 'y') weights = GroupSizeWeights(selected, {traitGroups.get(), selected.size()});
   }
   for (int j = 0; j < nch; ++j) weight[j] = weights[static_cast<std::size_t>(j)];
-  if (traitBasedOpt == 1) {
+  if (traitBasedOpt == 1 && simulatorTests) {
+    std::fputs("\nThe simulator tests every data set with W at unit total in each community, whatever the answer.", out);
+    std::fputs("\nStandardize community data matrix (matrix W) to unit total in each community? y/n ", out);
+    ScanChar(*in, "y n", "keyboard");
+    optUnitTotalAdjust2 = true;
+  } else if (traitBasedOpt == 1) {
     std::fputs("\nStandardize community data matrix (matrix W) to unit total in each community? y/n ", out);
     optUnitTotalAdjust2 = ScanChar(*in, "y n", "keyboard") == 'y';
   } else {
@@ -203,6 +211,14 @@ void SetPhylogenyTaxa() {
 }
 
 }  // namespace
+
+void SettingsHierarchyForSimulator() {
+  simulatorTests = true;
+  struct Reset {
+    ~Reset() { simulatorTests = false; }
+  } reset;
+  SettingsHierarchy();
+}
 
 void SettingsHierarchy() {
   optWeightedNullModel = false;

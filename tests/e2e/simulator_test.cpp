@@ -167,8 +167,8 @@ struct EvaluationCase {
 std::vector<double> FinalRates(const std::string& report) {
   std::vector<double> rates;
   std::size_t p = report.find("PROBABILITIES OF Ho REJECTION");
-  while ((p = report.find(")\tP=\t", p)) != std::string::npos) {
-    p += 5;
+  while ((p = report.find(")\trate=\t", p)) != std::string::npos) {
+    p += 8;
     rates.push_back(report.compare(p, 2, "NA") == 0 ? -1 : std::stod(report.substr(p)));
   }
   return rates;
@@ -248,8 +248,8 @@ namespace {
 std::vector<int> RateCounts(const std::string& report) {
   std::vector<int> counts;
   std::size_t p = report.find("PROBABILITIES OF Ho REJECTION");
-  while ((p = report.find(")\tP=\t", p)) != std::string::npos) {
-    p += 5;
+  while ((p = report.find(")\trate=\t", p)) != std::string::npos) {
+    p += 8;
     const std::size_t end = report.find('\n', p);
     const std::size_t n = report.find("\tn=\t", p);
     counts.push_back(n < end ? std::stoi(report.substr(n + 4)) : -1);
