@@ -25,7 +25,9 @@
 //   (subset order); the selection flags and trait indices count from 0 (trait
 //   order).
 // - Subset sizes are taken within 1..nch; subset counts and the running
-//   number are exact 64-bit integers.
+//   number are exact 64-bit integers. A criterion on T alone
+//   (UsesTraitAveragesOnly) enumerates and counts the subsets of the traits
+//   that are not nominal, its sizes within 1..(their number).
 // - A NaN criterion value prints as "NA" and never enters a best.
 // - Writes to the result and structures files are checked at every flush
 //   (after each size) and at the close: a failure raises recovery code 3. A
