@@ -212,7 +212,9 @@ TEST(E2ESimulator, EvaluationTable) {
     ASSERT_EQ(rates.size(), 11u) << label;
     for (double rate : rates) {
       EXPECT_TRUE(rate == -1 || (rate >= 0 && rate <= 1)) << label;
-      if (c.alpha == 1 && rate != -1) EXPECT_EQ(rate, 1.0) << label;
+      if (c.alpha == 1 && rate != -1) {
+        EXPECT_EQ(rate, 1.0) << label;
+      }
     }
     if (!c.detail) continue;
     // The rates recounted from the probabilities printed per data set.
@@ -294,7 +296,9 @@ TEST(E2ESimulator, EmptySitesAreLeftOutAndCountedAndRatesSayOnHowManyTests) {
     const std::vector<double> ps = DataSetProbabilities(report, stats, next == std::string::npos ? final : next);
     ASSERT_EQ(ps.size(), 11u) << d;
     for (int k = 0; k < 11; ++k) {
-      if (6 - empty < 3) EXPECT_EQ(ps[k], -1) << "data set " << d << " is not tested";
+      if (6 - empty < 3) {
+        EXPECT_EQ(ps[k], -1) << "data set " << d << " is not tested";
+      }
       given[k] += ps[k] != -1;
     }
     // The sites left out have "NA" for their Rao entropy.
