@@ -1,6 +1,7 @@
 #include "simulator/evaluation.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "base/rounding.hpp"
 
@@ -23,6 +24,19 @@ bool HasProbability(double p) { return std::isfinite(p); }
 bool RejectsNull(double p, double alpha) {
   if (!HasProbability(p)) return false;
   return AlmostEqual2sComplement(p, alpha, 1) || alpha > p;
+}
+
+double ExactTestLevel(int iterations, double alpha) {
+  if (iterations < 1) return std::numeric_limits<double>::quiet_NaN();
+  // floor(alpha x iterations), settled by RejectsNull itself, so that the
+  // level and the rejections agree where alpha x iterations is a whole
+  // number.
+  const double n = iterations;
+  const double product = std::floor(alpha * n);
+  int k = !(product > 0) ? 0 : product >= n ? iterations : static_cast<int>(product);
+  while (k < iterations && RejectsNull((k + 1) / n, alpha)) ++k;
+  while (k > 0 && !RejectsNull(k / n, alpha)) --k;
+  return k / n;
 }
 
 void RejectionTally::Add(const double* prob, double alpha) {

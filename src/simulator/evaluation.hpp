@@ -35,6 +35,12 @@ extern const std::array<ReportedStatistic, kTraitStatistics> kReportOrder;
 // True when p equals alpha within one single-precision unit in the last
 // place (AlmostEqual2sComplement) or alpha > p. A not-finite p never rejects.
 bool RejectsNull(double p, double alpha);
+// The exact level of a test of `iterations` permutations (the observed
+// arrangement counted) at `alpha`: its probabilities are j / iterations, j =
+// 1..iterations, equally likely under Ho for a continuous statistic, and
+// RejectsNull rejects floor(alpha x iterations) of them. NaN for iterations
+// below 1.
+double ExactTestLevel(int iterations, double alpha);
 // True when p is a probability the test gave (a finite number).
 bool HasProbability(double p);
 

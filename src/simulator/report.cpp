@@ -478,7 +478,13 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
                "\n\nPROBABILITIES OF Ho REJECTION (type I error or power depending on the specified model context) "
                "based on %d data sets simulated, %d tested, using %d permutations each:",
                tally.dataSets(), tally.dataSets() - empty.untestedDataSets, s.permutations);
-  std::fprintf(fp, "\nConvergence (TCAP): r(TE)\tP=\t%s\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t%s\nTDAP: r(XE.T)\tP=\t%s\n",
+  // Every test has the same exact level: its probabilities are multiples of
+  // 1 / permutations.
+  std::fprintf(fp, "\nAlpha:\t%g\tExact level of each test (floor(alpha x %d) / %d):\t%s", s.alpha, s.permutations,
+               s.permutations, Value(ExactTestLevel(s.permutations, s.alpha)).c_str());
+  std::fprintf(fp,
+               "\nConvergence (TCAP): r(TE)\trate=\t%s\nBoth TCAP and Divergence (TDAP): r(XE)\trate=\t%s\nTDAP: "
+               "r(XE.T)\trate=\t%s\n",
                rate(kRoTE).c_str(), rate(kRoXE).c_str(), rate(kRoXE_T).c_str());
   std::fprintf(fp, "Correlation function between matrices: \t%s\n", OptionText(opt_roInfo, s.test.corrMeasure - 1));
   if (s.test.corrMeasure == 2 || s.test.corrMeasure == 3) {
@@ -488,8 +494,8 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
                  s.test.overfitFactor);
   }
   std::fprintf(fp,
-               "Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)\tP=\t%s\nBeta "
-               "divergence: r(XE.TR)\tP=\t%s\n",
+               "Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)\trate=\t%s\nBeta "
+               "divergence: r(XE.TR)\trate=\t%s\n",
                rate(kRoRE).c_str(), rate(kRoXE_TR).c_str());
   const char* own = s.test.bealsIncludeTarget ? "(abundance of target OTU included in its own estimation):\n"
                                               : "(abundance of target OTU NOT included in its own estimation):\n";
@@ -497,16 +503,16 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
                "\nCorrelations with Beals smoothed community matrix (Y) considering OTU's co-occurences weighted by "
                "their abundances %s",
                own);
-  std::fprintf(fp, "r(TY)\tP=\t%s\n", rate(kRoTY).c_str());
-  std::fprintf(fp, "r(XY)\tP=\t%s\n", rate(kRoXY).c_str());
-  std::fprintf(fp, "r(XY_T)\tP=\t%s\n", rate(kRoXY_T).c_str());
+  std::fprintf(fp, "r(TY)\trate=\t%s\n", rate(kRoTY).c_str());
+  std::fprintf(fp, "r(XY)\trate=\t%s\n", rate(kRoXY).c_str());
+  std::fprintf(fp, "r(XY_T)\trate=\t%s\n", rate(kRoXY_T).c_str());
   std::fprintf(fp,
                "\nCorrelations with fuzzy-weighted smoothed community matrix (Z) considering OTU's cross-products "
                "based on their abundances %s",
                own);
-  std::fprintf(fp, "r(TZ)\tP=\t%s\n", rate(kRoTZ).c_str());
-  std::fprintf(fp, "r(XZ)\tP=\t%s\n", rate(kRoXZ).c_str());
-  std::fprintf(fp, "r(XZ_T)\tP=\t%s\n", rate(kRoXZ_T).c_str());
+  std::fprintf(fp, "r(TZ)\trate=\t%s\n", rate(kRoTZ).c_str());
+  std::fprintf(fp, "r(XZ)\trate=\t%s\n", rate(kRoXZ).c_str());
+  std::fprintf(fp, "r(XZ_T)\trate=\t%s\n", rate(kRoXZ_T).c_str());
   if (s.test.fuzzy == 0) {
     std::fputs(
         "With crisp types X is the community matrix itself, which the permutations of traits leave unchanged: "

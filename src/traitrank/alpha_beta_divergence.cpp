@@ -128,6 +128,8 @@ class AlphaBetaSearch final : public RankCriterion {
   }
   bool HasIntermediateHeading() const override { return false; }
   bool SizeLineShowsGroups() const override { return true; }
+  // r(TZ) and r(TY).
+  bool UsesTraitAveragesOnly() const override { return mode_ == 5 || mode_ == 8; }
 
   void Prepare(const SearchOutput& out) override {
     const bool mantel = ctx.Mantel();
@@ -204,6 +206,7 @@ class AlphaBetaSearch final : public RankCriterion {
                  OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
     WriteCommunityOptionLine(ctx, fp);
+    if (UsesTraitAveragesOnly()) WriteNominalTraitsLeftOut(ctx, fp);
     if (ctx.settings.printIntermediate)
       std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
   }

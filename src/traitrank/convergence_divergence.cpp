@@ -74,6 +74,7 @@ class ConvergenceCriterion final : public RankCriterion {
   using RankCriterion::RankCriterion;
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
+  bool UsesTraitAveragesOnly() const override { return true; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<ConvergenceCriterion>(c);
   }
@@ -93,6 +94,7 @@ class ConvergenceCriterion final : public RankCriterion {
     std::fprintf(fp, "Ranking algorithm: %s\n",
                  OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     WriteTraitLine(ctx, fp);
+    WriteNominalTraitsLeftOut(ctx, fp);
     if (ctx.Mantel()) WriteCommunityResemblanceLine(ctx, fp);
   }
 

@@ -215,6 +215,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
       : RankCriterion(context), code_(context.settings.criterion) {}
 
   RankMode Mode() const override { return code_ == 12 ? RankMode::kAbsolute : RankMode::kSigned; }
+  bool UsesTraitAveragesOnly() const override { return code_ == 13; }
   const char* IntermediateFileName() const override { return "IntermediateRankResults.txt"; }
 
   void Prepare(const SearchOutput& out) override {
@@ -243,6 +244,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
                  OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
     WriteCommunityOptionLine(ctx, fp);
+    if (UsesTraitAveragesOnly()) WriteNominalTraitsLeftOut(ctx, fp);
   }
 
   void WriteTopListHeading(std::FILE* fp) override {

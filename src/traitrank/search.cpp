@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/combinatorics.hpp"
@@ -37,6 +38,13 @@ std::int64_t SubsetTotal(int n, int kmin, int kmax) {
     total += add;
   }
   return total;
+}
+
+std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly) {
+  std::vector<int> traits;
+  for (int j = 0; j < data.nTraits; ++j)
+    if (!(averagesOnly && data.traitTypes && data.traitTypes[j] == 2)) traits.push_back(j);
+  return traits;
 }
 
 std::string ProgressText(std::int64_t running, std::int64_t total, int k) {
@@ -94,6 +102,18 @@ void WriteTraitLine(const RankingContext& ctx, std::FILE* fp) {
   for (int j = 0; j < ctx.data.nTraits; ++j)
     if (ctx.data.traitWeights[j] > 0) std::fprintf(fp, "%-3s", ctx.data.traitLabels[j]);
   std::fprintf(fp, "\n");
+}
+
+void WriteNominalTraitsLeftOut(const RankingContext& ctx, std::FILE* fp) {
+  if (!ctx.data.traitTypes) return;
+  bool any = false;
+  for (int j = 0; j < ctx.data.nTraits; ++j) {
+    if (ctx.data.traitWeights[j] <= 0 || ctx.data.traitTypes[j] != 2) continue;
+    if (!any) std::fputs("Nominal traits left out of T:", fp);
+    any = true;
+    std::fprintf(fp, " %s", ctx.data.traitLabels[j]);
+  }
+  if (any) std::fputs("\n", fp);
 }
 
 void FlushChecked(std::FILE* fp) {
@@ -182,10 +202,12 @@ class ProgressLine {
 // that ties keep the enumeration order as on one thread.
 class SubsetSteps final : public OrderedSteps {
  public:
+  // `enumerated`: the traits (indices from 0, ascending) whose subsets are
+  // drawn, of the n traits.
   SubsetSteps(RankCriterion& criterion, std::vector<std::unique_ptr<RankCriterion>>& copies, const SearchOutput& out,
-              RankingTable& table, ProgressLine& progress, int n, int slots)
+              RankingTable& table, ProgressLine& progress, int n, std::vector<int> enumerated, int slots)
       : criterion_(criterion), copies_(copies), out_(out), table_(table), progress_(progress), n_(n),
-        width_(static_cast<std::size_t>(n) + 1) {
+        enumerated_(std::move(enumerated)), width_(static_cast<std::size_t>(n) + 1) {
     for (int s = 0; s < slots; ++s) best_.emplace_back(criterion.Mode());
     permutation_.assign(static_cast<std::size_t>(slots) * width_, 0);
     selected_.assign(static_cast<std::size_t>(slots) * width_, 0);
@@ -204,10 +226,23 @@ class SubsetSteps final : public OrderedSteps {
     // 8a: enumeration.
     ++*running_;
     progress_.Show(*running_, total_, k_);
-    if (PermuteArray(n_, k_, enumeration_.data(), index == 0) == 0) return false;
+    const int m = static_cast<int>(enumerated_.size());
+    if (PermuteArray(m, k_, enumeration_.data(), index == 0) == 0) return false;
     int* permutation = Row(permutation_, slot);
     int* selected = Row(selected_, slot);
-    std::copy(enumeration_.begin(), enumeration_.end(), permutation);
+    if (m == n_) {
+      std::copy(enumeration_.begin(), enumeration_.end(), permutation);
+    } else {
+      // The chosen traits first, then every other trait, each run ascending.
+      std::fill(selected, selected + width_, 0);
+      for (int i = 0; i < k_; ++i) {
+        const int t = enumerated_[static_cast<std::size_t>(enumeration_[i] - 1)];
+        permutation[i] = t + 1;
+        selected[t] = 1;
+      }
+      for (int t = 0, i = k_; t < n_; ++t)
+        if (!selected[t]) permutation[i++] = t + 1;
+    }
     // 8b: weight filter.
     std::fill(selected, selected + width_, 0);
     int flagged = 0;
@@ -254,6 +289,7 @@ class SubsetSteps final : public OrderedSteps {
   RankingTable& table_;
   ProgressLine& progress_;
   const int n_;
+  const std::vector<int> enumerated_;
   const std::size_t width_;
   int k_ = 0;
   std::int64_t total_ = 0;
@@ -309,9 +345,11 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
 
   // Step 5 (counting, sizes within 1..nch), first: the workers depend on it.
   const int n = std::max(ctx.data.nTraits, 0);
+  std::vector<int> enumerated = traitrank_detail::EnumeratedTraits(ctx.data, criterion.UsesTraitAveragesOnly());
+  const int m = static_cast<int>(enumerated.size());
   const int kMin = std::max(ctx.settings.minTraits, 1);
-  const int kMax = std::min(ctx.settings.maxTraits, n);
-  const std::int64_t total = SubsetTotal(n, kMin, kMax);
+  const int kMax = std::min(ctx.settings.maxTraits, m);
+  const std::int64_t total = SubsetTotal(m, kMin, kMax);
 
   // The workers' criteria, each in a copy of the context as it stands
   // before Prepare, prepared without files (the evaluation writes nothing
@@ -357,10 +395,10 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   // Step 8: loop over sizes.
   ProgressLine progress;
   std::int64_t running = 0;
-  SubsetSteps steps(criterion, copies, out, table, progress, n, slots);
+  SubsetSteps steps(criterion, copies, out, table, progress, n, std::move(enumerated), slots);
   for (int k = kMin; k <= kMax; ++k) {
     steps.Size(k, total, &running);
-    RunOrdered({SubsetCount(n, k), workers, slots, false}, steps, pool);
+    RunOrdered({SubsetCount(m, k), workers, slots, false}, steps, pool);
     // Step 9: line per size.
     criterion.WriteSizeLine(fp, k, table);
     FlushChecked(fp);

@@ -25,7 +25,9 @@
 //   (subset order); the selection flags and trait indices count from 0 (trait
 //   order).
 // - Subset sizes are taken within 1..nch; subset counts and the running
-//   number are exact 64-bit integers.
+//   number are exact 64-bit integers. A criterion on T alone
+//   (UsesTraitAveragesOnly) enumerates and counts the subsets of the traits
+//   that are not nominal, its sizes within 1..(their number).
 // - A NaN criterion value prints as "NA" and never enters a best.
 // - Writes to the result and structures files are checked at every flush
 //   (after each size) and at the close: a failure raises recovery code 3. A
@@ -39,6 +41,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "traitrank/ranking_settings.hpp"
 #include "traitrank/ranking_table.hpp"
@@ -97,6 +100,11 @@ class RankCriterion {
   virtual void WriteSettings(std::FILE* fp) = 0;
   // Whether the heading of the intermediate lines follows the settings.
   virtual bool HasIntermediateHeading() const { return true; }
+  // Whether the value depends on T (the community means) alone: T leaves the
+  // nominal traits out, so the search enumerates, counts and lists the
+  // subsets of the other traits only (each T once), and the settings name
+  // the nominal traits left out (WriteNominalTraitsLeftOut).
+  virtual bool UsesTraitAveragesOnly() const { return false; }
   // Whether the line per size names the number of types of its best subset
   // ("Ranking criterion value, groups and optimal subset with %d traits: ").
   virtual bool SizeLineShowsGroups() const { return false; }
@@ -172,6 +180,9 @@ void PrintValueWide(std::FILE* fp, int width, int precision, double value);
 // weight ("%-3s") and "\n" when some weight is exactly 0, else "All traits
 // were considered.\n".
 void WriteTraitLine(const RankingContext& ctx, std::FILE* fp);
+// "Nominal traits left out of T:" and " %s" of each nominal trait of
+// positive weight, "\n"; nothing when there is none.
+void WriteNominalTraitsLeftOut(const RankingContext& ctx, std::FILE* fp);
 
 // Test seams of the driver.
 namespace traitrank_detail {
@@ -179,6 +190,9 @@ namespace traitrank_detail {
 // int64), and the checked sum over kmin..kmax (saturating at INT64_MAX).
 std::int64_t SubsetCount(int n, int k);
 std::int64_t SubsetTotal(int n, int kmin, int kmax);
+// The trait indices (from 0, ascending) the search enumerates subsets of:
+// every trait, or with `averagesOnly` those that are not nominal.
+std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly);
 // The progress text "Iteration: %lld of %lld, Traits: %d".
 std::string ProgressText(std::int64_t running, std::int64_t total, int k);
 }  // namespace traitrank_detail

@@ -158,6 +158,9 @@ void AskCongruence() {
   } while ((opt_ro == 2 || opt_ro == 3) && temEnvQual == 1);
 }
 
+// Set while the simulator's dialog asks the settings of its tests.
+bool simulatorTests = false;
+
 void AskTraits() {
   std::fputs("\nTraits in matrix B to be used in the analysis:\n"
              "   1  all traits \n"
@@ -185,7 +188,12 @@ void AskTraits() {
     if (ReadCharIn("y n") == 'y') weights = GroupSizeWeights(selected, {traitGroups.get(), selected.size()});
   }
   for (int j = 0; j < nch; ++j) weight[j] = weights[static_cast<std::size_t>(j)];
-  if (traitBasedOpt == 1) {
+  if (traitBasedOpt == 1 && simulatorTests) {
+    std::fputs("\nThe simulator tests every data set with W at unit total in each community, whatever the answer.", out);
+    std::fputs("\nStandardize community data matrix (matrix W) to unit total in each community? y/n ", out);
+    ScanChar(*in, "y n", "keyboard");
+    optUnitTotalAdjust2 = true;
+  } else if (traitBasedOpt == 1) {
     std::fputs("\nStandardize community data matrix (matrix W) to unit total in each community? y/n ", out);
     optUnitTotalAdjust2 = ScanChar(*in, "y n", "keyboard") == 'y';
   } else {
@@ -203,6 +211,14 @@ void SetPhylogenyTaxa() {
 }
 
 }  // namespace
+
+void SettingsHierarchyForSimulator() {
+  simulatorTests = true;
+  struct Reset {
+    ~Reset() { simulatorTests = false; }
+  } reset;
+  SettingsHierarchy();
+}
 
 void SettingsHierarchy() {
   optWeightedNullModel = false;
@@ -270,16 +286,14 @@ namespace {
 // The variants of the ranking settings.
 struct RankingDialogForm {
   const char* accepted;
-  bool showsAlphaDivergence;        // criterion 16 and its explanation
-  bool phylogeneticPartialsAlways;  // 12 and 13 printed whenever there is a phylogeny
-  bool explanationsAlways;          // 1, 9 and 10 explained whatever the data
-  bool forcesEuclidean;             // rese_opt 6 for criteria 10 and 16
-  bool boundsOverWeighted;          // subset sizes up to the traits of weight > 0
+  bool showsAlphaDivergence;  // criterion 16 and its explanation
+  bool explanationsAlways;    // 1, 9 and 10 explained whatever the data
+  bool forcesEuclidean;       // rese_opt 6 for criteria 10 and 16
+  bool boundsOverWeighted;    // subset sizes up to the traits of weight > 0
 };
 
-constexpr RankingDialogForm kCurrentForm{"1 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24", true, false, false, true,
-                                         true};
-constexpr RankingDialogForm kOlderForm{"1 9 10 11 12 13 14 15 16 17", false, true, true, false, false};
+constexpr RankingDialogForm kCurrentForm{"1 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24", true, false, true, true};
+constexpr RankingDialogForm kOlderForm{"1 9 10 11 12 13 14 15 16 17", false, true, false, false};
 
 // A criterion that needs data the session does not hold: ecosystem
 // variables (r(XE), r(XE.T), r(TE), niche conservation, alpha and beta
@@ -291,23 +305,22 @@ bool CriterionLacksData(int criterion) {
   return (needsE && nenv == 0) || (needsPhylogeny && !hasPhylogeny);
 }
 
+// Criteria 9, 10, 12 and 13 are listed whether or not a trait is nominal:
+// they run either way, T leaving the nominal traits out.
 int AskCriterion(const RankingDialogForm& form) {
-  const bool nominal = HasQualitTrait(nch, chtype);
   const bool hasE = nenv > 0;
   for (;;) {
     Menu("CHARACTER RANKING SETTINGS");
     std::fputs("Trait ranking criterion maximized: \n", out);
     if (hasE) {
       std::fputs("   1 r(XE): TCAP and TDAP\n", out);
-      if (!nominal) std::fputs("   9 r(XE.T): TDAP only\n   10 r(TE): TCAP only\n", out);
+      std::fputs("   9 r(XE.T): TDAP only\n   10 r(TE): TCAP only\n", out);
     }
     if (hasPhylogeny) {
       std::fputs("   11  correlation of phylogenetically structured assembly patterns (PSAP) to both TCAP and TDAP = "
                  "r(PX)\n",
                  out);
-      if (!nominal || form.phylogeneticPartialsAlways) {
-        std::fputs("   12  correlation of PSAP to TDAP = r(PX.T)\n   13  correlation of PSAP to TCAP = r(PT)\n", out);
-      }
+      std::fputs("   12  correlation of PSAP to TDAP = r(PX.T)\n   13  correlation of PSAP to TCAP = r(PT)\n", out);
     }
     if (hasE && form.showsAlphaDivergence) std::fputs("   16  alpha divergence: r(RE) \n", out);
     std::fputs("\n", out);
@@ -317,22 +330,18 @@ int AskCriterion(const RankingDialogForm& form) {
                  "similarities (X) and ecological variables (E) may reflect both trait convergence assembly "
                  "patterns (TCAP) and trait divergence assembly patterns (TDAP).\n",
                  out);
-      if (!nominal || form.explanationsAlways) {
-        std::fputs("9. Partial correlation r(XE.T) between X and E, removing T, reflects TDAP only.\n"
-                   "10. Correlation r(TE) between community weighted mean traits (T) and E reflects TCAP only.\n",
-                   out);
-      }
+      std::fputs("9. Partial correlation r(XE.T) between X and E, removing T, reflects TDAP only.\n"
+                 "10. Correlation r(TE) between community weighted mean traits (T) and E reflects TCAP only.\n",
+                 out);
     }
     if (hasPhylogeny) {
       std::fputs("11. Correlation r(PX) between P (fuzzy weighted community composition based on OTU's "
                  "phylogenetic similarities) and X reflects phylogenetic signal at the metacommunity level.\n",
                  out);
-      if (!nominal || form.phylogeneticPartialsAlways) {
-        std::fputs("12. Partial correlation r(PX.T) between P and X, removing T reflects phylogenetic signal at "
-                   "the metacommunity level.\n"
-                   "13. Correlation r(PT) reflects phylogenetic signal at the metacommunity level.\n",
-                   out);
-      }
+      std::fputs("12. Partial correlation r(PX.T) between P and X, removing T reflects phylogenetic signal at "
+                 "the metacommunity level.\n"
+                 "13. Correlation r(PT) reflects phylogenetic signal at the metacommunity level.\n",
+                 out);
     }
     if (hasE && form.showsAlphaDivergence) {
       std::fputs("16. ro(RE) is a congruence between Rao entropy and E.\n", out);

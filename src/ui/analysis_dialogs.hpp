@@ -26,6 +26,10 @@ void IFChOrderSearch(const RankingRoutines& routines);
 
 // The functional-analysis settings ("FUNCTIONAL ANALYSIS SETTINGS").
 void SettingsHierarchy();
+// The same settings for the assembly simulator's tests, which always take W
+// at unit total in each community: the question about W says so before it
+// is asked (its answer is read and not used, W stays at unit totals).
+void SettingsHierarchyForSimulator();
 // The trait-ranking settings ("CHARACTER RANKING SETTINGS").
 void SettingsChRank();
 // The older form of the ranking settings (fewer criteria, subset sizes up to

@@ -111,7 +111,7 @@ void AskEvaluationSettings(SimulatorSettings& s) {
   hasTraitGroups = false;
   temEnvQual = 0;
   hasPhylogeny = false;
-  SettingsHierarchy();
+  SettingsHierarchyForSimulator();
   AskPredictorSelection(s);
   s.alpha = AskProportion("Specify the alpha threshold for Ho rejection: ");
   CopyTestOptions(s);

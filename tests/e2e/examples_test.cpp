@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -166,8 +167,9 @@ TEST(Examples, AWrongOrientationIsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
     EXPECT_EQ(s.Read("grasslandTrk.txt"), "");
     for (const auto& entry : fs::directory_iterator(kExamples)) {
-      if (entry.path().extension() == ".txt")
+      if (entry.path().extension() == ".txt") {
         EXPECT_EQ(s.Read(entry.path().filename()), test_common::ReadWholeFile(entry.path())) << entry.path();
+      }
     }
   }
 }
@@ -378,6 +380,103 @@ TEST(Examples, TheGuidesSimulatorEvaluationReportsRates) {
   EXPECT_EQ(report.find("SIMULATED DATA"), std::string::npos) << "no detail";
   EXPECT_FALSE(s.Exists("W_Simulated.txt")) << "more than two data sets";
   EXPECT_TRUE(s.Exists("OTUs_Simulated.txt"));
+}
+
+// The statistics "name=\tvalue" of a report from `from` on (the first line
+// of each name), NaN for a name not found or "NA".
+std::vector<double> StatisticValues(const std::string& report, std::size_t from) {
+  std::vector<double> values;
+  for (const char* name : {"r(TE)=\t", "r(XE)=\t", "r(XE.T)=\t", "r(RE)=\t", "r(XE.TR)=\t"}) {
+    const std::size_t at = report.find(name, from);
+    values.push_back(at == std::string::npos || report.compare(at + std::strlen(name), 2, "NA") == 0
+                         ? std::nan("")
+                         : std::atof(report.c_str() + at + std::strlen(name)));
+  }
+  return values;
+}
+
+// Plain text of a matrix, one row a line.
+std::string MatrixText(const std::vector<std::vector<double>>& m) {
+  std::ostringstream text;
+  text.precision(17);
+  for (const auto& row : m) {
+    for (double v : row) text << v << ' ';
+    text << '\n';
+  }
+  return text.str();
+}
+
+// One data set of the guide's evaluation, its intermediate results saved:
+// the simulator tests it with W at unit totals whatever the answer to the
+// question about W (which says so); its B_Simulated.txt, W_Simulated.txt and
+// E_Simulated.txt (the matrices without their caption lines, W and E
+// turned to OTUs x sites and sites x factors for the wizard) imported and
+// tested by H with W at unit totals give the statistics the simulator
+// printed for the data set, and so do the same files with the OTUs and the
+// sites in reverse order.
+TEST(Examples, HOnASimulatedDataSetFindsTheSimulatorsStatistics) {
+  e2e::Session s;
+  PlaceExamples(s);
+  const std::string types = "1 2 3 4 5 6 7 8 9 10";
+  // The guide's evaluation answers with 1 data set and the detailed printout.
+  const e2e::RunResult sim = s.Run(
+      "A\n6\n10\n2\nt\nsimulator_traits.txt\n2\ne\nsimulator_conditions.txt\nn\nsimulator_responses.txt\n"
+      "simulator_effects.txt\n50\n0.5\n0.5\n0.5\n500\ny\n1\nk\n" +
+      types + "\n1\n99\n0\n2\n2024\n1\n6\n1\nn\ny\n1\n0.05\nX\n");
+  ASSERT_EQ(sim.status, 0) << sim.err;
+  EXPECT_NE(sim.out.find("\nThe simulator tests every data set with W at unit total in each community, whatever the "
+                         "answer.\nStandardize community data matrix (matrix W) to unit total in each community? y/n "),
+            std::string::npos);
+  const std::string report = s.Read("FinalSimulatedData.txt");
+  const std::size_t block = report.find("\n\nStatistics and probabilities:\n");
+  ASSERT_NE(block, std::string::npos);
+  const std::vector<double> simulated = StatisticValues(report, block);
+  EXPECT_EQ(report.find("Community weighted means at final step"), report.rfind("Community weighted means at final step"));
+
+  const std::vector<std::vector<double>> B = LeadingRows(s.Read("B_Simulated.txt"), 10);  // OTUs x traits
+  const std::vector<std::vector<double>> W = LeadingRows(s.Read("W_Simulated.txt"), 6);   // sites x OTUs
+  const std::vector<std::vector<double>> E = LeadingRows(s.Read("E_Simulated.txt"), 2);   // factors x sites
+  ASSERT_EQ(B.size(), 10u);
+  ASSERT_EQ(W.size(), 6u);
+  ASSERT_EQ(E.size(), 2u);
+  for (int site = 0; site < 6; ++site) {
+    ASSERT_EQ(W[site].size(), 10u);
+    ASSERT_EQ(E[0].size(), 6u);
+    ASSERT_EQ(E[1].size(), 6u);
+    double n = 0;
+    for (double w : W[site]) n += w;
+    ASSERT_GT(n, 0) << "site " << site << " empty: the simulator would leave it out";
+  }
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "OTUs and sites reversed" : "as simulated");
+    auto otu = [&](int i) { return reversed ? 9 - i : i; };
+    auto site = [&](int c) { return reversed ? 5 - c : c; };
+    std::vector<std::vector<double>> b(10), w(10, std::vector<double>(6)), e(6, std::vector<double>(2));
+    for (int i = 0; i < 10; ++i) b[i] = B[otu(i)];
+    for (int i = 0; i < 10; ++i)
+      for (int c = 0; c < 6; ++c) w[i][c] = W[site(c)][otu(i)];
+    for (int c = 0; c < 6; ++c)
+      for (int k = 0; k < 2; ++k) e[c][k] = E[k][site(c)];
+    s.Write("simB.txt", MatrixText(b));
+    s.Write("simW.txt", MatrixText(w));
+    s.Write("simE.txt", MatrixText(e));
+    // The wizard as tests/reference/simulator_evaluation/partial_cause.py
+    // answers it (2 quantitative traits, 2 factors), then H: every OTU its
+    // own type, fuzzy, 99 iterations, Mantel with Euclidean distances, all
+    // traits, W at unit totals.
+    const std::string name = reversed ? "rev" : "sim";
+    const e2e::RunResult h = s.Run("N\n" + name + "\n1\nsimB.txt\n0\nsimW.txt\n0\n1\nsimE.txt\n10\n2\n1\n2\nk\n3 3\ny\n0\n6\n1\n2\n2\n1\n"
+                                   "2\nN\nV\nH\nk\n" +
+                                   types + "\n1\n99\n0\n2\n7\n1\n6\n1\ny\nn\n\nC\nC\nX\n");
+    ASSERT_EQ(h.status, 0) << h.err;
+    ASSERT_TRUE(s.Exists(name + "Prinda.txt")) << h.out;
+    const std::vector<double> found = StatisticValues(s.Read(name + "Prinda.txt"), 0);
+    for (std::size_t k = 0; k < simulated.size(); ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_FALSE(std::isnan(simulated[k]));
+      EXPECT_NEAR(found[k], simulated[k], 2e-5);
+    }
+  }
 }
 
 // The guide's R snippets (its ```r blocks) run by Rscript in the folder where

@@ -167,8 +167,8 @@ struct EvaluationCase {
 std::vector<double> FinalRates(const std::string& report) {
   std::vector<double> rates;
   std::size_t p = report.find("PROBABILITIES OF Ho REJECTION");
-  while ((p = report.find(")\tP=\t", p)) != std::string::npos) {
-    p += 5;
+  while ((p = report.find(")\trate=\t", p)) != std::string::npos) {
+    p += 8;
     rates.push_back(report.compare(p, 2, "NA") == 0 ? -1 : std::stod(report.substr(p)));
   }
   return rates;
@@ -212,7 +212,9 @@ TEST(E2ESimulator, EvaluationTable) {
     ASSERT_EQ(rates.size(), 11u) << label;
     for (double rate : rates) {
       EXPECT_TRUE(rate == -1 || (rate >= 0 && rate <= 1)) << label;
-      if (c.alpha == 1 && rate != -1) EXPECT_EQ(rate, 1.0) << label;
+      if (c.alpha == 1 && rate != -1) {
+        EXPECT_EQ(rate, 1.0) << label;
+      }
     }
     if (!c.detail) continue;
     // The rates recounted from the probabilities printed per data set.
@@ -248,8 +250,8 @@ namespace {
 std::vector<int> RateCounts(const std::string& report) {
   std::vector<int> counts;
   std::size_t p = report.find("PROBABILITIES OF Ho REJECTION");
-  while ((p = report.find(")\tP=\t", p)) != std::string::npos) {
-    p += 5;
+  while ((p = report.find(")\trate=\t", p)) != std::string::npos) {
+    p += 8;
     const std::size_t end = report.find('\n', p);
     const std::size_t n = report.find("\tn=\t", p);
     counts.push_back(n < end ? std::stoi(report.substr(n + 4)) : -1);
@@ -294,7 +296,9 @@ TEST(E2ESimulator, EmptySitesAreLeftOutAndCountedAndRatesSayOnHowManyTests) {
     const std::vector<double> ps = DataSetProbabilities(report, stats, next == std::string::npos ? final : next);
     ASSERT_EQ(ps.size(), 11u) << d;
     for (int k = 0; k < 11; ++k) {
-      if (6 - empty < 3) EXPECT_EQ(ps[k], -1) << "data set " << d << " is not tested";
+      if (6 - empty < 3) {
+        EXPECT_EQ(ps[k], -1) << "data set " << d << " is not tested";
+      }
       given[k] += ps[k] != -1;
     }
     // The sites left out have "NA" for their Rao entropy.

@@ -185,7 +185,7 @@ TEST(TraitRankingDivergence, DarkDiversityIsRefusedWhenTypesPoolOtus) {
 // The example data (12 species, 5 traits with gaps, 8 plots, 3 variables),
 // the species as types, through criteria 16 to 24 under each
 // congruence measure: each search ends with its result file, a best subset
-// for every size and no "nan".
+// for every size of its traits and no "nan".
 TEST(TraitRankingDivergence, ExamplesRunEveryCriterionUnderEveryMeasure) {
   e2e::Session s;
   e2e::ImportExamples(s);
@@ -202,11 +202,15 @@ TEST(TraitRankingDivergence, ExamplesRunEveryCriterionUnderEveryMeasure) {
       EXPECT_NE(r.out.find("\n\nResults on file " + file + "\n"), std::string::npos) << r.out;
       ASSERT_TRUE(s.Exists(file));
       const std::string text = s.Read(file);
+      // r(TZ) and r(TY) depend on T alone: their subsets leave out the
+      // nominal GrowthForm (four traits), which the file names.
+      const bool averagesOnly = criterion == 19 || criterion == 22;
       for (int k = 1; k <= 5; ++k) {
         const std::string line =
             "Ranking criterion value, groups and optimal subset with " + std::to_string(k) + " traits: \t";
-        EXPECT_NE(text.find(line), std::string::npos) << k;
+        EXPECT_EQ(text.find(line) != std::string::npos, k <= 4 || !averagesOnly) << k;
       }
+      EXPECT_EQ(text.find("\nNominal traits left out of T: GrowthForm\n") != std::string::npos, averagesOnly);
       EXPECT_EQ(text.find("none\n"), std::string::npos);
       EXPECT_EQ(text.find("nan"), std::string::npos);
     }

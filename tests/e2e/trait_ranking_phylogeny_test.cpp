@@ -225,19 +225,26 @@ TEST(TraitRankingPhylogeny, ExamplesEveryCriterionMatchesR) {
     const std::string answers = std::to_string(c.criterion) + "\nn\nk\n1 1 1 1 1 2 3 3 3 3 2 3\n1\n1\n6\n1\nn\n1\n5\ny\n\n";
     const std::string text = RunRanking(s, c.criterion, answers, "grassland");
     const std::vector<std::vector<double>> got = IntermediateValues(text);
-    ASSERT_EQ(got.size(), 31u);
-    for (std::size_t k = 0; k < 31; ++k) {
-      if (std::isnan(reference[k].second[c.column]))
-        EXPECT_TRUE(std::isnan(got[k][c.value])) << reference[k].first;
+    // r(PT) depends on T alone: criterion 13 draws its subsets from the four
+    // traits that enter T (each T once, in the order of the others), and
+    // names the nominal GrowthForm as left out.
+    std::vector<std::pair<std::string, std::vector<double>>> rows;
+    for (const auto& row : reference)
+      if (c.criterion != 13 || row.first.find("GrowthForm") == std::string::npos) rows.push_back(row);
+    ASSERT_EQ(got.size(), rows.size());
+    ASSERT_EQ(rows.size(), c.criterion == 13 ? 15u : 31u);
+    EXPECT_EQ(text.find("Nominal traits left out of T: GrowthForm\n") != std::string::npos, c.criterion == 13);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (std::isnan(rows[k].second[c.column]))
+        EXPECT_TRUE(std::isnan(got[k][c.value])) << rows[k].first;
       else
-        EXPECT_NEAR(got[k][c.value], reference[k].second[c.column], 2e-5) << reference[k].first;
+        EXPECT_NEAR(got[k][c.value], rows[k].second[c.column], 2e-5) << rows[k].first;
     }
     // SLA alone is below 0 for 13 and 14: it stays out of the top list and
-    // the subset list, not out of the pair list; so does SLA with GrowthForm
-    // (the same T), and GrowthForm alone forms no T (not computable).
+    // the subset list, not out of the pair list.
     if (c.criterion == 13) {
       const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum matrix correlation:");
-      EXPECT_EQ(top.size(), 28u);
+      EXPECT_EQ(top.size(), 14u);
       for (const Candidate& t : top) {
         EXPECT_NE(t.labels, "SLA");
         EXPECT_NE(t.labels, "GrowthForm");

@@ -163,13 +163,23 @@ TEST(TraitRanking, ExamplesEveryCriterionAndTypesMatchR) {
         RunRanking(s, "grassland", c.criterion,
                    c.criterion == 10 ? ConvergenceAnswers(1, "1", 1, 5, 'y')
                                      : TypesAnswers(c.criterion, c.types, c.fuzzy, 1, "1", 1, 5, 'y'));
+    // r(TE) depends on T alone, which leaves the nominal GrowthForm out:
+    // criterion 10 evaluates each subset of the four other traits once and
+    // names GrowthForm; criteria 1 and 9 (X uses it) every subset.
     std::vector<std::string> labels;
     std::vector<double> expected;
     for (const auto& [l, v] : reference) {
+      if (c.criterion == 10 && l.find("GrowthForm") != std::string::npos) continue;
       labels.push_back(l);
       expected.push_back(v[c.column]);
     }
+    ASSERT_EQ(labels.size(), c.criterion == 10 ? 15u : 31u);
     ExpectValues(Intermediate(text, c.criterion), labels, expected);
+    EXPECT_EQ(text.find("\nNominal traits left out of T: GrowthForm\n") != std::string::npos, c.criterion == 10);
+    if (c.criterion == 10) {
+      EXPECT_NE(text.find("with 4 traits"), std::string::npos);
+      EXPECT_EQ(text.find("with 5 traits"), std::string::npos);
+    }
   }
 }
 
@@ -182,7 +192,8 @@ TEST(TraitRanking, ExamplesProcrustesAndRvOfAllTraits) {
       SCOPED_TRACE(testing::Message() << criterion << " / " << measure);
       const std::string text = RunRanking(
           s, "grassland", criterion,
-          criterion == 10 ? ConvergenceAnswers(measure, "1", 5, 5, 'y')
+          // T of the five traits is T of the four that are not nominal.
+          criterion == 10 ? ConvergenceAnswers(measure, "1", 4, 4, 'y')
                           : TypesAnswers(criterion, growthForm, 1, measure, "1", 5, 5, 'y'));
       const std::vector<Candidate> got = Intermediate(text, criterion);
       ASSERT_EQ(got.size(), 1u);

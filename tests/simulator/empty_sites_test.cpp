@@ -116,7 +116,7 @@ TEST(SimulatorEmptySites, TheRestrictedTestAgreesWithTheReplay) {
   const std::string report = folder.Read(kReportFile);
   EXPECT_NE(report.find("for 2 traits in rows and 8 community sites in columns:\nNA\tNA\t"), std::string::npos);
   EXPECT_NE(report.find("\nRao entropy at final step 24, for 8 community sites:\nNA\tNA\t"), std::string::npos);
-  EXPECT_NE(report.find("Convergence (TCAP): r(TE)\tP=\t0\tn=\t1\n"), std::string::npos);
+  EXPECT_NE(report.find("Convergence (TCAP): r(TE)\trate=\t0\tn=\t1\n"), std::string::npos);
   EXPECT_NE(report.find("Data sets with empty community sites at the final step:\t1 of 1\n"
                         "Empty community sites left out of the tests, in all:\t2\n"
                         "Data sets with fewer than 3 non-empty community sites (not tested):\t0\n"),

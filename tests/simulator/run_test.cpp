@@ -50,6 +50,39 @@ TEST(SimulatorRejection, RuleAtTheEdges) {
   for (const Case& c : cases) EXPECT_EQ(RejectsNull(c.p, c.alpha), c.rejected) << c.p << " at " << c.alpha;
 }
 
+// The exact level floor(alpha x iterations) / iterations, worked out by hand:
+// the probabilities of a test are j / iterations, j = 1..iterations.
+TEST(SimulatorRejection, ExactLevelOfATest) {
+  struct Case {
+    int iterations;
+    double alpha, level;
+  };
+  const Case cases[] = {
+      {19, 0.05, 0.0},           // 0.95: no probability reaches 0.05
+      {20, 0.05, 1.0 / 20},      // 1/20 is 0.05 itself
+      {99, 0.05, 4.0 / 99},      // 4.95
+      {999, 0.05, 49.0 / 999},   // 49.95
+      {1000, 0.05, 50.0 / 1000},
+      {100, 0.07, 7.0 / 100},    // 0.07 x 100 is 7.000000000000001 in binary
+      {100, 0.29, 29.0 / 100},   // 0.29 x 100 is 28.999999999999996 in binary
+      {49, 1.0, 1.0},
+      {49, 0.0, 0.0},
+      {49, 2.0, 1.0},
+      {49, -0.5, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.iterations << " at " << c.alpha);
+    EXPECT_NEAR(ExactTestLevel(c.iterations, c.alpha), c.level, 1e-15);
+    // The level is the share of the possible probabilities that reject.
+    int rejected = 0;
+    for (int j = 1; j <= c.iterations; ++j) rejected += RejectsNull(static_cast<double>(j) / c.iterations, c.alpha);
+    EXPECT_EQ(rejected, static_cast<int>(std::lround(c.level * c.iterations)));
+  }
+  EXPECT_TRUE(std::isnan(ExactTestLevel(0, 0.05)));
+  EXPECT_TRUE(std::isnan(ExactTestLevel(-3, 0.05)));
+  EXPECT_EQ(ExactTestLevel(19, kNaN), 0.0);
+}
+
 TEST(SimulatorRejection, RatesOverTheDataSetsThatGaveAProbability) {
   RejectionTally tally;
   double p1[kTraitStatistics], p2[kTraitStatistics], p3[kTraitStatistics];
@@ -282,17 +315,19 @@ TEST_F(SimulatorRun, QuietReportHoldsHeaderSettingsAndRatesOnly) {
                 rule +
                 "\n\n\nPROBABILITIES OF Ho REJECTION (type I error or power depending on the specified model context) "
                 "based on 3 data sets simulated, 0 tested, using 99 permutations each:"
-                "\nConvergence (TCAP): r(TE)\tP=\t0.666667\tn=\t3\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t0.666667"
-                "\tn=\t3\nTDAP: r(XE.T)\tP=\t0.666667\tn=\t3\n"
+                // floor(0.05 x 99) = 4 of the 99 probabilities reject.
+                "\nAlpha:\t0.05\tExact level of each test (floor(alpha x 99) / 99):\t0.040404"
+                "\nConvergence (TCAP): r(TE)\trate=\t0.666667\tn=\t3\nBoth TCAP and Divergence (TDAP): r(XE)\trate=\t0.666667"
+                "\tn=\t3\nTDAP: r(XE.T)\trate=\t0.666667\tn=\t3\n"
                 "Correlation function between matrices: \tmatrix correlation (Mantel)\n"
-                "Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)\tP=\t0.666667\tn=\t3\n"
-                "Beta divergence: r(XE.TR)\tP=\t0.666667\tn=\t3\n"
+                "Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)\trate=\t0.666667\tn=\t3\n"
+                "Beta divergence: r(XE.TR)\trate=\t0.666667\tn=\t3\n"
                 "\nCorrelations with Beals smoothed community matrix (Y) considering OTU's co-occurences weighted by "
                 "their abundances (abundance of target OTU NOT included in its own estimation):\n"
-                "r(TY)\tP=\t0.666667\tn=\t3\nr(XY)\tP=\t0.666667\tn=\t3\nr(XY_T)\tP=\t0.666667\tn=\t3\n"
+                "r(TY)\trate=\t0.666667\tn=\t3\nr(XY)\trate=\t0.666667\tn=\t3\nr(XY_T)\trate=\t0.666667\tn=\t3\n"
                 "\nCorrelations with fuzzy-weighted smoothed community matrix (Z) considering OTU's cross-products "
                 "based on their abundances (abundance of target OTU NOT included in its own estimation):\n"
-                "r(TZ)\tP=\t0.666667\tn=\t3\nr(XZ)\tP=\t0.666667\tn=\t3\nr(XZ_T)\tP=\t0.666667\tn=\t3\n"
+                "r(TZ)\trate=\t0.666667\tn=\t3\nr(XZ)\trate=\t0.666667\tn=\t3\nr(XZ_T)\trate=\t0.666667\tn=\t3\n"
                 "Data sets with empty community sites at the final step:\t0 of 3\n"
                 "Empty community sites left out of the tests, in all:\t0\n"
                 "Data sets with fewer than 3 non-empty community sites (not tested):\t3\n"
@@ -336,10 +371,10 @@ TEST_F(SimulatorRun, DetailedReportWithStatisticsWithoutProbability) {
                         "4\n"),
             std::string::npos);
   EXPECT_NE(report.find("(abundance of target OTU included in its own estimation):\n"), std::string::npos);
-  EXPECT_NE(report.find("\nConvergence (TCAP): r(TE)\tP=\t0.5\tn=\t2\nBoth TCAP and Divergence (TDAP): r(XE)\tP=\t1"
-                        "\tn=\t1\nTDAP: r(XE.T)\tP=\tNA\tn=\t0\n"),
+  EXPECT_NE(report.find("\nConvergence (TCAP): r(TE)\trate=\t0.5\tn=\t2\nBoth TCAP and Divergence (TDAP): r(XE)\trate=\t1"
+                        "\tn=\t1\nTDAP: r(XE.T)\trate=\tNA\tn=\t0\n"),
             std::string::npos);
-  EXPECT_NE(report.find("r(XZ_T)\tP=\t1\tn=\t1\n"
+  EXPECT_NE(report.find("r(XZ_T)\trate=\t1\tn=\t1\n"
                         "r(XE): no probability in 1 of 2 data sets.\n"
                         "r(XE.T): no probability in 2 of 2 data sets.\n"
                         "r(RE): no probability in 2 of 2 data sets.\n"
@@ -370,11 +405,11 @@ TEST_F(SimulatorRun, CrispTypesAndEmptySitesInTheReport) {
   const std::size_t final = report.find("FINAL RESULTS");
   ASSERT_NE(final, std::string::npos);
   const std::string tail = report.substr(final);
-  EXPECT_NE(tail.find("\nConvergence (TCAP): r(TE)\tP=\t0.666667\tn=\t3\nBoth TCAP and Divergence (TDAP): "
-                      "r(XE)\tP=\tNA\nTDAP: r(XE.T)\tP=\t0.666667\tn=\t3\n"),
+  EXPECT_NE(tail.find("\nConvergence (TCAP): r(TE)\trate=\t0.666667\tn=\t3\nBoth TCAP and Divergence (TDAP): "
+                      "r(XE)\trate=\tNA\nTDAP: r(XE.T)\trate=\t0.666667\tn=\t3\n"),
             std::string::npos);
-  EXPECT_NE(tail.find("r(TY)\tP=\t0.666667\tn=\t3\nr(XY)\tP=\tNA\nr(XY_T)"), std::string::npos);
-  EXPECT_NE(tail.find("r(XZ)\tP=\tNA\nr(XZ_T)\tP=\t0.666667\tn=\t3\n"
+  EXPECT_NE(tail.find("r(TY)\trate=\t0.666667\tn=\t3\nr(XY)\trate=\tNA\nr(XY_T)"), std::string::npos);
+  EXPECT_NE(tail.find("r(XZ)\trate=\tNA\nr(XZ_T)\trate=\t0.666667\tn=\t3\n"
                       "With crisp types X is the community matrix itself, which the permutations of traits leave "
                       "unchanged: r(XE), r(XY) and r(XZ) are not testable (NA).\n"
                       "Data sets with empty community sites at the final step:\t2 of 3\n"

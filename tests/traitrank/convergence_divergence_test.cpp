@@ -65,9 +65,11 @@ TEST(FixtureK, EveryCriterionMatchesTheMantelReferenceForEverySubset) {
   }
 }
 
-// Trait b nominal: it is left out of T, so a subset with b has the r(TE) of
-// the subset without it, and the subset of b alone forms no T: r(TE) and
-// r(XE.T) are NA there and it is never the best.
+// Trait b nominal: it is left out of T. Criterion 9 (X uses b) evaluates
+// every subset: one with b has the r(TE) of the subset without it, and b
+// alone forms no T (r(TE) and r(XE.T) NA, never the best). Criterion 10 (T
+// alone) draws its subsets from q1 and q2 only, each T once, the largest
+// size being 2, and names b as left out of T.
 TEST(FixtureK, NominalTraitLeftOutOfTAndNoTForASubsetOfNominalTraitsOnly) {
   SessionData d = FixtureK();
   d.types = {3, 2, 3};
@@ -80,12 +82,26 @@ TEST(FixtureK, NominalTraitLeftOutOfTAndNoTForASubsetOfNominalTraitsOnly) {
     Install(d, criterion);
     const std::string text = RunSearch(criterion);
     const std::vector<Candidate> got = Intermediate(text, criterion);
-    ASSERT_EQ(got.size(), 7u);
+    ASSERT_EQ(got.size(), criterion == 10 ? 3u : 7u);
+    if (criterion == 10) {
+      EXPECT_EQ(got[0].labels, "q1");
+      EXPECT_EQ(got[1].labels, "q2");
+      EXPECT_EQ(got[2].labels, "q1 q2");
+      EXPECT_NE(text.find("All traits were considered.\nNominal traits left out of T: b\nResemblance option"),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(PerSize(text).size(), 2u);
+      EXPECT_EQ(text.find("with 3 traits"), std::string::npos);
+    } else {
+      EXPECT_EQ(text.find("Nominal traits left out of T"), std::string::npos);
+    }
     for (const Candidate& c : got) {
       SCOPED_TRACE(c.labels);
       if (c.labels == "b") {
         EXPECT_TRUE(std::isnan(c.values[0]));
-        if (criterion == 9) EXPECT_TRUE(std::isnan(c.values[3]));
+        if (criterion == 9) {
+          EXPECT_TRUE(std::isnan(c.values[3]));
+        }
         continue;
       }
       const auto w = without.find(c.labels);
@@ -93,6 +109,41 @@ TEST(FixtureK, NominalTraitLeftOutOfTAndNoTForASubsetOfNominalTraitsOnly) {
     }
     for (const Candidate& c : TopList(text, "Trait subsets with"))
       EXPECT_NE(c.labels, "b");
+  }
+}
+
+// Wherever the nominal trait stands among the traits, criterion 10 examines
+// the same three T subsets with the same values, and the best of each size
+// and the top list name the quantitative traits only.
+TEST(FixtureK, CriterionTenIgnoresWhereTheNominalTraitStands) {
+  std::map<std::string, double> rTE;
+  for (const MantelRow& r : kFixtureK) rTE[r.labels] = r.rTE;
+  // Column orders of (q1, b, q2): b first, in the middle, last.
+  const std::vector<std::vector<int>> orders = {{1, 0, 2}, {0, 1, 2}, {0, 2, 1}};
+  for (const std::vector<int>& order : orders) {
+    SCOPED_TRACE(testing::Message() << "b at " << std::find(order.begin(), order.end(), 1) - order.begin());
+    const SessionData k = FixtureK();
+    SessionData d = k;
+    d.types = {3, 2, 3};
+    for (std::size_t j = 0; j < 3; ++j) {
+      d.labels[j] = k.labels[order[j]];
+      d.types[j] = order[j] == 1 ? 2 : 3;
+      for (std::size_t i = 0; i < d.B.size(); ++i) d.B[i][j] = k.B[i][order[j]];
+    }
+    test_common::TempFolder folder;
+    Install(d, 10);
+    const std::string text = RunSearch(10);
+    std::map<std::string, double> got;
+    for (const Candidate& c : Intermediate(text, 10)) got[c.labels] = c.values[0];
+    ASSERT_EQ(got.size(), 3u) << text;
+    for (const char* labels : {"q1", "q2"}) EXPECT_NEAR(got[labels], rTE[labels], 1e-5) << labels;
+    // "q1 q2" or "q2 q1", by the order of the columns.
+    const double both = got.count("q1 q2") ? got["q1 q2"] : got["q2 q1"];
+    EXPECT_NEAR(both, rTE["q1 q2"], 1e-5);
+    const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum rank:");
+    ASSERT_EQ(top.size(), 3u);
+    for (const Candidate& c : top) EXPECT_EQ(c.labels.find('b'), std::string::npos) << c.labels;
+    EXPECT_NE(text.find("Nominal traits left out of T: b\n"), std::string::npos);
   }
 }
 

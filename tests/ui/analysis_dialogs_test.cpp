@@ -526,9 +526,12 @@ TEST_F(Dialogs, CriteriaListedByTheData) {
   const Case cases[] = {
       {"E", {"   1 r(XE)", "   9 r(XE.T)", "   10 r(TE)", "   16  alpha", "\n1. Correlation", "\n9. Partial", "\n10. "},
        {"   11 ", "\n11. "}},
-      {"E, nominal", {"   1 r(XE)", "   16  alpha", "16. ro(RE)"}, {"   9 r(XE.T)", "   10 r(TE)", "\n9. Partial"}},
-      {"no E, phylogeny, nominal", {"   11  correlation", "11. Correlation r(PX)"},
-       {"   1 r(XE)", "   12  ", "   16  ", "\n1. Correlation", "\n12. "}},
+      // A nominal trait hides none of the criteria that use T: they run
+      // with T of the other traits.
+      {"E, nominal", {"   1 r(XE)", "   9 r(XE.T)", "   10 r(TE)", "\n9. Partial", "   16  alpha", "16. ro(RE)"}, {}},
+      {"no E, phylogeny, nominal",
+       {"   11  correlation", "11. Correlation r(PX)", "   12  correlation", "   13  correlation", "\n12. ", "\n13. "},
+       {"   1 r(XE)", "   16  ", "\n1. Correlation"}},
       {"E, phylogeny", {"   11  ", "   12  correlation of PSAP to TDAP = r(PX.T)\n   13  correlation of PSAP to TCAP = r(PT)\n",
                         "12. Partial correlation r(PX.T)", "13. Correlation r(PT)"}, {}},
   };
@@ -545,10 +548,14 @@ TEST_F(Dialogs, CriteriaListedByTheData) {
   optmain = 'K';
   EXPECT_EQ(Answer("", SettingsChRank).prompts,
             Header("CHARACTER RANKING SETTINGS") +
-                "Trait ranking criterion maximized: \n   1 r(XE): TCAP and TDAP\n   16  alpha divergence: r(RE) \n\n"
+                "Trait ranking criterion maximized: \n   1 r(XE): TCAP and TDAP\n   9 r(XE.T): TDAP only\n"
+                "   10 r(TE): TCAP only\n   16  alpha divergence: r(RE) \n\n"
                 "1. Correlation r(XE) between fuzzy weighted community composition based on OTU's trait similarities (X) "
                 "and ecological variables (E) may reflect both trait convergence assembly patterns (TCAP) and trait "
-                "divergence assembly patterns (TDAP).\n16. ro(RE) is a congruence between Rao entropy and E.\n"
+                "divergence assembly patterns (TDAP).\n"
+                "9. Partial correlation r(XE.T) between X and E, removing T, reflects TDAP only.\n"
+                "10. Correlation r(TE) between community weighted mean traits (T) and E reflects TCAP only.\n"
+                "16. ro(RE) is a congruence between Rao entropy and E.\n"
                 "\nType option no.: ");
 }
 

@@ -11,7 +11,9 @@ interactions, only trait 1 responds, to factor 1 (response file "R 0 / 0 0"),
 no effects of the communities on the conditions (all 0), threshold 0.5,
 dispersal and density weights 0.5, 300 iterations at most; the test: every
 OTU its own type, fuzzy belonging, Mantel correlation with Euclidean
-distances, all traits, W as it is, no restriction, both factors, alpha 0.05.
+distances, all traits, W at unit totals (the simulator always tests W so,
+whatever the answer to its question about W), no restriction, both factors,
+alpha 0.05.
 
   level     null model (response 0), 10 sites x 20 OTUs, nmax 20, 2,000 data
             sets, tested with 99 and with 100 iterations typed: the rates sit
@@ -21,9 +23,10 @@ distances, all traits, W as it is, no restriction, both factors, alpha 0.05.
   partial   response 0.25, 30 sites x 60 OTUs, nmax 50 (no site empties),
             300 data sets, 99 iterations: the rejection rates of r(XE.T) and
             r(XE.TR) under a model of convergence only.
+  partial1  as partial, with trait 1 (the one that responds) alone analysed.
 
 Run (a Release build is best; the runs are niced):
-  /usr/bin/python3 tests/reference/simulator_evaluation/simulator_figures.py build/veldra [level|power|partial]
+  /usr/bin/python3 tests/reference/simulator_evaluation/simulator_figures.py build/veldra [level|power|partial|partial1]
 The output of the runs on record is simulator_figures.out beside this script.
 """
 import os
@@ -35,15 +38,16 @@ import tempfile
 SEED = 20261214
 
 
-def answers(sites, otus, response, nmax, data_sets, iterations, seed=SEED):
+def answers(sites, otus, response, nmax, data_sets, iterations, seed=SEED, trait1_only=False):
     groups = " ".join(str(k + 1) for k in range(otus))
+    traits = [2, 1, 0] if trait1_only else [1]
     lines = ["A", sites, otus, 2, "c", "identity.txt", "n", 2, "c", "identity.txt", "n", "n",
              "responses.txt", "effects.txt", nmax, 0.5, 0.5, 0.5, 300, "y", data_sets,
-             "k", groups, 1, iterations, 0, 2, seed, 1, 6, 1, "n", "n", 1, 0.05, "X"]
+             "k", groups, 1, iterations, 0, 2, seed, 1, 6] + traits + ["n", "n", 1, 0.05, "X"]
     return "".join("%s\n" % a for a in lines)
 
 
-def run(binary, sites, otus, response, nmax, data_sets, iterations):
+def run(binary, sites, otus, response, nmax, data_sets, iterations, trait1_only=False):
     with tempfile.TemporaryDirectory() as d:
         with open(os.path.join(d, "identity.txt"), "w") as f:
             f.write("1 0\n0 1\n")
@@ -52,14 +56,15 @@ def run(binary, sites, otus, response, nmax, data_sets, iterations):
         with open(os.path.join(d, "effects.txt"), "w") as f:
             f.write("0 0\n0 0\n")
         p = subprocess.run(["nice", os.path.abspath(binary)], cwd=d,
-                           input=answers(sites, otus, response, nmax, data_sets, iterations),
+                           input=answers(sites, otus, response, nmax, data_sets, iterations,
+                                         trait1_only=trait1_only),
                            capture_output=True, text=True)
         if p.returncode != 0:
             sys.exit("veldra ended with %d:\n%s" % (p.returncode, p.stderr))
         with open(os.path.join(d, "FinalSimulatedData.txt")) as f:
             report = f.read()
     final = report[report.index("PROBABILITIES OF Ho REJECTION"):]
-    rates = dict(re.findall(r"(r\([A-Z_.]+\))\tP=\t([0-9.]+|NA)", final))
+    rates = dict(re.findall(r"(r\([A-Z_.]+\))\t(?:P|rate)=\t([0-9.]+|NA)", final))
     head = final.splitlines()[0]
     empty = re.search(r"Data sets with empty community sites at the final step:\t(\d+)", final).group(1)
     left = re.search(r"Empty community sites left out of the tests, in all:\t(\d+)", final).group(1)
@@ -87,6 +92,9 @@ def main():
             show("power: response %g, 10 sites x 20 OTUs" % response, run(binary, 10, 20, response, 20, 500, 99))
     if "partial" in which:
         show("partial: response 0.25, 30 sites x 60 OTUs, nmax 50", run(binary, 30, 60, 0.25, 50, 300, 99))
+    if "partial1" in which:
+        show("partial1: response 0.25, 30 sites x 60 OTUs, nmax 50, trait 1 alone analysed",
+             run(binary, 30, 60, 0.25, 50, 300, 99, trait1_only=True))
 
 
 if __name__ == "__main__":
