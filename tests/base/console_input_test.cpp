@@ -532,10 +532,11 @@ TEST(ReadLongInputIntegers, ATypedValueBeyondIntIsRefusedAndAskedAgain) {
 
 // A device that never ends a word: refused once 1,024 bytes pass.
 TEST(ReadWholeNumbers, AnEndlessWordIsRefusedAtOnce) {
-  std::optional<InputStream> zero = OpenInputFile("/dev/zero");
-  ASSERT_TRUE(zero);
+  std::FILE* device = std::fopen("/dev/zero", "r");
+  ASSERT_NE(device, nullptr);
+  InputStream zero(device, "/dev/zero", InputStream::kOwnsFile);
   int values[2] = {5, 6};
-  const WholeNumbersRead r = ReadWholeNumbers(*zero, 2, values);
+  const WholeNumbersRead r = ReadWholeNumbers(zero, 2, values);
   EXPECT_EQ(r.status, WholeNumbersRead::kNotWhole);
   EXPECT_EQ(r.count, 0);
   EXPECT_EQ(r.token, std::string(40, '\0'));

@@ -57,7 +57,7 @@ TEST(BadPreferenceFile, IsReportedOnceAndTheMainMenuAppears) {
       {"another program's stamp", "17Nov2016\n1\n", false, ""},
       {"a NUL byte",
        ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", std::string("\n6") + '\0' + "x\n2147483647\n"),
-       false, std::string("VELDRA.prf: line 13 (sDigits) holds \"6") + '\0' + "x\", not a valid value" + kUsed},
+       false, "VELDRA.prf: line 13 (sDigits) holds \"6\\x00x\", not a valid value" + kUsed},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -252,13 +252,19 @@ TEST(BadSimulatorFile, IsRefusedNamingFileLineAndTokenAndAskedAgain) {
   }
 }
 
-// A device that never ends a word: refused once 1,024 bytes pass, at once.
-TEST(BadSimulatorFile, DevZeroIsRefusedAtOnce) {
+// An input file that is not a regular file is not read, and its name is
+// asked again: a FIFO that no program writes (it would wait for ever), a
+// device that never ends.
+TEST(BadSimulatorFile, AFifoOrADeviceIsNotReadAndAskedAgain) {
   e2e::Session s;
   PlaceSimulatorInputs(s);
-  const e2e::RunResult r = s.Run(SimulatorScript("/dev/zero\nB.txt\n"), 30);
+  ASSERT_EQ(mkfifo((s.dir() / "B.fifo").c_str(), 0600), 0);
+  const e2e::RunResult r = s.Run(SimulatorScript("B.fifo\n/dev/zero\nB.txt\n"), 30);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "\nFile /dev/zero, line 1: \"\" is a word of more than 1024 bytes.\n\nfile /dev/zero ");
+  EXPECT_EQ(r.err,
+            "\nB.fifo is not a regular file (a FIFO or a device): it is not read.\n"
+            "\n/dev/zero is not a regular file (a FIFO or a device): it is not read.\n");
+  EXPECT_TRUE(s.Exists("FinalSimulatedData.txt"));
 }
 
 // The real-number prompts take a word that is wholly a finite number within
@@ -398,15 +404,29 @@ TEST(BadPhylogenyFile, OneSidedMissingValuesAreFilledAndTheDiagonalChecked) {
   EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
 }
 
-// A raw file that is a device never ending a word is refused at once.
-TEST(BadRawFile, DevZeroIsRefusedAtOnce) {
+// A raw file that is not a regular file (a FIFO, a device) is not read; its
+// name is asked again and the import goes on with the file given then. A
+// preference file that is a FIFO is reported in its one line and start-up
+// goes on with the defaults.
+TEST(BadRawFile, AFifoOrADeviceIsNotReadAndAskedAgain) {
   e2e::Session s;
   PlaceExamples(s);
-  const e2e::RunResult r = s.Run(ReplaceOnce(e2e::kImportExamples, "grassland_B.txt\n", "/dev/zero\n") + "C\nX\n", 30);
-  EXPECT_NE(r.err.find("\nFile /dev/zero, line 1: \"\" is a word of more than 1024 bytes.\n\nfile /dev/zero "),
+  ASSERT_EQ(mkfifo((s.dir() / "B.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((s.dir() / "VELDRA.prf").c_str(), 0600), 0);
+  const e2e::RunResult r = s.Run(
+      ReplaceOnce(e2e::kImportExamples, "grassland_B.txt\n", "B.fifo\n/dev/zero\ngrassland_B.txt\n") + "C\nX\n", 30);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("VELDRA.prf: it is not a regular file (a FIFO or a device); the default preferences are "
+                        "used.\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("\nB.fifo is not a regular file (a FIFO or a device): it is not read.\n"
+                       "\n/dev/zero is not a regular file (a FIFO or a device): it is not read.\n"),
             std::string::npos)
       << r.err;
-  EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
+  EXPECT_TRUE(s.Exists("grasslandFormda.txt"));
+  EXPECT_TRUE(fs::is_fifo(s.dir() / "B.fifo"));
 }
 
 // ---- result files ------------------------------------------------------------------
