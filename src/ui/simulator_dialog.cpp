@@ -217,12 +217,12 @@ void SimulatorSessionArrays::Allocate(int otus, int traits) {
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   SimulatorSessionArrays arrays;
   SimulatorSettings settings;
-  SimulatorDialogue(settings, arrays);
+  if (!SimulatorDialogue(settings, arrays)) return;
   JointTestStage stage(settings, PermTest_FunctionalPhyl_Correl);
   RunAssemblySimulation(settings, settings.evaluate ? &stage : nullptr);
 }
 
-void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
+bool SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
   s.sites = AskPromptedCount("Specify the number of communities (sites): ", MaxSimulatorSites());
   s.otus = AskPromptedCount("Specify the number of OTUs: ", MaxSimulatorOtus(s.sites));
   s.traits = AskPromptedCount("Specify the number of traits: ", MaxSimulatorTraits(s.sites, s.otus));
@@ -284,9 +284,16 @@ void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
   s.maxIter = AskTruncated("Specify the maximum number of iterations: ");
   std::fputs("Evaluate type I error or power? y/n ", out);
   s.evaluate = AskLetter("y n") == 'y';
+  const std::string refusal = SimulatorRunRefusal(s.evaluate ? SimulatorMode::kEvaluation : SimulatorMode::kAssembly,
+                                                  {s.sites, s.otus, s.traits, s.factors, s.interactions});
+  if (!refusal.empty()) {
+    std::fputs(refusal.c_str(), out);
+    return false;
+  }
   arrays.Allocate(s.otus, s.traits);
   if (s.evaluate) AskEvaluationSettings(s);
   else AskSimulationSettings(s);
   s.seed = rseed;
   s.digits = sDigits;
+  return true;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
@@ -50,6 +51,20 @@ int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// A run beyond the ceiling of a whole run is refused once its counts are
+// typed, naming the count to lower, before any file is written or read.
+TEST(FilteringSimulator, ARunBeyondTheCeilingIsRefusedBeforeAnyFile) {
+  test_common::TempFolder folder;
+  test_common::WriteWholeFile("TraitData.txt", "old\n");
+  const SimulatorRun run = Simulate("4\n3\n7323\n2\n");
+  EXPECT_EQ(run.code, std::nullopt) << run.err;
+  EXPECT_NE(run.prompts.find("more than the 268435456 allowed (2 GiB of doubles): lower the number of OTUs (7323).\n"),
+            std::string::npos)
+      << run.prompts;
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"TraitData.txt"});
+  EXPECT_EQ(folder.Read("TraitData.txt"), "old\n");
 }
 
 TEST(FilteringSimulator, WritesEveryFileAndStartsTheArrivalLogAfresh) {
