@@ -286,7 +286,7 @@ TEST(RealNumberPrompts, ThePcaFactorInSIsTakenWhole) {
   e2e::Session s;
   const e2e::RunResult r = s.Run("S\nO\n2,5\n2.5\nC\nX\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "\nIncorrect input = 2,5. Reenter.\nAccepted input: 1 to 3.40282e+38\n");
+  EXPECT_EQ(r.err, "\nIncorrect input = 2,5. Reenter.\nAccepted input: 1 or more (at most 3.4e38)\n");
   EXPECT_NE(s.Read("VELDRA.prf").find("\n2.5\n"), std::string::npos);
 }
 
@@ -361,6 +361,23 @@ TEST(BadTraitTypesFile, IsRefusedAndAskedAgain) {
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(Count(r.out, "Read input from file (f) or from the keyboard (k)? f/k "), 2u);
     EXPECT_EQ(s.Read("types.txt"), row.text);
+    EXPECT_TRUE(s.Exists("grasslandFormda.txt"));
+  }
+}
+
+// The separators of raw files (",", ";" of spreadsheet exports) serve in a
+// file of whole numbers too: the trait types are taken at once.
+TEST(TraitTypesFile, SpreadsheetSeparatorsAreTaken) {
+  for (const char* text : {"3;3;2;1;4\n", "3,3,2,1,4\n", "3, 3; 2\t1\r\n4\n"}) {
+    SCOPED_TRACE(text);
+    e2e::Session s;
+    PlaceExamples(s);
+    s.Write("types.txt", text);
+    const e2e::RunResult r =
+        s.Run(ReplaceOnce(e2e::kImportExamples, "k\n3 3 2 1 4\ny\n", "f\ntypes.txt\ny\n") + "C\nX\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Count(r.out, "Read input from file (f) or from the keyboard (k)? f/k "), 1u);
     EXPECT_TRUE(s.Exists("grasslandFormda.txt"));
   }
 }
