@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/console.hpp"
@@ -20,6 +21,7 @@
 #include "base/missing.hpp"
 #include "functional/joint_permutation.hpp"
 #include "simulator/joint_test_stage.hpp"
+#include "simulator/report.hpp"
 #include "simulator/run.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/menu_header.hpp"
@@ -136,8 +138,10 @@ bool ReadSimulatorMatrix(RawDataFile& file, long long rows, long long cols, Owne
   const std::uint64_t needed = c != 0 && r > UINT64_MAX / c ? UINT64_MAX : r * c;
   if (!file.MayHold(needed)) file.RefuseTooShort(needed, "values");
   if (rows > INT_MAX || cols > INT_MAX || needed > SIZE_MAX) RaiseRecovery(kRecoverOutOfMemory);
+  file.SetNotNumberHint("the simulator takes complete data, with no missing value.");
   const std::vector<T> values = file.template Values<T>(needed, "values");
-  file.ExpectCaptionAndEnd();
+  const std::string_view captions[] = {kBSimulatedCaption, kESimulatedCaption};
+  file.ExpectCaptionAndEnd(captions, c);
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (IsMissing(values[k]))
       RefuseRawValue(file.Name(), file.LastValueLines().LineOf(k),

@@ -211,7 +211,7 @@ std::string SimulatorScript(const std::string& traits, const std::string& thresh
 // Given nothing else, the run ends at the end of the answers (status 1) and
 // the simulator's earlier results stay as they were.
 TEST(BadSimulatorFile, IsRefusedNamingFileLineAndTokenAndAskedAgain) {
-  const std::string kNotNumber = "\" is not a number; a missing value is written -999.\n";
+  const std::string kNotNumber = "\" is not a number; the simulator takes complete data, with no missing value.\n";
   struct Row {
     const char* what;
     std::string text;
@@ -219,7 +219,10 @@ TEST(BadSimulatorFile, IsRefusedNamingFileLineAndTokenAndAskedAgain) {
   };
   const Row kRows[] = {
       {"decimal commas", "1,5 2,5\n3,5 4,5\n5,5 7,5\n0,5 1,5\n",
-       "\nFile Bbad.txt, line 3: \"5\" comes after the 8 values and labels expected.\n"
+       "\nFile Bbad.txt, line 1 holds 4 values, more than the 2 of a row: a decimal comma (1,5 for 1.5) makes one "
+       "value two.\n"},
+      {"a line of text that is no caption of the simulator", "1 2\n3 4\n5 7\n0 1\nSpecies traits, 2010\n",
+       "\nFile Bbad.txt, line 5: \"Species\" comes after the 8 values and labels expected.\n"
        "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n"},
       {"a header line", "T1 T2\n1 2\n3 4\n5 7\n0 1\n", "\nFile Bbad.txt, line 1: \"T1" + kNotNumber},
       {"12abc", "1 2\n12abc 4\n5 7\n0 1\n", "\nFile Bbad.txt, line 2: \"12abc" + kNotNumber},

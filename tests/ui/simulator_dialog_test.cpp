@@ -159,7 +159,8 @@ TEST_F(SimulatorDialogueTest, RefusedFilesAreAskedAgain) {
   EXPECT_EQ(err_,
             "\ncan't open missing.txt \n"
             "\nFile Bshort.txt ends at line 3: 6 values were expected, 5 found.\n\nfile Bshort.txt "
-            "\nFile Bnan.txt, line 2: \"nan\" is not a number; a missing value is written -999.\n\nfile Bnan.txt ");
+            "\nFile Bnan.txt, line 2: \"nan\" is not a number; the simulator takes complete data, with no missing "
+            "value.\n\nfile Bnan.txt ");
   EXPECT_EQ(s.traitFileName, "B.txt");
   EXPECT_EQ(s.traitData[2][1], 7.0f);
   EXPECT_FALSE(s.saveIntermediate);
