@@ -56,6 +56,7 @@ struct WorkerPool::State {
   std::condition_variable start, done;
   std::vector<std::thread> threads;
   std::vector<std::exception_ptr> errors;  // one per worker
+  std::vector<std::exception_ptr> own;     // the calling thread's jobs
   const std::function<void(int)>* job = nullptr;
   std::uint64_t generation = 0;
   int active = 0;     // pool threads of the current run, plus the calling one
@@ -97,6 +98,7 @@ WorkerPool::WorkerPool(int workers, ThreadStart start)
     : workers_(std::clamp(workers, 1, kMaxWorkers)), state_(std::make_unique<State>()) {
   state_->startThread = std::move(start);
   state_->errors.resize(static_cast<std::size_t>(workers_));
+  state_->own.resize(static_cast<std::size_t>(workers_));
 }
 
 int WorkerPool::started() const { return static_cast<int>(state_->threads.size()); }
@@ -146,7 +148,8 @@ void WorkerPool::Run(int n, const std::function<void(int)>& job) {
   }
   s.start.notify_all();
   // This thread's jobs: 0, then those of the workers without a thread.
-  std::vector<std::exception_ptr> own(static_cast<std::size_t>(n));
+  std::vector<std::exception_ptr>& own = s.own;
+  std::fill(own.begin(), own.end(), nullptr);
   {
     InsideJob inside;
     for (int w = 0; w < n; w = (w == 0 ? onPool : w + 1)) {
