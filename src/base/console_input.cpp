@@ -119,6 +119,10 @@ bool MatchesWordList(const std::string& word, const char* accepted, bool caseSen
 // the bell, the word as typed, the accepted input (the bounds of a range as
 // integers when `whole`), and the rest of its line dropped. End of input:
 // the message of freadck1, code 2.
+// A range up to the largest float has no upper bound worth showing: its
+// refusal says "1 or more (at most 3.4e38)", not "1 to 3.40282e+38".
+constexpr double kNoUpperBound = 3.4028234663852886e38;
+
 template <class Parse>
 double ScanNumberWord(InputStream& s, const char* name, const char* accepted, double lowest, double highest,
                       bool whole, Parse parse) {
@@ -133,6 +137,8 @@ double ScanNumberWord(InputStream& s, const char* name, const char* accepted, do
     std::fprintf(stderr, "\nIncorrect input = %s. Reenter.\n", std::string(CutAtCharacter(word, kShownWord)).c_str());
     if (!hasList) std::fprintf(stderr, "Accepted input: a number\n");
     else if (!isRange) std::fprintf(stderr, "Accepted input: %s\n", accepted);
+    else if (!whole && highest >= kNoUpperBound)
+      std::fprintf(stderr, "Accepted input: %g or more (at most 3.4e38)\n", lowest);
     else if (whole) std::fprintf(stderr, "Accepted input: %.0f to %.0f\n", lowest, highest);
     else std::fprintf(stderr, "Accepted input: %g to %g\n", lowest, highest);
     DropRestOfLine(s);
@@ -387,15 +393,18 @@ constexpr std::size_t kShownToken = 40;
 
 bool IsBlank(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)); }
 
-// The next blank-delimited token, read to at most kWordKeep + 1 bytes;
+// The next token between separators, read to at most kWordKeep + 1 bytes;
 // false at the end of the file.
+// Blanks, and the "," and ";" of spreadsheet exports, as in raw files.
+bool IsWholeSeparator(int c) { return IsBlank(c) || c == ',' || c == ';'; }
+
 bool NextWholeToken(InputStream& s, std::string& token) {
   int c;
   do c = s.Get();
-  while (IsBlank(c));
+  while (IsWholeSeparator(c));
   if (c == EOF) return false;
   token.clear();
-  for (; c != EOF && !IsBlank(c); c = s.Get()) {
+  for (; c != EOF && !IsWholeSeparator(c); c = s.Get()) {
     token.push_back(static_cast<char>(c));
     if (token.size() > kWordKeep) break;
   }

@@ -111,7 +111,8 @@ void ReadLineIn(std::string& destination, int n);
 // last word read (an empty file gives empty labels). Returns 1.
 int ReadLongInput(int n, int maxLength, std::string* labels, const char* description);
 // n whole numbers read from a data file by one rule (the files of group
-// numbers and of the integer series): blank-separated tokens, each wholly
+// numbers and of the integer series): tokens separated by blanks, "," or ";"
+// (spreadsheet exports read as raw files are), each wholly
 // an optional sign and decimal digits within int; exactly n of them. A
 // token that is not such a number, fewer numbers than n, or more, refuse
 // the file as a whole: `values` (n entries) changes only when it is sound.

@@ -7,10 +7,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <locale.h>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/console.hpp"
 #include "base/recovery.hpp"
@@ -333,8 +338,55 @@ int ReadLine(InputStream& s, int n, std::string& destination, const char* name, 
 
 }  // namespace
 
+int CountIncompleteFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  constexpr std::string_view kSuffix = ".incomplete";
+  constexpr std::size_t kRandom = 6;  // the XXXXXX of the temporary name
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  int count = 0;
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < kSuffix.size() + kRandom + 2 || !name.ends_with(kSuffix)) continue;
+    const std::size_t dot = name.size() - kSuffix.size() - kRandom - 1;
+    if (name[dot] != '.') continue;
+    std::error_code kind;
+    if (it->is_regular_file(kind)) ++count;
+  }
+  return count;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, bool* notRegular) {
+  *notRegular = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *notRegular = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode) ||
+                  S_ISDIR(st.st_mode);
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* fp = ::fdopen(fd, "r");
+  if (!fp) ::close(fd);
+  return fp;
+}
+
 std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode) {
   const std::string composed = prefix ? std::string(prefix) + name : name;
+  if (std::string_view(mode) == "r") {
+    bool notRegular = false;
+    std::FILE* fp = OpenRegularFile(composed, &notRegular);
+    if (!fp && notRegular) {
+      std::fprintf(stderr, "\n%s is not a regular file (a FIFO or a device): it is not read.\n", composed.c_str());
+      Bell();
+    } else if (!fp) {
+      ReportCannotOpen(composed);
+    }
+    return fp;
+  }
   std::FILE* fp = std::fopen(composed.c_str(), mode);
   if (!fp) ReportCannotOpen(composed);
   return fp;

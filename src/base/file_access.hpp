@@ -37,13 +37,26 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 void CloseChecked(std::FILE* fp);
 void CloseChecked(UniqueFile& file);
 
+// Opens `path` for reading when it is a regular file (or a symbolic link to
+// one), never waiting on a FIFO. Null when it cannot be opened, and then
+// *notRegular tells whether it is something else (a FIFO, a device, a
+// socket, a folder).
+std::FILE* OpenRegularFile(const std::string& path, bool* notRegular);
+
 // Opens prefix + name (the name alone when prefix is null) with mode. On
 // failure writes "\ncan't open %s \n" with the composed name on stderr, rings
-// the bell on stdout and returns nullptr.
+// the bell on stdout and returns nullptr. Read as "r", a file that is not a
+// regular file is not opened (a FIFO would wait for a writer for ever): the
+// message is "\n%s is not a regular file (a FIFO or a device): it is not
+// read.\n".
 std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode);
 // fopenck's message for a file that cannot be opened: "\ncan't open %s \n"
 // with the name on stderr, and the bell on stdout.
 void ReportCannotOpen(const std::string& name);
+// The number of files in `folder` that a run killed while writing left
+// behind: regular files named "<file>.XXXXXX.incomplete" (base/safe_writer.hpp).
+// 0 when the folder cannot be read.
+int CountIncompleteFiles(const std::string& folder);
 // fopenck for reading, as a stream that owns the file and is named by the
 // composed name; empty after fopenck's message.
 std::optional<InputStream> OpenInputFile(const std::string& name, const char* prefix = nullptr);

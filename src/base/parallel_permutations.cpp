@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 int WorkerCountFrom(const char* variable, unsigned cores) {
@@ -48,13 +50,16 @@ class InsideJob {
 }  // namespace
 
 struct WorkerPool::State {
+  ThreadStart startThread;
+  bool startTried = false;
   std::mutex mutex;
   std::condition_variable start, done;
   std::vector<std::thread> threads;
   std::vector<std::exception_ptr> errors;  // one per worker
+  std::vector<std::exception_ptr> own;     // the calling thread's jobs
   const std::function<void(int)>* job = nullptr;
   std::uint64_t generation = 0;
-  int active = 0;     // workers of the current run
+  int active = 0;     // pool threads of the current run, plus the calling one
   int remaining = 0;  // pool threads of the current run still working
   bool quit = false;
 
@@ -87,9 +92,16 @@ struct WorkerPool::State {
 };
 
 WorkerPool::WorkerPool(int workers)
+    : WorkerPool(workers, [](std::function<void()> body) { return std::thread(std::move(body)); }) {}
+
+WorkerPool::WorkerPool(int workers, ThreadStart start)
     : workers_(std::clamp(workers, 1, kMaxWorkers)), state_(std::make_unique<State>()) {
+  state_->startThread = std::move(start);
   state_->errors.resize(static_cast<std::size_t>(workers_));
+  state_->own.resize(static_cast<std::size_t>(workers_));
 }
+
+int WorkerPool::started() const { return static_cast<int>(state_->threads.size()); }
 
 WorkerPool::~WorkerPool() {
   {
@@ -115,33 +127,44 @@ void WorkerPool::Run(int n, const std::function<void(int)>& job) {
     return;
   }
   State& s = *state_;
-  if (s.threads.empty()) {
+  if (!s.startTried) {
+    // Once: a thread the system refuses now would most likely be refused
+    // again, and the workers without a thread run on this one.
+    s.startTried = true;
     s.threads.reserve(static_cast<std::size_t>(workers_ - 1));
-    for (int w = 1; w < workers_; ++w) s.threads.emplace_back([&s, w] { s.Loop(w); });
+    try {
+      for (int w = 1; w < workers_; ++w) s.threads.push_back(s.startThread([&s, w] { s.Loop(w); }));
+    } catch (const std::system_error&) {
+    }
   }
+  const int onPool = std::min(n, started() + 1);  // jobs 0 .. onPool - 1 on their own threads
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.job = &job;
-    s.active = n;
-    s.remaining = n - 1;
+    s.active = onPool;
+    s.remaining = onPool - 1;
     std::fill(s.errors.begin(), s.errors.end(), nullptr);
     ++s.generation;
   }
   s.start.notify_all();
-  std::exception_ptr first;
+  // This thread's jobs: 0, then those of the workers without a thread.
+  std::vector<std::exception_ptr>& own = s.own;
+  std::fill(own.begin(), own.end(), nullptr);
   {
     InsideJob inside;
-    try {
-      job(0);
-    } catch (...) {
-      first = std::current_exception();
+    for (int w = 0; w < n; w = (w == 0 ? onPool : w + 1)) {
+      try {
+        job(w);
+      } catch (...) {
+        own[w] = std::current_exception();
+      }
     }
   }
   std::unique_lock<std::mutex> lock(s.mutex);
   s.done.wait(lock, [&] { return s.remaining == 0; });
   s.job = nullptr;
-  if (!first)
-    for (int w = 1; w < n && !first; ++w) first = s.errors[w];
+  std::exception_ptr first;
+  for (int w = 0; w < n && !first; ++w) first = (w == 0 || w >= onPool) ? own[w] : s.errors[w];
   lock.unlock();
   if (first) std::rethrow_exception(first);
 }

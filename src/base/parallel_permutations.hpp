@@ -27,6 +27,11 @@
 // - The pool is not re-entered: a run started from inside a worker runs all
 //   its evaluations on that worker.
 //
+// - A pool thread that cannot start (a task limit of the system) does not end
+//   the run: the jobs of the workers without a thread run on the calling
+//   thread, in turn after job 0, so every job still runs once with its own
+//   worker number and the results are the same.
+//
 // The number of workers: VELDRA_THREADS=n in the environment (n >= 1; 1 is a
 // single thread, no pool thread started), otherwise every core the machine
 // reports.
@@ -35,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The worker count from the text of VELDRA_THREADS (null when unset) and the
 // number of cores the machine reports (0 when unknown): the text when it is
@@ -50,6 +56,11 @@ class WorkerPool {
   // A pool of `workers` (1 .. kMaxWorkers): workers - 1 threads, started at
   // the first run that needs them.
   explicit WorkerPool(int workers);
+  // Starts one pool thread running `body`; throws (std::system_error, as
+  // std::thread does) when the system refuses the thread.
+  using ThreadStart = std::function<std::thread(std::function<void()> body)>;
+  // The same with the threads started by `start` (a test makes it fail).
+  WorkerPool(int workers, ThreadStart start);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -58,6 +69,9 @@ class WorkerPool {
   static WorkerPool& Shared();
 
   int workers() const { return workers_; }
+  // Pool threads running (workers() - 1 once a run has started them, fewer
+  // when the system refused some).
+  int started() const;
   // Runs job(w) for w = 0 .. n - 1 (n at most workers(); job 0 on the
   // calling thread) and returns when every job has returned. The exception
   // of the lowest failed w is raised again.

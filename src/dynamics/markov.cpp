@@ -151,12 +151,10 @@ void PrintPercentOrNA(std::FILE* fp, double v) {
 
 }  // namespace
 
-namespace {
-
-// The most cells of the table of Markov releves (80 MB of doubles).
-constexpr long long kMaxMarkovCells = 10000000;
-
-}  // namespace
+int MaxMarkovLag(int p) {
+  const long long cells = static_cast<long long>(std::max(p, 1)) * std::max(p, 1);
+  return static_cast<int>(std::max<long long>(1, std::min<long long>(2147483647, kMaxMarkovCells / cells)));
+}
 
 void Markov(const DynamicsSession& session) {
   const int n = session.ncsm, digits = session.sDigits;
@@ -177,8 +175,19 @@ void Markov(const DynamicsSession& session) {
   DynamicsOutcome outcome;
   OwnedMatrix<float> table = ReadLevelTable(session, level, outcome.typeCounts);
   const int p = outcome.typeCounts.empty() ? 0 : outcome.typeCounts.back();
+  if (p > kMaxMarkovTypes) {
+    std::fprintf(out, "\nMarkov fitting takes at most %d populations; this level has %d.\n", kMaxMarkovTypes, p);
+    if (session.commit) session.commit(outcome);
+    return;
+  }
+  if (maxLag > MaxMarkovLag(p)) {
+    std::fprintf(out, "\nWith %d populations the maximum lag is at most %d.\n", p, MaxMarkovLag(p));
+    std::fputs("Enter the maximum lag between steps (must not be larger than number of sampling units - 1):  ", out);
+    maxLag = ReadIntIn("%d\n", "-", 1, MaxMarkovLag(p));
+  }
   // The Markov releves fill an N x p table and as many values of the report:
-  // more than kMaxMarkovCells are asked again before anything is allocated.
+  // more than kMaxMarkovCells are asked again before anything is allocated
+  // (the same bound as the transition matrices of all lags).
   const int mostReleves =
       static_cast<int>(std::max<long long>(2, std::min<long long>(2147483647, kMaxMarkovCells / std::max(p, 1))));
   if (N > mostReleves) {

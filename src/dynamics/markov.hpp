@@ -38,5 +38,15 @@ struct MarkovityTest {
 // RndList from the generator as the caller seeded it. Needs n >= 2.
 MarkovityTest TestMarkovity(int n, int p, int maxLag, double** X, long long iterations);
 
+// The bounds of the tables, checked before they are made: at most
+// kMaxMarkovTypes populations (the types of the level read), and the
+// transition matrices of all lags, maxLag of p x p, within kMaxMarkovCells
+// values (80 MB of doubles).
+inline constexpr int kMaxMarkovTypes = 1000;
+inline constexpr long long kMaxMarkovCells = 10000000;
+// The largest lag whose transition matrices fit with p populations
+// (1 .. kMaxMarkovTypes): 10 for 1,000 populations.
+int MaxMarkovLag(int p);
+
 // The analysis: dialog, level, data, fit, report.
 void Markov(const DynamicsSession& session);

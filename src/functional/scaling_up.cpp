@@ -321,8 +321,10 @@ void TypeReport(std::FILE* fp, ScalingUpRun& run) {
   std::fputs("\n", fp);
 }
 
-// Steps 10 to 19 on an open report.
-void TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeams& seams) {
+// Steps 10 to 19 on an open report. Returns why it ended before the type
+// composition (null when it did not, or when no trait is selected: the report
+// says so already).
+const char* TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeams& seams) {
   const FunctionalSettings& s = *run.settings;
   const CommunityDataView& d = *run.data;
   const int nO = run.nOTU, nT = run.nTraits;
@@ -347,7 +349,7 @@ void TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeams& seam
     PrintReportMatrix(fp, s.print, nO, nT, run.B.get());
     std::fputs("\n", fp);
   }
-  if (run.m == 0) return;
+  if (run.m == 0) return nullptr;
   {
     PartialSimilarityArray<double> partials(nO, nT);
     gower_similarityPartial(nT, d.B, nO, partials, run.types, run.ranges, run.weights, s.doubleAbsence);
@@ -358,15 +360,20 @@ void TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeams& seam
   run.typeLabels = OwnedVector<int>(nO);
   CountGroupsNew(nO, d.otuTypes.data(), &g, run.typeLabels);
   run.g = g;
-  if (nO < 2 || g < 2) return;
+  if (nO < 2 || g < 2) {
+    const char* why = nO < 2 ? kScalingUpOneOTU : kScalingUpOneType;
+    std::fprintf(fp, "\n%s\n", why);
+    return why;
+  }
   TypeComposition(run);
   TypeReport(fp, run);
   if (seams.jointTestAndDiversity) seams.jointTestAndDiversity(run);
+  return nullptr;
 }
 
 }  // namespace
 
-void PFTs_ScalingUp(const FunctionalSettings& s, const CommunityDataView& d, const ScalingUpSeams& seams) {
+ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityDataView& d, const ScalingUpSeams& seams) {
   HandleEventInfoWhere("PFTs_ScalingUp");
   ScalingUpRun run;
   run.settings = &s;
@@ -408,9 +415,11 @@ void PFTs_ScalingUp(const FunctionalSettings& s, const CommunityDataView& d, con
   WriteHeader(fp, run);
   CompositionMatrices(fp, run);
   if (s.includePhylogeny && seams.phylogeneticBlock) seams.phylogeneticBlock(run);
-  TraitsAndTypes(fp, run, seams);
+  ScalingUpOutcome outcome;
+  outcome.stoppedBecause = TraitsAndTypes(fp, run, seams);
 
   std::fputs("\n", fp);
   run.report = nullptr;
   CommitAll({&report, run.randomData ? &*run.randomData : nullptr});
+  return outcome;
 }

@@ -45,5 +45,21 @@ struct ScalingUpSeams {
   ScalingUpStep jointTestAndDiversity = JointTestAndDiversityReport;
 };
 
-void PFTs_ScalingUp(const FunctionalSettings& settings, const CommunityDataView& data,
-                    const ScalingUpSeams& seams = ScalingUpSeams{});
+// What a run tells the user besides its report.
+struct ScalingUpOutcome {
+  // Why the run ended before the type composition and the statistics (fewer
+  // than two OTUs, every OTU in one type; also the last line of the report);
+  // null when it did not.
+  const char* stoppedBecause = nullptr;
+};
+
+// Texts of a run that ends before the statistics.
+inline constexpr char kScalingUpOneOTU[] =
+    "There is only one OTU: no type composition and no statistic are computed (they need at least two OTUs in "
+    "two types).";
+inline constexpr char kScalingUpOneType[] =
+    "All OTUs belong to one type: no type composition and no statistic are computed (they need at least two "
+    "types).";
+
+ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& settings, const CommunityDataView& data,
+                                const ScalingUpSeams& seams = ScalingUpSeams{});

@@ -146,10 +146,15 @@ bool NextWord(InputStream& s, std::size_t limit, std::string& word) {
 }
 
 // The one line that reports a preference file that cannot be used; `what`
-// is written whole (a NUL byte of the file's word included).
+// is written whole, a control byte of the file's word (a NUL, a line end)
+// shown as \xNN so that the report stays one line of text.
 void ReportUnusable(std::string_view what) {
   std::fprintf(stderr, "%s: ", VELDRAPrefsName);
-  std::fwrite(what.data(), 1, what.size(), stderr);
+  for (const char ch : what) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) std::fprintf(stderr, "\\x%02x", c);
+    else std::fputc(c, stderr);
+  }
   std::fputs("; the default preferences are used.\n", stderr);
 }
 
@@ -170,7 +175,9 @@ void ReadPreferences() {
     ReportUnusable("it is a folder");
     return;
   }
-  std::FILE* fp = std::fopen(VELDRAPrefsName, "r");
+  bool notRegular = false;
+  std::FILE* fp = OpenRegularFile(VELDRAPrefsName, &notRegular);
+  if (!fp && notRegular) ReportUnusable("it is not a regular file (a FIFO or a device)");
   if (!fp) return;
   InputStream s(fp, VELDRAPrefsName, InputStream::kOwnsFile);
   std::string word;

@@ -202,8 +202,8 @@ std::vector<T> RawDataFile::Values(std::size_t count, const char* what, const Ro
     ++consumed_;
     if (tokenCut_ || !IsDecimalNumber(token_)) {
       if (tokenLine_ > lines_.LastLine()) ExpectRowPerLine(shape);
-      std::fprintf(stderr, "\nFile %s, line %zu: \"%s\" is not a number; a missing value is written -999.\n",
-                   name_.c_str(), tokenLine_, ShownToken().c_str());
+      std::fprintf(stderr, "\nFile %s, line %zu: \"%s\" is not a number; %s\n", name_.c_str(), tokenLine_,
+                   ShownToken().c_str(), notNumberHint_);
       Fail();
     }
     // from_chars rounds correctly and knows no locale; what it calls out of
@@ -325,25 +325,51 @@ void RawDataFile::ExpectEnd(bool namesFile) {
   Fail();
 }
 
-void RawDataFile::ExpectCaptionAndEnd() {
+void RawDataFile::ExpectCaptionAndEnd(std::span<const std::string_view> captions, std::size_t rowLength) {
   const std::size_t lastLine = tokenLine_;
   int c = Peek();
   while (c != EOF && IsSeparator(c)) {
     Next();
     c = Peek();
   }
-  if (c != EOF && line_ > lastLine && std::isalpha(c)) {
+  if (c == EOF) return;
+  if (line_ > lastLine && std::isalpha(c)) {
     tokenLine_ = line_;
-    std::size_t length = 0;
+    std::string line;
     for (c = Next(); c != EOF && c != '\n' && c != '\r'; c = Next()) {
-      if (++length > kNameLineKeep) {
+      if (line.size() == kNameLineKeep) {
         std::fprintf(stderr, "\nFile %s, line %zu is a line of more than %zu bytes.\n", name_.c_str(), tokenLine_,
                      kNameLineKeep);
         Fail();
       }
+      line.push_back(static_cast<char>(c));
     }
+    for (const std::string_view caption : captions)
+      if (std::string_view(line).starts_with(caption)) {
+        ExpectEnd();
+        return;
+      }
+    // Not a caption: its first word is what comes after the values.
+    std::size_t end = 0;
+    while (end < line.size() && !IsSeparator(static_cast<unsigned char>(line[end]))) ++end;
+    token_ = line.substr(0, end);
+    tokenCut_ = false;
+  } else {
+    NextToken();
   }
-  ExpectEnd();
+  const std::size_t first = lines_.FirstLineCount(), firstLine = lines_.FirstLine();
+  if (rowLength >= 2 && first > rowLength) {
+    std::fprintf(stderr,
+                 "\nFile %s, line %zu holds %zu values, more than the %zu of a row: a decimal comma (1,5 for 1.5) "
+                 "makes one value two.\n",
+                 name_.c_str(), firstLine, first, rowLength);
+    Fail();
+  }
+  std::fprintf(stderr,
+               "\nFile %s, line %zu: \"%s\" comes after the %zu values and labels expected.\n"
+               "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n",
+               name_.c_str(), tokenLine_, ShownToken().c_str(), consumed_);
+  Fail();
 }
 
 std::FILE* OpenRawFile(const std::string& name) { return fopenck(name, nullptr, "r"); }

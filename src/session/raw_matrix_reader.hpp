@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,10 @@ class ValueLines {
   std::size_t UniformCount() const;
   // The first line that holds values (0 when none).
   std::size_t FirstLine() const { return runs_.empty() ? 0 : runs_.front().line; }
+  // The number of values on that line.
+  std::size_t FirstLineCount() const {
+    return runs_.empty() ? 0 : (runs_.size() > 1 ? runs_[1].first : count_) - runs_.front().first;
+  }
   // The last line that holds values (0 when none).
   std::size_t LastLine() const { return runs_.empty() ? 0 : runs_.back().line; }
   // The number of lines that hold values.
@@ -121,10 +126,18 @@ class RawDataFile {
   void ExpectEnd(bool namesFile = false);
 
   // ExpectEnd, except that one line of text may stand after the values on a
-  // line of its own, when it begins with a letter: the caption that the
-  // simulator writes after each of its matrices (a caption of more than
-  // 65,536 bytes is refused as a line of names is).
-  void ExpectCaptionAndEnd();
+  // line of its own when it begins with one of `captions`: the caption that
+  // the simulator writes after each of its matrices (a caption of more than
+  // 65,536 bytes is refused as a line of names is). Any other line there is
+  // refused as ExpectEnd refuses it; when the values' first line holds more
+  // than `rowLength` values (2 or more), the refusal names that line:
+  // "\nFile %s, line %zu holds %zu values, more than the %zu of a row: a
+  // decimal comma (1,5 for 1.5) makes one value two.\n".
+  void ExpectCaptionAndEnd(std::span<const std::string_view> captions, std::size_t rowLength);
+
+  // The hint after a word that is not a number (by default "a missing value
+  // is written -999."): a reader of complete data gives its own.
+  void SetNotNumberHint(const char* hint) { notNumberHint_ = hint; }
 
   // The lines of the values of the last Values call.
   const ValueLines& LastValueLines() const { return lines_; }
@@ -182,6 +195,7 @@ class RawDataFile {
   std::size_t tokenLine_ = 1;  // line where token_ starts
   std::size_t consumed_ = 0;   // tokens (or names) taken so far
   ValueLines lines_;
+  const char* notNumberHint_ = "a missing value is written -999.";
 };
 
 // The refusal of one value of a raw file that has been read: "\nFile %s,

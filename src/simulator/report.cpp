@@ -539,8 +539,7 @@ void WriteRawMatrices(const SimulatorSettings& s, const SimulatorData& d, const 
     {
       SimulatorFile f(kBSimulatedFile, "w");
       PrintMatrixTab(f.fp(), s.otus, s.traits, d.B.get(), s.digits);
-      std::fprintf(f.fp(), "Trait data (standardized to Z scores, %d OTUs in rows and %d traits in columns):\n",
-                   s.otus, s.traits);
+      std::fprintf(f.fp(), "%s%d OTUs in rows and %d traits in columns):\n", kBSimulatedCaption, s.otus, s.traits);
       f.Close();
     }
     {
@@ -560,10 +559,8 @@ void WriteRawMatrices(const SimulatorSettings& s, const SimulatorData& d, const 
     {
       SimulatorFile f(kESimulatedFile, "w");
       PrintMatrixTab(f.fp(), s.factors, s.sites, d.E.get(), s.digits);
-      std::fprintf(f.fp(),
-                   "\nEcosystem data matrix at final step %d (%d ecosystem variables in rows and %d community sites in "
-                   "columns):\n",
-                   a.step(), s.factors, s.sites);
+      std::fprintf(f.fp(), "\n%s%d (%d ecosystem variables in rows and %d community sites in columns):\n",
+                   kESimulatedCaption, a.step(), s.factors, s.sites);
       f.Close();
     }
     WriteTraitTypesFile(s.traits);

@@ -52,6 +52,11 @@ inline constexpr char kBSimulatedFile[] = "B_Simulated.txt";
 inline constexpr char kWSimulatedFile[] = "W_Simulated.txt";
 inline constexpr char kESimulatedFile[] = "E_Simulated.txt";
 inline constexpr char kTraitTypesFile[] = "TraitTypes_Simulated.txt";
+// How the captions after the matrices of B_Simulated.txt and E_Simulated.txt
+// begin: the lines a simulator input file may hold after its values, so that
+// these files read back.
+inline constexpr char kBSimulatedCaption[] = "Trait data (standardized to Z scores, ";
+inline constexpr char kESimulatedCaption[] = "Ecosystem data matrix at final step ";
 inline constexpr char kOTUsFile[] = "OTUs_Simulated.txt";
 
 // The output files of one run, replaced together when it ends well. One

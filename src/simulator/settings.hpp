@@ -98,6 +98,31 @@ int MaxSimulatorTraits(int sites, int otus);
 // interactions are asked later, so their room is kept in any case.
 int MaxSimulatorFactors(int sites, int traits);
 
+// The ceiling of a whole run: the matrices a run of any simulator mode holds
+// at once (inputs, the assembly, with evaluation the test of each data set,
+// the earlier simulators' results) may hold at most kMaxSimulatorRunValues
+// values (2^28 = 268,435,456; 2 GiB of doubles). The run is checked once its
+// counts are known and before its matrices are made; a run beyond the ceiling
+// is refused, naming the count whose lowering frees the most.
+inline constexpr long long kMaxSimulatorRunValues = 1LL << 28;
+enum class SimulatorMode {
+  kAssembly,      // the assembly simulator (A), simulation mode
+  kEvaluation,    // the same in evaluation mode (type I error or power)
+  kFeedbackOnly,  // the earlier simulator of environmental feedback only
+  kFiltering,     // the earlier simulator of filtering and assembly rules
+};
+struct SimulatorRunCounts {
+  long long sites = 1, otus = 1, traits = 1, factors = 1;
+  bool interactions = false;  // the assembly simulator's double interactions
+};
+// The values the run's matrices hold at once (a double: the counts typed may
+// make it pass any integer type).
+double SimulatorRunValues(SimulatorMode mode, const SimulatorRunCounts& counts);
+// Empty when the run fits the ceiling; otherwise the refusal, for example
+// "\nThis run would hold 801520032 values at once, more than the 268435456
+// allowed (2 GiB of doubles): lower the number of OTUs (20000).\n".
+std::string SimulatorRunRefusal(SimulatorMode mode, const SimulatorRunCounts& counts);
+
 // f, or f + f(f-1)/2 with interactions (integer halving), in 64 bits.
 long long PredictorCount(int factors, bool interactions);
 // The number of interaction pairs (0 without interactions or with f < 2).

@@ -225,7 +225,7 @@ RankingOutcome StepwiseSearch::Run() {
     } else {
       std::fprintf(fp, "%-*.*g\t%d groups\tnone\n", digits + 6, digits, -DBL_MAX, 0);
     }
-    FlushChecked(fp);
+    result.Flush();
   }
 
   // The pair list: the filled slots, largest first.

@@ -6,12 +6,14 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/combinatorics.hpp"
 #include "base/console.hpp"
+#include "base/failed_write.hpp"
 #include "base/file_access.hpp"
 #include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
@@ -116,9 +118,29 @@ void WriteNominalTraitsLeftOut(const RankingContext& ctx, std::FILE* fp) {
   if (any) std::fputs("\n", fp);
 }
 
+namespace {
+// The files of the search under way, so that a failed write names its file.
+std::vector<const SafeFileWriter*> gSearchFiles;
+
+class SearchFilesNamed {
+ public:
+  explicit SearchFilesNamed(std::initializer_list<const SafeFileWriter*> files) {
+    for (const SafeFileWriter* f : files)
+      if (f) gSearchFiles.push_back(f);
+  }
+  ~SearchFilesNamed() { gSearchFiles.clear(); }
+  SearchFilesNamed(const SearchFilesNamed&) = delete;
+  SearchFilesNamed& operator=(const SearchFilesNamed&) = delete;
+};
+}  // namespace
+
 void FlushChecked(std::FILE* fp) {
   if (!fp) return;
-  if (std::fflush(fp) != 0 || std::ferror(fp)) RaiseRecovery(kRecoverFailToPrint);
+  if (std::fflush(fp) != 0 || std::ferror(fp)) {
+    for (const SafeFileWriter* f : gSearchFiles)
+      if (f->fp() == fp) NoteFailedWrite(f->destination());
+    RaiseRecovery(kRecoverFailToPrint);
+  }
 }
 
 void PrintEntryLabels(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e) {
@@ -382,6 +404,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   SafeFileWriter result(s.folder + s.resultFile);
   std::FILE* fp = result.fp();
   out.result = fp;
+  const SearchFilesNamed named{&result, structures ? &*structures : nullptr};
   const SizeRange sizes{kMin, kMax};
   criterion.BeginReport(fp, sizes);
   std::fprintf(fp, "%s\n\n", version);
@@ -401,8 +424,8 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
     RunOrdered({SubsetCount(m, k), workers, slots, false}, steps, pool);
     // Step 9: line per size.
     criterion.WriteSizeLine(fp, k, table);
-    FlushChecked(fp);
-    FlushChecked(out.structures);
+    result.Flush();
+    if (structures) structures->Flush();
   }
 
   // Steps 10 and 11: final tables and end.

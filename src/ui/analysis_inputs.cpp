@@ -132,7 +132,8 @@ void PFTs_ScalingUp() {
   for (int j = 0; j < nch; ++j) selected += weight[j] > 0 ? 1 : 0;
   nMinTraitsChRank = nMaxTraitsChRank = selected;
   RangeStates(nch, tcst, csm_Float, chtype, chrange);
-  PFTs_ScalingUp(SessionFunctionalSettings(), SessionDataView());
+  const ScalingUpOutcome outcome = PFTs_ScalingUp(SessionFunctionalSettings(), SessionDataView());
+  if (outcome.stoppedBecause) std::fprintf(out, "\n%s\n", outcome.stoppedBecause);
 }
 
 void StoreTypeCounts(const std::vector<int>& counts) {

@@ -25,6 +25,7 @@
 #include "simulator/generation.hpp"
 #include "simulator/input_files.hpp"
 #include "simulator/report.hpp"
+#include "simulator/settings.hpp"
 #include "ui/menu_header.hpp"
 #include "ui/simulator_dialog.hpp"
 
@@ -78,6 +79,11 @@ void IFAssemblyRulesSimulation(unsigned long seed) {
   const int t = ReadIntIn("%d\n", "-", 1, 2147483647);
   const int m = ReadIntIn("%d\n", "-", 1, 2147483647);
   const int f = ReadIntIn("%d\n", "-", 1, 2147483647);
+  const std::string refusal = SimulatorRunRefusal(SimulatorMode::kFiltering, {n, m, t, f});
+  if (!refusal.empty()) {
+    std::fputs(refusal.c_str(), out);
+    return;
+  }
   InitRndNumberGenerator(seed);
 
   FilteringAssemblyInput in;
@@ -311,6 +317,11 @@ void IFAssemblyRulesSimulation_EnvFeedback() {
 
 void IFAssemblyRulesSimulation_EnvFeedback(unsigned long seed) {
   FeedbackOnlyAnswers q = FeedbackOnlyDialogue();
+  const std::string refusal = SimulatorRunRefusal(SimulatorMode::kFeedbackOnly, {q.sites, q.otus, q.traits, q.factors});
+  if (!refusal.empty()) {
+    std::fputs(refusal.c_str(), out);
+    return;
+  }
   InitRndNumberGenerator(seed);
   const int digits = sDigits;
   SimulatorOutputs outputs;  // every file replaced when the run ends well

@@ -144,6 +144,12 @@ void MainMenu() {
       if (!preferencesRead) {
         preferencesRead = true;
         ReadPreferences();
+        if (const int left = CountIncompleteFiles(".")) {
+          std::fprintf(out,
+                       "\nFiles left by a run that was stopped: %d (*.incomplete) in this folder; they may be "
+                       "deleted.\n",
+                       left);
+        }
         ClearLine();
       }
       MainMenuChoice();

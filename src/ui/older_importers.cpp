@@ -30,6 +30,10 @@ namespace {
 constexpr std::size_t kDataFileName = 41;    // the typed name of a raw data file
 constexpr std::size_t kPhylogenyFileName = 99;
 constexpr int kMaxTraits = 500;
+// Blocks hold no entry for an empty community, so their file does not bound
+// the number of communities: this does (the counts typed for them, their
+// labels).
+constexpr int kMaxBlockCommunities = 1 << 20;
 
 bool AskYes(const char* question) {
   Print(question);
@@ -127,15 +131,17 @@ void AskTraits(const char* typeLine, const char* typeList) {
   ReadLongInput(nch, chtype.get(), "trait types", typeList);
 }
 
-// The number of communities, ncst and the community labels. A count the
-// file cannot hold one value each for is refused before anything is
-// allocated for it (a table holds a value of every OTU in every community,
-// the blocks at least a record of most communities).
-void AskCommunities(RawDataFile& data) {
+// The number of communities, ncst and the community labels. A table holds a
+// value of every OTU in every community: a count the file cannot hold one
+// value each for is refused before anything is allocated for it. Blocks
+// hold records of the communities that are not empty only: their count is
+// bounded by kMaxBlockCommunities, their records by the file once the
+// counts are typed.
+void AskCommunities(RawDataFile& data, bool blocks) {
   PrintSeparator();
   Print("Enter number of communities:    ");
-  ncsm = AskCount();
-  if (!data.MayHold(static_cast<std::size_t>(ncsm)))
+  ncsm = blocks ? AskCount(kMaxBlockCommunities) : AskCount();
+  if (!blocks && !data.MayHold(static_cast<std::size_t>(ncsm)))
     data.RefuseTooShort(static_cast<std::size_t>(ncsm), "communities");
   ncst = OwnedVector<int>(ncsm);
   reLabel = MakeLabels(ncsm, kLabelLength);
@@ -453,7 +459,7 @@ void BlockImport(TraitMatrixKind kind) {
     nch = AskCount(kMaxTraits);
   }
   AskTraits(t.typeLine, t.typeList);
-  AskCommunities(*data);
+  AskCommunities(*data, format == DataFormat::kBlocks);
 
   // The matrices.
   TraitRows traits(kind, nch);
@@ -634,7 +640,7 @@ void IFFormat_OLD_04Jul2011() {
   Print("Enter number of traits (characters): ");
   nch = AskCount(kMaxTraits);
   AskTraits(kNumericTexts.typeLine, kNumericTexts.typeList);
-  AskCommunities(*data);
+  AskCommunities(*data, false);
   Print("Format of matrix (W) with OTUs performances: \n");
   Print("   1  Communities as rows \n");
   Print("   2  Communities as columns\n");

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/console.hpp"
@@ -20,6 +21,7 @@
 #include "base/missing.hpp"
 #include "functional/joint_permutation.hpp"
 #include "simulator/joint_test_stage.hpp"
+#include "simulator/report.hpp"
 #include "simulator/run.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/menu_header.hpp"
@@ -136,8 +138,10 @@ bool ReadSimulatorMatrix(RawDataFile& file, long long rows, long long cols, Owne
   const std::uint64_t needed = c != 0 && r > UINT64_MAX / c ? UINT64_MAX : r * c;
   if (!file.MayHold(needed)) file.RefuseTooShort(needed, "values");
   if (rows > INT_MAX || cols > INT_MAX || needed > SIZE_MAX) RaiseRecovery(kRecoverOutOfMemory);
+  file.SetNotNumberHint("the simulator takes complete data, with no missing value.");
   const std::vector<T> values = file.template Values<T>(needed, "values");
-  file.ExpectCaptionAndEnd();
+  const std::string_view captions[] = {kBSimulatedCaption, kESimulatedCaption};
+  file.ExpectCaptionAndEnd(captions, c);
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (IsMissing(values[k]))
       RefuseRawValue(file.Name(), file.LastValueLines().LineOf(k),
@@ -217,12 +221,12 @@ void SimulatorSessionArrays::Allocate(int otus, int traits) {
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   SimulatorSessionArrays arrays;
   SimulatorSettings settings;
-  SimulatorDialogue(settings, arrays);
+  if (!SimulatorDialogue(settings, arrays)) return;
   JointTestStage stage(settings, PermTest_FunctionalPhyl_Correl);
   RunAssemblySimulation(settings, settings.evaluate ? &stage : nullptr);
 }
 
-void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
+bool SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
   s.sites = AskPromptedCount("Specify the number of communities (sites): ", MaxSimulatorSites());
   s.otus = AskPromptedCount("Specify the number of OTUs: ", MaxSimulatorOtus(s.sites));
   s.traits = AskPromptedCount("Specify the number of traits: ", MaxSimulatorTraits(s.sites, s.otus));
@@ -284,9 +288,16 @@ void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {
   s.maxIter = AskTruncated("Specify the maximum number of iterations: ");
   std::fputs("Evaluate type I error or power? y/n ", out);
   s.evaluate = AskLetter("y n") == 'y';
+  const std::string refusal = SimulatorRunRefusal(s.evaluate ? SimulatorMode::kEvaluation : SimulatorMode::kAssembly,
+                                                  {s.sites, s.otus, s.traits, s.factors, s.interactions});
+  if (!refusal.empty()) {
+    std::fputs(refusal.c_str(), out);
+    return false;
+  }
   arrays.Allocate(s.otus, s.traits);
   if (s.evaluate) AskEvaluationSettings(s);
   else AskSimulationSettings(s);
   s.seed = rseed;
   s.digits = sDigits;
+  return true;
 }

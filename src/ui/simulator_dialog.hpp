@@ -71,4 +71,7 @@ class SimulatorSessionArrays {
 // The dialogue alone: prompts 1 to 15, the session arrays, then the mode's
 // questions; leaves the answers in `settings` (seed and digits included) and
 // in the session globals the settings dialog sets. Exposed for the tests.
-void SimulatorDialogue(SimulatorSettings& settings, SimulatorSessionArrays& arrays);
+// False when the run, its mode known, would pass the ceiling of a whole run
+// (kMaxSimulatorRunValues): the refusal is on the screen and nothing more is
+// asked.
+bool SimulatorDialogue(SimulatorSettings& settings, SimulatorSessionArrays& arrays);

@@ -127,6 +127,18 @@ TEST(ReadNumberIn, RangesIncludeTheirBounds) {
   EXPECT_EQ(cap.Out(), "\a\a");
 }
 
+// A range up to the largest float (the PCA factor, the interpolation step)
+// shows its lower bound and the largest float in short, not 3.40282e+38.
+TEST(ReadNumberIn, ARangeWithoutAnUpperBoundShowsItsLowerBoundAlone) {
+  TextInput keyboard("0.5\n1e39\n2.5\n");
+  ConsoleOn console(keyboard);
+  CapturedStd cap;
+  EXPECT_EQ(ReadNumberIn("%g\n", "-", 1, 3.4028234663852886e38), 2.5);
+  cap.Stop();
+  const std::string bound = "1 or more (at most 3.4e38)";
+  EXPECT_EQ(cap.Err(), Refusal("0.5", bound) + Refusal("1e39", bound));
+}
+
 TEST(ReadNumberIn, WithoutAListAnyFiniteNumberIsTaken) {
   TextInput keyboard("-7.25 1e300 abc");
   ConsoleOn console(keyboard);
@@ -304,7 +316,9 @@ TEST(ScanFileName, NamesAreReadWholeAndRefusedAtThePrompt) {
     EXPECT_EQ(taken, row.taken);
     EXPECT_EQ(taken ? name : cap.Err(), row.name);
     EXPECT_EQ(cap.Out(), taken ? "" : "\a");
-    if (!taken) EXPECT_EQ(name, "");
+    if (!taken) {
+      EXPECT_EQ(name, "");
+    }
     // The whole line is read: the next answer is intact.
     std::string next;
     ASSERT_TRUE(ScanFileName(keyboard.stream(), next, 41, "keyboard"));
@@ -494,7 +508,7 @@ TEST(ReadLongInputIntegers, AFileThatBreaksTheRuleIsAskedAgain) {
   const Row kRows[] = {
       {"2 1\n", " holds 2 of the 3 numbers needed.\n"},
       {"2 1 3 4\n", " holds more than the 3 numbers needed.\n"},
-      {"2, 1; 3\n", ": \"2,\" is not a whole number (value 1).\n"},
+      {"2, x; 3\n", ": \"x\" is not a whole number (value 2).\n"},
       {"2 1.0 3\n", ": \"1.0\" is not a whole number (value 2).\n"},
       {"2 1 5000000000\n", ": \"5000000000\" is not a whole number (value 3).\n"},
       {"2 5 3\n", ": 5 (value 2) is not accepted. Accepted input: 1 2 3 4\n"},
@@ -531,11 +545,39 @@ TEST(ReadLongInputIntegers, ATypedValueBeyondIntIsRefusedAndAskedAgain) {
 }
 
 // A device that never ends a word: refused once 1,024 bytes pass.
+// Whole-number files take the separators of raw files: blanks, "," and ";"
+// (spreadsheet exports); a decimal comma still makes one value two.
+TEST(ReadWholeNumbers, SeparatorsAreThoseOfRawFiles) {
+  struct Case {
+    const char* text;
+    WholeNumbersRead::Status status;
+    std::vector<int> values;  // as read when kOk
+  };
+  const Case cases[] = {
+      {"3 3 2 1 4\n", WholeNumbersRead::kOk, {3, 3, 2, 1, 4}},
+      {"3;3;2;1;4\n", WholeNumbersRead::kOk, {3, 3, 2, 1, 4}},
+      {"3,3,2,1,4", WholeNumbersRead::kOk, {3, 3, 2, 1, 4}},
+      {"3, 3;\t2\r\n1 ;; 4\n", WholeNumbersRead::kOk, {3, 3, 2, 1, 4}},
+      {"3;3;2;1;4;5\n", WholeNumbersRead::kTooMany, {}},
+      {"3;3;2;1\n", WholeNumbersRead::kTooFew, {}},
+      {"3;3;2.5;1;4\n", WholeNumbersRead::kNotWhole, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextInput t(c.text);
+    std::vector<int> values(5, -7);
+    const WholeNumbersRead r = ReadWholeNumbers(t.stream(), 5, values.data());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(values, c.status == WholeNumbersRead::kOk ? c.values : std::vector<int>(5, -7));
+  }
+}
+
 TEST(ReadWholeNumbers, AnEndlessWordIsRefusedAtOnce) {
-  std::optional<InputStream> zero = OpenInputFile("/dev/zero");
-  ASSERT_TRUE(zero);
+  std::FILE* device = std::fopen("/dev/zero", "r");
+  ASSERT_NE(device, nullptr);
+  InputStream zero(device, "/dev/zero", InputStream::kOwnsFile);
   int values[2] = {5, 6};
-  const WholeNumbersRead r = ReadWholeNumbers(*zero, 2, values);
+  const WholeNumbersRead r = ReadWholeNumbers(zero, 2, values);
   EXPECT_EQ(r.status, WholeNumbersRead::kNotWhole);
   EXPECT_EQ(r.count, 0);
   EXPECT_EQ(r.token, std::string(40, '\0'));

@@ -4,15 +4,45 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 
 #include "base/recovery.hpp"
+#include "common/temp_folder.hpp"
 #include "test_streams.hpp"
 
 namespace base_file_access_test {
 
 namespace {
+
+// ---- files a killed run left -------------------------------------------------
+
+// Only regular files named as a writer names its temporary files count; they
+// are counted, never removed.
+TEST(IncompleteFiles, OnlyTheWritersTemporaryFilesCount) {
+  test_common::TempFolder folder;
+  EXPECT_EQ(CountIncompleteFiles("."), 0);
+  struct Case {
+    const char* name;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"SPrinda.txt.Ab3xYz.incomplete", true}, {"B_Simulated.txt.000000.incomplete", true},
+      {"notes.incomplete", false},             {"a.Ab3xY.incomplete", false},
+      {"SPrinda.txt.Ab3xYz.incomplete~", false}, {"SPrinda.txt.Ab3xYz", false},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    folder.Write(c.name, "partial\n");
+    expected += c.counted ? 1 : 0;
+  }
+  std::filesystem::create_directory("dir.txt.Ab3xYz.incomplete");
+  EXPECT_EQ(CountIncompleteFiles("."), expected);
+  EXPECT_EQ(CountIncompleteFiles(folder.dir().string()), expected);
+  EXPECT_EQ(folder.Read("SPrinda.txt.Ab3xYz.incomplete"), "partial\n");
+  EXPECT_EQ(CountIncompleteFiles("no-such-folder"), 0);
+}
 
 // ---- the input stream ------------------------------------------------------
 

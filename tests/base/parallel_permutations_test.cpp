@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/recovery.hpp"
@@ -194,6 +197,47 @@ TEST(OrderedRun, AFailureInsideOneWorkerEndsTheRunWithItsCodeAndTheOldFileWhole)
   } bound(3, 3, true);
   EXPECT_THROW(RunOrdered({9, 3, 3, true}, bound, pool), std::runtime_error);
   EXPECT_TRUE(bound.taken_.empty());
+}
+
+// The system may refuse pool threads (a task limit): the pool runs on the
+// threads that did start, the calling one at least, every job once with its
+// own worker number, and gives the single-thread results; a failure is still
+// raised with the lowest worker's exception.
+TEST(OrderedRun, ThreadsTheSystemRefusesLeaveTheRunToTheThreadsThatStarted) {
+  for (int allowed : {0, 1, 3}) {
+    for (bool bound : {false, true}) {
+      SCOPED_TRACE(testing::Message() << allowed << " pool threads allowed" << (bound ? ", bound" : ""));
+      int tries = 0;
+      WorkerPool pool(6, [&](std::function<void()> body) {
+        if (++tries > allowed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+      });
+      StreamSteps steps(6, bound ? 6 : 9, bound);
+      EXPECT_EQ(RunOrdered({200, 6, 9, bound}, steps, pool), 200);
+      EXPECT_EQ(steps.taken_, SingleThread(200));
+      EXPECT_EQ(pool.started(), allowed);
+      // Each job once, with its own number, on whichever thread.
+      std::vector<int> calls(6, 0);
+      std::mutex mutex;
+      pool.Run(6, [&](int w) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++calls[w];
+      });
+      EXPECT_EQ(calls, std::vector<int>(6, 1));
+      EXPECT_EQ(tries, allowed + 1);  // the refused start is not tried again
+      // The lowest failed worker's exception, whether its job ran on a pool
+      // thread or on the calling one.
+      try {
+        pool.Run(6, [&](int w) {
+          if (w == 5) throw RecoveryError(kRecoverFailToOpen);
+          if (w == 2) throw RecoveryError(kRecoverFailToPrint);
+        });
+        ADD_FAILURE() << "no exception";
+      } catch (const RecoveryError& e) {
+        EXPECT_EQ(e.code(), kRecoverFailToPrint);
+      }
+    }
+  }
 }
 
 }  // namespace

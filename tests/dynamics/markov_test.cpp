@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/report_header.hpp"
@@ -172,6 +174,51 @@ TEST(MarkovAnalysis, EqualRelevesNegativeCellsAndTwoReleves) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(two.Read("SPrinda.txt"), "\nRANDOMIZATION TEST FOR MARKOVITY (Ho: coenosere undirected) not "
                                            "performed for the number of relev\xC3\xA9s < 3.\n"));
+}
+
+// A hierarchy file of p types over n communities, each cell 1 + (type + community) % 3.
+std::string HierarchyFile(int p, int n) {
+  std::string text = std::to_string(p) + "\t" + std::to_string(n) + "\n";
+  for (int t = 0; t < p; ++t) {
+    for (int c = 0; c < n; ++c) text += std::to_string(1 + (t + c) % 3) + "\t";
+    text += "\n";
+  }
+  return text;
+}
+
+// The transition matrices of all lags hold at most 10,000,000 values:
+// maxLag * p * p, the largest lag for p populations worked out by hand.
+TEST(MarkovBounds, TheLargestLagKeepsTheTransitionMatricesWithinTheCeiling) {
+  const std::pair<int, int> cases[] = {{1, 10000000}, {2, 2500000}, {316, 100}, {317, 99}, {999, 10}, {1000, 10}};
+  for (const auto& [p, lag] : cases) EXPECT_EQ(MaxMarkovLag(p), lag) << p << " populations";
+}
+
+// 1,000 populations are taken (a lag beyond the ceiling of the transition
+// matrices asked again), 1,001 refused before any table is made.
+TEST(MarkovAnalysis, PopulationsAtTheCeilingAreTakenOneMoreRefused) {
+  {
+    dynamics_test::Fixture f(std::vector<float>(12, 0.0f));
+    f.Write("SHie.txt", HierarchyFile(1000, 12));
+    test_common::DialogRun r = Script("n\n11\n2\n1\n1\n", [&] { Markov(f.session); });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Has(r.prompts, "\nWith 1000 populations the maximum lag is at most 10.\n"
+                               "Enter the maximum lag between steps"))
+        << r.prompts;
+    const std::string report = f.Read("SPrinda.txt");
+    EXPECT_TRUE(Has(report, "Data matrix with 12 releves (rows) and 1000 populations (columns)"));
+    EXPECT_TRUE(Has(report, "\nAverage transition matrix lag = 1 step(s):\n"));
+    EXPECT_FALSE(Has(report, "lag = 2 step(s)"));
+  }
+  {
+    dynamics_test::Fixture f({0, 1});
+    f.Write("SHie.txt", HierarchyFile(1001, 2));
+    test_common::DialogRun r = Script("n\n1\n2\n1\n", [&] { Markov(f.session); });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Has(r.prompts, "\nMarkov fitting takes at most 1000 populations; this level has 1001.\n"))
+        << r.prompts;
+    EXPECT_FALSE(std::filesystem::exists("SPrinda.txt"));
+    EXPECT_EQ(f.committed.size(), 1u);
+  }
 }
 
 }  // namespace

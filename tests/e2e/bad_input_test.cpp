@@ -57,7 +57,7 @@ TEST(BadPreferenceFile, IsReportedOnceAndTheMainMenuAppears) {
       {"another program's stamp", "17Nov2016\n1\n", false, ""},
       {"a NUL byte",
        ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", std::string("\n6") + '\0' + "x\n2147483647\n"),
-       false, std::string("VELDRA.prf: line 13 (sDigits) holds \"6") + '\0' + "x\", not a valid value" + kUsed},
+       false, "VELDRA.prf: line 13 (sDigits) holds \"6\\x00x\", not a valid value" + kUsed},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -211,7 +211,7 @@ std::string SimulatorScript(const std::string& traits, const std::string& thresh
 // Given nothing else, the run ends at the end of the answers (status 1) and
 // the simulator's earlier results stay as they were.
 TEST(BadSimulatorFile, IsRefusedNamingFileLineAndTokenAndAskedAgain) {
-  const std::string kNotNumber = "\" is not a number; a missing value is written -999.\n";
+  const std::string kNotNumber = "\" is not a number; the simulator takes complete data, with no missing value.\n";
   struct Row {
     const char* what;
     std::string text;
@@ -219,7 +219,10 @@ TEST(BadSimulatorFile, IsRefusedNamingFileLineAndTokenAndAskedAgain) {
   };
   const Row kRows[] = {
       {"decimal commas", "1,5 2,5\n3,5 4,5\n5,5 7,5\n0,5 1,5\n",
-       "\nFile Bbad.txt, line 3: \"5\" comes after the 8 values and labels expected.\n"
+       "\nFile Bbad.txt, line 1 holds 4 values, more than the 2 of a row: a decimal comma (1,5 for 1.5) makes one "
+       "value two.\n"},
+      {"a line of text that is no caption of the simulator", "1 2\n3 4\n5 7\n0 1\nSpecies traits, 2010\n",
+       "\nFile Bbad.txt, line 5: \"Species\" comes after the 8 values and labels expected.\n"
        "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n"},
       {"a header line", "T1 T2\n1 2\n3 4\n5 7\n0 1\n", "\nFile Bbad.txt, line 1: \"T1" + kNotNumber},
       {"12abc", "1 2\n12abc 4\n5 7\n0 1\n", "\nFile Bbad.txt, line 2: \"12abc" + kNotNumber},
@@ -252,13 +255,19 @@ TEST(BadSimulatorFile, IsRefusedNamingFileLineAndTokenAndAskedAgain) {
   }
 }
 
-// A device that never ends a word: refused once 1,024 bytes pass, at once.
-TEST(BadSimulatorFile, DevZeroIsRefusedAtOnce) {
+// An input file that is not a regular file is not read, and its name is
+// asked again: a FIFO that no program writes (it would wait for ever), a
+// device that never ends.
+TEST(BadSimulatorFile, AFifoOrADeviceIsNotReadAndAskedAgain) {
   e2e::Session s;
   PlaceSimulatorInputs(s);
-  const e2e::RunResult r = s.Run(SimulatorScript("/dev/zero\nB.txt\n"), 30);
+  ASSERT_EQ(mkfifo((s.dir() / "B.fifo").c_str(), 0600), 0);
+  const e2e::RunResult r = s.Run(SimulatorScript("B.fifo\n/dev/zero\nB.txt\n"), 30);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "\nFile /dev/zero, line 1: \"\" is a word of more than 1024 bytes.\n\nfile /dev/zero ");
+  EXPECT_EQ(r.err,
+            "\nB.fifo is not a regular file (a FIFO or a device): it is not read.\n"
+            "\n/dev/zero is not a regular file (a FIFO or a device): it is not read.\n");
+  EXPECT_TRUE(s.Exists("FinalSimulatedData.txt"));
 }
 
 // The real-number prompts take a word that is wholly a finite number within
@@ -280,7 +289,7 @@ TEST(RealNumberPrompts, ThePcaFactorInSIsTakenWhole) {
   e2e::Session s;
   const e2e::RunResult r = s.Run("S\nO\n2,5\n2.5\nC\nX\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "\nIncorrect input = 2,5. Reenter.\nAccepted input: 1 to 3.40282e+38\n");
+  EXPECT_EQ(r.err, "\nIncorrect input = 2,5. Reenter.\nAccepted input: 1 or more (at most 3.4e38)\n");
   EXPECT_NE(s.Read("VELDRA.prf").find("\n2.5\n"), std::string::npos);
 }
 
@@ -359,6 +368,23 @@ TEST(BadTraitTypesFile, IsRefusedAndAskedAgain) {
   }
 }
 
+// The separators of raw files (",", ";" of spreadsheet exports) serve in a
+// file of whole numbers too: the trait types are taken at once.
+TEST(TraitTypesFile, SpreadsheetSeparatorsAreTaken) {
+  for (const char* text : {"3;3;2;1;4\n", "3,3,2,1,4\n", "3, 3; 2\t1\r\n4\n"}) {
+    SCOPED_TRACE(text);
+    e2e::Session s;
+    PlaceExamples(s);
+    s.Write("types.txt", text);
+    const e2e::RunResult r =
+        s.Run(ReplaceOnce(e2e::kImportExamples, "k\n3 3 2 1 4\ny\n", "f\ntypes.txt\ny\n") + "C\nX\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Count(r.out, "Read input from file (f) or from the keyboard (k)? f/k "), 1u);
+    EXPECT_TRUE(s.Exists("grasslandFormda.txt"));
+  }
+}
+
 // F: of a pair with -999 on one side the present value serves both sides,
 // so H reports what the symmetric matrix gives; a diagonal other than 0 (a
 // distance) is refused naming the cell, and no session data are written.
@@ -398,15 +424,29 @@ TEST(BadPhylogenyFile, OneSidedMissingValuesAreFilledAndTheDiagonalChecked) {
   EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
 }
 
-// A raw file that is a device never ending a word is refused at once.
-TEST(BadRawFile, DevZeroIsRefusedAtOnce) {
+// A raw file that is not a regular file (a FIFO, a device) is not read; its
+// name is asked again and the import goes on with the file given then. A
+// preference file that is a FIFO is reported in its one line and start-up
+// goes on with the defaults.
+TEST(BadRawFile, AFifoOrADeviceIsNotReadAndAskedAgain) {
   e2e::Session s;
   PlaceExamples(s);
-  const e2e::RunResult r = s.Run(ReplaceOnce(e2e::kImportExamples, "grassland_B.txt\n", "/dev/zero\n") + "C\nX\n", 30);
-  EXPECT_NE(r.err.find("\nFile /dev/zero, line 1: \"\" is a word of more than 1024 bytes.\n\nfile /dev/zero "),
+  ASSERT_EQ(mkfifo((s.dir() / "B.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((s.dir() / "VELDRA.prf").c_str(), 0600), 0);
+  const e2e::RunResult r = s.Run(
+      ReplaceOnce(e2e::kImportExamples, "grassland_B.txt\n", "B.fifo\n/dev/zero\ngrassland_B.txt\n") + "C\nX\n", 30);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("VELDRA.prf: it is not a regular file (a FIFO or a device); the default preferences are "
+                        "used.\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("\nB.fifo is not a regular file (a FIFO or a device): it is not read.\n"
+                       "\n/dev/zero is not a regular file (a FIFO or a device): it is not read.\n"),
             std::string::npos)
       << r.err;
-  EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
+  EXPECT_TRUE(s.Exists("grasslandFormda.txt"));
+  EXPECT_TRUE(fs::is_fifo(s.dir() / "B.fifo"));
 }
 
 // ---- result files ------------------------------------------------------------------

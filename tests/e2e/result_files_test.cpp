@@ -85,6 +85,18 @@ TEST(ResultFiles, AnHRunKilledHalfWayLeavesTheOldReportWhole) {
   EXPECT_EQ(left[1].rfind("grasslandRDa.txt.", 0), 0u) << left[1];
   // What the killed run had written of its report begins as a report does.
   EXPECT_NE(s.Read(left[0]).find("EXPLORATION OF COMMUNITY DATA STRUCTURES"), std::string::npos);
+  // The next start says they are there and may be deleted, and leaves them.
+  const std::string notice =
+      "\nFiles left by a run that was stopped: 2 (*.incomplete) in this folder; they may be deleted.\n";
+  const e2e::RunResult next = s.Run("X\n");
+  EXPECT_EQ(next.status, 0);
+  const std::size_t at = next.out.find(notice);
+  EXPECT_NE(at, std::string::npos) << next.out;
+  EXPECT_LT(at, next.out.find("Main menu:\n")) << next.out;
+  EXPECT_EQ(Incomplete(s), left);
+  // Without them, not a word.
+  for (const std::string& name : left) fs::remove(s.dir() / name);
+  EXPECT_EQ(s.Run("X\n").out.find("*.incomplete"), std::string::npos);
 }
 
 // The old result file of K is read-only (the binary runs without the

@@ -269,7 +269,8 @@ TEST(TraitRankingPhylogeny, AFailedSummaryWriteIsCodeThreeWithoutResults) {
   fs::create_symlink("/dev/full", s.dir() / "fixKChRank_BetaNicheConserv.txt");
   const e2e::RunResult r = s.Run("O\nfixK\nV\nK\n" + Answers(14, 1, 1, 'y') + "x\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("\nFAIL TO PRINT ON FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nFAIL TO PRINT ON FILE !!!\nfixKChRank_BetaNicheConserv.txt\n\nQuit and restart VELDRA.\n"), std::string::npos)
+      << r.err;
   EXPECT_EQ(r.out.find("Results on file"), std::string::npos);
 }
 

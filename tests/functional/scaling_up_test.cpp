@@ -297,13 +297,25 @@ TEST_F(ScalingUp, NoTraitOfPositiveWeightEndsAfterTheComposition) {
   EXPECT_EQ(r.substr(r.size() - 2), "\n\n");
 }
 
-TEST_F(ScalingUp, OneTypeEndsAfterTheSimilarity) {
+// Every OTU in one type: the run ends after the similarity and says why, in
+// the report and to its caller (for the screen); a run with two types says
+// nothing of the kind.
+TEST_F(ScalingUp, OneTypeEndsAfterTheSimilarityAndSaysWhy) {
+  const std::string why =
+      "All OTUs belong to one type: no type composition and no statistic are computed (they need at least two "
+      "types).";
+  EXPECT_EQ(PFTs_ScalingUp(settings_, data_.View(), seams_).stoppedBecause, nullptr);
+  EXPECT_EQ(Report().find(why), std::string::npos);
+  seen = Seen();
   for (int& t : data_.otuTypes) t = 5;
   settings_.typesExamined = 1;
-  Run();
+  const ScalingUpOutcome outcome = PFTs_ScalingUp(settings_, data_.View(), seams_);
+  ASSERT_NE(outcome.stoppedBecause, nullptr);
+  EXPECT_EQ(outcome.stoppedBecause, why);
   const std::string r = Report();
   EXPECT_NE(r.find("Resemblance matrix (DT)"), std::string::npos);
   EXPECT_EQ(r.find("Partition vector"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - why.size() - 3), "\n" + why + "\n\n");
   EXPECT_EQ(seen.jointCalls, 0);
 }
 

@@ -1,6 +1,7 @@
 // The preference file: the defaults as the file holds them, a round trip of
 // changed preferences, and the files that must keep or refuse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,13 +69,26 @@ TEST_F(Preferences, AnotherStampKeepsTheDefaults) {
   EXPECT_EQ(scatterHSize, 0.0f);
 }
 
-TEST_F(Preferences, EndlessFileKeepsTheDefaults) {
-  // A link to a device that yields NUL bytes for ever: the stamp is read
-  // with a bound, does not match, and start-up goes on.
-  ASSERT_EQ(symlink("/dev/full", (folder_.dir() / "VELDRA.prf").c_str()), 0);
-  sDigits = 6;
-  ReadPreferences();
-  EXPECT_EQ(sDigits, 6);
+// A preference file that is not a regular file is not read: a FIFO that no
+// program writes (it would hold start-up for ever), a link to a device that
+// yields NUL bytes for ever. The one-line report, then the defaults; the
+// file stays as it is.
+TEST_F(Preferences, AFileThatIsNotRegularIsReportedAndTheDefaultsKept) {
+  const std::string err =
+      "VELDRA.prf: it is not a regular file (a FIFO or a device); the default preferences are used.\n";
+  const std::string path = (folder_.dir() / "VELDRA.prf").string();
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "device");
+    std::filesystem::remove(path);
+    ASSERT_EQ(fifo ? mkfifo(path.c_str(), 0600) : symlink("/dev/full", path.c_str()), 0);
+    sDigits = 6;
+    CapturedStd cap;
+    ReadPreferences();
+    cap.Stop();
+    EXPECT_EQ(cap.Err(), err);
+    EXPECT_EQ(sDigits, 6);
+    EXPECT_EQ(fifo, std::filesystem::is_fifo(path));
+  }
 }
 
 TEST_F(Preferences, BooleansTakeAnyNonZeroValueAsTrue) {
@@ -122,6 +136,8 @@ TEST_F(Preferences, DamagedFilesAreReportedOnceAndTheDefaultsKept) {
        "VELDRA.prf: line 3 (scatterHSize) holds \"1e39\", not a valid value" + kUsed},
       {"PCA factor below 1", ReplaceOnce(changed, "\n2\n1\n0\n", "\n0.5\n1\n0\n"),
        "VELDRA.prf: line 23 (overfitFactorPCARegr) holds \"0.5\", not a valid value" + kUsed},
+      {"a NUL byte", ReplaceOnce(changed, "\n6\n2147483647\n", std::string("\n6\0x\n2147483647\n", 16)),
+       "VELDRA.prf: line 13 (sDigits) holds \"6\\x00x\", not a valid value" + kUsed},
       {"a 1 MB line", ReplaceOnce(changed, "\n2147483647\n", "\n" + junk + "\n"),
        "VELDRA.prf: line 14 (maxColsPrint) holds \"" + junk.substr(0, 64) + "...\", not a valid value" + kUsed},
   };

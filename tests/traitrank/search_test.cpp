@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failed_write.hpp"
 #include "base/recovery.hpp"
 #include "base/safe_writer.hpp"
 #include "common/temp_folder.hpp"
@@ -304,6 +306,57 @@ TEST(SearchFiles, AFailedWriteIsCodeThreeAndAFileThatDoesNotOpenCodeFour) {
 }
 
 std::FILE* FullDevice(std::FILE*) { return std::fopen("/dev/full", "w"); }
+
+// Writes fail only in the file whose temporary name holds gFailingName.
+std::string gFailingName;
+std::FILE* FullDeviceFor(std::FILE* temporary) {
+  char path[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fileno(temporary));
+  const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
+  const std::string name(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return name.find(gFailingName) != std::string::npos ? std::fopen("/dev/full", "w") : temporary;
+}
+
+// A criterion that writes a matrix per subset to the structures file, or
+// (intermediate) to a file of its own.
+class WritingCriterion : public TableCriterion {
+ public:
+  explicit WritingCriterion(bool intermediate) : intermediate_(intermediate) {}
+  const char* IntermediateFileName() const override { return intermediate_ ? "SIntermediate.txt" : nullptr; }
+  void Evaluate(const TraitSubset& s, const SearchOutput& out, SubsetBest& best) override {
+    TableCriterion::Evaluate(s, out, best);
+    if (out.structures) std::fprintf(out.structures, "1\t0\n0\t1\n");
+  }
+
+ private:
+  bool intermediate_;
+};
+
+// A failed write names its file, the ranking file or the structures file
+// (the intermediate matrices), for the line under "FAIL TO PRINT ON FILE !!!".
+TEST(SearchFiles, AFailedWriteNamesItsFile) {
+  struct Case {
+    bool intermediate;
+    const char* failing;
+  };
+  const Case cases[] = {
+      {false, "SChRank_test.txt"}, {false, "SStr.txt"}, {true, "SChRank_test.txt"}, {true, "SIntermediate.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.failing << (c.intermediate ? ", intermediate matrices" : ""));
+    test_common::TempFolder folder;
+    InstallTraits(2);
+    S().saveStructures = true;
+    S().resultFile = "SChRank_test.txt";
+    S().structuresFile = "SStr.txt";
+    WritingCriterion criterion(c.intermediate);
+    TakeFailedWrite();
+    gFailingName = c.failing;
+    SetSafeWriterRedirect(FullDeviceFor);
+    EXPECT_EQ(RecoveryCodeOf(criterion), kRecoverFailToPrint);
+    SetSafeWriterRedirect(nullptr);
+    EXPECT_EQ(TakeFailedWrite(), c.failing);
+  }
+}
 
 // The result, structures and random-data files replace the old ones only when
 // the search ends well: a result file that cannot be opened (a folder of that

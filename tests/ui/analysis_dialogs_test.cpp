@@ -208,6 +208,21 @@ TEST_F(Dialogs, FunctionalAnalysisAdapterRecordsWhatTheRunImplies) {
   EXPECT_NE(test_common::ReadWholeFile("FPrinda.txt").find("Convergence (TCAP): r(TE)="), std::string::npos);
 }
 
+// Every OTU in one type: the screen says why the report holds no statistic.
+TEST_F(Dialogs, FunctionalAnalysisWithOneTypeSaysWhyOnTheScreen) {
+  const Answered a = Answer(kTypesByKeyboard + "1\n9\n0\n2\n7\n1\n6\n1\nn\nn\n", SettingsHierarchy);
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  for (int i = 0; i < tcst; ++i) partition_OTUs[i] = 1;
+  CapturedStd std;
+  PFTs_ScalingUp();
+  std.Stop();
+  const std::string why =
+      "\nAll OTUs belong to one type: no type composition and no statistic are computed (they need at least two "
+      "types).\n";
+  EXPECT_NE(std.Out().find(why), std::string::npos) << std.Out();
+  EXPECT_NE(test_common::ReadWholeFile("FPrinda.txt").find(why), std::string::npos);
+}
+
 TEST_F(Dialogs, ClockSeedCrispTypesAndSelectedTraits) {
   const Answered a = Answer(kTypesByKeyboard + "0\n1\n0\n1\n2\n2\n0 1 1\nn\nn\n", SettingsHierarchy);
   ASSERT_EQ(a.code, std::nullopt) << a.err;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/test_streams.hpp"
 #include "common/temp_folder.hpp"
@@ -50,6 +51,20 @@ int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// A run beyond the ceiling of a whole run is refused once its counts are
+// typed, naming the count to lower, before any file is written or read.
+TEST(FilteringSimulator, ARunBeyondTheCeilingIsRefusedBeforeAnyFile) {
+  test_common::TempFolder folder;
+  test_common::WriteWholeFile("TraitData.txt", "old\n");
+  const SimulatorRun run = Simulate("4\n3\n7323\n2\n");
+  EXPECT_EQ(run.code, std::nullopt) << run.err;
+  EXPECT_NE(run.prompts.find("more than the 268435456 allowed (2 GiB of doubles): lower the number of OTUs (7323).\n"),
+            std::string::npos)
+      << run.prompts;
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"TraitData.txt"});
+  EXPECT_EQ(folder.Read("TraitData.txt"), "old\n");
 }
 
 TEST(FilteringSimulator, WritesEveryFileAndStartsTheArrivalLogAfresh) {
@@ -136,6 +151,24 @@ TEST(FeedbackOnlySimulator, RefusedFileAskedAgainThenReportAndRawMatrices) {
             0u);
   for (const char* name : {"EnvData.txt", "CWM_Expected.txt", "Distances.txt", "Prob.txt", "CWM.txt"})
     EXPECT_NE(test_common::ReadWholeFile(name).find(" at step 1"), std::string::npos) << name;
+}
+
+// Traits drawn from a correlation matrix: no file bounds the OTUs. A run
+// beyond the ceiling of a whole run (12 values per OTU here) is refused
+// once its counts are known, naming the OTUs, and writes nothing.
+TEST(FeedbackOnlySimulator, ARunBeyondTheCeilingIsRefusedBeforeItsMatrices) {
+  test_common::TempFolder folder;
+  test_common::WriteWholeFile("C1.txt", "1\n");
+  test_common::WriteWholeFile("E.txt", "0 1\n");
+  test_common::WriteWholeFile("R.txt", "0.5\n");
+  test_common::WriteWholeFile("F.txt", "0.3\n");
+  const SimulatorRun run = SimulateFeedbackOnly("2\n22369621\n1\nc\nC1.txt\n1\nE.txt\nR.txt\nF.txt\n10\n0.5\n6\ny\n");
+  EXPECT_EQ(run.code, std::nullopt) << run.err;
+  EXPECT_NE(run.prompts.find("\nThis run would hold 268435462 values at once, more than the 268435456 allowed (2 GiB "
+                             "of doubles): lower the number of OTUs (22369621).\n"),
+            std::string::npos)
+      << run.prompts;
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"C1.txt", "E.txt", "F.txt", "R.txt"}));
 }
 
 TEST(FeedbackOnlySimulator, SitesNoOtuCanColoniseEndTheRunEmpty) {

@@ -137,6 +137,31 @@ TEST_F(OlderImporters, EmptyCommunityWarningWaits) {
   EXPECT_TRUE(Written());
 }
 
+// Blocks hold no entry for an empty community: six communities, four of
+// them empty, in a file of two records (too small to hold a value of each
+// community) are imported with the warning, the same W as the counts say.
+TEST_F(OlderImporters, BlocksWithEmptyCommunitiesAreBoundByTheirRecords) {
+  folder_.Write("d.txt", "1 1\n2 3\n");
+  const auto r = Run("d.txt\n1\n2\n2\n1\n1\nk\n3\ny\n6\n1\nk\n1 0 0 0 0 1\ny\nn\nn\nn\nany key\n",
+                     IFFormat_OLD_08Mar2009);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(Has(r.err, "too short")) << r.err;
+  EXPECT_TRUE(Has(r.err, "\nWarning!! There are 4 empty communities!!\nInspect file sFormda.txt\n")) << r.err;
+  ASSERT_TRUE(Written());
+  const auto load = test_common::RunExpectingRecovery([] { OpenFormda(1); });
+  ASSERT_EQ(load.code, 0) << load.err;
+  EXPECT_EQ(ncsm, 6);
+  ASSERT_EQ(tcst, 2);
+  const float expected[2][6] = {{1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 3}};
+  for (int i = 0; i < 2; ++i)
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(cadat[i][c], expected[i][c]) << i << "," << c;
+  // The records the counts ask for must still fit the file.
+  InitGlobals();
+  whichFormda = "sFormda.txt";
+  const auto short_ = Run("d.txt\n1\n2\n2\n1\n1\nk\n3\ny\n6\n1\nk\n1 0 9 0 0 1\ny\n", IFFormat_OLD_08Mar2009);
+  EXPECT_TRUE(Has(short_.err, "\nFile d.txt is too short for the 22 records expected.\n")) << short_.err;
+}
+
 // "sp" is reserved: the labels are asked again.
 TEST_F(OlderImporters, TraitLabelSpIsReserved) {
   folder_.Write("d.txt", "1 2\n3 4\n1 0\n0 1\n");
@@ -248,10 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"surplus", "1\n2\n1 0\n0 1\n7\n", kTable, 2, "\"7\" comes after"},
                     BadInput{"communities beyond the file", "1\n2\n1 0\n0 1\n",
                              "d.txt\n2\n2\n2\n2\n1\n1\nk\n3\ny\n2000000000\n", 2, "2000000000"},
-                    // Format 1: refused before the counts per community are allocated and asked.
-                    BadInput{"block communities beyond the file", "5 1\n7 2\n",
+                    // Format 1: refused at its prompt, before the counts per community are
+                    // allocated and asked (blocks hold nothing of an empty community).
+                    BadInput{"block communities beyond the ceiling", "5 1\n7 2\n",
                              "d.txt\n1\n2\n2\n1\n1\nk\n3\ny\n2000000000\n", 2,
-                             "File d.txt is too short for the 2000000000 communities expected."},
+                             "Incorrect input = 2000000000. Reenter.\nAccepted input: 1 to 1048576\n"},
                     BadInput{"cover code 7", "1\n2\n1 7\n0 1\n",
                              "d.txt\n2\n2\n2\n1\n1 1 1 1 1 1 1\ny\n1\n1\nk\n3\ny\n2\n1\n2\nn\nn\nn\n", 5,
                              "Extraneous cover-abundance code:7"}),

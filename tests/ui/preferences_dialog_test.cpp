@@ -74,7 +74,7 @@ TEST_F(PreferencesDialog, ZeroDigitsStoreTheDefault) {
 
 TEST_F(PreferencesDialog, RegressionFactorKeepsItsFraction) {
   const Dialogue d = Answer("O\n0.5\n1.5\nC\n", SetPreferences);
-  EXPECT_NE(d.raised.err.find("Accepted input: 1 to 3.40282e+38\n"), std::string::npos);
+  EXPECT_NE(d.raised.err.find("Accepted input: 1 or more (at most 3.4e38)\n"), std::string::npos);
   EXPECT_EQ(overfitFactorPCARegr, 1.5);
   EXPECT_NE(folder_.Read("VELDRA.prf").find("\n1.5\n"), std::string::npos);
 }

@@ -109,6 +109,42 @@ TEST_F(SimulatorDialogueTest, SimulationModeAsksEverythingInOrder) {
   EXPECT_EQ(rseed, 42u);
 }
 
+// Evaluation mode with 20,000 OTUs at 3 sites: the OTUs' similarity matrices
+// of the test would pass the ceiling of a whole run. Refused once the mode is
+// known, naming the OTUs, and nothing more is asked.
+TEST_F(SimulatorDialogueTest, ARunBeyondTheCeilingIsRefusedOnceItsModeIsKnown) {
+  std::string traits;
+  for (int i = 0; i < 20000; ++i) traits += std::to_string(i % 7) + " " + std::to_string(i % 5) + "\n";
+  folder_.Write("B20000.txt", traits);
+  folder_.Write("E23.txt", "1 2 3\n4 4 0\n");
+  folder_.Write("R22.txt", "1 0\n0 1\n");
+  for (const char* mode : {"y", "n"}) {
+    SCOPED_TRACE(mode);
+    const std::string answers = "3\n20000\n2\nt\nB20000.txt\n2\ne\nE23.txt\nn\nR22.txt\nR22.txt\n5\n0.5\n0.25\n0.75\n10\n" +
+                                std::string(mode) + (std::string(mode) == "y" ? "\nnot asked\n" : "\n2\n42\nn\n");
+    TextInput keyboard(answers);
+    ConsoleOn console(keyboard);
+    SimulatorSessionArrays arrays;
+    SimulatorSettings s;
+    CapturedStd captured;
+    const bool accepted = SimulatorDialogue(s, arrays);
+    captured.Stop();
+    const std::string prompts = console.Prompts();
+    const std::string refusal =
+        "Evaluate type I error or power? y/n \nThis run would hold 800560113 values at once, more than the "
+        "268435456 allowed (2 GiB of doubles): lower the number of OTUs (20000).\n";
+    if (std::string(mode) == "y") {
+      EXPECT_FALSE(accepted);
+      EXPECT_EQ(prompts.substr(prompts.size() - refusal.size()), refusal);
+      EXPECT_EQ(keyboard.Rest(), "\nnot asked\n");
+    } else {
+      // Simulation mode: 380,074 values, within the ceiling.
+      EXPECT_TRUE(accepted) << prompts;
+      EXPECT_EQ(prompts.find("This run would hold"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(SimulatorDialogueTest, RefusedFilesAreAskedAgain) {
   SimulatorSettings s;
   const std::string prompts = Dialogue(
@@ -123,7 +159,8 @@ TEST_F(SimulatorDialogueTest, RefusedFilesAreAskedAgain) {
   EXPECT_EQ(err_,
             "\ncan't open missing.txt \n"
             "\nFile Bshort.txt ends at line 3: 6 values were expected, 5 found.\n\nfile Bshort.txt "
-            "\nFile Bnan.txt, line 2: \"nan\" is not a number; a missing value is written -999.\n\nfile Bnan.txt ");
+            "\nFile Bnan.txt, line 2: \"nan\" is not a number; the simulator takes complete data, with no missing "
+            "value.\n\nfile Bnan.txt ");
   EXPECT_EQ(s.traitFileName, "B.txt");
   EXPECT_EQ(s.traitData[2][1], 7.0f);
   EXPECT_FALSE(s.saveIntermediate);

@@ -60,14 +60,25 @@ using Elements = testing::Types<float, double>;
 TYPED_TEST_SUITE(SimulatorInputFiles, Elements);
 
 TYPED_TEST(SimulatorInputFiles, TokensAndSurplusAreRefusedNamingFileLineAndToken) {
-  const std::string kNotNumber = "\" is not a number; a missing value is written -999.\n";
+  // -999 is refused too: the hint is not the raw files' "-999".
+  const std::string kNotNumber = "\" is not a number; the simulator takes complete data, with no missing value.\n";
+  const std::string kDecimalComma = " more than the 2 of a row: a decimal comma (1,5 for 1.5) makes one value two.\n";
+  const std::string kB = "Trait data (standardized to Z scores, 2 OTUs in rows and 2 traits in columns):\n";
+  const std::string kE = "\nEcosystem data matrix at final step 7 (2 ecosystem variables in rows and 2 community "
+                         "sites in columns):\n";
+  std::string sixRows;
+  for (int i = 0; i < 6; ++i) sixRows += "1,5 2,5\n";
   const std::string kSurplus =
       " values and labels expected.\nCheck the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n";
   const ReadCase cases[] = {
       {"plain", "1 2\n3 4\n", 2, 2, false, 0, true, "", ""},
       {"any separators", "1,2;3\t4\r\n", 2, 2, false, 0, true, "", ""},
+      // Decimal commas: the first line holds twice a row.
       {"decimal commas", "-2,5 1,2\n3,1 4,0\n", 2, 2, false, 2, false,
-       "\nFile m.txt, line 2: \"3\" comes after the 4" + kSurplus + kRefused, "\a"},
+       "\nFile m.txt, line 1 holds 4 values," + kDecimalComma + kRefused, "\a"},
+      {"decimal commas, six rows", sixRows, 6, 2, false, 2, false,
+       "\nFile m.txt, line 1 holds 4 values," + kDecimalComma + kRefused, "\a"},
+      {"a comma-separated row per line", "1,2\n3,4\n", 2, 2, false, 0, true, "", ""},
       {"any layout in lines", "1 2 3\n4\n5 6\n", 2, 3, false, 0, true, "", ""},
       {"header line", "T1 T2\n1 2\n3 4\n", 2, 2, false, 2, false,
        "\nFile m.txt, line 1: \"T1" + kNotNumber + kRefused, "\a"},
@@ -75,13 +86,17 @@ TYPED_TEST(SimulatorInputFiles, TokensAndSurplusAreRefusedNamingFileLineAndToken
        "\a"},
       {"random bytes", "1 \x01\xff\x80 3 4", 2, 2, false, 2, false,
        "\nFile m.txt, line 1: \"\x01\xff\x80" + kNotNumber + kRefused, "\a"},
-      // The caption the simulator writes after its own matrices reads back.
-      {"a caption line", "1 2\n3 4\n\nTrait data (2 OTUs in rows):\n", 2, 2, false, 0, true, "", ""},
+      // The captions the simulator writes after its own matrices read back;
+      // no other line of text does.
+      {"the caption of B", "1 2\n3 4\n" + kB, 2, 2, false, 0, true, "", ""},
+      {"the caption of E", "1 2\n3 4\n" + kE, 2, 2, false, 0, true, "", ""},
+      {"another line of text", "1 2\n3 4\n\nTrait data (2 OTUs in rows):\n", 2, 2, false, 2, false,
+       "\nFile m.txt, line 4: \"Trait\" comes after the 4" + kSurplus + kRefused, "\a"},
       {"text on the last value's line", "1 2\n3 4 Trait data\n", 2, 2, false, 2, false,
        "\nFile m.txt, line 2: \"Trait\" comes after the 4" + kSurplus + kRefused, "\a"},
-      {"a second caption line", "1 2\n3 4\nTrait data\nmore\n", 2, 2, false, 2, false,
+      {"a second caption line", "1 2\n3 4\n" + kB + "more\n", 2, 2, false, 2, false,
        "\nFile m.txt, line 4: \"more\" comes after the 4" + kSurplus + kRefused, "\a"},
-      {"a number after the caption", "1 2\n3 4\nTrait data\n5\n", 2, 2, false, 2, false,
+      {"a number after the caption", "1 2\n3 4\n" + kB + "5\n", 2, 2, false, 2, false,
        "\nFile m.txt, line 4: \"5\" comes after the 4" + kSurplus + kRefused, "\a"},
       {"a word of 1,025 bytes", "1 " + std::string(1025, '7'), 2, 2, false, 2, false,
        "\nFile m.txt, line 1: \"" + std::string(40, '7') + "...\" is a word of more than 1024 bytes.\n" + kRefused,
