@@ -431,3 +431,5 @@ int RandomizationTestManova::PrintManovaResults(std::FILE* stream, char** labels
   CheckStream();
   return 1;
 }
+
+#undef TEXT
