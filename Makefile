@@ -2,7 +2,9 @@
 #              (never over a file there), start veldra in work/
 # make test : install what is missing, build the program users run (build/,
 #             Release) with every test and run them, then the same with
-#             sanitizers (build-asan/); a failure in either stops it
+#             sanitizers (build-asan/, where the files of src/ are compiled
+#             one by one: each must compile on its own, and no file can
+#             reach another's private helpers); a failure in either stops it
 # make tsan : build with ThreadSanitizer, run the tests of the worker pool and
 #             of the permutation tests on it at several worker counts
 PACKAGES := g++ cmake make ninja-build libgsl-dev libgtest-dev libbenchmark-dev liblapacke-dev
@@ -36,7 +38,8 @@ run: build
 test: build
 	cmake --build build -j $(JOBS)
 	cd build && ctest --output-on-failure -LE long -j $(JOBS)
-	cmake -S . -B build-asan $(call GENERATOR,build-asan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_SANITIZE=ON
+	cmake -S . -B build-asan $(call GENERATOR,build-asan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_SANITIZE=ON \
+	  -DVELDRA_UNITY_BUILD_LIBRARIES=OFF
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -LE long -j $(JOBS)
 

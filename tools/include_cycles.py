@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""List the include cycles between the files of a source tree.
+"""List the include cycles between the files of a source tree, and the
+includes that run up the layers.
 
-    python3 tools/include_cycles.py src
+    python3 tools/include_cycles.py src [--layers docs/architecture.md]
 
 A header and the source file of the same name (ordination.hpp and
 ordination.cpp) are one unit: what either includes, the unit includes. Unit A
@@ -14,7 +15,16 @@ Includes are looked up relative to the including file's folder first, then to
 the root given on the command line (how the build's include path finds them);
 system headers (<...>) and headers outside the root are ignored.
 
-Exit status: 0 when there is no cycle, 1 when there is one, 2 on bad use.
+The layers are the table of docs/architecture.md (by default the one beside
+the root's parent folder: src/../docs/architecture.md): each row names a
+target, its folder (`base/`) or file (`main.cpp`) and the layers it may call
+("all of the above" for every row above it). A file may include the headers
+of its own folder and of the folders its layer may call; any other include
+runs the wrong way and is listed with its line. A folder of the tree that no
+row names is an error too: a new folder gets its row first.
+
+Exit status: 0 when there is no cycle and no upward include, 1 when there is
+one, 2 on bad use (no such folder, no layer table).
 """
 
 import os
@@ -148,15 +158,97 @@ def canonical(cycle):
     return tuple(cycle[first:] + cycle[:first])
 
 
+ROW = re.compile(r"^\|\s*`(\w+)`\s*\|\s*([^|]+?)\s*\|\s*([^|]+?)\s*\|\s*$")
+
+
+def read_layers(path):
+    """From the layer table: {folder or top file: set of folders it may
+    include}, with the target names mapped to their folders."""
+    rows = []
+    with open(path, encoding="utf-8") as text:
+        for line in text:
+            match = ROW.match(line.strip())
+            if match and match.group(1) != "target":
+                rows.append((match.group(1), match.group(2).strip(), match.group(3).strip()))
+    folder_of = {}
+    for target, where, _ in rows:
+        name = where.rstrip("/")
+        folder_of[target] = name
+        folder_of[target.replace("veldra_", "")] = name
+    allowed = {}
+    above = []
+    for target, where, calls in rows:
+        name = where.rstrip("/")
+        if calls.lower() == "all of the above":
+            may = set(above)
+        else:
+            may = set()
+            for word in re.split(r"[,\s]+", calls):
+                if word in folder_of:
+                    may.add(folder_of[word])
+        allowed[name] = may
+        above.append(name)
+    return allowed
+
+
+def layer_of(relpath):
+    """The row of a file: its top folder, or the file itself at the root."""
+    return relpath.replace(os.sep, "/").split("/")[0]
+
+
+def upward_includes(includes, allowed):
+    """Lines that include a header of a layer the including file's layer may
+    not call, and the files whose layer has no row."""
+    wrong, unknown = [], set()
+    for rel, found in sorted(includes.items()):
+        source = layer_of(rel)
+        if source not in allowed:
+            # Files at the root without a row of their own (the entry point
+            # of the link checks) include nothing of the layers.
+            if "/" in rel.replace(os.sep, "/") or found:
+                unknown.add(source)
+            continue
+        for number, target_file in found:
+            target = layer_of(target_file)
+            if target == source or target in allowed[source]:
+                continue
+            wrong.append(f"{rel}:{number} includes {target_file} ({source} may not call {target})")
+    return wrong, sorted(unknown)
+
+
 def main(argv):
-    if len(argv) != 2 or not os.path.isdir(argv[1]):
-        print("usage: include_cycles.py <source folder>", file=sys.stderr)
+    args = argv[1:]
+    layers = None
+    if len(args) == 3 and args[1] == "--layers":
+        layers = args[2]
+        args = args[:1]
+    if len(args) != 1 or not os.path.isdir(args[0]):
+        print("usage: include_cycles.py <source folder> [--layers <architecture.md>]", file=sys.stderr)
         return 2
-    root = argv[1]
-    edges = unit_graph(read_includes(root))
+    root = args[0]
+    if layers is None:
+        layers = os.path.join(os.path.dirname(os.path.abspath(root)), "docs", "architecture.md")
+    if not os.path.isfile(layers):
+        print(f"no layer table: {layers} not found", file=sys.stderr)
+        return 2
+    allowed = read_layers(layers)
+    if not allowed:
+        print(f"no layer table in {layers}", file=sys.stderr)
+        return 2
+    includes = read_includes(root)
+    wrong, unknown = upward_includes(includes, allowed)
+    for folder in unknown:
+        print(f"{folder}: no row in the layer table of {layers}")
+    for line in wrong:
+        print(f"upward include: {line}")
+    edges = unit_graph(includes)
     cyclic = [c for c in strong_components(edges) if len(c) > 1]
     if not cyclic:
         print(f"no include cycle among the {len(edges)} units of {root}")
+        if wrong or unknown:
+            print(f"{len(wrong)} upward include(s), {len(unknown)} folder(s) without a layer in {root}")
+            return 1
+        print(f"no upward include between the {len(allowed)} layers of {layers}")
         return 0
     for number, component in enumerate(sorted(cyclic), start=1):
         members = set(component)
@@ -173,6 +265,8 @@ def main(argv):
             for a, b in zip(cycle, cycle[1:] + (cycle[0],)):
                 print(f"    {a} -> {b}: " + ", ".join(edges[a][b]))
     print(f"{len(cyclic)} include cycle group(s) in {root}")
+    if wrong or unknown:
+        print(f"{len(wrong)} upward include(s), {len(unknown)} folder(s) without a layer in {root}")
     return 1
 
 

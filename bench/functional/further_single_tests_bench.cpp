@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "functional/redundancy_test.hpp"
+#include "functional/redundancy_permutation.hpp"
 #include "functional/trait_belonging_rao_tests.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/rao.hpp"

@@ -83,14 +83,14 @@ void CheckDestination(const Conversion& c, const char* format) {
 
 enum class Scan { kOk, kEnd, kNoMatch, kOutOfRange };
 
-bool IsSpace(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)); }
+bool IsSpaceCode(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)); }
 
 // Skips white space; false at the end of input.
 bool SkipSpace(InputStream& s) {
   for (;;) {
     const int c = s.Get();
     if (c == EOF) return false;
-    if (!IsSpace(c)) {
+    if (!IsSpaceCode(c)) {
       s.Unget(c);
       return true;
     }
@@ -277,7 +277,7 @@ Scan ScanWord(InputStream& s, const Conversion& c, std::string* destination) {
     if (limit && count == limit) break;
     const int ch = s.Get();
     if (ch == EOF) break;
-    if (IsSpace(ch)) {
+    if (IsSpaceCode(ch)) {
       s.Unget(ch);
       break;
     }

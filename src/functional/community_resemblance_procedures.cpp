@@ -34,7 +34,7 @@ int Code(Option option) { return OptionCode(option); }
 // The session report, appended (fopenck's message and code 4 when it cannot
 // be written); it replaces the old report when committed, after the result
 // files, so that a run that fails leaves the old report whole.
-SafeFileWriter OpenReport(const ReseProcedureFiles& files) {
+SafeFileWriter OpenProcedureReport(const ReseProcedureFiles& files) {
   return SafeFileWriter(files.folder + files.report, SafeFileWriter::kAppend);
 }
 
@@ -121,7 +121,7 @@ ReseProcedureResult Resemblance(const ReseProcedureSettings& s, const CommunityD
   }
   auto M = [&](int L) { return SavesR2(s.option) ? R2[L].get() : R[L].get(); };
 
-  SafeFileWriter report = OpenReport(s.files);
+  SafeFileWriter report = OpenProcedureReport(s.files);
   std::FILE* fp = report.fp();
   WriteBanner(fp, "RESEMBLANCE OF COMMUNITIES");
   std::fprintf(fp, "Resemblance function: %s\n", OptionText(rese_optInfo, opt - 1));
@@ -195,7 +195,7 @@ void ResemblanceNonHier(const ReseProcedureSettings& s, const CommunityDataView&
   OwnedMatrix<double> Rm(nComm, nComm);
   NominalReseNonHier(nComm, tables.rows[0], tables.table(0), Rm.get(), opt);
 
-  SafeFileWriter report = OpenReport(s.files);
+  SafeFileWriter report = OpenProcedureReport(s.files);
   std::FILE* fp = report.fp();
   WriteBanner(fp, "RESEMBLANCE OF COMMUNITIES");
   std::fprintf(fp, "Resemblance function: %s\n", OptionText(rese_optInfo, opt - 1));
@@ -235,7 +235,7 @@ ReseProcedureResult ResemblanceCst(const ReseProcedureSettings& s, const Communi
   double** M = SavesR2(s.option) ? R2.get() : R.get();
   SafeFileWriter resultFile = WriteResultFile(s.files, s.files.result, n, {M});
 
-  SafeFileWriter report = OpenReport(s.files);
+  SafeFileWriter report = OpenProcedureReport(s.files);
   std::FILE* fp = report.fp();
   WriteBanner(fp, "RESEMBLANCE OF PFTs");
   std::fprintf(fp, "Resemblance function: %s\n", OptionText(rese_optInfo, opt - 1));

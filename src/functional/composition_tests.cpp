@@ -11,7 +11,7 @@
 #include "base/arrays.hpp"
 #include "base/parallel_permutations.hpp"
 #include "functional/joint_permutation.hpp"
-#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_kernel.hpp"
 #include "functional/trace_printing.hpp"
 #include "groups/belonging.hpp"
 #include "resemblance/matrix_comparison.hpp"

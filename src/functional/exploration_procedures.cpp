@@ -47,7 +47,7 @@ void CheckCommon(const ExplorationSettings& s, const CommunityDataView& d, const
 
 // The report, appended or begun anew as the session's prindaMode says; it
 // replaces the old report when committed, after the hierarchy-tables file.
-SafeFileWriter OpenReport(const ExplorationSettings& s) {
+SafeFileWriter OpenExplorationReport(const ExplorationSettings& s) {
   SafeFileWriter file(s.folder + s.report, s.appendReport ? SafeFileWriter::kAppend : SafeFileWriter::kReplace);
   if (!s.appendReport) std::fprintf(file.fp(), "\n%s\n", version);
   return file;
@@ -65,7 +65,7 @@ std::vector<std::string> LabelsByPriority(const CommunityDataView& d, const int*
 bool OnlySpeciesTrait(const std::vector<std::string>& labels) { return labels.size() == 1 && labels[0] == "sp"; }
 
 // Steps 1 to 7 of the header (the traits already in their order of priority).
-void WriteHeader(std::FILE* fp, Form form, const ExplorationSettings& s, const CommunityDataView& d,
+void WriteExplorationHeader(std::FILE* fp, Form form, const ExplorationSettings& s, const CommunityDataView& d,
                  const std::vector<std::string>& labels) {
   WriteSessionReportHeader(fp, "EXPLORATION OF COMMUNITY DATA STRUCTURES", s.sessionName, s.formattedData,
                            s.rawData);
@@ -112,7 +112,7 @@ struct TypeSpecies {
   char** get() const { return rows.get(); }
 };
 
-TypeSpecies SpeciesOfTypes(char** map, int nOTU, int nSpecies, const int* track) {
+TypeSpecies SpeciesOfTypeMap(char** map, int nOTU, int nSpecies, const int* track) {
   TypeSpecies out;
   if (!map || nSpecies < 1) return out;
   out.rows = OwnedMatrix<char>(nOTU, nSpecies + 1);
@@ -145,7 +145,7 @@ TypeTablePrinting Printing(std::FILE* fp, const ExplorationSettings& s, const Co
   return p;
 }
 
-TypeTable LevelTable(const CommunityDataView& d, const TraitHierarchy& th, int L, char** speciesRows) {
+TypeTable LevelTypes(const CommunityDataView& d, const TraitHierarchy& th, int L, char** speciesRows) {
   TypeTable t;
   t.level = L;
   t.nTraits = d.nTraits;
@@ -212,15 +212,15 @@ ExplorationResult HierarchicalAccum(const ExplorationSettings& s, const Communit
     for (int L = 0; L < nch; ++L) indet.emplace_back(nComm, nComm);
   }
   std::vector<TypeSpecies> species;
-  for (int L = 0; L < nLevels; ++L) species.push_back(SpeciesOfTypes(speciesMap, d.nOTU, d.nSpecies, th.track(L)));
+  for (int L = 0; L < nLevels; ++L) species.push_back(SpeciesOfTypeMap(speciesMap, d.nOTU, d.nSpecies, th.track(L)));
 
-  SafeFileWriter report = OpenReport(s);
+  SafeFileWriter report = OpenExplorationReport(s);
   std::FILE* fp = report.fp();
-  WriteHeader(fp, Form::kMonothetic, s, d, labels);
+  WriteExplorationHeader(fp, Form::kMonothetic, s, d, labels);
   const TypeTablePrinting out = Printing(fp, s, d, labels);
   for (int L = 0; L < nLevels; ++L) {
     if (s.printTables) {
-      PrintTables_iNEW(out, LevelTable(d, th, L, species[L].get()));
+      PrintTables_iNEW(out, LevelTypes(d, th, L, species[L].get()));
       if (s.part == DataPartition::kMixed) PrintSummaryNEW(out, nComm, th.types(L), th.table(L), species[L].get());
     }
     if (s.printSpecies && !OnlySpeciesTrait(labels)) {
@@ -270,7 +270,7 @@ ExplorationResult HierarchicalAccum(const ExplorationSettings& s, const Communit
               PairwiseFuzzyAdj(nTypes, pair.get(), Sp[L], y.data());
               std::fprintf(fp, "Community pair %s %s:\n", d.communityLabels[i], d.communityLabels[j]);
               char* pairLabels[] = {d.communityLabels[i], d.communityLabels[j]};
-              TypeTable t = LevelTable(d, th, L, species[L].get());
+              TypeTable t = LevelTypes(d, th, L, species[L].get());
               t.nComm = 2;
               t.X = pair.get();
               t.communityLabels = pairLabels;
@@ -369,7 +369,7 @@ ExplorationResult HierarchicalAccumPolythetic(const ExplorationSettings& s, cons
   // pooling option: the table of the groups shows them.
   const PooledTypes pooledTypes = PoolCSTs(1, th.codes(0), nTypes, typeGroup.data(), nGroups, d.traitTypes, nch);
   int** pooled = pooledTypes.pooled();
-  const TypeSpecies species = SpeciesOfTypes(speciesMap, n, d.nSpecies, th.track(0));
+  const TypeSpecies species = SpeciesOfTypeMap(speciesMap, n, d.nSpecies, th.track(0));
   OwnedMatrix<char> groupSpecies;
   if (species.rows.get() && s.pooling == OtuPooling::kPolythetic) {
     groupSpecies = OwnedMatrix<char>(nGroups, d.nSpecies + 1);
@@ -382,13 +382,13 @@ ExplorationResult HierarchicalAccumPolythetic(const ExplorationSettings& s, cons
     return copy;
   }();
 
-  SafeFileWriter report = OpenReport(single);
+  SafeFileWriter report = OpenExplorationReport(single);
   std::FILE* fp = report.fp();
-  WriteHeader(fp, Form::kPolythetic, single, d, labels);
+  WriteExplorationHeader(fp, Form::kPolythetic, single, d, labels);
   std::fputs("Monothetic PFTs (identical populations for the selected traits were pooled): \n", fp);
   const TypeTablePrinting out = Printing(fp, single, d, labels);
   if (s.printTables) {
-    TypeTable t = LevelTable(d, th, 0, species.get());
+    TypeTable t = LevelTypes(d, th, 0, species.get());
     t.groups = TableGroups{TableGroupOption::kTypeGroups, nullptr, 0, groupLabels.get(), nGroups, nullptr,
                            typeGroup.data()};
     PrintTables_iNEW(out, t);

@@ -46,7 +46,7 @@
 #include "base/vector_kernels.hpp"
 #include "functional/community_traits.hpp"
 #include "functional/permutation_test_report.hpp"
-#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_kernel.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 #include "numeric/centring.hpp"

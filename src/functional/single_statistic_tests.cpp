@@ -12,7 +12,7 @@
 #include "base/parallel_permutations.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/permutation_test_report.hpp"
-#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_kernel.hpp"
 #include "functional/trace_printing.hpp"
 #include "groups/belonging.hpp"
 #include "resemblance/distances.hpp"

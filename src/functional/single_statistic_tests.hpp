@@ -6,7 +6,7 @@
 // reaches them;
 // they take all their data as arguments and read no session state.
 //
-// Conventions (the kernel in functional/single_statistic_test.hpp)
+// Conventions (the kernel in functional/single_statistic_kernel.hpp)
 // - W communities x OTUs, B OTUs x traits, U OTUs x types; DE, DC, DP, DT
 //   communities x communities, read in their strict upper triangle (the
 //   two-community form reads [0][1]). T = W B over the traits whose selection

@@ -28,7 +28,7 @@ namespace {
 
 // The report; it replaces the old report when committed, after the
 // hierarchy-tables file, so that a failed run leaves both whole.
-SafeFileWriter OpenReport(const FunctionalSettings& s, SafeFileWriter::Mode mode) {
+SafeFileWriter OpenScalingUpReport(const FunctionalSettings& s, SafeFileWriter::Mode mode) {
   SafeFileWriter file(s.folder + s.reportFile, mode);
   if (!s.appendReport) std::fprintf(file.fp(), "\n%s\n", version);
   return file;
@@ -88,7 +88,7 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
     result.selectedTraits += select[j];
   }
 
-  SafeFileWriter report = OpenReport(s, s.appendReport ? SafeFileWriter::kAppend : SafeFileWriter::kReplace);
+  SafeFileWriter report = OpenScalingUpReport(s, s.appendReport ? SafeFileWriter::kAppend : SafeFileWriter::kReplace);
   std::FILE* fp = report.fp();
   WriteSessionLines(fp, s);
   std::fputs("Trait set:        ", fp);
@@ -201,7 +201,7 @@ void FrequencyTraitsScalingUp_Old(const TraitAverageSettings& settings, const Co
   MatrixProd(nC, nO, nO, nch, W.get(), Bplus.get(), T.get());
   NormalizeCols(nC, nch, T.get(), Tn.get());
 
-  SafeFileWriter report = OpenReport(s, SafeFileWriter::kAppend);
+  SafeFileWriter report = OpenScalingUpReport(s, SafeFileWriter::kAppend);
   std::FILE* fp = report.fp();
   WriteSessionLines(fp, s);
   std::fputs("Trait set:        ", fp);

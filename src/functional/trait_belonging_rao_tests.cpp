@@ -10,7 +10,7 @@
 
 #include "base/arrays.hpp"
 #include "functional/joint_permutation.hpp"
-#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_kernel.hpp"
 #include "functional/trace_printing.hpp"
 #include "resemblance/regression.hpp"
 #include "resemblance/distances.hpp"

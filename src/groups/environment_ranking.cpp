@@ -48,7 +48,7 @@ bool BothVary(int n, double** a, double** b) {
 }
 
 // The Mantel correlation, NaN when it cannot be computed.
-double Correlation(int n, double** candidate, double** other) {
+double CandidateCorrelation(int n, double** candidate, double** other) {
   if (n < 2 || !BothVary(n, candidate, other)) return kNaN;
   return MatrixCorr(n, candidate, other);
 }
@@ -244,14 +244,14 @@ EnvRankResult EnvRank(const EnvRankSettings& s, const EnvRankData& d, const EnvR
   auto value = [&](double** m) -> double {
     switch (c) {
       case EnvRankCriterion::kStructuralRedundancy:
-        return Correlation(n, m, reference.get());
+        return CandidateCorrelation(n, m, reference.get());
       case EnvRankCriterion::kCongruenceResemblance:
-        if (n >= 3) return Correlation(n, m, d.rese[0]);
+        if (n >= 3) return CandidateCorrelation(n, m, d.rese[0]);
         return n == 2 ? SinglePairAgreement(m[0][1], d.rese[0][0][1]) : kNaN;
       case EnvRankCriterion::kConvergenceGroups:
         return n >= 2 ? BetweenGroupMean(n, m, d.groups) : kNaN;
       case EnvRankCriterion::kCongruenceOrdination:
-        return Correlation(n, m, axisDistances.get());
+        return CandidateCorrelation(n, m, axisDistances.get());
     }
     return kNaN;
   };

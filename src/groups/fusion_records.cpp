@@ -15,7 +15,7 @@ void CheckGroupCount(int n, int g) {
 }
 
 // A record that a cut is about to apply must stay inside the partition.
-void CheckRecord(int n, const clusterReport& record) {
+void CheckClusterRecord(int n, const clusterReport& record) {
   if (record.nMembers < 0 || record.nMembers > n)
     throw std::invalid_argument("cluster record with " + std::to_string(record.nMembers) + " members of " +
                                 std::to_string(n) + " objects");
@@ -54,7 +54,7 @@ int ApplyUntil(int n, int g, int* partition, const clusterReport* records, const
   while (groups != g && taken < n - 1) {
     const clusterReport& record = records[order ? order[taken] : taken];
     ++taken;
-    CheckRecord(n, record);
+    CheckClusterRecord(n, record);
     if (ApplyFusion(record.nMembers, record.members, partition)) {
       --groups;
       if (level) *level = record.level;
@@ -124,7 +124,7 @@ void ClusterPartitionCutter::Cut(int g, int* partition, double* level) {
   FinishCut(n_, g, partition, rank_);
 }
 
-void CheckFusionRecord(int n, const clusterReport& record) { CheckRecord(n, record); }
+void CheckFusionRecord(int n, const clusterReport& record) { CheckClusterRecord(n, record); }
 
 void GetClusterPartition(int n, int g, int* partition, const clusterReport* records) {
   CheckGroupCount(n, g);
@@ -149,7 +149,7 @@ void GetClusterPartitionWhich(int n, int g, int* partition, int* which, const cl
   FinishCut(n, g, partition, work);
   if (taken >= n - 1) return;  // no record after the cut
   const clusterReport& next = records[taken];
-  CheckRecord(n, next);
+  CheckClusterRecord(n, next);
   if (!ApplyFusion(next.nMembers, next.members, coarser.data())) return;
   RenumberWithWork(n, coarser.data(), work);
   for (int i = 0; i < n; ++i)

@@ -808,36 +808,55 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject, WorkerP
   CopyRecord(input, true);
   statistic = 0;
   BuildPartitions(input, true);
-  const int n = nUnits, nf = nFactors, parts = Parts();
-
-  // Synchronized permutations give every nesting group the arrangement of
-  // the first one; the order inside a group follows the first factor that
-  // varies there.
-  if (synchronized) {
-    int first = nestingGroups[0];
-    for (int i = 1; i < n; ++i) first = std::min(first, nestingGroups[i]);
-    std::vector<int> members;
-    for (int i = 0; i < n; ++i)
-      if (nestingGroups[i] == first) members.push_back(i);
-    int factor = 0;
-    for (int k = 0; k < nf; ++k) {
-      bool varies = false;
-      for (int u : members) varies = varies || input->factors[k][u] != input->factors[k][members[0]];
-      if (varies) {
-        factor = k;
-        break;
-      }
-    }
-    std::vector<int> labels(members.size());
-    for (std::size_t t = 0; t < members.size(); ++t) labels[t] = input->factors[factor][members[t]];
-    IndexVector(static_cast<int>(labels.size()), labels.data(), syncIndex);
-  }
+  const int n = nUnits;
+  if (synchronized) OrderSynchronizedGroup(input);
   if (input->initRandom) {
     if (seed == 0) seed = static_cast<unsigned int>(std::time(nullptr));
     InitRndNumberGenerator(seed);
   }
   startClock = std::clock();
   Identity(n, list);
+  MarkGroupsAndContrasts();
+  if (balancing) SizeBalancing();
+  Engine engine(*this, input->dissim, squared, Parts());
+  engine.PrepareCells(nFactors);
+  Observe(engine);
+  if (printEachPermutation && !Balancing())
+    PrintManovaResults(out, unitLabels, digits, residualOrder, removedFactors, false, true, 0);
+  if (printIntermediate) PrintManovaIntermResults(out, digits, 0);
+
+  Permute(input, engine, inObject, pool);
+  Conclude(input);
+}
+
+// Synchronized permutations give every nesting group the arrangement of the
+// first one; the order inside a group follows the first factor that varies
+// there.
+void RandomizationTestManova::OrderSynchronizedGroup(const manovaInput* input) {
+  const int n = nUnits, nf = nFactors;
+  int first = nestingGroups[0];
+  for (int i = 1; i < n; ++i) first = std::min(first, nestingGroups[i]);
+  std::vector<int> members;
+  for (int i = 0; i < n; ++i)
+    if (nestingGroups[i] == first) members.push_back(i);
+  int factor = 0;
+  for (int k = 0; k < nf; ++k) {
+    bool varies = false;
+    for (int u : members) varies = varies || input->factors[k][u] != input->factors[k][members[0]];
+    if (varies) {
+      factor = k;
+      break;
+    }
+  }
+  std::vector<int> labels(members.size());
+  for (std::size_t t = 0; t < members.size(); ++t) labels[t] = input->factors[factor][members[t]];
+  IndexVector(static_cast<int>(labels.size()), labels.data(), syncIndex);
+}
+
+// The group masks of every partition, and the three masks of every contrast
+// (the groups with a coefficient, the positive side, the negative side).
+void RandomizationTestManova::MarkGroupsAndContrasts() {
+  const int n = nUnits, nf = nFactors, parts = Parts();
   for (int p = 0; p < parts; ++p)
     for (int g = 0; g < nGroups[p]; ++g)
       for (int i = 0; i < n; ++i) groupMasks[p][g][i] = partitions[p][i] == groupLabels[p][g];
@@ -856,39 +875,42 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject, WorkerP
             if (coef < 0) contrastMasks[k][c][2][i] = true;
           }
         }
+}
 
-  if (balancing) {
-    for (int p = 0; p < parts; ++p) {
-      bool equal = true;
-      int smallest = 0;
-      for (int g = 0; g < nGroups[p]; ++g) {
-        int size = 0;
-        for (int i = 0; i < n; ++i) size += groupMasks[p][g][i] ? 1 : 0;
-        balancingSizes[p][g] = size;
-        if (g == 0 || size < smallest) smallest = size;
-        if (g > 0 && size != balancingSizes[p][0]) equal = false;
-      }
-      minGroupSize[p] = nGroups[p] < 2 || equal ? 0 : smallest;
-      if (minGroupSize[p] > 0) doBalance = true;
+// The group sizes for the subsamples of the balanced analysis.
+void RandomizationTestManova::SizeBalancing() {
+  const int n = nUnits, nf = nFactors, parts = Parts();
+  for (int p = 0; p < parts; ++p) {
+    bool equal = true;
+    int smallest = 0;
+    for (int g = 0; g < nGroups[p]; ++g) {
+      int size = 0;
+      for (int i = 0; i < n; ++i) size += groupMasks[p][g][i] ? 1 : 0;
+      balancingSizes[p][g] = size;
+      if (g == 0 || size < smallest) smallest = size;
+      if (g > 0 && size != balancingSizes[p][0]) equal = false;
     }
-    if (balanceAlways) doBalance = true;
-    if (hasContrasts)
-      for (int k = 0; k < nf; ++k)
-        for (int c = 0; c < nContrasts[k]; ++c) {
-          for (int s = 0; s < 3; ++s) {
-            int size = 0;
-            for (int i = 0; i < n; ++i) size += contrastMasks[k][c][s][i] ? 1 : 0;
-            contrastSideSizes[k][c][s] = size;
-          }
-          const int a = contrastSideSizes[k][c][1], b = contrastSideSizes[k][c][2];
-          minSideSize[k][c] = a == b ? 0 : std::min(a, b);
-        }
+    minGroupSize[p] = nGroups[p] < 2 || equal ? 0 : smallest;
+    if (minGroupSize[p] > 0) doBalance = true;
   }
+  if (balanceAlways) doBalance = true;
+  if (hasContrasts)
+    for (int k = 0; k < nf; ++k)
+      for (int c = 0; c < nContrasts[k]; ++c) {
+        for (int s = 0; s < 3; ++s) {
+          int size = 0;
+          for (int i = 0; i < n; ++i) size += contrastMasks[k][c][s][i] ? 1 : 0;
+          contrastSideSizes[k][c][s] = size;
+        }
+        const int a = contrastSideSizes[k][c][1], b = contrastSideSizes[k][c][2];
+        minSideSize[k][c] = a == b ? 0 : std::min(a, b);
+      }
+}
 
-  Engine engine(*this, input->dissim, squared, parts);
-  engine.PrepareCells(nf);
-
-  // The observed data set.
+// The statistics of the observed data set, every count set to 1, and under
+// the F criterion the values divided by Qw.
+void RandomizationTestManova::Observe(Engine& engine) {
+  const int nf = nFactors;
   engine.Statistics(list, allUnits, stats, &otherInteractions, &Qw);
   if (hasContrasts)
     for (int k = 0; k < nf; ++k)
@@ -901,34 +923,36 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject, WorkerP
     for (int k = 0; k < nf; ++k)
       for (int c = 0; c < nContrasts[k]; ++c) contrastResults[k][c][1] = 1;
 
-  // Every degree of freedom is 1: F = Qb / Qw.
-  auto divideByWithin = [&](double** st, double* other, double* qw, double observedQw) {
-    *qw /= 1;
-    for (int k = 0; k < nf; ++k)
-      for (int l = k; l < nf; ++l) {
-        st[k][l] /= 1;
-        if (observedQw > 0) st[k][l] /= *qw;
-      }
-    st[nf][nf] /= 1;
-    if (observedQw > 0) st[nf][nf] /= *qw;
-    if (nf == 3 && observedQw > 0) *other /= *qw;
-  };
   if (fCriterion) {
     for (int k = 0; k < nf + 2; ++k)
       for (int l = k; l < nf + 2; ++l)
         if (l < nf || (k == l)) degreesOfFreedom[k][l] = 1;
     dfOther = 1;
-    divideByWithin(stats, &otherInteractions, &Qw, Qw);
+    DivideByWithin(stats, &otherInteractions, &Qw, Qw);
     if (hasContrasts)
       for (int k = 0; k < nf; ++k)
         for (int c = 0; c < nContrasts[k]; ++c)
           if (contrastResults[k][c][2] > 0) contrastResults[k][c][0] /= contrastResults[k][c][2];
   }
+}
 
-  if (printEachPermutation && !Balancing())
-    PrintManovaResults(out, unitLabels, digits, residualOrder, removedFactors, false, true, 0);
-  if (printIntermediate) PrintManovaIntermResults(out, digits, 0);
+void RandomizationTestManova::DivideByWithin(double** st, double* other, double* qw, double observedQw) const {
+  const int nf = nFactors;
+  *qw /= 1;
+  for (int k = 0; k < nf; ++k)
+    for (int l = k; l < nf; ++l) {
+      st[k][l] /= 1;
+      if (observedQw > 0) st[k][l] /= *qw;
+    }
+  st[nf][nf] /= 1;
+  if (observedQw > 0) st[nf][nf] /= *qw;
+  if (nf == 3 && observedQw > 0) *other /= *qw;
+}
 
+// The random permutations, counted against the observed statistics; the
+// reports of each permutation are written from its own tables.
+void RandomizationTestManova::Permute(const manovaInput* input, Engine& engine, bool inObject, WorkerPool& pool) {
+  const int n = nUnits, nf = nFactors;
   // Working tables: in the object for the second form, local otherwise.
   OwnedMatrix<double> localStats(nf + 2, nf + 2), localCounts(nf + 1, nf + 1);
   OwnedMatrix<double> localContrasts(nf * std::max(1, maxContrasts), 3), localContrastCounts(nf, maxContrasts);
@@ -944,18 +968,23 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject, WorkerP
     if (Balancing()) return balancedContrastCounts[k][c][1];
     return inObject ? contrastResults[k][c][1] : localContrastCounts[k][c];
   };
-  // Reports of one permutation show its values in the observed tables.
-  auto swapShown = [&]() {
-    for (int k = 0; k < nf + 2; ++k)
-      for (int l = 0; l < nf + 2; ++l) std::swap(stats[k][l], work[k][l]);
-    std::swap(otherInteractions, *workOther);
-    std::swap(Qw, *workQw);
-    if (hasContrasts)
-      for (int k = 0; k < nf; ++k)
-        for (int c = 0; c < nContrasts[k]; ++c) {
-          std::swap(contrastResults[k][c][0], workContrast(k, c)[0]);
-          std::swap(contrastResults[k][c][2], workContrast(k, c)[2]);
-        }
+  // The tables a report of one permutation shows: its statistics, beside
+  // the object's counts.
+  std::vector<double> shownContrasts(static_cast<std::size_t>(nf) * std::max(1, maxContrasts) * 3);
+  auto permutationTables = [&]() {
+    ShownTables shown{work, *workOther, *workQw, {}};
+    if (!hasContrasts) return shown;
+    shown.contrasts.assign(static_cast<std::size_t>(nf) * maxContrasts, nullptr);
+    for (int k = 0; k < nf; ++k)
+      for (int c = 0; c < nContrasts[k]; ++c) {
+        const std::size_t cell = static_cast<std::size_t>(k) * maxContrasts + c;
+        double* row = &shownContrasts[cell * 3];
+        row[0] = workContrast(k, c)[0];
+        row[1] = contrastResults[k][c][1];
+        row[2] = workContrast(k, c)[2];
+        shown.contrasts[cell] = row;
+      }
+    return shown;
   };
   const bool bundleInside = BundlesInsideNesting(input);
   const bool restricted = withinNesting || bundles;
@@ -1036,7 +1065,7 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject, WorkerP
     double** st = slotStats[s].get();
     const bool* selection = balanced ? &slotSelections[s * units] : permuteSelection;
     engine.Statistics(&slotLists[s * units], selection, st, &slotOther[s], &slotQw[s], scratch[worker]);
-    if (fCriterion) divideByWithin(st, &slotOther[s], &slotQw[s], Qw);
+    if (fCriterion) DivideByWithin(st, &slotOther[s], &slotQw[s], Qw);
     if (!hasContrasts) return;
     for (int k = 0; k < nf; ++k)
       for (int c = 0; c < nContrasts[k]; ++c) {
@@ -1088,13 +1117,12 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject, WorkerP
     }
 
     if (printEachPermutation || printIntermediate) {
-      swapShown();
+      const ShownTables shown = permutationTables();
       if (printEachPermutation) {
-        if (balanced) PrintManovaResults(out, unitLabels, digits, residualOrder, removedFactors, false, true, 0);
-        PrintManovaResults(out, unitLabels, digits, residualOrder, removedFactors, false, true, t);
+        if (balanced) WriteResults(shown, out, unitLabels, digits, residualOrder, removedFactors, false, true, 0);
+        WriteResults(shown, out, unitLabels, digits, residualOrder, removedFactors, false, true, t);
       }
-      if (printIntermediate) PrintManovaIntermResults(out, digits, t);
-      swapShown();
+      if (printIntermediate) WriteIntermediateRow(shown, out, digits, t);
     }
   };
 
@@ -1109,7 +1137,11 @@ void RandomizationTestManova::RunTest(manovaInput* input, bool inObject, WorkerP
       for (int k = 0; k < nf; ++k)
         for (int c = 0; c < nContrasts[k]; ++c) contrastResults[k][c][1] += localContrastCounts[k][c];
   }
-  // Epilogue.
+}
+
+// The counts turned into probabilities; the caller's matrix made whole again.
+void RandomizationTestManova::Conclude(manovaInput* input) {
+  const int n = nUnits, nf = nFactors;
   if (balancing && hasContrasts)
     for (int k = 0; k < nf; ++k)
       for (int c = 0; c < nContrasts[k]; ++c) contrastResults[k][c][1] += balancedContrastCounts[k][c][1];

@@ -224,6 +224,30 @@ class RandomizationTestManova {
   struct Engine;
   friend struct Engine;
 
+  // The tables a report of the analysis of variance shows: the observed
+  // ones, or those of one permutation (whose probability columns are still
+  // the object's counts).
+  struct ShownTables {
+    double** stats = nullptr;
+    double other = 0, qw = 0;
+    std::vector<const double*> contrasts;  // [k * maxContrasts + c]: value, probability, within
+  };
+  ShownTables ObservedTables() const;
+  int WriteResults(const ShownTables& shown, std::FILE* stream, char** labels, int nDigits, int order,
+                   const int* removed, bool combined, bool intermediate, int permutation);
+  int WriteIntermediateRow(const ShownTables& shown, std::FILE* stream, int nDigits, int permutation);
+
+  // The stages of the analysis of variance, in the order RunTest runs them.
+  void OrderSynchronizedGroup(const manovaInput* input);
+  void MarkGroupsAndContrasts();
+  void SizeBalancing();
+  void Observe(Engine& engine);
+  void Permute(const manovaInput* input, Engine& engine, bool inObject, WorkerPool& pool);
+  void Conclude(manovaInput* input);
+  // F = Qb / Qw of one data set (every degree of freedom is 1); nothing is
+  // divided when the observed Qw is not positive.
+  void DivideByWithin(double** st, double* other, double* qw, double observedQw) const;
+
   int Parts() const { return nFactors + nFactors * (nFactors - 1) / 2 + 1; }
   int PairRow(int k, int l) const;
   // From the partition statistics: the three-factor interaction and Qw.

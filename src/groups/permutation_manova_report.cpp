@@ -214,9 +214,25 @@ void RandomizationTestManova::PrintMeanVectors(bool statisticForm) {
     }
 }
 
+RandomizationTestManova::ShownTables RandomizationTestManova::ObservedTables() const {
+  ShownTables shown{stats, otherInteractions, Qw, {}};
+  if (!hasContrasts) return shown;
+  shown.contrasts.assign(static_cast<std::size_t>(nFactors) * maxContrasts, nullptr);
+  for (int k = 0; k < nFactors; ++k)
+    for (int c = 0; c < nContrasts[k]; ++c)
+      shown.contrasts[static_cast<std::size_t>(k) * maxContrasts + c] = contrastResults[k][c];
+  return shown;
+}
+
 int RandomizationTestManova::PrintManovaResults(std::FILE* stream, char** labels, int nDigits, int order,
                                                 int* removed, bool combined, bool intermediate, int permutation) {
   if (!stream) throw std::invalid_argument("PrintManovaResults: no stream");
+  return WriteResults(ObservedTables(), stream, labels, nDigits, order, removed, combined, intermediate, permutation);
+}
+
+int RandomizationTestManova::WriteResults(const ShownTables& shown, std::FILE* stream, char** labels, int nDigits,
+                                          int order, const int* removed, bool combined, bool intermediate,
+                                          int permutation) {
   out = stream;
   char** savedLabels = unitLabels;
   unitLabels = labels;
@@ -247,9 +263,9 @@ int RandomizationTestManova::PrintManovaResults(std::FILE* stream, char** labels
     return label;
   };
   const bool withF = fCriterion;
-  const bool positive = Qw > 0;
+  const bool positive = shown.qw > 0;
   // Sum of squares shown for a stored value: F x Qw under the F criterion.
-  auto shownQ = [&](double v) { return withF && positive ? v * Qw : v; };
+  auto shownQ = [&](double v) { return withF && positive ? v * shown.qw : v; };
 
   if (!withF) {
     const char* heading = intermediate ? (combined && nf != 1 ? " Freq(QbNULL>=Qb) *" : " Freq(QbNULL>=Qb)")
@@ -263,18 +279,18 @@ int RandomizationTestManova::PrintManovaResults(std::FILE* stream, char** labels
     shortRule();
     std::fprintf(out, withF ? TEXT(kMtFactorLineF) : TEXT(kMtFactorLine), FactorName(k));
     std::fprintf(out, "%-22s\t", TEXT(kMtBetween));
-    const double v = stats[k][k];
+    const double v = shown.stats[k][k];
     if (blockIs(k)) std::fprintf(out, "%s\t\n", Num(shownQ(v), 20, nDigits).c_str());
     else if (!withF) std::fprintf(out, "%s\t%s\n", Num(v, 20, nDigits).c_str(), Num(probs[k][k]).c_str());
     else if (positive)
-      std::fprintf(out, "%s\t%s\t%s\n", Num(v * Qw, 20, nDigits).c_str(), Num(v, 12, nDigits).c_str(),
+      std::fprintf(out, "%s\t%s\t%s\n", Num(v * shown.qw, 20, nDigits).c_str(), Num(v, 12, nDigits).c_str(),
                    Num(probs[k][k]).c_str());
     else std::fprintf(out, "%s\t%12s\t%s\n", Num(v, 20, nDigits).c_str(), "-", Num(probs[k][k]).c_str());
     if (hasContrasts && nContrasts[k] > 0) {
       std::fprintf(out, "%-22s\n", TEXT(kMtContrasts));
       for (int c = 0; c < nContrasts[k]; ++c) {
         const std::string label = contrastLabel(k, c);
-        const double* r = contrastResults[k][c];
+        const double* r = shown.contrasts[static_cast<std::size_t>(k) * maxContrasts + c];
         if (blockIs(k)) {
           std::fprintf(out, "%-22s\t%s\n", label.c_str(), Num(withF && positive ? r[2] * r[0] : r[0], 20, nDigits).c_str());
         } else if (!withF) {
@@ -295,10 +311,10 @@ int RandomizationTestManova::PrintManovaResults(std::FILE* stream, char** labels
         if (blockIs(k) || blockIs(l)) continue;
         shortRule();
         std::fprintf(out, "%-9s x %-9s", FactorName(k), FactorName(l));
-        const double v = stats[k][l];
+        const double v = shown.stats[k][l];
         if (!withF) std::fprintf(out, "\t%s\t%s\n", Num(v, 20, nDigits).c_str(), Num(probs[k][l]).c_str());
         else if (positive)
-          std::fprintf(out, "\t%s\t%s\t%s\n", Num(v * Qw, 20, nDigits).c_str(), Num(v, 12, nDigits).c_str(),
+          std::fprintf(out, "\t%s\t%s\t%s\n", Num(v * shown.qw, 20, nDigits).c_str(), Num(v, 12, nDigits).c_str(),
                        Num(probs[k][l]).c_str());
         else std::fprintf(out, "\t%s\t%12s\t%s\n", Num(v, 20, nDigits).c_str(), "-", Num(probs[k][l]).c_str());
         if (allCombinations[k][l] == 0) std::fprintf(out, "%s", TEXT(kMtMissingCombinations));
@@ -306,34 +322,34 @@ int RandomizationTestManova::PrintManovaResults(std::FILE* stream, char** labels
   if (nf == 3 && !isBlock) {
     shortRule();
     std::fprintf(out, "%-9s x %-9s x %-9s", FactorName(0), FactorName(1), FactorName(2));
-    const double v = otherInteractions;
+    const double v = shown.other;
     if (!withF) std::fprintf(out, "\t%s\t%s\n", Num(v, 13, nDigits).c_str(), Num(otherProbability).c_str());
     else if (positive)
-      std::fprintf(out, "\t%s\t%s\t%s\n", Num(v * Qw, 13, nDigits).c_str(), Num(v, 9, nDigits).c_str(),
+      std::fprintf(out, "\t%s\t%s\t%s\n", Num(v * shown.qw, 13, nDigits).c_str(), Num(v, 9, nDigits).c_str(),
                    Num(otherProbability).c_str());
     else std::fprintf(out, "\t%s\t%9s\t%s\n", Num(v, 13, nDigits).c_str(), "-", Num(otherProbability).c_str());
   }
   if (nf > 3) {
     shortRule();
-    double other = shownQ(stats[nf][nf]);
-    for (int k = 0; k < nf; ++k) other -= shownQ(stats[k][k]);
+    double other = shownQ(shown.stats[nf][nf]);
+    for (int k = 0; k < nf; ++k) other -= shownQ(shown.stats[k][k]);
     for (int k = 0; k < nf; ++k)
-      for (int l = k + 1; l < nf; ++l) other -= shownQ(stats[k][l]);
+      for (int l = k + 1; l < nf; ++l) other -= shownQ(shown.stats[k][l]);
     std::fprintf(out, "%-22s\t%s\n", TEXT(kMtOtherInteractions), Num(other, 20, nDigits).c_str());
   }
   if (nf >= 2 && !isBlock) {
     shortRule();
-    const double v = stats[nf][nf];
+    const double v = shown.stats[nf][nf];
     std::fprintf(out, "%-22s\t", TEXT(kMtBetween));
     if (!withF) std::fprintf(out, "%s\t%s\n", Num(v, 20, nDigits).c_str(), Num(probs[nf][nf]).c_str());
     else if (positive)
-      std::fprintf(out, "%s\t%s\t%s\n", Num(v * Qw, 20, nDigits).c_str(), Num(v, 12, nDigits).c_str(),
+      std::fprintf(out, "%s\t%s\t%s\n", Num(v * shown.qw, 20, nDigits).c_str(), Num(v, 12, nDigits).c_str(),
                    Num(probs[nf][nf]).c_str());
     else std::fprintf(out, "%s\t%-12s\t%s\n", Num(v, 20, nDigits).c_str(), "-", Num(probs[nf][nf]).c_str());
   }
-  std::fprintf(out, "%-22s\t%s\n", TEXT(kMtWithin), Num(Qw, 20, nDigits).c_str());
+  std::fprintf(out, "%-22s\t%s\n", TEXT(kMtWithin), Num(shown.qw, 20, nDigits).c_str());
   shortRule();
-  std::fprintf(out, "%-22s\t%s\n", TEXT(kMtTotal), Num(stats[nf + 1][nf + 1], 20, nDigits).c_str());
+  std::fprintf(out, "%-22s\t%s\n", TEXT(kMtTotal), Num(shown.stats[nf + 1][nf + 1], 20, nDigits).c_str());
   if (meanVectors && data && !intermediate) {
     const int saved = digits;
     digits = nDigits;
@@ -361,6 +377,11 @@ int RandomizationTestManova::PrintManovaResults(std::FILE* stream, char** labels
 
 int RandomizationTestManova::PrintManovaIntermResults(std::FILE* stream, int nDigits, int permutation) {
   if (!stream) throw std::invalid_argument("PrintManovaIntermResults: no stream");
+  return WriteIntermediateRow(ObservedTables(), stream, nDigits, permutation);
+}
+
+int RandomizationTestManova::WriteIntermediateRow(const ShownTables& shown, std::FILE* stream, int nDigits,
+                                                  int permutation) {
   out = stream;
   const int n = nUnits, nf = nFactors;
   auto blockIs = [&](int k) { return blockDesign && k + 1 == blockFactor; };
@@ -379,14 +400,14 @@ int RandomizationTestManova::PrintManovaIntermResults(std::FILE* stream, int nDi
     if (!hasContrasts) std::fprintf(out, "%s", TEXT(kMtRandomPermutations));
     std::fprintf(out, "\n%s", kRule);
   }
-  for (int k = 0; k < nf; ++k) std::fprintf(out, "\n%s\t", Num(stats[k][k], nDigits).c_str());
+  for (int k = 0; k < nf; ++k) std::fprintf(out, "\n%s\t", Num(shown.stats[k][k], nDigits).c_str());
   if (nf >= 2)
     for (int k = 0; k < nf; ++k)
       for (int l = k + 1; l < nf; ++l)
         if (!(blockDesign && (blockIs(k) || blockIs(l))))
-          std::fprintf(out, "%s\t", Num(stats[k][l], 20, nDigits).c_str());
-  if (nf == 3 && !blockDesign) std::fprintf(out, "%s\t", Num(otherInteractions, 13, nDigits).c_str());
-  if (nf >= 2 && !blockDesign) std::fprintf(out, "%s\t", Num(stats[nf][nf], 20, nDigits).c_str());
+          std::fprintf(out, "%s\t", Num(shown.stats[k][l], 20, nDigits).c_str());
+  if (nf == 3 && !blockDesign) std::fprintf(out, "%s\t", Num(shown.other, 13, nDigits).c_str());
+  if (nf >= 2 && !blockDesign) std::fprintf(out, "%s\t", Num(shown.stats[nf][nf], 20, nDigits).c_str());
   if (!hasContrasts)
     for (int i = 0; i < n; ++i) std::fprintf(out, "%s\t", Label(unitLabels, list[i] - 1));
   CheckStream();
@@ -431,3 +452,5 @@ int RandomizationTestManova::PrintManovaResults(std::FILE* stream, char** labels
   CheckStream();
   return 1;
 }
+
+#undef TEXT

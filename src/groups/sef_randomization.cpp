@@ -176,6 +176,103 @@ void RndPairwiseGrComp(const SefContext& ctx, int n, int nGroups, const int* gro
 
 namespace {
 
+// What a run leaves for the files written after it: beside the result, the
+// pair SEFs with their probabilities and the first level's frequency
+// distribution (for the report).
+struct SefOutcome {
+  bool tested = false, divergence = false;
+  int levels = 0, printed = 0, groups = 0, pairs = 0;
+  std::vector<OwnedMatrix<double>> pairReport;  // per level: SEFs above, probabilities below the diagonal
+  int nClasses = 0;
+  std::vector<int> freq0;
+  std::vector<float> limits0;
+  double mean0 = 0, sd0 = 0;
+};
+
+// The block of the distribution store that holds the pair (i, j) of the g
+// groups at level l: the levels' own blocks first, then the pairs level by
+// level.
+int PairBlock(int levels, int pairs, int g, int l, int i, int j) {
+  int p = 0;
+  for (int a = 0; a < i; ++a) p += g - 1 - a;
+  return levels + l * pairs + p + (j - i - 1);
+}
+
+// The frequency-distribution file: the class count, then a record per level
+// and per group pair of every level; the first level's classes are kept for
+// the report.
+void WriteDistributions(std::FILE* fp, int niter, int nlev, const SefEvaluation& eval, DistributionStore& store,
+                        const SefRandomizationResult& result, SefOutcome& o, int digits) {
+  o.nClasses = DistributionClassCount(niter, false);
+  std::fprintf(fp, "%d\n", o.nClasses);
+  std::vector<float> values(niter), limits(o.nClasses);
+  std::vector<int> freq(o.nClasses);
+  double mean = 0, sd = 0;
+  for (int l = 0; l < o.levels; ++l) {
+    store.Read(l, values.data(), true);
+    SaveDistribution(fp, niter, values.data(), freq.data(), o.nClasses, limits.data(), eval.observed(l),
+                     result.probability[l], &mean, &sd, digits);
+    if (l == 0) o.freq0 = freq, o.limits0 = limits, o.mean0 = mean, o.sd0 = sd;
+  }
+  int running = 0;
+  char text[64];
+  for (int l = 0; l < o.levels; ++l)
+    for (int i = 0; i < o.groups; ++i)
+      for (int j = i + 1; j < o.groups; ++j) {
+        std::snprintf(text, sizeof text, "Frequency distribution: %d %d", nlev * o.pairs, ++running);
+        HandleEventInfoWhere2(text);
+        store.Read(PairBlock(o.levels, o.pairs, o.groups, l, i, j), values.data(), false);
+        SaveDistribution(fp, niter, values.data(), freq.data(), o.nClasses, limits.data(), eval.observedPair(l, i, j),
+                         o.tested ? eval.PairProbability(l, i, j, niter) : std::nan(""), &mean, &sd, digits);
+      }
+}
+
+// The report of the test: heading, probabilities, pair contrasts, and the
+// first level's frequency distribution.
+void WriteSefReport(std::FILE* fp, const SefRandomizationSettings& s, double elapsed,
+                    const SefRandomizationResult& result, const SefOutcome& o, int digits, int maxColsPrint) {
+  const StructureFunction f = s.sef.function;
+  WriteRandomizationHeading(fp, {elapsed, s.nullModel, s.keepRichness, s.keepReleveTotal, s.randomizedTraits, s.niter,
+                                 result.seed});
+  if (o.tested) {
+    std::fprintf(fp, "\n\nProbabilities ");
+    // Congruence and redundancy count the random values whose absolute value
+    // reaches the observed one's: a two-sided test.
+    std::fprintf(fp, o.divergence ? "P(Xo < X) for structure evaluation:\n"
+                                  : "P(|Xo| >= |X|) for structure evaluation (two-sided):\n");
+    std::fprintf(fp, "Structure evaluation function: %s\n", OptionText(coheInfo, static_cast<int>(f) - 1));
+    std::fprintf(fp, "Based on nominal resemblances.\n");
+    std::fprintf(fp, "%s\t%s\t%s\n", " ", "SEF", "Probability");
+    for (int l = 0; l < o.printed; ++l) {
+      if (s.hierarchical) std::fprintf(fp, "Level %3d\t", l + 1);
+      PrintSefValue(fp, "%.*g\t", digits, result.sef[l]);
+      PrintSefValue(fp, "%.*g\n", digits, result.probability[l]);
+    }
+    if (o.divergence) {
+      std::fprintf(fp, "\nAll pairwise group contrasts:\n");
+      std::fprintf(fp, "Probabilities P(Xo < X) ");
+      std::fprintf(fp, "below the diagonal.\n");
+      std::fprintf(fp, "SEF %s ", OptionText(coheInfo, static_cast<int>(f) - 1));
+      std::fprintf(fp, "in the upper half matrix.\n");
+      for (int l = 0; l < o.printed; ++l) {
+        if (s.hierarchical) std::fprintf(fp, "\nLevel %d: \n", l + 1);
+        PrintMatrix(fp, o.groups, o.groups, o.pairReport[l].get(), digits, 0, maxColsPrint);
+      }
+    }
+  }
+  if (s.distributions && o.nClasses > 0) {
+    std::fprintf(fp, "\n\nFrequency distribution (based on %d random permutations):", s.niter);
+    std::fprintf(fp, "\nUpper limits for %d frequency classes:", o.nClasses);
+    for (int c = 0; c < o.nClasses; ++c) std::fprintf(fp, "%-.*g\t", digits, static_cast<double>(o.limits0[c]));
+    std::fprintf(fp, "\nFrequencies in %d classes:            ", o.nClasses);
+    for (int c = 0; c < o.nClasses; ++c) std::fprintf(fp, "%d\t", o.freq0[c]);
+    std::fprintf(fp, "\nObserved value:\t%-.*g\n", digits, result.sef[0]);
+    std::fprintf(fp, "Probability:\t%-.*g\n", digits, result.probability[0]);
+    std::fprintf(fp, "Mean:\t%-.*g\n", digits, o.mean0);
+    std::fprintf(fp, "Standard deviation:\t%-.*g\n", digits, o.sd0);
+  }
+}
+
 bool Evaluated(StructureFunction f) {
   return f == StructureFunction::kEnvironmentCongruence || f == StructureFunction::kGroupDivergence ||
          f == StructureFunction::kTraitRedundancy;
@@ -231,11 +328,7 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
 
   std::unique_ptr<DistributionStore> store;
   if (s.distributions && niter >= 1) store = std::make_unique<DistributionStore>(levels + levels * pairs, niter);
-  auto pairBlock = [&](int l, int i, int j) {
-    int p = 0;
-    for (int a = 0; a < i; ++a) p += g - 1 - a;
-    return levels + l * pairs + p + (j - i - 1);
-  };
+  auto pairBlock = [&](int l, int i, int j) { return PairBlock(levels, pairs, g, l, i, j); };
   auto storeSet = [&](int k, bool observed) {
     if (!store) return;
     for (int l = 0; l < levels; ++l) {
@@ -370,104 +463,41 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
     RunOrdered({count, workers, slots, bound}, draw, evaluate, take, pool);
   }
 
-  // Probabilities exist only when random data sets were made and evaluated.
-  const bool tested = evaluated && randomSets && s.allPairs;
+  // The result first, then the files written from it.
+  SefOutcome o;
+  o.tested = evaluated && randomSets && s.allPairs;  // probabilities only from random data sets evaluated
+  o.divergence = divergence;
+  o.levels = levels;
+  o.printed = printed;
+  o.groups = g;
+  o.pairs = pairs;
   result.sef.resize(levels);
   result.probability.resize(levels);
   for (int l = 0; l < levels; ++l) {
     result.sef[l] = eval.observed(l);
-    result.probability[l] = tested ? eval.Probability(l, niter) : std::nan("");
+    result.probability[l] = o.tested ? eval.Probability(l, niter) : std::nan("");
   }
-  // Pair SEFs above, their probabilities below the diagonal, per level.
-  std::vector<OwnedMatrix<double>> pairReport;
   for (int l = 0; l < levels && divergence; ++l) {
-    pairReport.emplace_back(g, g);
+    o.pairReport.emplace_back(g, g);
     for (int i = 0; i < g; ++i)
       for (int j = i + 1; j < g; ++j) {
-        pairReport[l][i][j] = eval.observedPair(l, i, j);
-        pairReport[l][j][i] = eval.PairProbability(l, i, j, niter);
+        o.pairReport[l][i][j] = eval.observedPair(l, i, j);
+        o.pairReport[l][j][i] = eval.PairProbability(l, i, j, niter);
       }
   }
   if (rdata) rdata->Finish();
 
-  int nClasses = 0;
-  std::vector<int> freq0;
-  std::vector<float> limits0;
-  double mean0 = 0, sd0 = 0;
   std::optional<SafeFileWriter> rnd;
   if (store) {
     rnd.emplace(files.distributions);
-    nClasses = DistributionClassCount(niter, false);
-    std::fprintf(rnd->fp(), "%d\n", nClasses);
-    std::vector<float> values(niter), limits(nClasses);
-    std::vector<int> freq(nClasses);
-    double mean = 0, sd = 0;
-    for (int l = 0; l < levels; ++l) {
-      store->Read(l, values.data(), true);
-      SaveDistribution(rnd->fp(), niter, values.data(), freq.data(), nClasses, limits.data(), eval.observed(l),
-                       result.probability[l], &mean, &sd, digits);
-      if (l == 0) freq0 = freq, limits0 = limits, mean0 = mean, sd0 = sd;
-    }
-    int running = 0;
-    char text[64];
-    for (int l = 0; l < levels; ++l)
-      for (int i = 0; i < g; ++i)
-        for (int j = i + 1; j < g; ++j) {
-          std::snprintf(text, sizeof text, "Frequency distribution: %d %d", d.nlev * pairs, ++running);
-          HandleEventInfoWhere2(text);
-          store->Read(pairBlock(l, i, j), values.data(), false);
-          SaveDistribution(rnd->fp(), niter, values.data(), freq.data(), nClasses, limits.data(),
-                           eval.observedPair(l, i, j), tested ? eval.PairProbability(l, i, j, niter) : std::nan(""),
-                           &mean, &sd, digits);
-        }
+    WriteDistributions(rnd->fp(), niter, d.nlev, eval, *store, result, o, digits);
     store.reset();
     rnd->Finish();
   }
-
   SafeFileWriter report(files.report, SafeFileWriter::kAppend);
-  std::FILE* fp = report.fp();
-  WriteRandomizationHeading(fp, {std::difftime(std::time(nullptr), time0), s.nullModel, s.keepRichness,
-                                 s.keepReleveTotal, s.randomizedTraits, niter, result.seed});
-  if (tested) {
-    std::fprintf(fp, "\n\nProbabilities ");
-    // Congruence and redundancy count the random values whose absolute value
-    // reaches the observed one's: a two-sided test.
-    std::fprintf(fp, divergence ? "P(Xo < X) for structure evaluation:\n"
-                                : "P(|Xo| >= |X|) for structure evaluation (two-sided):\n");
-    std::fprintf(fp, "Structure evaluation function: %s\n", OptionText(coheInfo, static_cast<int>(f) - 1));
-    std::fprintf(fp, "Based on nominal resemblances.\n");
-    std::fprintf(fp, "%s\t%s\t%s\n", " ", "SEF", "Probability");
-    for (int l = 0; l < printed; ++l) {
-      if (s.hierarchical) std::fprintf(fp, "Level %3d\t", l + 1);
-      PrintSefValue(fp, "%.*g\t", digits, result.sef[l]);
-      PrintSefValue(fp, "%.*g\n", digits, result.probability[l]);
-    }
-    if (divergence) {
-      std::fprintf(fp, "\nAll pairwise group contrasts:\n");
-      std::fprintf(fp, "Probabilities P(Xo < X) ");
-      std::fprintf(fp, "below the diagonal.\n");
-      std::fprintf(fp, "SEF %s ", OptionText(coheInfo, static_cast<int>(f) - 1));
-      std::fprintf(fp, "in the upper half matrix.\n");
-      for (int l = 0; l < printed; ++l) {
-        if (s.hierarchical) std::fprintf(fp, "\nLevel %d: \n", l + 1);
-        PrintMatrix(fp, g, g, pairReport[l].get(), digits, 0, maxColsPrint);
-      }
-    }
-  }
-  if (s.distributions && nClasses > 0) {
-    std::fprintf(fp, "\n\nFrequency distribution (based on %d random permutations):", niter);
-    std::fprintf(fp, "\nUpper limits for %d frequency classes:", nClasses);
-    for (int c = 0; c < nClasses; ++c) std::fprintf(fp, "%-.*g\t", digits, static_cast<double>(limits0[c]));
-    std::fprintf(fp, "\nFrequencies in %d classes:            ", nClasses);
-    for (int c = 0; c < nClasses; ++c) std::fprintf(fp, "%d\t", freq0[c]);
-    std::fprintf(fp, "\nObserved value:\t%-.*g\n", digits, result.sef[0]);
-    std::fprintf(fp, "Probability:\t%-.*g\n", digits, result.probability[0]);
-    std::fprintf(fp, "Mean:\t%-.*g\n", digits, mean0);
-    std::fprintf(fp, "Standard deviation:\t%-.*g\n", digits, sd0);
-  }
-
+  WriteSefReport(report.fp(), s, std::difftime(std::time(nullptr), time0), result, o, digits, maxColsPrint);
   std::optional<SafeFileWriter> prob;
-  if (tested && !files.probabilities.empty()) {
+  if (o.tested && !files.probabilities.empty()) {
     prob.emplace(files.probabilities);
     for (int l = 0; l < levels; ++l) std::fprintf(prob->fp(), "%.12g\n", result.probability[l]);
   }

@@ -147,7 +147,7 @@ int Outer(int n, int p, T* x, T* y, T** M) {
 }
 
 template <class T>
-int Scale(int n, int p, T s, T** A, T** B) {
+int ScaleMatrix(int n, int p, T s, T** A, T** B) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < p; ++j) B[i][j] = IsMissing(A[i][j]) ? kMissing<T> : s * A[i][j];
   return 0;
@@ -264,8 +264,8 @@ double VectorProd(int n, double* x, double* y) { return Dot(n, x, y); }
 float VectorProd(int n, float* x, int* y) { return Dot(n, x, y); }
 int VectorOuterProd(int n, int p, double* x, double* y, double** M) { return Outer(n, p, x, y, M); }
 int VectorOuterProd(int n, int p, float* x, float* y, float** M) { return Outer(n, p, x, y, M); }
-int ScalarMatrixProd(int n, int p, float s, float** A, float** B) { return Scale(n, p, s, A, B); }
-int ScalarMatrixProd(int n, int p, double s, double** A, double** B) { return Scale(n, p, s, A, B); }
+int ScalarMatrixProd(int n, int p, float s, float** A, float** B) { return ScaleMatrix(n, p, s, A, B); }
+int ScalarMatrixProd(int n, int p, double s, double** A, double** B) { return ScaleMatrix(n, p, s, A, B); }
 int MatrixSum(int rowsA, int colsA, int rowsB, int colsB, double** A, double** B, double** C, int k) {
   return ScaledSum(rowsA, colsA, rowsB, colsB, A, B, C, k);
 }

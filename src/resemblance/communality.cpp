@@ -17,7 +17,7 @@
 namespace {
 
 template <class T>
-bool AllFinite(int k, T** a) {
+bool AllFiniteSquare(int k, T** a) {
   for (int i = 0; i < k; ++i)
     for (int j = 0; j < k; ++j)
       if (!std::isfinite(a[i][j])) return false;
@@ -45,7 +45,7 @@ bool CommunalityT(int n, int p, T** A, T* h, int* nUsed) {
     CrossProductMV(k, p, work.get(), c.get());
     for (int i = 0; i < k; ++i)
       for (int j = i + 1; j < k; ++j) c[j][i] = c[i][j];
-    if (AllFinite(k, c.get()) && MatrixInverse(k, k, c.get(), cInv.get()) && AllFinite(k, cInv.get())) break;
+    if (AllFiniteSquare(k, c.get()) && MatrixInverse(k, k, c.get(), cInv.get()) && AllFiniteSquare(k, cInv.get())) break;
   }
   *nUsed = k;
   for (int i = 0; i < n; ++i) h[i] = kMissing<T>;

@@ -233,7 +233,7 @@ Request Make(int code, int* types, double alpha, double k, int gowerOpt, bool ta
 }
 
 template <class X, class C>
-int TripletsT(int n, int p, X** x, C*** cube, int orientation, int code, double alpha, bool tables, int maxCols) {
+int DispatchTripletsT(int n, int p, X** x, C*** cube, int orientation, int code, double alpha, bool tables, int maxCols) {
   HandleEventInfoWhere("ResemblanceLibTriplets");
   const Oriented<X> data(n, p, x, orientation);
   const int m = data.Objects();
@@ -293,9 +293,9 @@ int ResemblanceLibOld(int n, int p, float** X, float** rese, int orientation, in
 
 int ResemblanceLibTriplets(int n, int p, float** X, float*** cube, int orientation, int code, int*, double alpha,
                            bool tables, int maxColsPrint) {
-  return TripletsT(n, p, X, cube, orientation, code, alpha, tables, maxColsPrint);
+  return DispatchTripletsT(n, p, X, cube, orientation, code, alpha, tables, maxColsPrint);
 }
 int ResemblanceLibTriplets(int n, int p, double** X, double*** cube, int orientation, int code, int*, double alpha,
                            bool tables, int maxColsPrint) {
-  return TripletsT(n, p, X, cube, orientation, code, alpha, tables, maxColsPrint);
+  return DispatchTripletsT(n, p, X, cube, orientation, code, alpha, tables, maxColsPrint);
 }

@@ -73,7 +73,7 @@ struct RenyiSum {
 };
 
 template <bool MV, class OT, class TT, class AT>
-int RangeT(int n, int p, TT** T, OT* Hj, OT* Hc, OT* Hr, AT a0, AT a1, AT step, entropy_tables::Margins w) {
+int EntropyRangeT(int n, int p, TT** T, OT* Hj, OT* Hc, OT* Hr, AT a0, AT a1, AT step, entropy_tables::Margins w) {
   const int count = OrderCount(a0, a1, step);
   if (count == 0) return 0;
   const OT S = Totals<MV, OT>(n, p, T, w.rows, w.cols);
@@ -122,7 +122,7 @@ void Rajski(OT hj, OT hc, OT hr, OT* I, OT* d, OT* coh) {
 template <bool MV, class OT, class TT, class AT>
 int RangeMutualT(int n, int p, TT** T, OT* Hj, OT* Hc, OT* Hr, OT* I, OT* d, OT* coh, AT a0, AT a1, AT step,
                  entropy_tables::Margins w) {
-  const int count = RangeT<MV>(n, p, T, Hj, Hc, Hr, a0, a1, step, w);
+  const int count = EntropyRangeT<MV>(n, p, T, Hj, Hc, Hr, a0, a1, step, w);
   for (int m = 0; m < count; ++m) Rajski(Hj[m], Hc[m], Hr[m], &I[m], &d[m], &coh[m]);
   return count;
 }
@@ -131,7 +131,7 @@ int RangeMutualT(int n, int p, TT** T, OT* Hj, OT* Hc, OT* Hr, OT* I, OT* d, OT*
 template <bool MV, class OT, class TT, class AT>
 int Range(int n, int p, TT** T, OT* Hj, OT* Hc, OT* Hr, AT a0, AT a1, AT step) {
   auto rows = MakeWork<double>(n), cols = MakeWork<double>(p);
-  return RangeT<MV>(n, p, T, Hj, Hc, Hr, a0, a1, step, {rows.get(), cols.get()});
+  return EntropyRangeT<MV>(n, p, T, Hj, Hc, Hr, a0, a1, step, {rows.get(), cols.get()});
 }
 
 template <bool MV, class OT, class TT, class AT>

@@ -58,8 +58,8 @@ struct MixedMember {
   static CodeClass Classify(int code) { return InProducts(code, false) ? CodeClass::kProducts : CodeClass::kDistances; }
 };
 
-bool Eigen(int n, float** A, float** V, float* d) { return EigenHouseholderQL_GSL(n, A, V, d); }
-bool Eigen(int n, double** A, double** V, double* d) { return EigenHouseholderQL_GSL_D(n, A, V, d); }
+bool EigenOfOrdination(int n, float** A, float** V, float* d) { return EigenHouseholderQL_GSL(n, A, V, d); }
+bool EigenOfOrdination(int n, double** A, double** V, double* d) { return EigenHouseholderQL_GSL_D(n, A, V, d); }
 
 // A = squared distances from R by the code's class, centred (-1/2 J A J).
 template <class Member, class RT, class O>
@@ -160,9 +160,9 @@ int OrdinationT(int n, int p, XT** X, RT** R, O** V, O** scores, int* nAxes, O* 
     leading->LeadingVectors(n, A.get(), axes, V);
   } else {
     if constexpr (std::is_same_v<O, double>) {
-      *ok = eigenWork ? EigenHouseholderQL_GSL_D(n, A.get(), V, eig, *eigenWork) : Eigen(n, A.get(), V, eig);
+      *ok = eigenWork ? EigenHouseholderQL_GSL_D(n, A.get(), V, eig, *eigenWork) : EigenOfOrdination(n, A.get(), V, eig);
     } else {
-      *ok = Eigen(n, A.get(), V, eig);
+      *ok = EigenOfOrdination(n, A.get(), V, eig);
     }
     axes = RetainedAxes(n, eig, Member::kThreshold);
   }

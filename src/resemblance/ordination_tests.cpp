@@ -115,10 +115,10 @@ class DetailReport {
 
 // The members of the transformation and resemblance dispatchers for the
 // element type.
-void Transform(int n, int p, double** x, int scalarOpt, int colOpt, int rowOpt) {
+void TransformData(int n, int p, double** x, int scalarOpt, int colOpt, int rowOpt) {
   DataTransformationsLib_D(n, p, x, scalarOpt, colOpt, rowOpt, n, p);
 }
-void Transform(int n, int p, float** x, int scalarOpt, int colOpt, int rowOpt) {
+void TransformData(int n, int p, float** x, int scalarOpt, int colOpt, int rowOpt) {
   DataTransformationsLib(n, p, x, scalarOpt, colOpt, rowOpt, n, p, true);
 }
 
@@ -277,7 +277,7 @@ bool EigenTest(int n, int p, int m, int mPrime, int k, int nPerm, T** X, T* eig,
     report.Printf("Iteration: %d\n", t);
     report.Printf("Random data:\n");
     report.Matrix(n, p, transformed.get(), digits);
-    Transform(n, p, transformed.get(), scalarOpt, colOpt, rowOpt);
+    TransformData(n, p, transformed.get(), scalarOpt, colOpt, rowOpt);
     const int nAxes =
         work.Run(n, p, transformed.get(), s.method == 3 ? raw.get() : transformed.get(), s.code, s);
     const double* e = work.e.get();

@@ -28,7 +28,7 @@ bool NearUnit(T r) {
 }
 
 template <class T>
-T PartialT(T rxy, T rxz, T ryz) {
+T PartialOfThreeT(T rxy, T rxz, T ryz) {
   if (NearUnit(rxz) || NearUnit(ryz)) return 0;
   const T num = rxy - rxz * ryz;
   const T ux = 1 - rxz * rxz, uy = 1 - ryz * ryz;
@@ -70,8 +70,8 @@ double GeneralT(int n, T** R, int x, int y, int k, const int* list) {
 
 }  // namespace
 
-float PartialCorrelation(float rxy, float rxz, float ryz) { return PartialT(rxy, rxz, ryz); }
-double PartialCorrelation(double rxy, double rxz, double ryz) { return PartialT(rxy, rxz, ryz); }
+float PartialCorrelation(float rxy, float rxz, float ryz) { return PartialOfThreeT(rxy, rxz, ryz); }
+double PartialCorrelation(double rxy, double rxz, double ryz) { return PartialOfThreeT(rxy, rxz, ryz); }
 
 float PartialCorrelation2ndOrder(float rxy, float rxz, float rxw, float ryz, float ryw, float rzw) {
   const float a = PartialCorrelation(rxy, rxw, ryw);

@@ -24,7 +24,7 @@ bool AllFinite(int n, int p, Real** a) {
   return true;
 }
 
-OwnedMatrix<double> Transposed(int n, int p, double** a) {
+OwnedMatrix<double> TransposedMatrix(int n, int p, double** a) {
   OwnedMatrix<double> t(p, n);
   TransposeMatrix(n, p, a, t.get());
   return t;
@@ -33,7 +33,7 @@ OwnedMatrix<double> Transposed(int n, int p, double** a) {
 // The covariance matrix of the columns of the n x p matrix M.
 OwnedMatrix<double> ColumnCovariance(int n, int p, double** M) {
   OwnedMatrix<double> c(p, p);
-  OwnedMatrix<double> t = Transposed(n, p, M);
+  OwnedMatrix<double> t = TransposedMatrix(n, p, M);
   Covariance(p, n, t.get(), c.get());
   return c;
 }
@@ -72,7 +72,7 @@ void Fit(RedundancyFit& f, bool withExtras) {
     OwnedMatrix<double> covY = ColumnCovariance(n, p, f.Yc.get());
     f.total = MatrixTrace(p, covY.get());
   }
-  OwnedMatrix<double> Xt = Transposed(n, q, f.Xc.get());
+  OwnedMatrix<double> Xt = TransposedMatrix(n, q, f.Xc.get());
   f.XtX = OwnedMatrix<double>(q, q);
   f.XtY = OwnedMatrix<double>(q, p);
   if (MatrixProd(q, n, n, q, Xt.get(), f.Xc.get(), f.XtX.get()) != 0 ||
@@ -104,8 +104,8 @@ void Fit(RedundancyFit& f, bool withExtras) {
   f.G = OwnedMatrix<double>(n, p);
   MatrixProd(n, p, p, p, f.Yc.get(), f.canonical.V.get(), f.G.get());
 
-  OwnedMatrix<double> Ft = Transposed(n, p, f.canonical.scores.get());
-  OwnedMatrix<double> Gt = Transposed(n, p, f.G.get());
+  OwnedMatrix<double> Ft = TransposedMatrix(n, p, f.canonical.scores.get());
+  OwnedMatrix<double> Gt = TransposedMatrix(n, p, f.G.get());
   f.correlations = OwnedVector<double>(k);
   for (int c = 0; c < k; ++c) f.correlations[c] = Correlation2Vec(n, Gt[c], Ft[c]);
   f.corrXG = RowCorrelations(q, k, n, Xt.get(), Gt.get());

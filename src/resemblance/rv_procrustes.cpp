@@ -28,7 +28,7 @@ namespace {
 
 
 template <class T>
-OwnedMatrix<T> Transposed(int n, int p, T** X) {
+OwnedMatrix<T> TransposedCopy(int n, int p, T** X) {
   OwnedMatrix<T> t(p, n);
   TransposeMatrix(n, p, X, t.get());
   return t;
@@ -46,7 +46,7 @@ template <class T, class Centre>
 OwnedMatrix<T> ObjectProducts(int n, int p, T** X, Centre centre) {
   OwnedMatrix<T> xc(n, p), s(n, n);
   centre(n, p, X, xc.get());
-  OwnedMatrix<T> xt = Transposed(n, p, xc.get());
+  OwnedMatrix<T> xt = TransposedCopy(n, p, xc.get());
   MatrixProd(n, p, p, n, xc.get(), xt.get(), s.get());
   return s;
 }
@@ -157,7 +157,7 @@ T ProcrustesCore(int n, int p, int q, T** St, T** Gc, T** Z) {
 // X transposed and centred by rows, Y centred by columns.
 template <class T>
 T ProcrustesNoExchange(int n, int p, int q, T** X, T** Y, T** Z) {
-  OwnedMatrix<T> xt = Transposed(n, p, X), yc(n, q);
+  OwnedMatrix<T> xt = TransposedCopy(n, p, X), yc(n, q);
   CenterRowsMV(p, n, xt.get(), xt.get());
   CenterColsMV(n, q, Y, yc.get());
   return ProcrustesCore(n, p, q, xt.get(), yc.get(), Z);
@@ -212,7 +212,7 @@ template <class T>
 void AdjT(int n, int p, int q, T** X, T** Y, T** Z, T* ssq) {
   HandleEventInfoWhere("ProcrustesAdj");
   if (p != q) return FitNaN(n, q, Z, q, ssq);
-  OwnedMatrix<T> xt = Transposed(n, q, X), a(n, q), zn(n, q);
+  OwnedMatrix<T> xt = TransposedCopy(n, q, X), a(n, q), zn(n, q);
   CenterRows(q, n, xt.get(), xt.get());
   CenterCols(n, q, Y, a.get());
   FitCore(n, q, xt.get(), a.get(), zn.get(), ssq);
@@ -227,7 +227,7 @@ template <class T>
 void AdjTransposedT(int p, int q, int n, T** X, T** Y, T** Z, T* ssq) {
   HandleEventInfoWhere("ProcrustesAdjT");
   if (p != q) return FitNaN(q, n, Z, q, ssq);
-  OwnedMatrix<T> xc(p, n), a = Transposed(q, n, Y), zn(n, q);
+  OwnedMatrix<T> xc(p, n), a = TransposedCopy(q, n, Y), zn(n, q);
   CenterRows(p, n, X, xc.get());
   CenterCols(n, q, a.get(), a.get());
   FitCore(n, q, xc.get(), a.get(), zn.get(), ssq);
@@ -248,7 +248,7 @@ T FitStatisticT(int n, int p, T** X, T** Y) {
 }
 
 template <class T, class Term>
-double DeviationsT(int n, int p, T** A, T** B, Term term) {
+double MatrixDeviationsT(int n, int p, T** A, T** B, Term term) {
   double s = 0;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < p; ++j) {
@@ -280,7 +280,7 @@ double ProcrustesCoeff(int n, int p, int q, double** X, double** Y, double** Z) 
 }
 double ProcrustesCoeff_T(int p, int q, int n, double** X, double** Y, double** Z) {
   HandleEventInfoWhere("ProcrustesCoeff_T");
-  OwnedMatrix<double> xc(p, n), yc = Transposed(q, n, Y);
+  OwnedMatrix<double> xc(p, n), yc = TransposedCopy(q, n, Y);
   CenterRowsMV(p, n, X, xc.get());
   CenterColsMV(n, q, yc.get(), yc.get());
   return ProcrustesCore(n, p, q, xc.get(), yc.get(), Z);
@@ -306,11 +306,11 @@ void ProcrustesAdjT(int p, int q, int n, double** X, double** Y, double** Z, dou
 float ProcrustesCoeff(int n, int p, float** X, float** Y) { return FitStatisticT(n, p, X, Y); }
 double ProcrustesCoeff_OLD(int n, int p, double** X, double** Y) { return FitStatisticT(n, p, X, Y); }
 
-double SQMatrixDeviations(int n, int p, float** A, float** B) { return DeviationsT(n, p, A, B, resemblance::Square()); }
-double SQMatrixDeviations(int n, int p, double** A, double** B) { return DeviationsT(n, p, A, B, resemblance::Square()); }
-double SumAbsMatrixDeviations(int n, int p, float** A, float** B) { return DeviationsT(n, p, A, B, resemblance::Absolute()); }
+double SQMatrixDeviations(int n, int p, float** A, float** B) { return MatrixDeviationsT(n, p, A, B, resemblance::Square()); }
+double SQMatrixDeviations(int n, int p, double** A, double** B) { return MatrixDeviationsT(n, p, A, B, resemblance::Square()); }
+double SumAbsMatrixDeviations(int n, int p, float** A, float** B) { return MatrixDeviationsT(n, p, A, B, resemblance::Absolute()); }
 double SumAbsMatrixDeviations(int n, int p, double** A, double** B) {
-  return DeviationsT(n, p, A, B, resemblance::Absolute());
+  return MatrixDeviationsT(n, p, A, B, resemblance::Absolute());
 }
 
 // ---------------------------------------------------------------------------

@@ -142,10 +142,10 @@ void Whiten(int n, int p, float** X, float** Z) {
 // GSL, CrossProductMV and the relaxed tolerance.
 enum class EigenRoutine { kInHouse, kGsl };
 
-bool Eigen(int p, float** C, float** V, float* d, EigenRoutine e) {
+bool EigenWith(int p, float** C, float** V, float* d, EigenRoutine e) {
   return e == EigenRoutine::kGsl ? EigenHouseholderQL_GSL(p, C, V, d) : EigenHouseholderQL(p, C, V, d);
 }
-bool Eigen(int p, double** C, double** V, double* d, EigenRoutine) { return EigenHouseholderQL_GSL_D(p, C, V, d); }
+bool EigenWith(int p, double** C, double** V, double* d, EigenRoutine) { return EigenHouseholderQL_GSL_D(p, C, V, d); }
 void Cross(int p, int n, float** X, float** C) { CrossProduct(p, n, X, C); }
 void Cross(int p, int n, double** X, double** C) { CrossProductMV(p, n, X, C); }
 
@@ -195,7 +195,7 @@ class EigenIteration {
     RowCorrelation(p_, cols, X.get(), C.get());
     if (unitDiagonal)
       for (int k = 0; k < p_; ++k) C[k][k] = 1;
-    Eigen(p_, C.get(), V.get(), d.get(), routine_);  // reads C only
+    EigenWith(p_, C.get(), V.get(), d.get(), routine_);  // reads C only
   }
 
   void CopyRows(int rows, T** to) const {
@@ -209,7 +209,7 @@ class EigenIteration {
   double Pass(const T* target) {
     HandleEventInfoWhere("EigenToData");
     RowCorrelation(p_, n_, X.get(), C.get());
-    Eigen(p_, C.get(), V.get(), d.get(), routine_);
+    EigenWith(p_, C.get(), V.get(), d.get(), routine_);
     UnitRows(p_, p_, V.get());
     MatrixProd(p_, p_, p_, n_, V.get(), X.get(), W.get());
     NormalizeRows(p_, n_, W.get(), W.get());

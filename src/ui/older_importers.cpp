@@ -40,7 +40,7 @@ bool AskYes(const char* question) {
   return ReadCharIn("y n") == 'y';
 }
 
-void PrintLabelFields(char** labels, int n) {
+void PrintImportedLabelFields(char** labels, int n) {
   for (int k = 0; k < n; ++k) std::fprintf(out, "%*.*s\t", kLabelField, kLabelField, labels[k]);
   Print("\n");
 }
@@ -102,7 +102,7 @@ RawDataFile AskDataFile() {
 }
 
 // Trait arrays (nch + 1 entries), their labels and types.
-void AskTraits(const char* typeLine, const char* typeList) {
+void AskImportedTraits(const char* typeLine, const char* typeList) {
   onsta = OwnedVector<int>(nch + 1);
   chtype = OwnedVector<int>(nch + 1);
   chrange = OwnedVector<float>(nch + 1);
@@ -127,7 +127,7 @@ void AskTraits(const char* typeLine, const char* typeList) {
   }
   Print(typeLine);
   Print("Traits:     \t");
-  PrintLabelFields(chLabel, nch);
+  PrintImportedLabelFields(chLabel, nch);
   ReadLongInput(nch, chtype.get(), "trait types", typeList);
 }
 
@@ -137,7 +137,7 @@ void AskTraits(const char* typeLine, const char* typeList) {
 // hold records of the communities that are not empty only: their count is
 // bounded by kMaxBlockCommunities, their records by the file once the
 // counts are typed.
-void AskCommunities(RawDataFile& data, bool blocks) {
+void AskImportedCommunities(RawDataFile& data, bool blocks) {
   PrintSeparator();
   Print("Enter number of communities:    ");
   ncsm = blocks ? AskCount(kMaxBlockCommunities) : AskCount();
@@ -202,7 +202,7 @@ void NoSpecies(std::optional<RawDataFile>& data) {
 
 // `count` species names, blanks trimmed, from where they are; every file
 // read is checked to its end and closed.
-std::vector<std::string> ReadSpeciesNames(SpeciesSource& s, std::optional<RawDataFile>& data, std::size_t count) {
+std::vector<std::string> ReadImportedSpeciesNames(SpeciesSource& s, std::optional<RawDataFile>& data, std::size_t count) {
   RawDataFile& file = s.atEnd ? *data : *s.file;
   std::vector<std::string> names = file.Names(count, kSpeciesNameLength, "species names");
   file.ExpectEnd(true);
@@ -458,8 +458,8 @@ void BlockImport(TraitMatrixKind kind) {
     Print("Enter number of traits (characters): ");
     nch = AskCount(kMaxTraits);
   }
-  AskTraits(t.typeLine, t.typeList);
-  AskCommunities(*data, format == DataFormat::kBlocks);
+  AskImportedTraits(t.typeLine, t.typeList);
+  AskImportedCommunities(*data, format == DataFormat::kBlocks);
 
   // The matrices.
   TraitRows traits(kind, nch);
@@ -467,7 +467,7 @@ void BlockImport(TraitMatrixKind kind) {
   if (format == DataFormat::kBlocks) {
     Print(t.perCommunity);
     Print("Communities:       \t");
-    PrintLabelFields(reLabel, ncsm);
+    PrintImportedLabelFields(reLabel, ncsm);
     ReadLongInput(ncsm, ncst.get(), t.perCommunityName, "-", 0, 2147483647);
     long long total = 0;
     for (int c = 0; c < ncsm; ++c) total += ncst[c];
@@ -505,7 +505,7 @@ void BlockImport(TraitMatrixKind kind) {
   const bool pool = AskYes(t.pool);
 
   std::vector<std::string> names;
-  if (species.used) names = ReadSpeciesNames(species, data, nameCount);
+  if (species.used) names = ReadImportedSpeciesNames(species, data, nameCount);
   if (generated)
     for (int i = 0; i < tcst; ++i) names.push_back(std::to_string(i + 1));
 
@@ -595,7 +595,7 @@ bool AskPhylogeny(PhylogenyAnswers& a) {
   }
 }
 
-void ReadPhylogeny(PhylogenyAnswers& a) {
+void ReadImportedPhylogeny(PhylogenyAnswers& a) {
   RawDataFile& file = *a.file;
   const std::size_t n = static_cast<std::size_t>(tcst);
   partition_OTUs_Phyl = OwnedVector<int>(tcst);
@@ -639,8 +639,8 @@ void IFFormat_OLD_04Jul2011() {
   PrintSeparator();
   Print("Enter number of traits (characters): ");
   nch = AskCount(kMaxTraits);
-  AskTraits(kNumericTexts.typeLine, kNumericTexts.typeList);
-  AskCommunities(*data, false);
+  AskImportedTraits(kNumericTexts.typeLine, kNumericTexts.typeList);
+  AskImportedCommunities(*data, false);
   Print("Format of matrix (W) with OTUs performances: \n");
   Print("   1  Communities as rows \n");
   Print("   2  Communities as columns\n");
@@ -661,9 +661,9 @@ void IFFormat_OLD_04Jul2011() {
 
   AskEnvironment();
   PhylogenyAnswers phylogeny;
-  if (AskPhylogeny(phylogeny)) ReadPhylogeny(phylogeny);
+  if (AskPhylogeny(phylogeny)) ReadImportedPhylogeny(phylogeny);
 
-  if (species.used) BuildSpecies(ReadSpeciesNames(species, data, otus), species.labelOption);
+  if (species.used) BuildSpecies(ReadImportedSpeciesNames(species, data, otus), species.labelOption);
   cstTrack = OwnedMatrix<int>(1, tcst);
   CheckData(1);
   WarnEmptyCommunities();
@@ -694,7 +694,7 @@ RawDataFile OpenSectionFile(const std::string& name) {
 }
 
 // The labels "1", "2", ... or the next n labels of the file.
-void StoreLabels(OwnedMatrix<char>& labels, int n, RawDataFile* file, const char* what) {
+void StoreImportedLabels(OwnedMatrix<char>& labels, int n, RawDataFile* file, const char* what) {
   const std::vector<std::string> read =
       file ? file->Labels(static_cast<std::size_t>(n), what) : std::vector<std::string>();
   for (int k = 0; k < n; ++k) SetLabel(labels, k, file ? read[static_cast<std::size_t>(k)] : std::to_string(k + 1));
@@ -715,11 +715,11 @@ void ReadSectionB(veldraInput& v) {
   chLabel = MakeLabels(nch + 1, kLabelLength);
   Print("Trait type (1: binary, 2: nominal, 3: interval or ratio scale, 4: ordinal): \n");
   Print("Traits:     \t");
-  PrintLabelFields(chLabel, nch);
+  PrintImportedLabelFields(chLabel, nch);
   ReadLongInput(nch, chtype.get(), "trait types", "1 2 3 4");
   const std::vector<float> values = file.Values<float>(static_cast<std::size_t>(count), "values of matrix B");
   csm_Float = TraitsFromFile(values, tcst, nch, layout);
-  StoreLabels(chLabel, nch, labelOption == 2 ? &file : nullptr, "trait labels");
+  StoreImportedLabels(chLabel, nch, labelOption == 2 ? &file : nullptr, "trait labels");
   file.ExpectEnd();
 }
 
@@ -756,7 +756,7 @@ void ReadSectionW(veldraInput& v) {
   const std::vector<float> values = file.Values<float>(static_cast<std::size_t>(count), "values of matrix W");
   reLabel = MakeLabels(ncsm, kLabelLength);
   cadat = CommunitiesFromFile(values, tcst, ncsm, layout);
-  StoreLabels(reLabel, ncsm, labelOption == 2 ? &file : nullptr, "community labels");
+  StoreImportedLabels(reLabel, ncsm, labelOption == 2 ? &file : nullptr, "community labels");
   file.ExpectEnd();
 }
 
@@ -830,7 +830,7 @@ void ReadSectionE(veldraInput& v) {
                             byCommunities ? EnvironmentLayout::kByCommunities : EnvironmentLayout::kByVariables);
   envLabel = MakeLabels(nenv, kLabelLength);
   envVarType = OwnedVector<int>(nenv);
-  StoreLabels(envLabel, nenv, labelOption == 2 ? &file : nullptr, "variable labels");
+  StoreImportedLabels(envLabel, nenv, labelOption == 2 ? &file : nullptr, "variable labels");
   file.ExpectEnd();
   AskSectionEnvironmentKind(v);
 }

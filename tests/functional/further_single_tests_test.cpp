@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "functional/composition_tests.hpp"
-#include "functional/redundancy_test.hpp"
-#include "functional/single_statistic_test.hpp"
+#include "functional/redundancy_permutation.hpp"
+#include "functional/single_statistic_kernel.hpp"
 #include "functional/single_statistic_tests.hpp"
 #include "functional/single_test_support.hpp"
 #include "functional/trait_belonging_rao_tests.hpp"

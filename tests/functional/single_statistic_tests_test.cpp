@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_kernel.hpp"
 #include "functional/single_test_support.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/matrix_comparison.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "functional/community_traits.hpp"
-#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_kernel.hpp"
 #include "functional/single_statistic_tests.hpp"
 #include "functional/single_test_support.hpp"
 #include "functional/trait_belonging_rao_tests.hpp"

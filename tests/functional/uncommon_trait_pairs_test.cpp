@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "functional/joint_permutation.hpp"
-#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_kernel.hpp"
 #include "functional/single_statistic_tests.hpp"
 #include "joint_fixture.hpp"
 #include "numeric/random.hpp"

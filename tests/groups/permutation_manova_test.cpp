@@ -96,6 +96,40 @@ TEST(PermutationManova, ProbabilitiesMatchTheExactTest) {
     for (int j = 0; j < 6; ++j) EXPECT_EQ(six.d[i][j], std::fabs(six.points[i][0] - six.points[j][0]));
 }
 
+// The interaction terms against tests/reference/groups_manova_interactions.py:
+// P(A:B) of the 2 x 2 design over all 8! arrangements is 1152/40320 = 1/35;
+// the three-factor "other interactions" of the 2 x 2 x 2 design is 0.10521
+// (400,000 random arrangements, standard error 0.0005). At 20,000 iterations
+// the program's standard error is about 0.0012 and 0.0022: the bounds are
+// four to five of them.
+TEST(PermutationManova, InteractionProbabilitiesMatchTheEnumeration) {
+  struct Case {
+    const char* name;
+    ManovaDesign (*design)();
+    double expected, tolerance;
+  } cases[] = {{"2x2", TwoByTwo, 1.0 / 35, 0.006}, {"2x2x2", TwoByTwoByTwo, 0.105213, 0.01}};
+  for (const auto& c : cases) {
+    auto m = c.design();
+    m.in.nIterations = 20000;
+    RandomizationTestManova t(&m.in);
+    const int nf = m.in.nFactors;
+    if (nf == 2) {
+      EXPECT_NEAR(t.stats[0][1], 86.125, 1e-9) << c.name;
+      EXPECT_NEAR(t.probs[0][1], c.expected, c.tolerance) << c.name;
+      // The mirrored cell is not a term of the design: it keeps nothing.
+      EXPECT_EQ(t.probs[1][0], 0) << c.name;
+    } else {
+      EXPECT_NEAR(t.otherInteractions, 34.53125, 1e-9) << c.name;
+      EXPECT_NEAR(t.otherProbability, c.expected, c.tolerance) << c.name;
+      EXPECT_NEAR(t.GetManovaResults()->otherProbability, c.expected, c.tolerance) << c.name;
+    }
+    // Every interaction probability is a count over the iterations, well above
+    // the observed data set alone.
+    for (int k = 0; k < nf; ++k)
+      for (int l = k + 1; l < nf; ++l) EXPECT_GT(t.probs[k][l], 10.0 / 20000) << c.name << " " << k << l;
+  }
+}
+
 TEST(PermutationManova, StatisticChoiceAgreesWithVeganAndTheExactTest) {
   struct Case {
     int statistic;

@@ -4,6 +4,7 @@
 // left at the same place.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ struct WorkersCase {
   bool hierarchical;
   int windowStep, niter;
   bool randomData;
+  bool structures = false;  // every evaluation writes its matrices to a structures file
 };
 
 // 22 random data sets (5 workers leave batches uneven), and 2 (fewer than
@@ -75,11 +77,13 @@ const WorkersCase kCases[] = {
     {"divergence_levels_random_data", StructureFunction::kGroupDivergence, true, 2, 23, true},
     {"redundancy_levels_random_data", StructureFunction::kTraitRedundancy, true, 1, 23, true},
     {"fewer_data_sets_than_workers", StructureFunction::kGroupDivergence, true, 1, 3, true},
+    {"congruence_structures_file", StructureFunction::kEnvironmentCongruence, false, 1, 23, false, true},
+    {"divergence_structures_file_random_data", StructureFunction::kGroupDivergence, true, 1, 23, true, true},
 };
 
 struct Outcome {
   std::vector<double> values;
-  std::string report, probabilities, distributions, randomData;
+  std::string report, probabilities, distributions, randomData, structures;
   unsigned long next = 0;
 };
 
@@ -95,9 +99,19 @@ Outcome RunWith(const WorkersCase& k, int workers) {
   s.distributions = true;
   s.saveRandomData = k.randomData;
   const SefRandomizationFiles files{"sPrinda.txt", "sPRo.txt", "s.Rnd", k.randomData ? "sRDa.txt" : ""};
+  std::FILE* structures = nullptr;
+  if (k.structures) {
+    structures = std::fopen((folder.dir() / "sStruct.txt").c_str(), "w");
+    EXPECT_NE(structures, nullptr);
+    s.sef.structures = structures;
+  }
   WorkerPool pool(workers);
   const SefRandomizationResult result = RandomizationSEF(s, d.data, files, 6, 80, pool);
   Outcome out;
+  if (structures) {
+    std::fclose(structures);
+    out.structures = folder.Read("sStruct.txt");
+  }
   out.next = gsl_rng_get(r);
   out.values = result.sef;
   out.values.insert(out.values.end(), result.probability.begin(), result.probability.end());
@@ -117,8 +131,15 @@ class SefWorkers : public ::testing::TestWithParam<WorkersCase> {};
 TEST_P(SefWorkers, SameResultsAndFilesAtEveryWorkerCount) {
   const WorkersCase& k = GetParam();
   const Outcome one = RunWith(k, 1);
-  if (k.randomData)
+  if (k.structures) {
+    // One matrix per evaluation, the observed data set's and each random one's
+    // in turn: the random ones are their data sets' relabellings, not the
+    // observed matrix again.
+    EXPECT_GT(one.structures.size(), static_cast<std::size_t>(k.niter) * (kCommunities - 1) * 2);
+  }
+  if (k.randomData) {
     EXPECT_NE(one.randomData.find("\nRandom data, iteration " + std::to_string(k.niter) + ":\n"), std::string::npos);
+  }
   for (int workers : {2, 5}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     const Outcome many = RunWith(k, workers);
@@ -128,6 +149,7 @@ TEST_P(SefWorkers, SameResultsAndFilesAtEveryWorkerCount) {
     EXPECT_TRUE(many.probabilities == one.probabilities) << "the probability files differ";
     EXPECT_TRUE(many.distributions == one.distributions) << "the distribution files differ";
     EXPECT_TRUE(many.randomData == one.randomData) << "the random-data files differ";
+    EXPECT_TRUE(many.structures == one.structures) << "the structures files differ";
   }
 }
 

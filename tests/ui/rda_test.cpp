@@ -226,6 +226,43 @@ TEST(Rda, BadDataFileStartsTheNextRound) {
   }
 }
 
+// The ceiling on the variables at its edge, in y and in x: 500 is read and
+// analysed (the round reaches its report; with 500 x variables and 3 units
+// X'X is singular, which the report says), 501 is refused and the next
+// round runs.
+TEST(Rda, VariableCeilingAtItsEdge) {
+  struct Edge {
+    int p, q;
+    bool refused;
+  } const edges[] = {{500, 1, false}, {501, 1, true}, {1, 500, false}, {1, 501, true}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(std::to_string(e.p) + " y, " + std::to_string(e.q) + " x");
+    test_common::TempFolder folder;
+    std::string text = "3 " + std::to_string(e.p) + " " + std::to_string(e.q) + "\n";
+    for (int i = 0; i < 3; ++i) {
+      for (int v = 0; v < e.p; ++v) text += std::to_string((i * 7 + v * 3) % 11) + " ";
+      text += "\n";
+    }
+    for (int i = 0; i < 3; ++i) {
+      for (int v = 0; v < e.q; ++v) text += std::to_string((i * 5 + v * v + 1) % 13) + " ";
+      text += "\n";
+    }
+    folder.Write("wide.txt", text);
+    folder.Write("data.txt", kData);
+    // A refused file starts the next round, which reads the small file.
+    const RdaRun r = Answer(folder, std::string("wide.txt\nr\n") + (e.refused ? "data.txt\nr\n" : "") + "s\n");
+    ASSERT_FALSE(r.code) << r.err;
+    EXPECT_EQ(r.result, 1);
+    const bool refused = r.err.find("\nMais de 500 variaveis em y ou em x: arquivo recusado.\n") != std::string::npos;
+    EXPECT_EQ(refused, e.refused) << r.err;
+    EXPECT_EQ(Count(r.report, "\nDADOS: \twide.txt\n"), e.refused ? 0 : 1);
+    if (!e.refused) {
+      EXPECT_EQ(Count(r.report, "Numero de variaveis em y: \t" + std::to_string(e.p) + "\n"), 1);
+      EXPECT_EQ(Count(r.report, "Numero de variaveis em x: \t" + std::to_string(e.q) + "\n"), 1);
+    }
+  }
+}
+
 // A name is one word of any length up to 4095 bytes: a long name opens its
 // own file; a longer one is refused and asked again.
 TEST(Rda, LongNames) {

@@ -1,10 +1,10 @@
 // The redundancy test as a configuration of the single-statistic kernel: one
 // statistic per community, the rows and columns of S permuted.
-#include "functional/redundancy_test.hpp"
+#include "functional/redundancy_permutation.hpp"
 
 #include "base/arrays.hpp"
 #include "base/printing.hpp"
-#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_kernel.hpp"
 #include "functional/trace_printing.hpp"
 #include "resemblance/rao.hpp"
 

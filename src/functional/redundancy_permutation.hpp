@@ -4,7 +4,7 @@
 // the resemblances of other OTUs (rows and columns of S permuted together; W
 // and D never permuted). No menu reaches it; it reads no session state.
 //
-// Conventions (the kernel in functional/single_statistic_test.hpp)
+// Conventions (the kernel in functional/single_statistic_kernel.hpp)
 // - S nOTU x nOTU, similarities (d = sqrt(1 - s)) or dissimilarities (d = s);
 //   its upper triangle is copied into the lower one, in place, first. W
 //   nComm x nOTU (0 and -999: absent). Indices from 0.

@@ -1,5 +1,5 @@
 // The single-statistic test kernel: lists, counting and community matrices.
-#include "functional/single_statistic_test.hpp"
+#include "functional/single_statistic_kernel.hpp"
 
 #include <type_traits>
 
