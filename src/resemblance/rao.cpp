@@ -4,7 +4,12 @@
 // prepared form.
 #include "resemblance/rao.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "base/vector_kernels.hpp"
 #include "numeric/missing.hpp"
@@ -28,10 +33,38 @@ double PresentTotal(int n, const X* x) {
   return total;
 }
 
+// The OTUs whose abundance is present and not 0, in ascending order, and
+// their shares x / total; false when a share is not finite. A pair with a
+// zero abundance then adds a term that is +0 or -0 (a finite factor times a
+// zero), which leaves every sum unchanged (a sum started at +0 is never -0):
+// the loops below visit the listed OTUs only, and keep the order of the terms
+// that are not zero.
+template <class X>
+bool NonZeroShares(int n, const X* x, double total, std::vector<int>& list, double& largest) {
+  list.clear();
+  largest = 0;
+  for (int i = 0; i < n; ++i) {
+    if (IsMissing(x[i]) || x[i] == 0) continue;
+    const double share = x[i] / total;
+    if (!std::isfinite(share)) return false;
+    largest = std::max(largest, std::fabs(share));
+    list.push_back(i);
+  }
+  return true;
+}
+
 // Sum over ordered pairs i != j of present abundances of p_i p_j.
 template <class X>
 double GiniSimpson(int n, const X* x, double total) {
+  std::vector<int> list;
+  double largest = 0;
   double q = 0;
+  if (NonZeroShares(n, x, total, list, largest)) {
+    for (int i : list)
+      for (int j : list)
+        if (j != i) q += (x[i] / total) * (x[j] / total);
+    return q;
+  }
   for (int i = 0; i < n; ++i) {
     if (IsMissing(x[i])) continue;
     for (int j = 0; j < n; ++j)
@@ -40,14 +73,62 @@ double GiniSimpson(int n, const X* x, double total) {
   return q;
 }
 
+template <class T>
+bool SameBits(T a, T b) {
+  if constexpr (sizeof(T) == 4) return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  else return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Copies the upper triangle of m onto the lower one, as MirrorUpper does, tile
+// by tile and writing only the cells that differ (a matrix mirrored by an
+// earlier call is only read); returns the largest |d| of the present cells
+// of the upper triangle and the diagonal, infinity when one is not finite.
+template <class M>
+double MirrorAndBound(int n, M** m, bool dissim, bool sqrtOpt) {
+  constexpr int kTile = 64;
+  double largest = 0;
+  bool finite = true;
+  for (int i0 = 0; i0 < n; i0 += kTile) {
+    const int i1 = std::min(n, i0 + kTile);
+    for (int j0 = i0; j0 < n; j0 += kTile) {
+      const int j1 = std::min(n, j0 + kTile);
+      for (int i = i0; i < i1; ++i)
+        for (int j = std::max(i, j0); j < j1; ++j) {
+          const M v = m[i][j];
+          if (j > i && !SameBits(m[j][i], v)) m[j][i] = v;
+          if (IsMissing(v)) continue;
+          // sqrt(d) is finite exactly when d is finite and not below 0, and
+          // |sqrt(d)| <= max(1, d).
+          const double d = Dissimilarity(v, dissim, false);
+          finite = finite && std::isfinite(d) && !(sqrtOpt && d < 0);
+          largest = std::max(largest, sqrtOpt ? std::max(1.0, d) : std::fabs(d));
+        }
+    }
+  }
+  return finite ? largest : std::numeric_limits<double>::infinity();
+}
+
 template <class X, class M>
 double RaoT(int n, const X* x, M** m, bool dissim, bool sqrtOpt, bool simpson) {
   if (n < 1) return 0;
   const double total = PresentTotal(n, x);
   if (simpson || m == nullptr) return total > 0 ? GiniSimpson(n, x, total) : 0.0;
-  if (n >= 2) MirrorUpper(n, m);
+  const double bound = MirrorAndBound(n, m, dissim, sqrtOpt);
   if (!(total > 0)) return 0;
   double q = 0;
+  std::vector<int> list;
+  double largest = 0;
+  // With every share and every d finite and no product share * d beyond the
+  // range, a term with a zero abundance is +0 or -0.
+  if (NonZeroShares(n, x, total, list, largest) && std::isfinite(bound) && std::isfinite(largest * bound)) {
+    for (int i : list)
+      for (int j : list) {
+        if (IsMissing(m[i][j])) continue;
+        const double d = Dissimilarity(m[i][j], dissim, sqrtOpt);
+        q += (x[i] / total) * d * (x[j] / total);
+      }
+    return q;
+  }
   for (int i = 0; i < n; ++i) {
     if (IsMissing(x[i])) continue;
     for (int j = 0; j < n; ++j) {
