@@ -894,16 +894,16 @@ void JointTest::RaoValues() {
     }
   } else {
     if (!listIsPermutation_ || trace_) PermuteSimilarities();
-    for (int i = 0; i < nComm_; ++i) {
-      if (listIsPermutation_) {
+    if (listIsPermutation_) {
+      for (int i = 0; i < nComm_; ++i) {
         const int* here = present_.get() + start_[i];
         const int count = start_[i + 1] - start_[i];
         R[i] = raoSb_.IndexRearranged(in_.W[i], here, count, cur_);
         if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, cur_);
-      } else {
-        R[i] = RaoIndex(nOTU_, in_.W[i], Srnd_.get(), false, in_.sqrtRaoTraits);
-        if (phyl_) Rf[i] = RaoIndex(nOTU_, in_.W[i], SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
       }
+    } else {
+      RaoIndices(nComm_, nOTU_, in_.W, Srnd_.get(), false, in_.sqrtRaoTraits, R);
+      if (phyl_) RaoIndices(nComm_, nOTU_, in_.W, SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl, Rf);
     }
   }
   for (int i = 0; i < nComm_; ++i) {

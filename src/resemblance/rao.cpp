@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/parallel_permutations.hpp"
 #include "base/vector_kernels.hpp"
 #include "numeric/missing.hpp"
 
@@ -83,37 +84,48 @@ bool SameBits(T a, T b) {
 // by tile and writing only the cells that differ (a matrix mirrored by an
 // earlier call is only read); returns the largest |d| of the present cells
 // of the upper triangle and the diagonal, infinity when one is not finite.
+// The tile rows go to the workers in turn: a tile row writes only the lower
+// cells of its own columns, and the largest |d| does not depend on the order.
 template <class M>
 double MirrorAndBound(int n, M** m, bool dissim, bool sqrtOpt) {
   constexpr int kTile = 64;
-  double largest = 0;
-  bool finite = true;
-  for (int i0 = 0; i0 < n; i0 += kTile) {
-    const int i1 = std::min(n, i0 + kTile);
-    for (int j0 = i0; j0 < n; j0 += kTile) {
-      const int j1 = std::min(n, j0 + kTile);
-      for (int i = i0; i < i1; ++i)
-        for (int j = std::max(i, j0); j < j1; ++j) {
-          const M v = m[i][j];
-          if (j > i && !SameBits(m[j][i], v)) m[j][i] = v;
-          if (IsMissing(v)) continue;
-          // sqrt(d) is finite exactly when d is finite and not below 0, and
-          // |sqrt(d)| <= max(1, d).
-          const double d = Dissimilarity(v, dissim, false);
-          finite = finite && std::isfinite(d) && !(sqrtOpt && d < 0);
-          largest = std::max(largest, sqrtOpt ? std::max(1.0, d) : std::fabs(d));
-        }
+  const int tileRows = (n + kTile - 1) / kTile;
+  WorkerPool& pool = WorkerPool::Shared();
+  const int workers = n >= 8 * kTile ? std::min(pool.workers(), tileRows) : 1;
+  std::vector<double> largest(workers, 0.0);
+  std::vector<char> finite(workers, 1);
+  pool.Run(workers, [&](int w) {
+    for (int i0 = w * kTile; i0 < n; i0 += workers * kTile) {
+      const int i1 = std::min(n, i0 + kTile);
+      for (int j0 = i0; j0 < n; j0 += kTile) {
+        const int j1 = std::min(n, j0 + kTile);
+        for (int i = i0; i < i1; ++i)
+          for (int j = std::max(i, j0); j < j1; ++j) {
+            const M v = m[i][j];
+            if (j > i && !SameBits(m[j][i], v)) m[j][i] = v;
+            if (IsMissing(v)) continue;
+            // sqrt(d) is finite exactly when d is finite and not below 0,
+            // and |sqrt(d)| <= max(1, d).
+            const double d = Dissimilarity(v, dissim, false);
+            finite[w] = finite[w] && std::isfinite(d) && !(sqrtOpt && d < 0);
+            largest[w] = std::max(largest[w], sqrtOpt ? std::max(1.0, d) : std::fabs(d));
+          }
+      }
     }
+  });
+  double bound = 0;
+  for (int w = 0; w < workers; ++w) {
+    if (!finite[w]) return std::numeric_limits<double>::infinity();
+    bound = std::max(bound, largest[w]);
   }
-  return finite ? largest : std::numeric_limits<double>::infinity();
+  return bound;
 }
 
+// Rao's entropy of x against a matrix already mirrored whose present d are
+// at most bound in size (infinity: some d is not finite).
 template <class X, class M>
-double RaoT(int n, const X* x, M** m, bool dissim, bool sqrtOpt, bool simpson) {
-  if (n < 1) return 0;
+double RaoMirrored(int n, const X* x, M** m, bool dissim, bool sqrtOpt, double bound) {
   const double total = PresentTotal(n, x);
-  if (simpson || m == nullptr) return total > 0 ? GiniSimpson(n, x, total) : 0.0;
-  const double bound = MirrorAndBound(n, m, dissim, sqrtOpt);
   if (!(total > 0)) return 0;
   double q = 0;
   std::vector<int> list;
@@ -140,6 +152,33 @@ double RaoT(int n, const X* x, M** m, bool dissim, bool sqrtOpt, bool simpson) {
   return q;
 }
 
+template <class X, class M>
+double RaoT(int n, const X* x, M** m, bool dissim, bool sqrtOpt, bool simpson) {
+  if (n < 1) return 0;
+  if (simpson || m == nullptr) {
+    const double total = PresentTotal(n, x);
+    return total > 0 ? GiniSimpson(n, x, total) : 0.0;
+  }
+  return RaoMirrored(n, x, m, dissim, sqrtOpt, MirrorAndBound(n, m, dissim, sqrtOpt));
+}
+
+// The communities (rows of W) in turn on the workers, the matrix mirrored
+// once; each result is that of RaoT for its row.
+template <class M>
+void RaoRowsT(int nComm, int n, double** W, M** m, bool dissim, bool sqrtOpt, double* out) {
+  if (nComm < 1) return;
+  if (n < 1) {
+    std::fill(out, out + nComm, 0.0);
+    return;
+  }
+  const double bound = MirrorAndBound(n, m, dissim, sqrtOpt);
+  WorkerPool& pool = WorkerPool::Shared();
+  const int workers = std::min(pool.workers(), nComm);
+  pool.Run(workers, [&](int w) {
+    for (int i = w; i < nComm; i += workers) out[i] = RaoMirrored(n, W[i], m, dissim, sqrtOpt, bound);
+  });
+}
+
 }  // namespace
 
 // clang-format off
@@ -149,6 +188,8 @@ double RaoIndex(int n, double* x, float** M, bool dissim, bool sqrtOpt, bool sim
 double RaoIndex(int n, double* x, double** M, bool dissim) { return RaoT(n, x, M, dissim, !dissim, false); }
 double RaoIndex(int n, double* x, float** M, bool dissim) { return RaoT(n, x, M, dissim, !dissim, false); }
 double RaoIndex(int n, float* x, double** M, bool dissim) { return RaoT(n, x, M, dissim, !dissim, false); }
+void RaoIndices(int nComm, int n, double** W, double** M, bool dissim, bool sqrtOpt, double* out) { RaoRowsT(nComm, n, W, M, dissim, sqrtOpt, out); }
+void RaoIndices(int nComm, int n, double** W, float** M, bool dissim, bool sqrtOpt, double* out) { RaoRowsT(nComm, n, W, M, dissim, sqrtOpt, out); }
 // clang-format on
 
 RaoPrepared::RaoPrepared(int n, double** M, bool dissim, bool sqrtOpt) : RaoPrepared(n) {

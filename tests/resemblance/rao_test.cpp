@@ -296,4 +296,37 @@ TEST(Rao, NonFiniteTermsOfAZeroAbundanceStayInTheSum) {
   EXPECT_TRUE(std::isnan(RaoIndex(3, y, huge.get(), true, false)));
 }
 
+// The rows of W against one matrix: each result bit for bit that of RaoIndex
+// for its row (sparse rows, NaN shares, an empty row), whatever the rows'
+// order, and the caller's matrix mirrored.
+TEST(Rao, IndicesOfManyCommunitiesAreThoseOfEachRow) {
+  const int n = 600, rows = 9;  // a matrix large enough for the workers to share the mirroring
+  OwnedMatrix<float> s(n, n), t(n, n);
+  OwnedMatrix<double> w(rows, n);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) s[a][b] = b < a ? 0.0f : static_cast<float>(0.5 + 0.4 * std::sin(a * 0.7 + b));
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) t[a][b] = s[a][b];
+  for (int i = 0; i < rows; ++i)
+    for (int k = 0; k < n; ++k) w[i][k] = (k * 7 + i) % 13 == 0 ? 1 + (k % 5) : 0.0;
+  w[4][10] = INFINITY;  // NaN shares
+  for (int k = 0; k < n; ++k) w[6][k] = 0;
+  for (bool root : {false, true}) {
+    std::vector<double> got(rows), reversed(rows);
+    RaoIndices(rows, n, w.get(), s.get(), false, root, got.data());
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b) ASSERT_EQ(s[b][a], s[a][b]);
+    std::vector<double*> back(rows);
+    for (int i = 0; i < rows; ++i) back[i] = w[rows - 1 - i];
+    RaoIndices(rows, n, back.data(), t.get(), false, root, reversed.data());
+    for (int i = 0; i < rows; ++i) {
+      const double expected = RaoIndex(n, w[i], t.get(), false, root);
+      EXPECT_TRUE(SameDouble(got[i], expected)) << "row " << i << " root " << root;
+      EXPECT_TRUE(SameDouble(reversed[rows - 1 - i], expected)) << "row " << i << " root " << root;
+    }
+    EXPECT_TRUE(std::isnan(got[4]));
+    EXPECT_EQ(got[6], 0);
+  }
+}
+
 }  // namespace resemblance_rao_test
