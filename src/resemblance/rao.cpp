@@ -82,43 +82,60 @@ bool SameBits(T a, T b) {
 
 // Copies the upper triangle of m onto the lower one, as MirrorUpper does, tile
 // by tile and writing only the cells that differ (a matrix mirrored by an
-// earlier call is only read); returns the largest |d| of the present cells
-// of the upper triangle and the diagonal, infinity when one is not finite.
-// The tile rows go to the workers in turn: a tile row writes only the lower
-// cells of its own columns, and the largest |d| does not depend on the order.
+// earlier call is only read); returns a bound on |d| over the present cells
+// of the upper triangle and the diagonal, infinity when some d is not
+// finite. From the present values v alone: d is finite exactly when v is
+// (1 - v of a finite v stays finite), |d| <= 1 + |v|, and under the root d
+// must not be below 0 (v <= 1 for similarities, v >= 0 for dissimilarities),
+// where |sqrt(d)| <= max(1, d). The tile rows go to the workers in turn: a
+// tile row writes only the lower cells of its own columns, and the bound
+// does not depend on the order.
 template <class M>
 double MirrorAndBound(int n, M** m, bool dissim, bool sqrtOpt) {
   constexpr int kTile = 64;
   const int tileRows = (n + kTile - 1) / kTile;
   WorkerPool& pool = WorkerPool::Shared();
   const int workers = n >= 8 * kTile ? std::min(pool.workers(), tileRows) : 1;
-  std::vector<double> largest(workers, 0.0);
-  std::vector<char> finite(workers, 1);
+  std::vector<double> lowest(workers), highest(workers);
+  std::vector<char> nan(workers);
   pool.Run(workers, [&](int w) {
+    const M missing = kMissing<M>;
+    M lo = std::numeric_limits<M>::infinity(), hi = -lo;
+    bool notANumber = false;
     for (int i0 = w * kTile; i0 < n; i0 += workers * kTile) {
       const int i1 = std::min(n, i0 + kTile);
       for (int j0 = i0; j0 < n; j0 += kTile) {
         const int j1 = std::min(n, j0 + kTile);
         for (int i = i0; i < i1; ++i)
-          for (int j = std::max(i, j0); j < j1; ++j) {
-            const M v = m[i][j];
-            if (j > i && !SameBits(m[j][i], v)) m[j][i] = v;
-            if (IsMissing(v)) continue;
-            // sqrt(d) is finite exactly when d is finite and not below 0,
-            // and |sqrt(d)| <= max(1, d).
-            const double d = Dissimilarity(v, dissim, false);
-            finite[w] = finite[w] && std::isfinite(d) && !(sqrtOpt && d < 0);
-            largest[w] = std::max(largest[w], sqrtOpt ? std::max(1.0, d) : std::fabs(d));
-          }
+          for (int j = std::max(i + 1, j0); j < j1; ++j)
+            if (!SameBits(m[j][i], m[i][j])) m[j][i] = m[i][j];
+      }
+      for (int i = i0; i < i1; ++i) {
+        const M* row = m[i];
+        for (int j = i; j < n; ++j) {
+          const M v = row[j];
+          const bool present = v != missing;
+          notANumber |= v != v;
+          lo = std::min(lo, present ? v : lo);
+          hi = std::max(hi, present ? v : hi);
+        }
       }
     }
+    lowest[w] = lo;
+    highest[w] = hi;
+    nan[w] = notANumber;
   });
-  double bound = 0;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (int w = 0; w < workers; ++w) {
-    if (!finite[w]) return std::numeric_limits<double>::infinity();
-    bound = std::max(bound, largest[w]);
+    if (nan[w]) return std::numeric_limits<double>::infinity();
+    lo = std::min(lo, lowest[w]);
+    hi = std::max(hi, highest[w]);
   }
-  return bound;
+  if (hi < lo) return 0;  // no present cell
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return std::numeric_limits<double>::infinity();
+  if (sqrtOpt && (dissim ? lo < 0 : hi > 1)) return std::numeric_limits<double>::infinity();
+  const double bound = 1 + std::max(std::fabs(lo), std::fabs(hi));
+  return sqrtOpt ? std::max(1.0, bound) : bound;
 }
 
 // Rao's entropy of x against a matrix already mirrored whose present d are
