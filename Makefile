@@ -3,8 +3,9 @@
 # make test : install what is missing, build the program users run (build/,
 #             Release) with every test and run them, then the same with
 #             sanitizers (build-asan/); a failure in either stops it
-# make tsan : build with ThreadSanitizer, run the tests of the worker pool and
-#             of the permutation tests on it at several worker counts
+# make tsan : build with ThreadSanitizer, run the tests of the worker pool, of
+#             the permutation tests, the K searches and the simulator's
+#             stage on it at several worker counts (.ci/run runs it)
 PACKAGES := g++ cmake make ninja-build libgsl-dev libgtest-dev libbenchmark-dev liblapacke-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
