@@ -5,8 +5,9 @@
 #             sanitizers (build-asan/, where the files of src/ are compiled
 #             one by one: each must compile on its own, and no file can
 #             reach another's private helpers); a failure in either stops it
-# make tsan : build with ThreadSanitizer, run the tests of the worker pool and
-#             of the permutation tests on it at several worker counts
+# make tsan : build with ThreadSanitizer, run the tests of the worker pool, of
+#             the permutation tests, the K searches and the simulator's
+#             stage on it at several worker counts (.ci/run runs it)
 PACKAGES := g++ cmake make ninja-build libgsl-dev libgtest-dev libbenchmark-dev liblapacke-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -51,9 +52,19 @@ clean:
 	rm -rf build build-asan
 
 .PHONY: tsan
+# Only the test programs it runs (their layers and nothing else). The K
+# searches compare pools of 1, 2 and 5 workers in one run; the simulator's
+# stage runs at 2 and 5 workers of the process's pool (VELDRA_THREADS), its
+# expected values unchanged.
+TSAN_RUN = TSAN_OPTIONS=halt_on_error=1
 tsan: deps
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target test_base test_functional test_groups
-	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_base --gtest_filter='WorkerCount*:WorkersFor*:OrderedRun*'
-	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*:ProcrustesWorkers*:SingleStatisticWorkers*:CompositionWorkers*:TraitBelongingRaoWorkers*'
-	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/test_groups --gtest_filter='*ManovaWorkers*:*SefWorkers*'
+	cmake -S . -B build-tsan $(call GENERATOR,build-tsan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target test_base test_resemblance test_functional test_groups test_traitrank test_simulator
+	$(TSAN_RUN) ./build-tsan/test_base --gtest_filter='WorkerCount*:WorkersFor*:OrderedRun*'
+	$(TSAN_RUN) ./build-tsan/test_resemblance --gtest_filter='Rao.IndicesOfManyCommunities*'
+	$(TSAN_RUN) ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*:ProcrustesWorkers*:SingleStatisticWorkers*:CompositionWorkers*:TraitBelongingRaoWorkers*'
+	$(TSAN_RUN) ./build-tsan/test_groups --gtest_filter='*ManovaWorkers*:*SefWorkers*'
+	$(TSAN_RUN) ./build-tsan/test_traitrank --gtest_filter='SearchWorkers*'
+	for w in 2 5; do \
+	  $(TSAN_RUN) VELDRA_THREADS=$$w ./build-tsan/test_simulator --gtest_filter='SimulatorTestStage*:*Workers*' || exit 1; \
+	done

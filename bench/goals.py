@@ -12,7 +12,7 @@ It needs numpy, and Rscript with vegan for the two comparisons with R
   present in each (abundances 1-9), 8 quantitative traits, 50 fuzzy types
   (OTU k in type k mod 50 + 1), 4 ecosystem variables, Mantel with Euclidean
   distances, 9,999 permutations, every statistic; on every core and with
-  VELDRA_THREADS=1. The time of H is the run's wall time less that of the
+  VELDRA_THREADS=1, and on one worker with five -999 trait cells. The time of H is the run's wall time less that of the
   same run with 1 iteration (the import and the observed statistics). Beside
   it, one vegan::mantel with 9,999 permutations on the Euclidean distances of
   the same communities' weighted trait means and standardised variables.
@@ -40,9 +40,12 @@ def matrix_text(m):
     return "".join(" ".join("%.6g" % v for v in row) + "\n" for row in m)
 
 
-def h_data(folder):
+def h_data(folder, missing=False):
     rng = np.random.default_rng(7)
     B = rng.standard_normal((OTUS, TRAITS))
+    if missing:  # five -999 trait cells: T takes its missing-value path
+        for k in range(5):
+            B[(37 * k + 11) % OTUS, k % TRAITS] = -999
     W = np.zeros((OTUS, SITES))
     for i in range(SITES):
         present = rng.choice(OTUS, 50, replace=False)
@@ -134,8 +137,12 @@ def main():
         every = run_h(binary, folder, PERMUTATIONS, None) - base
         one = run_h(binary, folder, PERMUTATIONS, 1) - base
         mantel = rscript(R_MANTEL, folder)
+    with tempfile.TemporaryDirectory() as folder:
+        h_data(folder, missing=True)
+        one_missing = run_h(binary, folder, PERMUTATIONS, 1) - run_h(binary, folder, 1, 1)
     rows.append(("H, 9,999 permutations, every core", "%.2f s" % every))
     rows.append(("H, 9,999 permutations, VELDRA_THREADS=1", "%.2f s" % one))
+    rows.append(("the same with five -999 trait cells, VELDRA_THREADS=1", "%.2f s" % one_missing))
     if mantel:
         rows.append(("vegan::mantel, 9,999 permutations", "%.2f s" % mantel))
         rows.append(("ratio H / mantel, every core (goal <= 0.4)", "%.2f" % (every / mantel)))

@@ -4,34 +4,56 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-int WorkerCountFrom(const char* variable, unsigned cores) {
-  if (variable) {
-    const char* p = variable;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    long value = 0;
-    bool digits = false;
-    while (std::isdigit(static_cast<unsigned char>(*p)) && value <= kMaxWorkers) {
-      value = value * 10 + (*p - '0');
-      digits = true;
-      ++p;
-    }
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    if (digits && *p == '\0' && value >= 1 && value <= kMaxWorkers) return static_cast<int>(value);
+namespace {
+// The whole number from 1 to kMaxWorkers that text holds (surrounding blanks
+// allowed), 0 when it holds none.
+int WorkersInText(const char* text) {
+  if (!text) return 0;
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  long value = 0;
+  bool digits = false;
+  while (std::isdigit(static_cast<unsigned char>(*p)) && value <= kMaxWorkers) {
+    value = value * 10 + (*p - '0');
+    digits = true;
+    ++p;
   }
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  return digits && *p == '\0' && value >= 1 && value <= kMaxWorkers ? static_cast<int>(value) : 0;
+}
+}  // namespace
+
+int WorkerCountFrom(const char* variable, unsigned cores) {
+  if (const int value = WorkersInText(variable)) return value;
   if (cores < 1) return 1;
   return cores > static_cast<unsigned>(kMaxWorkers) ? kMaxWorkers : static_cast<int>(cores);
 }
 
 int WorkerCount() {
-  static const int count = WorkerCountFrom(std::getenv("VELDRA_THREADS"), std::thread::hardware_concurrency());
+  static const int count = [] {
+    const char* variable = std::getenv("VELDRA_THREADS");
+    const int workers = WorkerCountFrom(variable, std::thread::hardware_concurrency());
+    // On the error stream, so that the screen of a run is the same with or
+    // without the line; the text shown with its printable characters only.
+    if (variable && WorkersInText(variable) == 0) {
+      std::string shown;
+      for (const char* p = variable; *p && shown.size() < 40; ++p)
+        shown += std::isprint(static_cast<unsigned char>(*p)) ? *p : '?';
+      std::fprintf(stderr, "VELDRA_THREADS=\"%s\" is not a whole number from 1 to %d; every core is used (%d workers).\n",
+                   shown.c_str(), kMaxWorkers, workers);
+    }
+    return workers;
+  }();
   return count;
 }
 

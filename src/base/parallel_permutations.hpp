@@ -34,7 +34,8 @@
 //
 // The number of workers: VELDRA_THREADS=n in the environment (n >= 1; 1 is a
 // single thread, no pool thread started), otherwise every core the machine
-// reports.
+// reports; a value that is set but not a whole number from 1 to 256 is
+// named in one line on the error stream when the count is first read.
 #pragma once
 
 #include <cstdint>

@@ -225,6 +225,51 @@ OwnedMatrix<double> PreparedRows(int rows, int cols, M** m, const int* mask) {
   return out;
 }
 
+// Flags beside PreparedRows' matrix: 1 where a selected cell is present, 0
+// elsewhere (its padding too).
+template <class M>
+OwnedMatrix<double> PresentFlags(int rows, int cols, M** m, const int* mask) {
+  OwnedMatrix<double> out(rows, (cols + kProductBlock - 1) / kProductBlock * kProductBlock);
+  for (int k = 0; k < rows; ++k)
+    for (int j = 0; j < cols; ++j) out[k][j] = (mask && mask[j] != 1) || IsMissing(m[k][j]) ? 0.0 : 1.0;
+  return out;
+}
+
+// PresentMeans when every present abundance is finite, without a test in the
+// loop: the sum, the weight and the count of each cell gather a * value,
+// a * flag and flag over the present OTUs (m and flags as PreparedRows and
+// PresentFlags make them). A missing or unselected cell adds a product of +0
+// or -0 where PresentMeans adds nothing, and a * 1 is a, so every cell is
+// the same bit for bit.
+VELDRA_VECTOR_KERNEL void CompleteMeans(int nComm, int cols, double** W, const int* start, const int* present,
+                                        double** m, double** flags, const int* list, const int* mask,
+                                        double** out) {
+  for (int i = 0; i < nComm; ++i) {
+    double* o = out[i];
+    const double* w = W[i];
+    const int count = start[i + 1] - start[i];
+    for (int j0 = 0; j0 < cols; j0 += kDoubleLanes) {
+      DoubleLanes sum = {0, 0, 0, 0}, weight = {0, 0, 0, 0}, included = {0, 0, 0, 0};
+      for (int p = start[i]; p < start[i + 1]; ++p) {
+        const int k = present[p];
+        const double a = w[k];
+        const int row = list ? list[k] - 1 : k;
+        DoubleLanes v, f;
+        std::memcpy(&v, m[row] + j0, sizeof v);
+        std::memcpy(&f, flags[row] + j0, sizeof f);
+        sum = sum + a * v;
+        weight = weight + a * f;
+        included = included + f;
+      }
+      const int end = j0 + kDoubleLanes < cols ? j0 + kDoubleLanes : cols;
+      for (int j = j0; j < end; ++j)
+        o[j] = mask && mask[j] != 1 ? 0.0
+                                    : CommunityMeanCell(sum[j - j0], weight[j - j0], static_cast<int>(included[j - j0]),
+                                                        count);
+    }
+  }
+}
+
 // Whether a product W x M over the present OTUs (any arrangement of the
 // rows of M) may come out as -999 exactly: not when every present abundance
 // and every present cell of M (selected columns) is finite and either all are
@@ -353,6 +398,7 @@ class JointTest {
   // on the prepared rows of B, U and Q.
   bool completeProducts_ = false;
   OwnedMatrix<double> Bd_, Ud_, Qd_;
+  OwnedMatrix<double> Bp_;  // with traitsMissing_: PresentFlags of B
   RowDistances distT_, distX_, distP_;
   OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;
   // With Mantel, the pairs of communities of this arrangement that share no
@@ -466,6 +512,7 @@ JointTest::JointTest(Input& in)
     }
   if (completeProducts_) {
     Bd_ = PreparedRows(nOTU_, nTraits_, B_, in.traitSelection);
+    if (traitsMissing_) Bp_ = PresentFlags(nOTU_, nTraits_, B_, in.traitSelection);
     Ud_ = PreparedRows(nOTU_, nTypes_, U_, nullptr);
     if (phyl_) Qd_ = PreparedRows(nOTU_, nTaxa_, Q_, nullptr);
   }
@@ -719,7 +766,10 @@ void JointTest::TraitBlock() {
   if (observing_) {
     if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
   } else {
-    if (traitsMissing_)
+    if (traitsMissing_ && completeProducts_)
+      CompleteMeans(nComm_, nTraits_, W1_, start_.get(), present_.get(), Bd_.get(), Bp_.get(), cur_,
+                    in_.traitSelection, T_.get());
+    else if (traitsMissing_)
       PresentMeans(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, cur_, in_.traitSelection,
                    meanWeight_.get(), meanIncluded_.get(), T_.get());
     else if (completeProducts_)
@@ -909,16 +959,16 @@ void JointTest::RaoValues() {
     }
   } else {
     if (!listIsPermutation_ || trace_) PermuteSimilarities();
-    for (int i = 0; i < nComm_; ++i) {
-      if (listIsPermutation_) {
+    if (listIsPermutation_) {
+      for (int i = 0; i < nComm_; ++i) {
         const int* here = present_.get() + start_[i];
         const int count = start_[i + 1] - start_[i];
         R[i] = raoSb_.IndexRearranged(in_.W[i], here, count, cur_);
         if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, cur_);
-      } else {
-        R[i] = RaoIndex(nOTU_, in_.W[i], Srnd_.get(), false, in_.sqrtRaoTraits);
-        if (phyl_) Rf[i] = RaoIndex(nOTU_, in_.W[i], SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
       }
+    } else {
+      RaoIndices(nComm_, nOTU_, in_.W, Srnd_.get(), false, in_.sqrtRaoTraits, R);
+      if (phyl_) RaoIndices(nComm_, nOTU_, in_.W, SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl, Rf);
     }
   }
   for (int i = 0; i < nComm_; ++i) {

@@ -29,6 +29,11 @@ double RaoIndex(int n, double* x, float** M, bool dissim, bool sqrtOpt, bool sim
 double RaoIndex(int n, double* x, double** M, bool dissim);
 double RaoIndex(int n, double* x, float** M, bool dissim);
 double RaoIndex(int n, float* x, double** M, bool dissim);
+// The five-argument entropy of each of nComm communities, the rows of W, in
+// out[0 .. nComm - 1], bit for bit that of RaoIndex for the row: M is
+// mirrored and checked once, the communities go to the worker pool.
+void RaoIndices(int nComm, int n, double** W, double** M, bool dissim, bool sqrtOpt, double* out);
+void RaoIndices(int nComm, int n, double** W, float** M, bool dissim, bool sqrtOpt, double* out);
 
 // The same entropy for many communities against one matrix, as a permutation
 // test needs it: the matrix is mirrored (in the caller's M, as RaoIndex does)

@@ -327,8 +327,15 @@ constexpr int kSubsetsPerWorker = 64;
 
 }  // namespace
 
+namespace {
+thread_local WorkerPool* gScopedSearchPool = nullptr;
+}  // namespace
+
+SearchPoolScope::SearchPoolScope(WorkerPool& pool) : saved_(gScopedSearchPool) { gScopedSearchPool = &pool; }
+SearchPoolScope::~SearchPoolScope() { gScopedSearchPool = saved_; }
+
 RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion) {
-  return RunTraitSubsetSearch(criterion, WorkerPool::Shared());
+  return RunTraitSubsetSearch(criterion, gScopedSearchPool ? *gScopedSearchPool : WorkerPool::Shared());
 }
 
 RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) {

@@ -151,6 +151,19 @@ class RankCriterion {
 class WorkerPool;
 RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion);
 RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool);
+// While an object of this class lives, the one-argument form started on the
+// same thread uses `pool` (a test runs a whole ranking at several worker
+// counts in one process).
+class SearchPoolScope {
+ public:
+  explicit SearchPoolScope(WorkerPool& pool);
+  ~SearchPoolScope();
+  SearchPoolScope(const SearchPoolScope&) = delete;
+  SearchPoolScope& operator=(const SearchPoolScope&) = delete;
+
+ private:
+  WorkerPool* saved_;
+};
 
 inline constexpr char kTooFewCommunitiesText[] = "\nTrait ranking needs at least 2 communities.\n";
 // False when the data have fewer than 2 communities: the ranking handler

@@ -28,9 +28,10 @@ namespace fs = std::filesystem;
 // VELDRA_THREADS for the runs of one scope (inherited by the binary).
 class WorkersInEnvironment {
  public:
-  explicit WorkersInEnvironment(int workers) {
+  explicit WorkersInEnvironment(int workers) : WorkersInEnvironment(std::to_string(workers)) {}
+  explicit WorkersInEnvironment(const std::string& value) {
     if (const char* old = std::getenv("VELDRA_THREADS")) saved_ = old;
-    setenv("VELDRA_THREADS", std::to_string(workers).c_str(), 1);
+    setenv("VELDRA_THREADS", value.c_str(), 1);
   }
   ~WorkersInEnvironment() {
     if (saved_) setenv("VELDRA_THREADS", saved_->c_str(), 1);
@@ -174,5 +175,36 @@ TEST(WorkerCount, SimulatorTestsOfEveryDataSet) {
 }
 
 }  // namespace
+
+// A value of VELDRA_THREADS that is not a whole number from 1 to 256 is
+// named in one line on the error stream (every core is used then); a valid
+// one, blanks around it allowed, says nothing there.
+TEST(WorkerCount, ADroppedValueOfTheVariableIsNamedOnTheErrorStream) {
+  const std::string script = "O\ngrassland\nV\nH\ny\n1\n9\n0\n2\n12345\n1\n6\n1\nn\nn\n\nC\nC\nX\n";
+  const struct {
+    const char* value;
+    bool dropped;
+  } cases[] = {{"0", true},   {"-1", true}, {"abc", true}, {"1e9", true}, {"", true},
+               {"257", true}, {"+3", true}, {" 3 ", false}, {"256", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("VELDRA_THREADS=\"") + c.value + "\"");
+    e2e::Session s;
+    WithoutPhylogeny(s);
+    e2e::RunResult r;
+    {
+      WorkersInEnvironment env(std::string(c.value));
+      r = s.Run(script, 240);
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string line = std::string("VELDRA_THREADS=\"") + c.value + "\" is not a whole number from 1 to 256; every core is used (";
+    const std::size_t at = r.err.find(line);
+    EXPECT_EQ(at != std::string::npos, c.dropped) << r.err;
+    if (c.dropped && at != std::string::npos) {
+      EXPECT_EQ(r.err.find("VELDRA_THREADS", at + 1), std::string::npos) << "named once: " << r.err;
+    }
+    EXPECT_EQ(r.out.find("VELDRA_THREADS"), std::string::npos);
+    EXPECT_TRUE(s.Exists("grasslandPrinda.txt"));
+  }
+}
 
 }  // namespace e2e_worker_count_test

@@ -5,9 +5,12 @@
 #include "resemblance/beals.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "fixtures.hpp"
 #include "numeric/random.hpp"
+#include "resemblance/adjustments.hpp"
 
 namespace resemblance_beals_test {
 
@@ -165,6 +168,95 @@ TYPED_TEST(BealsTwins, PermutationTest) {
   BealsTest(3, 3, 50, all.get(), r, again);
   EXPECT_EQ(again[2], prob[2]);
   EXPECT_EQ(x[0][0], 3);  // data unchanged
+}
+
+// Beals smoothing summed literally over every OTU, zeros included: the bits
+// the routine must give.
+template <class T>
+void LiteralSmoothing(int n, int p, T** X, T** S, bool include, int mode, bool flag) {
+  OwnedMatrix<T> M(p, p), P(n, p);
+  for (int a = 0; a < p; ++a)
+    for (int b = 0; b < p; ++b) M[a][b] = 0;
+  for (int s = 0; s < n; ++s)
+    for (int a = 0; a < p; ++a)
+      for (int b = 0; b < p; ++b) {
+        const T xa = X[s][a], xb = X[s][b];
+        if (xa == static_cast<T>(kMv) || xb == static_cast<T>(kMv)) continue;
+        if (mode == 0 && xa > 0 && xb > 0) M[a][b] += 1;
+        if (mode == 1 && xb > 0) M[a][b] += xa;
+        if (mode == 2) M[a][b] += xa * xb;
+      }
+  if (mode != 2)
+    for (int a = 0; a < p; ++a) {
+      const T diag = M[a][a];
+      for (int b = 0; b < p; ++b)
+        if (b != a && diag > 0) M[a][b] /= diag;
+      M[a][a] = 1;
+    }
+  if (flag) UnitSumRowsAdjMV(p, p, M.get(), M.get());
+  UnitSumRowsAdjMV(n, p, P.get(), X);
+  if (!include) {
+    for (int k = 0; k < p; ++k) M[k][k] = 0;
+    if (flag)
+      for (int j = 0; j < p; ++j)
+        for (int k = 0; k < p; ++k) M[j][k] = M[j][k] / (1 - M[j][k]);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k) {
+      T sum = 0;
+      if (include) {
+        for (int j = 0; j < p; ++j)
+          if (P[i][j] != static_cast<T>(kMv) && M[j][k] != static_cast<T>(kMv)) sum = sum + P[i][j] * M[j][k];
+      } else if (P[i][k] == 1) {
+        sum = 0;
+      } else {
+        const T div = P[i][k] == static_cast<T>(kMv) ? T(1) : 1 - P[i][k];
+        for (int j = 0; j < p; ++j)
+          if (P[i][j] != static_cast<T>(kMv)) sum += (P[i][j] / div) * M[j][k];
+      }
+      S[i][k] = sum;
+    }
+}
+
+// The smoothing visits the non-zero abundances only; every cell keeps the
+// bits of the sums over every OTU, for each mode, with and without the
+// target and the normalisation, with zeros of either sign and missing cells,
+// and where a site holds an abundance that is not finite (its zero terms are
+// NaN then and must stay in).
+TYPED_TEST(BealsTwins, SumsOverNonZeroAbundancesKeepTheBitsOfEverySum) {
+  using T = TypeParam;
+  const int n = 30, p = 70;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  OwnedMatrix<T> x(n, p);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k) {
+      const double u = uniform(rng);
+      x[i][k] = static_cast<T>(u < 0.75 ? (u < 0.4 ? 0.0 : -0.0) : (u < 0.77 ? kMv : 1 + 8 * uniform(rng)));
+    }
+  struct Case {
+    const char* name;
+    int site, otu;  // a cell set to value (site -1: none)
+    double value;
+  } cases[] = {{"sparse", -1, 0, 0}, {"infinite abundance", 4, 9, INFINITY}, {"NaN abundance", 7, 2, NAN}};
+  for (const Case& c : cases)
+    for (int mode : {0, 1, 2})
+      for (bool include : {true, false})
+        for (bool flag : {false, true}) {
+          OwnedMatrix<T> y(n, p), got(n, p), expected(n, p);
+          for (int i = 0; i < n; ++i)
+            for (int k = 0; k < p; ++k) y[i][k] = x[i][k];
+          if (c.site >= 0) y[c.site][c.otu] = static_cast<T>(c.value);
+          LiteralSmoothing(n, p, y.get(), expected.get(), include, mode, flag);
+          BealsSmoothing(n, p, y.get(), y.get(), got.get(), include, mode, flag);
+          int differ = 0;
+          for (int i = 0; i < n; ++i)
+            for (int k = 0; k < p; ++k) {
+              const T a = got[i][k], b = expected[i][k];
+              differ += std::memcmp(&a, &b, sizeof a) != 0 && !(std::isnan(a) && std::isnan(b));
+            }
+          EXPECT_EQ(differ, 0) << c.name << " mode " << mode << " include " << include << " flag " << flag;
+        }
 }
 
 }  // namespace resemblance_beals_test

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "fixtures.hpp"
@@ -184,6 +185,147 @@ TEST(RaoPrepared, RearrangedEqualsIndexOfTheRearrangedAbundances) {
       EXPECT_EQ(got, expected) << "simpson " << simpson << " pattern " << pattern;
       EXPECT_GT(expected, 0);
     }
+  }
+}
+
+// Rao's entropy summed literally over every ordered pair of OTUs, zeros
+// included, after mirroring a copy of M: the bits the routine must give.
+template <class M>
+double EveryPair(int n, const double* x, M** m, bool dissim, bool root, bool simpson) {
+  std::vector<std::vector<M>> c(n, std::vector<M>(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) c[i][j] = j < i ? m[j][i] : m[i][j];
+  double total = 0;
+  for (int i = 0; i < n; ++i)
+    if (x[i] != kMv) total += x[i];
+  if (!(total > 0)) return 0;
+  double q = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      if (x[i] == kMv || x[j] == kMv) continue;
+      if (simpson) {
+        if (j != i) q += (x[i] / total) * (x[j] / total);
+        continue;
+      }
+      if (c[i][j] == static_cast<M>(kMv)) continue;
+      double d = dissim ? static_cast<double>(c[i][j]) : static_cast<double>(static_cast<M>(1 - c[i][j]));
+      if (root) d = std::sqrt(d);
+      q += (x[i] / total) * d * (x[j] / total);
+    }
+  return q;
+}
+
+bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+// The routine visits the OTUs of non-zero abundance only; the result keeps
+// the bits of the sum over every pair, and a zero abundance beside a
+// dissimilarity or share that is not finite still gives what that pair
+// gives (NaN). Zeros of either sign, missing abundances and resemblances,
+// both element types, every rule and 130 OTUs (more than two tiles of the
+// mirroring).
+TYPED_TEST(RaoTwins, SumsOverNonZeroAbundancesKeepTheBitsOfEveryPair) {
+  using M = TypeParam;
+  const int n = 130;
+  gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
+  gsl_rng_set(rng, 11);
+  auto base = Filled<M>(n, n, 0.25);  // the lower triangle: junk to be overwritten
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) base[i][j] = static_cast<M>(i == j ? 1 : gsl_rng_uniform(rng));
+  base[3][17] = static_cast<M>(kMv);
+  base[20][21] = static_cast<M>(-0.0);
+  std::vector<double> x(n);
+  for (double& v : x) {
+    const double u = gsl_rng_uniform(rng);
+    v = u < 0.8 ? (u < 0.4 ? 0.0 : -0.0) : (u < 0.83 ? kMv : 100 * gsl_rng_uniform(rng));
+  }
+  x[3] = x[17] = x[20] = x[21] = 5;
+  gsl_rng_free(rng);
+  const int absent = 1, present = 3;  // x[1] is 0
+  x[absent] = 0;
+  struct Case {
+    const char* name;
+    int row, col;  // a cell set to value (row -1: none)
+    double value;
+    int otu;  // an abundance set to abundance (-1: none)
+    double abundance;
+    bool nan;  // the literal sum is NaN for every rule
+  } cases[] = {
+      {"sparse community", -1, 0, 0, -1, 0, false},
+      {"infinite resemblance beside an absent OTU", absent, present, INFINITY, -1, 0, true},
+      {"NaN resemblance beside an absent OTU", absent, present, NAN, -1, 0, true},
+      {"NaN abundance (a total that is not > 0)", -1, 0, 0, 9, NAN, false},
+      {"infinite abundance", -1, 0, 0, 9, INFINITY, true},
+      {"every abundance zero", -1, 0, 0, -2, 0, false},
+  };
+  for (const Case& c : cases)
+    for (bool dissim : {false, true})
+      for (bool root : {false, true}) {
+        auto m = Filled<M>(n, n, 0);
+        for (int i = 0; i < n; ++i)
+          for (int j = 0; j < n; ++j) m[i][j] = base[i][j];
+        std::vector<double> y = x;
+        if (c.row >= 0) m[c.row][c.col] = static_cast<M>(c.value);
+        if (c.otu >= 0) y[c.otu] = c.abundance;
+        if (c.otu == -2) std::fill(y.begin(), y.end(), 0.0);
+        const double expected = EveryPair(n, y.data(), m.get(), dissim, root, false);
+        const double got = RaoIndex(n, y.data(), m.get(), dissim, root);
+        EXPECT_TRUE(SameDouble(got, expected)) << c.name << " dissim " << dissim << " root " << root << ": "
+                                               << got << " vs " << expected;
+        EXPECT_EQ(std::isnan(got), c.nan) << c.name;
+        for (int i = 0; i < n; ++i)  // the caller's matrix mirrored, bit for bit
+          for (int j = i + 1; j < n; ++j)
+            ASSERT_EQ(std::memcmp(&m[j][i], &m[i][j], sizeof(M)), 0) << c.name << " " << i << " " << j;
+        if (!dissim && !root) {
+          const double simpson = EveryPair(n, y.data(), m.get(), false, false, true);
+          EXPECT_TRUE(SameDouble(RaoIndex(n, y.data(), static_cast<float**>(nullptr), false, false), simpson))
+              << c.name;
+        }
+      }
+}
+
+// A similarity above 1 under the root: sqrt of a negative d is NaN, and a
+// product of a share and d beyond the range times a zero abundance is NaN
+// too; the literal sums say NaN and so must the routine.
+TEST(Rao, NonFiniteTermsOfAZeroAbundanceStayInTheSum) {
+  auto above = Matrix<double>({{1, 1.5, 0.2}, {0, 1, 0.3}, {0, 0, 1}});
+  double x[] = {2, 0, 1};
+  EXPECT_TRUE(std::isnan(RaoIndex(3, x, above.get(), false, true)));
+  EXPECT_FALSE(std::isnan(RaoIndex(3, x, above.get(), false, false)));
+  auto huge = Matrix<double>({{0, 1e307, 1e307}, {0, 0, 1}, {0, 0, 0}});
+  double y[] = {3e307, -2.9e307, 0};  // shares 30 and -29
+  EXPECT_TRUE(std::isnan(RaoIndex(3, y, huge.get(), true, false)));
+}
+
+// The rows of W against one matrix: each result bit for bit that of RaoIndex
+// for its row (sparse rows, NaN shares, an empty row), whatever the rows'
+// order, and the caller's matrix mirrored.
+TEST(Rao, IndicesOfManyCommunitiesAreThoseOfEachRow) {
+  const int n = 600, rows = 9;  // a matrix large enough for the workers to share the mirroring
+  OwnedMatrix<float> s(n, n), t(n, n);
+  OwnedMatrix<double> w(rows, n);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) s[a][b] = b < a ? 0.0f : static_cast<float>(0.5 + 0.4 * std::sin(a * 0.7 + b));
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) t[a][b] = s[a][b];
+  for (int i = 0; i < rows; ++i)
+    for (int k = 0; k < n; ++k) w[i][k] = (k * 7 + i) % 13 == 0 ? 1 + (k % 5) : 0.0;
+  w[4][10] = INFINITY;  // NaN shares
+  for (int k = 0; k < n; ++k) w[6][k] = 0;
+  for (bool root : {false, true}) {
+    std::vector<double> got(rows), reversed(rows);
+    RaoIndices(rows, n, w.get(), s.get(), false, root, got.data());
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b) ASSERT_EQ(s[b][a], s[a][b]);
+    std::vector<double*> back(rows);
+    for (int i = 0; i < rows; ++i) back[i] = w[rows - 1 - i];
+    RaoIndices(rows, n, back.data(), t.get(), false, root, reversed.data());
+    for (int i = 0; i < rows; ++i) {
+      const double expected = RaoIndex(n, w[i], t.get(), false, root);
+      EXPECT_TRUE(SameDouble(got[i], expected)) << "row " << i << " root " << root;
+      EXPECT_TRUE(SameDouble(reversed[rows - 1 - i], expected)) << "row " << i << " root " << root;
+    }
+    EXPECT_TRUE(std::isnan(got[4]));
+    EXPECT_EQ(got[6], 0);
   }
 }
 

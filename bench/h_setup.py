@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""H's set-up at 100, 300 and 1,000 communities, and H at 1,000 communities
+against one vegan::mantel, measured side by side in one run.
+
+Run from the source folder after a Release build:
+
+    /usr/bin/python3 bench/h_setup.py build [communities ...]
+
+The data: 2,000 OTUs with 50 present in each community (abundances 1-9), 8
+quantitative traits with five -999 cells, 50 fuzzy types (OTU k in type
+k mod 50 + 1), 4 ecosystem variables, Mantel with Euclidean distances. The
+set-up is the wall time of a run with 1 iteration (import, the matrices and
+the observed statistics), on every core; the growth exponent is the slope of
+log time against log communities between the smallest and the largest size.
+At the largest size it also runs H with 999 permutations on every core and,
+with Rscript and vegan, one vegan::mantel with 999 permutations on the
+Euclidean distances of the same communities' weighted trait means and
+standardised variables (without them that line says so).
+
+It prints the machine's cores and load average before and after.
+"""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+OTUS, PRESENT, TRAITS, VARIABLES, TYPES = 2000, 50, 8, 4, 50
+
+
+def matrix_text(m):
+    return "".join(" ".join("%.6g" % v for v in row) + "\n" for row in m)
+
+
+def h_data(folder, sites):
+    rng = np.random.default_rng(7)
+    B = rng.standard_normal((OTUS, TRAITS))
+    for k in range(5):
+        B[rng.integers(OTUS), rng.integers(TRAITS)] = -999
+    W = np.zeros((OTUS, sites))
+    for i in range(sites):
+        present = rng.choice(OTUS, PRESENT, replace=False)
+        W[present, i] = rng.integers(1, 10, PRESENT)
+    E = rng.standard_normal((sites, VARIABLES))
+    for name, m in (("B.txt", B), ("W.txt", W), ("E.txt", E)):
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(matrix_text(m))
+
+
+def h_answers(sites, iterations):
+    types = " ".join(str(k % TYPES + 1) for k in range(OTUS))
+    lines = ["N", "s", 1, "B.txt", 0, "W.txt", 0, 1, "E.txt", OTUS, TRAITS, 1, 2, "k",
+             " ".join(["3"] * TRAITS), "y", 0, sites, 1, 2, VARIABLES, 1, 2, "N",
+             "V", "H", "k", types, 1, iterations, 0, 2, 12345, 1, 6, 1, "n", "n", "", "C", "C", "X"]
+    return "".join("%s\n" % a for a in lines)
+
+
+def run_h(binary, folder, sites, iterations, threads=None):
+    for f in os.listdir(folder):
+        if f.startswith("s"):
+            os.remove(os.path.join(folder, f))
+    env = dict(os.environ)
+    if threads:
+        env["VELDRA_THREADS"] = str(threads)
+    else:
+        env.pop("VELDRA_THREADS", None)
+    start = time.perf_counter()
+    p = subprocess.run([binary], cwd=folder, input=h_answers(sites, iterations), env=env,
+                       capture_output=True, text=True)
+    seconds = time.perf_counter() - start
+    if p.returncode != 0 or not os.path.exists(os.path.join(folder, "sPrinda.txt")):
+        sys.exit("veldra ended with %d:\n%s" % (p.returncode, p.stdout[-2000:]))
+    return seconds
+
+
+R_MANTEL = r"""
+suppressMessages(library(vegan))
+B <- as.matrix(read.table("B.txt")); W <- as.matrix(read.table("W.txt")); E <- as.matrix(read.table("E.txt"))
+B[B == -999] <- NA
+T <- apply(B, 2, function(b) { ok <- !is.na(b); colSums(W[ok, ] * b[ok]) / colSums(W[ok, ]) })
+DT <- dist(scale(T)); DE <- dist(scale(E))
+set.seed(1)
+cat(system.time(mantel(DT, DE, permutations = 999))[["elapsed"]], "\n")
+"""
+
+
+def rscript(code, folder):
+    try:
+        p = subprocess.run(["Rscript", "-e", code], cwd=folder, capture_output=True, text=True)
+    except FileNotFoundError:
+        return None
+    if p.returncode != 0:
+        return None
+    return float(p.stdout.split()[-1])
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    sizes = [int(a) for a in sys.argv[2:]] or [100, 300, 1000]
+    binary = os.path.abspath(os.path.join(build, "veldra"))
+    print("machine: %d cores, load average %s" % (os.cpu_count(), " ".join("%.2f" % v for v in os.getloadavg())))
+    rows, setup = [], {}
+    for sites in sizes:
+        with tempfile.TemporaryDirectory() as folder:
+            h_data(folder, sites)
+            setup[sites] = run_h(binary, folder, sites, 1)
+            rows.append(("set-up, %d communities x %d OTUs, every core" % (sites, OTUS), "%.2f s" % setup[sites]))
+            if sites == sizes[-1]:
+                h = run_h(binary, folder, sites, 999)
+                rows.append(("H, %d communities, 999 permutations, every core" % sites, "%.2f s" % h))
+                mantel = rscript(R_MANTEL, folder)
+                if mantel:
+                    rows.append(("vegan::mantel, 999 permutations", "%.2f s" % mantel))
+                    rows.append(("ratio H / mantel (goal <= 0.5)", "%.2f" % (h / mantel)))
+                else:
+                    rows.append(("vegan::mantel", "Rscript with vegan not found"))
+    small, large = sizes[0], sizes[-1]
+    if large > small:
+        exponent = math.log(setup[large] / setup[small]) / math.log(large / small)
+        rows.append(("set-up growth exponent, %d to %d (goal <= 2.2)" % (small, large), "%.2f" % exponent))
+    print("load average at the end %s" % " ".join("%.2f" % v for v in os.getloadavg()))
+    width = max(len(r[0]) for r in rows)
+    for name, value in rows:
+        print("%-*s  %s" % (width, name, value))
+
+
+if __name__ == "__main__":
+    main()
