@@ -76,7 +76,7 @@ void PhylogeneticBlock(ScalingUpRun& run) {
   run.P = std::move(composition.P);
   run.DP = std::move(composition.DP);
   run.Rp = OwnedVector<double>(nC);
-  for (int i = 0; i < nC; ++i) run.Rp[i] = RaoIndex(nO, run.W[i], Sf, dissimilar, s.sqrtRaoPhylogeny);
+  RaoIndices(nC, nO, run.W.get(), Sf, dissimilar, s.sqrtRaoPhylogeny, run.Rp.get());
 
   if (type == PhylogenyMatrixType::kNominalVariables) {
     std::fprintf(fp, "\nVariable types in the phylogeny matrix with %d OTUs by %d phylogenetic variables: \n", nO,

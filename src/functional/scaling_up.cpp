@@ -255,10 +255,8 @@ void TypeComposition(ScalingUpRun& run) {
   MatrixProdMV(nC, nO, nO, g, run.W.get(), run.C.get(), run.Xc.get());
   run.Rf = OwnedVector<double>(nC);
   run.FR = OwnedVector<double>(nC);
-  for (int i = 0; i < nC; ++i) {
-    run.Rf[i] = RaoIndex(nO, run.W[i], run.S.get(), false, s.sqrtRaoTraits);
-    run.FR[i] = run.D[i] - run.Rf[i];
-  }
+  RaoIndices(nC, nO, run.W.get(), run.S.get(), false, s.sqrtRaoTraits, run.Rf.get());
+  for (int i = 0; i < nC; ++i) run.FR[i] = run.D[i] - run.Rf[i];
   if (run.Rp.get() && run.Rp.size() >= nC) {
     run.PR = OwnedVector<double>(nC);
     for (int i = 0; i < nC; ++i) run.PR[i] = run.D[i] - run.Rp[i];
