@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "base/printing.hpp"
 #include "functional/community_data.hpp"
@@ -32,4 +33,17 @@ inline void WriteCommunityLabels(std::FILE* fp, int n, char** labels) {
     if (c == 18 || (c > 18 && (c - 18) % 22 == 0)) std::fputs("\n", fp);
     std::fprintf(fp, "%-6s", CellText(labels[c]));
   }
+}
+
+// "Nominal traits left out of T:" and " %s" of each of the n traits for which
+// leftOut(j) holds, then "\n"; nothing when it holds for none.
+inline void PrintNominalTraitsLeftOut(std::FILE* fp, int n, char** labels, const std::function<bool(int)>& leftOut) {
+  bool any = false;
+  for (int j = 0; j < n; ++j) {
+    if (!leftOut(j)) continue;
+    if (!any) std::fputs("Nominal traits left out of T:", fp);
+    any = true;
+    std::fprintf(fp, " %s", labels[j]);
+  }
+  if (any) std::fputs("\n", fp);
 }

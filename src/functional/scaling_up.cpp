@@ -38,16 +38,6 @@ void PrintSelectedLabels(std::FILE* fp, const ScalingUpRun& run) {
   std::fputs("\n", fp);
 }
 
-// The line after T naming the selected nominal traits, which T leaves out.
-void PrintNominalTraitsLeftOut(std::FILE* fp, const ScalingUpRun& run) {
-  if (run.mT == run.m) return;
-  std::fputs("Nominal traits left out of T:", fp);
-  for (int j = 0; j < run.nTraits; ++j) {
-    if (run.selected[j] == 1 && run.traitsOfT[j] != 1) std::fprintf(fp, " %s", run.data->traitLabels[j]);
-  }
-  std::fputs("\n", fp);
-}
-
 // Step 2: DE from a working copy of E by the kind of the ecosystem variables.
 void EcosystemResemblance(ScalingUpRun& run) {
   const CommunityDataView& d = *run.data;
@@ -196,7 +186,9 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
     PrintReportMatrix(fp, s.print, nC, run.nTraits, run.T.get());
     std::fputs("\n", fp);
   }
-  PrintNominalTraitsLeftOut(fp, run);
+  if (run.mT != run.m)
+    PrintNominalTraitsLeftOut(fp, run.nTraits, run.data->traitLabels,
+                              [&](int j) { return run.selected[j] == 1 && run.traitsOfT[j] != 1; });
   if (run.mT > 0) {
     NormalizeColsMV(nC, run.nTraits, run.T.get(), run.T.get());
     std::fprintf(fp,

@@ -127,10 +127,7 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
   OwnedMatrix<double> T(nC, std::max(nch, 1));
   auto leftOut = [&] {
     if (formed == result.selectedTraits) return;
-    std::fputs("Nominal traits left out of T:", fp);
-    for (int j = 0; j < nch; ++j)
-      if (select[j] && !ofT[j]) std::fprintf(fp, " %s", d.traitLabels[j]);
-    std::fputs("\n", fp);
+    PrintNominalTraitsLeftOut(fp, nch, d.traitLabels, [&](int j) { return select[j] && !ofT[j]; });
   };
   if (formed == 0) leftOut();
   if (formed > 0) {

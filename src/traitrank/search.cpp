@@ -20,6 +20,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/safe_writer.hpp"
+#include "functional/report_printing.hpp"
 #include "numeric/random.hpp"
 #include "numeric/subsets.hpp"
 
@@ -108,14 +109,8 @@ void WriteTraitLine(const RankingContext& ctx, std::FILE* fp) {
 
 void WriteNominalTraitsLeftOut(const RankingContext& ctx, std::FILE* fp) {
   if (!ctx.data.traitTypes) return;
-  bool any = false;
-  for (int j = 0; j < ctx.data.nTraits; ++j) {
-    if (ctx.data.traitWeights[j] <= 0 || ctx.data.traitTypes[j] != 2) continue;
-    if (!any) std::fputs("Nominal traits left out of T:", fp);
-    any = true;
-    std::fprintf(fp, " %s", ctx.data.traitLabels[j]);
-  }
-  if (any) std::fputs("\n", fp);
+  PrintNominalTraitsLeftOut(fp, ctx.data.nTraits, ctx.data.traitLabels,
+                            [&](int j) { return ctx.data.traitWeights[j] > 0 && ctx.data.traitTypes[j] == 2; });
 }
 
 namespace {
