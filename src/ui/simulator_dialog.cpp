@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/console.hpp"
@@ -20,6 +22,7 @@
 #include "base/missing.hpp"
 #include "functional/joint_permutation.hpp"
 #include "simulator/joint_test_stage.hpp"
+#include "simulator/report.hpp"
 #include "simulator/run.hpp"
 #include "ui/analysis_dialogs.hpp"
 #include "ui/menu_header.hpp"
@@ -214,12 +217,30 @@ void SimulatorSessionArrays::Allocate(int otus, int traits) {
   nGrPoly = OwnedVector<int>(traits);
 }
 
+namespace {
+
+// Where a run that ended well left its files.
+void SayWhereResultsWent(const SimulatorSettings& s) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  std::fprintf(out, "\nResults saved in the folder %s:\n   %s (the report)\n", error ? "." : folder.c_str(),
+               kReportFile);
+  if (s.dataSets <= 2)
+    std::fprintf(out, "   %s, %s, %s, %s (the last data set)\n", kBSimulatedFile, kWSimulatedFile, kESimulatedFile,
+                 kTraitTypesFile);
+  std::fprintf(out, "   %s (the OTU numbers)\n", kOTUsFile);
+  if (!s.NoIntermediateFiles()) std::fputs("   and the files of every step listed above\n", out);
+}
+
+}  // namespace
+
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   SimulatorSessionArrays arrays;
   SimulatorSettings settings;
   SimulatorDialogue(settings, arrays);
   JointTestStage stage(settings, PermTest_FunctionalPhyl_Correl);
   RunAssemblySimulation(settings, settings.evaluate ? &stage : nullptr);
+  SayWhereResultsWent(settings);
 }
 
 void SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {

@@ -304,7 +304,9 @@ TEST(ScanFileName, NamesAreReadWholeAndRefusedAtThePrompt) {
     EXPECT_EQ(taken, row.taken);
     EXPECT_EQ(taken ? name : cap.Err(), row.name);
     EXPECT_EQ(cap.Out(), taken ? "" : "\a");
-    if (!taken) EXPECT_EQ(name, "");
+    if (!taken) {
+      EXPECT_EQ(name, "");
+    }
     // The whole line is read: the next answer is intact.
     std::string next;
     ASSERT_TRUE(ScanFileName(keyboard.stream(), next, 41, "keyboard"));

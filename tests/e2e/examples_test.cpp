@@ -166,8 +166,9 @@ TEST(Examples, AWrongOrientationIsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(s.Exists("grasslandFormda.txt"));
     EXPECT_EQ(s.Read("grasslandTrk.txt"), "");
     for (const auto& entry : fs::directory_iterator(kExamples)) {
-      if (entry.path().extension() == ".txt")
+      if (entry.path().extension() == ".txt") {
         EXPECT_EQ(s.Read(entry.path().filename()), test_common::ReadWholeFile(entry.path())) << entry.path();
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 // the dialogue on standard input, the files in the current folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,28 @@ TEST(E2ESimulator, SimulationWithSavingWritesEveryFileAndReturnsToTheMainMenu) {
   for (const auto* list : {&kAlways, &kMatrices, &kIntermediate})
     for (const std::string& name : *list) second.push_back(Masked(s.Read(name)));
   EXPECT_EQ(first, second);
+}
+
+// The screen says at the end of a run where its files went.
+TEST(E2ESimulator, TheScreenNamesTheFolderAndTheFiles) {
+  struct Case {
+    bool save;
+    std::string last;  // the line after the OTU numbers
+  };
+  for (const Case& c : {Case{false, ""}, Case{true, "   and the files of every step listed above\n"}}) {
+    e2e::Session s;
+    PlaceInputs(s);
+    const e2e::RunResult r = s.Run(SimulationScript("t\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n", c.save));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string folder = std::filesystem::canonical(s.dir()).string();
+    EXPECT_NE(r.out.find("\nResults saved in the folder " + folder +
+                         ":\n   FinalSimulatedData.txt (the report)\n"
+                         "   B_Simulated.txt, W_Simulated.txt, E_Simulated.txt, TraitTypes_Simulated.txt (the last data "
+                         "set)\n   OTUs_Simulated.txt (the OTU numbers)\n" + c.last),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("files of every step listed above") != std::string::npos, c.save);
+  }
 }
 
 TEST(E2ESimulator, EarlierOutputServesAsInput) {
@@ -212,7 +235,9 @@ TEST(E2ESimulator, EvaluationTable) {
     ASSERT_EQ(rates.size(), 11u) << label;
     for (double rate : rates) {
       EXPECT_TRUE(rate == -1 || (rate >= 0 && rate <= 1)) << label;
-      if (c.alpha == 1 && rate != -1) EXPECT_EQ(rate, 1.0) << label;
+      if (c.alpha == 1 && rate != -1) {
+        EXPECT_EQ(rate, 1.0) << label;
+      }
     }
     if (!c.detail) continue;
     // The rates recounted from the probabilities printed per data set.
@@ -294,7 +319,9 @@ TEST(E2ESimulator, EmptySitesAreLeftOutAndCountedAndRatesSayOnHowManyTests) {
     const std::vector<double> ps = DataSetProbabilities(report, stats, next == std::string::npos ? final : next);
     ASSERT_EQ(ps.size(), 11u) << d;
     for (int k = 0; k < 11; ++k) {
-      if (6 - empty < 3) EXPECT_EQ(ps[k], -1) << "data set " << d << " is not tested";
+      if (6 - empty < 3) {
+        EXPECT_EQ(ps[k], -1) << "data set " << d << " is not tested";
+      }
       given[k] += ps[k] != -1;
     }
     // The sites left out have "NA" for their Rao entropy.
