@@ -403,7 +403,6 @@ void RawDataFile::RefuseHeaderLine() {
     }
   }
   RefuseHeader(line, first);
-  Fail();
 }
 
 void RawDataFile::ExpectEndOrTrailer(std::string_view caption) {
@@ -421,9 +420,19 @@ void RawDataFile::ExpectEndOrTrailer(std::string_view caption) {
     if (text.size() > kNameLineKeep) break;
   }
   if (at > lastLine && text.compare(0, caption.size(), caption) == 0) return;
-  // Not the trailer: its first word is refused as ExpectEnd refuses it.
+  // Not the trailer: its first word is refused as ExpectEnd refuses it, and
+  // its words count on their line.
   std::size_t end = 0;
   while (end < text.size() && end < kTokenKeep && !IsSeparator(static_cast<unsigned char>(text[end]))) ++end;
+  std::size_t words = 0;
+  bool inWord = false;
+  for (const char ch : text) {
+    const bool separator = IsSeparator(static_cast<unsigned char>(ch));
+    if (!separator && !inWord) ++words;
+    inWord = !separator;
+  }
+  if (tokenCounts_.empty() || tokenCounts_.back().line != at) tokenCounts_.push_back({at, 0});
+  tokenCounts_.back().count += words;
   token_ = text.substr(0, end);
   tokenCut_ = false;
   tokenLine_ = at;

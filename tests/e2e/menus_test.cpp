@@ -138,7 +138,7 @@ TEST(MainMenu, LettersThatReturnToTheMainMenu) {
 
 // The session-data menu; its answer 4 returns to the main menu.
 std::string SessionDataMenu(const std::string& session) {
-  return "\n\nDATA FOR SESSION" + std::string(47 - 16, ' ') + std::string(23 - session.size(), ' ') + session + "\n" +
+  return std::string("\n\nDATA FOR SESSION").append(47 - 16, ' ').append(23 - session.size(), ' ') + session + "\n" +
          kRule + "\n" +
          "Options:\n   1  format raw data \n   2  use formatted data from another session\n"
          "   3  merge formatted data from two sessions\n   4  return to main menu \nType option no.: ";

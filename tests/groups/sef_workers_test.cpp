@@ -117,8 +117,9 @@ class SefWorkers : public ::testing::TestWithParam<WorkersCase> {};
 TEST_P(SefWorkers, SameResultsAndFilesAtEveryWorkerCount) {
   const WorkersCase& k = GetParam();
   const Outcome one = RunWith(k, 1);
-  if (k.randomData)
+  if (k.randomData) {
     EXPECT_NE(one.randomData.find("\nRandom data, iteration " + std::to_string(k.niter) + ":\n"), std::string::npos);
+  }
   for (int workers : {2, 5}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     const Outcome many = RunWith(k, workers);

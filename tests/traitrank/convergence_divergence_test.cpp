@@ -85,7 +85,9 @@ TEST(FixtureK, NominalTraitLeftOutOfTAndNoTForASubsetOfNominalTraitsOnly) {
       SCOPED_TRACE(c.labels);
       if (c.labels == "b") {
         EXPECT_TRUE(std::isnan(c.values[0]));
-        if (criterion == 9) EXPECT_TRUE(std::isnan(c.values[3]));
+        if (criterion == 9) {
+          EXPECT_TRUE(std::isnan(c.values[3]));
+        }
         continue;
       }
       const auto w = without.find(c.labels);
