@@ -122,7 +122,9 @@ TEST(MainMenu, LettersThatReturnToTheMainMenu) {
     std::string shown;
     bool writesPreferences;
   };
-  for (const Case& c : {Case{"s\nc\nX\n", PreferencesMenu(""), true}}) {
+  // M, not listed in the preferences menu, is accepted and shows it again.
+  for (const Case& c : {Case{"s\nc\nX\n", PreferencesMenu(""), true},
+                        Case{"S\nM\nC\nX\n", PreferencesMenu("") + PreferencesMenu(""), true}}) {
     e2e::Session s;
     const auto r = s.Run(c.script);
     EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\n" + c.shown + kMainMenu + "\n\n") << c.script;
