@@ -24,7 +24,7 @@ void BM_ResemblanceRandomization(benchmark::State& state) {
   std::vector<char*> codes(kOTUs);
   std::vector<int> richness(kCommunities, 0);
   for (int i = 0; i < kOTUs; ++i) {
-    for (int t = 0; t < kTraits; ++t) codeText[i] += "0" + std::to_string(1 + gsl_rng_uniform_int(rng, 9));
+    for (int t = 0; t < kTraits; ++t) (codeText[i] += "0") += std::to_string(1 + gsl_rng_uniform_int(rng, 9));
     codes[i] = codeText[i].data();
     for (int j = 0; j < kCommunities; ++j)
       if (gsl_rng_uniform(rng) < 0.3) {

@@ -43,7 +43,7 @@ void BM_EnvRank(benchmark::State& state) {
   data.nenv = kVariables;
   data.env = env.get();
   data.envTypes = types.data();
-  for (int v = 0; v < kVariables; ++v) data.envLabels.push_back("e" + std::to_string(v + 1));
+  for (int v = 0; v < kVariables; ++v) data.envLabels.push_back(std::string("e").append(std::to_string(v + 1)));
   data.nlev = 1;
   data.rese = levels;
   const auto dir = std::filesystem::temp_directory_path() / "veldra-bench-envrank";

@@ -43,7 +43,7 @@ struct Data {
       for (int t = 0; t < kTraits; ++t) {
         const int state = 1 + static_cast<int>(gsl_rng_uniform_int(rng, kStates));
         B[i][t] = static_cast<float>(state);
-        code += "0" + std::to_string(state);
+        (code += "0") += std::to_string(state);
       }
       codes.push_back(code);
     }
@@ -56,7 +56,7 @@ struct Data {
     gsl_rng_free(rng);
     for (int t = 0; t < kTraits; ++t) traitLabels.push_back("t" + std::to_string(t));
     for (int c = 0; c < kCommunities; ++c) {
-      communityLabels.push_back("c" + std::to_string(c + 1));
+      communityLabels.push_back(std::string("c").append(std::to_string(c + 1)));
       groups.push_back(1 + c % 2);
       selected.push_back(1);
     }

@@ -42,7 +42,7 @@ inline void InstallSession(int criterion, int measure, int types = kTypes, int t
     const int type = j % 5 == 1 ? 1 : j % 5 == 3 ? 4 : j % 5 == 4 ? 2 : 3;  // 6 quantitative, 3 of each other type
     chtype[j] = type;
     weight[j] = 1;
-    SetLabel(chLabel, j, "t" + std::to_string(j + 1));
+    SetLabel(chLabel, j, std::string("t").append(std::to_string(j + 1)));
     for (int i = 0; i < tcst; ++i) {
       float v = type == 1   ? static_cast<float>(gsl_rng_uniform_int(rng, 2))
                 : type == 2 ? static_cast<float>(1 + gsl_rng_uniform_int(rng, 4))

@@ -1,6 +1,12 @@
 #include "base/printing.hpp"
 
 #include <cmath>
+#include <cstring>
+
+void PrintLabelInRow(std::FILE* fp, const char* label) {
+  std::fprintf(fp, "%-3s", label);
+  if (std::strlen(label) >= 3) std::fputc(' ', fp);
+}
 
 namespace printing_detail {
 void WrapIfNeeded(std::FILE* fp, long long& count, int maxColsPrint, int indent, long long restart) {

@@ -27,6 +27,12 @@ inline constexpr int kNoWrap = 2147483647;
 template <class T>
 concept PrintReal = std::same_as<T, float> || std::same_as<T, double>;
 
+// A label in a row of labels of a report ("Trait set:        "): "%-3s", and
+// one blank more after a label of 3 bytes or more, so that long labels never
+// run together.
+void PrintLabelInRow(std::FILE* fp, const char* label);
+inline void PrintLabelInRow(std::FILE* fp, const std::string& label) { PrintLabelInRow(fp, label.c_str()); }
+
 // Printable text of a string cell.
 inline const char* CellText(const char* s) { return s ? s : ""; }
 inline const char* CellText(const std::string& s) { return s.c_str(); }

@@ -167,7 +167,11 @@ void IFProfileDynamics(const DynamicsSession& session) {
     title += text.data();
   }
   if (option >= 12) title += "Resemblance option: " + session.resemblanceText + "\r";
-  title += std::string("Formatted data (") + session.optmain1 + "): " + session.formattedDataFile + "\r";
+  title += "Formatted data (";
+  title += session.optmain1;
+  title += "): ";
+  title += session.formattedDataFile;
+  title += '\r';
   DrawProfileHScale(n, values.data(), hValues.data(), transform, session.profilePointSize, session.profileHSize,
                     session.profileVSize,
                     outcome.maxRoFix, outcome.minRoFix, hMax, hMin, session.profileType,

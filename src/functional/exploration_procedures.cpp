@@ -71,7 +71,7 @@ void WriteExplorationHeader(std::FILE* fp, Form form, const ExplorationSettings&
                            s.rawData);
   std::fputs("Trait set:        ", fp);
   if (s.hierarchical) std::fputs("\nOrder:            ", fp);
-  for (const std::string& label : labels) std::fprintf(fp, "%-3s", label.c_str());
+  for (const std::string& label : labels) PrintLabelInRow(fp, label);
   std::fputs("\nNumber of states: ", fp);
   for (int i = 0; i < d.nTraits; ++i) std::fprintf(fp, "%-3d", d.traitStates[i]);
   if (form == Form::kMonothetic) {

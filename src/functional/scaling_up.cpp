@@ -57,7 +57,7 @@ void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
   WriteSessionReportHeader(fp, "EXPLORATION OF COMMUNITY DATA STRUCTURES", s.sessionName, s.formattedDataFile,
                            s.rawDataFile);
   std::fputs("Trait set:        ", fp);
-  for (int j = 0; j < run.nTraits; ++j) std::fprintf(fp, "%-3s", d.traitLabels[j]);
+  for (int j = 0; j < run.nTraits; ++j) PrintLabelInRow(fp, d.traitLabels[j]);
   std::fputs("\nNumber of states: ", fp);
   for (int j = 0; j < run.nTraits; ++j) std::fprintf(fp, "%-3d", run.states[j]);
   std::fputs("\nTrait type:       ", fp);
@@ -100,7 +100,7 @@ void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
   if (someExcluded) {
     std::fputs("Traits considered in the computation of OTUs resemblance:\n", fp);
     for (int j = 0; j < run.nTraits; ++j) {
-      if (run.weights[j] > 0) std::fprintf(fp, "%-3s", d.traitLabels[j]);
+      if (run.weights[j] > 0) PrintLabelInRow(fp, d.traitLabels[j]);
     }
   } else {
     std::fputs("All traits were considered in the computation of resemblance between OTUs.\n", fp);

@@ -93,7 +93,7 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
   WriteSessionLines(fp, s);
   std::fputs("Trait set:        ", fp);
   for (int j = 0; j < nch; ++j) {
-    if (select[j]) std::fprintf(fp, "%-3s", d.traitLabels[j]);
+    if (select[j]) PrintLabelInRow(fp, d.traitLabels[j]);
   }
   WriteTraitLines(fp, d, all);
   std::fprintf(fp, "\nTrait-based approach: %s\n", OptionText(traitBasedOptInfo, OptionCode(s.approach) - 1));
@@ -203,7 +203,7 @@ void FrequencyTraitsScalingUp_Old(const TraitAverageSettings& settings, const Co
   WriteSessionLines(fp, s);
   std::fputs("Trait set:        ", fp);
   if (settings.hierarchical) std::fputs("\nOrder:            ", fp);
-  for (int j : priority) std::fprintf(fp, "%-3s", d.traitLabels[j]);
+  for (int j : priority) PrintLabelInRow(fp, d.traitLabels[j]);
   WriteTraitLines(fp, d, priority);
   std::fprintf(fp, "\nTrait-based analysis: %s\n", OptionText(traitBasedOptInfo, OptionCode(s.approach) - 1));
   if (s.approach == TraitBasedApproach::kTypeComposition) {
@@ -217,7 +217,7 @@ void FrequencyTraitsScalingUp_Old(const TraitAverageSettings& settings, const Co
   if (someExcluded) {
     std::fputs("Traits considered in the computation of community-level trait description:\n", fp);
     for (int j : priority) {
-      if (d.traitWeights[j] > 0) std::fprintf(fp, "%-3s", d.traitLabels[j]);
+      if (d.traitWeights[j] > 0) PrintLabelInRow(fp, d.traitLabels[j]);
     }
   } else {
     std::fputs("All traits were considered.\n", fp);

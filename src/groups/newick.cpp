@@ -78,14 +78,20 @@ void NewickFormat(int n, const clusterReport* records, int, const std::vector<st
     const int m = last.members[k];
     out.append(static_cast<std::size_t>(opens[k]), '(');
     out += labels[m - 1];
-    if (withLengths) out += ":" + Length(leafLength[m]);
+    if (withLengths) {
+      out += ':';
+      out += Length(leafLength[m]);
+    }
     if (closes[k].empty()) {
       out += ',';
       continue;
     }
     for (int r : closes[k]) {
       out += ')';
-      if (withLengths && r != nRecords - 1) out += ":" + Length(groupLength[r]);
+      if (withLengths && r != nRecords - 1) {
+        out += ':';
+        out += Length(groupLength[r]);
+      }
     }
     if (k != last.nMembers - 1) out += ',';
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/option_text.hpp"
+#include "base/printing.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/rounding.hpp"
@@ -32,7 +33,7 @@ void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h, con
     std::fprintf(fp, "Performance total in random community %s\n", OptionText(keepReleveTotalInfo, h.keepReleveTotal));
     if (h.nullModel == 2) {
       std::fprintf(fp, "   Traits randomized: ");
-      for (const auto& label : h.randomizedTraits) std::fprintf(fp, "%-3s", label.c_str());
+      for (const auto& label : h.randomizedTraits) PrintLabelInRow(fp, label);
       std::fprintf(fp, "\n");
     }
     std::fputs(compositionLaw.c_str(), fp);

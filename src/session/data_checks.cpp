@@ -88,6 +88,21 @@ std::string FirstLabel(const std::string& name) {
   return label;
 }
 
+// A label of a name of one word (FirstLabel gives its first 2 characters)
+// that is taken grows by the next letters of the name, up to 4 bytes cut
+// between letters, and stops at a blank: the first of these that is free,
+// else the longest, to which the changes of taken labels then apply.
+template <class Taken>
+std::string OneWordLabel(const std::string& name, std::string label, const Taken& taken) {
+  for (std::size_t n = label.size() + 1; n <= kLabelChars && taken(label); ++n) {
+    const std::string_view longer = CutAtCharacter(name, n);
+    if (longer.size() <= label.size()) continue;  // a letter of more bytes: the next n
+    if (longer.find(' ') != std::string_view::npos) break;
+    label = std::string(longer);
+  }
+  return label;
+}
+
 // The tail t[from..) as an odometer over '!'..'~', last character fastest;
 // false when it has gone round.
 bool AdvanceTail(std::string& t, std::size_t from) {
@@ -131,6 +146,7 @@ void CreateLabelsOfSpecies() {
   for (int s = 0; s < nSpp; ++s) {
     const std::string name(spp[s]);
     std::string label = FirstLabel(name);
+    if (label.size() == CutAtCharacter(name, 2).size()) label = OneWordLabel(name, label, taken);
     for (std::size_t p = 0; p < kLabelChars && taken(label); ++p) {
       if (p < label.size()) label[p] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[p])));
     }

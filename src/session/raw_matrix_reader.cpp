@@ -34,6 +34,14 @@ constexpr std::size_t kFirstReserve = std::size_t{1} << 16;
 bool IsSeparator(int c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == ',' || c == ';'; }
 bool IsWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// A first line of a file of names that reads as a column name: a quoted word,
+// or one word where names of two words follow.
+bool LooksLikeColumnName(const std::string& first, bool namesOfTwoWords) {
+  if (first.empty()) return false;
+  if (first.front() == '"' || first.front() == '\'') return true;
+  return namesOfTwoWords && first.find(' ') == std::string::npos;
+}
+
 }  // namespace
 
 void ValueLines::Add(std::size_t line) {
@@ -106,7 +114,14 @@ RawDataFile::RawDataFile(RawDataFile&& o) noexcept
       tokenCut_(o.tokenCut_),
       tokenLine_(o.tokenLine_),
       consumed_(o.consumed_),
-      lines_(std::move(o.lines_)) {}
+      lines_(std::move(o.lines_)),
+      shape_(o.shape_),
+      nameHeaderLines_(o.nameHeaderLines_),
+      firstName_(std::move(o.firstName_)),
+      firstNameLine_(o.firstNameLine_),
+      namesOfTwoWords_(o.namesOfTwoWords_),
+      numberLabels_(o.numberLabels_),
+      tokenCounts_(std::move(o.tokenCounts_)) {}
 
 bool RawDataFile::Fill() {
   if (eof_) return false;
@@ -143,6 +158,8 @@ bool RawDataFile::NextToken() {
   while (c != EOF && IsSeparator(c));
   if (c == EOF) return false;
   tokenLine_ = line_;
+  if (tokenCounts_.empty() || tokenCounts_.back().line != tokenLine_) tokenCounts_.push_back({tokenLine_, 0});
+  ++tokenCounts_.back().count;
   token_.clear();
   tokenCut_ = false;
   for (; c != EOF && !IsSeparator(c); c = Next()) {
@@ -192,6 +209,7 @@ template <class T>
 std::vector<T> RawDataFile::Values(std::size_t count, const char* what, const RowShape& shape) {
   std::vector<T> values;
   lines_ = ValueLines();
+  shape_ = shape;
   // All at once when the file can hold them; otherwise growing as they come.
   values.reserve(sizeKnown_ && MayHold(count) ? count : std::min(count, kFirstReserve));
   for (std::size_t k = 0; k < count; ++k) {
@@ -202,6 +220,7 @@ std::vector<T> RawDataFile::Values(std::size_t count, const char* what, const Ro
     ++consumed_;
     if (tokenCut_ || !IsDecimalNumber(token_)) {
       if (tokenLine_ > lines_.LastLine()) ExpectRowPerLine(shape);
+      if (consumed_ == 1 && nameHeaderLines_) RefuseHeaderLine();
       std::fprintf(stderr, "\nFile %s, line %zu: \"%s\" is not a number; %s\n", name_.c_str(), tokenLine_,
                    ShownToken().c_str(), notNumberHint_);
       Fail();
@@ -233,6 +252,22 @@ void RawDataFile::ExpectRowPerLine(const RowShape& shape) {
   if (shape.rows < 2 || shape.rowLength < 2 || lines_.LineCount() != shape.rows) return;
   const ValueLines::Holding other = lines_.FirstLineNotHolding(shape.rowLength);
   if (other.line == 0) return;
+  RefuseLine(other, shape);
+}
+
+void RawDataFile::ExpectNoLongRow() {
+  if (shape_.rows < 2 || shape_.rowLength < 2) return;
+  // Every word counts on the lines of the values: a row that runs on past
+  // the last value read holds the words after it too.
+  for (const ValueLines::Holding& h : tokenCounts_) {
+    if (h.line < lines_.FirstLine() || h.count == shape_.rowLength) continue;
+    if (h.line > lines_.LastLine()) return;
+    if (h.count > shape_.rowLength) RefuseLine(h, shape_);
+    return;
+  }
+}
+
+void RawDataFile::RefuseLine(const ValueLines::Holding& other, const RowShape& shape) {
   std::fprintf(stderr, "\nFile %s, line %zu holds %zu values; the answers need %zu on each line (%s).\n", name_.c_str(),
                other.line, other.count, shape.rowLength, shape.layout);
   std::fputs(other.count < shape.rowLength ? "An empty cell is no value: write -999 for a missing value.\n"
@@ -267,10 +302,12 @@ std::vector<std::string> RawDataFile::Labels(std::size_t count, const char* what
     if (!NextToken()) EndedEarly(count, k, what);
     ++consumed_;
     if (tokenCut_ || token_.size() > static_cast<std::size_t>(kLabelLength)) {
+      if (IsDecimalNumber(token_)) ExpectNoLongRow();
       std::fprintf(stderr, "\nFile %s, line %zu: the label \"%s\" has more than %d bytes.\n", name_.c_str(),
                    tokenLine_, ShownToken().c_str(), kLabelLength);
       Fail();
     }
+    if (IsDecimalNumber(token_)) numberLabels_ = true;
     labels.push_back(token_);
   }
   return labels;
@@ -298,6 +335,12 @@ std::vector<std::string> RawDataFile::Names(std::size_t count, std::size_t maxLe
       }
     }
     names.emplace_back(CutAtCharacter(name, maxLength));
+    if (consumed_ == 1) {
+      firstName_ = names.back();
+      firstNameLine_ = tokenLine_;
+    } else if (names.back().find(' ') != std::string::npos) {
+      namesOfTwoWords_ = true;
+    }
   }
   return names;
 }
@@ -313,16 +356,88 @@ void RawDataFile::ExpectEnd(bool namesFile) {
     for (; c != EOF && c != '\n' && c != '\r' && rest.size() <= kTokenShown; c = Next())
       rest.push_back(static_cast<char>(c));
     if (rest.size() > kTokenShown) rest = rest.substr(0, kTokenShown) + "...";
+    if (nameHeaderLines_ && LooksLikeColumnName(firstName_, namesOfTwoWords_) && OnlyThisLineLeft(c)) {
+      RefuseHeader(firstNameLine_, firstName_);
+    }
     std::fprintf(stderr, "\nFile %s, line %zu: \"%s\" is one name more than the %zu expected.\n", name_.c_str(), at,
                  rest.c_str(), consumed_);
     Fail();
   }
   if (!NextToken()) return;
+  if (IsDecimalNumber(token_) || numberLabels_) ExpectNoLongRow();
+  RefuseSurplus();
+}
+
+bool RawDataFile::OnlyThisLineLeft(int c) {
+  while (c != EOF && c != '\n' && c != '\r') c = Next();
+  while (c != EOF && IsWhite(c)) c = Next();
+  return c == EOF;
+}
+
+void RawDataFile::RefuseSurplus() {
   std::fprintf(stderr,
                "\nFile %s, line %zu: \"%s\" comes after the %zu values and labels expected.\n"
                "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n",
                name_.c_str(), tokenLine_, ShownToken().c_str(), consumed_);
   Fail();
+}
+
+void RawDataFile::RefuseHeader(std::size_t line, const std::string& shown) {
+  std::fprintf(stderr, "\nFile %s, line %zu looks like a header line of column names (it begins with %s): remove that "
+               "line.\n", name_.c_str(), line, shown.c_str());
+  Fail();
+}
+
+void RawDataFile::RefuseHeaderLine() {
+  const std::string first = ShownToken();
+  const std::size_t line = tokenLine_;
+  const std::string kept = token_;
+  const bool cut = tokenCut_;
+  while (NextToken() && tokenLine_ == line) {
+    if (IsDecimalNumber(token_)) {
+      // A line that holds numbers is no header line: the word is refused as it stands.
+      token_ = kept;
+      tokenCut_ = cut;
+      tokenLine_ = line;
+      return;
+    }
+  }
+  RefuseHeader(line, first);
+}
+
+void RawDataFile::ExpectEndOrTrailer(std::string_view caption) {
+  const std::size_t lastLine = tokenLine_;
+  int c = Peek();
+  while (c != EOF && IsSeparator(c)) {
+    Next();
+    c = Peek();
+  }
+  if (c == EOF) return;
+  const std::size_t at = line_;
+  std::string text;
+  for (c = Next(); c != EOF && c != '\n' && c != '\r'; c = Next()) {
+    text.push_back(static_cast<char>(c));
+    if (text.size() > kNameLineKeep) break;
+  }
+  if (at > lastLine && text.compare(0, caption.size(), caption) == 0) return;
+  // Not the trailer: its first word is refused as ExpectEnd refuses it, and
+  // its words count on their line.
+  std::size_t end = 0;
+  while (end < text.size() && end < kTokenKeep && !IsSeparator(static_cast<unsigned char>(text[end]))) ++end;
+  std::size_t words = 0;
+  bool inWord = false;
+  for (const char ch : text) {
+    const bool separator = IsSeparator(static_cast<unsigned char>(ch));
+    if (!separator && !inWord) ++words;
+    inWord = !separator;
+  }
+  if (tokenCounts_.empty() || tokenCounts_.back().line != at) tokenCounts_.push_back({at, 0});
+  tokenCounts_.back().count += words;
+  token_ = text.substr(0, end);
+  tokenCut_ = false;
+  tokenLine_ = at;
+  if (IsDecimalNumber(token_) || numberLabels_) ExpectNoLongRow();
+  RefuseSurplus();
 }
 
 void RawDataFile::ExpectCaptionAndEnd(std::span<const std::string_view> captions, std::size_t rowLength) {

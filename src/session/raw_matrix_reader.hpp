@@ -125,6 +125,20 @@ class RawDataFile {
   // after names, when namesFile).
   void ExpectEnd(bool namesFile = false);
 
+  // From now on a first line of the file that holds no number, or a file of
+  // names that holds one name more than expected and begins with a line
+  // that looks like a column name (a quoted word, or one word where names of
+  // two words follow), is refused as a header line of column names: "\nFile
+  // %s, line %zu looks like a header line of column names (it begins with
+  // %s): remove that line.\n", then as any refusal.
+  void NameHeaderLines() { nameHeaderLines_ = true; }
+
+  // ExpectEnd, except that, after the values, a line of its own that begins
+  // with `caption` and everything after it are the report of the program
+  // that wrote the file: they are left unread. Any other text is refused as
+  // ExpectEnd refuses it.
+  void ExpectEndOrTrailer(std::string_view caption);
+
   // ExpectEnd, except that one line of text may stand after the values on a
   // line of its own when it begins with one of `captions`: the caption that
   // the simulator writes after each of its matrices (a caption of more than
@@ -176,6 +190,21 @@ class RawDataFile {
   // The refusal of a line of values that is not one row of `shape`, when
   // the values read so far stand on as many lines as the shape has rows.
   void ExpectRowPerLine(const RowShape& shape);
+  // Before a surplus number after the values of a matrix laid out in lines
+  // (or after labels one of which was a number) is refused: the first line
+  // of those values that holds more than one row is refused instead, as
+  // ExpectRowPerLine refuses it. A decimal comma so shows at its own line,
+  // not where the values ran out.
+  void ExpectNoLongRow();
+  [[noreturn]] void RefuseLine(const ValueLines::Holding& other, const RowShape& shape);
+  // Reads on from `c` to the end of its line: true when only white space follows.
+  bool OnlyThisLineLeft(int c);
+  // The refusal of a surplus token (token_) after what was expected.
+  [[noreturn]] void RefuseSurplus();
+  // The refusal of a first line of the file that holds no number, when
+  // header lines are named: the rest of the line is read to tell.
+  void RefuseHeaderLine();
+  [[noreturn]] void RefuseHeader(std::size_t line, const std::string& shown);
   std::string ShownToken() const;
 
   std::FILE* fp_;
@@ -196,6 +225,13 @@ class RawDataFile {
   std::size_t consumed_ = 0;   // tokens (or names) taken so far
   ValueLines lines_;
   const char* notNumberHint_ = "a missing value is written -999.";
+  RowShape shape_;             // of the last Values call
+  bool nameHeaderLines_ = false;
+  std::string firstName_;      // the first name of a file of names, as read
+  std::size_t firstNameLine_ = 0;
+  bool namesOfTwoWords_ = false;  // a name after the first holds a blank
+  bool numberLabels_ = false;     // a label read was a number
+  std::vector<ValueLines::Holding> tokenCounts_;  // the words on each line read, in file order
 };
 
 // The refusal of one value of a raw file that has been read: "\nFile %s,

@@ -386,7 +386,7 @@ class NicheConservationCriterion final : public RankCriterion {
     } else {
       std::fprintf(fp, "Traits considered in the computation of Gower similarity index between populations:\t");
       for (int j = 0; j < ctx.data.nTraits; ++j)
-        if (ctx.data.traitWeights[j] > 0) std::fprintf(fp, "%-3s", ctx.data.traitLabels[j]);
+        if (ctx.data.traitWeights[j] > 0) PrintLabelInRow(fp, ctx.data.traitLabels[j]);
       std::fprintf(fp, "\n");
     }
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));

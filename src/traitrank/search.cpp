@@ -16,6 +16,7 @@
 #include "base/failed_write.hpp"
 #include "base/file_access.hpp"
 #include "base/parallel_permutations.hpp"
+#include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
@@ -103,7 +104,7 @@ void WriteTraitLine(const RankingContext& ctx, std::FILE* fp) {
   }
   std::fprintf(fp, "Traits that were considered:\n");
   for (int j = 0; j < ctx.data.nTraits; ++j)
-    if (ctx.data.traitWeights[j] > 0) std::fprintf(fp, "%-3s", ctx.data.traitLabels[j]);
+    if (ctx.data.traitWeights[j] > 0) PrintLabelInRow(fp, ctx.data.traitLabels[j]);
   std::fprintf(fp, "\n");
 }
 

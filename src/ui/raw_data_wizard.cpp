@@ -1,6 +1,7 @@
 #include "ui/raw_data_wizard.hpp"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,30 +44,52 @@ struct RawFile {
   std::optional<RawDataFile> reader;
 };
 
+// Reads the file opened as fp; a header line of column names is named so.
+void OpenReader(RawFile& f, std::FILE* fp) {
+  f.reader.emplace(fp, f.name);
+  f.reader->NameHeaderLines();
+}
+
 RawFile AskFile(std::size_t maxLength = kMaxPathLength) {
   RawFile f;
   f.maxLength = maxLength;
-  std::FILE* fp = ReadDataFileName(f.name, maxLength);
-  f.reader.emplace(fp, f.name);
+  OpenReader(f, ReadDataFileName(f.name, maxLength));
   return f;
 }
 
+// The first words of the caption line that the simulator writes after each
+// of its matrices B_Simulated.txt, W_Simulated.txt and E_Simulated.txt: that
+// line and the simulator's report after it are left unread, so that the
+// simulator's files import as they are.
+constexpr std::string_view kSimulatedTraitsCaption = "Trait data (standardized to Z scores, ";
+constexpr std::string_view kSimulatedCommunitiesCaption = "Community data matrix at final step ";
+constexpr std::string_view kSimulatedEnvironmentCaption = "Ecosystem data matrix at final step ";
+
 // Runs `read`, which reads the file (and checks what it read) without asking
 // anything, until it ends well: when the file is refused (its message
-// written), the name is asked again and `read` runs on the new file, every
-// answer given so far standing. End of input at that prompt ends the
-// program as before; any other failure passes through.
-template <class Read>
-void ReadUntilAccepted(RawFile& f, Read read) {
+// written), `refused` says so and asks what is to be asked again before the
+// name, the name is asked again and `read` runs on the new file, every other
+// answer standing. End of input at a prompt ends the program as before; any
+// other failure passes through.
+template <class Read, class Refused>
+void ReadUntilAccepted(RawFile& f, Read read, Refused refused) {
   for (;;) {
     const std::optional<int> code = RecoveryCodeOf(read);
     if (!code) return;
     if (*code != kRecoverEndOfFile) throw RecoveryError(*code);
-    std::fprintf(out, "\nFile %s refused. Correct it, or name another file.\n", f.name.c_str());
     f.reader.reset();
-    std::FILE* fp = ReadDataFileName(f.name, f.maxLength);
-    f.reader.emplace(fp, f.name);
+    refused();
+    OpenReader(f, ReadDataFileName(f.name, f.maxLength));
   }
+}
+
+void SayRefused(const RawFile& f) {
+  std::fprintf(out, "\nFile %s refused. Correct it, or name another file.\n", f.name.c_str());
+}
+
+template <class Read>
+void ReadUntilAccepted(RawFile& f, Read read) {
+  ReadUntilAccepted(f, read, [&f] { SayRefused(f); });
 }
 
 // The labels "1", "2", ... or the words read from the file.
@@ -104,7 +127,7 @@ void ReadTraits(RawFile& b, TraitFile& read) {
   read.lines = b.reader->LastValueLines();
   const std::vector<std::string> labels =
       read.labelOption == 2 ? b.reader->Labels(traits, "trait labels") : std::vector<std::string>();
-  b.reader->ExpectEnd();
+  b.reader->ExpectEndOrTrailer(kSimulatedTraitsCaption);
   b.reader.reset();
 
   onsta = OwnedVector<int>(nch);
@@ -114,20 +137,39 @@ void ReadTraits(RawFile& b, TraitFile& read) {
   StoreLabels(chLabel, nch, labels);
 }
 
-// The trait types and groups; B read again keeps them.
-void AskTraitTypesAndGroups(RawFile& b, TraitFile& read) {
-  chtype = OwnedVector<int>(nch);
-  traitGroups = OwnedVector<int>(nch);
+void AskTraitTypes() {
   Print("Trait type (1 for dichotomous, 2 for nominal, 3 for interval or ratio scale, 4 for ordinal): \n");
   Print("Traits:     \t");
   PrintLabelFields(chLabel, nch, "\t");
   Print("\n");
   ReadLongInput(nch, chtype.get(), "trait types", "1 2 3 4");
-  // A value that its type refuses refuses B: a B read again is checked again.
-  ReadUntilAccepted(b, [&] {
-    if (b.reader) ReadTraits(b, read);
-    CheckTraitValues(b.name, read.lines, read.layout, csm_Float, tcst, nch, chtype.get(), chLabel);
-  });
+}
+
+// The trait types and groups; B read again keeps them.
+void AskTraitTypesAndGroups(RawFile& b, TraitFile& read) {
+  chtype = OwnedVector<int>(nch);
+  traitGroups = OwnedVector<int>(nch);
+  AskTraitTypes();
+  // A value that its type refuses refuses B and the types: the types are
+  // asked again first (a trait typed wrongly is mended there, and the same
+  // file named again), then B's name, and both are checked again. A B read
+  // again that cannot be read as B asks its name only.
+  bool typesRefused = false;
+  ReadUntilAccepted(
+      b,
+      [&] {
+        typesRefused = false;
+        if (b.reader) ReadTraits(b, read);
+        typesRefused = true;
+        CheckTraitValues(b.name, read.lines, read.layout, csm_Float, tcst, nch, chtype.get(), chLabel);
+      },
+      [&] {
+        if (!typesRefused) return SayRefused(b);
+        std::fprintf(out,
+                     "\nFile %s refused. Correct the trait types, then name the file again (corrected, or another).\n",
+                     b.name.c_str());
+        AskTraitTypes();
+      });
 
   hasTraitGroups = AskYesNumber("Wish to specify groups of traits? 0/1 ");
   if (hasTraitGroups) {
@@ -229,7 +271,7 @@ void ReadCommunities(RawFile& w) {
     values = w.reader->Values<float>(count, "values of matrix W", shape);
     CheckQuantities(w.name, w.reader->LastValueLines(), values);
     labels = labelOption == 2 ? w.reader->Labels(communities, "community labels") : std::vector<std::string>();
-    w.reader->ExpectEnd();
+    w.reader->ExpectEndOrTrailer(kSimulatedCommunitiesCaption);
     w.reader.reset();
   });
 
@@ -347,7 +389,7 @@ void ReadEnvironment(RawFile& e) {
     ReadEnvironmentMatrix(*e.reader, ncsm, nenv, byCommunities, env);
     labels = labelOption == 2 ? e.reader->Labels(static_cast<std::size_t>(nenv), "variable labels")
                               : std::vector<std::string>();
-    e.reader->ExpectEnd();
+    e.reader->ExpectEndOrTrailer(kSimulatedEnvironmentCaption);
     e.reader.reset();
   });
   envName = e.name;

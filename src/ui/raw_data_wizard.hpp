@@ -20,10 +20,16 @@
 //   same number of them) does not have on each line one row of the layout
 //   answered: a wrong orientation would otherwise scramble the data;
 // - a value of B contradicts the type of its trait: a binary trait other
-//   than 0 or 1, a nominal or ordinal trait not a whole number;
+//   than 0 or 1, a nominal or ordinal trait not a whole number (the trait
+//   types are then asked again before the name of B);
 // - W holds a negative value, or a full distance matrix F a negative value
 //   or two distances of one pair that differ by more than 1e-6 of its
 //   largest value. -999 stays the missing value everywhere.
+// A first line without a number is refused as a header line of column names.
+// After the values of B, W and E, the caption line that the simulator writes
+// after each of these matrices, and everything after it, is left unread: the
+// simulator's B_Simulated.txt, W_Simulated.txt and E_Simulated.txt import as
+// they are.
 #pragma once
 
 #include <cstddef>

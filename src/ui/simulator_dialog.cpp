@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/console.hpp"
@@ -218,12 +220,30 @@ void SimulatorSessionArrays::Allocate(int otus, int traits) {
   nGrPoly = OwnedVector<int>(traits);
 }
 
+namespace {
+
+// Where a run that ended well left its files.
+void SayWhereResultsWent(const SimulatorSettings& s) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  std::fprintf(out, "\nResults saved in the folder %s:\n   %s (the report)\n", error ? "." : folder.c_str(),
+               kReportFile);
+  if (s.dataSets <= 2)
+    std::fprintf(out, "   %s, %s, %s, %s (the last data set)\n", kBSimulatedFile, kWSimulatedFile, kESimulatedFile,
+                 kTraitTypesFile);
+  std::fprintf(out, "   %s (the OTU numbers)\n", kOTUsFile);
+  if (!s.NoIntermediateFiles()) std::fputs("   and the files of every step listed above\n", out);
+}
+
+}  // namespace
+
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   SimulatorSessionArrays arrays;
   SimulatorSettings settings;
   if (!SimulatorDialogue(settings, arrays)) return;
   JointTestStage stage(settings, PermTest_FunctionalPhyl_Correl);
   RunAssemblySimulation(settings, settings.evaluate ? &stage : nullptr);
+  SayWhereResultsWent(settings);
 }
 
 bool SimulatorDialogue(SimulatorSettings& s, SimulatorSessionArrays& arrays) {

@@ -242,7 +242,7 @@ TEST(ChartFiles, FailedFilesEndWithRecoveryCodesAndKeepTheOldFile) {
        }},
   };
   for (const Case& c : charts) {
-    for (const std::string blocked : {std::string(c.file), std::string()}) {
+    for (const std::string& blocked : {std::string(c.file), std::string()}) {
       TempFolder dir;
       test_common::WriteOldFiles({c.file});
       std::string title;

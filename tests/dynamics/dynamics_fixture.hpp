@@ -41,7 +41,7 @@ struct Fixture {
     for (int i = 0; i < n; ++i) {
       env[i][0] = times[i];
       env[i][1] = static_cast<float>(10 * i);
-      session.communityLabels.push_back("c" + std::to_string(i + 1));
+      session.communityLabels.push_back(std::string("c").append(std::to_string(i + 1)));
     }
     session.sessionName = "S";
     session.hierFile = "SHie.txt";

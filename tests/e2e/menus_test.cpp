@@ -122,7 +122,9 @@ TEST(MainMenu, LettersThatReturnToTheMainMenu) {
     std::string shown;
     bool writesPreferences;
   };
-  for (const Case& c : {Case{"s\nc\nX\n", PreferencesMenu(""), true}}) {
+  // M, not listed in the preferences menu, is accepted and shows it again.
+  for (const Case& c : {Case{"s\nc\nX\n", PreferencesMenu(""), true},
+                        Case{"S\nM\nC\nX\n", PreferencesMenu("") + PreferencesMenu(""), true}}) {
     e2e::Session s;
     const auto r = s.Run(c.script);
     EXPECT_EQ(r.out, kBanner + kMainMenu + "\n\n" + c.shown + kMainMenu + "\n\n") << c.script;
@@ -138,7 +140,7 @@ TEST(MainMenu, LettersThatReturnToTheMainMenu) {
 
 // The session-data menu; its answer 4 returns to the main menu.
 std::string SessionDataMenu(const std::string& session) {
-  return "\n\nDATA FOR SESSION" + std::string(47 - 16, ' ') + std::string(23 - session.size(), ' ') + session + "\n" +
+  return std::string("\n\nDATA FOR SESSION").append(47 - 16, ' ').append(23 - session.size(), ' ') + session + "\n" +
          kRule + "\n" +
          "Options:\n   1  format raw data \n   2  use formatted data from another session\n"
          "   3  merge formatted data from two sessions\n   4  return to main menu \nType option no.: ";

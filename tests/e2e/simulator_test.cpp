@@ -2,6 +2,7 @@
 // the dialogue on standard input, the files in the current folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,28 @@ TEST(E2ESimulator, SimulationWithSavingWritesEveryFileAndReturnsToTheMainMenu) {
   for (const auto* list : {&kAlways, &kMatrices, &kIntermediate})
     for (const std::string& name : *list) second.push_back(Masked(s.Read(name)));
   EXPECT_EQ(first, second);
+}
+
+// The screen says at the end of a run where its files went.
+TEST(E2ESimulator, TheScreenNamesTheFolderAndTheFiles) {
+  struct Case {
+    bool save;
+    std::string last;  // the line after the OTU numbers
+  };
+  for (const Case& c : {Case{false, ""}, Case{true, "   and the files of every step listed above\n"}}) {
+    e2e::Session s;
+    PlaceInputs(s);
+    const e2e::RunResult r = s.Run(SimulationScript("t\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n", c.save));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string folder = std::filesystem::canonical(s.dir()).string();
+    EXPECT_NE(r.out.find("\nResults saved in the folder " + folder +
+                         ":\n   FinalSimulatedData.txt (the report)\n"
+                         "   B_Simulated.txt, W_Simulated.txt, E_Simulated.txt, TraitTypes_Simulated.txt (the last data "
+                         "set)\n   OTUs_Simulated.txt (the OTU numbers)\n" + c.last),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("files of every step listed above") != std::string::npos, c.save);
+  }
 }
 
 TEST(E2ESimulator, EarlierOutputServesAsInput) {

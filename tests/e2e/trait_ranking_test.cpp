@@ -210,7 +210,7 @@ TEST(TraitRanking, SelectedTraitsAndSizeBounds) {
   const std::string text = RunRanking(
       s, "grassland", 1,
       TypesAnswers(1, "n\nk\n1 1 1 1 1 2 3 3 3 3 2 3", 0, 1, "2\n1\n0\n0\n1\n1", 2, 3, 'y'));
-  EXPECT_NE(text.find("Traits that were considered:\nSLAClonalityFlowering\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Traits that were considered:\nSLA Clonality Flowering \n"), std::string::npos) << text;
   EXPECT_EQ(text.find("with 1 traits"), std::string::npos);
   ExpectValues(Intermediate(text, 1), {"SLA Clonality", "SLA Flowering", "Clonality Flowering", "SLA Clonality Flowering"},
                {0.709202, 0.709202, 0.709202, 0.709202});

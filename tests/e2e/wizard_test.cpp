@@ -351,33 +351,35 @@ std::vector<BadImport> BadImports() {
   std::vector<BadImport> v;
   Answers a;
   a.bLabels = 1;
-  v.push_back({"B short", With(BaseFiles(), "B.txt", "1.5 2\n-999 1\n3\n"), a.Script(), "B.txt"});
+  v.push_back({"B short", With(BaseFiles(), "B.txt", "1.5 2\n-999 1\n3\n"), a.Script(), "B.txt", ""});
   a = Answers();
-  v.push_back({"NA in B", With(BaseFiles(), "B.txt", "1.5 2\nNA 1\n3 2\nt1 t2\n"), a.Script(), "B.txt"});
-  v.push_back({"decimal comma", With(BaseFiles(), "B.txt", "1,5 2\n-999 1\n3 2\nt1 t2\n"), a.Script(), "B.txt"});
+  v.push_back({"NA in B", With(BaseFiles(), "B.txt", "1.5 2\nNA 1\n3 2\nt1 t2\n"), a.Script(), "B.txt", ""});
+  v.push_back({"decimal comma", With(BaseFiles(), "B.txt", "1,5 2\n-999 1\n3 2\nt1 t2\n"), a.Script(), "B.txt", ""});
   v.push_back({"16-character label", With(BaseFiles(), "B.txt", "1.5 2\n-999 1\n3 2\nt1 sixteencharacter\n"),
-               a.Script(), "B.txt"});
+               a.Script(), "B.txt", ""});
   a.otus = 4;
-  v.push_back({"4 OTUs typed for 3", BaseFiles(), a.Script(), "B.txt"});
+  v.push_back({"4 OTUs typed for 3", BaseFiles(), a.Script(), "B.txt", ""});
   a = Answers();
   a.communities = 1;
-  v.push_back({"W with too few communities typed", BaseFiles(), a.Script(), "W.txt"});
+  v.push_back({"W with too few communities typed", BaseFiles(), a.Script(), "W.txt", ""});
   a = Answers();
   a.f = true;
   a.fForm = 3;
-  v.push_back({"F form 3 given full", With(BaseFiles(), "F.txt", "1 .5 .2\n.5 1 .4\n.2 .4 1\n"), a.Script(), "F.txt"});
+  v.push_back(
+      {"F form 3 given full", With(BaseFiles(), "F.txt", "1 .5 .2\n.5 1 .4\n.2 .4 1\n"), a.Script(), "F.txt", ""});
   a.fForm = 2;
-  v.push_back({"F short", With(BaseFiles(), "F.txt", "1 .5 .2\n.5 1 .4\n.2 .4\n"), a.Script(), "F.txt"});
+  v.push_back({"F short", With(BaseFiles(), "F.txt", "1 .5 .2\n.5 1 .4\n.2 .4\n"), a.Script(), "F.txt", ""});
   a = Answers();
   a.species = true;
-  v.push_back({"species too few", With(BaseFiles(), "S.txt", "Carex nigra\n\nCarex nitida\n"), a.Script(), "S.txt"});
-  v.push_back({"species too many", With(BaseFiles(), "S.txt", kSpecies + "Poa alpina\n"), a.Script(), "S.txt"});
+  v.push_back(
+      {"species too few", With(BaseFiles(), "S.txt", "Carex nigra\n\nCarex nitida\n"), a.Script(), "S.txt", ""});
+  v.push_back({"species too many", With(BaseFiles(), "S.txt", kSpecies + "Poa alpina\n"), a.Script(), "S.txt", ""});
   a = Answers();
   a.e = true;
-  v.push_back({"nan in E", With(BaseFiles(), "E.txt", "5 1\nnan 0\ne1 e2\n"), a.Script(), "E.txt"});
+  v.push_back({"nan in E", With(BaseFiles(), "E.txt", "5 1\nnan 0\ne1 e2\n"), a.Script(), "E.txt", ""});
   const std::string full = a.Script();
   v.push_back({"end of input mid-wizard", With(BaseFiles(), "E.txt", kEByCommunities),
-               full.substr(0, full.find("3\n2\n") + 4), "input"});
+               full.substr(0, full.find("3\n2\n") + 4), "input", ""});
 
   // A file laid out in lines whose lines are not the rows the answers make.
   a = Answers();
@@ -398,18 +400,6 @@ std::vector<BadImport> BadImports() {
                a.Script(), "E.txt",
                "\nFile E.txt, line 1 holds 3 values; the answers need 2 on each line (by variables: one value per "
                "community).\n"});
-  // Values that the type of their trait does not allow.
-  a = Answers();
-  a.types = "3 1";
-  v.push_back({"binary trait holding 2", BaseFiles(), a.Script(), "B.txt",
-               "\nFile B.txt, line 1: 2 is neither 0 nor 1, but trait t2 is binary (type 1).\n"});
-  a.types = "3 2";
-  const auto halfState = With(BaseFiles(), "B.txt", "1.5 2\n-999 2.5\n3 2\nt1 t2\n");
-  v.push_back({"nominal trait holding 2.5", halfState, a.Script(), "B.txt",
-               "\nFile B.txt, line 2: 2.5 is not a whole number, but trait t2 is nominal (type 2).\n"});
-  a.types = "3 4";
-  v.push_back({"ordinal trait holding 2.5", halfState, a.Script(), "B.txt",
-               "\nFile B.txt, line 2: 2.5 is not a whole number, but trait t2 is ordinal (type 4).\n"});
   // Negative quantities and distances, asymmetric distances.
   a = Answers();
   v.push_back({"negative W", With(BaseFiles(), "W.txt", "1 0\n0 -2.5\n3 1\nc1 c2\n"), a.Script(), "W.txt",
@@ -444,11 +434,14 @@ TEST(Wizard, BadRawFilesStopTheImportBeforeAnythingIsWritten) {
     const std::string end = c.named == "input" ? named : "\nfile input ";
     EXPECT_NE(r.err.find(end + "\nEND OF FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos)
         << c.name << "\n" << r.err;
-    if (c.named != "input")
+    if (c.named != "input") {
       EXPECT_NE(r.out.find("\nFile " + c.named + " refused. Correct it, or name another file.\nEnter data file name: "),
                 std::string::npos)
           << c.name;
-    if (!c.message.empty()) EXPECT_EQ(r.err.rfind(c.message + named, 0), 0u) << c.name << "\n" << r.err;
+    }
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.err.rfind(c.message + named, 0), 0u) << c.name << "\n" << r.err;
+    }
     for (const auto& [name, text] : c.files) EXPECT_EQ(s.Read(name), text) << c.name << ": " << name;
     EXPECT_FALSE(s.Exists("wFormda.txt")) << c.name;
     EXPECT_EQ(s.Read("wTrk.txt"), "") << c.name;
@@ -554,8 +547,6 @@ TEST(Wizard, ARefusedRawFileIsAskedAgainKeepingTheAnswers) {
       {"B one value short", "1.5 2\n-999 1\n3\nt1 t2\n", &Answers::bName, &Answers::bAgain, "B.txt",
        "\nFile bad.txt, line 3 holds 1 values; the answers need 2 on each line (OTUs as rows: one value per trait).\n"
        "An empty cell is no value: write -999 for a missing value.\n"},
-      {"B against its trait types", "1.5 2.5\n-999 1\n3 2\nt1 t2\n", &Answers::bName, &Answers::typesAgain, "B.txt",
-       "\nFile bad.txt, line 1: 2.5 is not a whole number, but trait t2 is nominal (type 2).\n"},
       {"F asymmetric", "0 .2 .4\n.2 0 .3\n.5 .3 0\n", &Answers::fName, &Answers::fAgain, "F.txt",
        "\nFile bad.txt, line 3: 0.5 (row 3, column 1) differs from 0.4 (row 1, column 3): distances are symmetric.\n"},
       {"W negative", "1 0\n0 -2.5\n3 1\nc1 c2\n", &Answers::wName, &Answers::wAgain, "W.txt",
@@ -653,6 +644,244 @@ TEST(Wizard, AFileThatDoesNotOpenIsAskedAgain) {
   EXPECT_EQ(r.err, "\ncan't open none.txt \n");
   EXPECT_NE(r.out.find("Enter data file name: \aEnter data file name: "), std::string::npos);
   EXPECT_EQ(e2e::MaskTimes(s.Read("wFormda.txt")), kBase);
+}
+
+// A value that its trait type refuses asks the trait types again, then the
+// name of B: a type typed wrongly is mended and the same file named again, or
+// the file is corrected, or both; every other answer stands. The import then
+// writes what a direct import with the last answers and file writes.
+TEST(Wizard, ATraitTypeRefusalAsksTheTypesAgainThenB) {
+  struct Case {
+    const char* name;
+    std::string bad;      // B.txt at first
+    std::string types;    // typed first
+    std::string message;  // stderr, before "\nfile B.txt "
+    std::string again;    // the entries after the refusal: types, y, the name of B
+    std::string good;     // good.txt, when named again
+    std::string finalTypes;
+  };
+  const std::string halfState = "1.5 2\n-999 2.5\n3 2\nt1 t2\n";
+  const std::vector<Case> cases = {
+      {"binary trait holding 2: retyped", kB, "3 1",
+       "\nFile B.txt, line 1: 2 is neither 0 nor 1, but trait t2 is binary (type 1).\n", "k\n3 2\ny\nB.txt\n", "",
+       "3 2"},
+      {"nominal trait holding 2.5: retyped", halfState, "3 2",
+       "\nFile B.txt, line 2: 2.5 is not a whole number, but trait t2 is nominal (type 2).\n",
+       "k\n3 3\ny\nB.txt\n", "", "3 3"},
+      {"ordinal trait holding 2.5: retyped", halfState, "3 4",
+       "\nFile B.txt, line 2: 2.5 is not a whole number, but trait t2 is ordinal (type 4).\n",
+       "k\n3 3\ny\nB.txt\n", "", "3 3"},
+      {"types kept, file corrected", halfState, "3 2",
+       "\nFile B.txt, line 2: 2.5 is not a whole number, but trait t2 is nominal (type 2).\n",
+       "k\n3 2\ny\ngood.txt\n", kB, "3 2"},
+      {"refused twice", kB, "3 1",
+       "\nFile B.txt, line 1: 2 is neither 0 nor 1, but trait t2 is binary (type 1).\n\nfile B.txt "
+       "\nFile B.txt, line 1: 1.5 is neither 0 nor 1, but trait t1 is binary (type 1).\n",
+       "k\n1 2\ny\nB.txt\nk\n3 2\ny\nB.txt\n", "", "3 2"},
+  };
+  const std::string kTypesPrompt =
+      "Trait type (1 for dichotomous, 2 for nominal, 3 for interval or ratio scale, 4 for ordinal): \n"
+      "Traits:     \t        t1\t        t2\t\nRead input from file (f) or from the keyboard (k)? f/k ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string finalB = c.good.empty() ? c.bad : c.good;
+    e2e::Session direct;
+    direct.Write("B.txt", finalB);
+    direct.Write("W.txt", kW);
+    Answers d;
+    d.types = c.finalTypes;
+    ASSERT_EQ(NewSession(direct, d.Script()).status, 0);
+
+    e2e::Session s;
+    s.Write("B.txt", c.bad);
+    s.Write("W.txt", kW);
+    if (!c.good.empty()) s.Write("good.txt", c.good);
+    Answers a;
+    a.types = c.types;
+    a.typesAgain = c.again;
+    const e2e::RunResult r = NewSession(s, a.Script());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.message + "\nfile B.txt ");
+    const std::size_t refused = r.out.find(
+        "\nFile B.txt refused. Correct the trait types, then name the file again (corrected, or another).\n" +
+        kTypesPrompt);
+    ASSERT_NE(refused, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Are these correct? y/n Enter data file name: ", refused), std::string::npos);
+    EXPECT_EQ(r.out.find("Correct it, or name another file."), std::string::npos);
+    // good.txt names the data set as B.txt does in the direct import.
+    std::string written = e2e::MaskTimes(s.Read("wFormda.txt"));
+    if (!c.good.empty()) written = Replace(written, "good.txt \n", "B.txt \n");
+    EXPECT_EQ(written, e2e::MaskTimes(direct.Read("wFormda.txt")));
+    EXPECT_EQ(s.Read("B.txt"), c.bad);
+  }
+}
+
+// A file that cannot be read as B is asked again by its name only, also
+// after a refusal of the types.
+TEST(Wizard, AnUnreadableBAfterATypeRefusalAsksItsNameOnly) {
+  e2e::Session s;
+  s.Write("B.txt", kB);
+  s.Write("W.txt", kW);
+  s.Write("short.txt", "1.5 2\n-999 1\n");
+  Answers a;
+  a.types = "3 1";
+  a.typesAgain = "k\n3 2\ny\nshort.txt\nB.txt\n";
+  const e2e::RunResult r = NewSession(s, a.Script());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nFile short.txt refused. Correct it, or name another file.\nEnter data file name: "),
+            std::string::npos);
+  EXPECT_EQ(e2e::MaskTimes(s.Read("wFormda.txt")), kBase);
+}
+
+// The line and the cause that a refusal names: a decimal comma at the first
+// line whose count of values is wrong, not where the values ran out; a header
+// line of column names (R's write.table and write.csv write one) as such, in
+// B and in a file of species names.
+TEST(Wizard, RefusalsNameTheLineAndTheCause) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string text;
+    int otus;
+    std::string message;  // stderr, before "\nfile <file> "
+  };
+  const std::string kComma =
+      " values; the answers need 2 on each line (OTUs as rows: one value per trait).\n"
+      "A decimal comma (1,5 for 1.5) also makes one value two.\n";
+  const std::string kHeader = " looks like a header line of column names (it begins with ";
+  const std::string kRemove = "): remove that line.\n";
+  const std::vector<Case> cases = {
+      {"a decimal comma on the last row, labels after", "B.txt", "1 2\n3 4\n1,5 2\nt1 t2\n", 3,
+       "\nFile B.txt, line 3 holds 3" + kComma},
+      {"decimal commas from line 3, the values run out on line 5", "B.txt",
+       "1 2\n3 4\n1,5 2,5\n3 4\n5,5 6\n7 8\nt1 t2\n", 6, "\nFile B.txt, line 3 holds 4" + kComma},
+      {"write.table's header line", "B.txt", "\"t1\" \"t2\"\n1.5 2\n-999 1\n3 2\n", 3,
+       "\nFile B.txt, line 1" + kHeader + "\"t1\"" + kRemove},
+      {"write.csv's header line", "B.txt", "\"\",\"t1\",\"t2\"\n1.5,2\n-999,1\n3,2\n", 3,
+       "\nFile B.txt, line 1" + kHeader + "\"\"" + kRemove},
+      {"a header line after a blank line", "B.txt", "\nt1 t2\n1.5 2\n-999 1\n3 2\n", 3,
+       "\nFile B.txt, line 2" + kHeader + "t1" + kRemove},
+      {"a first line with a missing value written NA", "B.txt", "NA 2\n-999 1\n3 2\nt1 t2\n", 3,
+       "\nFile B.txt, line 1: \"NA\" is not a number; a missing value is written -999.\n"},
+      {"species with a header line", "S.txt", "x\n" + kSpecies, 3, "\nFile S.txt, line 1" + kHeader + "x" + kRemove},
+      {"species with a quoted header line", "S.txt", "\"name\"\n" + kSpecies, 3,
+       "\nFile S.txt, line 1" + kHeader + "\"name\"" + kRemove},
+      {"species with one name more", "S.txt", kSpecies + "Poa alpina\n", 3,
+       "\nFile S.txt, line 4: \"Poa alpina\" is one name more than the 3 expected.\n"},
+      {"species of one word with one name more", "S.txt", "Carex\nPoa\nFestuca\nBromus\n", 3,
+       "\nFile S.txt, line 4: \"Bromus\" is one name more than the 3 expected.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::Session s;
+    for (const auto& [name, text] : With(With(BaseFiles(), "S.txt", kSpecies), c.file, c.text)) s.Write(name, text);
+    Answers a;
+    a.otus = c.otus;
+    a.species = true;
+    // The input ends at the prompt for the refused file's name: for B before
+    // the trait types, for the species file at the end.
+    const std::string script = a.Script();
+    const e2e::RunResult r = s.Run(
+        "N\nw\n1\n" + (c.file == std::string("B.txt") ? script.substr(0, script.find("k\n3 2\n")) : script));
+    EXPECT_EQ(r.err, c.message + "\nfile " + c.file + " \nfile input \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a");
+    EXPECT_FALSE(s.Exists("wFormda.txt"));
+  }
+}
+
+// The simulator's B_Simulated.txt, W_Simulated.txt and E_Simulated.txt (each
+// matrix followed by the simulator's caption and, in W, its report) and its
+// TraitTypes_Simulated.txt import as they are, as the matrices alone do. A
+// caption that is not the simulator's is refused.
+TEST(Wizard, TheSimulatorsFilesImportAsTheyAre) {
+  e2e::Session sim;
+  sim.Write("B.txt", "1 2\n3 4\n5 7\n0 1\n");
+  sim.Write("E.txt", "1 2 4\n");
+  sim.Write("R.txt", "1.5\n0\n");
+  sim.Write("F.txt", "0.5 0\n");
+  // 3 sites, 4 OTUs, 2 traits from B.txt, 1 factor from E.txt; seed 42.
+  const e2e::RunResult simulated =
+      sim.Run("A\n3\n4\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\nn\n2\n42\nn\nX\n");
+  ASSERT_EQ(simulated.status, 0) << simulated.err;
+  const std::vector<std::string> names = {"B_Simulated.txt", "W_Simulated.txt", "E_Simulated.txt"};
+  const std::vector<std::string> captions = {"Trait data (standardized", "\nCommunity data matrix at final step",
+                                             "\nEcosystem data matrix at final step"};
+  // B: OTUs as rows; W: communities as rows; E: one variable; types from the file.
+  Answers a;
+  a.e = true;
+  a.bName = names[0];
+  a.wName = names[1];
+  a.eName = names[2];
+  a.otus = 4;
+  a.bLabels = 1;
+  a.communities = 3;
+  a.wLabels = 1;
+  a.wLayout = 1;
+  a.nenv = 1;
+  a.eLabels = 1;
+  a.types = "3 3";
+  const std::string script = Replace(a.Script(), "k\n3 3\ny\n", "f\nTraitTypes_Simulated.txt\ny\n");
+
+  e2e::Session as;  // the files as the simulator wrote them
+  e2e::Session plain;  // the matrices alone
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string text = sim.Read(names[k]);
+    const std::size_t at = text.find(captions[k]);
+    ASSERT_NE(at, std::string::npos) << names[k] << "\n" << text;
+    as.Write(names[k], text);
+    plain.Write(names[k], text.substr(0, at));
+  }
+  for (const e2e::Session* s : {&as, &plain})
+    s->Write("TraitTypes_Simulated.txt", sim.Read("TraitTypes_Simulated.txt"));
+  const e2e::RunResult r = NewSession(as, script);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(NewSession(plain, script).status, 0);
+  EXPECT_EQ(e2e::MaskTimes(as.Read("wFormda.txt")), e2e::MaskTimes(plain.Read("wFormda.txt")));
+
+  // Another caption after the values of B is refused as any surplus is.
+  e2e::Session other;
+  for (const std::string& name : names) other.Write(name, plain.Read(name));
+  other.Write(names[0], plain.Read(names[0]) + "Trait data (4 OTUs):\n");
+  const e2e::RunResult refused = other.Run("N\nw\n1\n" + script.substr(0, script.find("f\nTraitTypes")));
+  EXPECT_EQ(refused.err.rfind("\nFile B_Simulated.txt, line 5: \"Trait\" comes after the 8 values and labels "
+                              "expected.\n", 0),
+            0u)
+      << refused.err;
+}
+
+// Created species labels: a name of one word whose label (its first 2
+// characters) is taken takes the next letters of the name before any letter
+// is raised or a sign used; names of two words keep the rule of capitals
+// (Carex nigra, Carex nitida: Cani, CAni).
+TEST(Wizard, CreatedLabelsOfOneWordNamesTakeMoreLetters) {
+  struct Case {
+    std::string names;
+    std::string entries;  // as the formatted data keeps them
+  };
+  const std::vector<Case> cases = {
+      {"Dactylis\nDaucus\nPoa annua\n", "Da Dactylis\nDau Daucus\nPoan Poa annua\n"},
+      {"Dactylis\nDactylorhiza\nDactylus\n", "Da Dactylis\nDac Dactylorhiza\nDact Dactylus\n"},
+      {"Po\nPoa\nPoa annua\n", "Po Po\nPoa Poa\nPoan Poa annua\n"},
+      {"Carex nigra\nCarex nitida\nCa\n", "Cani Carex nigra\nCAni Carex nitida\nCa Ca\n"},
+      // A name of two letters has no more to give: the capitals come next.
+      {"Poa\nPo\nPoa annua\n", "Po Poa\nPO Po\nPoan Poa annua\n"},
+      // Labels are 4 bytes cut between letters: "Décor" gives "D" ("Dé" takes
+      // 3 bytes), "Déce" then "Dé".
+      {"D\xC3\xA9" "cor\nD\xC3\xA9" "ce\nPoa annua\n",
+       "D D\xC3\xA9" "cor\nD\xC3\xA9 D\xC3\xA9" "ce\nPoan Poa annua\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    e2e::Session s;
+    s.Write("B.txt", kB);
+    s.Write("W.txt", kW);
+    s.Write("S.txt", c.names);
+    Answers a;
+    a.species = true;
+    const e2e::RunResult r = NewSession(s, a.Script());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(s.Read("wFormda.txt").find("3 \nS.txt \n" + c.entries), std::string::npos) << s.Read("wFormda.txt");
+  }
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST(ContingencySpecies, ListsWrapAndFullNames) {
   auto names = RowPointers(species);
   auto mapRows = RowPointers(map);
   auto labelRows = RowPointers(labels);
-  const std::string head = "PFT#\tSpecies\n----\t" + std::string(43, '-') + "\n";
+  const std::string head = std::string("PFT#\tSpecies\n----\t").append(43, '-').append("\n");
   auto printing = [&](std::FILE* f, int width) {
     TypeTablePrinting p = Printing(f, {"A"}, false, width);
     p.nSpecies = 3;

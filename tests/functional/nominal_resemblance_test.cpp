@@ -145,12 +145,20 @@ TEST(NominalReseNeighbours, EqualsTheFullDispatcherOnEveryStepCell) {
       const std::string what = "option " + std::to_string(option) + " step " + std::to_string(step);
       for (int i = 0; i + step < 4; ++i)
         EXPECT_NEAR(near.Of(option)[i][i + step], full.Of(option)[i][i + step], 1e-12) << what;
-      if (option == 6)  // only the step cells are written
-        for (int i = 0; i < 4; ++i)
-          for (int j = 0; j < 4; ++j)
-            if (j != i + step) EXPECT_EQ(near.R[i][j], kUnset) << what;
-      if (option == 10)
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(near.R2[i][i], 0.0) << what;
+      if (option == 6) {  // only the step cells are written
+        for (int i = 0; i < 4; ++i) {
+          for (int j = 0; j < 4; ++j) {
+            if (j != i + step) {
+              EXPECT_EQ(near.R[i][j], kUnset) << what;
+            }
+          }
+        }
+      }
+      if (option == 10) {
+        for (int i = 0; i < 4; ++i) {
+          EXPECT_EQ(near.R2[i][i], 0.0) << what;
+        }
+      }
     }
   }
   auto X = X3();

@@ -172,7 +172,7 @@ TEST(Randomization, DenseCompositionModelsFinish) {
   std::vector<std::vector<float>> w(30, std::vector<float>(60, 0));
   unsigned x = 2026;
   for (int i = 0; i < 30; ++i) {
-    otus.push_back((i < 9 ? "0" : "") + std::to_string(i + 1));
+    otus.push_back(std::string(i < 9 ? "0" : "").append(std::to_string(i + 1)));
     for (int j = 0; j < 60; ++j) {
       x = x * 1103515245u + 12345u;
       if ((x >> 16) % 2 == 0) w[i][j] = static_cast<float>(1 + (x >> 20) % 5);

@@ -228,7 +228,9 @@ TEST_F(StatisticsReport, NotComputableStatistics) {
     s_.includePhylogeny = c.phylogeny;
     c.spoil(copy);
     const std::string text = Statistics(run_, copy);
-    if (*c.shown) EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    if (*c.shown) {
+      EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
     const std::string weighting =
         "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community set.\n";
     EXPECT_EQ(text.find(weighting + kJointNotComputableNote) != std::string::npos, c.note) << text;

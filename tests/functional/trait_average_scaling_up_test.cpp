@@ -199,7 +199,7 @@ TEST(TraitAverageScalingUp, OlderFormReadsTheCodesAndBreaksTheLabelLines) {
   std::vector<std::vector<float>> B = {{0, 0}, {0, 0}}, W(2, std::vector<float>(41, 1.0f));
   auto rb = test_common::RowPointers(B), rw = test_common::RowPointers(W);
   std::vector<std::string> names = {"a", "b"}, comms;
-  for (int c = 0; c < 41; ++c) comms.push_back("r" + std::to_string(c));
+  for (int c = 0; c < 41; ++c) comms.push_back(std::string("r").append(std::to_string(c)));
   auto ln = test_common::RowPointers(names), lc = test_common::RowPointers(comms);
   std::vector<int> types = {3, 3}, states = {0, 0}, order = {2, 1};
   std::vector<float> weights = {1, 1};

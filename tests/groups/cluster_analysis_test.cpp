@@ -213,7 +213,9 @@ TEST(Cluster2, CrossProductsClusteredAsDistancesBetweenRows) {
       EXPECT_EQ(mask, c.want[k].mask) << "method " << c.method << " step " << k;
       const double tol = c.method == 3 ? 1e-6 * std::max(1.0, c.want[k].level) : 1e-9;  // Ward stores floats
       EXPECT_NEAR(r.records[k].level, c.want[k].level, tol) << "method " << c.method << " step " << k;
-      if (c.method == 3) EXPECT_NEAR(r.records[k].criterion, c.want[k].criterion, tol) << "step " << k;
+      if (c.method == 3) {
+        EXPECT_NEAR(r.records[k].criterion, c.want[k].criterion, tol) << "step " << k;
+      }
     }
     EXPECT_TRUE(gIsDistance) << c.method;
   }
@@ -297,8 +299,11 @@ TEST(EnvCluster, CopyClusteredAsDistances) {
   OwnedMatrix<double> e = LineDistances({0, 1, 3, 6, 9}, false);
   const ClusterResult r = EnvCluster(s, 5, kLabels, e.get(), 5);
   EXPECT_EQ(e[0][4], 9);  // the caller's matrix is intact
-  std::string body = kWardBody;
-  body.insert(body.find("step.\n") + 6, "\n");
+  const std::string ward = kWardBody;
+  const std::size_t at = ward.find("step.\n") + 6;
+  std::string body = ward.substr(0, at);
+  body += '\n';
+  body += ward.substr(at);
   EXPECT_EQ(Masked(dir.Read("sEnvPrinda.txt")), Banner("CLUSTER ANALYSIS (environmental)") +
                                                      "Objects: communities\nClustering method: 3 (sum of squares)\n" +
                                                      body);

@@ -41,7 +41,7 @@ struct ManovaDesign {
     for (int k = 0; k < nf; ++k)
       for (int i = 0; i < n; ++i) factors[k][i] = factorRows[k][i];
     for (int k = 0; k < nf; ++k) names.push_back(std::string(1, static_cast<char>('A' + k)));
-    for (int i = 0; i < n; ++i) units.push_back("u" + std::to_string(i + 1));
+    for (int i = 0; i < n; ++i) units.push_back(std::string("u").append(std::to_string(i + 1)));
     for (auto& s : names) namePointers.push_back(s.data());
     for (auto& s : units) unitPointers.push_back(s.data());
     in.nUnits = n;

@@ -77,9 +77,9 @@ std::string Heading(bool english) {
   std::string units, groupsA, groupsB, groupsC;
   for (int i = 1; i <= 16; ++i) units += " u" + std::to_string(i);
   for (int i = 0; i < 16; ++i) {
-    groupsA += " " + std::to_string(i / 8 + 1);
-    groupsB += " " + std::to_string((i / 4) % 2 + 1);
-    groupsC += " " + std::to_string((i / 2) % 2 + 1);
+    (groupsA += " ") += std::to_string(i / 8 + 1);
+    (groupsB += " ") += std::to_string((i / 4) % 2 + 1);
+    (groupsC += " ") += std::to_string((i / 2) % 2 + 1);
   }
   const std::string groups = english ? "\nGroups:           " : "\nGrupos:             ";
   const std::string order = english ? "Order of groups in contrasts: 1 2\n" : "Ordem dos grupos em contrastes: 1 2\n";

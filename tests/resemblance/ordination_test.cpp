@@ -214,8 +214,12 @@ TEST(Ordination, ScoresFromTheRetainedEigenvectorsOnlyEqualTheFullDecomposition)
     double** none = nullptr;
     OrdinationLib_D(n, n, none, d.get(), V.get(), full.get(), &axes, eig.get(), &ok, 1, 3, 1);
     EXPECT_EQ(OrdinationLib_Scores(n, n, none, d.get(), scores.get(), 1, 3, 1), axes);
-    if (!cityBlock) EXPECT_EQ(axes, dims);
-    if (cityBlock) EXPECT_GT(axes, dims);
+    if (!cityBlock) {
+      EXPECT_EQ(axes, dims);
+    }
+    if (cityBlock) {
+      EXPECT_GT(axes, dims);
+    }
     double largest = 0;
     for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(full[0][i]));
     for (int k = 0; k < axes; ++k) {

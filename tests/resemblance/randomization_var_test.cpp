@@ -20,7 +20,9 @@ template <class T>
 int Run(int n, int p, T** X, double** P, int nIter, unsigned seed = 1, int orientation = 2) {
   float elapsed = -1;
   const int r = RandomizationVar(n, p, X, P, nIter, seed, 0, 0, 0, 2, orientation, 17, nullptr, 0, 0, 0, &elapsed);
-  if (r == 1) EXPECT_GE(elapsed, 0);
+  if (r == 1) {
+    EXPECT_GE(elapsed, 0);
+  }
   return r;
 }
 

@@ -40,7 +40,7 @@ class CodedChecks : public testing::Test {
     chrange = OwnedVector<float>(nch);
     onsta = OwnedVector<int>(nch);
     chLabel = MakeLabels(nch, kLabelLength);
-    for (int k = 0; k < nch; ++k) SetLabel(chLabel, k, "t" + std::to_string(k + 1));
+    for (int k = 0; k < nch; ++k) SetLabel(chLabel, k, std::string("t").append(std::to_string(k + 1)));
     ncst = OwnedVector<int>(std::max(ncsm, 1));
   }
   // nSpp species; OTU i belongs to species of[i] (-1: none).
@@ -151,7 +151,7 @@ TEST_F(CodedChecks, RangeStatesOverCodesHoldingANumber) {
 TEST_F(CodedChecks, AddSpeciesCharAppendsBase62Codes) {
   SetData({"01", "02", "03"}, {{1}, {1}, {1}}, 1);
   Texts names(64);
-  for (int s = 0; s < 64; ++s) names[s] = "s" + std::to_string(s);
+  for (int s = 0; s < 64; ++s) names[s] = std::string("s").append(std::to_string(s));
   SetSpecies(names, {63, 10, -1});
   AddSpeciesChar_OLD();
   ASSERT_EQ(nch, 2);

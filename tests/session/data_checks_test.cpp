@@ -65,7 +65,7 @@ class DataChecks : public testing::Test {
     chrange = OwnedVector<float>(nch);
     onsta = OwnedVector<int>(nch);
     chLabel = MakeLabels(nch, kLabelLength);
-    for (int k = 0; k < nch; ++k) SetLabel(chLabel, k, "t" + std::to_string(k + 1));
+    for (int k = 0; k < nch; ++k) SetLabel(chLabel, k, std::string("t").append(std::to_string(k + 1)));
     ncst = OwnedVector<int>(ncsm);
   }
   // Species names with their OTU marks (one text per OTU) and community marks.

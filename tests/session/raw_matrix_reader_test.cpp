@@ -293,6 +293,55 @@ TEST(RawLayout, AShortLineIsNamedBeforeTheWordOrEndThatFollows) {
   }
 }
 
+// After the values (and labels) of a matrix of 3 rows of 2: a line of its own
+// that begins with the caption of the program that wrote the file ends what
+// is read; any other text is a surplus, which a row holding more values than
+// the answers need (a decimal comma) is named for when it is a number.
+TEST(RawLayout, ATrailerAfterItsCaptionIsLeftAndASurplusNamesALongRow) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t labels;
+    std::string message;  // empty: accepted
+  };
+  const std::string longRow =
+      " values; the answers need 2 on each line (rows).\nA decimal comma (1,5 for 1.5) also makes one value two.\n";
+  const std::string surplus =
+      " values and labels expected.\nCheck the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n";
+  const std::vector<Case> cases = {
+      {"the caption, then a report", "1 2\n3 4\n5 6\n\nCap of it\nsum 21\n", 0, ""},
+      {"labels, then the caption", "1 2\n3 4\n5 6\na b\nCap\n", 2, ""},
+      {"the caption on the last row", "1 2\n3 4\n5 6 Cap\n", 0,
+       "\nFile f.txt, line 3: \"Cap\" comes after the 6" + surplus},
+      {"another caption", "1 2\n3 4\n5 6\nA caption\n", 0,
+       "\nFile f.txt, line 4: \"A\" comes after the 6" + surplus},
+      {"decimal commas on line 2", "1 2\n3,5 4,5\n5 6\n", 0, "\nFile f.txt, line 2 holds 4" + longRow},
+      {"decimal commas on line 2, labels after", "1 2\n3,5 4,5\n5 6\na b\n", 2,
+       "\nFile f.txt, line 2 holds 4" + longRow},
+      {"a decimal comma on the last row, labels after", "1 2\n3 4\n5,5 6\na b\n", 2,
+       "\nFile f.txt, line 3 holds 3" + longRow},
+      {"a decimal comma on the last row, nothing after", "1 2\n3 4\n5,5 6\n", 0,
+       "\nFile f.txt, line 3 holds 3" + longRow},
+      {"values wrapped freely, a word after them", "1 2 3 4 5 6\nx\n", 0,
+       "\nFile f.txt, line 2: \"x\" comes after the 6" + surplus},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunExpectingRecovery([&] {
+      RawDataFile f = RawFile(c.text, "f.txt");
+      f.Values<float>(6, "values", {3, 2, "rows"});
+      if (c.labels > 0) f.Labels(c.labels, "labels");
+      f.ExpectEndOrTrailer("Cap");
+    });
+    if (c.message.empty()) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, c.message + "\nfile f.txt ");
+  }
+}
+
 // ---- cover-abundance codes of the older importers ----------------------------
 
 TEST(TranslateCode, CodesTranslateAndPlainValuesPass) {

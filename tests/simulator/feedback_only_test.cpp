@@ -117,7 +117,9 @@ TEST(FeedbackOnlyAssembly, BookkeepingAndConditionsStandardisedAfterEachFeedback
     EXPECT_EQ(a.skippedSites(), 0);
     // Colonisation goes on until the metacommunity is full: a run that ends
     // before the last iteration ends full.
-    if (a.step() < row.maxIter) EXPECT_EQ(a.total(), a.capacity());
+    if (a.step() < row.maxIter) {
+      EXPECT_EQ(a.total(), a.capacity());
+    }
     for (int k = 0; k < f.factors; ++k) {
       double sum = 0, squares = 0;
       for (int s = 0; s < f.sites; ++s) sum += a.E()[k][s], squares += a.E()[k][s] * a.E()[k][s];

@@ -512,7 +512,9 @@ TEST_F(SimulatorRun, AFailedRunLeavesTheOldFilesWhole) {
   auto oldFilesWhole = [&] {
     EXPECT_EQ(folder_.Files(), names);
     for (const std::string& name : names) {
-      if (std::filesystem::is_regular_file(name)) EXPECT_EQ(folder_.Read(name), "old " + name + "\n") << name;
+      if (std::filesystem::is_regular_file(name)) {
+        EXPECT_EQ(folder_.Read(name), "old " + name + "\n") << name;
+      }
     }
   };
   SetSafeWriterRedirect(FullDevice);

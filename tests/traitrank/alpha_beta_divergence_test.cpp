@@ -348,8 +348,9 @@ TEST(AlphaBetaEdgeCases, WithoutEcosystemVariablesTheSmoothedCriteriaKeepTheirVa
       S().minTraits = S().maxTraits = 3;
       const std::string text = RunAlphaBeta(criterion);
       EXPECT_NEAR(ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode)).at(0).values[0], value, 2e-5);
-      if (structures == 'y')
+      if (structures == 'y') {
         EXPECT_EQ(folder.Read("fixKStr.txt").find("environmental variables"), std::string::npos);
+      }
     }
   }
 }

@@ -68,7 +68,7 @@ std::vector<SizeLine> SizeLines(const std::string& text) {
     const std::vector<std::string> f = Fields(l);
     std::string labels;
     for (std::size_t j = 3; j < f.size(); ++j)
-      if (!Trim(f[j]).empty()) labels += (labels.empty() ? "" : " ") + Trim(f[j]);
+      if (!Trim(f[j]).empty()) (labels += labels.empty() ? "" : " ") += Trim(f[j]);
     out.push_back({std::stod(f[1]), f[2], labels});
   }
   return out;
@@ -99,7 +99,7 @@ TEST(AssemblyRulesStepwise, FixtureSGrowsFromTheBestOfTheSizeBefore) {
     const std::vector<std::string> f = Fields(l);
     std::string labels;
     for (std::size_t j = 9; j < f.size(); ++j)
-      if (!Trim(f[j]).empty()) labels += (labels.empty() ? "" : " ") + Trim(f[j]);
+      if (!Trim(f[j]).empty()) (labels += labels.empty() ? "" : " ") += Trim(f[j]);
     if (tried.empty() || tried.back() != labels) tried.push_back(labels);
   }
   EXPECT_EQ(tried, (std::vector<std::string>{"q2", "q1", "b", "q2 q1", "q2 b", "q2 b q1"}));

@@ -330,7 +330,7 @@ SizeSummary ReadSizeSummary(const std::string& text, int nch) {
   for (int k = 0; k < nch; ++k) {
     std::string joined;
     for (const std::string& f : Fields(lines[k]))
-      if (!Trim(f).empty()) joined += (joined.empty() ? "" : " ") + Trim(f);
+      if (!Trim(f).empty()) (joined += joined.empty() ? "" : " ") += Trim(f);
     s.labels.push_back(joined);
   }
   for (const std::string& f : Fields(lines[nch + 1]))
@@ -567,8 +567,9 @@ TEST(StructuresFile, OneBlockPerResemblanceThenTheClosingLines) {
     ASSERT_TRUE(o.ran && o.structuresWritten);
     const std::string text = test_common::ReadWholeFile(c.settings.structuresFile);
     // DE of fixture C's E (by hand): sqrt 2, sqrt 10, 5, 2, sqrt 13, sqrt 5.
-    if (r.criterion == 1)
+    if (r.criterion == 1) {
       EXPECT_EQ(text.rfind("0\t\n1.41421\t0\t\n3.16228\t2\t0\t\n5\t3.60555\t2.23607\t0\t\n", 0), 0u);
+    }
     int blocks = r.blocks;
     if (blocks < 0) {
       blocks = 1;

@@ -169,7 +169,9 @@ TEST(PhylogeneticSearches, ComparisonKindsBestPerSizeAndListOrders) {
     const std::vector<Row> top = ListAfter(text, c.heading);
     ASSERT_EQ(top.size(), 7u);
     for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(top[i].labels, c.top[i]) << i;
-    if (c.criterion == 12) EXPECT_NEAR(top[3].value, -0.538639, 2e-5);
+    if (c.criterion == 12) {
+      EXPECT_NEAR(top[3].value, -0.538639, 2e-5);
+    }
     if (c.criterion == 14) {
       EXPECT_NEAR(top[0].value, 0.437472, 2e-5);
       EXPECT_NEAR(top[6].value, 0.047754, 2e-5);

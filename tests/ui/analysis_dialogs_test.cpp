@@ -70,8 +70,8 @@ class Dialogs : public ::testing::Test {
  protected:
   void Load(const std::string& formda) {
     fixture_f::LoadSession(formda);
-    sessionShortName = "F";
-    whichPrinda = "FPrinda.txt";
+    sessionShortName = std::string("F");
+    whichPrinda = std::string("FPrinda.txt");
     optmain1 = 'V';
     optmain = 'H';
   }

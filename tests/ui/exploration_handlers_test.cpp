@@ -498,7 +498,7 @@ TEST_F(ExplorationHandlers, StructTableRefusesPartitionsThatDoNotFit) {
 TEST_F(ExplorationHandlers, CommunityLabelLinesOf40Communities) {
   // 40 communities: 18 labels on the first line, then 22.
   std::string data = "Wide data\n1 \nab\t\n2\t\n1\t\n1\t\n40 \n";
-  for (int c = 1; c <= 40; ++c) data += "c" + std::to_string(c) + "\t";
+  for (int c = 1; c <= 40; ++c) ((data += "c") += std::to_string(c)) += "\t";
   data += "\n1 \n";
   for (int c = 0; c < 40; ++c) data += "1\t";
   data += "\n0\t0\t0\t0\t0\t0\t0\t\n\n01\t";
@@ -510,10 +510,10 @@ TEST_F(ExplorationHandlers, CommunityLabelLinesOf40Communities) {
   HierarchicalAccum();
   std::string first = "Community labels: ", second = "\n";
   for (int c = 1; c <= 18; ++c) {
-    std::string label = "c" + std::to_string(c);
+    std::string label = std::string("c").append(std::to_string(c));
     first += label + std::string(6 - label.size(), ' ');
   }
-  for (int c = 19; c <= 40; ++c) second += "c" + std::to_string(c) + "   ";
+  for (int c = 19; c <= 40; ++c) ((second += "c") += std::to_string(c)) += "   ";
   EXPECT_NE(folder_.Read("CPrinda.txt").find(first + second + "\nFuzzy transformation"), std::string::npos);
 }
 
