@@ -124,7 +124,9 @@ TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
     EXPECT_EQ(got[0].labels, "Height");
     EXPECT_NEAR(got[0].values.back(), ref.at(c.criterion == 10 ? "TE" : "XE.T"), 5e-6);
     // Criterion 9 prints r(TE) first: the Mantel correlation over the pairs left.
-    if (c.criterion == 9) EXPECT_NEAR(got[0].values[0], Reference().at("TE"), 5e-6);
+    if (c.criterion == 9) {
+      EXPECT_NEAR(got[0].values[0], Reference().at("TE"), 5e-6);
+    }
   }
 }
 
