@@ -61,7 +61,8 @@ std::map<std::string, double> Reference(const std::string& title = kMantelBlock)
 
 // H: types by species, crisp, 19 iterations, Height alone, W as it is;
 // Mantel with Euclidean distances (the pairs of P1 left out, and printed as
-// missing in DT), then RV (P1 left out).
+// missing in DT), then RV (P1 left out). The six species without a height
+// are left out of X, which is W over the six others.
 TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
   struct Case {
     const char* measure;
@@ -69,9 +70,9 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
     const char* line;
   };
   const Case cases[] = {
-      {"1\n6", kMantelBlock,
+      {"1\n6", "examples, Height missing, Height alone, species without a height left out",
        "\nPairs of communities without a trait of T in common, left out of the statistics on DT: 7 of 28\n"},
-      {"3", "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV",
+      {"3", "examples, Height missing, Height alone, RV, species without a height left out",
        "\nCommunities without a value of T, left out of the statistics on T: 1 of 8\n"},
   };
   for (const Case& c : cases) {
@@ -79,12 +80,17 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
     e2e::Session s;
     ImportHeightMissing(s);
     const std::map<std::string, double> ref = Reference(c.block);
-    ASSERT_EQ(ref.size(), c.measure[0] == '1' ? 4u : 3u);
+    ASSERT_EQ(ref.size(), 3u);
     const e2e::RunResult r = s.Run(std::string("O\ngrassland\nV\nH\ny\n0\n19\n0\n2\n12345\n") + c.measure +
                                    "\n2\n0 1 0 0 0\nn\nn\n\nC\nC\nX\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string report = s.Read("grasslandPrinda.txt");
     EXPECT_NE(report.find(c.line), std::string::npos) << report;
+    // The species without a height cannot be typed: X is taken over the others.
+    EXPECT_NE(report.find("\nOTUs without a value for any selected trait, left out of T, U, X and the statistics: 1 3 "
+                          "6 7 8 9\n"),
+              std::string::npos)
+        << report;
     EXPECT_NEAR(e2e::PrintedValue(report, "Convergence (TCAP): r(TE)="), ref.at("TE"), 5e-6);
     EXPECT_NEAR(e2e::PrintedValue(report, "TDAP: r(XE.T)="), ref.at("XE.T"), 5e-6);
     if (c.measure[0] != '1') continue;
