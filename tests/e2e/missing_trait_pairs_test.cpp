@@ -101,6 +101,27 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
   }
 }
 
+// Height missing for every species: none can be typed with Height alone.
+// The run leaves all of them out and ends without a crash, naming them.
+TEST(MissingTraitPairs, FunctionalAnalysisWithNoSpeciesToType) {
+  const fs::path source = fs::path(VELDRA_SOURCE_DIR) / "examples";
+  e2e::Session s;
+  for (const auto& entry : fs::directory_iterator(source))
+    if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
+  std::string b = kHeightMissing;
+  for (const char* v : {" 15 ", " 35 ", " 70 ", " 45 ", " 28 ", " 8 "}) b.replace(b.find(v), std::string(v).size(), " -999 ");
+  s.Write("grassland_B.txt", b);
+  ASSERT_EQ(s.Run(e2e::kImportExamples + "C\nX\n").status, 0);
+  const e2e::RunResult r =
+      s.Run("O\ngrassland\nV\nH\ny\n0\n19\n0\n2\n12345\n1\n6\n2\n0 1 0 0 0\nn\nn\n\nC\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("grasslandPrinda.txt");
+  EXPECT_NE(report.find("\nOTUs without a value for any selected trait, left out of T, U, X and the statistics: 1 2 3 "
+                        "4 5 6 7 8 9 10 11 12\n"),
+            std::string::npos)
+      << report;
+}
+
 // K with Height alone: criterion 10 (r(TE)) and criterion 9 (types by
 // species, crisp; r(XE.T)) give the values H gives, with the Mantel
 // correlation over the pairs left and with RV over the plots left.
