@@ -331,6 +331,7 @@ class JointTest {
 
   // Blocks; `observing_` tells the observed pass.
   void TraitBlock();
+  void ClearEmptyCommunities();
   void CompositionBlock();
   void SimilarityBlock();
   void RaoValues();
@@ -499,6 +500,8 @@ JointTest::JointTest(Input& in)
     traitsFormed_ = true;
     for (int k = 0; k < nOTU_; ++k) traitsMissing_ = traitsMissing_ || IsMissing(B_[k][j]);
   }
+  if (in.emptyCommunitiesWithoutT && traitsFormed_)
+    for (int i = 0; i < nComm_; ++i) traitsMissing_ = traitsMissing_ || start_[i] == start_[i + 1];
   if (traitsMissing_) {
     meanWeight_ = OwnedVector<double>(nTraits_);
     meanIncluded_ = OwnedVector<int>(nTraits_);
@@ -761,6 +764,17 @@ void JointTest::Distances(RowDistances& prepared, int cols, double** m, double**
 // ---------------------------------------------------------------------------
 // Blocks
 
+// The selected cells of T of the communities without any OTU present to
+// missing, when the caller asks for it (they hold 0 otherwise).
+void JointTest::ClearEmptyCommunities() {
+  if (!in_.emptyCommunitiesWithoutT || !traitsFormed_) return;
+  for (int i = 0; i < nComm_; ++i) {
+    if (start_[i] != start_[i + 1]) continue;
+    for (int j = 0; j < nTraits_; ++j)
+      if (in_.traitSelection[j] == 1) T_[i][j] = kMissing<double>;
+  }
+}
+
 void JointTest::TraitBlock() {
   NewArrangement();
   if (observing_) {
@@ -783,6 +797,7 @@ void JointTest::TraitBlock() {
         for (int j = 0; j < nTraits_; ++j) Brnd_[k][j] = from[j];
       }
   }
+  ClearEmptyCommunities();
   if (nComm_ > 0 && nTraits_ > 0) NormalizeColsMV(nComm_, nTraits_, T_.get(), T_.get());
   if (observing_)
     for (int i = 0; i < nComm_; ++i)

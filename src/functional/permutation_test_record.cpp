@@ -35,6 +35,7 @@ PermTest_FunctionalPhyl_Correl_Input JointTestRecord(const JointTestInputs& in, 
   r.sqrtRaoPhyl = o.sqrtRaoPhyl;
   r.restrictPermutation = OptionCode(o.restriction);
   r.nesting = in.nesting;
+  r.emptyCommunitiesWithoutT = in.emptyCommunitiesWithoutT;
   r.keepOutputs = o.keepOutputs;
   r.twoTailed = o.twoTailed;
   r.T = in.T;

@@ -96,6 +96,9 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   bool sqrtRaoPhyl = false;
   int restrictPermutation = 0;   // 0 free, 1 within the nesting groups
   int* nesting = nullptr;        // nOTU group labels, read when restrictPermutation is 1
+  // A community without any OTU present has no value of T (the caller left
+  // out OTUs it could not type); otherwise its T stays 0.
+  bool emptyCommunitiesWithoutT = false;
   bool keepOutputs = false;      // copy X, R and Rf into the caller's arrays
   bool twoTailed = false;        // compare absolute values for the simple correlations
   double** T = nullptr;          // output, always: nComm x nTraits column-normalised T
@@ -128,6 +131,7 @@ struct JointTestInputs {
   double** Y = nullptr;
   double** Z = nullptr;
   int* nesting = nullptr;
+  bool emptyCommunitiesWithoutT = false;
   // Outputs.
   double** T = nullptr;
   double** X = nullptr;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/file_access.hpp"
 #include "base/option_text.hpp"
@@ -17,6 +19,7 @@
 #include "functional/phylogenetic_block.hpp"
 #include "functional/report_printing.hpp"
 #include "functional/statistics_report.hpp"
+#include "functional/typed_otus.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
@@ -157,6 +160,17 @@ void CompositionMatrices(std::FILE* fp, ScalingUpRun& run) {
   }
 }
 
+// A community whose OTUs were all left out has no value of T.
+void ClearCommunitiesWithoutOtus(ScalingUpRun& run) {
+  for (int i = 0; i < run.nComm; ++i) {
+    bool present = false;
+    for (int k = 0; k < run.nOTU && !present; ++k) present = run.W[i][k] != 0 && !IsMissing(run.W[i][k]);
+    if (present) continue;
+    for (int j = 0; j < run.nTraits; ++j)
+      if (run.traitsOfT[j] == 1) run.T[i][j] = kMissing<double>;
+  }
+}
+
 // Steps 11 to 15: E and DE reported, T, its normalised form and DT, then S.
 void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArray<double>& partials) {
   const FunctionalSettings& s = *run.settings;
@@ -179,6 +193,7 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
   run.DT = OwnedMatrix<double>(nC, nC);
   if (run.mT > 0) {
     run.traitMeans->Compute(run.nTraits, run.Bplus.get(), run.traitsOfT, run.T.get());
+    if (run.otusLeftOut > 0) ClearCommunitiesWithoutOtus(run);
     std::fputs("\nTraits:\t", fp);
     PrintSelectedLabels(fp, run);
     std::fprintf(fp, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n", nC,
@@ -363,8 +378,13 @@ const char* TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeam
 
 }  // namespace
 
-ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityDataView& d, const ScalingUpSeams& seams) {
+ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityDataView& all, const ScalingUpSeams& seams) {
   HandleEventInfoWhere("PFTs_ScalingUp");
+  // The OTUs that cannot be typed leave the run: it works on the others.
+  const std::vector<int> leftOut = OtusWithoutSelectedValue(all);
+  std::optional<TypedOtuData> typed;
+  if (!leftOut.empty()) typed.emplace(all, leftOut);
+  const CommunityDataView& d = typed ? typed->view() : all;
   ScalingUpRun run;
   run.settings = &s;
   run.data = &d;
@@ -372,6 +392,7 @@ ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityData
   run.nOTU = d.nOTU;
   run.nTraits = d.nTraits;
   run.nEnv = d.E ? d.nEnv : 0;
+  run.otusLeftOut = static_cast<int>(leftOut.size());
 
   EcosystemResemblance(run);
   InitRndNumberGenerator(s.seed);
@@ -403,6 +424,7 @@ ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityData
   run.report = fp;
   if (!s.appendReport) std::fprintf(fp, "\n%s\n", version);
   WriteHeader(fp, run);
+  PrintOtusLeftOut(fp, leftOut);
   CompositionMatrices(fp, run);
   if (s.includePhylogeny && seams.phylogeneticBlock) seams.phylogeneticBlock(run);
   ScalingUpOutcome outcome;

@@ -70,6 +70,9 @@ struct ScalingUpRun {
   int nTraits = 0;              // nch
   int nEnv = 0;                 // nenv
   int m = 0;                    // traits of weight > 0
+  // OTUs without a value for any selected trait, left out of the run (data
+  // then views the others); a community left without OTUs has no T.
+  int otusLeftOut = 0;
 
   // Copies of the trait attributes; the selection flags (1: weight > 0).
   OwnedVector<int> states, types, selected;

@@ -114,6 +114,7 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
   in.Z = run.Z.get();
   in.T = run.T.get();
   in.nesting = static_cast<int>(d.nesting.size()) >= run.nOTU ? d.nesting.data() : nullptr;
+  in.emptyCommunitiesWithoutT = run.otusLeftOut > 0;
   in.rndDataFile = rndData;
   JointTestOptions o;
   o.iterations = s.iterations;

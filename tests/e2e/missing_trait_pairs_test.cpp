@@ -27,12 +27,31 @@ const char* const kHeightMissing =
     "27.4 -999 3 1 3\n23.6 -999 3 0 3\n24.1 -999 3 0 2\n20.5 45 3 1 4\n22.7 28 2 0 3\n14.3 8 3 1 4\n"
     "SLA Height GrowthForm Clonality Flowering\n";
 
-// The example session with the B above.
-void ImportHeightMissing(const e2e::Session& s) {
+// `text` with its first n lines in reverse order.
+std::string FirstLinesReversed(const std::string& text, int n) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  std::string line, rest;
+  while (std::getline(in, line)) lines.push_back(line);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t from = i < static_cast<std::size_t>(n) ? static_cast<std::size_t>(n) - 1 - i : i;
+    rest += lines[from] + "\n";
+  }
+  return rest;
+}
+
+// The example session with the B above; with `reversed` the species come
+// in the reverse order (B, W and the species names alike).
+void ImportHeightMissing(const e2e::Session& s, bool reversed = false) {
   const fs::path source = fs::path(VELDRA_SOURCE_DIR) / "examples";
-  for (const auto& entry : fs::directory_iterator(source))
-    if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
-  s.Write("grassland_B.txt", kHeightMissing);
+  for (const auto& entry : fs::directory_iterator(source)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::string text = test_common::ReadWholeFile(entry.path());
+    const std::string name = entry.path().filename().string();
+    if (reversed && (name == "grassland_W.txt" || name == "grassland_species.txt")) text = FirstLinesReversed(text, 12);
+    s.Write(entry.path().filename(), text);
+  }
+  s.Write("grassland_B.txt", reversed ? FirstLinesReversed(kHeightMissing, 12) : kHeightMissing);
   const e2e::RunResult r = s.Run(e2e::kImportExamples + "C\nX\n");
   ASSERT_EQ(r.status, 0) << r.err;
 }
@@ -61,30 +80,43 @@ std::map<std::string, double> Reference(const std::string& title = kMantelBlock)
 
 // H: types by species, crisp, 19 iterations, Height alone, W as it is;
 // Mantel with Euclidean distances (the pairs of P1 left out, and printed as
-// missing in DT), then RV (P1 left out).
+// missing in DT), then RV (P1 left out). The six species without a height
+// are left out of X, which is W over the six others.
 TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
   struct Case {
     const char* measure;
     const char* block;
     const char* line;
+    bool reversed;  // the species in the reverse order: the same statistics
+    const char* leftOut;
   };
+  const char* const pairsLine =
+      "\nPairs of communities without a trait of T in common, left out of the statistics on DT: 7 of 28\n";
   const Case cases[] = {
-      {"1\n6", kMantelBlock,
-       "\nPairs of communities without a trait of T in common, left out of the statistics on DT: 7 of 28\n"},
-      {"3", "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV",
-       "\nCommunities without a value of T, left out of the statistics on T: 1 of 8\n"},
+      {"1\n6", "examples, Height missing, Height alone, species without a height left out", pairsLine, false,
+       "1 3 6 7 8 9"},
+      {"1\n6", "examples, Height missing, Height alone, species without a height left out", pairsLine, true,
+       "4 5 6 7 10 12"},
+      {"3", "examples, Height missing, Height alone, RV, species without a height left out",
+       "\nCommunities without a value of T, left out of the statistics on T: 1 of 8\n", false, "1 3 6 7 8 9"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.measure);
+    SCOPED_TRACE(std::string(c.measure) + (c.reversed ? " reversed" : ""));
     e2e::Session s;
-    ImportHeightMissing(s);
+    ImportHeightMissing(s, c.reversed);
     const std::map<std::string, double> ref = Reference(c.block);
-    ASSERT_EQ(ref.size(), c.measure[0] == '1' ? 4u : 3u);
+    ASSERT_EQ(ref.size(), 3u);
     const e2e::RunResult r = s.Run(std::string("O\ngrassland\nV\nH\ny\n0\n19\n0\n2\n12345\n") + c.measure +
                                    "\n2\n0 1 0 0 0\nn\nn\n\nC\nC\nX\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string report = s.Read("grasslandPrinda.txt");
     EXPECT_NE(report.find(c.line), std::string::npos) << report;
+    // The species without a height cannot be typed: X is taken over the others.
+    EXPECT_NE(report.find(std::string("\nOTUs without a value for any selected trait, left out of T, U, X and the "
+                                      "statistics: ") +
+                          c.leftOut + "\n"),
+              std::string::npos)
+        << report;
     EXPECT_NEAR(e2e::PrintedValue(report, "Convergence (TCAP): r(TE)="), ref.at("TE"), 5e-6);
     EXPECT_NEAR(e2e::PrintedValue(report, "TDAP: r(XE.T)="), ref.at("XE.T"), 5e-6);
     if (c.measure[0] != '1') continue;
@@ -93,6 +125,27 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
     ASSERT_EQ(dt.size(), 8u);
     for (int i = 1; i < 8; ++i) EXPECT_EQ(dt[i][0], -999) << i;
   }
+}
+
+// Height missing for every species: none can be typed with Height alone.
+// The run leaves all of them out and ends without a crash, naming them.
+TEST(MissingTraitPairs, FunctionalAnalysisWithNoSpeciesToType) {
+  const fs::path source = fs::path(VELDRA_SOURCE_DIR) / "examples";
+  e2e::Session s;
+  for (const auto& entry : fs::directory_iterator(source))
+    if (entry.path().extension() == ".txt") s.Write(entry.path().filename(), test_common::ReadWholeFile(entry.path()));
+  std::string b = kHeightMissing;
+  for (const char* v : {" 15 ", " 35 ", " 70 ", " 45 ", " 28 ", " 8 "}) b.replace(b.find(v), std::string(v).size(), " -999 ");
+  s.Write("grassland_B.txt", b);
+  ASSERT_EQ(s.Run(e2e::kImportExamples + "C\nX\n").status, 0);
+  const e2e::RunResult r =
+      s.Run("O\ngrassland\nV\nH\ny\n0\n19\n0\n2\n12345\n1\n6\n2\n0 1 0 0 0\nn\nn\n\nC\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("grasslandPrinda.txt");
+  EXPECT_NE(report.find("\nOTUs without a value for any selected trait, left out of T, U, X and the statistics: 1 2 3 "
+                        "4 5 6 7 8 9 10 11 12\n"),
+            std::string::npos)
+      << report;
 }
 
 // K with Height alone: criterion 10 (r(TE)) and criterion 9 (types by

@@ -103,6 +103,12 @@ out.write("  pairs %d\n  TE %.10g\n  XE.T %.10g\n" % (kept, rte, rxet))
 # The former rule (0 for a pair without a trait in common), for the notes.
 DT0 = {p: (v if v is not None else 0.0) for p, v in dist_t(T).items()}
 out.write("  former.TE %.10g\n" % corr(DT0, dist(Ec), sorted(DT0)))
+# H leaves out the species without a height (no value for any selected
+# trait: they cannot be typed): X is W over species 2, 4, 5, 10, 11 and 12.
+typable = [k for k in range(12) if B[k, 1] != MV]
+rte, rxet, kept = statistics(dist_t(T), dist(Ec), dist(W[:, typable]))
+out.write("examples, Height missing, Height alone, species without a height left out\n")
+out.write("  pairs %d\n  TE %.10g\n  XE.T %.10g\n" % (kept, rte, rxet))
 
 # The same with the RV coefficient: P1 has no value of T, so T, E (as
 # standardised over the 8 plots) and X are compared over the 7 other plots,
@@ -134,6 +140,11 @@ def residuals_pc(A, C):
 typed = [i for i in range(8) if T[i, 0] != MV]
 Tk, Ek, Xk = T[typed], Ec[typed], W[typed]
 out.write("examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV\n")
+out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n"
+          % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))
+
+Xk = W[typed][:, typable]
+out.write("examples, Height missing, Height alone, RV, species without a height left out\n")
 out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n"
           % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))
 

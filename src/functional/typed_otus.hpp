@@ -1,0 +1,39 @@
+// The OTUs a run of the functional analysis can type. An OTU without a value
+// for any selected trait (weight > 0) has no resemblance to any other OTU: it
+// cannot be typed, and the run leaves it out of U, X, T and the statistics,
+// each community's composition then taken over the OTUs that remain.
+//
+// Conventions: those of functional/community_data.hpp.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "base/arrays.hpp"
+#include "functional/community_data.hpp"
+
+// The OTUs (from 0, ascending) without a present value for any trait of
+// weight > 0; none when no trait has a positive weight.
+std::vector<int> OtusWithoutSelectedValue(const CommunityDataView& d);
+
+// A view of d over the OTUs that remain once `leftOut` (ascending, from 0)
+// are taken away. Rows of B, W and the phylogenetic variables point into d;
+// the per-OTU vectors and the phylogenetic resemblance F are copies, kept
+// here for the life of the object.
+class TypedOtuData {
+ public:
+  TypedOtuData(const CommunityDataView& d, const std::vector<int>& leftOut);
+  TypedOtuData(const TypedOtuData&) = delete;
+  TypedOtuData& operator=(const TypedOtuData&) = delete;
+  const CommunityDataView& view() const { return view_; }
+
+ private:
+  CommunityDataView view_;
+  std::vector<float*> bRows_, wRows_, phylogenyRows_;
+  std::vector<int> richness_, types_, nesting_, taxa_;
+  OwnedMatrix<double> F_;
+};
+
+// The report line naming the OTUs left out (numbered from 1); nothing when
+// there are none.
+void PrintOtusLeftOut(std::FILE* fp, const std::vector<int>& leftOut);
