@@ -237,7 +237,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   const bool hierarchical = s.resemblance.fuzzy.hierarchical;
   const int levels = hierarchical ? nch : 1;
   const int printed = (!hierarchical || s.resemblance.pooling == OtuPooling::kPolythetic) ? 1 : levels;
-  const TailSide tail = s.resemblance.option == Option::kCorrelation ? TailSide::kUpper : TailSide::kLower;
+  const Tail tail = s.resemblance.option == Option::kCorrelation ? Tail::kUpper : Tail::kLower;
   const int digits = s.print.digits, maxCols = s.print.maxColumns;
 
   // 4., 5. Working data; the observed data pooled and their hierarchy.
