@@ -27,7 +27,6 @@ enum Measure { kMantel = 1, kProcrustes = 2, kRV = 3 };
 constexpr char kTLine[] =
     "\n\nMatrix T (comunity weighted means traits in %d communities by %d traits) computed after B (T = W x B):\n";
 constexpr char kSLine[] = "\nObserved similarity matrix (S) between OTUs, based on the traits:\n:";
-constexpr char kTrndLine[] = "\n\nMatrix Trnd (%d communities by %d traits) generated after Brnd (Trnd = W x Brnd):\n";
 constexpr char kXrndLine[] = "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n";
 
 template <class T>
@@ -240,13 +239,7 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
       },
       [&](int k, State& w, const int* p) {
         if (!trace) return;
-        TraceIteration(f, k);
-        std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-        TraceMatrix(f, nOTU, nTraits, w.t.Mrnd());
-        std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-        TraceList(f, nOTU, p);
-        std::fprintf(f, kTrndLine, n, nTraits);
-        TraceMatrix(f, n, nTraits, w.t.C());
+        TracePermutedTraits(f, k, nOTU, n, nTraits, w.t.Mrnd(), p, w.t.C());
         if (mantel) {
           std::fprintf(f, "\nResemblance matrix DT between %d communities:\n", n);
           TraceResemblance(f, n, w.t.D());
@@ -338,14 +331,17 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
       },
       [&](int k, State& w, const int* p) {
         if (!trace) return;
-        TraceIteration(f, k);
-        std::fprintf(f, traits ? "Permuted trait matrix (Brnd):\n" : "Permuted belonging matrix (Urnd):\n");
-        TraceMatrix(f, nOTU, cols, w.c.Mrnd());
-        std::fprintf(f, traits ? "\nOrder of original OTUs in permuted traits matrix Brnd:\t"
-                               : "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
-        TraceList(f, nOTU, p);
-        std::fprintf(f, traits ? kTrndLine : kXrndLine, n, cols);
-        TraceMatrix(f, n, cols, w.c.C());
+        if (traits) {
+          TracePermutedTraits(f, k, nOTU, n, cols, w.c.Mrnd(), p, w.c.C());
+        } else {
+          TraceIteration(f, k);
+          std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
+          TraceMatrix(f, nOTU, cols, w.c.Mrnd());
+          std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
+          TraceList(f, nOTU, p);
+          std::fprintf(f, kXrndLine, n, cols);
+          TraceMatrix(f, n, cols, w.c.C());
+        }
         std::fprintf(f,
                      traits ? "\nIteration %d\tRandom traceTE =\t%s\tCummulative frequency for ro(TE)=%s\n"
                             : "\nIteration %d\tRandom procrustesXE =\t%s\tCummulative frequency for procrustesXE=%s\n",
@@ -537,13 +533,7 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
       },
       [&](int k, State& w, const int* p) {
         if (!trace) return;
-        TraceIteration(f, k);
-        std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-        TraceMatrix(f, nOTU, nTraits, w.t.Mrnd());
-        std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-        TraceList(f, nOTU, p);
-        std::fprintf(f, kTrndLine, n, nTraits);
-        TraceMatrix(f, n, nTraits, w.t.C());
+        TracePermutedTraits(f, k, nOTU, n, nTraits, w.t.Mrnd(), p, w.t.C());
         std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
         TraceMatrix(f, nOTU, nTypes, w.x.Mrnd());
         std::fprintf(f, kXrndLine, n, nTypes);
