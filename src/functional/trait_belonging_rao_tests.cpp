@@ -49,11 +49,44 @@ Real Equivalent(double q) {
 
 // ---- r(XE), r(TE), r(XE.T), r(RE), r(XE.TR) --------------------------------------
 
+// One test of r(XE), r(TE), r(XE.T), r(RE) and r(XE.TR): the data, the five
+// probabilities it writes, and how it runs (E and nEnv for Procrustes and RV
+// only, DE for Mantel only; firstForm: the Mantel entry's form).
+struct TraitsArgs {
+  int nIter, nTraits;
+  int* selection;
+  int nOTU, nTypes, nEnv, nComm;
+  float** B;
+  float** S;
+  double** U;
+  double** W;
+  float** E;
+  double** DE;
+  double *pXE, *pTE, *pXET, *pRE, *pXETR;
+  int rese;
+  bool trace;
+  std::FILE* f;
+  bool weighted;
+  int choice;
+  bool firstForm;
+  const int* types;
+};
+
 template <class Real>
-bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
-                float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE, double* pXET,
-                double* pRE, double* pXETR, int rese, bool traceFlag, std::FILE* f, bool weighted, int choice,
-                bool firstForm, const int* types, WorkerPool& pool) {
+bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
+  const int nIter = a.nIter, nTraits = a.nTraits, nOTU = a.nOTU, nTypes = a.nTypes, nEnv = a.nEnv, nComm = a.nComm;
+  int* const selection = a.selection;
+  float** const B = a.B;
+  float** const S = a.S;
+  double** const U = a.U;
+  double** const W = a.W;
+  float** const E = a.E;
+  double** const DE = a.DE;
+  double *const pXE = a.pXE, *const pTE = a.pTE, *const pXET = a.pXET, *const pRE = a.pRE, *const pXETR = a.pXETR;
+  const int rese = a.rese, choice = a.choice;
+  const bool traceFlag = a.trace, weighted = a.weighted, firstForm = a.firstForm;
+  std::FILE* const f = a.f;
+  const int* const types = a.types;
   double* outs[5] = {pXE, pTE, pXET, pRE, pXETR};
   for (double* p : outs)
     if (p) *p = kNotComputable;
@@ -363,8 +396,12 @@ bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes
                     double** U, double** W, double** DE, double* pXE, double* pTE, double* pXET, double* pRE,
                     double* pXETR, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
                     const int* traitTypes) {
-  return TraitsTest<double>(nIter, nTraits, selection, nOTU, nTypes, 0, nComm, B, S, U, W, nullptr, DE, pXE, pTE,
-                            pXET, pRE, pXETR, rese, trace, f, weighted, kMantel, true, traitTypes, pool);
+  return TraitsTest<double>({.nIter = nIter, .nTraits = nTraits, .selection = selection, .nOTU = nOTU,
+                             .nTypes = nTypes, .nEnv = 0, .nComm = nComm, .B = B, .S = S, .U = U, .W = W,
+                             .E = nullptr, .DE = DE, .pXE = pXE, .pTE = pTE, .pXET = pXET, .pRE = pRE,
+                             .pXETR = pXETR, .rese = rese, .trace = trace, .f = f, .weighted = weighted,
+                             .choice = kMantel, .firstForm = true, .types = traitTypes},
+                            pool);
 }
 
 bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
@@ -378,8 +415,12 @@ bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes
                     float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE,
                     double* pXET, double* pRE, double* pXETR, int rese, bool trace, std::FILE* f, bool weighted,
                     int choice, WorkerPool& pool, const int* traitTypes) {
-  return TraitsTest<float>(nIter, nTraits, selection, nOTU, nTypes, nEnv, nComm, B, S, U, W, E, DE, pXE, pTE, pXET,
-                           pRE, pXETR, rese, trace, f, weighted, choice, false, traitTypes, pool);
+  return TraitsTest<float>({.nIter = nIter, .nTraits = nTraits, .selection = selection, .nOTU = nOTU,
+                            .nTypes = nTypes, .nEnv = nEnv, .nComm = nComm, .B = B, .S = S, .U = U, .W = W, .E = E,
+                            .DE = DE, .pXE = pXE, .pTE = pTE, .pXET = pXET, .pRE = pRE, .pXETR = pXETR,
+                            .rese = rese, .trace = trace, .f = f, .weighted = weighted, .choice = choice,
+                            .firstForm = false, .types = traitTypes},
+                           pool);
 }
 
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
