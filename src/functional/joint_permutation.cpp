@@ -48,6 +48,7 @@
 #include "functional/permutation_test_report.hpp"
 #include "functional/single_statistic_kernel.hpp"
 #include "numeric/matrix_algebra.hpp"
+#include "groups/randomization_support.hpp"
 #include "numeric/random.hpp"
 #include "numeric/centring.hpp"
 #include "resemblance/dispatcher.hpp"
@@ -1176,7 +1177,8 @@ void JointTest::PermuteSimilarities() {
 void JointTest::Count(int statistic) {
   if (std::isnan(counter_[statistic])) return;
   const bool absFlag = JointStatisticIsPartial(statistic) || in_.twoTailed;
-  if (ReachesObserved(value_[statistic], observed_[statistic], absFlag)) counter_[statistic] += 1;
+  const Tail tail = absFlag ? Tail::kAbsolute : Tail::kUpper;
+  if (ReachesObserved(value_[statistic], observed_[statistic], tail, TieRule::kSingleUlp)) counter_[statistic] += 1;
 }
 
 JointTraceView JointTest::View() {
@@ -1379,11 +1381,6 @@ void JointRaoPartials(double* v, const JointConstantSides& c) {
   v[kJTE_R] = ControlledPartial(v[kJTE], v[kJTR], v[kJRE], !c.R);
   v[kJXT_R] = ControlledPartial(v[kJXT], v[kJXR], v[kJTR], !c.R);
   v[kJXE_TR] = ControlledPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R], !c.T);
-}
-
-bool ReachesObserved(double random, double observed, bool absFlag) {
-  if (std::isnan(random)) return true;
-  return IsLargerThanOrEqual(random, observed, 1, absFlag);
 }
 
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in) {

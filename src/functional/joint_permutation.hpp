@@ -86,10 +86,5 @@ void JointPhylogenyPartials(double* v, const JointConstantSides& constant);
 void JointRaoPartials(double* v);
 void JointRaoPartials(double* v, const JointConstantSides& constant);
 
-// The counting rule: a random value reaches the observed one when it is
-// greater, or equal within one unit in the last place of single precision
-// (on absolute values when absFlag is set), and always when it is NaN.
-bool ReachesObserved(double random, double observed, bool absFlag);
-
 // Equivalent number of OTUs 1 / (1 - Q) of a Rao entropy.
 inline double RaoEquivalentNumber(double q) { return 1.0 / (1.0 - q); }

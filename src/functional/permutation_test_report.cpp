@@ -106,14 +106,7 @@ void WriteJointObservedRao(std::FILE* f, const JointTraceView& v) {
 void WriteJointTraitBlock(std::FILE* f, const JointTraceView& v, int k) {
   const PermTest_FunctionalPhyl_Correl_Input& in = *v.in;
   std::string a, b;
-  TraceIteration(f, k);
-  std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-  TraceMatrix(f, in.nOTU, in.nTraits, v.Brnd);
-  std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-  TraceList(f, in.nOTU, v.list);
-  std::fprintf(f, "\n\nMatrix Trnd (%d communities by %d traits) generated after Brnd (Trnd = W x Brnd):\n", in.nComm,
-               in.nTraits);
-  TraceMatrix(f, in.nComm, in.nTraits, v.T);
+  TracePermutedTraits(f, k, in.nOTU, in.nComm, in.nTraits, v.Brnd, v.list, v.T);
   if (in.corrMeasure == 1) {
     std::fprintf(f, "\nResemblance matrix DT between %d communities:\n", in.nComm);
     TraceResemblance(f, in.nComm, v.DT);

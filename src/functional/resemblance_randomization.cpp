@@ -89,6 +89,94 @@ class DataSetResemblance {
   LevelMatrices R_, R2_;
 };
 
+// What the files are written from, per level in use: the rounded observed
+// resemblances, their probabilities and, when asked for, the means and
+// standard deviations of the random resemblances.
+struct ReseRandomizationOutcome {
+  ReseRandomizationOutcome(int levels, int n, bool moments)
+      : obs(levels, n), prob(levels, n), means(moments ? levels : 0, n), deviations(moments ? levels : 0, n),
+        moments(moments) {}
+  LevelMatrices obs, prob, means, deviations;
+  bool moments;
+  bool tested = false;
+  int levels = 0, printed = 0, units = 0;
+};
+
+// The probability file: per level, the upper half with its diagonal (0).
+void WriteReseProbabilities(std::FILE* fp, int ncsm, const ReseRandomizationOutcome& o) {
+  for (int l = 0; l < o.levels; ++l)
+    for (int i = 0; i < ncsm; ++i)
+      for (int j = i; j < ncsm; ++j) std::fprintf(fp, "%g\n", j > i ? o.prob[l][i][j] : 0.0);
+}
+
+// The frequency-distribution file: the class count, then, when the null
+// distributions were collected, a record per level and pair of communities.
+void WriteReseDistributions(std::FILE* fp, int niter, int announced, bool collected, int ncsm, DistributionStore& store,
+                            const ReseRandomizationOutcome& o, int digits) {
+  const int nClasses = DistributionClassCount(niter, true);
+  std::fprintf(fp, "%d\n", nClasses);
+  if (!collected) return;
+  std::vector<float> values(niter), limits(nClasses);
+  std::vector<int> freq(nClasses);
+  double mean = 0, sd = 0;
+  char text[96];
+  int b = 0;
+  for (int l = 0; l < o.levels; ++l)
+    for (int i = 0; i < ncsm; ++i)
+      for (int j = i + 1; j < ncsm; ++j, ++b) {
+        std::snprintf(text, sizeof text, "Frequency distribution: %d %d", announced, b + 1);
+        HandleEventInfoWhere2(text);
+        store.Read(b, values.data(), false);
+        SaveDistribution(fp, niter, values.data(), freq.data(), nClasses, limits.data(), o.obs[l][i][j],
+                         o.tested ? o.prob[l][i][j] : kNaN, &mean, &sd, digits);
+      }
+}
+
+// The probabilities of the report, below its heading: the adjacent pairs on
+// lines, or all pairs in a matrix.
+void WriteReseProbabilityReport(std::FILE* fp, const ResemblanceRandomizationSettings& s, const CommunityDataView& d,
+                                const ReseRandomizationOutcome& o, const ResemblanceRandomizationResult& result) {
+  const int opt = OptionCode(s.resemblance.option);
+  const bool hierarchical = s.resemblance.fuzzy.hierarchical;
+  const int digits = s.print.digits, maxCols = s.print.maxColumns, nUnits = o.units;
+  const char* tailLabel = s.resemblance.option == Option::kCorrelation ? "P(Xo >= X) " : "P(Xo < X) ";
+  if (!s.allPairs) {
+    std::fprintf(fp, "\nProbabilities %scomparing adjacent communities.\n", tailLabel);
+    std::fprintf(fp, "Nominal resemblances (X) (option %d) are indicated.\n", opt);
+    const int w = s.windowStep;
+    auto label = [&](int i) { return d.communityLabels ? d.communityLabels[i] : ""; };
+    for (int l = 0; l < o.printed; ++l) {
+      if (hierarchical) std::fprintf(fp, "\nLevel %d: ", l + 1);
+      std::fprintf(fp, "\nCommunities:\n");
+      for (int i = 0; i + w < nUnits; ++i) std::fprintf(fp, "%s-%s\t", label(i), label(i + w));
+      std::fprintf(fp, "\nNominal resemblances:\n");
+      for (int i = 0; i + w < nUnits; ++i) PrintSefValue(fp, "%.*g\t", digits, o.obs[l][i][i + w]);
+      std::fprintf(fp, "\nProbabilities:\n");
+      for (int i = 0; i + w < nUnits; ++i) PrintSefValue(fp, "%.*g\t", digits, o.prob[l][i][i + w]);
+      if (o.moments) {
+        std::fprintf(fp, "\nAverage random resemblances:\n");
+        for (int i = 0; i + w < nUnits; ++i) PrintSefValue(fp, "%.*g\t", digits, o.means[l][i][i + w]);
+        std::fprintf(fp, "\nStandard deviations of random resemblances:\n");
+        for (int i = 0; i + w < nUnits; ++i) PrintSefValue(fp, "%.*g\t", digits, o.deviations[l][i][i + w]);
+      }
+    }
+    return;
+  }
+  std::fprintf(fp, "\nProbabilities %sare given below the diagonal.\n", tailLabel);
+  std::fprintf(fp, "Nominal resemblances (X) (option %d) are given in the upper half matrix.\n", opt);
+  for (int l = 0; l < o.printed; ++l) {
+    if (hierarchical) std::fprintf(fp, "\nLevel %d: ", l + 1);
+    std::fprintf(fp, "Nominal resemblances (upper half), probabilities (below diagonal):\n");
+    PrintMatrix(fp, nUnits, nUnits, result.rese[l].get(), digits, 0, maxCols);
+    if (o.moments) {
+      std::fprintf(fp, "\nAverage random resemblances:\n");
+      PrintHalfMatrix(fp, nUnits, o.means[l], 0, digits, maxCols);
+      std::fprintf(fp, "\nStandard deviations of random resemblances:\n");
+      PrintHalfMatrix(fp, nUnits, o.deviations[l], 0, digits, maxCols);
+    }
+  }
+}
+
 }  // namespace
 
 ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSettings& s,
@@ -149,8 +237,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   const bool hierarchical = s.resemblance.fuzzy.hierarchical;
   const int levels = hierarchical ? nch : 1;
   const int printed = (!hierarchical || s.resemblance.pooling == OtuPooling::kPolythetic) ? 1 : levels;
-  const bool upperTail = s.resemblance.option == Option::kCorrelation;
-  const TailSide tail = upperTail ? TailSide::kUpper : TailSide::kLower;
+  const Tail tail = s.resemblance.option == Option::kCorrelation ? Tail::kUpper : Tail::kLower;
   const int digits = s.print.digits, maxCols = s.print.maxColumns;
 
   // 4., 5. Working data; the observed data pooled and their hierarchy.
@@ -161,7 +248,12 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   result.units = nUnits;
 
   // 6., 7. Observed resemblances, rounded; every count starts at 1.
-  LevelMatrices obs(levels, ncsm), counts(levels, ncsm), rnd(levels, ncsm);
+  ReseRandomizationOutcome o(levels, ncsm, s.meansAndDeviations);
+  o.levels = levels;
+  o.printed = printed;
+  o.units = nUnits;
+  const LevelMatrices& obs = o.obs;
+  LevelMatrices counts(levels, ncsm), rnd(levels, ncsm);
   std::unique_ptr<LevelMatrices> sums, squares;
   if (s.meansAndDeviations) {
     sums = std::make_unique<LevelMatrices>(levels, ncsm);
@@ -169,10 +261,10 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   }
   for (int l = 0; l < levels; ++l)
     for (int i = 0; i < nUnits; ++i) {
-      obs[l][i][i] = rnd[l][i][i] = dataSet.M(l)[i][i];
+      o.obs[l][i][i] = rnd[l][i][i] = dataSet.M(l)[i][i];
       for (int j = i + 1; j < nUnits; ++j) {
         const double v = RoundSix(dataSet.M(l)[i][j]);
-        obs[l][i][j] = v;
+        o.obs[l][i][j] = v;
         counts[l][i][j] = 1;
         if (sums) {
           (*sums)[l][i][j] += v;
@@ -311,116 +403,54 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
     if (collect && rdata) std::fprintf(rdata->fp(), "\n");
   }
 
-  // 12., 13. Probabilities: count / niter.
-  const bool tested = randomSets && nUnits >= 2 && niter >= 1;
-  LevelMatrices prob(levels, ncsm);
+  // 12., 13. Probabilities: count / niter; the means and deviations of the
+  // random resemblances.
+  o.tested = randomSets && nUnits >= 2 && niter >= 1;
   for (int l = 0; l < levels; ++l)
     for (int i = 0; i < nUnits; ++i)
-      for (int j = i + 1; j < nUnits; ++j)
-        prob[l][i][j] = !tested ? kNaN : std::isnan(obs[l][i][j]) ? kNaN : counts[l][i][j] / niter;
-  if (rdata) rdata->Finish();
+      for (int j = i + 1; j < nUnits; ++j) {
+        o.prob[l][i][j] = !o.tested ? kNaN : std::isnan(obs[l][i][j]) ? kNaN : counts[l][i][j] / niter;
+        if (!sums) continue;
+        const double sum = (*sums)[l][i][j];
+        o.means[l][i][j] = sum / niter;
+        o.deviations[l][i][j] = niter < 2 ? kNaN : std::sqrt(((*squares)[l][i][j] - sum * sum / niter) / (niter - 1));
+      }
   for (int l = 0; l < levels; ++l) {
     result.rese.emplace_back(ncsm, ncsm);
     double** out = result.rese.back().get();
     for (int i = 0; i < ncsm; ++i)
       for (int j = 0; j < ncsm; ++j) out[i][j] = obs[l][i][j];
     for (int i = 0; i < nUnits; ++i)
-      for (int j = i + 1; j < nUnits; ++j) out[j][i] = tested ? prob[l][i][j] : 0;
+      for (int j = i + 1; j < nUnits; ++j) out[j][i] = o.tested ? o.prob[l][i][j] : 0;
   }
+  result.compositionLaw = composition.law;
+  result.compositionRestarts = restarts;
+
+  // 14., 15. The files, from the outcome: probabilities, frequency
+  // distributions, the report.
+  if (rdata) rdata->Finish();
   std::optional<SafeFileWriter> pf;
   if (randomSets && !files.probabilities.empty()) {
     pf.emplace(files.probabilities);
-    for (int l = 0; l < levels; ++l)
-      for (int i = 0; i < ncsm; ++i)
-        for (int j = i; j < ncsm; ++j) std::fprintf(pf->fp(), "%g\n", j > i ? prob[l][i][j] : 0.0);
+    WriteReseProbabilities(pf->fp(), ncsm, o);
     pf->Finish();
   }
-
-  // 14. The frequency-distribution file.
   std::optional<SafeFileWriter> rf;
   if (store) {
     rf.emplace(files.distributions);
-    const int nClasses = DistributionClassCount(niter, true);
-    std::fprintf(rf->fp(), "%d\n", nClasses);
-    if (collect) {
-      std::vector<float> values(niter), limits(nClasses);
-      std::vector<int> freq(nClasses);
-      double mean = 0, sd = 0;
-      int b = 0;
-      for (int l = 0; l < levels; ++l)
-        for (int i = 0; i < ncsm; ++i)
-          for (int j = i + 1; j < ncsm; ++j, ++b) {
-            std::snprintf(text, sizeof text, "Frequency distribution: %d %d", nch * pairs, b + 1);
-            HandleEventInfoWhere2(text);
-            store->Read(b, values.data(), false);
-            SaveDistribution(rf->fp(), niter, values.data(), freq.data(), nClasses, limits.data(), obs[l][i][j],
-                             tested ? prob[l][i][j] : kNaN, &mean, &sd, digits);
-          }
-    }
+    WriteReseDistributions(rf->fp(), niter, nch * pairs, collect, ncsm, *store, o, digits);
     store.reset();
     rf->Finish();
   }
-
-  // 15. The report.
   SafeFileWriter report(files.report, SafeFileWriter::kAppend);
-  std::FILE* fp = report.fp();
   std::vector<std::string> randomized;
   if (s.nullModel == 2)
     for (int t = 0; t < nch; ++t)
       if (s.randomizedTraits[t] == 1 && d.traitLabels) randomized.emplace_back(d.traitLabels[h.order[t] - 1]);
-  result.compositionLaw = composition.law;
-  result.compositionRestarts = restarts;
-  WriteRandomizationHeading(fp, {std::difftime(std::time(nullptr), time0), s.nullModel, s.keepRichness,
-                                 s.keepReleveTotal, randomized, niter, result.seed},
+  WriteRandomizationHeading(report.fp(), {std::difftime(std::time(nullptr), time0), s.nullModel, s.keepRichness,
+                                          s.keepReleveTotal, randomized, niter, result.seed},
                             CompositionLawReport(composition.law, restarts));
-  const char* tailLabel = upperTail ? "P(Xo >= X) " : "P(Xo < X) ";
-  auto mean = [&](int l, int i, int j) { return (*sums)[l][i][j] / niter; };
-  auto deviation = [&](int l, int i, int j) {
-    if (niter < 2) return kNaN;
-    const double sum = (*sums)[l][i][j];
-    return std::sqrt(((*squares)[l][i][j] - sum * sum / niter) / (niter - 1));
-  };
-  if (randomSets && !s.allPairs) {
-    std::fprintf(fp, "\nProbabilities %scomparing adjacent communities.\n", tailLabel);
-    std::fprintf(fp, "Nominal resemblances (X) (option %d) are indicated.\n", opt);
-    const int w = s.windowStep;
-    auto label = [&](int i) { return d.communityLabels ? d.communityLabels[i] : ""; };
-    for (int l = 0; l < printed; ++l) {
-      if (hierarchical) std::fprintf(fp, "\nLevel %d: ", l + 1);
-      std::fprintf(fp, "\nCommunities:\n");
-      for (int i = 0; i + w < nUnits; ++i) std::fprintf(fp, "%s-%s\t", label(i), label(i + w));
-      std::fprintf(fp, "\nNominal resemblances:\n");
-      for (int i = 0; i + w < nUnits; ++i) PrintSefValue(fp, "%.*g\t", digits, obs[l][i][i + w]);
-      std::fprintf(fp, "\nProbabilities:\n");
-      for (int i = 0; i + w < nUnits; ++i) PrintSefValue(fp, "%.*g\t", digits, prob[l][i][i + w]);
-      if (sums) {
-        std::fprintf(fp, "\nAverage random resemblances:\n");
-        for (int i = 0; i + w < nUnits; ++i) PrintSefValue(fp, "%.*g\t", digits, mean(l, i, i + w));
-        std::fprintf(fp, "\nStandard deviations of random resemblances:\n");
-        for (int i = 0; i + w < nUnits; ++i) PrintSefValue(fp, "%.*g\t", digits, deviation(l, i, i + w));
-      }
-    }
-  } else if (randomSets) {
-    std::fprintf(fp, "\nProbabilities %sare given below the diagonal.\n", tailLabel);
-    std::fprintf(fp, "Nominal resemblances (X) (option %d) are given in the upper half matrix.\n", opt);
-    OwnedMatrix<double> means(nUnits, nUnits), deviations(nUnits, nUnits);
-    for (int l = 0; l < printed; ++l) {
-      if (hierarchical) std::fprintf(fp, "\nLevel %d: ", l + 1);
-      std::fprintf(fp, "Nominal resemblances (upper half), probabilities (below diagonal):\n");
-      PrintMatrix(fp, nUnits, nUnits, result.rese[l].get(), digits, 0, maxCols);
-      if (sums) {
-        for (int i = 0; i < nUnits; ++i)
-          for (int j = i + 1; j < nUnits; ++j) {
-            means[i][j] = mean(l, i, j);
-            deviations[i][j] = deviation(l, i, j);
-          }
-        std::fprintf(fp, "\nAverage random resemblances:\n");
-        PrintHalfMatrix(fp, nUnits, means.get(), 0, digits, maxCols);
-        std::fprintf(fp, "\nStandard deviations of random resemblances:\n");
-        PrintHalfMatrix(fp, nUnits, deviations.get(), 0, digits, maxCols);
-      }
-    }
-  }
+  if (randomSets) WriteReseProbabilityReport(report.fp(), s, d, o, result);
   CommitAll({rdata ? &*rdata : nullptr, pf ? &*pf : nullptr, rf ? &*rf : nullptr, &report});
   return result;
 }

@@ -54,16 +54,6 @@ void PermutationList::Draw() {
   else RndListSpecified(length_, list_.get());
 }
 
-bool ReachesByTail(Tail tail, double random, double observed) {
-  if (std::isnan(random)) return true;
-  switch (tail) {
-    case Tail::kUpper: return IsLargerThanOrEqual(random, observed, 1, false);
-    case Tail::kAbsolute: return IsLargerThanOrEqual(random, observed, 1, true);
-    case Tail::kLower: return IsLargerThanOrEqual(observed, random, 1, false);
-  }
-  return false;
-}
-
 void TestStatistics::Observe() {
   for (int s = 0; s < n_; ++s) {
     observed_[s] = std::isfinite(value_[s]) ? value_[s] : kNotComputable;
@@ -73,7 +63,7 @@ void TestStatistics::Observe() {
 
 void TestStatistics::Count() {
   for (int s = 0; s < n_; ++s)
-    if (!std::isnan(count_[s]) && ReachesByTail(tail_[s], value_[s], observed_[s])) count_[s] += 1;
+    if (!std::isnan(count_[s]) && ReachesObserved(value_[s], observed_[s], tail_[s], TieRule::kSingleUlp)) count_[s] += 1;
 }
 
 template <class TW, class TM, class TC>

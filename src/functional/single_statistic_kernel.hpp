@@ -28,6 +28,7 @@
 #include "base/arrays.hpp"
 #include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
+#include "groups/randomization_support.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/trace_printing.hpp"
 #include "resemblance/matrix_comparison.hpp"
@@ -134,13 +135,6 @@ inline bool SingleTestRunnable(int nIter, int nComm, int nOTU, int cols, int cod
 }
 
 // ---- counting -----------------------------------------------------------------
-
-enum class Tail { kUpper, kLower, kAbsolute };
-
-// A random value reaches the observed one on the tail's side: greater (upper),
-// smaller (lower), greater in absolute value (absolute), or equal within one
-// unit in the last place of single precision; always when it is NaN.
-bool ReachesByTail(Tail tail, double random, double observed);
 
 // The statistics of one test: tails, observed values, the values of the
 // current arrangement and the running counts (sized once, at construction).

@@ -339,14 +339,7 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
       },
       [&](int k, TraitState& w, const int* p) {
         if (!trace) return;
-        TraceIteration(f, k);
-        std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-        TraceMatrix(f, a.nOTU, a.nTraits, w.t.Mrnd());
-        std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-        TraceList(f, a.nOTU, p);
-        std::fprintf(f, "\n\nMatrix Trnd (%d communities by %d traits) generated after Brnd (Trnd = W x Brnd):\n", n,
-                     a.nTraits);
-        TraceMatrix(f, n, a.nTraits, w.t.C());
+        TracePermutedTraits(f, k, a.nOTU, n, a.nTraits, w.t.Mrnd(), p, w.t.C());
         std::fprintf(f, "\nResemblance matrix DT between %d communities:\n", n);
         TraceResemblance(f, n, w.t.D());
         std::fprintf(f, "\nIteration %d\tRandom %s =\t%s\tCummulative frequency for %s=%s\n", k, name,

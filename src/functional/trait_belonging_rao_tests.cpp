@@ -27,7 +27,6 @@ enum Measure { kMantel = 1, kProcrustes = 2, kRV = 3 };
 constexpr char kTLine[] =
     "\n\nMatrix T (comunity weighted means traits in %d communities by %d traits) computed after B (T = W x B):\n";
 constexpr char kSLine[] = "\nObserved similarity matrix (S) between OTUs, based on the traits:\n:";
-constexpr char kTrndLine[] = "\n\nMatrix Trnd (%d communities by %d traits) generated after Brnd (Trnd = W x Brnd):\n";
 constexpr char kXrndLine[] = "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n";
 
 template <class T>
@@ -50,11 +49,44 @@ Real Equivalent(double q) {
 
 // ---- r(XE), r(TE), r(XE.T), r(RE), r(XE.TR) --------------------------------------
 
+// One test of r(XE), r(TE), r(XE.T), r(RE) and r(XE.TR): the data, the five
+// probabilities it writes, and how it runs (E and nEnv for Procrustes and RV
+// only, DE for Mantel only; firstForm: the Mantel entry's form).
+struct TraitsArgs {
+  int nIter, nTraits;
+  int* selection;
+  int nOTU, nTypes, nEnv, nComm;
+  float** B;
+  float** S;
+  double** U;
+  double** W;
+  float** E;
+  double** DE;
+  double *pXE, *pTE, *pXET, *pRE, *pXETR;
+  int rese;
+  bool trace;
+  std::FILE* f;
+  bool weighted;
+  int choice;
+  bool firstForm;
+  const int* types;
+};
+
 template <class Real>
-bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
-                float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE, double* pXET,
-                double* pRE, double* pXETR, int rese, bool traceFlag, std::FILE* f, bool weighted, int choice,
-                bool firstForm, const int* types, WorkerPool& pool) {
+bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
+  const int nIter = a.nIter, nTraits = a.nTraits, nOTU = a.nOTU, nTypes = a.nTypes, nEnv = a.nEnv, nComm = a.nComm;
+  int* const selection = a.selection;
+  float** const B = a.B;
+  float** const S = a.S;
+  double** const U = a.U;
+  double** const W = a.W;
+  float** const E = a.E;
+  double** const DE = a.DE;
+  double *const pXE = a.pXE, *const pTE = a.pTE, *const pXET = a.pXET, *const pRE = a.pRE, *const pXETR = a.pXETR;
+  const int rese = a.rese, choice = a.choice;
+  const bool traceFlag = a.trace, weighted = a.weighted, firstForm = a.firstForm;
+  std::FILE* const f = a.f;
+  const int* const types = a.types;
   double* outs[5] = {pXE, pTE, pXET, pRE, pXETR};
   for (double* p : outs)
     if (p) *p = kNotComputable;
@@ -240,13 +272,7 @@ bool TraitsTest(int nIter, int nTraits, int* selection, int nOTU, int nTypes, in
       },
       [&](int k, State& w, const int* p) {
         if (!trace) return;
-        TraceIteration(f, k);
-        std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-        TraceMatrix(f, nOTU, nTraits, w.t.Mrnd());
-        std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-        TraceList(f, nOTU, p);
-        std::fprintf(f, kTrndLine, n, nTraits);
-        TraceMatrix(f, n, nTraits, w.t.C());
+        TracePermutedTraits(f, k, nOTU, n, nTraits, w.t.Mrnd(), p, w.t.C());
         if (mantel) {
           std::fprintf(f, "\nResemblance matrix DT between %d communities:\n", n);
           TraceResemblance(f, n, w.t.D());
@@ -338,14 +364,17 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
       },
       [&](int k, State& w, const int* p) {
         if (!trace) return;
-        TraceIteration(f, k);
-        std::fprintf(f, traits ? "Permuted trait matrix (Brnd):\n" : "Permuted belonging matrix (Urnd):\n");
-        TraceMatrix(f, nOTU, cols, w.c.Mrnd());
-        std::fprintf(f, traits ? "\nOrder of original OTUs in permuted traits matrix Brnd:\t"
-                               : "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
-        TraceList(f, nOTU, p);
-        std::fprintf(f, traits ? kTrndLine : kXrndLine, n, cols);
-        TraceMatrix(f, n, cols, w.c.C());
+        if (traits) {
+          TracePermutedTraits(f, k, nOTU, n, cols, w.c.Mrnd(), p, w.c.C());
+        } else {
+          TraceIteration(f, k);
+          std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
+          TraceMatrix(f, nOTU, cols, w.c.Mrnd());
+          std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
+          TraceList(f, nOTU, p);
+          std::fprintf(f, kXrndLine, n, cols);
+          TraceMatrix(f, n, cols, w.c.C());
+        }
         std::fprintf(f,
                      traits ? "\nIteration %d\tRandom traceTE =\t%s\tCummulative frequency for ro(TE)=%s\n"
                             : "\nIteration %d\tRandom procrustesXE =\t%s\tCummulative frequency for procrustesXE=%s\n",
@@ -367,8 +396,12 @@ bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes
                     double** U, double** W, double** DE, double* pXE, double* pTE, double* pXET, double* pRE,
                     double* pXETR, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
                     const int* traitTypes) {
-  return TraitsTest<double>(nIter, nTraits, selection, nOTU, nTypes, 0, nComm, B, S, U, W, nullptr, DE, pXE, pTE,
-                            pXET, pRE, pXETR, rese, trace, f, weighted, kMantel, true, traitTypes, pool);
+  return TraitsTest<double>({.nIter = nIter, .nTraits = nTraits, .selection = selection, .nOTU = nOTU,
+                             .nTypes = nTypes, .nEnv = 0, .nComm = nComm, .B = B, .S = S, .U = U, .W = W,
+                             .E = nullptr, .DE = DE, .pXE = pXE, .pTE = pTE, .pXET = pXET, .pRE = pRE,
+                             .pXETR = pXETR, .rese = rese, .trace = trace, .f = f, .weighted = weighted,
+                             .choice = kMantel, .firstForm = true, .types = traitTypes},
+                            pool);
 }
 
 bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nEnv, int nComm, float** B,
@@ -382,8 +415,12 @@ bool Prob_ro_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes
                     float** S, double** U, double** W, float** E, double** DE, double* pXE, double* pTE,
                     double* pXET, double* pRE, double* pXETR, int rese, bool trace, std::FILE* f, bool weighted,
                     int choice, WorkerPool& pool, const int* traitTypes) {
-  return TraitsTest<float>(nIter, nTraits, selection, nOTU, nTypes, nEnv, nComm, B, S, U, W, E, DE, pXE, pTE, pXET,
-                           pRE, pXETR, rese, trace, f, weighted, choice, false, traitTypes, pool);
+  return TraitsTest<float>({.nIter = nIter, .nTraits = nTraits, .selection = selection, .nOTU = nOTU,
+                            .nTypes = nTypes, .nEnv = nEnv, .nComm = nComm, .B = B, .S = S, .U = U, .W = W, .E = E,
+                            .DE = DE, .pXE = pXE, .pTE = pTE, .pXET = pXET, .pRE = pRE, .pXETR = pXETR,
+                            .rese = rese, .trace = trace, .f = f, .weighted = weighted, .choice = choice,
+                            .firstForm = false, .types = traitTypes},
+                           pool);
 }
 
 double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, int* selection,
@@ -537,13 +574,7 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
       },
       [&](int k, State& w, const int* p) {
         if (!trace) return;
-        TraceIteration(f, k);
-        std::fprintf(f, "Permuted trait matrix (Brnd):\n");
-        TraceMatrix(f, nOTU, nTraits, w.t.Mrnd());
-        std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-        TraceList(f, nOTU, p);
-        std::fprintf(f, kTrndLine, n, nTraits);
-        TraceMatrix(f, n, nTraits, w.t.C());
+        TracePermutedTraits(f, k, nOTU, n, nTraits, w.t.Mrnd(), p, w.t.C());
         std::fprintf(f, "Permuted belonging matrix (Urnd):\n");
         TraceMatrix(f, nOTU, nTypes, w.x.Mrnd());
         std::fprintf(f, kXrndLine, n, nTypes);

@@ -17,6 +17,7 @@
 #include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
 #include "base/rounding.hpp"
+#include "groups/randomization_support.hpp"
 #include "numeric/random.hpp"
 #include "numeric/totals.hpp"
 #include "resemblance/ranks.hpp"
@@ -116,15 +117,11 @@ void CheckRecord(const manovaInput* in, bool statisticTest, int statistic) {
   }
 }
 
-// True when the permuted value is at least as extreme as the observed one. An
-// observed value that is not finite is never reached: its probability is NaN.
-bool ReachesUp(double permuted, double observed) {
-  if (!std::isfinite(observed)) return false;
-  return std::isnan(permuted) || IsLargerThanOrEqual(permuted, observed, 1, false);
-}
-bool ReachesDown(double permuted, double observed) {
-  if (!std::isfinite(observed)) return false;
-  return std::isnan(permuted) || IsLargerThanOrEqual(observed, permuted, 1, false);
+// True when the permuted value is at least as extreme as the observed one on
+// the tail's side. An observed value that is not finite is never reached: its
+// probability is NaN.
+bool ReachesFinite(double permuted, double observed, Tail tail = Tail::kUpper) {
+  return std::isfinite(observed) && ReachesObserved(permuted, observed, tail, TieRule::kSingleUlp);
 }
 
 void Identity(int n, int* list) {
@@ -1101,17 +1098,17 @@ void RandomizationTestManova::Permute(const manovaInput* input, Engine& engine, 
     std::copy(last, last + n, list);
 
     for (int k = 0; k < nf; ++k)
-      if (ReachesUp(work[k][k], stats[k][k])) counts[k][k] += 1;
+      if (ReachesFinite(work[k][k], stats[k][k])) counts[k][k] += 1;
     if (hasContrasts)
       for (int k = 0; k < nf; ++k)
         for (int c = 0; c < nContrasts[k]; ++c)
-          if (ReachesUp(workContrast(k, c)[0], contrastResults[k][c][0])) contrastCount(k, c) += 1;
+          if (ReachesFinite(workContrast(k, c)[0], contrastResults[k][c][0])) contrastCount(k, c) += 1;
     // With one factor the combination is that factor: it is counted too.
-    if (ReachesUp(work[nf][nf], stats[nf][nf])) counts[nf][nf] += 1;
+    if (ReachesFinite(work[nf][nf], stats[nf][nf])) counts[nf][nf] += 1;
     for (int k = 0; k < nf; ++k)
       for (int l = k + 1; l < nf; ++l)
-        if (ReachesUp(work[k][l], stats[k][l])) counts[k][l] += 1;
-    if (nf == 3 && ReachesUp(*workOther, otherInteractions)) {
+        if (ReachesFinite(work[k][l], stats[k][l])) counts[k][l] += 1;
+    if (nf == 3 && ReachesFinite(*workOther, otherInteractions)) {
       if (inObject) otherProbability += 1;
       else otherCount += 1;
     }
@@ -1283,8 +1280,7 @@ void RandomizationTestManova::RunStatisticTest(manovaInput* input, WorkerPool& p
     std::copy(order, order + n, list);
     for (int k = 0; k < nf; ++k) {
       permStats[k][k] = slotValues[static_cast<std::size_t>(slot) * nf + k];
-      const bool reaches = statistic == 3 ? ReachesDown(permStats[k][k], stats[k][k])
-                                          : ReachesUp(permStats[k][k], stats[k][k]);
+      const bool reaches = ReachesFinite(permStats[k][k], stats[k][k], statistic == 3 ? Tail::kLower : Tail::kUpper);
       if (reaches) probs[k][k] += 1;
     }
     if (printEachPermutation) PrintManovaResults(out, unitLabels, digits, true, static_cast<int>(index) + 1);

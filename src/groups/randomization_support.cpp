@@ -42,14 +42,14 @@ void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h, con
   std::fprintf(fp, "Random generator seed: %u\n", h.seed);
 }
 
-bool ReachesObserved(double random, double observed, TailSide tail, TieRule rule) {
+bool ReachesObserved(double random, double observed, Tail tail, TieRule rule) {
   if (std::isnan(random)) return true;
-  if (rule == TieRule::kSingleUlp) {
+  if (tail == Tail::kAbsolute || tail == Tail::kAbsoluteLower) {
     random = std::fabs(random);
     observed = std::fabs(observed);
-    if (AlmostEqual2sComplement(random, observed, 1)) return true;
   }
-  return tail == TailSide::kUpper ? random >= observed : random <= observed;
+  if (rule == TieRule::kSingleUlp && AlmostEqual2sComplement(random, observed, 1)) return true;
+  return tail == Tail::kUpper || tail == Tail::kAbsolute ? random >= observed : random <= observed;
 }
 
 int DistributionClassCount(int niter, bool singlePrecision) {

@@ -37,14 +37,17 @@ void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h, con
 // How a random value is judged equal to the observed one.
 enum class TieRule {
   kSixDecimals,    // both already rounded to six decimal places: plain comparison
-  kSingleUlp,      // absolute values at most one single-precision unit apart
+  kSingleUlp,      // at most one single-precision unit in the last place apart
 };
-enum class TailSide { kUpper, kLower };
+// The side of the null distribution that a test counts: greater values,
+// smaller values, or the same on absolute values (kAbsolute, the two-sided
+// test: |random| at least |observed|).
+enum class Tail { kUpper, kLower, kAbsolute, kAbsoluteLower };
 
-// True when `random` reaches `observed` in the tail. kSingleUlp compares the
-// absolute values, so that kUpper with it is a two-sided test (|random| at
-// least |observed|).
-bool ReachesObserved(double random, double observed, TailSide tail, TieRule rule);
+// The counting rule of every permutation and randomization test: true when
+// `random` reaches `observed` on the tail's side or ties with it by the tie
+// rule, and always when `random` is NaN.
+bool ReachesObserved(double random, double observed, Tail tail, TieRule rule);
 
 // trunc(niter x 0.1) clamped to 2..30 (computed in single precision when
 // singlePrecision, as the resemblance test does).

@@ -81,8 +81,8 @@ SefEvaluation::SefEvaluation(const SefContext& ctx, int n, int levels, int nGrou
   mark_.assign(n_ > 0 ? n_ : 1, 0);
 }
 
-TailSide SefEvaluation::tail() const {
-  return ctx_.function == StructureFunction::kGroupDivergence ? TailSide::kLower : TailSide::kUpper;
+Tail SefEvaluation::tail() const {
+  return ctx_.function == StructureFunction::kGroupDivergence ? Tail::kAbsoluteLower : Tail::kAbsolute;
 }
 
 double SefEvaluation::Level(double*** rese, int l) {
@@ -136,14 +136,14 @@ void SefEvaluation::Count(const double* sef, const double* pair) {
 }
 
 void SefEvaluation::Tally() {
-  const TailSide t = tail();
+  const Tail t = tail();
   for (int l = 0; l < levels_; ++l) {
     if (ReachesObserved(random_[l], observed_[l], t, TieRule::kSingleUlp)) counts_[l] += 1;
     if (ctx_.function != StructureFunction::kGroupDivergence) continue;
     for (int i = 0; i < nGroups_; ++i)
       for (int j = i + 1; j < nGroups_; ++j) {
         const std::size_t c = Cell(l, i, j);
-        if (ReachesObserved(rndPair_[c], obsPair_[c], TailSide::kLower, TieRule::kSixDecimals)) pairCounts_[c] += 1;
+        if (ReachesObserved(rndPair_[c], obsPair_[c], Tail::kLower, TieRule::kSixDecimals)) pairCounts_[c] += 1;
       }
   }
 }
@@ -167,7 +167,7 @@ void RndPairwiseGrComp(const SefContext& ctx, int n, int nGroups, const int* gro
       for (int c = 0; c < n; ++c) mark[c] = groups[c] == i || groups[c] == j;
       const double v = RoundSix(EvalStruct(ctx, n, nullptr, diss, mark.data()));
       rnd[i - 1][j - 1] = v;
-      if (ReachesObserved(v, RoundSix(observed[i - 1][j - 1]), TailSide::kLower, TieRule::kSixDecimals))
+      if (ReachesObserved(v, RoundSix(observed[i - 1][j - 1]), Tail::kLower, TieRule::kSixDecimals))
         counts[i - 1][j - 1] += 1;
     }
 }

@@ -64,7 +64,7 @@ class SefEvaluation {
   // count / niter; NaN when the observed value is NaN.
   double Probability(int l, int niter) const;
   double PairProbability(int l, int i, int j, int niter) const;
-  TailSide tail() const;
+  Tail tail() const;
 
  private:
   std::size_t Cell(int l, int i, int j) const {

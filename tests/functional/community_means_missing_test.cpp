@@ -14,6 +14,7 @@
 
 #include "functional/community_traits.hpp"
 #include "functional/joint_permutation.hpp"
+#include "groups/randomization_support.hpp"
 #include "joint_fixture.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
@@ -176,7 +177,7 @@ TEST(JointMeansWithMissingValues, ObservedAndProbabilityReplayed) {
       for (int j = 0; j < 6; ++j) key << (j ? " " : "") << list[j];
       const auto at = table.find(key.str());
       ASSERT_NE(at, table.end()) << key.str();
-      if (ReachesObserved(at->second, observed, false)) ++count;
+      if (ReachesObserved(at->second, observed, Tail::kUpper, TieRule::kSingleUlp)) ++count;
     }
     EXPECT_EQ(d.in().prob[kRoTE], static_cast<double>(count) / nIter);
   }

@@ -14,6 +14,7 @@
 #include "base/missing.hpp"
 #include "functional/joint_fixture.hpp"
 #include "functional/joint_permutation.hpp"
+#include "groups/randomization_support.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "numeric/random.hpp"
@@ -105,7 +106,7 @@ TEST(JointCounting, RandomReachesObservedWhenLargerOrWithinOneFloatUlp) {
       {-std::numeric_limits<double>::infinity(), 0.9, false, false},
   };
   for (const ReachCase& c : cases)
-    EXPECT_EQ(ReachesObserved(c.random, c.observed, c.absFlag), c.reaches) << c.random << " vs " << c.observed;
+    EXPECT_EQ(ReachesObserved(c.random, c.observed, c.absFlag ? Tail::kAbsolute : Tail::kUpper, TieRule::kSingleUlp), c.reaches) << c.random << " vs " << c.observed;
 }
 
 TEST(JointCounting, PartialsAreTheTenPartialCorrelationsAndTheWorkingPartials) {

@@ -9,6 +9,7 @@
 #include "base/rounding.hpp"
 #include "functional/community_traits.hpp"
 #include "functional/joint_permutation.hpp"
+#include "groups/randomization_support.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/random.hpp"
 #include "numeric/centring.hpp"
@@ -248,7 +249,7 @@ void LiteralJointTest(PermTest_FunctionalPhyl_Correl_Input* inp) {
   auto count = [&](int s) {
     if (std::isnan(counter[s])) return;
     const bool partial = JointStatisticIsPartial(s);
-    if (ReachesObserved(L.v[s], observed[s], partial || in.twoTailed)) counter[s] += 1;
+    if (ReachesObserved(L.v[s], observed[s], partial || in.twoTailed ? Tail::kAbsolute : Tail::kUpper, TieRule::kSingleUlp)) counter[s] += 1;
   };
   for (int k = 1; permuting && k < in.nIter; ++k) {
     if (in.weightedNullModel)

@@ -90,7 +90,7 @@ TEST(SingleTestKernel, TailsCountTiesWithinOneUlpAndRandomNaN) {
       {Tail::kUpper, nan, 0.4, true},  {Tail::kLower, nan, 0.4, true},  {Tail::kAbsolute, nan, 0.4, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ReachesByTail(c.tail, c.random, c.observed), c.counts) << c.random << " vs " << c.observed;
+    EXPECT_EQ(ReachesObserved(c.random, c.observed, c.tail, TieRule::kSingleUlp), c.counts) << c.random << " vs " << c.observed;
 }
 
 TEST(SingleTestKernel, ControlWithoutVarianceLeavesTheLowerOrder) {

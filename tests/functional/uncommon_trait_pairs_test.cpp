@@ -17,6 +17,7 @@
 #include "functional/joint_permutation.hpp"
 #include "functional/single_statistic_kernel.hpp"
 #include "functional/single_statistic_tests.hpp"
+#include "groups/randomization_support.hpp"
 #include "joint_fixture.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/fixtures.hpp"
@@ -105,8 +106,8 @@ TEST(JointTestUncommonPairs, PairsDecidedPerArrangement) {
     for (int j = 0; j < 6; ++j) key << (j ? " " : "") << list[j];
     const Arrangement& a = table.at(key.str());
     fewerPairs += a.pairs < 10;
-    countTE += ReachesObserved(a.rTE, observed.rTE, false);
-    countXET += ReachesObserved(a.rXET, observed.rXET, true);
+    countTE += ReachesObserved(a.rTE, observed.rTE, Tail::kUpper, TieRule::kSingleUlp);
+    countXET += ReachesObserved(a.rXET, observed.rXET, Tail::kAbsolute, TieRule::kSingleUlp);
   }
   ASSERT_GT(fewerPairs, 0);  // the fixture reaches the case
   for (const auto* order : {&kGiven, &kShuffled}) {
@@ -135,7 +136,7 @@ TEST(SingleTestUncommonPairs, RTEReplayedOverTheDefinedPairs) {
     std::ostringstream key;
     for (int j = 0; j < 6; ++j) key << (j ? " " : "") << list[j];
     const float random = static_cast<float>(table.at(key.str()).rTE);
-    count += ReachesByTail(Tail::kUpper, random, static_cast<float>(observed.rTE));
+    count += ReachesObserved(random, static_cast<float>(observed.rTE), Tail::kUpper, TieRule::kSingleUlp);
   }
   JointData d = FixtureN(nIter, kGiven);
   for (int i = 0; i < 5; ++i) {

@@ -190,20 +190,47 @@ TEST(RndRelLocationSMW, RelabelsWithinWindowOffsets) {
 }
 
 TEST(RandomizationSupport, TailsTiesAndClasses) {
-  EXPECT_TRUE(ReachesObserved(0.5, 0.5, TailSide::kUpper, TieRule::kSixDecimals));
-  EXPECT_TRUE(ReachesObserved(0.4, 0.5, TailSide::kLower, TieRule::kSixDecimals));
-  EXPECT_FALSE(ReachesObserved(0.6, 0.5, TailSide::kLower, TieRule::kSixDecimals));
-  EXPECT_TRUE(ReachesObserved(NAN, 0.5, TailSide::kUpper, TieRule::kSixDecimals));
-  EXPECT_TRUE(ReachesObserved(-0.5, 0.5, TailSide::kUpper, TieRule::kSingleUlp));
+  EXPECT_TRUE(ReachesObserved(0.5, 0.5, Tail::kUpper, TieRule::kSixDecimals));
+  EXPECT_TRUE(ReachesObserved(0.4, 0.5, Tail::kLower, TieRule::kSixDecimals));
+  EXPECT_FALSE(ReachesObserved(0.6, 0.5, Tail::kLower, TieRule::kSixDecimals));
+  EXPECT_TRUE(ReachesObserved(NAN, 0.5, Tail::kUpper, TieRule::kSixDecimals));
+  EXPECT_TRUE(ReachesObserved(-0.5, 0.5, Tail::kAbsolute, TieRule::kSingleUlp));
   const float below = std::nextafter(0.5f, 0.0f);
-  EXPECT_TRUE(ReachesObserved(below, 0.5, TailSide::kUpper, TieRule::kSingleUlp));
-  EXPECT_FALSE(ReachesObserved(std::nextafter(below, 0.0f), 0.5, TailSide::kUpper, TieRule::kSingleUlp));
+  EXPECT_TRUE(ReachesObserved(below, 0.5, Tail::kAbsolute, TieRule::kSingleUlp));
+  EXPECT_FALSE(ReachesObserved(std::nextafter(below, 0.0f), 0.5, Tail::kAbsolute, TieRule::kSingleUlp));
   const struct {
     int niter, classes;
   } cases[] = {{25, 2}, {1000, 30}, {10, 2}, {150, 15}};
   for (const auto& c : cases) {
     EXPECT_EQ(DistributionClassCount(c.niter, true), c.classes) << c.niter;
     EXPECT_EQ(DistributionClassCount(c.niter, false), c.classes) << c.niter;
+  }
+}
+
+// Every side with both tie rules; u1 and d1 are 0.5 moved by one
+// single-precision unit up and down.
+TEST(RandomizationSupport, OneCountingRuleForEveryTailAndTie) {
+  const double u1 = std::nextafter(0.5f, 1.0f), d1 = std::nextafter(0.5f, 0.0f);
+  const struct {
+    double random, observed;
+    Tail tail;
+    bool sixDecimals, singleUlp;  // reached under each tie rule
+  } cases[] = {
+      {0.6, 0.5, Tail::kUpper, true, true},          {d1, 0.5, Tail::kUpper, false, true},
+      {0.4, 0.5, Tail::kUpper, false, false},        {0.4, 0.5, Tail::kLower, true, true},
+      {u1, 0.5, Tail::kLower, false, true},          {0.6, 0.5, Tail::kLower, false, false},
+      {-0.7, 0.6, Tail::kAbsolute, true, true},      {-0.7, 0.6, Tail::kUpper, false, false},
+      {-d1, 0.5, Tail::kAbsolute, false, true},      {-0.5, 0.6, Tail::kAbsoluteLower, true, true},
+      {-0.7, 0.6, Tail::kAbsoluteLower, false, false}, {-0.7, 0.6, Tail::kLower, true, true},
+      {-u1, 0.5, Tail::kAbsoluteLower, false, true},  {NAN, 0.5, Tail::kUpper, true, true},
+      {NAN, 0.5, Tail::kLower, true, true},          {NAN, -0.5, Tail::kAbsoluteLower, true, true},
+      {0.5, NAN, Tail::kUpper, false, false},        {0.5, NAN, Tail::kLower, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReachesObserved(c.random, c.observed, c.tail, TieRule::kSixDecimals), c.sixDecimals)
+        << c.random << " vs " << c.observed << ", tail " << static_cast<int>(c.tail);
+    EXPECT_EQ(ReachesObserved(c.random, c.observed, c.tail, TieRule::kSingleUlp), c.singleUlp)
+        << c.random << " vs " << c.observed << ", tail " << static_cast<int>(c.tail);
   }
 }
 
