@@ -201,7 +201,9 @@ TEST(Randomization, CompositionLawTreatsCommunitiesAlike) {
   std::vector<std::vector<float>> w(nOTU, std::vector<float>(nComm, 0)), reversed = w;
   unsigned x = 99;
   for (int i = 0; i < nOTU; ++i) {
-    otus.push_back((i < 9 ? "0" : "") + std::to_string(i + 1));
+    std::string label = i < 9 ? "0" : "";
+    label += std::to_string(i + 1);
+    otus.push_back(label);
     for (int j = 0; j < nComm; ++j) {
       x = x * 1103515245u + 12345u;
       if ((x >> 16) % 2 == 0) w[i][j] = reversed[i][nComm - 1 - j] = static_cast<float>(1 + (x >> 20) % 5);

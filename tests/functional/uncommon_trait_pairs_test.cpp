@@ -63,7 +63,9 @@ struct Arrangement {
 };
 
 std::map<std::string, Arrangement> Arrangements() {
-  std::ifstream in(std::string(VELDRA_SOURCE_DIR) + "/tests/reference/defined_pairs_perms.out");
+  std::string path = VELDRA_SOURCE_DIR;
+  path += "/tests/reference/defined_pairs_perms.out";
+  std::ifstream in(path);
   std::map<std::string, Arrangement> table;
   std::string line;
   while (std::getline(in, line)) {
