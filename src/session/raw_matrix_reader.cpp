@@ -405,13 +405,18 @@ void RawDataFile::RefuseHeaderLine() {
   RefuseHeader(line, first);
 }
 
-void RawDataFile::ExpectEndOrTrailer(std::string_view caption) {
-  const std::size_t lastLine = tokenLine_;
+int RawDataFile::SkipSeparators() {
   int c = Peek();
   while (c != EOF && IsSeparator(c)) {
     Next();
     c = Peek();
   }
+  return c;
+}
+
+void RawDataFile::ExpectEndOrTrailer(std::string_view caption) {
+  const std::size_t lastLine = tokenLine_;
+  int c = SkipSeparators();
   if (c == EOF) return;
   const std::size_t at = line_;
   std::string text;
@@ -442,11 +447,7 @@ void RawDataFile::ExpectEndOrTrailer(std::string_view caption) {
 
 void RawDataFile::ExpectCaptionAndEnd(std::span<const std::string_view> captions, std::size_t rowLength) {
   const std::size_t lastLine = tokenLine_;
-  int c = Peek();
-  while (c != EOF && IsSeparator(c)) {
-    Next();
-    c = Peek();
-  }
+  int c = SkipSeparators();
   if (c == EOF) return;
   if (line_ > lastLine && std::isalpha(c)) {
     tokenLine_ = line_;

@@ -180,6 +180,8 @@ class RawDataFile {
   bool Fill();
   int Next();
   int Peek();
+  // Skips blanks, tabs, commas, semicolons and line ends; the next character, or EOF.
+  int SkipSeparators();
   // Skips separators; the next token; false at the end of the file. A token
   // that passes kTokenKeep (1,024) bytes is refused there, unread beyond:
   // "\nFile %s, line %zu: \"%s\" is a word of more than %zu bytes.\n", then
