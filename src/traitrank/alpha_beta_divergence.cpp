@@ -137,6 +137,7 @@ class AlphaBetaSearch final : public RankCriterion {
     usesTZ_ = mode_ == 5 || mode_ == 6 || mode_ == 8 || mode_ == 9;
     usesXZ_ = mode_ == 4 || mode_ == 6 || mode_ == 7 || mode_ == 9;
     usesXT_ = mode_ == 2 || mode_ == 6 || mode_ == 9;
+    usesT_ = usesTZ_ || usesXT_;
     needR_ = mode_ == 1 || mode_ == 2 || out.structures != nullptr;
     // The E copy and DE only where something reads them: modes 1 to 3, and
     // the co-variable's DC (which the E copy carries) in any mode.
@@ -226,9 +227,11 @@ class AlphaBetaSearch final : public RankCriterion {
     const bool formsT = T_->FormsT(subset);
     float rTC = 0;
     if (mantel && covariable) rTC = static_cast<float>(eco_.dc.Corr(DT));
+    // r(CE) over the pairs DT defines, as the partials on T need it.
+    const float rEC = covariable ? static_cast<float>(DefinedPairsCE(eco_, *T_, mantel && usesT_)) : rEC_;
     if (mantel && mode_ == 2 && hasE_) {
       r.rTE = static_cast<float>(eco_.de.Corr(DT));
-      if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC_);
+      if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC);
     }
     if (usesTZ_)
       r.rTZ = static_cast<float>(mantel ? dz_.Corr(DT) : zSide_.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset)));
@@ -247,7 +250,7 @@ class AlphaBetaSearch final : public RankCriterion {
         RaoEquivalents(r, DT);
         haveR = true;
       }
-      const double value = (usesTZ_ || usesXT_) && !formsT ? kNoT : Value(subset, g, r, rTC);
+      const double value = usesT_ && (!formsT || (mantel && T_->TooFewPairs())) ? kNoT : Value(subset, g, r, rTC, rEC);
       if (out.intermediate) {
         std::fprintf(out.result, "%s=\t", AlphaBetaValueName(mode_));
         PrintValueG(out.result, value);
@@ -270,11 +273,13 @@ class AlphaBetaSearch final : public RankCriterion {
     }
     AbsValFunctionMV(ctx.data.nComm, R_.get(), DR_.get());
     if (!ctx.Mantel()) return;
-    r.rER = hasE_ ? PlainCorr(ctx.data.nComm, eco_.data.DE.get(), DR_.get()) : 0.0;
+    // In r(XE.TR) every correlation is over the pairs DT defines.
+    double** DE = hasE_ && mode_ == 2 ? T_->DefinedPairs(eco_.data.DE.get(), 1) : eco_.data.DE.get();
+    r.rER = hasE_ ? PlainCorr(ctx.data.nComm, DE, DR_.get()) : 0.0;
     r.rTR = PlainCorr(ctx.data.nComm, DT, DR_.get());
   }
 
-  double Value(const TraitSubset& subset, int g, AlphaBetaCorrelations& r, float rTC) {
+  double Value(const TraitSubset& subset, int g, AlphaBetaCorrelations& r, float rTC, float rEC) {
     double** X = types_->X();
     const bool mantel = ctx.Mantel();
     const bool covariable = hasE_ && eco_.covariable();
@@ -320,12 +325,13 @@ class AlphaBetaSearch final : public RankCriterion {
                                           std::span<const ControlMatrix>(&traits, 1), &workspace_);
       }
     }
-    double** DX = types_->DX();
+    // The correlations of X enter a partial on T over the pairs DT defines.
+    double** DX = usesXT_ ? T_->DefinedPairs(types_->DX(), 0) : types_->DX();
     float rXC = 0;
     if (covariable && (mode_ == 2 || usesXT_)) rXC = static_cast<float>(eco_.dc.Corr(DX));
     if (mode_ == 2 && hasE_) {
       r.rXE = static_cast<float>(eco_.de.Corr(DX));
-      if (covariable) r.rXE = PartialCorrelation(r.rXE, rXC, rEC_);
+      if (covariable) r.rXE = PartialCorrelation(r.rXE, rXC, rEC);
       r.rXR = PlainCorr(ctx.data.nComm, DX, DR_.get());
     }
     if (usesXT_) {
@@ -356,7 +362,8 @@ class AlphaBetaSearch final : public RankCriterion {
   }
 
   int mode_;
-  bool smoothed_ = false, usesTZ_ = false, usesXZ_ = false, usesXT_ = false, needR_ = false, hasE_ = false;
+  bool smoothed_ = false, usesTZ_ = false, usesXZ_ = false, usesXT_ = false, usesT_ = false, needR_ = false,
+       hasE_ = false;
   FixedEcosystem<double, double> eco_;
   float rEC_ = 0;
   OwnedMatrix<double> W0_;

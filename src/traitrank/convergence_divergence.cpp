@@ -47,14 +47,6 @@ TraitDivergenceValues TraitDivergenceFromResemblances(int n, double** DE, double
 
 namespace {
 
-// r(CE) over the pairs of communities the last DT of `traits` defines (the
-// whole r(CE) when it defines every pair, or without Mantel).
-template <class Eco, class Traits>
-double DefinedPairsCE(Eco& eco, Traits& traits, bool mantel) {
-  if (!mantel || traits.UncommonPairs() == 0) return eco.rCE;
-  return eco.dc.Corr(traits.DefinedPairs(eco.data.DE.get(), 1));
-}
-
 void WriteCovariableLine(const RankingContext& ctx, std::FILE* fp) {
   if (Covariable(ctx))
     std::fprintf(fp, "Effect of variable %s removed by partial Mantel correlation.\n",

@@ -300,6 +300,16 @@ class TraitAverages {
   SubsetRowDistances<TT> subsetDistances_;
 };
 
+// r(CE) over the pairs of communities the last DT of `traits` defines (the
+// whole r(CE) when it defines every pair, or without Mantel): the partials on
+// C of a statistic on DT take every correlation over those pairs. DE over
+// them is left in the work matrix 1 of `traits`.
+template <class Eco, class Traits>
+double DefinedPairsCE(Eco& eco, Traits& traits, bool mantel) {
+  if (!mantel || traits.UncommonPairs() == 0) return eco.rCE;
+  return eco.dc.Corr(traits.DefinedPairs(eco.data.DE.get(), 1));
+}
+
 // ---- the loop over g ----------------------------------------------------------
 
 template <class TW>

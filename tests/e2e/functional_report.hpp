@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reference_block.hpp"
 #include "common/temp_folder.hpp"
 #include "e2e/run_binary.hpp"
 
@@ -58,19 +59,8 @@ inline std::string MaskReport(const std::string& text) {
 inline std::string ReferenceOutput();
 inline std::map<std::string, double> ReferenceStatistics(const std::string& title) {
   const std::string out = ReferenceOutput();
-  std::map<std::string, double> values;
-  const std::size_t at = out.find(title + "\n");
-  EXPECT_NE(at, std::string::npos) << title;
-  if (at == std::string::npos) return values;
-  std::istringstream in(out.substr(at + title.size() + 1));
-  for (std::string line; std::getline(in, line) && line.rfind("  ", 0) == 0;) {
-    std::istringstream cells(line);
-    std::string name;
-    double v = 0;
-    cells >> name >> v;
-    values[name] = v;
-  }
-  return values;
+  EXPECT_NE(out.find(title + "\n"), std::string::npos) << title;
+  return test_common::ReferenceBlockIn(out, title);
 }
 
 // The blocks that depend on T come from community_means_examples.out, read

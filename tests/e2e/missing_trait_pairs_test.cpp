@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reference_block.hpp"
 #include "e2e/example_session.hpp"
 #include "e2e/functional_report.hpp"
 #include "e2e/run_binary.hpp"
@@ -40,9 +41,9 @@ std::string FirstLinesReversed(const std::string& text, int n) {
   return rest;
 }
 
-// The example session with the B above; with `reversed` the species come
-// in the reverse order (B, W and the species names alike).
-void ImportHeightMissing(const e2e::Session& s, bool reversed = false) {
+// The example session with the B above (or `b`); with `reversed` the species
+// come in the reverse order (B, W and the species names alike).
+void ImportHeightMissing(const e2e::Session& s, bool reversed = false, const char* b = kHeightMissing) {
   const fs::path source = fs::path(VELDRA_SOURCE_DIR) / "examples";
   for (const auto& entry : fs::directory_iterator(source)) {
     if (entry.path().extension() != ".txt") continue;
@@ -51,7 +52,7 @@ void ImportHeightMissing(const e2e::Session& s, bool reversed = false) {
     if (reversed && (name == "grassland_W.txt" || name == "grassland_species.txt")) text = FirstLinesReversed(text, 12);
     s.Write(entry.path().filename(), text);
   }
-  s.Write("grassland_B.txt", reversed ? FirstLinesReversed(kHeightMissing, 12) : kHeightMissing);
+  s.Write("grassland_B.txt", reversed ? FirstLinesReversed(b, 12) : b);
   const e2e::RunResult r = s.Run(e2e::kImportExamples + "C\nX\n");
   ASSERT_EQ(r.status, 0) << r.err;
 }
@@ -60,20 +61,7 @@ const char* const kMantelBlock = "examples, Height of species 1 3 6 7 8 9 missin
 
 // "  name value" of the block of defined_pairs.out under `title`.
 std::map<std::string, double> Reference(const std::string& title = kMantelBlock) {
-  std::istringstream in(
-      test_common::ReadWholeFile(fs::path(VELDRA_SOURCE_DIR) / "tests/reference/defined_pairs.out"));
-  std::map<std::string, double> values;
-  std::string line;
-  while (std::getline(in, line) && line != title) {
-  }
-  while (std::getline(in, line) && line.rfind("  ", 0) == 0) {
-    std::istringstream cells(line);
-    std::string name;
-    double v = 0;
-    cells >> name >> v;
-    values[name] = v;
-  }
-  return values;
+  return test_common::ReferenceBlock("defined_pairs.out", title);
 }
 
 }  // namespace
@@ -179,6 +167,47 @@ TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
     // Criterion 9 prints r(TE) first: the Mantel correlation over the pairs left.
     if (c.criterion == 9) {
       EXPECT_NEAR(got[0].values[0], Reference().at("TE"), 5e-6);
+    }
+  }
+}
+
+// K's criteria 17 (r(XE.TR)) and 20 (r(XZ.T)) with SLA missing for the
+// species of plot P8 and Height for those of P1 (Height 50 for species 8):
+// with SLA and Height the pair (P1, P8) has no trait in common, and every
+// correlation of the criterion is taken over the 27 pairs left. Types by
+// species, crisp; Mantel with Euclidean distances; W as it is.
+TEST(MissingTraitPairs, TraitRankingDivergenceCriteriaTakeTheDefinedPairs) {
+  const char* const split =
+      "18.5 -999 1 1 2\n16.2 15 1 1 1\n17.9 -999 1 1 2\n-999 35 1 1 3\n-999 70 1 0 3\n19.8 -999 2 0 2\n"
+      "27.4 -999 3 1 3\n-999 50 3 0 3\n24.1 -999 3 0 2\n-999 45 3 1 4\n-999 28 2 0 3\n-999 8 3 1 4\n"
+      "SLA Height GrowthForm Clonality Flowering\n";
+  const std::map<std::string, double> ref = test_common::ReferenceBlock(
+      "defined_pairs.out", "examples, SLA missing for the species of P8, Height for those of P1, SLA Height");
+  struct Case {
+    int criterion;
+    const char* file;
+    const char* name;
+  };
+  const Case cases[] = {{17, "grasslandChRank_BetaDivergence.txt", "r(XE.TR)="},
+                        {20, "grasslandChRank_roXZ_T.txt", "r(XZ.T)="}};
+  for (bool reversed : {false, true}) {
+    e2e::Session s;
+    ImportHeightMissing(s, reversed, split);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.criterion << (reversed ? " reversed" : ""));
+      const e2e::RunResult r =
+          s.Run("O\ngrassland\nV\nK\n" + std::to_string(c.criterion) + "\ny\n0\n1\n6\n1\nn\n2\n2\ny\n\nC\nC\nX\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      ASSERT_TRUE(s.Exists(c.file)) << r.out;
+      const std::string text = s.Read(c.file);
+      const std::string line = std::string("\n") + c.name + "\t";
+      const std::size_t at = text.find(line);
+      ASSERT_NE(at, std::string::npos) << text;
+      // The line of SLA and Height, the first subset of two traits.
+      const std::size_t end = text.find('\n', at + 1);
+      const std::string found = text.substr(at + line.size(), end - at - line.size());
+      EXPECT_NE(found.find("\tTraits:\tSLA\tHeight"), std::string::npos) << found;
+      EXPECT_NEAR(std::stod(found), ref.at(std::to_string(c.criterion)), 5e-6) << found;
     }
   }
 }

@@ -172,4 +172,98 @@ with open("tests/reference/defined_pairs_perms.out", "w") as perms:
     for p in itertools.permutations(range(6)):
         rte, rxet, kept = arrangement(p)
         perms.write(" ".join(str(k + 1) for k in p) + " %.12g %.12g %d\n" % (rte, rxet, kept))
+
+
+# ---- K's divergence criteria on T (16 to 24) over the pairs DT defines ----
+# The example data with SLA missing for the species of plot P8 (4, 5, 8, 10,
+# 11, 12) and Height for those of plot P1 (1, 3, 6, 7, 9), Height 50 for
+# species 8: every species keeps a value of the pair SLA Height, P1 only
+# SLA's and P8 only Height's, so the pair (P1, P8) has no distance in DT
+# (27 pairs left). Types by species, crisp: X = W. W as it is for Z, Y, X and
+# R; T from W at unit totals (the community means of the present values).
+#  - R = 1 / (1 - Q), Q = sum_ij p_i p_j sqrt(1 - s_ij), s the Gower
+#    similarity over the traits both species have (|difference| / range of
+#    the trait over the species), a pair without one adds nothing.
+#  - Z = P M, P = W / rowSums(W), M = W'W with rows to unit sum; Y = P M1,
+#    M1[a][b] = sum of w_a over the plots holding a and b / sum of w_a over
+#    those holding a (co-occurrences weighted by the conditioning species).
+#  - 17 r(XE.TR) = pc(pc(XE, XR, ER), pc(XT, XR, TR), pc(TE, TR, ER)); 19
+#    r(TZ); 20 r(XZ.T) = pc(XZ, XT, TZ); 22 r(TY); 23 r(XY.T), every
+#    correlation over the 27 pairs. "former" takes those without T over all
+#    28 pairs (the value before the rule).
+def pc(a, b, c):
+    return (a - b * c) / np.sqrt((1 - b ** 2) * (1 - c ** 2))
+
+
+BS = read_matrix("examples/grassland_B.txt", 12)[:, :2]
+for s in (4, 5, 8, 10, 11, 12):
+    BS[s - 1, 0] = MV
+for s in (1, 3, 6, 7, 9):
+    BS[s - 1, 1] = MV
+BS[7, 1] = 50.0
+
+
+def gower(Bm):
+    n = Bm.shape[0]
+    ranges = [np.ptp(Bm[Bm[:, j] != MV, j]) for j in range(Bm.shape[1])]
+    S = np.full((n, n), np.nan)
+    for a in range(n):
+        for b in range(n):
+            both = [j for j in range(Bm.shape[1]) if Bm[a, j] != MV and Bm[b, j] != MV]
+            if both:
+                S[a, b] = np.mean([1 - abs(Bm[a, j] - Bm[b, j]) / ranges[j] for j in both])
+    return S
+
+
+def rao_r(Wm, S):
+    D = np.sqrt(np.clip(1 - S, 0, None))
+    D[np.isnan(D)] = 0.0
+    P = Wm / Wm.sum(axis=1, keepdims=True)
+    return np.array([1 / (1 - P[c] @ D @ P[c]) for c in range(Wm.shape[0])])
+
+
+def beals_z(Wm):
+    M = Wm.T @ Wm
+    return (Wm / Wm.sum(axis=1, keepdims=True)) @ (M / M.sum(axis=1, keepdims=True))
+
+
+def beals_y(Wm):
+    n = Wm.shape[1]
+    M = np.zeros((n, n))
+    for a in range(n):
+        here = Wm[:, a] > 0
+        for b in range(n):
+            M[a, b] = np.sum(Wm[here & (Wm[:, b] > 0), a]) / np.sum(Wm[here, a])
+    return (Wm / Wm.sum(axis=1, keepdims=True)) @ M
+
+
+def divergence_criteria(Bm, Wm, Em):
+    DTs = dist_t(unit_length(cwm(Wm / Wm.sum(axis=1, keepdims=True), Bm)))
+    keep = [p for p in sorted(DTs) if DTs[p] is not None]
+    every = sorted(DTs)
+    DX, DE, DZ, DY = dist(Wm), dist(Em), dist(beals_z(Wm)), dist(beals_y(Wm))
+    R = rao_r(Wm, gower(Bm))
+    DR = {(a, b): abs(R[a] - R[b]) for a, b in pairs(Wm.shape[0])}
+    if len(keep) < 3:
+        return len(keep), {}
+    out = {}
+    for name, over in (("", keep), ("former.", every)):
+        xe, xr, er = corr(DX, DE, over), corr(DX, DR, over), corr(DE, DR, over)
+        xz, xy = corr(DX, DZ, over), corr(DX, DY, over)
+        te, tr, xt = corr(DTs, DE, keep), corr(DTs, DR, keep), corr(DX, DTs, keep)
+        tz, ty = corr(DTs, DZ, keep), corr(DTs, DY, keep)
+        out[name + "17"] = pc(pc(xe, xr, er), pc(xt, xr, tr), pc(te, tr, er))
+        if not name:
+            out["19"], out["22"] = tz, ty
+        out[name + "20"] = pc(xz, xt, tz)
+        out[name + "23"] = pc(xy, xt, ty)
+    return len(keep), out
+
+
+WS = W
+kept, crit = divergence_criteria(BS, WS, Ec)
+out.write("examples, SLA missing for the species of P8, Height for those of P1, SLA Height\n")
+out.write("  pairs %d\n" % kept)
+for k in ("17", "19", "20", "22", "23", "former.17", "former.20", "former.23"):
+    out.write("  %s %.10g\n" % (k, crit[k]))
 out.close()

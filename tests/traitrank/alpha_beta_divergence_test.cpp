@@ -14,6 +14,7 @@
 
 #include "base/arrays.hpp"
 #include "base/recovery.hpp"
+#include "common/reference_block.hpp"
 #include "common/temp_folder.hpp"
 #include "traitrank/fixture_k_divergence_reference.hpp"
 #include "traitrank/search.hpp"
@@ -493,5 +494,105 @@ TEST(DarkDiversityPiece, PairsEachOtuWithItsTypeColumn) {
 }
 
 }  // namespace
+
+// ---- pairs of communities without a trait of T in common ------------------
+
+namespace {
+
+// The example data (12 species, 8 plots, 3 variables) with SLA missing for
+// the species of plot P8 and Height for those of P1 (Height 50 for species
+// 8): every species keeps a value of SLA or Height, but P1 has only SLA's and
+// P8 only Height's, so the pair (P1, P8) has no distance in DT. Types by
+// species, crisp. `reversed` gives the species and the plots in the reverse
+// order.
+SessionData SplitExamples(bool reversed) {
+  constexpr float kM = -999;
+  const std::vector<std::vector<float>> B = {{18.5f, kM}, {16.2f, 15}, {17.9f, kM}, {kM, 35},   {kM, 70}, {19.8f, kM},
+                                             {27.4f, kM}, {kM, 50},    {24.1f, kM}, {kM, 45},   {kM, 28}, {kM, 8}};
+  const std::vector<std::vector<float>> W = {
+      {35, 0, 20, 0, 0, 5, 10, 0, 15, 0, 0, 0},       {25, 5, 25, 5, 0, 10, 10, 0, 10, 0, 5, 0},
+      {10, 15, 20, 10, 0, 10, 0.5f, 5, 5, 5, 5, 0},   {5, 8, 15, 15, 5, 10, 5, 10, 0, 5, 10, 0},
+      {0, 0, 10, 20, 15, 10, 0, 10, 0, 10, 10, 5},    {0, 0, 5, 15, 25, 5, 0, 10, 0, 10, 10, 10},
+      {0, 0, 0, 10, 35, 5, 0, 5, 0, 10, 5, 15},       {0, 0, 0, 5, 40, 0, 0, 5, 0, 10, 5, 20}};
+  const std::vector<std::vector<float>> E = {{45, 0.2f, 5.1f}, {40, 0.4f, 5.4f}, {35, 0.6f, 5.8f},
+                                             {30, 0.8f, 6.2f}, {25, 1.0f, 6.6f}, {20, 1.2f, 7.0f},
+                                             {15, 1.5f, 7.4f}, {10, 1.8f, 7.8f}};
+  SessionData d;
+  d.types = {3, 3};
+  d.labels = {"SLA", "Height"};
+  d.envTypes = {3, 3, 3};
+  d.envKind = 2;
+  for (int k = 0; k < 12; ++k) {
+    const int from = reversed ? 11 - k : k;
+    d.B.push_back(B[from]);
+    d.partition.push_back(k + 1);
+  }
+  for (int c = 0; c < 8; ++c) {
+    const int from = reversed ? 7 - c : c;
+    d.E.push_back(E[from]);
+    std::vector<float> row;
+    for (int k = 0; k < 12; ++k) row.push_back(W[from][reversed ? 11 - k : k]);
+    d.W.push_back(row);
+  }
+  return d;
+}
+
+// The value of the subset named `labels`, criterion
+// `criterion` on `d` (Mantel, Euclidean distances, crisp types).
+double SplitValue(const SessionData& d, int criterion, const std::string& labels) {
+  InstallCriterion(d, criterion);
+  S().fuzzy = FuzzyMode::kCrisp;
+  const std::vector<Candidate> got = ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode));
+  for (const Candidate& c : got)
+    if (c.labels == labels) return c.values[0];
+  ADD_FAILURE() << "no line for " << labels;
+  return 0;
+}
+
+}  // namespace
+
+// Criteria 17, 19, 20, 22 and 23 take every correlation (those without T
+// too: r(XE), r(XR), r(ER), r(XZ), r(XY)) over the 27 pairs DT defines,
+// against numpy (tests/reference/defined_pairs.py); the order of the species
+// and of the plots changes nothing.
+TEST(AlphaBetaDefinedPairs, CriteriaOnTTakeEveryCorrelationOverThePairsDTDefines) {
+  const std::map<std::string, double> ref = test_common::ReferenceBlock(
+      "defined_pairs.out", "examples, SLA missing for the species of P8, Height for those of P1, SLA Height");
+  ASSERT_EQ(ref.at("pairs"), 27);
+  for (int criterion : {17, 19, 20, 22, 23}) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << criterion << (reversed ? " reversed" : ""));
+      test_common::TempFolder folder;
+      const std::string labels = "SLA Height";
+      EXPECT_NEAR(SplitValue(SplitExamples(reversed), criterion, labels), ref.at(std::to_string(criterion)), 5e-6);
+    }
+  }
+}
+
+// Three communities, the first with only q1's values, the second with only
+// q2's: the pair (1, 2) has no distance, 2 pairs are left, and every
+// criterion on T is NA for q1 q2, while r(XZ) and r(XY) keep their values.
+TEST(AlphaBetaDefinedPairs, FewerThanThreePairsLeaveTheCriteriaOnTNA) {
+  constexpr float kM = -999;
+  SessionData d;
+  d.B = {{1, kM}, {3, kM}, {kM, 10}, {kM, 14}, {2, 12}, {6, 9}};
+  d.types = {3, 3};
+  d.labels = {"q1", "q2"};
+  d.W = {{2, 3, 0, 0, 0, 0}, {0, 0, 1, 4, 0, 0}, {1, 0, 2, 0, 3, 1}};
+  d.E = {{1, 0}, {2, 3}, {4, 1}};
+  d.envTypes = {3, 3};
+  d.partition = {1, 1, 2, 2, 3, 3};
+  for (const CriterionRow& r : kCriteria) {
+    if (r.criterion == 16 || r.criterion == 24) continue;
+    SCOPED_TRACE(r.criterion);
+    test_common::TempFolder folder;
+    InstallCriterion(d, r.criterion);
+    S().minTraits = S().maxTraits = 2;
+    const std::vector<Candidate> got = ValueLines(RunAlphaBeta(r.criterion), AlphaBetaValueName(r.mode));
+    ASSERT_EQ(got.size(), 1u);
+    const bool onT = r.criterion != 18 && r.criterion != 21;
+    EXPECT_EQ(std::isnan(got[0].values[0]), onT) << got[0].values[0];
+  }
+}
 
 }  // namespace traitrank_alpha_beta_divergence_test
