@@ -260,10 +260,27 @@ def divergence_criteria(Bm, Wm, Em):
     return len(keep), out
 
 
+# With pH as the co-variable C (E its first two variables): r(TE), r(XE) and
+# r(XT) replaced by their partials on DC, every piece over the 27 pairs.
+def covariable_criteria(Bm, Wm, Em, C):
+    DTs = dist_t(unit_length(cwm(Wm / Wm.sum(axis=1, keepdims=True), Bm)))
+    keep = [p for p in sorted(DTs) if DTs[p] is not None]
+    DX, DE, DZ, DC = dist(Wm), dist(Em), dist(beals_z(Wm)), dist(C)
+    R = rao_r(Wm, gower(Bm))
+    DR = {(a, b): abs(R[a] - R[b]) for a, b in pairs(Wm.shape[0])}
+    ce, ct, cx = corr(DC, DE, keep), corr(DC, DTs, keep), corr(DC, DX, keep)
+    te, xe = pc(corr(DTs, DE, keep), ct, ce), pc(corr(DX, DE, keep), cx, ce)
+    xt = pc(corr(DX, DTs, keep), cx, ct)
+    xr, er, tr = corr(DX, DR, keep), corr(DE, DR, keep), corr(DTs, DR, keep)
+    return {"17.C": pc(pc(xe, xr, er), pc(xt, xr, tr), pc(te, tr, er)),
+            "20.C": pc(corr(DX, DZ, keep), xt, corr(DTs, DZ, keep))}
+
+
 WS = W
 kept, crit = divergence_criteria(BS, WS, Ec)
+crit.update(covariable_criteria(BS, WS, Ec[:, :2], Ec[:, [2]]))
 out.write("examples, SLA missing for the species of P8, Height for those of P1, SLA Height\n")
 out.write("  pairs %d\n" % kept)
-for k in ("17", "19", "20", "22", "23", "former.17", "former.20", "former.23"):
+for k in ("17", "19", "20", "22", "23", "17.C", "20.C", "former.17", "former.20", "former.23"):
     out.write("  %s %.10g\n" % (k, crit[k]))
 out.close()

@@ -569,6 +569,25 @@ TEST(AlphaBetaDefinedPairs, CriteriaOnTTakeEveryCorrelationOverThePairsDTDefines
   }
 }
 
+// With pH as the co-variable the partials on C take r(CE), r(CT) and r(CX)
+// over the same 27 pairs.
+TEST(AlphaBetaDefinedPairs, PartialsOnTheCovariableTakeThePairsDTDefines) {
+  const std::map<std::string, double> ref = test_common::ReferenceBlock(
+      "defined_pairs.out", "examples, SLA missing for the species of P8, Height for those of P1, SLA Height");
+  for (int criterion : {17, 20}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    InstallCriterion(SplitExamples(false), criterion);
+    S().fuzzy = FuzzyMode::kCrisp;
+    S().covariable = true;
+    S().minTraits = S().maxTraits = 2;
+    const std::vector<Candidate> got = ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode));
+    ASSERT_EQ(got.size(), 1u);
+    // Single-precision partials of partials: 2e-5, as for fixture K.
+    EXPECT_NEAR(got[0].values[0], ref.at(std::to_string(criterion) + ".C"), 2e-5);
+  }
+}
+
 // Three communities, the first with only q1's values, the second with only
 // q2's: the pair (1, 2) has no distance, 2 pairs are left, and every
 // criterion on T is NA for q1 q2, while r(XZ) and r(XY) keep their values.
