@@ -394,22 +394,46 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
     rEC = CommunityCorr(n, DC, DE, kRule);
     rTC = CommunityCorr(n, DC, DT, kRule);
   }
+  // Pairs of communities without a trait in common have no distance in DT:
+  // r(XE.T) takes r(XE), r(XC) and r(CE) over the other pairs (r(XE) and
+  // r(XE.C) themselves stay over every pair), and is not computable with
+  // fewer than 3 of them.
+  OwnedMatrix<double> definedE, definedC;
+  int uncommon = 0;
+  double rECd = rEC;
+  if (n >= 3) {
+    definedE = OwnedMatrix<double>(n, n);
+    uncommon = CopyDefinedPairs(n, DT, DE, definedE.get());
+    if (uncommon > 0 && controlled) {
+      definedC = OwnedMatrix<double>(n, n);
+      CopyDefinedPairs(n, DT, DC, definedC.get());
+      rECd = CommunityCorr(n, definedC.get(), DE, kRule);
+    }
+  }
+  const bool overDefined = uncommon > 0;
+  const bool tooFewPairs = overDefined && n * (n - 1) / 2 - uncommon < 3;
+  double** DEd = overDefined ? definedE.get() : nullptr;
+  double** DCd = overDefined && controlled ? definedC.get() : nullptr;
   // U, W and the fixed matrices are read by every worker; each forms its own
   // X and DX against its own fixed sides, and keeps them and r(XT) for the
   // trace.
   struct CompositionState {
-    CompositionState(int n, int nOTU, int nTypes, TW** W, TU** U, int code, double** DT, double** DE, double** DC)
+    CompositionState(int n, int nOTU, int nTypes, TW** W, TU** U, int code, double** DT, double** DE, double** DC,
+                     double** DEd, double** DCd)
         : x(n, nOTU, nTypes, W, U, code, CommunityProduct{}) {
       fe.Fix(n, DE, MissingPairRule::kNotComputable);
       ft.Fix(n, DT, MissingPairRule::kNotComputable);
       if (DC) fc.Fix(n, DC, MissingPairRule::kNotComputable);
+      if (DEd) fed.Fix(n, DEd, MissingPairRule::kNotComputable);
+      if (DCd) fcd.Fix(n, DCd, MissingPairRule::kNotComputable);
     }
     CommunityMatrix<TW, TU> x;
     FixedCommunityCorr fe, ft, fc;
+    FixedCommunityCorr fed, fcd;  // DE and DC over the pairs DT defines
     double rXT = kNotComputable;
   };
   WorkerStates<CompositionState> work(nIter, pool, [&] {
-    return std::make_unique<CompositionState>(n, nOTU, nTypes, W, U, code, DT, DE, DC);
+    return std::make_unique<CompositionState>(n, nOTU, nTypes, W, U, code, DT, DE, DC, DEd, DCd);
   });
   const bool tVaries = work.first().ft.FixedHasVariance();
   const bool cVaries = controlled && work.first().fc.FixedHasVariance();
@@ -421,16 +445,19 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
     bool computable = true;
     double** DX = w.x.D();
     Real rXE = Rounded<Real>(w.fe.Corr(DX, &computable));
+    Real rXEd = overDefined ? Rounded<Real>(w.fed.Corr(DX)) : rXE;  // over the pairs DT defines
     w.rXT = Rounded<Real>(w.ft.Corr(DX));
     if (controlled) {
       const Real rXC = Rounded<Real>(w.fc.Corr(DX));
+      const Real rXCd = overDefined ? Rounded<Real>(w.fcd.Corr(DX)) : rXC;
       rXE = ControlledPartial<Real>(rXE, rXC, Rounded<Real>(rEC), cVaries);
-      w.rXT = ControlledPartial<Real>(static_cast<Real>(w.rXT), rXC, Rounded<Real>(rTC), cVaries);
+      rXEd = overDefined ? ControlledPartial<Real>(rXEd, rXCd, Rounded<Real>(rECd), cVaries) : rXE;
+      w.rXT = ControlledPartial<Real>(static_cast<Real>(w.rXT), rXCd, Rounded<Real>(rTC), cVaries);
     }
-    const Real rXE_T = ControlledPartial<Real>(rXE, static_cast<Real>(w.rXT), Rounded<Real>(rTE), tVaries);
+    const Real rXE_T = ControlledPartial<Real>(rXEd, static_cast<Real>(w.rXT), Rounded<Real>(rTE), tVaries);
     const bool refuse = observing && !computable;
     out[kXE] = refuse ? kNotComputable : rXE;
-    out[kXE_T] = refuse ? kNotComputable : rXE_T;
+    out[kXE_T] = refuse || tooFewPairs ? kNotComputable : rXE_T;
   };
   if (trace) {
     std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XE.T)\n");

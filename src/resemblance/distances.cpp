@@ -199,9 +199,15 @@ int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, dou
   return MarkUncommonPairsT(n, p, x, sel, d);
 }
 
-void CopyDefinedPairs(int n, double** marked, double** from, double** to) {
+int CopyDefinedPairs(int n, double** marked, double** from, double** to) {
+  int count = 0;
   for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) to[i][j] = IsMissing(marked[i][j]) ? kMissing<double> : from[i][j];
+    for (int j = i + 1; j < n; ++j) {
+      const bool missing = IsMissing(marked[i][j]);
+      count += missing;
+      to[i][j] = missing ? kMissing<double> : from[i][j];
+    }
+  return count;
 }
 
 // A null work matrix is allocated here, on the path that needs it only.

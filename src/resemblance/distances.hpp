@@ -38,8 +38,9 @@ void EucliDistMVSelect(int n, int p, float** x, double** d, int* sel);
 int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, double** d);
 int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, double** d);
 // to[i][j] (j > i) = from[i][j], or -999 where marked[i][j] is -999: a
-// resemblance matrix over the pairs another one defines.
-void CopyDefinedPairs(int n, double** marked, double** from, double** to);
+// resemblance matrix over the pairs another one defines. Returns the number
+// of pairs marked.
+int CopyDefinedPairs(int n, double** marked, double** from, double** to);
 // Sum of squared differences; -999 is a number.
 void EucliDistSq(int n, int p, float** x, float** d);
 void EucliDistSq(int n, int p, float** x, double** d);

@@ -1,19 +1,23 @@
-// The joint permutation test when some pairs of communities share no trait
-// of T: such a pair has no distance in DT, r(TE) and the partials on T are
-// taken over the other pairs (r(XE) inside r(XE.T) too), the pairs are
-// decided anew for every arrangement, and with fewer than 3 pairs left the
-// statistics on T are not computable.
-// Reference values: tests/reference/defined_pairs.py (defined_pairs.out and
-// defined_pairs_perms.out, every arrangement of fixture N).
+// The joint permutation test and the kept single-statistic tests when some
+// pairs of communities share no trait of T: such a pair has no distance in
+// DT, r(TE) and the partials on T are taken over the other pairs (r(XE),
+// r(EC), r(PE) ... inside them too), the pairs are decided anew for every
+// arrangement, and with fewer than 3 pairs left the statistics on T are not
+// computable.
+// Reference values: tests/reference/defined_pairs.py (defined_pairs.out,
+// defined_pairs_perms.out and defined_pairs_partials_perms.out, every
+// arrangement of fixture N).
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "common/reference_block.hpp"
+#include "common/temp_folder.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/single_statistic_kernel.hpp"
 #include "functional/single_statistic_tests.hpp"
@@ -62,11 +66,11 @@ struct Arrangement {
   int pairs = 0;
 };
 
-std::map<std::string, Arrangement> Arrangements() {
-  std::string path = VELDRA_SOURCE_DIR;
-  path += "/tests/reference/defined_pairs_perms.out";
-  std::ifstream in(path);
-  std::map<std::string, Arrangement> table;
+// The lines "list values..." of tests/reference/`file` (every arrangement
+// of fixture N's six OTUs), the values by list.
+std::map<std::string, std::vector<double>> ArrangementTable(const std::string& file) {
+  std::istringstream in(test_common::ReadWholeFile(std::string(VELDRA_SOURCE_DIR) + "/tests/reference/" + file));
+  std::map<std::string, std::vector<double>> table;
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream cells(line);
@@ -75,14 +79,39 @@ std::map<std::string, Arrangement> Arrangements() {
       cells >> k;
       key += (j ? " " : "") + k;
     }
-    std::string te, xet;
-    Arrangement a;
-    cells >> te >> xet >> a.pairs;
-    a.rTE = std::stod(te);
-    a.rXET = std::stod(xet);
-    table[key] = a;
+    std::vector<double> values;
+    for (std::string v; cells >> v;) values.push_back(std::stod(v));
+    table[key] = values;
   }
   return table;
+}
+
+std::map<std::string, Arrangement> Arrangements() {
+  std::map<std::string, Arrangement> table;
+  for (const auto& [key, v] : ArrangementTable("defined_pairs_perms.out"))
+    table[key] = Arrangement{v.at(0), v.at(1), static_cast<int>(v.at(2))};
+  return table;
+}
+
+// The count of the seeded lists (the observed arrangement included) whose
+// column `column` reaches the observed one, in single precision or not: the
+// kept tests reshuffle their list 1..6 in place once per iteration.
+int ReplayedCount(const std::map<std::string, std::vector<double>>& table, std::size_t column, int nIter,
+                  unsigned seed, bool single, Tail tail) {
+  const double observed = table.at("1 2 3 4 5 6")[column];
+  InitRndNumberGenerator(seed);
+  int list[6] = {1, 2, 3, 4, 5, 6};
+  int count = 1;
+  for (int k = 1; k < nIter; ++k) {
+    RndListSpecified(6, list);
+    std::ostringstream key;
+    for (int j = 0; j < 6; ++j) key << (j ? " " : "") << list[j];
+    const double random = table.at(key.str())[column];
+    count += single ? ReachesObserved(static_cast<float>(random), static_cast<float>(observed), tail,
+                                      TieRule::kSingleUlp)
+                    : ReachesObserved(random, observed, tail, TieRule::kSingleUlp);
+  }
+  return count;
 }
 
 }  // namespace
@@ -127,19 +156,8 @@ TEST(JointTestUncommonPairs, PairsDecidedPerArrangement) {
 // that T holds the means): the observed value in single precision, the
 // probability replayed as above, over the pairs each arrangement defines.
 TEST(SingleTestUncommonPairs, RTEReplayedOverTheDefinedPairs) {
-  const std::map<std::string, Arrangement> table = Arrangements();
-  const Arrangement observed = table.at("1 2 3 4 5 6");
   const int nIter = 300;
-  InitRndNumberGenerator(99);
-  int list[6] = {1, 2, 3, 4, 5, 6};
-  int count = 1;
-  for (int k = 1; k < nIter; ++k) {
-    RndListSpecified(6, list);
-    std::ostringstream key;
-    for (int j = 0; j < 6; ++j) key << (j ? " " : "") << list[j];
-    const float random = static_cast<float>(table.at(key.str()).rTE);
-    count += ReachesObserved(random, static_cast<float>(observed.rTE), Tail::kUpper, TieRule::kSingleUlp);
-  }
+  const int count = ReplayedCount(ArrangementTable("defined_pairs_perms.out"), 0, nIter, 99, true, Tail::kUpper);
   JointData d = FixtureN(nIter, kGiven);
   for (int i = 0; i < 5; ++i) {
     double total = 0;
@@ -183,6 +201,125 @@ TEST(JointTestUncommonPairs, FewerThanThreePairsLeaveTheTStatisticsNA) {
   // The kept single-statistic test of r(TE) cannot be computed either.
   EXPECT_TRUE(std::isnan(
       Prob_roTE(20, 4, 1, 3, d.B.get(), d.W.get(), d.DE.get(), d.selection.get(), 6, false, nullptr, false)));
+}
+
+// ---- the single-statistic tests' partial forms ------------------------------
+
+namespace {
+
+// "list r(TE.C) r(TE.P) r(TE.PC) pairs r(XE) r(XE.T)" by list.
+std::map<std::string, std::vector<double>> PartialArrangements() {
+  return ArrangementTable("defined_pairs_partials_perms.out");
+}
+
+// The number after the first "Observed name=\t" of a trace.
+double ObservedInTrace(const std::string& trace, const std::string& name) {
+  const std::size_t at = trace.find("\nObserved " + name + "=\t");
+  EXPECT_NE(at, std::string::npos) << trace.substr(0, 400);
+  if (at == std::string::npos) return std::nan("");
+  return std::stod(trace.substr(at + name.size() + 11));
+}
+
+// DC and DP of fixture N (Euclidean distances of C and of P's rows).
+OwnedMatrix<double> FixtureNDistances(int cols, const double (*rows)[2]) {
+  OwnedMatrix<double> d(5, 5);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      double sum = 0;
+      for (int k = 0; k < cols; ++k) sum += (rows[i][k] - rows[j][k]) * (rows[i][k] - rows[j][k]);
+      d[i][j] = std::sqrt(sum);
+    }
+  return d;
+}
+
+}  // namespace
+
+// r(TE.C), r(TE.P) and r(TE.PC) on fixture N (W at unit totals): the
+// observed value in the trace, the probability replayed over every
+// arrangement's defined pairs (r(EC), r(PE), r(PC) with them), against numpy.
+TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
+  const auto table = PartialArrangements();
+  ASSERT_EQ(table.size(), 720u);
+  const std::map<std::string, double> ref =
+      test_common::ReferenceBlock("defined_pairs.out", "fixture N, single-statistic tests");
+  const double c[5][2] = {{2.0, 0}, {0.3, 0}, {1.1, 0}, {3.5, 0}, {0.8, 0}};
+  const double p[5][2] = {{1, 0}, {0, 2}, {1, 1}, {3, 1}, {2, 3}};
+  OwnedMatrix<double> DC = FixtureNDistances(1, c), DP = FixtureNDistances(2, p);
+  JointData d = FixtureN(1, kGiven);
+  for (int i = 0; i < 5; ++i) {
+    double total = 0;
+    for (int k = 0; k < 6; ++k) total += d.W[i][k];
+    for (int k = 0; k < 6; ++k) d.W[i][k] /= total;
+  }
+  const int nIter = 300;
+  struct Case {
+    const char* form;
+    const char* traced;  // the name in the trace
+    std::size_t column;
+    bool single;
+  };
+  const Case cases[] = {{"TE.C", "ro(TE)", 0, true}, {"TE.P", "ro(TE.P)", 1, false}, {"TE.PC", "ro(TE.P)", 2, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.form);
+    const unsigned seed = 41 + static_cast<unsigned>(k.column);
+    const int count = ReplayedCount(table, k.column, nIter, seed, k.single, Tail::kUpper);
+    test_common::TempFolder folder;
+    const std::string path = (folder.dir() / "trace.txt").string();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    InitRndNumberGenerator(seed);
+    double prob = 0;
+    if (k.column == 0)
+      prob = Prob_roTE_C(nIter, 6, 1, 5, d.B.get(), d.W.get(), d.DE.get(), DC.get(), d.selection.get(), 6, true, f,
+                         false);
+    else if (k.column == 1)
+      prob = Prob_roTE_P(nIter, 6, 1, 5, d.B.get(), d.W.get(), ref.at("PE"), d.DE.get(), DP.get(), d.selection.get(), 6,
+                         true, f, false);
+    else
+      prob = Prob_roTE_PC(nIter, 6, 1, 5, d.B.get(), d.W.get(), ref.at("PE.C"), d.DE.get(), DC.get(), DP.get(),
+                          d.selection.get(), 6, true, f, false);
+    std::fclose(f);
+    EXPECT_NEAR(ObservedInTrace(folder.Read("trace.txt"), k.traced), table.at("1 2 3 4 5 6")[k.column], 5e-6);
+    EXPECT_EQ(prob, static_cast<double>(count) / nIter);
+  }
+}
+
+// r(XE.T) with a DT that lacks the 4 pairs of community 3 (U's rows
+// rearranged, DT fixed): r(XE) and r(XT) inside the partial over the 6 pairs
+// left, r(XE) itself over all 10; against numpy. With fewer than 3 pairs
+// left r(XE.T) is not computable and r(XE) still is.
+TEST(SingleTestUncommonPairs, RXETTakesRXEOverThePairsDTDefines) {
+  const auto table = PartialArrangements();
+  const std::map<std::string, double> ref =
+      test_common::ReferenceBlock("defined_pairs.out", "fixture N, single-statistic tests");
+  JointData d = FixtureN(1, kGiven);
+  OwnedMatrix<double> DT(5, 5);
+  for (int i = 0; i < 5; ++i)
+    for (int j = i + 1; j < 5; ++j) DT[i][j] = ref.at("DT" + std::to_string(i) + std::to_string(j));
+  OwnedMatrix<float> U(6, 2), W(5, 6);
+  for (int k = 0; k < 6; ++k)
+    for (int t = 0; t < 2; ++t) U[k][t] = static_cast<float>(d.U[k][t]);
+  for (int i = 0; i < 5; ++i)
+    for (int k = 0; k < 6; ++k) W[i][k] = static_cast<float>(d.W[i][k]);
+  const int nIter = 300;
+  const int countXE = ReplayedCount(table, 4, nIter, 77, true, Tail::kUpper);
+  const int countXET = ReplayedCount(table, 5, nIter, 77, true, Tail::kUpper);
+  InitRndNumberGenerator(77);
+  double pXE = 0, pXET = 0;
+  ASSERT_TRUE(Prob_ro_XE_T(nIter, 6, 2, 5, U.get(), W.get(), static_cast<float>(ref.at("TE.fixed")), DT.get(),
+                           d.DE.get(), &pXE, &pXET, 6, false, nullptr, false));
+  EXPECT_EQ(pXE, static_cast<double>(countXE) / nIter);
+  EXPECT_EQ(pXET, static_cast<double>(countXET) / nIter);
+  // Only the pairs (1, 2) and (4, 5) left.
+  for (int i = 0; i < 5; ++i)
+    for (int j = i + 1; j < 5; ++j)
+      if (!((i == 0 && j == 1) || (i == 3 && j == 4))) DT[i][j] = kMv;
+  DT[0][1] = 0.3;
+  DT[3][4] = 0.1;
+  ASSERT_TRUE(
+      Prob_ro_XE_T(20, 6, 2, 5, U.get(), W.get(), 1.0f, DT.get(), d.DE.get(), &pXE, &pXET, 6, false, nullptr, false));
+  EXPECT_FALSE(std::isnan(pXE));
+  EXPECT_TRUE(std::isnan(pXET));
 }
 
 }  // namespace functional_uncommon_trait_pairs_test

@@ -283,4 +283,50 @@ out.write("examples, SLA missing for the species of P8, Height for those of P1, 
 out.write("  pairs %d\n" % kept)
 for k in ("17", "19", "20", "22", "23", "17.C", "20.C", "former.17", "former.20", "former.23"):
     out.write("  %s %.10g\n" % (k, crit[k]))
+
+# ---- the kept single-statistic tests' partial forms on fixture N ----
+# W at unit totals, so that T holds the community means; C = (2.0, 0.3, 1.1,
+# 3.5, 0.8), P a 5 x 2 matrix, DC and DP Euclidean. Per arrangement p of the
+# OTUs (B's rows rearranged, the pairs decided anew): r(TE.C) =
+# pc(TE, TC, EC), r(TE.P) = pc(TE, TP, PE), r(TE.PC) = pc(pc(TE, TC, EC),
+# pc(TP, TC, PC), pc(PE, PC, EC)), every correlation over the pairs DT(p)
+# defines. r(XE.T) with DT fixed (the observed DT without the 4 pairs of
+# community 3, as a T without that community gives it) and U's rows
+# rearranged: r(XE) over the 10 pairs, r(XE.T) = pc(XE', XT, TE) with XE',
+# XT and TE over the 6 pairs DT defines.
+# It writes tests/reference/defined_pairs_partials_perms.out: "list r(TE.C)
+# r(TE.P) r(TE.PC) pairs r(XE) r(XE.T)".
+CN = np.array([[2.0], [0.3], [1.1], [3.5], [0.8]])
+PN = np.array([[1.0, 0.0], [0.0, 2.0], [1.0, 1.0], [3.0, 1.0], [2.0, 3.0]])
+DCN, DPN = dist(CN), dist(PN)
+WN1 = WN / WN.sum(axis=1, keepdims=True)
+DTfixed = dist_t(unit_length(cwm(WN1, BN)))
+for a, b in list(DTfixed):
+    if 2 in (a, b):
+        DTfixed[(a, b)] = None
+keepFixed = [q for q in sorted(DTfixed) if DTfixed[q] is not None]
+rteFixed = corr(DTfixed, DEN, keepFixed)
+
+
+def single_partials(p):
+    p = list(p)
+    DTp = dist_t(unit_length(cwm(WN1, BN[p])))
+    keep = [q for q in sorted(DTp) if DTp[q] is not None]
+    te, tc, tp = corr(DTp, DEN, keep), corr(DTp, DCN, keep), corr(DTp, DPN, keep)
+    ec, pe, pcn = corr(DEN, DCN, keep), corr(DPN, DEN, keep), corr(DPN, DCN, keep)
+    DX = dist(WN @ UN[p])
+    xe = corr(DX, DEN, sorted(DX))
+    xet = pc(corr(DX, DEN, keepFixed), corr(DX, DTfixed, keepFixed), rteFixed)
+    return (pc(te, tc, ec), pc(te, tp, pe), pc(pc(te, tc, ec), pc(tp, tc, pcn), pc(pe, pcn, ec)), len(keep), xe,
+            xet)
+
+
+with open("tests/reference/defined_pairs_partials_perms.out", "w") as perms:
+    for p in itertools.permutations(range(6)):
+        perms.write(" ".join(str(k + 1) for k in p) + " %.12g %.12g %.12g %d %.12g %.12g\n" % single_partials(p))
+out.write("fixture N, single-statistic tests\n  PE %.12g\n  PE.C %.12g\n  TE.fixed %.12g\n"
+          % (corr(DPN, DEN, sorted(DPN)), pc(corr(DPN, DEN, sorted(DPN)), corr(DPN, DCN, sorted(DPN)),
+                                          corr(DEN, DCN, sorted(DPN))), rteFixed))
+for (a, b), v in sorted(DTfixed.items()):
+    out.write("  DT%d%d %.12g\n" % (a, b, v if v is not None else MV))
 out.close()
