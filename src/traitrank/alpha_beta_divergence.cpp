@@ -233,8 +233,12 @@ class AlphaBetaSearch final : public RankCriterion {
       r.rTE = static_cast<float>(eco_.de.Corr(DT));
       if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC);
     }
+    // With RV or Procrustes over the communities with a value of T.
     if (usesTZ_)
-      r.rTZ = static_cast<float>(mantel ? dz_.Corr(DT) : zSide_.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset)));
+      r.rTZ = static_cast<float>(mantel ? dz_.Corr(DT)
+                                        : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
+                                                          T_->SubsetNormalised(subset), zSide_, ctx.data.nOTU,
+                                                          Z_.get()));
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
@@ -304,15 +308,10 @@ class AlphaBetaSearch final : public RankCriterion {
       return r.rES;
     }
     if (!mantel) {
-      const ControlMatrix traits{ctx.data.nTraits, T_->Selection(subset), T_->Normalised()};
       switch (mode_) {
-        case 2: {
+        case 2:
           if (!hasE_) return 0;
-          const ControlMatrix controls[] = {traits, ControlMatrix{1, nullptr, Rcol_.get()}};
-          return PartialMatrixCorrelation(ctx.data.nComm, g, eco_.data.variables, X, eco_.data.E.get(),
-                                          OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
-                                          std::span<const ControlMatrix>(controls), &workspace_);
-        }
+          return PartialOnT(subset, g, eco_.data.variables, eco_.data.E.get(), true);
         case 4:
         case 7:
           return static_cast<float>(zSide_.Coeff(g, X));
@@ -320,9 +319,7 @@ class AlphaBetaSearch final : public RankCriterion {
         case 8:
           return r.rTZ;
         default:
-          return PartialMatrixCorrelation(ctx.data.nComm, g, ctx.data.nOTU, X, Z_.get(),
-                                          OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
-                                          std::span<const ControlMatrix>(&traits, 1), &workspace_);
+          return PartialOnT(subset, g, ctx.data.nOTU, Z_.get(), false);
       }
     }
     // The correlations of X enter a partial on T over the pairs DT defines.
@@ -340,6 +337,28 @@ class AlphaBetaSearch final : public RankCriterion {
     }
     if (usesXZ_) r.rXZ = static_cast<float>(dz_.Corr(DX));
     return AlphaBetaMantelValue(mode_, r);
+  }
+
+  // The partial congruence of X with `other` (communities x cols) removing T
+  // (and R with `withR`), over the communities with a value of T (not
+  // computable with fewer than 3).
+  double PartialOnT(const TraitSubset& subset, int g, int cols, double** other, bool withR) {
+    const bool all = T_->AllTyped();
+    const int m = all ? ctx.data.nComm : static_cast<int>(T_->Typed().size());
+    if (m < 3) return kNoT;
+    const int nT = ctx.data.nTraits;
+    double** X = all ? types_->X() : T_->TypedRows(types_->X(), g, 0);
+    double** O = all ? other : T_->TypedRows(other, cols, 1);
+    double** T = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 2);
+    double** R = Rcol_.get();
+    if (!all) {
+      if (typedR_.rows() != ctx.data.nComm) typedR_ = OwnedMatrix<double>(ctx.data.nComm, 1);
+      for (int k = 0; k < m; ++k) typedR_[k][0] = Rcol_[T_->Typed()[k]][0];
+      R = typedR_.get();
+    }
+    const ControlMatrix controls[] = {ControlMatrix{nT, T_->Selection(subset), T}, ControlMatrix{1, nullptr, R}};
+    return PartialMatrixCorrelation(m, g, cols, X, O, OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
+                                    std::span<const ControlMatrix>(controls, withR ? 2 : 1), &workspace_);
   }
 
   void WriteTypeBlocks(std::FILE* st, int g, double** DT) {
@@ -376,6 +395,7 @@ class AlphaBetaSearch final : public RankCriterion {
   OwnedVector<double> R_, dark_, workA_, workB_;
   RaoPrepared rao_;  // the Rao dissimilarities of the current subset
   OwnedMatrix<double> Rcol_, DR_, darkCol_, DS_;
+  OwnedMatrix<double> typedR_;  // R over the communities with a value of T
   OwnedVector<int> columns_;
   bool columnsFixed_ = false;
   PartialMatrixWorkspace workspace_;

@@ -118,13 +118,8 @@ class ConvergenceCriterion final : public RankCriterion {
   // RV or Procrustes of T and E, over the communities with a value of T
   // (not computable with fewer than 3).
   double Congruence(const TraitSubset& subset) {
-    const int nT = ctx.data.nTraits;
-    if (T_->AllTyped()) return eco_.congruence.Coeff(nT, T_->SubsetNormalised(subset));
-    const int m = static_cast<int>(T_->Typed().size());
-    if (m < 3) return kNoT;
-    float** T = T_->TypedRows(T_->SubsetNormalised(subset), nT, 0);
-    float** E = T_->TypedRows(eco_.data.E.get(), eco_.data.variables, 1);
-    return ConfigurationFixedSide(OptionCode(ctx.settings.correlation), m, eco_.data.variables, E).Coeff(nT, T);
+    return TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits, T_->SubsetNormalised(subset),
+                           eco_.congruence, eco_.data.variables, eco_.data.E.get());
   }
 
   FixedEcosystem<float, double> eco_;

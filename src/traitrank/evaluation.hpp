@@ -310,6 +310,22 @@ double DefinedPairsCE(Eco& eco, Traits& traits, bool mantel) {
   return eco.dc.Corr(traits.DefinedPairs(eco.data.DE.get(), 1));
 }
 
+// The RV or Procrustes congruence (measure `code`) of the subset's T
+// (`subsetT`, from SubsetNormalised) with a configuration `fixed`
+// (communities x cols, prepared in `side` over every community), over the
+// communities with a value of T after the last Distance; NaN with fewer than
+// 3. Work matrices 0 and 1 of `traits`.
+template <class TT, class M>
+double TypedCongruence(TraitAverages<TT>& traits, int code, int nTraits, TT** subsetT, ConfigurationFixedSide& side,
+                       int cols, M** fixed) {
+  if (traits.AllTyped()) return side.Coeff(nTraits, subsetT);
+  const int m = static_cast<int>(traits.Typed().size());
+  if (m < 3) return kNoT;
+  TT** T = traits.TypedRows(subsetT, nTraits, 0);
+  M** F = traits.TypedRows(fixed, cols, 1);
+  return ConfigurationFixedSide(code, m, cols, F).Coeff(nTraits, T);
+}
+
 // ---- the loop over g ----------------------------------------------------------
 
 template <class TW>

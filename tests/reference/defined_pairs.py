@@ -148,6 +148,27 @@ out.write("examples, Height missing, Height alone, RV, species without a height 
 out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n"
           % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))
 
+def beals_z(Wm):
+    M = Wm.T @ Wm
+    return (Wm / Wm.sum(axis=1, keepdims=True)) @ (M / M.sum(axis=1, keepdims=True))
+
+
+def beals_y(Wm):
+    n = Wm.shape[1]
+    M = np.zeros((n, n))
+    for a in range(n):
+        here = Wm[:, a] > 0
+        for b in range(n):
+            M[a, b] = np.sum(Wm[here & (Wm[:, b] > 0), a]) / np.sum(Wm[here, a])
+    return (Wm / Wm.sum(axis=1, keepdims=True)) @ M
+
+
+# K's criteria 19 r(TZ) and 22 r(TY) with the RV coefficient, Height alone
+# (P1 without a value of T): T and Z (or Y, formed over the 8 plots) over
+# the 7 plots left.
+out.write("examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV of T with Z and Y\n")
+out.write("  19 %.10g\n  22 %.10g\n" % (rv(Tk, beals_z(W)[typed]), rv(Tk, beals_y(W)[typed])))
+
 # Fixture N: 6 OTUs, 5 communities, one trait missing for OTUs 2 and 5, two
 # types, one variable. The observed T has every cell; an arrangement that
 # brings OTUs 2 and 5 to the OTUs of c1 (1, 3), c3 (1, 5) or c5 (5, 6)
@@ -220,21 +241,6 @@ def rao_r(Wm, S):
     D[np.isnan(D)] = 0.0
     P = Wm / Wm.sum(axis=1, keepdims=True)
     return np.array([1 / (1 - P[c] @ D @ P[c]) for c in range(Wm.shape[0])])
-
-
-def beals_z(Wm):
-    M = Wm.T @ Wm
-    return (Wm / Wm.sum(axis=1, keepdims=True)) @ (M / M.sum(axis=1, keepdims=True))
-
-
-def beals_y(Wm):
-    n = Wm.shape[1]
-    M = np.zeros((n, n))
-    for a in range(n):
-        here = Wm[:, a] > 0
-        for b in range(n):
-            M[a, b] = np.sum(Wm[here & (Wm[:, b] > 0), a]) / np.sum(Wm[here, a])
-    return (Wm / Wm.sum(axis=1, keepdims=True)) @ M
 
 
 def divergence_criteria(Bm, Wm, Em):

@@ -588,9 +588,34 @@ TEST(AlphaBetaDefinedPairs, PartialsOnTheCovariableTakeThePairsDTDefines) {
   }
 }
 
+// With RV, Height alone on the example data with Height missing for the
+// species 1, 3, 6, 7, 8 and 9: plot P1 has no value of T, and r(TZ) and r(TY)
+// compare T with Z and Y over the 7 plots left (numpy).
+TEST(AlphaBetaDefinedPairs, WithRvTheCommunitiesWithoutTAreLeftOut) {
+  const std::map<std::string, double> ref = test_common::ReferenceBlock(
+      "defined_pairs.out", "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV of T with Z and Y");
+  SessionData d = SplitExamples(false);
+  const float height[12] = {-999, 15, -999, 35, 70, -999, -999, -999, -999, 45, 28, 8};
+  for (int k = 0; k < 12; ++k) d.B[k] = {height[k]};
+  d.types = {3};
+  d.labels = {"Height"};
+  for (int criterion : {19, 22}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    InstallCriterion(d, criterion);
+    S().fuzzy = FuzzyMode::kCrisp;
+    S().correlation = CorrelationMeasure::kRV;
+    const std::vector<Candidate> got = ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0].values[0], ref.at(std::to_string(criterion)), 5e-6);
+  }
+}
+
 // Three communities, the first with only q1's values, the second with only
 // q2's: the pair (1, 2) has no distance, 2 pairs are left, and every
 // criterion on T is NA for q1 q2, while r(XZ) and r(XY) keep their values.
+// With RV or Procrustes, q1 or q2 alone leaves 2 communities with a value of
+// T: NA again.
 TEST(AlphaBetaDefinedPairs, FewerThanThreePairsLeaveTheCriteriaOnTNA) {
   constexpr float kM = -999;
   SessionData d;
@@ -611,6 +636,13 @@ TEST(AlphaBetaDefinedPairs, FewerThanThreePairsLeaveTheCriteriaOnTNA) {
     ASSERT_EQ(got.size(), 1u);
     const bool onT = r.criterion != 18 && r.criterion != 21;
     EXPECT_EQ(std::isnan(got[0].values[0]), onT) << got[0].values[0];
+    for (CorrelationMeasure measure : {CorrelationMeasure::kProcrustes, CorrelationMeasure::kRV}) {
+      S().correlation = measure;
+      S().minTraits = S().maxTraits = 1;
+      const std::vector<Candidate> single = ValueLines(RunAlphaBeta(r.criterion), AlphaBetaValueName(r.mode));
+      ASSERT_EQ(single.size(), 2u);
+      for (const Candidate& c : single) EXPECT_EQ(std::isnan(c.values[0]), onT) << c.labels << " " << c.values[0];
+    }
   }
 }
 
