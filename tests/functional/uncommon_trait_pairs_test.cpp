@@ -207,7 +207,8 @@ TEST(JointTestUncommonPairs, FewerThanThreePairsLeaveTheTStatisticsNA) {
 
 namespace {
 
-// "list r(TE.C) r(TE.P) r(TE.PC) pairs r(XE) r(XE.T)" by list.
+// "list r(TE.C) r(TE.P) r(TE.PC) pairs r(XE) r(XE.T) r(XE.C) r(XE.TC)" by
+// list.
 std::map<std::string, std::vector<double>> PartialArrangements() {
   return ArrangementTable("defined_pairs_partials_perms.out");
 }
@@ -218,6 +219,15 @@ double ObservedInTrace(const std::string& trace, const std::string& name) {
   EXPECT_NE(at, std::string::npos) << trace.substr(0, 400);
   if (at == std::string::npos) return std::nan("");
   return std::stod(trace.substr(at + name.size() + 11));
+}
+
+// The fixed DT of the r(XE.T) tests: the observed DT of fixture N without
+// the 4 pairs of community 3 ("DTij" of the reference block).
+OwnedMatrix<double> FixedDT(const std::map<std::string, double>& ref) {
+  OwnedMatrix<double> DT(5, 5);
+  for (int i = 0; i < 5; ++i)
+    for (int j = i + 1; j < 5; ++j) DT[i][j] = ref.at("DT" + std::to_string(i) + std::to_string(j));
+  return DT;
 }
 
 // DC and DP of fixture N (Euclidean distances of C and of P's rows).
@@ -284,32 +294,36 @@ TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
   }
 }
 
-// r(XE.T) with a DT that lacks the 4 pairs of community 3 (U's rows
-// rearranged, DT fixed): r(XE) and r(XT) inside the partial over the 6 pairs
-// left, r(XE) itself over all 10; against numpy. With fewer than 3 pairs
+// r(XE.T) (single precision) and r(XE.TC) (double) with a DT that lacks the
+// 4 pairs of community 3 (U's rows rearranged, DT fixed): r(XE), r(XC),
+// r(CE) and r(XT) inside the partials over the 6 pairs left, r(XE) and
+// r(XE.C) themselves over all 10; against numpy. With fewer than 3 pairs
 // left r(XE.T) is not computable and r(XE) still is.
-TEST(SingleTestUncommonPairs, RXETTakesRXEOverThePairsDTDefines) {
+TEST(SingleTestUncommonPairs, RXETAndRXETCTakeEveryPieceOverThePairsDTDefines) {
   const auto table = PartialArrangements();
   const std::map<std::string, double> ref =
       test_common::ReferenceBlock("defined_pairs.out", "fixture N, single-statistic tests");
   JointData d = FixtureN(1, kGiven);
-  OwnedMatrix<double> DT(5, 5);
-  for (int i = 0; i < 5; ++i)
-    for (int j = i + 1; j < 5; ++j) DT[i][j] = ref.at("DT" + std::to_string(i) + std::to_string(j));
+  OwnedMatrix<double> DT = FixedDT(ref);
+  const double c[5][2] = {{2.0, 0}, {0.3, 0}, {1.1, 0}, {3.5, 0}, {0.8, 0}};
+  OwnedMatrix<double> DC = FixtureNDistances(1, c);
   OwnedMatrix<float> U(6, 2), W(5, 6);
   for (int k = 0; k < 6; ++k)
     for (int t = 0; t < 2; ++t) U[k][t] = static_cast<float>(d.U[k][t]);
   for (int i = 0; i < 5; ++i)
     for (int k = 0; k < 6; ++k) W[i][k] = static_cast<float>(d.W[i][k]);
   const int nIter = 300;
-  const int countXE = ReplayedCount(table, 4, nIter, 77, true, Tail::kUpper);
-  const int countXET = ReplayedCount(table, 5, nIter, 77, true, Tail::kUpper);
-  InitRndNumberGenerator(77);
   double pXE = 0, pXET = 0;
+  InitRndNumberGenerator(77);
   ASSERT_TRUE(Prob_ro_XE_T(nIter, 6, 2, 5, U.get(), W.get(), static_cast<float>(ref.at("TE.fixed")), DT.get(),
                            d.DE.get(), &pXE, &pXET, 6, false, nullptr, false));
-  EXPECT_EQ(pXE, static_cast<double>(countXE) / nIter);
-  EXPECT_EQ(pXET, static_cast<double>(countXET) / nIter);
+  EXPECT_EQ(pXE, ReplayedCount(table, 4, nIter, 77, true, Tail::kUpper) / static_cast<double>(nIter));
+  EXPECT_EQ(pXET, ReplayedCount(table, 5, nIter, 77, true, Tail::kUpper) / static_cast<double>(nIter));
+  InitRndNumberGenerator(5);
+  ASSERT_TRUE(Prob_ro_XE_TC(nIter, 6, 2, 5, d.U.get(), d.W.get(), ref.at("TE.C.fixed"), DT.get(), d.DE.get(),
+                            DC.get(), &pXE, &pXET, 6, false, nullptr, false));
+  EXPECT_EQ(pXE, ReplayedCount(table, 6, nIter, 5, false, Tail::kUpper) / static_cast<double>(nIter));
+  EXPECT_EQ(pXET, ReplayedCount(table, 7, nIter, 5, false, Tail::kUpper) / static_cast<double>(nIter));
   // Only the pairs (1, 2) and (4, 5) left.
   for (int i = 0; i < 5; ++i)
     for (int j = i + 1; j < 5; ++j)

@@ -300,8 +300,11 @@ for k in ("17", "19", "20", "22", "23", "17.C", "20.C", "former.17", "former.20"
 # community 3, as a T without that community gives it) and U's rows
 # rearranged: r(XE) over the 10 pairs, r(XE.T) = pc(XE', XT, TE) with XE',
 # XT and TE over the 6 pairs DT defines.
+# r(XE.TC) likewise with C: r(XE.C) over the 10 pairs, r(XE.TC) =
+# pc(pc(XE', XC', EC'), pc(XT, XC', TC), r(TE.C)) with every piece over the
+# 6 pairs.
 # It writes tests/reference/defined_pairs_partials_perms.out: "list r(TE.C)
-# r(TE.P) r(TE.PC) pairs r(XE) r(XE.T)".
+# r(TE.P) r(TE.PC) pairs r(XE) r(XE.T) r(XE.C) r(XE.TC)".
 CN = np.array([[2.0], [0.3], [1.1], [3.5], [0.8]])
 PN = np.array([[1.0, 0.0], [0.0, 2.0], [1.0, 1.0], [3.0, 1.0], [2.0, 3.0]])
 DCN, DPN = dist(CN), dist(PN)
@@ -312,6 +315,7 @@ for a, b in list(DTfixed):
         DTfixed[(a, b)] = None
 keepFixed = [q for q in sorted(DTfixed) if DTfixed[q] is not None]
 rteFixed = corr(DTfixed, DEN, keepFixed)
+rtecFixed = pc(rteFixed, corr(DTfixed, DCN, keepFixed), corr(DEN, DCN, keepFixed))
 
 
 def single_partials(p):
@@ -323,16 +327,22 @@ def single_partials(p):
     DX = dist(WN @ UN[p])
     xe = corr(DX, DEN, sorted(DX))
     xet = pc(corr(DX, DEN, keepFixed), corr(DX, DTfixed, keepFixed), rteFixed)
+    every = sorted(DX)
+    xec = pc(xe, corr(DX, DCN, every), corr(DEN, DCN, every))
+    xcd = corr(DX, DCN, keepFixed)
+    xetc = pc(pc(corr(DX, DEN, keepFixed), xcd, corr(DEN, DCN, keepFixed)),
+              pc(corr(DX, DTfixed, keepFixed), xcd, corr(DTfixed, DCN, keepFixed)), rtecFixed)
     return (pc(te, tc, ec), pc(te, tp, pe), pc(pc(te, tc, ec), pc(tp, tc, pcn), pc(pe, pcn, ec)), len(keep), xe,
-            xet)
+            xet, xec, xetc)
 
 
 with open("tests/reference/defined_pairs_partials_perms.out", "w") as perms:
     for p in itertools.permutations(range(6)):
-        perms.write(" ".join(str(k + 1) for k in p) + " %.12g %.12g %.12g %d %.12g %.12g\n" % single_partials(p))
-out.write("fixture N, single-statistic tests\n  PE %.12g\n  PE.C %.12g\n  TE.fixed %.12g\n"
+        perms.write(" ".join(str(k + 1) for k in p) + " %.12g %.12g %.12g %d %.12g %.12g %.12g %.12g\n"
+                     % single_partials(p))
+out.write("fixture N, single-statistic tests\n  PE %.12g\n  PE.C %.12g\n  TE.fixed %.12g\n  TE.C.fixed %.12g\n"
           % (corr(DPN, DEN, sorted(DPN)), pc(corr(DPN, DEN, sorted(DPN)), corr(DPN, DCN, sorted(DPN)),
-                                          corr(DEN, DCN, sorted(DPN))), rteFixed))
+                                          corr(DEN, DCN, sorted(DPN))), rteFixed, rtecFixed))
 for (a, b), v in sorted(DTfixed.items()):
     out.write("  DT%d%d %.12g\n" % (a, b, v if v is not None else MV))
 out.close()
