@@ -48,7 +48,7 @@ TEST(FixtureK, EveryCriterionMatchesTheMantelReferenceForEverySubset) {
     const std::vector<Candidate> got = Intermediate(RunSearch(criterion), criterion);
     ASSERT_EQ(got.size(), 7u);  // one line per subset, in enumeration order
     for (std::size_t i = 0; i < 7; ++i) {
-      const MantelRow& r = kFixtureK[i];
+      const MantelRow& r = FixtureKRow(criterion, i);
       SCOPED_TRACE(r.labels);
       EXPECT_EQ(got[i].labels, r.labels);
       if (criterion == 1) {
@@ -156,7 +156,9 @@ TEST(FixtureK, BestPerSizeAndTopListFollowTheComparisonOfEachCriterion) {
     const char* heading;
   };
   const Case cases[] = {
-      {1, {"q2", "q1 q2", "q1 b q2"}, {0.895765, 0.752855, 0.660409},
+      // Criteria 1 and 9: OTU 2 left out of the types of q2 alone
+      // (community_means_fixture_k.py).
+      {1, {"q2", "q1 q2", "q1 b q2"}, {0.874195, 0.752855, 0.660409},
        {"q2", "q1 q2", "b q2", "q1", "q1 b q2", "q1 b", "b"}, "Trait subsets with maximum rank:"},
       // r(TE) and r(XE.T) with q2 of OTU 2 left out of the means
       // (community_means_fixture_k.py).
@@ -164,7 +166,7 @@ TEST(FixtureK, BestPerSizeAndTopListFollowTheComparisonOfEachCriterion) {
        {"q1 q2", "q1 b", "q1", "q1 b q2", "q2", "b q2", "b"}, "Trait subsets with maximum rank:"},
       // Criterion 9 by magnitude (the types of the user's partition are
       // evaluated for every subset).
-      {9, {"q2", "b q2", "q1 b q2"}, {0.993911, 0.928843, -0.026058},
+      {9, {"q2", "b q2", "q1 b q2"}, {0.992263, 0.928843, -0.026058},
        {"q2", "b q2", "b", "q1 b", "q1", "q1 b q2", "q1 q2"},
        "Trait subsets with maximum partial Mantel correlation ro(XE.T):"},
   };
@@ -218,18 +220,23 @@ TEST(FixtureK, CrispBelongingMakesTheCompositionTraitFreeAndEveryTieKeepsItsOrde
   const std::string text = RunSearch(1);
   const std::vector<Candidate> got = Intermediate(text, 1);
   ASSERT_EQ(got.size(), 7u);
-  for (const Candidate& c : got) EXPECT_NEAR(c.values[0], 0.384208, 1e-5) << c.labels;
+  // q2 alone leaves OTU 2 (no value of q2) out of X: community_means_fixture_k.py.
+  for (const Candidate& c : got) EXPECT_NEAR(c.values[0], c.labels == "q2" ? 0.257361 : 0.384208, 1e-5) << c.labels;
   // Every size keeps its first subset; the top list prints the ties in
-  // enumeration order.
+  // enumeration order, and the count of OTUs left out after q2 alone.
   const std::vector<Candidate> sizes = PerSize(text);
   ASSERT_EQ(sizes.size(), 3u);
   EXPECT_EQ(sizes[0].labels, "q1");
   EXPECT_EQ(sizes[1].labels, "q1 b");
   EXPECT_EQ(sizes[2].labels, "q1 b q2");
   const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum rank:");
-  const std::vector<std::string> order = {"q1", "b", "q2", "q1 b", "q1 q2", "b q2", "q1 b q2"};
+  const std::vector<std::string> order = {"q1", "b", "q1 b", "q1 q2", "b q2", "q1 b q2", "q2"};
   ASSERT_EQ(top.size(), order.size());
-  for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(top[i].labels, order[i]);
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    EXPECT_EQ(top[i].labels, order[i]);
+    EXPECT_EQ(top[i].otusLeftOut, order[i] == "q2" ? 1 : 0) << order[i];
+  }
+  EXPECT_NE(text.find("\tq2\tOTUs left out (no value for any trait of the subset): 1\n"), std::string::npos) << text;
 }
 
 TEST(TraitConvergence, NegativeValuesShowPerSizeButLeaveTheTopListEmpty) {
