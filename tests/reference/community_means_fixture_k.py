@@ -357,3 +357,24 @@ kept = [0, 2, 3, 4]
 crisp = (types[:, None] == np.array(sorted(set(types)))[None, :]) * 1.0
 assert abs(r(dist(W @ crisp), DE) - 0.384208) < 1e-6
 print("== crisp types, q2 with OTU 2 left out: r(XE) %.6f" % r(dist(W[:, kept] @ crisp[kept]), DE))
+
+# Fixture K with a fourth trait n of noise whose only missing value is that
+# of q2 (OTU 2). Criterion 1 (fuzzy, types 1 1 2 2 3), each trait alone:
+# with OTU 2 typed as a type of its own (the former rule) and left out.
+B["n"] = np.array([5, NA, 3, 9, 1.0])
+
+
+def former_composition(s):
+    S = gower(s)
+    U = belonging(np.where(np.isnan(S), 0.0, S), types)
+    return W @ U
+
+
+print("== fixture K with noise n (5, -999, 3, 9, 1): criterion 1 r(XE) of each trait alone, former and OTU 2 left "
+      "out; criterion 9 r(XE.T) left out")
+for v in ("q2", "n"):
+    X, out = typed_composition([v])
+    DX, DT = dist(X), dist(means([v]))
+    rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
+    print("%-2s former %.6f left out %d %.6f r(XE.T) %.6f"
+          % (v, r(dist(former_composition([v])), DE), out, rxe, pcr(rxe, rxt, rte)))

@@ -239,6 +239,61 @@ TEST(FixtureK, CrispBelongingMakesTheCompositionTraitFreeAndEveryTieKeepsItsOrde
   EXPECT_NE(text.find("\tq2\tOTUs left out (no value for any trait of the subset): 1\n"), std::string::npos) << text;
 }
 
+// Fixture K with a fourth trait n of noise whose only missing value is q2's
+// (OTU 2). Alone, q2 and n leave OTU 2 out of S, U and X (it cannot be
+// typed): their r(XE) and r(XE.T) are those of the four other OTUs
+// (community_means_fixture_k.py; formerly OTU 2 stood as a type of its own,
+// 0.895765 and 0.983742), the lists count the OTU left out after them, and
+// the OTUs in the reverse order give the same values.
+TEST(UntypedOtus, ATraitAloneIsRankedOverTheOtusWithAValue) {
+  struct Expected {
+    const char* labels;
+    double rXE, rXET;
+    int leftOut;
+  };
+  const Expected expected[] = {{"q1", 0.716752, -0.045177, 0},
+                               {"b", 0.526973, 0.860170, 0},
+                               {"q2", 0.874195, 0.992263, 1},
+                               {"n", 0.958105, 0.985441, 1}};
+  for (bool reversed : {false, true}) {
+    SessionData d = FixtureK();
+    const float noise[] = {5, -999, 3, 9, 1};
+    for (int i = 0; i < 5; ++i) d.B[i].push_back(noise[i]);
+    d.types.push_back(3);
+    d.labels.push_back("n");
+    if (reversed) {
+      std::reverse(d.B.begin(), d.B.end());
+      std::reverse(d.partition.begin(), d.partition.end());
+      for (auto& row : d.W) std::reverse(row.begin(), row.end());
+    }
+    for (int criterion : {1, 9}) {
+      SCOPED_TRACE(testing::Message() << criterion << (reversed ? " reversed" : ""));
+      test_common::TempFolder folder;
+      Install(d, criterion);
+      S().maxTraits = 1;
+      const std::string text = RunSearch(criterion);
+      const std::vector<Candidate> got = Intermediate(text, criterion);
+      ASSERT_EQ(got.size(), 4u);
+      const std::vector<Candidate> top =
+          TopList(text, criterion == 1 ? "Trait subsets with maximum rank:"
+                                       : "Trait subsets with maximum partial Mantel correlation ro(XE.T):");
+      ASSERT_EQ(top.size(), 4u);
+      for (std::size_t i = 0; i < 4; ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(got[i].labels, e.labels);
+        EXPECT_NEAR(got[i].values.back(), criterion == 1 ? e.rXE : e.rXET, 1e-5) << e.labels;
+        if (criterion == 9) {
+          EXPECT_NEAR(got[i].values[1], e.rXE, 1e-5) << e.labels;
+        }
+        const auto listed =
+            std::find_if(top.begin(), top.end(), [&](const Candidate& c) { return c.labels == e.labels; });
+        ASSERT_NE(listed, top.end()) << e.labels;
+        EXPECT_EQ(listed->otusLeftOut, e.leftOut) << e.labels;
+      }
+    }
+  }
+}
+
 TEST(TraitConvergence, NegativeValuesShowPerSizeButLeaveTheTopListEmpty) {
   // One trait (1, 2, 4), W rows (1, 1, 0), (0, 1, 1), (1, 0, 1), E (0, 1, 3):
   // r(TE) = -0.5 (traitrank_fixture_k.R).
