@@ -224,6 +224,7 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
   }
   if (!candidates_.empty()) {
     kept_.reserve(static_cast<std::size_t>(n_));
+    keptW0Otus_.reserve(static_cast<std::size_t>(n_));
     leftOut_.assign(static_cast<std::size_t>(n_), 0);
     keptTraits_.assign(static_cast<std::size_t>(n_), nullptr);
     if (scaledTraits_.get()) keptScaled_.assign(static_cast<std::size_t>(n_), nullptr);
@@ -251,10 +252,15 @@ void TypeBuilder<TW>::TypeOtus(const TraitSubset& subset) {
         keptTraits_[static_cast<std::size_t>(a)] = ctx.data.B[kept_[static_cast<std::size_t>(a)]];
         if (!keptScaled_.empty()) keptScaled_[static_cast<std::size_t>(a)] = scaledTraits_[kept_[a]];
       }
-      // Each community's composition over the OTUs kept.
-      for (int c = 0; c < c_; ++c)
-        for (int a = 0; a < typed_; ++a) keptW0_[c][a] = W0_[c][kept_[static_cast<std::size_t>(a)]];
-      if (ctx.settings.unitTotalsForDivergence) UnitSumRowsAdjMV(c_, typed_, keptW0_.get(), keptW0_.get());
+      // Each community's composition over the OTUs kept (the same as for
+      // the last subset that left some out, in a run of such subsets).
+      if (kept_ != keptW0Otus_) {
+        keptW0Otus_ = kept_;
+        for (int c = 0; c < c_; ++c)
+          for (int a = 0; a < typed_; ++a) keptW0_[c][a] = W0_[c][kept_[static_cast<std::size_t>(a)]];
+        if (ctx.settings.unitTotalsForDivergence) UnitSumRowsAdjMV(c_, typed_, keptW0_.get(), keptW0_.get());
+        keptProduct_ = PresentRowProduct<TW>(c_, typed_, keptW0_.get());
+      }
     }
   }
   // The types of the user's partition are kept from one subset to the next
@@ -328,7 +334,7 @@ void TypeBuilder<TW>::FormTypes(int g) {
   }
   if (options_.fuzzy != 0) FuzzyBelonging(typed_, g, S_.get(), partition_.get(), U_.get(), options_.distance);
   else CrispBelonging(typed_, g, partition_.get(), U_.get());
-  if (typed_ < n_) MatrixProdMV(c_, typed_, typed_, g, keptW0_.get(), U_.get(), X_.get());
+  if (typed_ < n_) keptProduct_.Multiply(g, U_.get(), X_.get());
   else product_.Multiply(g, U_.get(), X_.get());
   if (options_.communityResemblance) CommunityDistances(g);
   cachedG_ = g;

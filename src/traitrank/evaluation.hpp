@@ -244,12 +244,14 @@ class TypeBuilder {
   // Leaving out the OTUs that cannot be typed: the OTUs lacking a value of
   // some weighted trait (the only ones that can be left out; none in the
   // common case, which then costs nothing), and for a subset that leaves
-  // some out the OTUs kept, their rows and W0 over them.
+  // some out the OTUs kept, their rows and W0 over them with its product
+  // (made again only when the OTUs kept change).
   int typed_ = 0;
-  std::vector<int> candidates_, kept_;
+  std::vector<int> candidates_, kept_, keptW0Otus_;
   std::vector<char> leftOut_;
   std::vector<float*> keptTraits_, keptScaled_;
   OwnedMatrix<TW> keptW0_;
+  PresentRowProduct<TW> keptProduct_;
 };
 
 // The number of distinct labels of the user's partition (0 when it has fewer

@@ -378,3 +378,15 @@ for v in ("q2", "n"):
     rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
     print("%-2s former %.6f left out %d %.6f r(XE.T) %.6f"
           % (v, r(dist(former_composition([v])), DE), out, rxe, pcr(rxe, rxt, rte)))
+
+# W adjusted to unit totals (optUnitTotalAdjust2): each community's
+# composition over the OTUs kept is taken to unit total again. Criterion 1,
+# q2 alone (OTU 2 left out) and q1 (every OTU typed).
+def unit_rows(M):
+    return M / M.sum(axis=1, keepdims=True)
+
+
+kept = [0, 2, 3, 4]
+U = belonging(gower(["q2"])[np.ix_(kept, kept)], types[kept])
+print("== W at unit totals, criterion 1: q1 %.6f q2 with OTU 2 left out %.6f"
+      % (r(dist(unit_rows(W) @ belonging(gower(["q1"]), types)), DE), r(dist(unit_rows(W[:, kept]) @ U), DE)))

@@ -294,6 +294,49 @@ TEST(UntypedOtus, ATraitAloneIsRankedOverTheOtusWithAValue) {
   }
 }
 
+// With W at unit totals, the composition of each community is taken to unit
+// total again over the OTUs kept (community_means_fixture_k.py: 0.472145;
+// restricting the unit totals over all five OTUs would give 0.671988).
+TEST(UntypedOtus, UnitTotalsAreTakenOverTheOtusKept) {
+  test_common::TempFolder folder;
+  Install(FixtureK(), 1);
+  S().unitTotalsForDivergence = true;
+  S().maxTraits = 1;
+  const std::vector<Candidate> got = Intermediate(RunSearch(1), 1);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].labels, "q1");
+  EXPECT_NEAR(got[0].values[0], 0.721421, 1e-5);
+  EXPECT_EQ(got[2].labels, "q2");
+  EXPECT_NEAR(got[2].values[0], 0.472145, 1e-5);
+}
+
+// Types by clustering, on the Gower similarity or the Euclidean distance:
+// for q2 alone the four OTUs with a value are clustered, and the structures
+// file shows them (q1 and b: all five).
+TEST(UntypedOtus, ClusteringTakesTheOtusKept) {
+  for (int resemblance : {1, 2}) {
+    for (int method = 1; method <= 5; ++method) {
+      SCOPED_TRACE(testing::Message() << resemblance << " / " << method);
+      test_common::TempFolder folder;
+      Install(FixtureK(), 9);
+      S().otuResemblance = static_cast<OtuResemblance>(resemblance);
+      S().typeClusteringMethod = method;
+      S().minTypes = 2;
+      S().maxTypes = 3;
+      S().maxTraits = 1;
+      S().saveStructures = true;
+      const std::vector<Candidate> got = Intermediate(RunSearch(9), 9);
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got.back().labels, "q2");
+      const std::string st = folder.Read("fixKStr.txt");
+      EXPECT_NE(st.find("Similarity matrix between 4 populations, based on 1 traits:\nTraits:\tq2\t\n"),
+                std::string::npos);
+      EXPECT_NE(st.find("Partition vector of 4 populations in"), std::string::npos);
+      EXPECT_NE(st.find("Partition vector of 5 populations in"), std::string::npos);
+    }
+  }
+}
+
 TEST(TraitConvergence, NegativeValuesShowPerSizeButLeaveTheTopListEmpty) {
   // One trait (1, 2, 4), W rows (1, 1, 0), (0, 1, 1), (1, 0, 1), E (0, 1, 3):
   // r(TE) = -0.5 (traitrank_fixture_k.R).
