@@ -288,9 +288,9 @@ void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
   } else {
     SubsetGowerSimilarity(partials_, subset.traits, subset.size, ctx.data.traitWeights, S_.get());
   }
-  if (!clustering()) return;
-  ClusterIdenticals(n, S_.get(), mono_.get(), &m_, options_.distance);
   cutter_.reset();
+  if (!clustering() || n < 2) return;
+  ClusterIdenticals(n, S_.get(), mono_.get(), &m_, options_.distance);
   if (m_ < 2) return;
   const int objects = options_.clusterAllOtus ? n : m_;
   float** matrix = S_.get();

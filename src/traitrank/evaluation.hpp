@@ -192,10 +192,8 @@ class TypeBuilder {
   bool needsS() const { return needS_; }
 
   // The OTUs typed for the last subset (all of them unless some were left
-  // out), how many were left out, and the rows of the trait matrix B of the
-  // typed OTUs.
+  // out) and the rows of the trait matrix B of the typed OTUs.
   int otus() const { return typed_; }
-  int otusLeftOut() const { return n_ - typed_; }
   float** TypedTraitRows() const;
   int monotheticGroups() const { return m_; }    // m of the last subset
   int userGroups() const { return userGroups_; } // G of the user's partition

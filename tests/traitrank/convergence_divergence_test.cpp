@@ -337,6 +337,30 @@ TEST(UntypedOtus, ClusteringTakesTheOtusKept) {
   }
 }
 
+// q2 missing for every OTU: alone it types none, so criteria 1 and 9 give
+// it no value (it is never listed), with the user's types or by clustering.
+TEST(UntypedOtus, ASubsetThatTypesNoOtuHasNoValue) {
+  SessionData d = FixtureK();
+  for (auto& row : d.B) row[2] = -999;
+  for (int criterion : {1, 9}) {
+    for (int method : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << criterion << " / " << method);
+      test_common::TempFolder folder;
+      Install(d, criterion);
+      S().typeClusteringMethod = method;
+      S().minTypes = 2;
+      S().maxTypes = 3;
+      S().maxTraits = 1;
+      S().saveStructures = true;
+      const std::string text = RunSearch(criterion);
+      for (const Candidate& c : Intermediate(text, criterion)) EXPECT_NE(c.labels, "q2");
+      const std::vector<Candidate> sizes = PerSize(text);
+      ASSERT_EQ(sizes.size(), 1u);
+      EXPECT_NE(sizes[0].labels, "q2");
+    }
+  }
+}
+
 TEST(TraitConvergence, NegativeValuesShowPerSizeButLeaveTheTopListEmpty) {
   // One trait (1, 2, 4), W rows (1, 1, 0), (0, 1, 1), (1, 0, 1), E (0, 1, 3):
   // r(TE) = -0.5 (traitrank_fixture_k.R).
