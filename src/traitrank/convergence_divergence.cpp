@@ -67,6 +67,8 @@ class ConvergenceCriterion final : public RankCriterion {
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
   bool UsesTraitAveragesOnly() const override { return true; }
+  // T takes only the OTUs with a value of the trait.
+  bool LeavesOutUntypedOtus() const override { return true; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<ConvergenceCriterion>(c);
   }
@@ -134,6 +136,7 @@ class CompositionCriterion final : public RankCriterion {
   explicit CompositionCriterion(RankingContext& context) : RankCriterion(context), code_(context.settings.criterion) {}
 
   RankMode Mode() const override { return code_ == 2 ? RankMode::kMinimised : RankMode::kSigned; }
+  bool LeavesOutUntypedOtus() const override { return true; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<CompositionCriterion>(c);
   }
@@ -161,6 +164,7 @@ class CompositionCriterion final : public RankCriterion {
     o.distance = false;
     o.clusterAllOtus = true;
     o.keepS = out.structures != nullptr;
+    o.leaveOutUntyped = true;
     if (code_ == 4 || code_ == 5) o.maxGroups = ctx.settings.redundancyTypes;
     types_ = std::make_unique<TypeBuilder<float>>(ctx, o, W0_.get(), B_.get());
     if (code_ == 4 || code_ == 5) BuildReference();
@@ -201,10 +205,11 @@ class CompositionCriterion final : public RankCriterion {
         WriteLabelsLine(ctx, out.result, subset);
       }
       if (st) {
-        std::fprintf(st, "\nPartition vector of %d populations in %d groups:\n", ctx.data.nOTU, g);
-        PrintVectorTab(st, ctx.data.nOTU, types_->partition(), nullptr);
-        std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d groups (columns):\n", ctx.data.nOTU, g);
-        PrintMatrixBlock(ctx, st, ctx.data.nOTU, g, types_->U());
+        const int n = types_->otus();
+        std::fprintf(st, "\nPartition vector of %d populations in %d groups:\n", n, g);
+        PrintVectorTab(st, n, types_->partition(), nullptr);
+        std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d groups (columns):\n", n, g);
+        PrintMatrixBlock(ctx, st, n, g, types_->U());
         std::fprintf(st, "\n");
         std::fprintf(st, "\nPooled performance matrix (%d %s x %d population groups):\n", ctx.data.nComm, kReleves, g);
         PrintMatrixBlock(ctx, st, ctx.data.nComm, g, types_->X());
@@ -302,6 +307,7 @@ class DivergenceCriterion final : public RankCriterion {
  public:
   using RankCriterion::RankCriterion;
   RankMode Mode() const override { return RankMode::kAbsolute; }
+  bool LeavesOutUntypedOtus() const override { return true; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<DivergenceCriterion>(c);
   }
@@ -320,6 +326,7 @@ class DivergenceCriterion final : public RankCriterion {
     o.clusterAllOtus = false;
     o.communityResemblance = ctx.Mantel();
     o.keepS = out.structures != nullptr;
+    o.leaveOutUntyped = true;
     types_ = std::make_unique<TypeBuilder<double>>(ctx, o, W0_.get(), B_.get());
     if (out.structures) {
       blocks_.Allocate();

@@ -120,14 +120,17 @@ OwnedMatrix<float> BuildTraitMatrix(const RankingContext& ctx) {
 
 // ---- E2 and E3 ------------------------------------------------------------------
 
-void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
-                           const float* weights, float** S) {
+namespace {
+
+// S over n OTUs, the a-th being OTU row(a) of the partials (ascending).
+template <class Row>
+void SubsetGowerOverRows(const PartialSimilarityArray<float>& P, const int* traits, int count, const float* weights,
+                         float** S, int n, Row row) {
   HandleEventInfoWhere("gower_similarityAverage");
-  const int n = P.otus();
   for (int i = 0; i < n; ++i) {
     S[i][i] = 1;
     for (int k = i + 1; k < n; ++k) {
-      const float* pair = P.Pair(i, k);
+      const float* pair = P.Pair(row(i), row(k));
       double sum = 0, divisor = 0;
       for (int c = 0; c < count; ++c) {
         const int j = traits[c];
@@ -138,6 +141,19 @@ void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* tr
       S[i][k] = divisor > 0 ? static_cast<float>(sum) / static_cast<float>(divisor) : kMissing<float>;
     }
   }
+}
+
+}  // namespace
+
+void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                           const float* weights, float** S) {
+  SubsetGowerOverRows(P, traits, count, weights, S, P.otus(), [](int i) { return i; });
+}
+
+void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                           const float* weights, float** S, const std::vector<int>& rows) {
+  SubsetGowerOverRows(P, traits, count, weights, S, static_cast<int>(rows.size()),
+                      [&rows](int a) { return rows[static_cast<std::size_t>(a)]; });
 }
 
 TypeOptions SessionTypeOptions(const RankingContext& ctx) {
@@ -158,6 +174,7 @@ int UserPartitionGroups(const RankingContext& ctx) {
 template <class TW>
 TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix)
     : ctx(ctx), options_(options), n_(std::max(ctx.data.nOTU, 0)), c_(std::max(ctx.data.nComm, 0)), W0_(W0) {
+  typed_ = n_;
   const bool clusters = options_.clusterMethod != 0;
   const bool needS = options_.fuzzy != 0 || clusters || options_.keepS;
   userGroups_ = UserPartitionGroups(ctx);
@@ -197,25 +214,88 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
   X_ = OwnedMatrix<double>(c_, columns);
   DX_ = OwnedMatrix<double>(c_, c_);
   product_ = PresentRowProduct<TW>(c_, n_, W0);
+  if (options_.leaveOutUntyped && ctx.data.B && ctx.data.traitWeights) {
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < ctx.data.nTraits; ++j)
+        if (ctx.data.traitWeights[j] > 0 && IsMissing(ctx.data.B[i][j])) {
+          candidates_.push_back(i);
+          break;
+        }
+  }
+  if (!candidates_.empty()) {
+    kept_.reserve(static_cast<std::size_t>(n_));
+    keptW0Otus_.reserve(static_cast<std::size_t>(n_));
+    leftOut_.assign(static_cast<std::size_t>(n_), 0);
+    keptTraits_.assign(static_cast<std::size_t>(n_), nullptr);
+    if (scaledTraits_.get()) keptScaled_.assign(static_cast<std::size_t>(n_), nullptr);
+    keptW0_ = OwnedMatrix<TW>(c_, std::max(n_, 1));
+  }
+}
+
+template <class TW>
+void TypeBuilder<TW>::TypeOtus(const TraitSubset& subset) {
+  const bool leftOutBefore = typed_ < n_;
+  typed_ = n_;
+  if (!candidates_.empty()) {
+    int out = 0;
+    for (int i : candidates_) {
+      const bool none = !OtuHasValueIn(ctx.data, i, subset.traits, subset.size);
+      leftOut_[static_cast<std::size_t>(i)] = none;
+      out += none;
+    }
+    if (out > 0) {
+      kept_.clear();
+      for (int i = 0; i < n_; ++i)
+        if (!leftOut_[static_cast<std::size_t>(i)]) kept_.push_back(i);
+      typed_ = n_ - out;
+      for (int a = 0; a < typed_; ++a) {
+        keptTraits_[static_cast<std::size_t>(a)] = ctx.data.B[kept_[static_cast<std::size_t>(a)]];
+        if (!keptScaled_.empty()) keptScaled_[static_cast<std::size_t>(a)] = scaledTraits_[kept_[a]];
+      }
+      // Each community's composition over the OTUs kept (the same as for
+      // the last subset that left some out, in a run of such subsets).
+      if (kept_ != keptW0Otus_) {
+        keptW0Otus_ = kept_;
+        for (int c = 0; c < c_; ++c)
+          for (int a = 0; a < typed_; ++a) keptW0_[c][a] = W0_[c][kept_[static_cast<std::size_t>(a)]];
+        if (ctx.settings.unitTotalsForDivergence) UnitSumRowsAdjMV(c_, typed_, keptW0_.get(), keptW0_.get());
+        keptProduct_ = PresentRowProduct<TW>(c_, typed_, keptW0_.get());
+      }
+    }
+  }
+  // The types of the user's partition are kept from one subset to the next
+  // only while the same OTUs (all of them) are typed.
+  if (leftOutBefore || typed_ < n_) cachedG_ = -1;
+}
+
+template <class TW>
+float** TypeBuilder<TW>::TypedTraitRows() const {
+  return typed_ < n_ ? const_cast<float**>(keptTraits_.data()) : ctx.data.B;
 }
 
 template <class TW>
 void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
-  m_ = n_;
+  TypeOtus(subset);
+  const int n = typed_;
+  const bool some = typed_ < n_;
+  m_ = n;
   if (!needS_) return;
   if (options_.otuResemblance == 2) {
-    EucliDistMVSelect(n_, ctx.data.nTraits, scaledTraits_.get(), S_.get(), const_cast<int*>(subset.selected));
+    float** rows = some ? keptScaled_.data() : scaledTraits_.get();
+    EucliDistMVSelect(n, ctx.data.nTraits, rows, S_.get(), const_cast<int*>(subset.selected));
+  } else if (some) {
+    SubsetGowerSimilarity(partials_, subset.traits, subset.size, ctx.data.traitWeights, S_.get(), kept_);
   } else {
     SubsetGowerSimilarity(partials_, subset.traits, subset.size, ctx.data.traitWeights, S_.get());
   }
-  if (!clustering()) return;
-  ClusterIdenticals(n_, S_.get(), mono_.get(), &m_, options_.distance);
   cutter_.reset();
+  if (!clustering() || n < 2) return;
+  ClusterIdenticals(n, S_.get(), mono_.get(), &m_, options_.distance);
   if (m_ < 2) return;
-  const int objects = options_.clusterAllOtus ? n_ : m_;
+  const int objects = options_.clusterAllOtus ? n : m_;
   float** matrix = S_.get();
   if (!options_.clusterAllOtus) {
-    TrimRese(n_, m_, mono_.get(), S_.get(), Sm_.get());
+    TrimRese(n, m_, mono_.get(), S_.get(), Sm_.get());
     matrix = Sm_.get();
   }
   const int method = options_.clusterMethod;
@@ -239,7 +319,7 @@ void TypeBuilder<TW>::CutPartition(int g) {
     return;
   }
   cutter_->Cut(g, cut_.get());
-  for (int i = 0; i < n_; ++i) partition_[i] = cut_[mono_[i] - 1];
+  for (int i = 0; i < typed_; ++i) partition_[i] = cut_[mono_[i] - 1];
 }
 
 template <class TW>
@@ -247,12 +327,15 @@ void TypeBuilder<TW>::FormTypes(int g) {
   if (cacheable_ && cachedG_ == g) return;
   if (clustering()) {
     CutPartition(g);
+  } else if (typed_ < n_) {
+    for (int a = 0; a < typed_; ++a) partition_[a] = user_[kept_[static_cast<std::size_t>(a)]];
   } else {
     for (int i = 0; i < n_; ++i) partition_[i] = user_[i];
   }
-  if (options_.fuzzy != 0) FuzzyBelonging(n_, g, S_.get(), partition_.get(), U_.get(), options_.distance);
-  else CrispBelonging(n_, g, partition_.get(), U_.get());
-  product_.Multiply(g, U_.get(), X_.get());
+  if (options_.fuzzy != 0) FuzzyBelonging(typed_, g, S_.get(), partition_.get(), U_.get(), options_.distance);
+  else CrispBelonging(typed_, g, partition_.get(), U_.get());
+  if (typed_ < n_) keptProduct_.Multiply(g, U_.get(), X_.get());
+  else product_.Multiply(g, U_.get(), X_.get());
   if (options_.communityResemblance) CommunityDistances(g);
   cachedG_ = g;
 }
@@ -421,24 +504,25 @@ void TypeBlocks::Allocate() {
 template <class TW>
 void TypeBlocks::Write(std::FILE* st, const TypeBuilder<TW>& types, int g) {
   const int* partition = types.partition();
+  const int n = types.otus();
   if (types.clustering()) {
-    std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", ctx.data.nOTU,
+    std::fprintf(st, "\nPartition vector of %d populations in %d monothetic groups:\n", n,
                  types.monotheticGroups());
-    PrintVectorTab(st, ctx.data.nOTU, types.monotheticLabels(), nullptr);
-    std::fprintf(st, "\nPartition vector of %d populations in %d polythetic groups (types):\n", ctx.data.nOTU, g);
+    PrintVectorTab(st, n, types.monotheticLabels(), nullptr);
+    std::fprintf(st, "\nPartition vector of %d populations in %d polythetic groups (types):\n", n, g);
   } else {
-    std::fprintf(st, "\nPartition vector of %d populations in %d specified groups (types):\n", ctx.data.nOTU, g);
+    std::fprintf(st, "\nPartition vector of %d populations in %d specified groups (types):\n", n, g);
   }
-  PrintVectorTab(st, ctx.data.nOTU, partition, nullptr);
-  std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n", ctx.data.nOTU, g);
-  PrintMatrixBlock(ctx, st, ctx.data.nOTU, g, types.U());
+  PrintVectorTab(st, n, partition, nullptr);
+  std::fprintf(st, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n", n, g);
+  PrintMatrixBlock(ctx, st, n, g, types.U());
   std::fprintf(st, "\n");
-  CrispBelonging(ctx.data.nOTU, g, partition, crisp_.get());
-  std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", ctx.data.nOTU,
+  CrispBelonging(n, g, partition, crisp_.get());
+  std::fprintf(st, "\nDegrees of belonging (crisp) of %d populations (rows) in %d types (columns):\n", n,
                g);
-  PrintMatrixBlock(ctx, st, ctx.data.nOTU, g, crisp_.get());
+  PrintMatrixBlock(ctx, st, n, g, crisp_.get());
   std::fprintf(st, "\n");
-  TypeTraitMeans(ctx.data.nOTU, ctx.data.nTraits, g, ctx.data.B, crisp_, averages_, sizes_);
+  TypeTraitMeans(n, ctx.data.nTraits, g, types.TypedTraitRows(), crisp_, averages_, sizes_);
   std::fprintf(st, "\nGroup sizes:\n");
   PrintVectorTab(st, g, sizes_.get(), nullptr);
   std::fprintf(st, "\n");

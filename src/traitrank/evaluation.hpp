@@ -138,6 +138,10 @@ void PrintTraitMatrixBlock(const RankingContext& ctx, std::FILE* structures, con
 // the subset's flags. Allocates nothing.
 void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
                            const float* weights, float** S);
+// The same over the OTUs `rows` (ascending) only: S[a][b] compares OTUs
+// rows[a] and rows[b].
+void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                           const float* weights, float** S, const std::vector<int>& rows);
 
 // How a criterion forms the types of OTUs.
 struct TypeOptions {
@@ -151,6 +155,10 @@ struct TypeOptions {
   bool communityResemblance = true;  // DX is computed
   int reseOpt = 6;             // community resemblance option of DX
   bool keepS = false;          // S is formed even when nothing needs it (structures file)
+  // An OTU without a value for any trait of the subset cannot be typed: it
+  // is left out of S, U and X, each community's composition (W0, again at
+  // unit totals with optUnitTotalAdjust2) taken over the OTUs that remain.
+  bool leaveOutUntyped = false;
 };
 
 // The options of the settings: clusMethPoolCSTs, fuzzy, the bounds of g and
@@ -168,7 +176,10 @@ class TypeBuilder {
   TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix);
 
   // E2 for the subset: S (when anything needs it) and, with clustering, the
-  // monothetic groups and the dendrogram.
+  // monothetic groups and the dendrogram. With leaveOutUntyped the OTUs
+  // without a value for any trait of the subset are left out first: S, the
+  // partition, the monothetic labels and U then cover the otus() typed OTUs
+  // (rows in ascending order of the OTUs kept), X and DX every community.
   void Resemblance(const TraitSubset& subset);
   // E3 after Resemblance: for every g evaluated, the partition, U, X and
   // (when asked) DX are formed and visit(g) is called. With the user's
@@ -180,7 +191,10 @@ class TypeBuilder {
   void ForEachTypeCount(const TraitSubset& subset, Visit&& visit);
   bool needsS() const { return needS_; }
 
-  int otus() const { return n_; }
+  // The OTUs typed for the last subset (all of them unless some were left
+  // out) and the rows of the trait matrix B of the typed OTUs.
+  int otus() const { return typed_; }
+  float** TypedTraitRows() const;
   int monotheticGroups() const { return m_; }    // m of the last subset
   int userGroups() const { return userGroups_; } // G of the user's partition
   bool clustering() const { return options_.clusterMethod != 0; }
@@ -200,6 +214,9 @@ class TypeBuilder {
   // DX from X for g types: options 6 to 9 through the row distances
   // prepared for g columns (the same bits as NominalReseNonHier).
   void CommunityDistances(int g);
+  // Decides the OTUs typed for the subset (leaveOutUntyped) and, when some
+  // are left out, their rows and W0 over them.
+  void TypeOtus(const TraitSubset& subset);
 
   const RankingContext& ctx;
   TypeOptions options_;
@@ -222,6 +239,17 @@ class TypeBuilder {
   // X = W0 U over the OTUs present in each community.
   PresentRowProduct<TW> product_;
   std::vector<std::optional<RowDistances>> distances_;  // by g
+  // Leaving out the OTUs that cannot be typed: the OTUs lacking a value of
+  // some weighted trait (the only ones that can be left out; none in the
+  // common case, which then costs nothing), and for a subset that leaves
+  // some out the OTUs kept, their rows and W0 over them with its product
+  // (made again only when the OTUs kept change).
+  int typed_ = 0;
+  std::vector<int> candidates_, kept_, keptW0Otus_;
+  std::vector<char> leftOut_;
+  std::vector<float*> keptTraits_, keptScaled_;
+  OwnedMatrix<TW> keptW0_;
+  PresentRowProduct<TW> keptProduct_;
 };
 
 // The number of distinct labels of the user's partition (0 when it has fewer
@@ -332,7 +360,7 @@ template <class TW>
 template <class Visit>
 void TypeBuilder<TW>::ForEachTypeCount(const TraitSubset& subset, Visit&& visit) {
   if (!clustering()) {
-    if (n_ < 2 || userGroups_ < 2) return;
+    if (typed_ < 2 || userGroups_ < 2) return;
     FormTypes(userGroups_);
     visit(userGroups_);
     return;

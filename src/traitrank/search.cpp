@@ -143,6 +143,15 @@ void PrintEntryLabels(const RankingContext& ctx, std::FILE* fp, const RankingTab
   for (int i = 0; i < e.size; ++i) std::fprintf(fp, "%-2s\t", ctx.data.traitLabels[e.subset[i] - 1]);
 }
 
+void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e) {
+  if (!ctx.data.B || e.size <= 0) return;
+  std::vector<int> traits(static_cast<std::size_t>(e.size));
+  for (int i = 0; i < e.size; ++i) traits[static_cast<std::size_t>(i)] = e.subset[i] - 1;
+  int leftOut = 0;
+  for (int k = 0; k < ctx.data.nOTU; ++k) leftOut += !OtuHasValueIn(ctx.data, k, traits.data(), e.size);
+  if (leftOut > 0) std::fprintf(fp, "OTUs left out (no value for any trait of the subset): %d", leftOut);
+}
+
 void WriteElapsedTime(const RankingContext& ctx, std::FILE* fp) {
   std::fprintf(fp, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), ctx.start));
 }
@@ -161,6 +170,7 @@ void RankCriterion::WriteSizeLine(std::FILE* fp, int k, const RankingTable& tabl
     std::fprintf(fp, "none\n");
   } else {
     PrintEntryLabels(ctx, fp, e);
+    if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e);
     std::fprintf(fp, "\n");
   }
 }
@@ -173,6 +183,7 @@ void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, c
     PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
     std::fprintf(fp, "\t");
     PrintEntryLabels(ctx, fp, e);
+    if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e);
     std::fprintf(fp, "\n");
   }
   std::fprintf(fp, "\n\nTrait subsets with maximum rank for each number of traits:\n%-*s\tSubset of traits\n",
@@ -184,6 +195,7 @@ void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, c
       std::fprintf(fp, "none\n");
     } else {
       PrintEntryLabels(ctx, fp, e);
+      if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e);
       std::fprintf(fp, "\n");
     }
   }

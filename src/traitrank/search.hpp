@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "base/missing.hpp"
 #include "traitrank/ranking_settings.hpp"
 #include "traitrank/ranking_table.hpp"
 
@@ -105,6 +106,10 @@ class RankCriterion {
   // subsets of the other traits only (each T once), and the settings name
   // the nominal traits left out (WriteNominalTraitsLeftOut).
   virtual bool UsesTraitAveragesOnly() const { return false; }
+  // Whether the value leaves out the OTUs without a value for any trait of
+  // the subset (they cannot be typed, nor enter T): the lists of the result
+  // file then say how many each listed subset left out (WriteOtusLeftOut).
+  virtual bool LeavesOutUntypedOtus() const { return false; }
   // Whether the line per size names the number of types of its best subset
   // ("Ranking criterion value, groups and optimal subset with %d traits: ").
   virtual bool SizeLineShowsGroups() const { return false; }
@@ -184,6 +189,17 @@ void WriteElapsedTime(const RankingContext& ctx, std::FILE* fp);
 // Flushes a report stream and checks it: a failed write raises recovery
 // code 3.
 void FlushChecked(std::FILE* fp);
+// True when OTU `otu` has a present value (not -999) for one of the `count`
+// traits listed (indices from 0).
+inline bool OtuHasValueIn(const CommunityDataView& data, int otu, const int* traits, int count) {
+  for (int s = 0; s < count; ++s)
+    if (!IsMissing(data.B[otu][traits[s]])) return true;
+  return false;
+}
+// After the labels of a listed entry, when the subset leaves some OTU
+// without a value for any of its traits: "OTUs left out (no value for any
+// trait of the subset): %d" (nothing otherwise).
+void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e);
 // "%g" of the value, "NA" for a NaN.
 void PrintValueG(std::FILE* fp, double value);
 // "%-*.*g" of the value (width, precision), "NA" left-aligned in the width

@@ -223,7 +223,9 @@ TEST(Examples, TheGuidesFunctionalAnalysisMatchesR) {
 }
 
 // K as the guide runs it (criterion 1): the list of every subset against R
-// (tests/reference/traitrank_examples.R, species as fuzzy types).
+// (tests/reference/traitrank_examples.R, species as fuzzy types), Height
+// alone with Lotus (no height) left out of the types
+// (community_means_traitrank.py, the same layout).
 TEST(Examples, TheGuidesRankingMatchesR) {
   e2e::Session s;
   PlaceExamples(s);
@@ -234,7 +236,7 @@ TEST(Examples, TheGuidesRankingMatchesR) {
   EXPECT_NE(r.out.find("\n\nResults on file grasslandChRank_TDAP_TCAP.txt\n"), std::string::npos);
   std::map<std::string, double> reference;  // labels -> r(XE), species as fuzzy types
   std::istringstream in(test_common::ReadWholeFile(fs::path(VELDRA_SOURCE_DIR) /
-                                                   "tests/reference/traitrank_examples.out"));
+                                                   "tests/reference/community_means_traitrank.out"));
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("==", 0) == 0) {
       if (!reference.empty()) break;
@@ -256,6 +258,7 @@ TEST(Examples, TheGuidesRankingMatchesR) {
   for (std::size_t i = 0; i < top.size(); ++i) {
     ASSERT_EQ(reference.count(top[i].labels), 1u) << top[i].labels;
     EXPECT_NEAR(top[i].values[0], reference.at(top[i].labels), 1e-5) << top[i].labels;
+    EXPECT_EQ(top[i].otusLeftOut, top[i].labels == "Height" ? 1 : 0) << top[i].labels;
     if (i > 0) {
       EXPECT_GE(top[i - 1].values[0], top[i].values[0]) << "from the highest down";
     }

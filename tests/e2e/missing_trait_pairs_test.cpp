@@ -93,7 +93,7 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
     e2e::Session s;
     ImportHeightMissing(s, c.reversed);
     const std::map<std::string, double> ref = Reference(c.block);
-    ASSERT_EQ(ref.size(), 3u);
+    ASSERT_GE(ref.size(), 3u);
     const e2e::RunResult r = s.Run(std::string("O\ngrassland\nV\nH\ny\n0\n19\n0\n2\n12345\n") + c.measure +
                                    "\n2\n0 1 0 0 0\nn\nn\n\nC\nC\nX\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -138,9 +138,13 @@ TEST(MissingTraitPairs, FunctionalAnalysisWithNoSpeciesToType) {
 
 // K with Height alone: criterion 10 (r(TE)) and criterion 9 (types by
 // species, crisp; r(XE.T)) give the values H gives, with the Mantel
-// correlation over the pairs left and with RV over the plots left.
+// correlation over the pairs left and with RV over the plots left. As in H,
+// the six species without a height cannot be typed: criterion 9 leaves them
+// out of X, and the lists say so after the subset.
 TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
   const char* const rvBlock = "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV";
+  const char* const typedBlock = "examples, Height missing, Height alone, species without a height left out";
+  const char* const typedRvBlock = "examples, Height missing, Height alone, RV, species without a height left out";
   struct Case {
     int criterion;
     const char* answers;
@@ -148,9 +152,9 @@ TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
   };
   const Case cases[] = {
       {10, "10\n1\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", kMantelBlock},
-      {9, "9\ny\n0\n1\n6\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", kMantelBlock},
+      {9, "9\ny\n0\n1\n6\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", typedBlock},
       {10, "10\n3\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", rvBlock},
-      {9, "9\ny\n0\n3\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", rvBlock},
+      {9, "9\ny\n0\n3\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", typedRvBlock},
   };
   e2e::Session s;
   ImportHeightMissing(s);
@@ -160,13 +164,22 @@ TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
     const e2e::RunResult r = s.Run(std::string("O\ngrassland\nV\nK\n") + c.answers + "C\nC\nX\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string file = c.criterion == 10 ? "grasslandChRank_TCAP.txt" : "grasslandChRank_TDAP.txt";
-    const std::vector<traitrank_test::Candidate> got = traitrank_test::Intermediate(s.Read(file), c.criterion);
+    const std::string text = s.Read(file);
+    const std::vector<traitrank_test::Candidate> got = traitrank_test::Intermediate(text, c.criterion);
     ASSERT_EQ(got.size(), 1u);
+    const std::vector<traitrank_test::Candidate> sizes = traitrank_test::PerSize(text);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].labels, "Height");
+    EXPECT_EQ(sizes[0].otusLeftOut, 6);
     EXPECT_EQ(got[0].labels, "Height");
     EXPECT_NEAR(got[0].values.back(), ref.at(c.criterion == 10 ? "TE" : "XE.T"), 5e-6);
-    // Criterion 9 prints r(TE) first: the Mantel correlation over the pairs left.
+    // Criterion 9 prints r(TE) first: the Mantel correlation over the pairs
+    // left; then r(XE), X over the species with a height.
     if (c.criterion == 9) {
       EXPECT_NEAR(got[0].values[0], Reference().at("TE"), 5e-6);
+      if (c.block == typedBlock) {
+        EXPECT_NEAR(got[0].values[1], Reference(typedBlock).at("XE"), 5e-6);
+      }
     }
   }
 }

@@ -134,7 +134,7 @@ TEST(TraitRanking, FixtureKThroughTheDialogMatchesRAndTheGoldenFiles) {
     const std::vector<Candidate> got = Intermediate(text, c.criterion);
     ASSERT_EQ(got.size(), 7u);
     for (std::size_t i = 0; i < 7; ++i) {
-      const traitrank_test::MantelRow& r = traitrank_test::kFixtureK[i];
+      const traitrank_test::MantelRow& r = traitrank_test::FixtureKRow(c.criterion, i);
       EXPECT_EQ(got[i].labels, r.labels);
       const double expected = c.criterion == 1 ? r.rXE : c.criterion == 10 ? r.rTE : r.rXET;
       EXPECT_NEAR(got[i].values.back(), expected, 1e-5) << r.labels;

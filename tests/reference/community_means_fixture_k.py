@@ -124,10 +124,17 @@ def residuals(A, s):
 DE = dist(E)
 
 
-def table(t_of):
+def typed_composition(s):
+    """X of subset s over the OTUs with a value for one of its traits (the
+    others cannot be typed: criteria 1 and 9 leave them out of S, U and X)."""
+    kept = [i for i in range(5) if any(not np.isnan(B[v][i]) for v in s)]
+    return W[:, kept] @ belonging(gower(s)[np.ix_(kept, kept)], types[kept]), 5 - len(kept)
+
+
+def table(t_of, leave_out=False):
     rows = []
     for s in subsets:
-        DX = dist(W @ belonging(gower(s), types))
+        DX = dist(typed_composition(s)[0] if leave_out else W @ belonging(gower(s), types))
         DT = dist(t_of(s))
         rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
         rows.append((" ".join(s), rxe, rte, rxt, pcr(rxe, rxt, rte)))
@@ -161,6 +168,11 @@ rows, lines, cov = table(means)
 print("== Mantel: subset, r(XE), r(TE), r(XT), r(XE.T) (fuzzy)")
 for name, *v in rows:
     print("%-8s %s" % (name, " ".join("%.6f" % x for x in v)))
+print("== criteria 1 and 9, the OTUs without a value for any trait of the subset left out: subset, OTUs left out, "
+      "r(XE), r(TE), r(XT), r(XE.T) (fuzzy)")
+for (name, *v), s in zip(table(means, leave_out=True)[0], subsets):
+    if typed_composition(s)[1]:
+        print("%-8s %d %s" % (name, typed_composition(s)[1], " ".join("%.6f" % x for x in v)))
 print("== all three traits: RV and Procrustes")
 for key in ("criterion 10", "criterion 9"):
     print("%s RV %.6f Procrustes %.6f" % (key, *lines[key]))
@@ -320,3 +332,61 @@ rte, rxe, rxt = pcr(r(DT, DE), rct, rce), pcr(r(DX, DE), rcx, rce), pcr(r(DX, DT
 rer, rxr, rtr = r(DE, DR), r(DX, DR), r(DT, DR)
 print("== co-variable: 17 %.6f 20 %.6f" % (pcr(pcr(rxe, rxr, rer), pcr(rxt, rxr, rtr), pcr(rte, rtr, rer)),
                                           pcr(r(DX, DZ), rxt, r(DT, DZ))))
+
+# The group criteria of q2 with OTU 2 left out: Qb and Qb / (Qt - Qb) of DX
+# over the community groups (1, 1, 2, 2), the cells of DX summed as they
+# stand (Qt = sum over pairs / n, Qw the same within each group).
+def group_sums(D, groups):
+    n = len(groups)
+    qt = sum(D[a, b] for a in range(n) for b in range(a + 1, n)) / n
+    qw = 0.0
+    for g in sorted(set(groups)):
+        m = [i for i in range(n) if groups[i] == g]
+        qw += sum(D[a, b] for a in m for b in m if a < b) / len(m)
+    return qt - qw, (qt - qw) / qw
+
+
+q1b = group_sums(dist(W @ belonging(gower(["q1"]), types)), [1, 1, 2, 2])
+assert abs(q1b[0] - 1.302303) < 1e-6 and abs(q1b[1] - 2.419810) < 1e-6
+print("== group criteria 3, q2 with OTU 2 left out: Qb %.6f Qb/Qw %.6f"
+      % group_sums(dist(typed_composition(["q2"])[0]), [1, 1, 2, 2]))
+
+# Crisp belonging to the types: r(XE) does not depend on the subset but for
+# q2 alone, whose OTU 2 is left out.
+kept = [0, 2, 3, 4]
+crisp = (types[:, None] == np.array(sorted(set(types)))[None, :]) * 1.0
+assert abs(r(dist(W @ crisp), DE) - 0.384208) < 1e-6
+print("== crisp types, q2 with OTU 2 left out: r(XE) %.6f" % r(dist(W[:, kept] @ crisp[kept]), DE))
+
+# Fixture K with a fourth trait n of noise whose only missing value is that
+# of q2 (OTU 2). Criterion 1 (fuzzy, types 1 1 2 2 3), each trait alone:
+# with OTU 2 typed as a type of its own (the former rule) and left out.
+B["n"] = np.array([5, NA, 3, 9, 1.0])
+
+
+def former_composition(s):
+    S = gower(s)
+    U = belonging(np.where(np.isnan(S), 0.0, S), types)
+    return W @ U
+
+
+print("== fixture K with noise n (5, -999, 3, 9, 1): criterion 1 r(XE) of each trait alone, former and OTU 2 left "
+      "out; criterion 9 r(XE.T) left out")
+for v in ("q2", "n"):
+    X, out = typed_composition([v])
+    DX, DT = dist(X), dist(means([v]))
+    rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
+    print("%-2s former %.6f left out %d %.6f r(XE.T) %.6f"
+          % (v, r(dist(former_composition([v])), DE), out, rxe, pcr(rxe, rxt, rte)))
+
+# W adjusted to unit totals (optUnitTotalAdjust2): each community's
+# composition over the OTUs kept is taken to unit total again. Criterion 1,
+# q2 alone (OTU 2 left out) and q1 (every OTU typed).
+def unit_rows(M):
+    return M / M.sum(axis=1, keepdims=True)
+
+
+kept = [0, 2, 3, 4]
+U = belonging(gower(["q2"])[np.ix_(kept, kept)], types[kept])
+print("== W at unit totals, criterion 1: q1 %.6f q2 with OTU 2 left out %.6f"
+      % (r(dist(unit_rows(W) @ belonging(gower(["q1"]), types)), DE), r(dist(unit_rows(W[:, kept]) @ U), DE)))

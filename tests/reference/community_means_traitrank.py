@@ -11,7 +11,9 @@
 # nominal, Clonality binary with double absences counted, Flowering by its
 # midranks); belonging: mean similarity to the distinct members of each type
 # (a member identical to an earlier one counts once, a pair without
-# comparable traits adds 0), rows to unit sum; X = W U; DE: E centred,
+# comparable traits adds 0), rows to unit sum; X = W U, over the species with
+# a value for some trait of the subset (criteria 1 and 9 leave the others
+# out: with Height alone, Lotus); DE: E centred,
 # columns to unit length, Euclidean; r(XE.T) the partial of r(XE) on r(XT)
 # and r(TE); RV and Procrustes with the partial on the residuals of the
 # regression on the first 3 principal components of T.
@@ -185,18 +187,25 @@ for k in range(1, 6):
         formed = not math.isnan(r(DT, DE))
         rte = r(DT, DE) if formed else math.nan
 
+        # The species without a value for any trait of the subset cannot be typed.
+        kept = [i for i in range(B.shape[0]) if any(B[i, j] != MV for j in idx)]
+
         def one(part, fuzzy):
-            U = belonging(S, part) if fuzzy else (part[:, None] == np.array(sorted(set(part)))[None, :]) * 1.0
-            DX = dist(W @ U)
+            part, Sk = part[kept], S[np.ix_(kept, kept)]
+            U = belonging(Sk, part) if fuzzy else (part[:, None] == np.array(sorted(set(part)))[None, :]) * 1.0
+            DX = dist(W[:, kept] @ U)
             rxe = r(DX, DE)
             return rxe, (pcr(rxe, r(DX, DT), rte) if formed else math.nan)
 
         g, c0, s = one(form, True), one(form, False), one(species, True)
         row = [rte, g[0], c0[0], g[1], s[0], s[1]]
-        for col in (1, 2, 4):  # r(XE) does not depend on T
-            assert abs(row[col] - old[name][col]) < 2e-6, (name, col)
+        for col in (1, 2, 4):  # r(XE) does not depend on T (nor on leaving out, with every species typed)
+            if len(kept) == B.shape[0]:
+                assert abs(row[col] - old[name][col]) < 2e-6, (name, col)
         out.write(name + "|" + "|".join("nan" if math.isnan(v) else "%.6f" % v for v in row) + "\n")
-        for col, what in ((0, "r(TE)"), (3, "crit 9 growth form r(XE.T)"), (5, "crit 9 species r(XE.T)")):
+        for col, what in ((0, "r(TE)"), (1, "crit 1 growth form r(XE)"), (2, "crit 1 crisp r(XE)"),
+                          (3, "crit 9 growth form r(XE.T)"), (4, "crit 1 species r(XE)"),
+                          (5, "crit 9 species r(XE.T)")):
             if math.isnan(row[col]) or abs(row[col] - old[name][col]) > 2e-6:
                 changed.append("%s %s: %.6f -> %s" % (name, what, old[name][col],
                                                         "nan" if math.isnan(row[col]) else "%.6f" % row[col]))

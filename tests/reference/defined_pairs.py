@@ -105,10 +105,14 @@ DT0 = {p: (v if v is not None else 0.0) for p, v in dist_t(T).items()}
 out.write("  former.TE %.10g\n" % corr(DT0, dist(Ec), sorted(DT0)))
 # H leaves out the species without a height (no value for any selected
 # trait: they cannot be typed): X is W over species 2, 4, 5, 10, 11 and 12.
+# K's criterion 9 leaves them out the same way for the subset Height alone
+# (XE: r(XE) over the pairs DT defines, which it prints).
 typable = [k for k in range(12) if B[k, 1] != MV]
 rte, rxet, kept = statistics(dist_t(T), dist(Ec), dist(W[:, typable]))
 out.write("examples, Height missing, Height alone, species without a height left out\n")
 out.write("  pairs %d\n  TE %.10g\n  XE.T %.10g\n" % (kept, rte, rxet))
+defined = [p for p in sorted(dist_t(T)) if dist_t(T)[p] is not None]
+out.write("  XE %.10g\n" % corr(dist(W[:, typable]), dist(Ec), defined))
 
 # The same with the RV coefficient: P1 has no value of T, so T, E (as
 # standardised over the 8 plots) and X are compared over the 7 other plots,

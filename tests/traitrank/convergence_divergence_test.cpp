@@ -48,7 +48,7 @@ TEST(FixtureK, EveryCriterionMatchesTheMantelReferenceForEverySubset) {
     const std::vector<Candidate> got = Intermediate(RunSearch(criterion), criterion);
     ASSERT_EQ(got.size(), 7u);  // one line per subset, in enumeration order
     for (std::size_t i = 0; i < 7; ++i) {
-      const MantelRow& r = kFixtureK[i];
+      const MantelRow& r = FixtureKRow(criterion, i);
       SCOPED_TRACE(r.labels);
       EXPECT_EQ(got[i].labels, r.labels);
       if (criterion == 1) {
@@ -156,7 +156,9 @@ TEST(FixtureK, BestPerSizeAndTopListFollowTheComparisonOfEachCriterion) {
     const char* heading;
   };
   const Case cases[] = {
-      {1, {"q2", "q1 q2", "q1 b q2"}, {0.895765, 0.752855, 0.660409},
+      // Criteria 1 and 9: OTU 2 left out of the types of q2 alone
+      // (community_means_fixture_k.py).
+      {1, {"q2", "q1 q2", "q1 b q2"}, {0.874195, 0.752855, 0.660409},
        {"q2", "q1 q2", "b q2", "q1", "q1 b q2", "q1 b", "b"}, "Trait subsets with maximum rank:"},
       // r(TE) and r(XE.T) with q2 of OTU 2 left out of the means
       // (community_means_fixture_k.py).
@@ -164,7 +166,7 @@ TEST(FixtureK, BestPerSizeAndTopListFollowTheComparisonOfEachCriterion) {
        {"q1 q2", "q1 b", "q1", "q1 b q2", "q2", "b q2", "b"}, "Trait subsets with maximum rank:"},
       // Criterion 9 by magnitude (the types of the user's partition are
       // evaluated for every subset).
-      {9, {"q2", "b q2", "q1 b q2"}, {0.993911, 0.928843, -0.026058},
+      {9, {"q2", "b q2", "q1 b q2"}, {0.992263, 0.928843, -0.026058},
        {"q2", "b q2", "b", "q1 b", "q1", "q1 b q2", "q1 q2"},
        "Trait subsets with maximum partial Mantel correlation ro(XE.T):"},
   };
@@ -218,18 +220,145 @@ TEST(FixtureK, CrispBelongingMakesTheCompositionTraitFreeAndEveryTieKeepsItsOrde
   const std::string text = RunSearch(1);
   const std::vector<Candidate> got = Intermediate(text, 1);
   ASSERT_EQ(got.size(), 7u);
-  for (const Candidate& c : got) EXPECT_NEAR(c.values[0], 0.384208, 1e-5) << c.labels;
+  // q2 alone leaves OTU 2 (no value of q2) out of X: community_means_fixture_k.py.
+  for (const Candidate& c : got) EXPECT_NEAR(c.values[0], c.labels == "q2" ? 0.257361 : 0.384208, 1e-5) << c.labels;
   // Every size keeps its first subset; the top list prints the ties in
-  // enumeration order.
+  // enumeration order, and the count of OTUs left out after q2 alone.
   const std::vector<Candidate> sizes = PerSize(text);
   ASSERT_EQ(sizes.size(), 3u);
   EXPECT_EQ(sizes[0].labels, "q1");
   EXPECT_EQ(sizes[1].labels, "q1 b");
   EXPECT_EQ(sizes[2].labels, "q1 b q2");
   const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum rank:");
-  const std::vector<std::string> order = {"q1", "b", "q2", "q1 b", "q1 q2", "b q2", "q1 b q2"};
+  const std::vector<std::string> order = {"q1", "b", "q1 b", "q1 q2", "b q2", "q1 b q2", "q2"};
   ASSERT_EQ(top.size(), order.size());
-  for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(top[i].labels, order[i]);
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    EXPECT_EQ(top[i].labels, order[i]);
+    EXPECT_EQ(top[i].otusLeftOut, order[i] == "q2" ? 1 : 0) << order[i];
+  }
+  EXPECT_NE(text.find("\tq2\tOTUs left out (no value for any trait of the subset): 1\n"), std::string::npos) << text;
+}
+
+// Fixture K with a fourth trait n of noise whose only missing value is q2's
+// (OTU 2). Alone, q2 and n leave OTU 2 out of S, U and X (it cannot be
+// typed): their r(XE) and r(XE.T) are those of the four other OTUs
+// (community_means_fixture_k.py; formerly OTU 2 stood as a type of its own,
+// 0.895765 and 0.983742), the lists count the OTU left out after them, and
+// the OTUs in the reverse order give the same values.
+TEST(UntypedOtus, ATraitAloneIsRankedOverTheOtusWithAValue) {
+  struct Expected {
+    const char* labels;
+    double rXE, rXET;
+    int leftOut;
+  };
+  const Expected expected[] = {{"q1", 0.716752, -0.045177, 0},
+                               {"b", 0.526973, 0.860170, 0},
+                               {"q2", 0.874195, 0.992263, 1},
+                               {"n", 0.958105, 0.985441, 1}};
+  for (bool reversed : {false, true}) {
+    SessionData d = FixtureK();
+    const float noise[] = {5, -999, 3, 9, 1};
+    for (int i = 0; i < 5; ++i) d.B[i].push_back(noise[i]);
+    d.types.push_back(3);
+    d.labels.push_back("n");
+    if (reversed) {
+      std::reverse(d.B.begin(), d.B.end());
+      std::reverse(d.partition.begin(), d.partition.end());
+      for (auto& row : d.W) std::reverse(row.begin(), row.end());
+    }
+    for (int criterion : {1, 9}) {
+      SCOPED_TRACE(testing::Message() << criterion << (reversed ? " reversed" : ""));
+      test_common::TempFolder folder;
+      Install(d, criterion);
+      S().maxTraits = 1;
+      const std::string text = RunSearch(criterion);
+      const std::vector<Candidate> got = Intermediate(text, criterion);
+      ASSERT_EQ(got.size(), 4u);
+      const std::vector<Candidate> top =
+          TopList(text, criterion == 1 ? "Trait subsets with maximum rank:"
+                                       : "Trait subsets with maximum partial Mantel correlation ro(XE.T):");
+      ASSERT_EQ(top.size(), 4u);
+      for (std::size_t i = 0; i < 4; ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(got[i].labels, e.labels);
+        EXPECT_NEAR(got[i].values.back(), criterion == 1 ? e.rXE : e.rXET, 1e-5) << e.labels;
+        if (criterion == 9) {
+          EXPECT_NEAR(got[i].values[1], e.rXE, 1e-5) << e.labels;
+        }
+        const auto listed =
+            std::find_if(top.begin(), top.end(), [&](const Candidate& c) { return c.labels == e.labels; });
+        ASSERT_NE(listed, top.end()) << e.labels;
+        EXPECT_EQ(listed->otusLeftOut, e.leftOut) << e.labels;
+      }
+    }
+  }
+}
+
+// With W at unit totals, the composition of each community is taken to unit
+// total again over the OTUs kept (community_means_fixture_k.py: 0.472145;
+// restricting the unit totals over all five OTUs would give 0.671988).
+TEST(UntypedOtus, UnitTotalsAreTakenOverTheOtusKept) {
+  test_common::TempFolder folder;
+  Install(FixtureK(), 1);
+  S().unitTotalsForDivergence = true;
+  S().maxTraits = 1;
+  const std::vector<Candidate> got = Intermediate(RunSearch(1), 1);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].labels, "q1");
+  EXPECT_NEAR(got[0].values[0], 0.721421, 1e-5);
+  EXPECT_EQ(got[2].labels, "q2");
+  EXPECT_NEAR(got[2].values[0], 0.472145, 1e-5);
+}
+
+// Types by clustering, on the Gower similarity or the Euclidean distance:
+// for q2 alone the four OTUs with a value are clustered, and the structures
+// file shows them (q1 and b: all five).
+TEST(UntypedOtus, ClusteringTakesTheOtusKept) {
+  for (int resemblance : {1, 2}) {
+    for (int method = 1; method <= 5; ++method) {
+      SCOPED_TRACE(testing::Message() << resemblance << " / " << method);
+      test_common::TempFolder folder;
+      Install(FixtureK(), 9);
+      S().otuResemblance = static_cast<OtuResemblance>(resemblance);
+      S().typeClusteringMethod = method;
+      S().minTypes = 2;
+      S().maxTypes = 3;
+      S().maxTraits = 1;
+      S().saveStructures = true;
+      const std::vector<Candidate> got = Intermediate(RunSearch(9), 9);
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got.back().labels, "q2");
+      const std::string st = folder.Read("fixKStr.txt");
+      EXPECT_NE(st.find("Similarity matrix between 4 populations, based on 1 traits:\nTraits:\tq2\t\n"),
+                std::string::npos);
+      EXPECT_NE(st.find("Partition vector of 4 populations in"), std::string::npos);
+      EXPECT_NE(st.find("Partition vector of 5 populations in"), std::string::npos);
+    }
+  }
+}
+
+// q2 missing for every OTU: alone it types none, so criteria 1 and 9 give
+// it no value (it is never listed), with the user's types or by clustering.
+TEST(UntypedOtus, ASubsetThatTypesNoOtuHasNoValue) {
+  SessionData d = FixtureK();
+  for (auto& row : d.B) row[2] = -999;
+  for (int criterion : {1, 9}) {
+    for (int method : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << criterion << " / " << method);
+      test_common::TempFolder folder;
+      Install(d, criterion);
+      S().typeClusteringMethod = method;
+      S().minTypes = 2;
+      S().maxTypes = 3;
+      S().maxTraits = 1;
+      S().saveStructures = true;
+      const std::string text = RunSearch(criterion);
+      for (const Candidate& c : Intermediate(text, criterion)) EXPECT_NE(c.labels, "q2");
+      const std::vector<Candidate> sizes = PerSize(text);
+      ASSERT_EQ(sizes.size(), 1u);
+      EXPECT_NE(sizes[0].labels, "q2");
+    }
+  }
 }
 
 TEST(TraitConvergence, NegativeValuesShowPerSizeButLeaveTheTopListEmpty) {

@@ -143,8 +143,9 @@ TEST(TraitWeights, SimilarityDividesByTheSumOfTheWeightsCounted) {
   Install(FixtureK(), 1);
   K().weights[0] = 0.5f;
   K().weights[2] = 0.5f;
-  // Weighted Gower similarity written out in R.
-  const Line expected[] = {{"q1", 0.716752},    {"b", 0.526973},    {"q2", 0.895765},     {"q1 b", 0.527173},
+  // Weighted Gower similarity written out in R; q2 alone with OTU 2 left
+  // out (community_means_fixture_k.py).
+  const Line expected[] = {{"q1", 0.716752},    {"b", 0.526973},    {"q2", 0.874195},     {"q1 b", 0.527173},
                            {"q1 q2", 0.752855}, {"b q2", 0.690854}, {"q1 b q2", 0.619354}};
   const std::vector<Line> lines = Candidates(RunCode(1), 1);
   ASSERT_EQ(lines.size(), 7u);
@@ -177,9 +178,10 @@ class GroupCriteria : public testing::Test {
 
 TEST_F(GroupCriteria, DivergenceOfCommunityGroupsByTheBetweenGroupSumOfSquares) {
   // Qb and Qb / (Qt - Qb) of DX over the groups, per subset (DX passed as
-  // already squared: its cells summed as they stand).
-  const double qb[] = {1.302303, 0.680543, 1.574946, 0.784289, 0.949137, 0.916446, 0.744283};
-  const double ratio[] = {2.419810, 0.550973, 0.907700, 0.992125, 1.055902, 0.651683, 0.736933};
+  // already squared: its cells summed as they stand); q2 alone with OTU 2
+  // left out (community_means_fixture_k.py).
+  const double qb[] = {1.302303, 0.680543, 1.386062, 0.784289, 0.949137, 0.916446, 0.744283};
+  const double ratio[] = {2.419810, 0.550973, 0.790744, 0.992125, 1.055902, 0.651683, 0.736933};
   for (int method : {3, 4}) {
     SCOPED_TRACE(method);
     S().criterion = 3;
@@ -232,8 +234,9 @@ TEST_F(GroupCriteria, TraitRedundancyComparesWithTheStructureOfAllTraits) {
 namespace {
 
 TEST(OtuResemblance, CriterionOneStaysWithGowerWhenAskedForEuclidean) {
-  // r(XE) of fixture K (vegan::mantel on the Gower-based X) for every subset.
-  const double expected[] = {0.716752, 0.526973, 0.895765, 0.600352, 0.752855, 0.737356, 0.660409};
+  // r(XE) of fixture K (vegan::mantel on the Gower-based X) for every subset;
+  // q2 alone with OTU 2 left out (community_means_fixture_k.py).
+  const double expected[] = {0.716752, 0.526973, 0.874195, 0.600352, 0.752855, 0.737356, 0.660409};
   for (int clustering : {0, 4}) {
     SCOPED_TRACE(clustering);
     test_common::TempFolder folder;

@@ -41,11 +41,16 @@ inline std::string Trim(std::string s) {
   return s;
 }
 
-// The labels after the given field position, trimmed, joined by blanks.
+// The field that follows the labels of a listed subset that leaves OTUs out.
+inline constexpr char kOtusLeftOutField[] = "OTUs left out (no value for any trait of the subset): ";
+
+// The labels after the given field position, trimmed, joined by blanks (up
+// to the count of OTUs left out).
 inline std::string LabelsFrom(const std::vector<std::string>& f, std::size_t first) {
   std::string out;
   for (std::size_t i = first; i < f.size(); ++i) {
     const std::string t = Trim(f[i]);
+    if (t.rfind(kOtusLeftOutField, 0) == 0) break;
     if (t.empty()) continue;
     if (!out.empty()) out += " ";
     out += t;
@@ -71,7 +76,14 @@ inline std::string MaskClock(const std::string& text) {
 struct Candidate {
   std::vector<double> values;
   std::string labels;
+  int otusLeftOut = 0;  // the count after the labels of a final table (0 when none is printed)
 };
+
+// The count of OTUs left out printed after the labels of a row; 0 when none.
+inline int OtusLeftOutOf(const std::string& line) {
+  const std::size_t at = line.find(kOtusLeftOutField);
+  return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + std::string(kOtusLeftOutField).size());
+}
 
 // The intermediate lines of a result file, in order: criterion 9
 // "ro(TE)=\t..\tro(XE.T)=\tvalue\tTraits:\tlabels" (four values), the others
@@ -119,7 +131,7 @@ inline std::vector<Candidate> TopList(const std::string& text, const std::string
     if (!in || line.rfind("TRC", 0) == 0) continue;
     if (line.empty()) break;
     const std::vector<std::string> f = Fields(line);
-    out.push_back({{std::atof(f[0].c_str())}, LabelsFrom(f, 1)});
+    out.push_back({{std::atof(f[0].c_str())}, LabelsFrom(f, 1), OtusLeftOutOf(line)});
   }
   return out;
 }
