@@ -60,14 +60,15 @@ DynamicsSession CurrentDynamicsSession(bool saveTrack) {
   s.ncsm = ncsm;
   s.nch = nch;
   s.nenv = nenv;
-  s.poolCSTopt = poolCSTopt;
+  s.pooling = static_cast<OtuPooling>(poolCSTopt);
   s.isHierarchical = isHierarchical;
   s.sDigits = sDigits;
   s.env = nenv > 0 ? env.get() : nullptr;
   s.envLabels = Labels(envLabel, nenv);
   s.communityLabels = Labels(reLabel, ncsm);
   s.whichEnv = whichEnv;
-  s.resemblance = {rese_opt, hasProbN, adjacentRelOpt, fuzzy, nch, poolCSTopt, isHierarchical};
+  s.resemblance = {static_cast<CommunityResemblanceOption>(rese_opt), hasProbN, adjacentRelOpt,
+                   static_cast<FuzzyMode>(fuzzy), nch, s.pooling, isHierarchical};
   s.seedOpt = seedOpt;
   s.rseed = static_cast<long>(rseed);
   s.hasComplexity = hasComplexity;

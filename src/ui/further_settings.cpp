@@ -184,12 +184,12 @@ void AskScatterGroup() {
 
 int SettingsVegOrdination(int* selector) {
   ResemblanceUse use;
-  use.reseOpt = rese_opt;
+  use.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
   use.hasProbN = hasProbN;
   use.adjacentRelOpt = adjacentRelOpt;
-  use.fuzzy = fuzzy;
+  use.fuzzy = static_cast<FuzzyMode>(fuzzy);
   use.nch = nch;
-  use.poolCSTopt = poolCSTopt;
+  use.pooling = static_cast<OtuPooling>(poolCSTopt);
   use.isHierarchical = isHierarchical;
   return SettingsVegOrdination(selector, use);
 }
