@@ -11,6 +11,7 @@
 #include "session/globals.hpp"
 #include "session/result_files.hpp"
 #include "session/track_file.hpp"
+#include "ui/further_settings.hpp"
 #include "ui/menu_header.hpp"
 
 namespace {
@@ -67,8 +68,7 @@ DynamicsSession CurrentDynamicsSession(bool saveTrack) {
   s.envLabels = Labels(envLabel, nenv);
   s.communityLabels = Labels(reLabel, ncsm);
   s.whichEnv = whichEnv;
-  s.resemblance = {static_cast<CommunityResemblanceOption>(rese_opt), hasProbN, adjacentRelOpt,
-                   static_cast<FuzzyMode>(fuzzy), nch, s.pooling, isHierarchical};
+  s.resemblance = SessionResemblanceUse();
   s.seedOpt = seedOpt;
   s.rseed = static_cast<long>(rseed);
   s.hasComplexity = hasComplexity;

@@ -182,7 +182,7 @@ void AskScatterGroup() {
 
 }  // namespace
 
-int SettingsVegOrdination(int* selector) {
+ResemblanceUse SessionResemblanceUse() {
   ResemblanceUse use;
   use.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
   use.hasProbN = hasProbN;
@@ -191,8 +191,10 @@ int SettingsVegOrdination(int* selector) {
   use.nch = nch;
   use.pooling = static_cast<OtuPooling>(poolCSTopt);
   use.isHierarchical = isHierarchical;
-  return SettingsVegOrdination(selector, use);
+  return use;
 }
+
+int SettingsVegOrdination(int* selector) { return SettingsVegOrdination(selector, SessionResemblanceUse()); }
 
 void SettingsCoherence(int* axisCounts, int* components) {
   SettingsCoherence(axisCounts, components, nlev, isHierarchical);
