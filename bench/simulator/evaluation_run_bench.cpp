@@ -87,9 +87,9 @@ SimulatorSettings BenchSettings(int sites, int otus, int fuzzy) {
   s.permutations = 999;
   s.alpha = 0.05;
   s.predictorSelection.assign(6, 1);
-  s.test.fuzzy = fuzzy;
-  s.test.corrMeasure = 1;
-  s.test.reseOpt = 6;
+  s.test.fuzzy = static_cast<FuzzyMode>(fuzzy);
+  s.test.correlation = CorrelationMeasure::kMantel;
+  s.test.communityResemblance = CommunityResemblanceOption::kEuclidean;
   s.test.traitWeights.assign(4, 1.0f);
   s.test.nesting.assign(otus, 1);
   return s;

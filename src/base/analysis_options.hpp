@@ -31,6 +31,65 @@ enum class CommunityResemblanceOption {
   kRelativeAbsoluteValue = 9,
   kChord = 10
 };
+
+// The rules of the community resemblance options, written once. Each is false
+// for a value outside 1 to 10 (a record that was never set, or a code read
+// from a file).
+//
+// The scaled cross products, uncentred (3) and centred (4): similarities that
+// the clustering, the ordination and the ranking of ecosystem variables turn
+// into squared distances (ProdToSqDist).
+constexpr bool IsCrossProduct(CommunityResemblanceOption o) {
+  return o == CommunityResemblanceOption::kCrossProductUncentred ||
+         o == CommunityResemblanceOption::kCrossProductCentred;
+}
+// The correlation (5): a similarity from -1 to 1 (CorrToSqDist).
+constexpr bool IsCorrelation(CommunityResemblanceOption o) { return o == CommunityResemblanceOption::kCorrelation; }
+// The "relative" options (7, 9): the rows are divided by their totals before
+// the Euclidean distance or the absolute value function.
+constexpr bool DividesByTotals(CommunityResemblanceOption o) {
+  return o == CommunityResemblanceOption::kRelativeEuclidean ||
+         o == CommunityResemblanceOption::kRelativeAbsoluteValue;
+}
+// The options whose result the per-level resemblance leaves in its second
+// matrix R2 (5, 10): the correlation and the chord distance, both computed on
+// rows scaled to unit length.
+constexpr bool KeepsSecondMatrix(CommunityResemblanceOption o) {
+  return o == CommunityResemblanceOption::kCorrelation || o == CommunityResemblanceOption::kChord;
+}
+// The squared distances (6, 7, 10): squared Euclidean and squared chord
+// distances, printed as their square roots.
+constexpr bool IsSquaredDistance(CommunityResemblanceOption o) {
+  return o == CommunityResemblanceOption::kEuclidean || o == CommunityResemblanceOption::kRelativeEuclidean ||
+         o == CommunityResemblanceOption::kChord;
+}
+// The dissimilarities (1, 2, 6 to 10): every option but the cross products
+// and the correlation.
+constexpr bool IsDissimilarity(CommunityResemblanceOption o) {
+  const int c = static_cast<int>(o);
+  return c >= 1 && c <= 10 && !IsCrossProduct(o) && !IsCorrelation(o);
+}
+// The code of the resemblance dispatcher (resemblance/dispatcher.hpp) that
+// computes the option between the rows of a plain matrix: 1 the cross product
+// (3), 2 the absolute value function (8), 3 the Euclidean distance (6), 17 the
+// correlation (5), 18 the chord distance (10); 0, which computes nothing, for
+// the options the dispatcher has no code for (1, 2, 4, 7, 9); 1 for a value
+// outside 1 to 10.
+constexpr int DispatcherCode(CommunityResemblanceOption o) {
+  switch (o) {
+    case CommunityResemblanceOption::kInformationRows:
+    case CommunityResemblanceOption::kInformationMutual:
+    case CommunityResemblanceOption::kCrossProductCentred:
+    case CommunityResemblanceOption::kRelativeEuclidean:
+    case CommunityResemblanceOption::kRelativeAbsoluteValue: return 0;
+    case CommunityResemblanceOption::kCrossProductUncentred: return 1;
+    case CommunityResemblanceOption::kCorrelation: return 17;
+    case CommunityResemblanceOption::kEuclidean: return 3;
+    case CommunityResemblanceOption::kAbsoluteValue: return 2;
+    case CommunityResemblanceOption::kChord: return 18;
+  }
+  return 1;
+}
 // The kind of the ecosystem variables (optEnvVarType).
 enum class EcosystemKind {
   kQuantitativeSameUnits = 1,
@@ -50,3 +109,24 @@ template <class E>
 constexpr int OptionCode(E e) {
   return static_cast<int>(e);
 }
+
+// The options the trait-based analyses share: the functional analysis
+// (FunctionalSettings), the trait-subset ranking (RankingSettings) and the
+// joint test of the community assembly simulator (SimulatorTestOptions) hold
+// this record, and one console adapter (SessionTraitOptions, ui/
+// analysis_inputs.hpp) fills it from the session.
+struct TraitOptions {
+  TraitBasedApproach approach = TraitBasedApproach::kTypeComposition;  // traitBasedOpt
+  bool unitTotalsForDivergence = false;  // optUnitTotalAdjust2: W to unit totals before TDAP
+  OtuPooling pooling = OtuPooling::kPolythetic;  // poolCSTopt
+  int typeClusteringMethod = 0;          // clusMethPoolCSTs (clusMethInfo), 0 the user's groups
+  OtuResemblance otuResemblance = OtuResemblance::kGower;  // reseCSTopt
+  int doubleAbsence = 1;                 // countDoubleAbsence, the Gower option
+  FuzzyMode fuzzy = FuzzyMode::kCrisp;   // fuzzy
+  bool fuzzyTaxa = false;                // fuzzyPhyl == 1
+  CorrelationMeasure correlation = CorrelationMeasure::kMantel;  // opt_ro
+  CommunityResemblanceOption communityResemblance = CommunityResemblanceOption::kEuclidean;  // rese_opt
+  double overfitFactor = 2;              // overfitFactorPCARegr
+  bool sqrtRaoTraits = true;             // sqrtDissimOpt_RaoTraits
+  bool bealsIncludeTarget = true;        // BealsIncludeOpt
+};

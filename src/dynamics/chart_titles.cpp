@@ -105,10 +105,10 @@ std::string ProfilePrelim(const ChartTitleContext& c, const ChartLayout& layout,
     // 4-6.
     if (kind < 3) Append(title, "SEF: %s\r", OptionText(coheInfo, c.cohe - 1));
     if (!(kind < 3 && c.cohe == 6)) {
-      Append(title, "Resemblance option: %s\r", OptionText(rese_optInfo, c.reseOpt - 1));
-      Append(title, "Fuzzy: %s  ", OptionText(fuzzyInfo, c.fuzzy));
+      Append(title, "Resemblance option: %s\r", OptionText(rese_optInfo, OptionCode(c.reseOpt) - 1));
+      Append(title, "Fuzzy: %s  ", OptionText(fuzzyInfo, OptionCode(c.fuzzy)));
     }
-    Append(title, "Data partition: %s\r", OptionText(partInfo, c.part - 1));
+    Append(title, "Data partition: %s\r", OptionText(partInfo, OptionCode(c.part) - 1));
   }
   // 7. The reference set of probabilities.
   if (kind == 2 || kind == 5 || kind == 8) {
@@ -130,9 +130,9 @@ std::string ProfilePrelim(const ChartTitleContext& c, const ChartLayout& layout,
   double maxRo = layout.maxRoFix, minRo = layout.minRoFix;
   if (fixScaleOpt == 1) {
     const bool unbounded = kind == 2 || (kind >= 5 && kind <= 9) || c.cohe == 3 ||
-                           ((kind == 3 || kind == 4) && c.reseOpt != 5);
+                           ((kind == 3 || kind == 4) && !IsCorrelation(c.reseOpt));
     maxRo = unbounded ? DBL_MAX : 1.0;
-    if ((kind == 3 || kind == 4) && c.reseOpt == 5 && c.sqRoOpt == 0) minRo = -1.0;
+    if ((kind == 3 || kind == 4) && IsCorrelation(c.reseOpt) && c.sqRoOpt == 0) minRo = -1.0;
     else if (kind == 1 && c.sqRoOpt == 0) minRo = -DBL_MAX;
     else minRo = 0;
   }
@@ -162,12 +162,12 @@ std::string HistogramPrelim(const ChartTitleContext& c, const ChartLayout& layou
   std::string title;
   Append(title, "Null frequency distribution of %s\r", subject.c_str());
   if (kind <= 2) Append(title, "SEF: %s\r", OptionText(coheInfo, c.cohe - 1));
-  else Append(title, "Resemblance option: %s\r", OptionText(rese_optInfo, c.reseOpt - 1));
+  else Append(title, "Resemblance option: %s\r", OptionText(rese_optInfo, OptionCode(c.reseOpt) - 1));
   Append(title, "Observed value (X): %.*g  ", d, stats[nClasses]);
   // The SEF test of congruence and redundancy compares absolute values (two
   // sided); the correlation between communities is an upper-tail test.
   const bool twoSided = kind <= 2 && c.cohe != 3;
-  const bool upper = kind == 3 && c.reseOpt == 5;
+  const bool upper = kind == 3 && IsCorrelation(c.reseOpt);
   title += twoSided ? "Probability P(|Xo| >= |X|): " : upper ? "Probability P(Xo >= X): " : "Probability P(Xo < X): ";
   Append(title, "%.*g\r", d, stats[nClasses + 1]);
   Append(title, "Range: %.*g to %.*g  ", d, 2 * stats[0] - stats[1], d, stats[nClasses - 1]);
@@ -175,8 +175,8 @@ std::string HistogramPrelim(const ChartTitleContext& c, const ChartLayout& layou
   Append(title, "Class interval: %.*g\r", d, stats[1] - stats[0]);
   Append(title, "Mean: %.*g  ", d, stats[nClasses + 2]);
   Append(title, "Standard dev.: %.*g\r", d, stats[nClasses + 3]);
-  Append(title, "Fuzzy: %s  ", OptionText(fuzzyInfo, c.fuzzy));
-  Append(title, "Data partition: %s  ", OptionText(partInfo, c.part - 1));
+  Append(title, "Fuzzy: %s  ", OptionText(fuzzyInfo, OptionCode(c.fuzzy)));
+  Append(title, "Data partition: %s  ", OptionText(partInfo, OptionCode(c.part) - 1));
   AppendFormattedData(title, c);
   Append(title, "Hierarchical level: %d\r", level);
   AppendTraits(title, c, nTraits, true);
@@ -334,8 +334,11 @@ std::string ScatterPrelim(const ChartTitleContext& c, const ChartLayout& layout,
       AppendTraits(title, c, nSets, true);
     }
     if (s.labels == 6) title += "\rScores: from Analysis of Concentration\r";
-    else Append(title, "\rResemblance option: %d, %s\r", c.reseOpt, OptionText(rese_typeInfo, c.reseTypeOrd - 1));
-    Append(title, "Fuzzy: %s  Data partition: %s\r", OptionText(fuzzyInfo, c.fuzzy), OptionText(partInfo, c.part - 1));
+    else
+      Append(title, "\rResemblance option: %d, %s\r", OptionCode(c.reseOpt),
+             OptionText(rese_typeInfo, c.reseTypeOrd - 1));
+    Append(title, "Fuzzy: %s  Data partition: %s\r", OptionText(fuzzyInfo, OptionCode(c.fuzzy)),
+           OptionText(partInfo, OptionCode(c.part) - 1));
   } else {
     Append(title, "Resemblance function: %s\r", "Euclidean distance");
     Append(title, "Vector transformation: %s\r", OptionText(vecTrOptInfo, c.envVecTrOpt));

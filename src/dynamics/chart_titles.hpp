@@ -16,13 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "base/analysis_options.hpp"
+
 // The session's options and labels that the titles echo (the texts are those
 // of the option tables).
 struct ChartTitleContext {
   int cohe = 1;             // structure evaluation function (coheInfo[cohe - 1])
-  int reseOpt = 6;          // rese_opt
-  int fuzzy = 0;
-  int part = 1;
+  CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kEuclidean;  // rese_opt
+  FuzzyMode fuzzy = FuzzyMode::kCrisp;
+  enum DataPartition part = DataPartition::kMixed;
   int empirOpt = 1;         // reference set option (empir_opt)
   int keepRichness = 0, keepReleveTotal = 0;
   int optEnvStruct = 1;

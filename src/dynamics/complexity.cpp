@@ -166,7 +166,7 @@ ComplexityRowsResult ComplexityOfCommunities(int nComm, int nTypes, float** tabl
 }
 
 void IFComplexity(const DynamicsSession& session) {
-  const int level = SettingWhichLevel(nullptr, session.nch, session.poolCSTopt, session.isHierarchical);
+  const int level = SettingWhichLevel(nullptr, session.nch, OptionCode(session.pooling), session.isHierarchical);
   DynamicsOutcome outcome;
   OwnedMatrix<float> table = ReadLevelTable(session, level, outcome.typeCounts);
   const int nTypes = outcome.typeCounts.empty() ? 0 : outcome.typeCounts.back();

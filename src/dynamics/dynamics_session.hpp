@@ -39,7 +39,8 @@ struct DynamicsSession {
   std::string sessionName;
   std::string hierFile;     // whichHier (session name + "Hie.txt")
   int ncsm = 0, nch = 1, nenv = 0;
-  int poolCSTopt = 1, isHierarchical = 0;
+  OtuPooling pooling = OtuPooling::kMonothetic;  // poolCSTopt
+  int isHierarchical = 0;
   int sDigits = 6;
   float** env = nullptr;    // ncsm x nenv
   std::vector<std::string> envLabels, communityLabels;

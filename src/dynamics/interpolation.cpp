@@ -209,7 +209,7 @@ int InterpolateOLD(int n, int p, float** X, float* t, float step, int digits) {
 
 void IFInterpolation(const DynamicsSession& session) {
   if (RefuseWithoutTimeVariable(session)) return;
-  const int level = SettingWhichLevel(nullptr, session.nch, session.poolCSTopt, session.isHierarchical);
+  const int level = SettingWhichLevel(nullptr, session.nch, OptionCode(session.pooling), session.isHierarchical);
   DynamicsOutcome outcome;
   OwnedMatrix<float> X = ReadLevelTable(session, level, outcome.typeCounts);
   const int p = outcome.typeCounts.empty() ? 0 : outcome.typeCounts.back();

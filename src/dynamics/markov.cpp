@@ -171,7 +171,7 @@ void Markov(const DynamicsSession& session) {
   int N = ReadIntIn("%d\n", "-", 2, 2147483647);
   std::fputs("Enter the number of iterations for testing Markovity:  ", out);
   const int I = ReadIntIn("%d\n", "-", 1, 2147483647);
-  const int level = SettingWhichLevel(nullptr, session.nch, session.poolCSTopt, session.isHierarchical);
+  const int level = SettingWhichLevel(nullptr, session.nch, OptionCode(session.pooling), session.isHierarchical);
   DynamicsOutcome outcome;
   OwnedMatrix<float> table = ReadLevelTable(session, level, outcome.typeCounts);
   const int p = outcome.typeCounts.empty() ? 0 : outcome.typeCounts.back();

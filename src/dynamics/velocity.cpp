@@ -208,7 +208,7 @@ void IFVelocity(const DynamicsSession& session) {
   if (session.menu) session.menu("VELOCITY OF COMMUNITY CHANGE SETTINGS");
   int selector = 1;
   SettingsVegOrdination(&selector, session.resemblance);
-  const int level = SettingWhichLevel(nullptr, session.nch, session.poolCSTopt, session.isHierarchical);
+  const int level = SettingWhichLevel(nullptr, session.nch, OptionCode(session.pooling), session.isHierarchical);
   const std::string report = session.File(kPrindaSuffix);
   if (RefuseWithoutTimeVariable(session)) return;
   DynamicsOutcome outcome;

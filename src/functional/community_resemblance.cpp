@@ -11,14 +11,14 @@
 namespace {
 
 template <class X>
-void NominalReseNonHierT(int nComm, int nVar, X** x, double** d, int opt) {
+void NominalReseNonHierT(int nComm, int nVar, X** x, double** d, CommunityResemblanceOption opt) {
   HandleEventInfoWhere("NominalReseNonHier");
   switch (opt) {
-    case 6:
-    case 7: EucliDistMV(nComm, nVar, x, d); break;
-    case 8:
-    case 9: AbsValFunctionMV(nComm, nVar, x, d); break;
-    case 10: {
+    case CommunityResemblanceOption::kEuclidean:
+    case CommunityResemblanceOption::kRelativeEuclidean: EucliDistMV(nComm, nVar, x, d); break;
+    case CommunityResemblanceOption::kAbsoluteValue:
+    case CommunityResemblanceOption::kRelativeAbsoluteValue: AbsValFunctionMV(nComm, nVar, x, d); break;
+    case CommunityResemblanceOption::kChord: {
       OwnedMatrix<X> unit(nComm, nVar);
       NormalizeRowsMV(nComm, nVar, x, unit.get());
       EucliDistMV(nComm, nVar, unit.get(), d);
@@ -30,10 +30,10 @@ void NominalReseNonHierT(int nComm, int nVar, X** x, double** d, int opt) {
 
 }  // namespace
 
-void NominalReseNonHier(int nComm, int nVar, double** X, double** D, int opt) {
+void NominalReseNonHier(int nComm, int nVar, double** X, double** D, CommunityResemblanceOption opt) {
   NominalReseNonHierT(nComm, nVar, X, D, opt);
 }
 
-void NominalReseNonHier(int nComm, int nVar, float** X, double** D, int opt) {
+void NominalReseNonHier(int nComm, int nVar, float** X, double** D, CommunityResemblanceOption opt) {
   NominalReseNonHierT(nComm, nVar, X, D, opt);
 }

@@ -17,5 +17,5 @@
 #include "base/analysis_options.hpp"
 #include "resemblance/ecosystem_dissimilarity.hpp"
 
-void NominalReseNonHier(int nComm, int nVar, double** X, double** D, int opt);
-void NominalReseNonHier(int nComm, int nVar, float** X, double** D, int opt);
+void NominalReseNonHier(int nComm, int nVar, double** X, double** D, CommunityResemblanceOption opt);
+void NominalReseNonHier(int nComm, int nVar, float** X, double** D, CommunityResemblanceOption opt);

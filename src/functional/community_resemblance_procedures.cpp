@@ -26,9 +26,6 @@ namespace {
 
 using Option = CommunityResemblanceOption;
 
-// Options 5 and 10 leave their result in R2.
-bool SavesR2(Option option) { return option == Option::kCorrelation || option == Option::kChord; }
-
 int Code(Option option) { return OptionCode(option); }
 
 // The session report, appended (fopenck's message and code 4 when it cannot
@@ -119,7 +116,7 @@ ReseProcedureResult Resemblance(const ReseProcedureSettings& s, const CommunityD
                   reuse ? 1 : 0, s.option);
     }
   }
-  auto M = [&](int L) { return SavesR2(s.option) ? R2[L].get() : R[L].get(); };
+  auto M = [&](int L) { return KeepsSecondMatrix(s.option) ? R2[L].get() : R[L].get(); };
 
   SafeFileWriter report = OpenProcedureReport(s.files);
   std::FILE* fp = report.fp();
@@ -160,7 +157,7 @@ ReseProcedureResult Resemblance(const ReseProcedureSettings& s, const CommunityD
         }
       }
     }
-    if (SavesR2(s.option)) {
+    if (KeepsSecondMatrix(s.option)) {
       for (int L = 0; L <= nch; ++L) {
         Correlation(nComm, R[L].get(), R2[L].get());
         if (s.option != Option::kChord) continue;
@@ -189,11 +186,12 @@ ReseProcedureResult Resemblance(const ReseProcedureSettings& s, const CommunityD
 
 void ResemblanceNonHier(const ReseProcedureSettings& s, const CommunityDataView& d) {
   const int opt = Code(s.option);
-  Require(opt == 6 || opt == 8 || opt == 10, "ResemblanceNonHier: resemblance option other than 6, 8, 10");
+  Require(s.option == Option::kEuclidean || s.option == Option::kAbsoluteValue || s.option == Option::kChord,
+          "ResemblanceNonHier: resemblance option other than 6, 8, 10");
   const int nComm = d.nComm;
   const HierarchyTables tables = ReadHierarchyTables({s.files.folder, s.files.hierarchy, 1, nComm, {}, -1});
   OwnedMatrix<double> Rm(nComm, nComm);
-  NominalReseNonHier(nComm, tables.rows[0], tables.table(0), Rm.get(), opt);
+  NominalReseNonHier(nComm, tables.rows[0], tables.table(0), Rm.get(), s.option);
 
   SafeFileWriter report = OpenProcedureReport(s.files);
   std::FILE* fp = report.fp();
@@ -232,7 +230,7 @@ ReseProcedureResult ResemblanceCst(const ReseProcedureSettings& s, const Communi
   }
   OwnedMatrix<double> R(n, n), R2(n, n);
   NominalRese(n, nComm, Y.get(), R.get(), R2.get(), tm.get(), 1.0, nComm, 0, s.option);
-  double** M = SavesR2(s.option) ? R2.get() : R.get();
+  double** M = KeepsSecondMatrix(s.option) ? R2.get() : R.get();
   SafeFileWriter resultFile = WriteResultFile(s.files, s.files.result, n, {M});
 
   SafeFileWriter report = OpenProcedureReport(s.files);
@@ -240,7 +238,7 @@ ReseProcedureResult ResemblanceCst(const ReseProcedureSettings& s, const Communi
   WriteBanner(fp, "RESEMBLANCE OF PFTs");
   std::fprintf(fp, "Resemblance function: %s\n", OptionText(rese_optInfo, opt - 1));
   WriteFuzzyLines(fp, s.fuzzy, s.fuzziness);
-  const int root = (opt == 6 || opt == 7 || opt == 10) ? 1 : 0;
+  const int root = IsSquaredDistance(s.option) ? 1 : 0;
   if (s.printRese) {
     std::fprintf(fp, "Resemblance matrix of PFTs defined at level %d of the trait hierarchy:\n", level);
     PrintHalfMatrix(fp, n, M, 0, s.print.digits, root, s.print.maxColumns);

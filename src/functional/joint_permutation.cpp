@@ -1345,15 +1345,7 @@ bool JointStatisticIsPartial(int s) {
 }
 
 int TranslateReseOpt_VELDRA_TARVIX(int reseOpt) {
-  switch (reseOpt) {
-    case 1: case 2: case 4: case 7: case 9: return 0;
-    case 3: return 1;
-    case 5: return 17;
-    case 6: return 3;
-    case 8: return 2;
-    case 10: return 18;
-    default: return 1;
-  }
+  return DispatcherCode(static_cast<CommunityResemblanceOption>(reseOpt));
 }
 
 void JointCompositionPartials(double* v) { JointCompositionPartials(v, JointConstantSides{}); }

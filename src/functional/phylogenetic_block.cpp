@@ -69,7 +69,7 @@ void PhylogeneticBlock(ScalingUpRun& run) {
   rule.fuzzy = s.fuzzyTaxa;
   rule.dissimilarities = dissimilar;
   rule.skipMissing = true;
-  rule.reseOpt = OptionCode(s.communityResemblance);
+  rule.reseOpt = s.communityResemblance;
   PhylogenyComposition<double> composition;
   BuildPhylogenyComposition(nC, nO, nTaxa, run.W.get(), Sf, f.taxa.data(), rule, composition);
   run.Q = std::move(composition.Q);

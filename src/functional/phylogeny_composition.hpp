@@ -12,13 +12,14 @@
 // max(taxa, 1) columns.
 #pragma once
 
+#include "base/analysis_options.hpp"
 #include "base/arrays.hpp"
 
 struct PhylogenyCompositionRule {
   bool fuzzy = true;             // fuzzy belonging from F (else crisp)
   bool dissimilarities = false;  // F holds dissimilarities
   bool skipMissing = true;       // P skips -999 terms (MatrixProdMV), else the plain product
-  int reseOpt = 6;               // community resemblance option of DP
+  CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kEuclidean;  // community resemblance of DP
 };
 
 template <class T>

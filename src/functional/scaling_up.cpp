@@ -145,8 +145,8 @@ void CompositionMatrices(std::FILE* fp, ScalingUpRun& run) {
   run.DY = OwnedMatrix<double>(nC, nC);
   run.DZ = OwnedMatrix<double>(nC, nC);
   if (s.correlation == CorrelationMeasure::kMantel) {
-    NominalReseNonHier(nC, nO, run.Y.get(), run.DY.get(), OptionCode(s.communityResemblance));
-    NominalReseNonHier(nC, nO, run.Z.get(), run.DZ.get(), OptionCode(s.communityResemblance));
+    NominalReseNonHier(nC, nO, run.Y.get(), run.DY.get(), s.communityResemblance);
+    NominalReseNonHier(nC, nO, run.Z.get(), run.DZ.get(), s.communityResemblance);
   }
   run.S = OwnedMatrix<float>(nO, nO);
   run.D = OwnedVector<double>(nC);

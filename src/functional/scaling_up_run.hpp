@@ -18,25 +18,13 @@
 #include "functional/community_data.hpp"
 #include "functional/community_traits.hpp"
 
-// The settings of one functional analysis.
-struct FunctionalSettings {
-  TraitBasedApproach approach = TraitBasedApproach::kTypeComposition;  // traitBasedOpt
-  bool unitTotalsForDivergence = false;  // optUnitTotalAdjust2: W to unit totals before TDAP
-  OtuPooling pooling = OtuPooling::kPolythetic;  // poolCSTopt
-  int typeClusteringMethod = 0;          // clusMethPoolCSTs (clusMethInfo), 0 the user's groups
-  OtuResemblance otuResemblance = OtuResemblance::kGower;  // reseCSTopt
-  int doubleAbsence = 1;                 // countDoubleAbsence, the Gower option
+// The settings of one functional analysis: the shared trait-based options
+// (TraitOptions) and its own.
+struct FunctionalSettings : TraitOptions {
   bool includePhylogeny = false;         // includePhylogeny
-  bool fuzzyTaxa = false;                // fuzzyPhyl == 1
-  bool sqrtRaoTraits = true;             // sqrtDissimOpt_RaoTraits
   bool sqrtRaoPhylogeny = false;         // sqrtDissimOpt_RaoPhyl
-  FuzzyMode fuzzy = FuzzyMode::kCrisp;   // fuzzy
   int typesExamined = 0;                 // nGrPoly[0]
   bool typesAreSpecies = false;          // OTUsTypesAreSpecies
-  CorrelationMeasure correlation = CorrelationMeasure::kMantel;  // opt_ro
-  CommunityResemblanceOption communityResemblance = CommunityResemblanceOption::kEuclidean;  // rese_opt
-  double overfitFactor = 2;              // overfitFactorPCARegr
-  bool bealsIncludeTarget = true;        // BealsIncludeOpt
   bool printDetail = false;              // printDetail == 1
   PrintPreferences print;                // sDigits, maxColsPrint
   // The joint permutation test.

@@ -12,11 +12,11 @@ int AskOptionNumber(const char* accepted) {
 }
 
 int SettingsVegOrdination(int* selector, const ResemblanceUse& use) {
-  std::fprintf(out, "Resemblance function available: option %d ", use.reseOpt);
+  std::fprintf(out, "Resemblance function available: option %d ", OptionCode(use.reseOpt));
   std::fputs(use.hasProbN == 1 ? "and its probabilities\n" : "\n", out);
   const bool probabilities = use.hasProbN == 1 && use.adjacentRelOpt == 1;
   int chosen = 1;
-  if (use.fuzzy == 0 && use.nch >= 2 && use.poolCSTopt == 1) {
+  if (use.fuzzy == FuzzyMode::kCrisp && use.nch >= 2 && use.pooling == OtuPooling::kMonothetic) {
     for (;;) {
       std::fputs("\nUse:\n", out);
       std::fputs("   1  nominal resemblances \n", out);

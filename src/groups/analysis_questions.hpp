@@ -10,18 +10,21 @@
 // the macro file.
 #pragma once
 
+#include "base/analysis_options.hpp"
+
 // "Type option no.: " and a number from the blank-separated list `accepted`
 // ("1 2 3"), asked again by the input routine until it is one of them.
 int AskOptionNumber(const char* accepted);
 
 // What decides the resemblance question.
 struct ResemblanceUse {
-  int reseOpt = 1;         // resemblance function of the communities (1..10)
+  // The resemblance function of the communities.
+  CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kInformationRows;
   int hasProbN = 0;        // probabilities of nominal resemblances exist
   int adjacentRelOpt = 1;  // they cover all pairs of communities (1)
-  int fuzzy = 0;           // 0 crisp, 1 global, 2 pairwise, 3 belonging
+  FuzzyMode fuzzy = FuzzyMode::kCrisp;
   int nch = 1;             // levels of the trait hierarchy
-  int poolCSTopt = 1;      // 1 monothetic pooling of types
+  OtuPooling pooling = OtuPooling::kMonothetic;  // poolCSTopt
   int isHierarchical = 0;  // every level is analysed
 };
 

@@ -112,24 +112,22 @@ void RunClustering(int method, int n, double** D, ClusterResult& r, bool isDista
 
 ClusterMatrixUse HowClusterTakesMatrix(const ClusterSettings& s) {
   const bool pft = s.objects != 'r';
-  const bool correlation = pft ? s.reseCstOpt == 5 : (s.reseType != 3 && s.reseOpt == 5);
+  const bool correlation = pft ? IsCorrelation(s.reseCstOpt) : (s.reseType != 3 && IsCorrelation(s.reseOpt));
   const bool sumSq = s.report.method == 3;
   if (correlation) return {false, false, sumSq, false};
-  const bool products = pft ? (s.reseCstOpt == 3 || s.reseCstOpt == 4)
-                            : (s.reseType != 3 && (s.reseOpt == 3 || s.reseOpt == 4));
+  const bool products = pft ? IsCrossProduct(s.reseCstOpt) : (s.reseType != 3 && IsCrossProduct(s.reseOpt));
   if (products) return {true, false, false, true};
   bool square;
   if (pft) {
     // The type resemblance keeps 6, 7 and 10 squared.
-    square = s.reseCstOpt == 1 || s.reseCstOpt == 2 || s.reseCstOpt == 8 || s.reseCstOpt == 9;
+    square = IsDissimilarity(s.reseCstOpt) && !IsSquaredDistance(s.reseCstOpt);
   } else if (s.reseType == 3) {
     square = true;
   } else {
-    const int o = s.reseOpt;
     // The hierarchical writer stores 6, 7 and 10 squared, the other writer
     // stores them plain.
-    const bool storedSquared = s.hierarchical && (o == 6 || o == 7 || o == 10);
-    square = o == 1 || o == 2 || o == 8 || o == 9 || ((o == 6 || o == 7 || o == 10) && !storedSquared);
+    const bool storedSquared = s.hierarchical && IsSquaredDistance(s.reseOpt);
+    square = IsDissimilarity(s.reseOpt) && !storedSquared;
   }
   return {true, sumSq && square, false, false};
 }
@@ -167,11 +165,11 @@ ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::s
   WriteReportBanner(fp, "CLUSTER ANALYSIS");
   if (pft) {
     std::fprintf(fp, "Objects: %s\n", "PFTs");
-    std::fprintf(fp, "Resemblance option: %s\n", OptionText(rese_optInfo, s.reseCstOpt - 1));
+    std::fprintf(fp, "Resemblance option: %s\n", OptionText(rese_optInfo, OptionCode(s.reseCstOpt) - 1));
   } else {
     std::fprintf(fp, "Objects: %s\n", "communities");
     std::fprintf(fp, "Based on %s.\n", OptionText(rese_typeInfo, s.reseType - 1));
-    std::fprintf(fp, "Resemblance option: %s\n", OptionText(rese_optInfo, s.reseOpt - 1));
+    std::fprintf(fp, "Resemblance option: %s\n", OptionText(rese_optInfo, OptionCode(s.reseOpt) - 1));
   }
   std::fprintf(fp, "Clustering method: %s\n", OptionText(clusMethInfo, s.report.method));
   if (s.hierarchical) std::fprintf(fp, "Level on trait hierarchy: %d\n", level);
@@ -201,14 +199,14 @@ ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::s
     for (const auto& t : s.traitLabelsByPriority) title += t.size() >= 3 ? t : t + std::string(3 - t.size(), ' ');
     title += "\r";
     if (pft) {
-      title += std::string("Resemblance option: ") + OptionText(rese_optInfo, s.reseCstOpt - 1);
+      title += std::string("Resemblance option: ") + OptionText(rese_optInfo, OptionCode(s.reseCstOpt) - 1);
     } else {
-      std::snprintf(piece, sizeof piece, "Resemblance option: %d, ", s.reseOpt);
+      std::snprintf(piece, sizeof piece, "Resemblance option: %d, ", OptionCode(s.reseOpt));
       title += piece;
       title += OptionText(rese_typeInfo, s.reseType - 1);
     }
-    title += std::string("\rFuzzy: ") + OptionText(fuzzyInfo, s.fuzzy) + "  Data partition: " +
-             OptionText(partInfo, s.part - 1) + "\r";
+    title += std::string("\rFuzzy: ") + OptionText(fuzzyInfo, OptionCode(s.fuzzy)) + "  Data partition: " +
+             OptionText(partInfo, OptionCode(s.part) - 1) + "\r";
     s.report.dendrogram(n, r.records.data(), s.report.method, labels, s.report.treeHSize, s.report.treeVSize,
                         use.isDistance, title);
   }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/analysis_options.hpp"
 #include "groups/fusion_records.hpp"
 
 // The dendrogram layout the analyses hand their records to (Dendrogram of the
@@ -49,15 +50,15 @@ struct ClusterSettings {
   ClusterReportSettings report;
   char objects = 'r';              // whichObj
   int reseType = 1;                // reseTypeClus: 1 nominal, 2 partial, 3 probabilities
-  int reseOpt = 1;                 // rese_opt (communities)
-  int reseCstOpt = 1;              // reseCstOpt (types)
+  CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kInformationRows;     // rese_opt (communities)
+  CommunityResemblanceOption reseCstOpt = CommunityResemblanceOption::kInformationRows;  // reseCstOpt (types)
   // isHierarchical: the session's resemblances were stored by the
   // hierarchical writer, which keeps options 6, 7 and 10 squared.
   bool hierarchical = false;
   bool writeRecordFile = false;    // optmain 'U'
   std::string recordFile;          // whichReClus or whichCstClus
-  int fuzzy = 0;                   // fuzzy (fuzzyInfo)
-  int part = 1;                    // part (partInfo)
+  FuzzyMode fuzzy = FuzzyMode::kCrisp;             // fuzzy (fuzzyInfo)
+  enum DataPartition part = DataPartition::kMixed;  // part (partInfo)
   int nch = 0;
   std::vector<std::string> traitLabelsByPriority;  // chLabel[nchor[k] - 1]
 };

@@ -146,10 +146,11 @@ void WriteReport(std::FILE* fp, const EnvRankSettings& s, const EnvRankData& d) 
     std::fprintf(fp, "\n");
   }
   if (c != EnvRankCriterion::kStructuralRedundancy) {
-    std::fprintf(fp, "   Data partition type: %s\n", OptionText(partInfo, s.part - 1));
-    std::fprintf(fp, "   Fuzzy transformation: %s\n", OptionText(fuzzyInfo, s.fuzzy));
-    if (s.fuzzy == 1 || s.fuzzy == 2) std::fprintf(fp, "   Fuzziness degree: %g\n\n", s.fuzziness);
-    std::fprintf(fp, "   Resemblance option: %s\n", OptionText(rese_optInfo, s.reseOpt - 1));
+    std::fprintf(fp, "   Data partition type: %s\n", OptionText(partInfo, OptionCode(s.part) - 1));
+    std::fprintf(fp, "   Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(s.fuzzy)));
+    if (s.fuzzy == FuzzyMode::kGlobal || s.fuzzy == FuzzyMode::kPairwise)
+      std::fprintf(fp, "   Fuzziness degree: %g\n\n", s.fuzziness);
+    std::fprintf(fp, "   Resemblance option: %s\n", OptionText(rese_optInfo, OptionCode(s.reseOpt) - 1));
     std::fprintf(fp, "   Based on %s\n", OptionText(rese_typeInfo, s.reseType - 1));
   }
   if (c == EnvRankCriterion::kConvergenceGroups) {
@@ -208,9 +209,9 @@ EnvRankResult EnvRank(const EnvRankSettings& s, const EnvRankData& d, const EnvR
   }
   if (c == EnvRankCriterion::kCongruenceResemblance) {
     for (int l = 0; l < d.nlev; ++l) {
-      if (s.reseOpt == 5) {
+      if (IsCorrelation(s.reseOpt)) {
         CorrToSqDist(n, d.rese[l], d.rese[l]);
-      } else if (s.reseOpt == 3 || s.reseOpt == 4) {
+      } else if (IsCrossProduct(s.reseOpt)) {
         ProdToSqDist(n, d.rese[l], d.rese[l]);
         UpperToLowerMatrix(n, d.rese[l]);
       }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/analysis_options.hpp"
 #include "resemblance/ecosystem_dissimilarity.hpp"
 
 enum class EnvRankCriterion {
@@ -40,14 +41,15 @@ int incr_ev(EnvRankCriterion criterion, int v);
 struct EnvRankSettings {
   EnvRankCriterion criterion = EnvRankCriterion::kCongruenceResemblance;
   EcosystemRule ecosystem;   // optEnvVarType, temEnvQual, countDoubleAbsence
-  int reseOpt = 6;           // rese_opt: 5 (correlations), 3 and 4 (cross products) are converted
+  // rese_opt: the correlation and the cross products are converted.
+  CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kEuclidean;
   int digits = 6;            // sDigits
   int maxColsPrint = 80;
   bool saveStructures = false;  // saveStruct 'y'
   // Report texts.
   std::string session, formattedData;
-  int part = 1;              // data partition type (partInfo entry part - 1)
-  int fuzzy = 0;
+  enum DataPartition part = DataPartition::kMixed;  // data partition type (partInfo entry part - 1)
+  FuzzyMode fuzzy = FuzzyMode::kCrisp;
   double fuzziness = 0;
   int reseType = 1;          // reseTypeOrd for criterion 4, reseTypeERank otherwise (1-based)
 };

@@ -139,15 +139,15 @@ namespace {
 
 // Squared distances of one level, symmetric, from the upper triangle.
 void LevelSquaredDistances(const OrdinationSettings& s, int n, double** R, double** A) {
-  const int o = s.reseOpt;
-  if (o == 5 && s.reseType != 3) {
+  const CommunityResemblanceOption o = s.reseOpt;
+  if (IsCorrelation(o) && s.reseType != 3) {
     CorrToSqDist(n, R, A);
-  } else if ((o == 3 || o == 4) && s.reseType != 3) {
+  } else if (IsCrossProduct(o) && s.reseType != 3) {
     ProdToSqDist(n, R, A);
   } else {
     // The hierarchical writer keeps 6, 7 and 10 squared; every other
     // dissimilarity (and any probability) is squared here.
-    const bool storedSquared = s.reseType != 3 && s.hierarchical && (o == 6 || o == 7 || o == 10);
+    const bool storedSquared = s.reseType != 3 && s.hierarchical && IsSquaredDistance(o);
     for (int i = 0; i < n; ++i)
       for (int j = i; j < n; ++j) A[i][j] = storedSquared ? R[i][j] : R[i][j] * R[i][j];
   }
@@ -218,8 +218,8 @@ OrdinationResult Ordination(const OrdinationSettings& s, int nLevels, int n, dou
     if (s.typeCorrelations) {
       std::fprintf(fp, "\n\nCorrelation of ordination axes and PFTs:\n");
       LevelTypeTable& t = types[l];
-      if (s.reseOpt == 5 || s.reseOpt == 10) NormalizeRows(n, t.nTypes, t.table, t.table);
-      else if (s.reseOpt == 7 || s.reseOpt == 9) UnitSumRowsAdj(n, t.nTypes, t.table, t.table);
+      if (KeepsSecondMatrix(s.reseOpt)) NormalizeRows(n, t.nTypes, t.table, t.table);
+      else if (DividesByTotals(s.reseOpt)) UnitSumRowsAdj(n, t.nTypes, t.table, t.table);
       std::fprintf(fp, "Level of the character hierarchy: %d\n", l + 1);
       ScoreCorr(fp, r.nAxes[l], n, scoreLevels[l], t.table, t.nTypes, t.labels, "PFT", 1, s.print);
     }

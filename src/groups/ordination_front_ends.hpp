@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/analysis_options.hpp"
 #include "base/arrays.hpp"
 
 struct OrdinationPrintSettings {
@@ -62,7 +63,7 @@ struct LevelTypeTable {
 };
 
 struct OrdinationSettings {
-  int reseOpt = 6;                   // rese_opt
+  CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kEuclidean;  // rese_opt
   int reseType = 1;                  // reseTypeOrd: 1 nominal, 2 partial, 3 probabilities
   // isHierarchical: every level is in use, and options 6, 7 and 10 were
   // stored squared by the hierarchical writer.

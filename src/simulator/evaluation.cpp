@@ -54,7 +54,7 @@ std::optional<double> RejectionTally::Rate(int k) const {
 }
 
 bool NotTestable(const SimulatorTestOptions& options, int statistic) {
-  return options.fuzzy == 0 && (statistic == kRoXE || statistic == kRoXY || statistic == kRoXZ);
+  return options.fuzzy == FuzzyMode::kCrisp && (statistic == kRoXE || statistic == kRoXY || statistic == kRoXZ);
 }
 
 void EmptySiteTally::Add(int sites, int leftOut) {

@@ -68,11 +68,11 @@ JointTestStage::JointTestStage(const SimulatorSettings& s, JointTestFunction tes
   in.R = R_;
   JointTestOptions& o = options_;
   o.iterations = s.permutations;
-  o.communityResemblance = static_cast<CommunityResemblanceOption>(s.test.reseOpt);
-  o.correlation = static_cast<CorrelationMeasure>(s.test.corrMeasure);
+  o.communityResemblance = s.test.communityResemblance;
+  o.correlation = s.test.correlation;
   o.overfitFactor = s.test.overfitFactor;
   o.sqrtRaoTraits = true;
-  o.restriction = static_cast<PermutationRestriction>(s.test.restrictPermutation);
+  o.restriction = s.test.restriction;
   o.keepOutputs = true;
   o.twoTailed = s.test.twoTailed;
   record_ = JointTestRecord(in, o);
@@ -86,7 +86,7 @@ void JointTestStage::Evaluate(const SimulatorData& data, const Assembly& a, bool
     std::vector<float> weights = s.test.traitWeights;
     weights.resize(traits, 0.0f);
     GowerMV(otus, traits, types_, data.B, Sb_, nullptr, weights.data());
-    if (s.test.fuzzy == 3) FuzzyBelonging(otus, otus, Sb_.get(), nullptr, U_.get(), false);
+    if (s.test.fuzzy == FuzzyMode::kBelonging) FuzzyBelonging(otus, otus, Sb_.get(), nullptr, U_.get(), false);
     else CrispBelonging(otus, otus, nullptr, U_.get());
   }
   // The non-empty sites: rows 0 .. n-1 of every site matrix below.
@@ -117,8 +117,8 @@ void JointTestStage::Evaluate(const SimulatorData& data, const Assembly& a, bool
     for (int k = 0; k < predictors; ++k) Esel_[i][k] = s.predictorSelection[k] == 1 ? a.E()[k][kept_[i]] : 0.0;
   CorrAdj(n, predictors, Esel_.get(), Esel_.get());
   EucliDist(n, predictors, Esel_.get(), DE_.get());
-  NominalReseNonHier(n, otus, Y_.get(), DY_.get(), s.test.reseOpt);
-  NominalReseNonHier(n, otus, Z_.get(), DZ_.get(), s.test.reseOpt);
+  NominalReseNonHier(n, otus, Y_.get(), DY_.get(), s.test.communityResemblance);
+  NominalReseNonHier(n, otus, Z_.get(), DZ_.get(), s.test.communityResemblance);
   inputs_.nComm = n;
   inputs_.B = data.B;
   inputs_.W = W;

@@ -486,8 +486,8 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
                "\nConvergence (TCAP): r(TE)\trate=\t%s\nBoth TCAP and Divergence (TDAP): r(XE)\trate=\t%s\nTDAP: "
                "r(XE.T)\trate=\t%s\n",
                rate(kRoTE).c_str(), rate(kRoXE).c_str(), rate(kRoXE_T).c_str());
-  std::fprintf(fp, "Correlation function between matrices: \t%s\n", OptionText(opt_roInfo, s.test.corrMeasure - 1));
-  if (s.test.corrMeasure == 2 || s.test.corrMeasure == 3) {
+  std::fprintf(fp, "Correlation function between matrices: \t%s\n", OptionText(opt_roInfo, OptionCode(s.test.correlation) - 1));
+  if (s.test.correlation == CorrelationMeasure::kProcrustes || s.test.correlation == CorrelationMeasure::kRV) {
     std::fprintf(fp,
                  "Factor (f) for limiting the number of predictors in PCA regression in relation to sample size n "
                  "(number of predictors = n/f): %g\n",
@@ -513,7 +513,7 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
   std::fprintf(fp, "r(TZ)\trate=\t%s\n", rate(kRoTZ).c_str());
   std::fprintf(fp, "r(XZ)\trate=\t%s\n", rate(kRoXZ).c_str());
   std::fprintf(fp, "r(XZ_T)\trate=\t%s\n", rate(kRoXZ_T).c_str());
-  if (s.test.fuzzy == 0) {
+  if (s.test.fuzzy == FuzzyMode::kCrisp) {
     std::fputs(
         "With crisp types X is the community matrix itself, which the permutations of traits leave unchanged: "
         "r(XE), r(XY) and r(XZ) are not testable (NA).\n",

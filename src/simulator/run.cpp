@@ -49,7 +49,7 @@ void CheckSettings(const SimulatorSettings& s, DataSetTest* test) {
   if (s.evaluate) {
     ok = ok && test != nullptr && static_cast<long long>(s.predictorSelection.size()) == predictors &&
          static_cast<int>(s.test.traitWeights.size()) == s.traits &&
-         (s.test.restrictPermutation != 1 || static_cast<int>(s.test.nesting.size()) == s.otus);
+         (s.test.restriction != PermutationRestriction::kWithinNesting || static_cast<int>(s.test.nesting.size()) == s.otus);
   }
   if (!ok) throw std::invalid_argument("simulator settings do not fit together");
 }

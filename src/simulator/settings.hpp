@@ -16,21 +16,24 @@
 #include <string>
 #include <vector>
 
+#include "base/analysis_options.hpp"
 #include "base/arrays.hpp"
 
 // Options of the joint permutation test of each simulated data set, as the
-// functional-analysis settings dialog leaves them (evaluation mode only).
-struct SimulatorTestOptions {
-  int fuzzy = 0;                     // 0 crisp (identity belonging), 3 fuzzy belonging
-  int corrMeasure = 1;               // 1 Mantel, 2 Procrustes, 3 RV coefficient (opt_ro)
-  int reseOpt = 6;                   // resemblance between communities (rese_opt)
-  int restrictPermutation = 0;       // 0 free, 1 within the nesting groups
-  std::vector<int> nesting;          // [OTUs] nesting group of each OTU (restrictPermutation 1)
+// functional-analysis settings dialog leaves them (evaluation mode only). Of
+// the shared trait-based options the test reads fuzzy (crisp: identity
+// belonging; kBelonging: fuzzy belonging), correlation, communityResemblance,
+// overfitFactor and bealsIncludeTarget.
+struct SimulatorTestOptions : TraitOptions {
+  SimulatorTestOptions() {
+    bealsIncludeTarget = false;
+    overfitFactor = 5;
+  }
+  PermutationRestriction restriction = PermutationRestriction::kNone;  // optRestrictPermutNullModel
+  std::vector<int> nesting;          // [OTUs] nesting group of each OTU (kWithinNesting)
   int nTaxa = 0;                     // the session's nTaxa, passed on to the test
   std::vector<float> traitWeights;   // [traits] `weight`: selection (integer part) and Gower weights
   bool printDetail = false;          // printDetail == 1: per-data-set blocks in the report
-  bool bealsIncludeTarget = false;   // BealsIncludeOpt
-  double overfitFactor = 5;          // overfitFactorPCARegr
   bool twoTailed = false;            // twoTailedTestMantel
 };
 

@@ -159,13 +159,13 @@ class AlphaBetaSearch final : public RankCriterion {
       BealsSmoothing(ctx.data.nComm, ctx.data.nOTU, W0_.get(), W0_.get(), Z_.get(), ctx.settings.bealsIncludeTarget,
                      z ? 2 : 1, z);
       DZ_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
-      NominalReseNonHier(ctx.data.nComm, ctx.data.nOTU, Z_.get(), DZ_.get(),
-                         OptionCode(ctx.settings.communityResemblance));
+      NominalReseNonHier(ctx.data.nComm, ctx.data.nOTU, Z_.get(), DZ_.get(), ctx.settings.communityResemblance);
       if (mantel) dz_.Fix(ctx.data.nComm, DZ_.get());
       else zSide_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, ctx.data.nOTU, Z_.get());
     }
     TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? 2 : 1;
+    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
+                                                                                : OtuResemblance::kGower;
     o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
     o.clusterAllOtus = false;
     o.communityResemblance = mantel && mode_ != 1 && mode_ != 3;
@@ -221,7 +221,7 @@ class AlphaBetaSearch final : public RankCriterion {
     const bool mantel = ctx.Mantel();
     const bool covariable = hasE_ && eco_.covariable();
     // E1 and the correlations of T, once per subset.
-    T_->Distance(subset, 6);
+    T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
     AlphaBetaCorrelations r;
     const bool formsT = T_->FormsT(subset);

@@ -119,7 +119,7 @@ RankingOutcome StepwiseSearch::Run() {
   // "any other code" rule, not the user's partition.
   o.clusterMethod = s_.typeClusteringMethod == 0 ? -1 : s_.typeClusteringMethod;
   o.clusterAllOtus = true;
-  o.otuResemblance = 1;
+  o.otuResemblance = OtuResemblance::kGower;
   o.distance = false;
   o.minGroups = 0;
   o.communityResemblance = true;
@@ -179,7 +179,7 @@ RankingOutcome StepwiseSearch::Run() {
       }
       if (weightZero) continue;
       const TraitSubset subset{k, perm.data(), selected.data(), traits.data()};
-      T.Distance(subset, OptionCode(s_.communityResemblance));
+      T.Distance(subset, s_.communityResemblance);
       double** DT = T.DT();
       Values v;
       v.rTE = static_cast<float>(eco.de.Corr(DT));

@@ -93,7 +93,7 @@ class ConvergenceCriterion final : public RankCriterion {
   }
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
-    T_->Distance(subset, OptionCode(ctx.settings.communityResemblance));
+    T_->Distance(subset, ctx.settings.communityResemblance);
     double value = ctx.Mantel() ? eco_.de.Corr(T_->DT()) : Congruence(subset);
     if (eco_.covariable())
       value = PartialCorrelation(value, eco_.dc.Corr(T_->DT()), DefinedPairsCE(eco_, *T_, ctx.Mantel()));
@@ -160,7 +160,7 @@ class CompositionCriterion final : public RankCriterion {
     B_ = BuildTraitMatrix(ctx);
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", ctx.data.B);
     TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = 1;  // the Gower similarity whatever reseCSTopt says
+    o.otuResemblance = OtuResemblance::kGower;  // whatever reseCSTopt says
     o.distance = false;
     o.clusterAllOtus = true;
     o.keepS = out.structures != nullptr;
@@ -321,7 +321,8 @@ class DivergenceCriterion final : public RankCriterion {
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
     T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
     TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? 2 : 1;
+    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
+                                                                                : OtuResemblance::kGower;
     o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
     o.clusterAllOtus = false;
     o.communityResemblance = ctx.Mantel();
@@ -362,7 +363,7 @@ class DivergenceCriterion final : public RankCriterion {
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     std::FILE* st = out.structures;
     // E1 and r(TE), once per subset.
-    T_->Distance(subset, 6);
+    T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
     const float rTE = static_cast<float>(eco_.de.Corr(DT));
     const float rCT = eco_.covariable() ? static_cast<float>(eco_.dc.Corr(DT)) : 0.0f;

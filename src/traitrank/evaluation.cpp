@@ -159,10 +159,10 @@ void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* tr
 TypeOptions SessionTypeOptions(const RankingContext& ctx) {
   TypeOptions o;
   o.clusterMethod = ctx.settings.typeClusteringMethod;
-  o.fuzzy = OptionCode(ctx.settings.fuzzy);
+  o.fuzzy = ctx.settings.fuzzy;
   o.minGroups = ctx.settings.minTypes;
   o.maxGroups = ctx.settings.maxTypes;
-  o.reseOpt = OptionCode(ctx.settings.communityResemblance);
+  o.reseOpt = ctx.settings.communityResemblance;
   return o;
 }
 
@@ -176,17 +176,17 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
     : ctx(ctx), options_(options), n_(std::max(ctx.data.nOTU, 0)), c_(std::max(ctx.data.nComm, 0)), W0_(W0) {
   typed_ = n_;
   const bool clusters = options_.clusterMethod != 0;
-  const bool needS = options_.fuzzy != 0 || clusters || options_.keepS;
+  const bool needS = options_.fuzzy != FuzzyMode::kCrisp || clusters || options_.keepS;
   userGroups_ = UserPartitionGroups(ctx);
   if (userGroups_ > 0) {
     user_ = OwnedVector<int>(n_);
     for (int i = 0; i < n_; ++i) user_[i] = ctx.data.otuTypes[i];
   }
-  cacheable_ = options_.fuzzy == 0 && !clusters;
+  cacheable_ = options_.fuzzy == FuzzyMode::kCrisp && !clusters;
   needS_ = needS;
   if (needS) {
     S_ = OwnedMatrix<float>(n_, n_);
-    if (options_.otuResemblance == 2) {
+    if (options_.otuResemblance == OtuResemblance::kEuclidean) {
       scaledTraits_ = OwnedMatrix<float>(n_, ctx.data.nTraits);
       RangeColsAdjMV(n_, ctx.data.nTraits, scaledTraits_.get(), traitMatrix);
     } else {
@@ -280,7 +280,7 @@ void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
   const bool some = typed_ < n_;
   m_ = n;
   if (!needS_) return;
-  if (options_.otuResemblance == 2) {
+  if (options_.otuResemblance == OtuResemblance::kEuclidean) {
     float** rows = some ? keptScaled_.data() : scaledTraits_.get();
     EucliDistMVSelect(n, ctx.data.nTraits, rows, S_.get(), const_cast<int*>(subset.selected));
   } else if (some) {
@@ -332,7 +332,7 @@ void TypeBuilder<TW>::FormTypes(int g) {
   } else {
     for (int i = 0; i < n_; ++i) partition_[i] = user_[i];
   }
-  if (options_.fuzzy != 0) FuzzyBelonging(typed_, g, S_.get(), partition_.get(), U_.get(), options_.distance);
+  if (options_.fuzzy != FuzzyMode::kCrisp) FuzzyBelonging(typed_, g, S_.get(), partition_.get(), U_.get(), options_.distance);
   else CrispBelonging(typed_, g, partition_.get(), U_.get());
   if (typed_ < n_) keptProduct_.Multiply(g, U_.get(), X_.get());
   else product_.Multiply(g, U_.get(), X_.get());
@@ -342,12 +342,15 @@ void TypeBuilder<TW>::FormTypes(int g) {
 
 template <class TW>
 void TypeBuilder<TW>::CommunityDistances(int g) {
-  const int opt = options_.reseOpt;
-  if (opt < 6 || opt > 9 || g < 1) return NominalReseNonHier(c_, g, X_.get(), DX_.get(), opt);
+  using enum CommunityResemblanceOption;
+  const CommunityResemblanceOption opt = options_.reseOpt;
+  const bool euclidean = opt == kEuclidean || opt == kRelativeEuclidean;
+  if ((!euclidean && opt != kAbsoluteValue && opt != kRelativeAbsoluteValue) || g < 1)
+    return NominalReseNonHier(c_, g, X_.get(), DX_.get(), opt);
   if (std::ssize(distances_) <= g) distances_.resize(static_cast<std::size_t>(g) + 1);
   std::optional<RowDistances>& d = distances_[static_cast<std::size_t>(g)];
   if (!d) d.emplace(c_, g, true);
-  if (opt <= 7) d->Euclidean(X_.get(), DX_.get());
+  if (euclidean) d->Euclidean(X_.get(), DX_.get());
   else d->CityBlock(X_.get(), DX_.get());
 }
 
@@ -391,12 +394,13 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
 }
 
 template <class TT>
-void TraitAverages<TT>::Distance(const TraitSubset& subset, int reseOpt) {
+void TraitAverages<TT>::Distance(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
+  using enum CommunityResemblanceOption;
   switch (reseOpt) {
-    case 6:
-    case 7: subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get()); break;
-    case 8:
-    case 9: subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get()); break;
+    case kEuclidean:
+    case kRelativeEuclidean: subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get()); break;
+    case kAbsoluteValue:
+    case kRelativeAbsoluteValue: subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get()); break;
     default:
       for (int i = 0; i < c_; ++i)
         for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];

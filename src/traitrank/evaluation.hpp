@@ -145,15 +145,16 @@ void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* tr
 
 // How a criterion forms the types of OTUs.
 struct TypeOptions {
-  int otuResemblance = 1;      // 1 Gower (partials of all traits), 2 Euclidean on 0..1-scaled traits
+  // Gower (partials of all traits) or Euclidean on 0..1-scaled traits.
+  OtuResemblance otuResemblance = OtuResemblance::kGower;
   bool distance = false;       // S is a dissimilarity (flag passed to the group routines)
   int clusterMethod = 0;       // 0 the user's partition, 1..5 clustering
   bool clusterAllOtus = false; // the dendrogram joins all OTUs (criterion 1) or the monothetic groups
-  int fuzzy = 0;               // 0 crisp, 3 fuzzy belonging
+  FuzzyMode fuzzy = FuzzyMode::kCrisp;  // crisp, or any other mode: fuzzy belonging
   int minGroups = 0;           // bounds of g with clustering
   int maxGroups = 0;
   bool communityResemblance = true;  // DX is computed
-  int reseOpt = 6;             // community resemblance option of DX
+  CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kEuclidean;  // community resemblance of DX
   bool keepS = false;          // S is formed even when nothing needs it (structures file)
   // An OTU without a value for any trait of the subset cannot be typed: it
   // is left out of S, U and X, each community's composition (W0, again at
@@ -278,7 +279,7 @@ class TraitAverages {
   // resemblance option (NominalReseNonHier) over them. Options 6 to 9 add
   // only the terms of the traits that differ from the previous subset's
   // leading traits, with the same bits.
-  void Distance(const TraitSubset& subset, int reseOpt);
+  void Distance(const TraitSubset& subset, CommunityResemblanceOption reseOpt);
   // The normalised T (ncsm x nch) of all weighted traits (for the
   // regression on T: the selection flags pick the subset's columns).
   TT** Normalised() const { return normalised_; }

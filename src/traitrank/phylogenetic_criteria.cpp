@@ -125,7 +125,7 @@ void PhylogenyStructures<T>::Build(const RankingContext& ctx, T** W0, std::FILE*
   rule.fuzzy = ctx.settings.fuzzyTaxa;
   rule.dissimilarities = PhylogenyHoldsDissimilarities(ctx.data.phylogeny.type);
   rule.skipMissing = false;
-  rule.reseOpt = OptionCode(ctx.settings.communityResemblance);
+  rule.reseOpt = ctx.settings.communityResemblance;
   PhylogenyComposition<T> composition;
   BuildPhylogenyComposition(c, n, taxa, W0, ctx.data.phylogeny.F.get(), ctx.data.phylogeny.taxa.data(), rule,
                             composition);
@@ -199,7 +199,8 @@ void WritePhylogenyResiduals(const RankingContext& ctx, std::FILE* st, double** 
 
 TypeOptions PhylogeneticTypeOptions(const RankingContext& ctx, bool keepS) {
   TypeOptions o = SessionTypeOptions(ctx);
-  o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? 2 : 1;
+  o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
+                                                                            : OtuResemblance::kGower;
   o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
   o.clusterAllOtus = false;
   o.communityResemblance = true;
@@ -255,7 +256,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     std::FILE* st = out.structures;
     double** DP = phylogeny_.DP.get();
     const int taxa = phylogeny_.taxa;
-    T_->Distance(subset, 6);
+    T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
     const double rPT = ctx.Mantel() ? dp_.Corr(DT) : side_.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
     const bool formsT = T_->FormsT(subset);
@@ -400,7 +401,7 @@ class NicheConservationCriterion final : public RankCriterion {
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     std::FILE* st = out.structures;
     double** DP = phylogeny_.DP.get();
-    T_->Distance(subset, 6);
+    T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
     // A subset without T: every value built on rPT, rTE or rXT is NaN.
     const bool formsT = T_->FormsT(subset);

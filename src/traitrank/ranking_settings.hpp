@@ -16,26 +16,15 @@
 // rankingAlgorithm.
 enum class RankingAlgorithm { kStepwise = 1, kAllCombinations = 2 };
 
-struct RankingSettings {
+// The settings of one search: the shared trait-based options (TraitOptions)
+// and its own.
+struct RankingSettings : TraitOptions {
   int criterion = 1;                     // opt_struct (opt_structInfo)
-  TraitBasedApproach approach = TraitBasedApproach::kTypeComposition;  // traitBasedOpt
   bool unitTotalsForConvergence = true;  // optUnitTotalAdjust1
-  bool unitTotalsForDivergence = false;  // optUnitTotalAdjust2
-  OtuPooling pooling = OtuPooling::kPolythetic;  // poolCSTopt
-  int typeClusteringMethod = 0;          // clusMethPoolCSTs (clusMethInfo), 0 the user's partition
-  OtuResemblance otuResemblance = OtuResemblance::kGower;  // reseCSTopt
-  int doubleAbsence = 1;                 // countDoubleAbsence
-  FuzzyMode fuzzy = FuzzyMode::kCrisp;   // fuzzy
-  CorrelationMeasure correlation = CorrelationMeasure::kMantel;  // opt_ro
-  CommunityResemblanceOption communityResemblance = CommunityResemblanceOption::kEuclidean;  // rese_opt
-  double overfitFactor = 2;              // overfitFactorPCARegr
   RankingAlgorithm algorithm = RankingAlgorithm::kAllCombinations;  // rankingAlgorithm
   bool covariable = false;               // optCoVariable: the last ecosystem variable is a co-variable
   enum DataPartition partition = DataPartition::kMixed;  // part
   GroupDissimilarityMethod groupDissimilarity = GroupDissimilarityMethod::kAverage;  // groupDissMeth
-  bool sqrtRaoTraits = true;             // sqrtDissimOpt_RaoTraits
-  bool bealsIncludeTarget = true;        // BealsIncludeOpt
-  bool fuzzyTaxa = false;                // fuzzyPhyl == 1
   int minTraits = 1;                     // nMinTraitsChRank
   int maxTraits = 0;                     // nMaxTraitsChRank
   int minTypes = 0;                      // nMinCSTGroupsChRank

@@ -386,10 +386,11 @@ void SettingsChRankAs(const RankingDialogForm& form) {
     rankingAlgorithm = 2;
     includePhylogeny = opt_struct >= 11 && opt_struct <= 15;
     SettingsHierarchy();
-    if (form.forcesEuclidean && (opt_struct == 10 || opt_struct == 16)) rese_opt = 6;
+    if (form.forcesEuclidean && (opt_struct == 10 || opt_struct == 16))
+      rese_opt = OptionCode(CommunityResemblanceOption::kEuclidean);
     if (traitBasedOpt != 1) {
       whichObj = 'r';
-      rese_opt = 6;
+      rese_opt = OptionCode(CommunityResemblanceOption::kEuclidean);
     }
     optUnitTotalAdjust1 = true;
     nMinCSTGroupsChRank = nMaxCSTGroupsChRank = DistinctLabelCount(tcst, partition_OTUs);

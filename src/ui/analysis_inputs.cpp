@@ -85,25 +85,31 @@ EcosystemRule SessionEcosystemRule() {
 }
 
 
+TraitOptions SessionTraitOptions() {
+  TraitOptions o;
+  o.approach = static_cast<TraitBasedApproach>(traitBasedOpt);
+  o.unitTotalsForDivergence = optUnitTotalAdjust2;
+  o.pooling = static_cast<OtuPooling>(poolCSTopt);
+  o.typeClusteringMethod = clusMethPoolCSTs;
+  o.otuResemblance = static_cast<OtuResemblance>(reseCSTopt);
+  o.doubleAbsence = countDoubleAbsence;
+  o.fuzzy = static_cast<FuzzyMode>(fuzzy);
+  o.fuzzyTaxa = fuzzyPhyl == 1;
+  o.correlation = static_cast<CorrelationMeasure>(opt_ro);
+  o.communityResemblance = static_cast<CommunityResemblanceOption>(rese_opt);
+  o.overfitFactor = overfitFactorPCARegr;
+  o.sqrtRaoTraits = sqrtDissimOpt_RaoTraits;
+  o.bealsIncludeTarget = BealsIncludeOpt;
+  return o;
+}
+
 FunctionalSettings SessionFunctionalSettings() {
   FunctionalSettings s;
-  s.approach = static_cast<TraitBasedApproach>(traitBasedOpt);
-  s.unitTotalsForDivergence = optUnitTotalAdjust2;
-  s.pooling = static_cast<OtuPooling>(poolCSTopt);
-  s.typeClusteringMethod = clusMethPoolCSTs;
-  s.otuResemblance = static_cast<OtuResemblance>(reseCSTopt);
-  s.doubleAbsence = countDoubleAbsence;
+  static_cast<TraitOptions&>(s) = SessionTraitOptions();
   s.includePhylogeny = includePhylogeny;
-  s.fuzzyTaxa = fuzzyPhyl == 1;
-  s.sqrtRaoTraits = sqrtDissimOpt_RaoTraits;
   s.sqrtRaoPhylogeny = sqrtDissimOpt_RaoPhyl;
-  s.fuzzy = static_cast<FuzzyMode>(fuzzy);
   s.typesExamined = nGrPoly.size() > 0 ? nGrPoly[0] : 0;
   s.typesAreSpecies = OTUsTypesAreSpecies;
-  s.correlation = static_cast<CorrelationMeasure>(opt_ro);
-  s.communityResemblance = static_cast<CommunityResemblanceOption>(rese_opt);
-  s.overfitFactor = overfitFactorPCARegr;
-  s.bealsIncludeTarget = BealsIncludeOpt;
   s.printDetail = printDetail == 1;
   s.print = SessionPrintPreferences();
   s.seed = rseed;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/analysis_options.hpp"
 #include "functional/community_data.hpp"
 #include "resemblance/ecosystem_dissimilarity.hpp"
 #include "session/owned_arrays.hpp"
@@ -24,6 +25,9 @@ std::vector<std::string> CurrentGroupLabels();
 EcosystemRule SessionEcosystemRule();
 // sDigits and maxColsPrint.
 PrintPreferences SessionPrintPreferences();
+// The options the trait-based analyses share, as the settings dialogs leave
+// them: the one place that reads them from the session.
+TraitOptions SessionTraitOptions();
 // The functional analysis's settings as SettingsHierarchy leaves them.
 FunctionalSettings SessionFunctionalSettings();
 // The counts of types per level a procedure returned, kept in the session

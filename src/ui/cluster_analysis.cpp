@@ -36,12 +36,12 @@ ClusterSettings SessionClusterSettings() {
   s.report = SessionReportSettings(volumeName + whichPrinda);
   s.objects = static_cast<char>(whichObj);
   s.reseType = reseTypeClus;
-  s.reseOpt = rese_opt;
-  s.reseCstOpt = reseCstOpt;
+  s.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
+  s.reseCstOpt = static_cast<CommunityResemblanceOption>(reseCstOpt);
   s.hierarchical = isHierarchical == 1;
   s.writeRecordFile = optmain == 'U';
-  s.fuzzy = fuzzy;
-  s.part = part;
+  s.fuzzy = static_cast<FuzzyMode>(fuzzy);
+  s.part = static_cast<enum DataPartition>(part);
   s.nch = nch;
   for (int k = 0; k < nch; ++k) s.traitLabelsByPriority.emplace_back(chLabel[nchor[k] - 1]);
   return s;

@@ -33,9 +33,9 @@ constexpr char kAppended[] = "\n\nResults appended to file %s%s\n";
 ChartTitleContext SessionChartTitleContext() {
   ChartTitleContext c;
   c.cohe = cohe;
-  c.reseOpt = rese_opt;
-  c.fuzzy = fuzzy;
-  c.part = part;
+  c.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
+  c.fuzzy = static_cast<FuzzyMode>(fuzzy);
+  c.part = static_cast<enum DataPartition>(part);
   c.empirOpt = empir_opt;
   c.keepRichness = keepRichness;
   c.keepReleveTotal = keepReleveTotal;

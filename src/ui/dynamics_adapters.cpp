@@ -11,6 +11,7 @@
 #include "session/globals.hpp"
 #include "session/result_files.hpp"
 #include "session/track_file.hpp"
+#include "ui/further_settings.hpp"
 #include "ui/menu_header.hpp"
 
 namespace {
@@ -60,14 +61,14 @@ DynamicsSession CurrentDynamicsSession(bool saveTrack) {
   s.ncsm = ncsm;
   s.nch = nch;
   s.nenv = nenv;
-  s.poolCSTopt = poolCSTopt;
+  s.pooling = static_cast<OtuPooling>(poolCSTopt);
   s.isHierarchical = isHierarchical;
   s.sDigits = sDigits;
   s.env = nenv > 0 ? env.get() : nullptr;
   s.envLabels = Labels(envLabel, nenv);
   s.communityLabels = Labels(reLabel, ncsm);
   s.whichEnv = whichEnv;
-  s.resemblance = {rese_opt, hasProbN, adjacentRelOpt, fuzzy, nch, poolCSTopt, isHierarchical};
+  s.resemblance = SessionResemblanceUse();
   s.seedOpt = seedOpt;
   s.rseed = static_cast<long>(rseed);
   s.hasComplexity = hasComplexity;

@@ -152,14 +152,14 @@ void IFEnvRank() {
   EnvRankSettings s;
   s.criterion = EnvRankCriterionOf(optEnvStruct);
   s.ecosystem = SessionEcosystemRule();
-  s.reseOpt = rese_opt;
+  s.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
   s.digits = sDigits;
   s.maxColsPrint = maxColsPrint;
   s.saveStructures = saveStruct == 'y';
   s.session = sessionName;
   s.formattedData = whichFormda;
-  s.part = part;
-  s.fuzzy = fuzzy;
+  s.part = static_cast<enum DataPartition>(part);
+  s.fuzzy = static_cast<FuzzyMode>(fuzzy);
   s.fuzziness = fuzziness;
   s.reseType = optEnvStruct == 4 ? reseTypeOrd : reseTypeERank;
   EnvRank(s, d, EnvRankFiles{whichEnvRank, whichStructures});

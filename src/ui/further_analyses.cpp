@@ -1,10 +1,11 @@
 #include "ui/further_analyses.hpp"
 
+#include "base/analysis_options.hpp"
 #include "ui/cluster_analysis.hpp"
 #include "ui/dynamics_adapters.hpp"
 #include "ui/ordination.hpp"
 
-bool ReseNotCrossProduct(int option) { return option != 3 && option != 4; }
+bool ReseNotCrossProduct(int option) { return !IsCrossProduct(static_cast<CommunityResemblanceOption>(option)); }
 
 FurtherAnalyses DefaultFurtherAnalyses() {
   FurtherAnalyses a;

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-// rese_opt / reseCstOpt not one of the two cross-product functions (3, 4).
+// rese_opt / reseCstOpt not one of the two cross-product functions (IsCrossProduct).
 bool ReseNotCrossProduct(int option);
 
 // The analyses behind O, U, N (and the environmental O, U) and the dynamics

@@ -182,17 +182,19 @@ void AskScatterGroup() {
 
 }  // namespace
 
-int SettingsVegOrdination(int* selector) {
+ResemblanceUse SessionResemblanceUse() {
   ResemblanceUse use;
-  use.reseOpt = rese_opt;
+  use.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
   use.hasProbN = hasProbN;
   use.adjacentRelOpt = adjacentRelOpt;
-  use.fuzzy = fuzzy;
+  use.fuzzy = static_cast<FuzzyMode>(fuzzy);
   use.nch = nch;
-  use.poolCSTopt = poolCSTopt;
+  use.pooling = static_cast<OtuPooling>(poolCSTopt);
   use.isHierarchical = isHierarchical;
-  return SettingsVegOrdination(selector, use);
+  return use;
 }
+
+int SettingsVegOrdination(int* selector) { return SettingsVegOrdination(selector, SessionResemblanceUse()); }
 
 void SettingsCoherence(int* axisCounts, int* components) {
   SettingsCoherence(axisCounts, components, nlev, isHierarchical);

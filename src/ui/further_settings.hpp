@@ -12,7 +12,12 @@
 // whichCstGr and relPair are 1-based (whichCstGr 0: all PFT groups).
 #pragma once
 
+#include "groups/analysis_questions.hpp"
+
 // Session adapters of the analysis questions (groups/analysis_questions.hpp).
+// SessionResemblanceUse: rese_opt, hasProbN, adjacentRelOpt, fuzzy, nch,
+// poolCSTopt and isHierarchical.
+ResemblanceUse SessionResemblanceUse();
 int SettingsVegOrdination(int* selector);
 void SettingsCoherence(int* axisCounts, int* components);
 

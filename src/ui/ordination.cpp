@@ -75,7 +75,7 @@ void PrintPooledTable(std::FILE* fp, int nGroups, int nCstGroups, double** poole
 void Ordination() {
   const int levels = LevelsInUse();
   OrdinationSettings s;
-  s.reseOpt = rese_opt;
+  s.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
   s.reseType = reseTypeOrd;
   s.hierarchical = isHierarchical == 1;
   s.polythetic = poolCSTopt == 2;

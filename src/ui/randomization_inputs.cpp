@@ -22,7 +22,7 @@ SefContext SessionSefContext() {
   SefContext c;
   c.function = static_cast<StructureFunction>(cohe);
   c.groupMethod = static_cast<GroupDissimilarityMethod>(groupDissMeth);
-  c.correlations = rese_opt == 5 && reseTypeEv != 3;
+  c.correlations = IsCorrelation(static_cast<CommunityResemblanceOption>(rese_opt)) && reseTypeEv != 3;
   c.digits = sDigits;
   c.maxColsPrint = maxColsPrint;
   return c;

@@ -14,25 +14,13 @@
 
 RankingSettings SessionRankingSettings() {
   RankingSettings s;
+  static_cast<TraitOptions&>(s) = SessionTraitOptions();
   s.criterion = opt_struct;
-  s.approach = static_cast<TraitBasedApproach>(traitBasedOpt);
   s.unitTotalsForConvergence = optUnitTotalAdjust1;
-  s.unitTotalsForDivergence = optUnitTotalAdjust2;
-  s.pooling = static_cast<OtuPooling>(poolCSTopt);
-  s.typeClusteringMethod = clusMethPoolCSTs;
-  s.otuResemblance = static_cast<OtuResemblance>(reseCSTopt);
-  s.doubleAbsence = countDoubleAbsence;
-  s.fuzzy = static_cast<FuzzyMode>(fuzzy);
-  s.correlation = static_cast<CorrelationMeasure>(opt_ro);
-  s.communityResemblance = static_cast<CommunityResemblanceOption>(rese_opt);
-  s.overfitFactor = overfitFactorPCARegr;
   s.algorithm = static_cast<RankingAlgorithm>(rankingAlgorithm);
   s.covariable = optCoVariable;
   s.partition = static_cast<enum DataPartition>(part);
   s.groupDissimilarity = static_cast<GroupDissimilarityMethod>(groupDissMeth);
-  s.sqrtRaoTraits = sqrtDissimOpt_RaoTraits;
-  s.bealsIncludeTarget = BealsIncludeOpt;
-  s.fuzzyTaxa = fuzzyPhyl == 1;
   s.minTraits = nMinTraitsChRank;
   s.maxTraits = nMaxTraitsChRank;
   s.minTypes = nMinCSTGroupsChRank;

@@ -26,6 +26,7 @@
 #include "simulator/report.hpp"
 #include "simulator/run.hpp"
 #include "ui/analysis_dialogs.hpp"
+#include "ui/analysis_inputs.hpp"
 #include "ui/menu_header.hpp"
 
 namespace {
@@ -89,10 +90,8 @@ void AskPredictorSelection(SimulatorSettings& s) {
 
 void CopyTestOptions(SimulatorSettings& s) {
   s.permutations = niter;
-  s.test.fuzzy = fuzzy;
-  s.test.corrMeasure = opt_ro;
-  s.test.reseOpt = rese_opt;
-  s.test.restrictPermutation = optRestrictPermutNullModel;
+  static_cast<TraitOptions&>(s.test) = SessionTraitOptions();
+  s.test.restriction = static_cast<PermutationRestriction>(optRestrictPermutNullModel);
   s.test.nesting.assign(s.otus, 0);
   if (nestingMembershipOTUs.get() && nestingMembershipOTUs.size() >= s.otus)
     for (int i = 0; i < s.otus; ++i) s.test.nesting[i] = nestingMembershipOTUs[i];
@@ -100,8 +99,6 @@ void CopyTestOptions(SimulatorSettings& s) {
   s.test.traitWeights.assign(s.traits, 0.0f);
   for (int t = 0; t < s.traits && t < weight.size(); ++t) s.test.traitWeights[t] = weight[t];
   s.test.printDetail = printDetail == 1;
-  s.test.bealsIncludeTarget = BealsIncludeOpt;
-  s.test.overfitFactor = overfitFactorPCARegr;
   s.test.twoTailed = twoTailedTestMantel;
   for (int t = 0; t < s.traits && t < chtype.size(); ++t) chtype[t] = 3;
 }

@@ -26,9 +26,9 @@ namespace {
 ChartTitleContext Context() {
   ChartTitleContext c;
   c.cohe = 1;
-  c.reseOpt = 5;
-  c.fuzzy = 0;
-  c.part = 2;
+  c.reseOpt = CommunityResemblanceOption::kCorrelation;
+  c.fuzzy = FuzzyMode::kCrisp;
+  c.part = DataPartition::kQuantitative;
   c.formattedData = "sFormda.txt";
   c.communityLabels = {"r1", "r2", "r3"};
   c.traitLabels = {"LH", "SLA", "sp"};
@@ -113,7 +113,7 @@ std::vector<std::string> TickLabels(int kind, int reseOpt, int sqRoOpt) {
   RecordingLayer rec;
   ScopedDrawingLayer use(rec);
   ChartTitleContext c = Context();
-  c.reseOpt = reseOpt;
+  c.reseOpt = static_cast<CommunityResemblanceOption>(reseOpt);
   c.sqRoOpt = sqRoOpt;
   std::vector<double> values{0.1, 0.2, 0.3};
   ProfilePrelim(c, ChartLayout{}, 3, values.data(), kind, 1, {});
@@ -160,11 +160,11 @@ TEST(HistogramTitles, WholeTitleAndTheTailLabel) {
             "Hierarchical level: 1\nTraits (cumulative from level 2 down):\nSLALH ");
   EXPECT_EQ(dir.Read("HistogramData.txt"), "HISTOGRAM DATA:\nClass\tFrequency\n1\t1\n2\t5\n3\t2\n\n" + title + "\n");
   // The correlation between two communities: the upper tail.
-  c.reseOpt = 5;
+  c.reseOpt = CommunityResemblanceOption::kCorrelation;
   title = HistogramPrelim(c, ChartLayout{}, 1, 1, 3, freq, stats, 3);
   EXPECT_NE(title.find("Observed value (X): 0.55  Probability P(Xo >= X): 0.125\n"), std::string::npos) << title;
   // A distance between two communities: the lower tail.
-  c.reseOpt = 6;
+  c.reseOpt = CommunityResemblanceOption::kEuclidean;
   title = HistogramPrelim(c, ChartLayout{}, 1, 1, 3, freq, stats, 3);
   EXPECT_EQ(title.substr(0, title.find("Range")),
             "Null frequency distribution of nominal resemblance of communities r1 and r2\n"

@@ -22,7 +22,7 @@ const Rows kChord = {{0, 0.099594, 0.169794}, {0.099594, 0, 0.070349}, {0.169794
 template <class T>
 OwnedMatrix<double> Resemblance(const OwnedMatrix<T>& X, int opt) {
   auto D = Filled<double>(X.rows(), X.rows(), 42);
-  NominalReseNonHier(X.rows(), X.cols(), X.get(), D.get(), opt);
+  NominalReseNonHier(X.rows(), X.cols(), X.get(), D.get(), static_cast<CommunityResemblanceOption>(opt));
   return D;
 }
 

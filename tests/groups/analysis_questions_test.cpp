@@ -18,6 +18,9 @@ using test_common::Script;
 namespace {
 
 TEST(AnalysisQuestions, ResemblancesOfferedAreTheResemblancesAccepted) {
+  using O = CommunityResemblanceOption;
+  using F = FuzzyMode;
+  using P = OtuPooling;
   struct Case {
     const char* what;
     ResemblanceUse use;
@@ -29,13 +32,16 @@ TEST(AnalysisQuestions, ResemblancesOfferedAreTheResemblancesAccepted) {
   const std::string partial = "   2  partial resemblances \n";
   const std::string probabilities = "   3  probabilities of nominal resemblances\n";
   const Case cases[] = {
-      {"all three", {6, 1, 1, 0, 3, 1, 1}, "3\n", 3, {"\nUse:\n", nominal, partial, probabilities}, {}},
-      {"partial refused when not hierarchical", {6, 1, 1, 0, 3, 1, 0}, "2\n1\n", 1, {nominal, probabilities},
-       {partial}},
-      {"probabilities refused without all pairs", {6, 1, 0, 0, 3, 1, 1}, "3\n2\n", 2, {partial}, {probabilities}},
-      {"fuzzy: nominal or probabilities", {2, 1, 1, 1, 3, 1, 1}, "2\n3\n", 3, {"Use:\n", nominal, probabilities},
-       {partial}},
-      {"nothing to choose", {2, 0, 1, 2, 3, 1, 1}, "", 1, {"\nNominal resemblances will be used."}, {"Use:"}},
+      {"all three", {O::kEuclidean, 1, 1, F::kCrisp, 3, P::kMonothetic, 1}, "3\n", 3,
+       {"\nUse:\n", nominal, partial, probabilities}, {}},
+      {"partial refused when not hierarchical", {O::kEuclidean, 1, 1, F::kCrisp, 3, P::kMonothetic, 0}, "2\n1\n", 1,
+       {nominal, probabilities}, {partial}},
+      {"probabilities refused without all pairs", {O::kEuclidean, 1, 0, F::kCrisp, 3, P::kMonothetic, 1}, "3\n2\n",
+       2, {partial}, {probabilities}},
+      {"fuzzy: nominal or probabilities", {O::kInformationMutual, 1, 1, F::kGlobal, 3, P::kMonothetic, 1}, "2\n3\n",
+       3, {"Use:\n", nominal, probabilities}, {partial}},
+      {"nothing to choose", {O::kInformationMutual, 0, 1, F::kPairwise, 3, P::kMonothetic, 1}, "", 1,
+       {"\nNominal resemblances will be used."}, {"Use:"}},
   };
   for (const Case& c : cases) {
     int selector = 0;
@@ -45,7 +51,9 @@ TEST(AnalysisQuestions, ResemblancesOfferedAreTheResemblancesAccepted) {
     for (const std::string& s : c.shown) EXPECT_TRUE(Has(r.prompts, s)) << c.what << ": " << s;
     for (const std::string& s : c.hidden) EXPECT_FALSE(Has(r.prompts, s)) << c.what << ": " << s;
   }
-  const test_common::DialogRun r = Script("", [] { SettingsVegOrdination(nullptr, {4, 1, 1, 2, 1, 1, 0}); });
+  const test_common::DialogRun r = Script("", [] {
+    SettingsVegOrdination(nullptr, {O::kCrossProductCentred, 1, 1, F::kPairwise, 1, P::kMonothetic, 0});
+  });
   const std::string first = "Resemblance function available: option 4 and its probabilities\n";
   EXPECT_EQ(r.prompts.substr(0, first.size()), first);
 }

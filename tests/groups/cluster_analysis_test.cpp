@@ -46,7 +46,7 @@ ClusterSettings WardSettings() {
   s.report.reportFile = "sPrinda.txt";
   s.objects = 'r';
   s.reseType = 1;
-  s.reseOpt = 6;
+  s.reseOpt = CommunityResemblanceOption::kEuclidean;
   s.writeRecordFile = true;
   s.recordFile = "s.RCl";
   return s;
@@ -152,8 +152,8 @@ TEST(Cluster2, HowTheMatrixIsTaken) {
     ClusterSettings s;
     s.objects = c.objects;
     s.reseType = c.reseType;
-    s.reseOpt = c.reseOpt;
-    s.reseCstOpt = c.reseCstOpt;
+    s.reseOpt = static_cast<CommunityResemblanceOption>(c.reseOpt);
+    s.reseCstOpt = static_cast<CommunityResemblanceOption>(c.reseCstOpt);
     s.hierarchical = c.hierarchical;
     s.report.method = c.method;
     const ClusterMatrixUse u = HowClusterTakesMatrix(s);
@@ -198,8 +198,8 @@ TEST(Cluster2, CrossProductsClusteredAsDistancesBetweenRows) {
     ClusterSettings s = WardSettings();
     s.report.method = c.method;
     s.objects = c.objects;
-    s.reseOpt = c.reseOpt;
-    s.reseCstOpt = c.reseOpt;
+    s.reseOpt = static_cast<CommunityResemblanceOption>(c.reseOpt);
+    s.reseCstOpt = static_cast<CommunityResemblanceOption>(c.reseOpt);
     gTreeObjects = -1;
     s.report.dendrogram = &RecordTree;
     OwnedMatrix<double> d(5, 5);

@@ -358,7 +358,7 @@ namespace {
 TEST(EnvRank, CorrelationsBecomeSquaredDistancesAndAreSaved) {
   TempFolder folder;
   Fixture fx(EnvRankCriterion::kCongruenceResemblance);
-  fx.settings.reseOpt = 5;
+  fx.settings.reseOpt = CommunityResemblanceOption::kCorrelation;
   fx.settings.saveStructures = true;
   for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 5; ++j) fx.rese[i][j] = i == j ? 1 : 1 - fx.rese[i][j] / 20;

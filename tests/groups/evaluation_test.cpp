@@ -328,7 +328,7 @@ TEST(Evaluation, GroupHomogeneityClustersEachGroup) {
   fx.data.groupLabels = {"A", "B", "C"};
   fx.data.communityLabels = {"c1", "c2", "c3", "c4", "c5", "c6"};
   fx.settings.clusterLevel = 2;
-  fx.settings.clustering.reseOpt = 6;
+  fx.settings.clustering.reseOpt = CommunityResemblanceOption::kEuclidean;
   fx.settings.clustering.report.method = 3;  // the evaluation always takes complete linkage
   fx.settings.clustering.writeRecordFile = true;
   fx.settings.clustering.recordFile = "s.RCl";

@@ -70,7 +70,7 @@ TEST(OptimalSign, NegatedAxisTurnedBack) {
 
 OrdinationSettings Settings() {
   OrdinationSettings s;
-  s.reseOpt = 6;
+  s.reseOpt = CommunityResemblanceOption::kEuclidean;
   s.reportFile = "sPrinda.txt";
   s.scoresFile = "sSco.txt";
   s.printScores = true;
@@ -127,7 +127,7 @@ TEST(Ordination, LevelsSignsAndTypeCorrelations) {
   double** rese[] = {d1.get(), d2.get()};
   OrdinationSettings s = Settings();
   s.hierarchical = true;
-  s.reseOpt = 8;
+  s.reseOpt = CommunityResemblanceOption::kAbsoluteValue;
   s.typeCorrelations = true;
   OwnedMatrix<float> t1(3, 2), t2(3, 1);
   const float v1[] = {1, 2, 4}, v2[] = {3, 1, 0};

@@ -69,9 +69,9 @@ SimulatorSettings EmptySiteSettings() {
   s.permutations = 49;
   s.alpha = 0.05;
   s.predictorSelection = {1};
-  s.test.fuzzy = 0;
-  s.test.reseOpt = 6;
-  s.test.corrMeasure = 1;
+  s.test.fuzzy = FuzzyMode::kCrisp;
+  s.test.communityResemblance = CommunityResemblanceOption::kEuclidean;
+  s.test.correlation = CorrelationMeasure::kMantel;
   s.test.traitWeights = {1.0f, 1.0f};
   s.test.printDetail = true;
   return s;

@@ -89,10 +89,10 @@ SimulatorSettings StageSettings(int fuzzy, int dataSets) {
   s.permutations = 49;
   s.alpha = 0.05;
   s.predictorSelection = {1, 0, 1};
-  s.test.fuzzy = fuzzy;
+  s.test.fuzzy = static_cast<FuzzyMode>(fuzzy);
   s.test.traitWeights = {1.0f, 0.0f, 1.0f};
-  s.test.reseOpt = 10;
-  s.test.restrictPermutation = 1;
+  s.test.communityResemblance = CommunityResemblanceOption::kChord;
+  s.test.restriction = PermutationRestriction::kWithinNesting;
   s.test.nesting = {1, 1, 2, 2, 2};
   s.test.twoTailed = true;
   return s;
@@ -240,8 +240,8 @@ class KeepProbabilities : public DataSetTest {
 // equals the observed one and counts: P = 1.
 TEST_F(SimulatorTestStage, CrispTypesGiveXStatisticsTheProbabilityOne) {
   SimulatorSettings s = StageSettings(0, 2);
-  s.test.reseOpt = 6;
-  s.test.restrictPermutation = 0;
+  s.test.communityResemblance = CommunityResemblanceOption::kEuclidean;
+  s.test.restriction = PermutationRestriction::kNone;
   s.permutations = 29;
   TextInput keyboard("");
   ConsoleOn console(keyboard);

@@ -60,9 +60,9 @@ SimulatorSettings ModelSettings(int dataSets, float weight1, float weight2, doub
   s.permutations = 100;
   s.alpha = 0.05;
   s.predictorSelection = {1, 1};
-  s.test.fuzzy = 3;
-  s.test.corrMeasure = 1;
-  s.test.reseOpt = 6;
+  s.test.fuzzy = FuzzyMode::kBelonging;
+  s.test.correlation = CorrelationMeasure::kMantel;
+  s.test.communityResemblance = CommunityResemblanceOption::kEuclidean;
   s.test.traitWeights = {weight1, weight2};
   return s;
 }

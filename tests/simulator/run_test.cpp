@@ -159,7 +159,7 @@ SimulatorSettings EvaluationSettings(int dataSets, bool detail) {
   s.predictorSelection = {1};
   s.test.traitWeights = {1.0f};
   s.test.printDetail = detail;
-  s.test.fuzzy = 3;
+  s.test.fuzzy = FuzzyMode::kBelonging;
   return s;
 }
 
@@ -344,7 +344,7 @@ TEST_F(SimulatorRun, DetailedReportWithStatisticsWithoutProbability) {
   none[kRoTE] = 0.2;
   ScriptedTest test(2, 1, {partly, none});
   SimulatorSettings s = EvaluationSettings(2, true);
-  s.test.corrMeasure = 3;
+  s.test.correlation = CorrelationMeasure::kRV;
   s.test.overfitFactor = 4;
   s.test.bealsIncludeTarget = true;
   Run(s, &test);
@@ -393,7 +393,7 @@ TEST_F(SimulatorRun, CrispTypesAndEmptySitesInTheReport) {
   ScriptedTest test(2, 1, {partly, Row(1.0), Row(0.01)});
   test.leftOut = {1, 0, 2};
   SimulatorSettings s = EvaluationSettings(3, true);
-  s.test.fuzzy = 0;
+  s.test.fuzzy = FuzzyMode::kCrisp;
   Run(s, &test);
   const std::string report = folder_.Read(kReportFile);
   EXPECT_NE(report.find("\n\nStatistics and probabilities:\nConvergence (TCAP): r(TE)=\t1.25\tP=\t1\n"

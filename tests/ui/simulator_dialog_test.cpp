@@ -289,9 +289,9 @@ TEST_F(SimulatorDialogueTest, EvaluationModeAsksTheTestSettings) {
   EXPECT_EQ(s.dataSets, 4);
   EXPECT_EQ(s.permutations, 99);
   EXPECT_EQ(s.seed, 7u);
-  EXPECT_EQ(s.test.fuzzy, 3);
-  EXPECT_EQ(s.test.corrMeasure, 2);
-  EXPECT_EQ(s.test.restrictPermutation, 0);
+  EXPECT_EQ(s.test.fuzzy, FuzzyMode::kBelonging);
+  EXPECT_EQ(s.test.correlation, CorrelationMeasure::kProcrustes);
+  EXPECT_EQ(s.test.restriction, PermutationRestriction::kNone);
   EXPECT_EQ(s.test.traitWeights, (std::vector<float>{1.0f, 1.0f}));
   EXPECT_TRUE(s.test.printDetail);
   EXPECT_EQ(s.predictorSelection, (std::vector<int>{1, 0, 1}));
