@@ -26,11 +26,16 @@
 // - every work array: an iteration allocates nothing itself (the principal
 //   components of the controls and the regression of a column with -999
 //   keep work storage per call).
+// The workers of the permutations read all that is prepared once from the
+// primary test and own only what a pass writes (T, X, P, R and their
+// distances, the inverse of the arrangement, the Rao work storage); the pool
+// takes fewer of them when that storage would not fit in memory.
 #include "functional/joint_permutation.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -369,7 +374,10 @@ class JointTest {
   void PermuteSimilarities();
   void Count(int statistic);
   void Finish();
-
+  // The bytes of the larger arrays a worker's test owns and of those the
+  // workers share, for the pool's memory rule.
+  std::uint64_t WorkerBytes() const;
+  std::uint64_t SharedBytes() const;
   JointTraceView View();
 
   Input& in_;
@@ -1337,13 +1345,33 @@ void JointTest::Run(WorkerPool& pool) {
   observing_ = false;
   if (permuting_) {
     const std::int64_t count = in_.nIter - 1;
-    const int workers = WorkersFor(count, pool.workers());
+    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), WorkerBytes(), SharedBytes());
     const int slots = trace ? workers : workers * kSlotsPerWorker;
     Permutations steps(*this, trace, workers, slots);
     steps.MakeWorkers(pool);
     RunOrdered({count, workers, slots, trace != nullptr}, steps, pool);
   }
   Finish();
+}
+
+std::uint64_t JointTest::WorkerBytes() const {
+  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
+  const std::uint64_t columns = static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_ + 2);
+  const std::uint64_t phyl = phyl_ ? 1 : 0;
+  std::uint64_t doubles = 3 * c * columns;  // T, X, P, R, Rf, their work rows and centred copies
+  if (mantel_) doubles += c * c * (3 + 2 * phyl + (traitsMissing_ ? 2 + phyl : 0));
+  else doubles += 4 * c * n + 2 * c * c * kControlSets;  // residuals of Y and Z, Gram sides
+  if (trace_ || !listIsPermutation_) doubles += n * n * (1 + phyl);
+  if (trace_) doubles += n * columns;
+  return 8 * doubles;
+}
+
+std::uint64_t JointTest::SharedBytes() const {
+  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
+  const std::uint64_t phyl = phyl_ ? 1 : 0;
+  std::uint64_t doubles = n * n * (1 + phyl) + c * n + n * static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_);
+  if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
+  return 8 * doubles;
 }
 
 void JointTest::Finish() {
