@@ -2,7 +2,8 @@
 // workers: 100 communities x 3,000 OTUs (5 % occupancy of W), 8 traits
 // (some -999), 20 types, 4 ecological variables, Mantel with Euclidean
 // distances, with the phylogeny (20 taxa) and without, 199 permutations,
-// intermediate results off. Each run is a child process (peak_memory.hpp);
+// intermediate results off; and at 1,000 communities x 2,000 OTUs (2.5 %
+// occupancy) without the phylogeny, on 1 and 8 workers. Each run is a child process (peak_memory.hpp);
 // "peak_MB" is its largest resident set, data included, and the time is the
 // child's whole run.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@ namespace {
 void BM_JointPeakMemory(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(0));
   const bool phylogeny = state.range(1) != 0;
+  const int communities = static_cast<int>(state.range(2)), otus = static_cast<int>(state.range(3));
   double peak = 0;
   for (auto _ : state) {
     peak = peak_memory_bench::PeakMegabytes([&] {
@@ -28,7 +30,8 @@ void BM_JointPeakMemory(benchmark::State& state) {
       o.phylogeny = phylogeny;
       o.nIter = 200;
       o.reseOpt = 6;
-      JointData d = JointData::Random(20240613, 100, 3000, 8, 20, 4, 20, 5, 0.05, true, o);
+      const double occupancy = communities == 100 ? 0.05 : 0.025;
+      JointData d = JointData::Random(20240613, communities, otus, 8, 20, 4, 20, 5, occupancy, true, o);
       WorkerPool pool(workers);
       InitRndNumberGenerator(12345);
       PermTest_FunctionalPhyl_Correl(&d.in(), pool);
@@ -38,8 +41,9 @@ void BM_JointPeakMemory(benchmark::State& state) {
   state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_JointPeakMemory)
-    ->ArgNames({"workers", "phylogeny"})
-    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->ArgNames({"workers", "phylogeny", "communities", "otus"})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}, {100}, {3000}})
+    ->ArgsProduct({{1, 8}, {0}, {1000}, {2000}})
     ->UseRealTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
