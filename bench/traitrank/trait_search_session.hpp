@@ -23,14 +23,16 @@ namespace trait_search_bench {
 
 inline constexpr int kCommunities = 50, kOtus = 100, kTraits = 15, kTypes = 10, kVariables = 3;
 
-// `types` user types (OTU i in type 1 + i % types), `traits` traits.
-inline void InstallSession(int criterion, int measure, int types = kTypes, int traits = kTraits) {
+// `types` user types (OTU i in type 1 + i % types), `traits` traits,
+// `communities` communities.
+inline void InstallSession(int criterion, int measure, int types = kTypes, int traits = kTraits,
+                           int communities = kCommunities) {
   InitGlobals();
   gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
   gsl_rng_set(rng, 2024);
   tcst = kOtus;
   nch = traits;
-  ncsm = kCommunities;
+  ncsm = communities;
   nenv = kVariables;
   csm_Float = OwnedMatrix<float>(tcst, nch);
   chtype = OwnedVector<int>(nch);

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 // The whole number from 1 to kMaxWorkers that text holds (surrounding blanks
 // allowed), 0 when it holds none.
@@ -194,6 +196,63 @@ void WorkerPool::Run(int n, const std::function<void(int)>& job) {
 int WorkersFor(std::int64_t count, int wanted) {
   const std::int64_t w = std::min<std::int64_t>(wanted, count);
   return w < 1 ? 1 : static_cast<int>(w);
+}
+
+std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax) {
+  if (!cgroupMax) return physical;
+  const char* p = cgroupMax;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  std::uint64_t limit = 0;
+  bool digits = false;
+  constexpr std::uint64_t kLargest = ~std::uint64_t{0};
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    limit = limit > (kLargest - digit) / 10 ? kLargest : limit * 10 + digit;
+    digits = true;
+  }
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (!digits || *p != '\0' || limit == 0) return physical;
+  return physical == 0 ? limit : std::min(physical, limit);
+}
+
+std::uint64_t AvailableMemory() {
+  static const std::uint64_t memory = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    const std::uint64_t physical =
+        pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
+    char text[64] = {};
+    if (std::FILE* f = std::fopen("/sys/fs/cgroup/memory.max", "r")) {
+      const std::size_t got = std::fread(text, 1, sizeof text - 1, f);
+      text[got] = '\0';
+      std::fclose(f);
+      return MemoryLimitFrom(physical, text);
+    }
+    return physical;
+  }();
+  return memory;
+}
+
+int WorkersThatFit(int wanted, std::uint64_t memory, std::uint64_t perWorker, std::uint64_t shared) {
+  if (wanted <= 1) return 1;
+  if (memory == 0 || perWorker == 0) return wanted;
+  if (shared >= memory) return 1;
+  const std::uint64_t fit = (memory - shared) / perWorker;
+  return fit < 1 ? 1 : fit < static_cast<std::uint64_t>(wanted) ? static_cast<int>(fit) : wanted;
+}
+
+int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared) {
+  const std::uint64_t memory = AvailableMemory();
+  const int workers = WorkersThatFit(wanted, memory, perWorker, shared);
+  if (workers < wanted) {
+    constexpr double kMB = 1024.0 * 1024.0;
+    std::fprintf(stdout,
+                 "Using %d of %d workers: each needs %.0f MB of its own beside %.0f MB shared, and %.0f MB of "
+                 "memory are available.\n",
+                 workers, wanted, static_cast<double>(perWorker) / kMB, static_cast<double>(shared) / kMB,
+                 static_cast<double>(memory) / kMB);
+    std::fflush(stdout);
+  }
+  return workers;
 }
 
 std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& pool) {

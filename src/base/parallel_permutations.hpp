@@ -108,6 +108,24 @@ struct OrderedRun {
 // least 1.
 int WorkersFor(std::int64_t count, int wanted);
 
+// The memory the workers' storage may take: the physical memory, or the
+// limit of the process's control group when lower (cgroupMax: the text of
+// /sys/fs/cgroup/memory.max, a number of bytes; "max", null or anything
+// else: no limit); 0 when neither is known.
+std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax);
+// That of this machine and process, read once.
+std::uint64_t AvailableMemory();
+// The workers a run may use when each needs `perWorker` bytes of its own
+// beside `shared` bytes that all of them read: the most w <= wanted with
+// shared + w * perWorker <= memory, and at least 1 (one worker runs whether
+// it fits or not: the run then meets the limit as it would on one core);
+// wanted when memory or perWorker is 0 (unknown).
+int WorkersThatFit(int wanted, std::uint64_t memory, std::uint64_t perWorker, std::uint64_t shared);
+// The same against AvailableMemory(); when it gives fewer than wanted, one
+// line on the screen says how many workers are used and why (a run on every
+// worker prints nothing, so its screen is the same on any machine).
+int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared);
+
 // Runs the arrangements; the slots are taken as given, raised to `workers`
 // (and set to it with slotPerWorker). Returns the number taken.
 std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& pool = WorkerPool::Shared());

@@ -26,11 +26,16 @@
 // - every work array: an iteration allocates nothing itself (the principal
 //   components of the controls and the regression of a column with -999
 //   keep work storage per call).
+// The workers of the permutations read all that is prepared once from the
+// primary test and own only what a pass writes (T, X, P, R and their
+// distances, the inverse of the arrangement, the Rao work storage); the pool
+// takes fewer of them when that storage would not fit in memory.
 #include "functional/joint_permutation.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -317,18 +322,19 @@ void AbsoluteDifferences(int n, double* v, double** d) {
 
 class JointTest {
  public:
-  explicit JointTest(Input& in);
-  // A worker's copy for the random passes of `primary`, whose observed pass
-  // has run: it takes the primary's constant sides and prepares its own Rao
-  // dissimilarities from the inputs (which it only reads).
-  JointTest(Input& in, const JointTest& primary);
+  explicit JointTest(Input& in) : JointTest(in, nullptr) {}
+  // A worker's test for the random passes of `primary`, whose observed pass
+  // has run: it takes the primary's constant sides and reads what the
+  // primary prepared and no pass writes (the unit-summed W, the present
+  // OTUs, the prepared rows of B, U and Q, the fixed sides, the Rao
+  // dissimilarities); it owns only what a pass writes.
+  JointTest(Input& in, const JointTest* primary);
   void Run(WorkerPool& pool);
 
  private:
   class Permutations;
   // One random pass over the arrangement `list` (the values in value_).
   void Arrangement(const int* list);
-  void PrepareRandomRao();
 
   // Blocks; `observing_` tells the observed pass.
   void TraitBlock();
@@ -344,7 +350,7 @@ class JointTest {
   double RandomBF();
 
   // Comparisons.
-  double Mantel(MatrixCorrFixedSide& fixed, double** fixedMatrix, double** moving, bool twoCommunityRule);
+  double Mantel(const MatrixCorrFixedSide& fixed, double** fixedMatrix, double** moving, bool twoCommunityRule);
   double Mantel(double** a, double** b, bool twoCommunityRule);
   // The partial matrix correlations of one arrangement: each set of controls
   // gets its components once, each matrix its residuals on them once.
@@ -368,6 +374,10 @@ class JointTest {
   void PermuteSimilarities();
   void Count(int statistic);
   void Finish();
+  // The bytes of the larger arrays a worker's test owns and of those the
+  // workers share, for the pool's memory rule.
+  std::uint64_t WorkerBytes() const;
+  std::uint64_t SharedBytes() const;
   JointTraceView View();
 
   Input& in_;
@@ -395,14 +405,21 @@ class JointTest {
   bool traitsFormed_ = false;
   OwnedVector<double> meanWeight_;
   OwnedVector<int> meanIncluded_;
-  OwnedVector<int> start_, present_;
+  // The storage of what the workers share is the primary's (the ...Store_
+  // members); the pointers read it.
+  OwnedVector<int> startStore_, presentStore_;
+  const int* start_ = nullptr;
+  const int* present_ = nullptr;
   // Every present abundance finite (as given and unit-summed): the products run CompleteProduct
   // on the prepared rows of B, U and Q.
   bool completeProducts_ = false;
-  OwnedMatrix<double> Bd_, Ud_, Qd_;
-  OwnedMatrix<double> Bp_;  // with traitsMissing_: PresentFlags of B
+  OwnedMatrix<double> BdStore_, UdStore_, QdStore_, BpStore_;
+  double** Bd_ = nullptr;
+  double** Ud_ = nullptr;
+  double** Qd_ = nullptr;
+  double** Bp_ = nullptr;  // with traitsMissing_: PresentFlags of B
   RowDistances distT_, distX_, distP_;
-  OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;
+  OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;  // DP, DRf: with a phylogeny
   // With Mantel, the pairs of communities of this arrangement that share no
   // trait of T (no distance in DT), and copies of DX, DP and DR without them
   // for the partials on T.
@@ -419,8 +436,9 @@ class JointTest {
   int listLength_ = 0;
   std::unique_ptr<NestedPermutationPlan> plan_;
 
-  std::unique_ptr<MatrixCorrFixedSide> fixDE_, fixDY_, fixDZ_, fixSb_;
+  std::shared_ptr<const MatrixCorrFixedSide> fixDE_, fixDY_, fixDZ_, fixSb_;  // read by every worker
   MatrixCorrFixedSide::KeptMoving keptSf_;
+  OwnedVector<int> inverse_;  // the inverse of the arrangement, for fixSb_
   ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
   ConfigurationFixedSide::Moving movT_, movX_, movP_;  // T, X, P centred once per arrangement
   PartialMatrixControls components_[kControlSets];
@@ -446,7 +464,7 @@ class JointTest {
   double counter_[kJointCounted];
 };
 
-JointTest::JointTest(Input& in)
+JointTest::JointTest(Input& in, const JointTest* primary)
     : in_(in),
       nComm_(in.nComm),
       nOTU_(in.nOTU),
@@ -475,9 +493,12 @@ JointTest::JointTest(Input& in)
   for (double& v : counter_) v = kNaN;
   comparable_ = nComm_ >= 2;
 
-  means_ = std::make_unique<CommunityWeightedMeans>(nComm_, nOTU_, in.W ? in.W : stub_.get());
-  W1_ = means_->UnitSumRows();
-  start_ = OwnedVector<int>(nComm_ + 1);
+  if (primary) {
+    W1_ = primary->W1_;
+  } else {
+    means_ = std::make_unique<CommunityWeightedMeans>(nComm_, nOTU_, in.W ? in.W : stub_.get());
+    W1_ = means_->UnitSumRows();
+  }
   long occurrences = 0, positive = 0;
   for (int i = 0; i < nComm_; ++i)
     for (int k = 0; k < nOTU_; ++k) {
@@ -485,16 +506,24 @@ JointTest::JointTest(Input& in)
       if (w != 0 && !IsMissing(w)) ++occurrences;
       if (w > 0) ++positive;
     }
-  present_ = OwnedVector<int>(static_cast<int>(occurrences));
-  int p = 0;
-  for (int i = 0; i < nComm_; ++i) {
-    start_[i] = p;
-    for (int k = 0; k < nOTU_; ++k) {
-      const double w = in.W[i][k];
-      if (w != 0 && !IsMissing(w)) present_[p++] = k;
+  if (primary) {
+    start_ = primary->start_;
+    present_ = primary->present_;
+  } else {
+    startStore_ = OwnedVector<int>(nComm_ + 1);
+    presentStore_ = OwnedVector<int>(static_cast<int>(occurrences));
+    int p = 0;
+    for (int i = 0; i < nComm_; ++i) {
+      startStore_[i] = p;
+      for (int k = 0; k < nOTU_; ++k) {
+        const double w = in.W[i][k];
+        if (w != 0 && !IsMissing(w)) presentStore_[p++] = k;
+      }
     }
+    startStore_[nComm_] = p;
+    start_ = startStore_.get();
+    present_ = presentStore_.get();
   }
-  start_[nComm_] = p;
 
   for (int j = 0; j < nTraits_; ++j) {
     if (in.traitSelection[j] != 1) continue;
@@ -514,11 +543,20 @@ JointTest::JointTest(Input& in)
       const int k = present_[q];
       completeProducts_ = completeProducts_ && std::isfinite(in.W[i][k]) && std::isfinite(W1_[i][k]);
     }
-  if (completeProducts_) {
-    Bd_ = PreparedRows(nOTU_, nTraits_, B_, in.traitSelection);
-    if (traitsMissing_) Bp_ = PresentFlags(nOTU_, nTraits_, B_, in.traitSelection);
-    Ud_ = PreparedRows(nOTU_, nTypes_, U_, nullptr);
-    if (phyl_) Qd_ = PreparedRows(nOTU_, nTaxa_, Q_, nullptr);
+  if (completeProducts_ && primary) {
+    Bd_ = primary->Bd_;
+    Bp_ = primary->Bp_;
+    Ud_ = primary->Ud_;
+    Qd_ = primary->Qd_;
+  } else if (completeProducts_) {
+    BdStore_ = PreparedRows(nOTU_, nTraits_, B_, in.traitSelection);
+    if (traitsMissing_) BpStore_ = PresentFlags(nOTU_, nTraits_, B_, in.traitSelection);
+    UdStore_ = PreparedRows(nOTU_, nTypes_, U_, nullptr);
+    if (phyl_) QdStore_ = PreparedRows(nOTU_, nTaxa_, Q_, nullptr);
+    Bd_ = BdStore_.get();
+    Bp_ = BpStore_.get();
+    Ud_ = UdStore_.get();
+    Qd_ = QdStore_.get();
   }
 
   T_ = OwnedMatrix<double>(nComm_, nTraits_);
@@ -529,15 +567,17 @@ JointTest::JointTest(Input& in)
   if (mantel_) {
     DT_ = OwnedMatrix<double>(nComm_, nComm_);
     DX_ = OwnedMatrix<double>(nComm_, nComm_);
-    DP_ = OwnedMatrix<double>(nComm_, nComm_);
     DR_ = OwnedMatrix<double>(nComm_, nComm_);
-    DRf_ = OwnedMatrix<double>(nComm_, nComm_);
+    if (phyl_) {
+      DP_ = OwnedMatrix<double>(nComm_, nComm_);
+      DRf_ = OwnedMatrix<double>(nComm_, nComm_);
+    }
     work_ = OwnedMatrix<double>(nComm_, std::max(std::max(nTypes_, nTaxa_), nTraits_));
     // Which resemblance matrices may meet -999 is decided here, once: T is
     // column-normalised (|T| <= 1 from finite abundances and traits), X and
     // P by ProductMayHoldMissing; the others look at each matrix they get.
-    const int* st = start_.get();
-    const int* pr = present_.get();
+    const int* st = start_;
+    const int* pr = present_;
     bool traitsFinite = completeProducts_;
     for (int k = 0; k < nOTU_ && traitsFinite; ++k)
       for (int j = 0; j < nTraits_; ++j)
@@ -546,15 +586,24 @@ JointTest::JointTest(Input& in)
     distX_ = RowDistances(nComm_, nTypes_, ProductMayHoldMissing(nComm_, nTypes_, in.W, st, pr, nOTU_, U_, nullptr));
     if (phyl_)
       distP_ = RowDistances(nComm_, nTaxa_, ProductMayHoldMissing(nComm_, nTaxa_, in.W, st, pr, nOTU_, Q_, nullptr));
-    if (comparable_) {
-      fixDE_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DE);
-      fixDY_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DY);
-      fixDZ_ = std::make_unique<MatrixCorrFixedSide>(nComm_, in.DZ);
+    if (primary) {
+      fixDE_ = primary->fixDE_;
+      fixDY_ = primary->fixDY_;
+      fixDZ_ = primary->fixDZ_;
+      fixSb_ = primary->fixSb_;
+      keptSf_ = primary->keptSf_;
+    } else {
+      if (comparable_) {
+        fixDE_ = std::make_shared<const MatrixCorrFixedSide>(nComm_, in.DE);
+        fixDY_ = std::make_shared<const MatrixCorrFixedSide>(nComm_, in.DY);
+        fixDZ_ = std::make_shared<const MatrixCorrFixedSide>(nComm_, in.DZ);
+      }
+      if (phyl_) {
+        fixSb_ = std::make_shared<const MatrixCorrFixedSide>(nOTU_, in.Sb);
+        keptSf_ = fixSb_->Keep(in.Sf);  // Sf stays as given
+      }
     }
-    if (phyl_) {
-      fixSb_ = std::make_unique<MatrixCorrFixedSide>(nOTU_, in.Sb);
-      keptSf_ = fixSb_->Keep(in.Sf);  // Sf stays as given
-    }
+    if (phyl_) inverse_ = OwnedVector<int>(nOTU_);
   } else {
     cfE_.Fix(measure_, nComm_, nEnv_, E_);
     cfY_.Fix(measure_, nComm_, nOTU_, Y_);
@@ -580,7 +629,7 @@ JointTest::JointTest(Input& in)
     listLength_ = nOTU_;
     list_ = OwnedVector<int>(nOTU_);
     for (int k = 0; k < nOTU_; ++k) list_[k] = k + 1;
-    if (in.restrictPermutation == 1) plan_ = std::make_unique<NestedPermutationPlan>(nOTU_, in.nesting);
+    if (in.restrictPermutation == 1 && !primary) plan_ = std::make_unique<NestedPermutationPlan>(nOTU_, in.nesting);
   }
   cur_ = list_.get();
   permuting_ = comparable_ && in.nIter >= 1 && (!in.weightedNullModel || listLength_ >= nOTU_);
@@ -596,34 +645,21 @@ JointTest::JointTest(Input& in)
     if (phyl_) SfRnd_ = OwnedMatrix<double>(nOTU_, nOTU_);
   }
   if (!listIsPermutation_ && phyl_ && !mantel_) phylVarRnd_ = OwnedMatrix<float>(nOTU_, nPhylVar_);
-}
-
-JointTest::JointTest(Input& in, const JointTest& primary) : JointTest(in) {
+  if (!primary) return;
+  // The random passes read the primary's Rao dissimilarities, which its
+  // observed pass prepared.
   observing_ = false;
-  constant_ = primary.constant_;
-  PrepareRandomRao();
+  constant_ = primary->constant_;
+  raoSb_ = RaoPrepared::Sharing(primary->raoSb_);
+  if (phyl_) raoSf_ = RaoPrepared::Sharing(primary->raoSf_);
 }
 
-// The Rao dissimilarities of the random passes, from copies of Sb and Sf:
-// the observed pass has copied their upper triangles into the lower ones
-// already, so the copies give what it prepared, and the inputs stay
-// untouched while other workers read them.
-void JointTest::PrepareRandomRao() {
-  OwnedMatrix<double> sb(nOTU_, nOTU_);
-  for (int a = 0; a < nOTU_; ++a)
-    for (int b = 0; b < nOTU_; ++b) sb[a][b] = in_.Sb[a][b];
-  raoSb_ = RaoPrepared(nOTU_, sb.get(), false, in_.sqrtRaoTraits);
-  if (!phyl_) return;
-  OwnedMatrix<double> sf(nOTU_, nOTU_);
-  for (int a = 0; a < nOTU_; ++a)
-    for (int b = 0; b < nOTU_; ++b) sf[a][b] = in_.Sf[a][b];
-  raoSf_ = RaoPrepared(nOTU_, sf.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
-}
 
 // ---------------------------------------------------------------------------
 // Comparisons
 
-double JointTest::Mantel(MatrixCorrFixedSide& fixed, double** fixedMatrix, double** moving, bool twoCommunityRule) {
+double JointTest::Mantel(const MatrixCorrFixedSide& fixed, double** fixedMatrix, double** moving,
+                         bool twoCommunityRule) {
   if (twoCommunityRule && nComm_ < 3)
     return TwoCommunityAgreement(fixedMatrix[0][1], moving[0][1], MissingPairRule::kNotComputable);
   bool computable = false;
@@ -782,15 +818,15 @@ void JointTest::TraitBlock() {
     if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
   } else {
     if (traitsMissing_ && completeProducts_)
-      CompleteMeans(nComm_, nTraits_, W1_, start_.get(), present_.get(), Bd_.get(), Bp_.get(), cur_,
+      CompleteMeans(nComm_, nTraits_, W1_, start_, present_, Bd_, Bp_, cur_,
                     in_.traitSelection, T_.get());
     else if (traitsMissing_)
-      PresentMeans(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, cur_, in_.traitSelection,
+      PresentMeans(nComm_, nTraits_, W1_, start_, present_, B_, cur_, in_.traitSelection,
                    meanWeight_.get(), meanIncluded_.get(), T_.get());
     else if (completeProducts_)
-      CompleteProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), Bd_.get(), cur_, T_.get());
+      CompleteProduct(nComm_, nTraits_, W1_, start_, present_, Bd_, cur_, T_.get());
     else
-      PresentProduct(nComm_, nTraits_, W1_, start_.get(), present_.get(), B_, cur_, in_.traitSelection,
+      PresentProduct(nComm_, nTraits_, W1_, start_, present_, B_, cur_, in_.traitSelection,
                      T_.get());
     if (trace_)
       for (int k = 0; k < nOTU_ && nTraits_ > 0; ++k) {
@@ -835,11 +871,11 @@ void JointTest::TraitCorrelations() {
 void JointTest::CompositionBlock() {
   const int* list = observing_ ? nullptr : cur_;
   if (completeProducts_) {
-    CompleteProduct(nComm_, nTypes_, in_.W, start_.get(), present_.get(), Ud_.get(), list, X_.get());
-    if (phyl_) CompleteProduct(nComm_, nTaxa_, in_.W, start_.get(), present_.get(), Qd_.get(), list, P_.get());
+    CompleteProduct(nComm_, nTypes_, in_.W, start_, present_, Ud_, list, X_.get());
+    if (phyl_) CompleteProduct(nComm_, nTaxa_, in_.W, start_, present_, Qd_, list, P_.get());
   } else {
-    PresentProduct(nComm_, nTypes_, in_.W, start_.get(), present_.get(), U_, list, nullptr, X_.get());
-    if (phyl_) PresentProduct(nComm_, nTaxa_, in_.W, start_.get(), present_.get(), Q_, list, nullptr, P_.get());
+    PresentProduct(nComm_, nTypes_, in_.W, start_, present_, U_, list, nullptr, X_.get());
+    if (phyl_) PresentProduct(nComm_, nTaxa_, in_.W, start_, present_, Q_, list, nullptr, P_.get());
   }
   if (observing_) {
     if (in_.keepOutputs)
@@ -932,7 +968,7 @@ double JointTest::ObservedBF() {
 
 double JointTest::RandomBF() {
   if (mantel_) {
-    const double r = listIsPermutation_ ? fixSb_->Corr(keptSf_, cur_) : fixSb_->Corr(SfRnd_.get());
+    const double r = listIsPermutation_ ? fixSb_->Corr(keptSf_, cur_, inverse_.get()) : fixSb_->Corr(SfRnd_.get());
     return in_.SfIsDissimilarity ? -r : r;
   }
   if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, phylVar_, cur_);
@@ -977,7 +1013,7 @@ void JointTest::RaoValues() {
     if (!listIsPermutation_ || trace_) PermuteSimilarities();
     if (listIsPermutation_) {
       for (int i = 0; i < nComm_; ++i) {
-        const int* here = present_.get() + start_[i];
+        const int* here = present_ + start_[i];
         const int count = start_[i + 1] - start_[i];
         R[i] = raoSb_.IndexRearranged(in_.W[i], here, count, cur_);
         if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, cur_);
@@ -1232,7 +1268,7 @@ class JointTest::Permutations final : public OrderedSteps {
   // Each worker's copy of the test, made by the workers themselves.
   void MakeWorkers(WorkerPool& pool) {
     pool.Run(static_cast<int>(tests_.size()), [this](int w) {
-      if (w > 0) tests_[w] = std::make_unique<JointTest>(primary_.in_, primary_);
+      if (w > 0) tests_[w] = std::make_unique<JointTest>(primary_.in_, &primary_);
     });
   }
   bool Draw(std::int64_t index, int slot) override {
@@ -1309,13 +1345,33 @@ void JointTest::Run(WorkerPool& pool) {
   observing_ = false;
   if (permuting_) {
     const std::int64_t count = in_.nIter - 1;
-    const int workers = WorkersFor(count, pool.workers());
+    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), WorkerBytes(), SharedBytes());
     const int slots = trace ? workers : workers * kSlotsPerWorker;
     Permutations steps(*this, trace, workers, slots);
     steps.MakeWorkers(pool);
     RunOrdered({count, workers, slots, trace != nullptr}, steps, pool);
   }
   Finish();
+}
+
+std::uint64_t JointTest::WorkerBytes() const {
+  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
+  const std::uint64_t columns = static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_ + 2);
+  const std::uint64_t phyl = phyl_ ? 1 : 0;
+  std::uint64_t doubles = 3 * c * columns;  // T, X, P, R, Rf, their work rows and centred copies
+  if (mantel_) doubles += c * c * (3 + 2 * phyl + (traitsMissing_ ? 2 + phyl : 0));
+  else doubles += 4 * c * n + 2 * c * c * kControlSets;  // residuals of Y and Z, Gram sides
+  if (trace_ || !listIsPermutation_) doubles += n * n * (1 + phyl);
+  if (trace_) doubles += n * columns;
+  return 8 * doubles;
+}
+
+std::uint64_t JointTest::SharedBytes() const {
+  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
+  const std::uint64_t phyl = phyl_ ? 1 : 0;
+  std::uint64_t doubles = n * n * (1 + phyl) + c * n + n * static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_);
+  if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
+  return 8 * doubles;
 }
 
 void JointTest::Finish() {

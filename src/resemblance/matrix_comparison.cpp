@@ -399,14 +399,14 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
     }
 }
 
-// inverse_[object] = the position that receives it; false unless list is a
+// inverse[object] = the position that receives it; false unless list is a
 // permutation of 1..n.
-bool MatrixCorrFixedSide::Invert(const int* list) {
-  for (int a = 0; a < n_; ++a) inverse_[a] = -1;
+bool MatrixCorrFixedSide::Invert(const int* list, int* inverse) const {
+  for (int a = 0; a < n_; ++a) inverse[a] = -1;
   for (int i = 0; i < n_; ++i) {
     const int a = list[i] - 1;
-    if (a < 0 || a >= n_ || inverse_[a] != -1) return false;
-    inverse_[a] = i;
+    if (a < 0 || a >= n_ || inverse[a] != -1) return false;
+    inverse[a] = i;
   }
   return true;
 }
@@ -416,9 +416,9 @@ bool MatrixCorrFixedSide::Invert(const int* list) {
 // the fixed side takes. The fixed deviation of objects (a, b) stands at the
 // positions they occupy. Returns true when a moving value is -999.
 template <bool Permuted, bool Masked, class U>
-bool MatrixCorrFixedSide::OnePass(U** moving, double sums[3]) const {
+bool MatrixCorrFixedSide::OnePass(U** moving, const int* inverse, double sums[3]) const {
   const int n = n_;
-  const int* q = inverse_.get();
+  const int* q = inverse;
   double shift = 0;
   bool found = false;
   for (int a = 0; a < n && !found; ++a)
@@ -549,23 +549,25 @@ double MatrixCorrFixedSide::Fallback(U** moving, const int* list, bool* computab
 }
 
 template <class U>
-double MatrixCorrFixedSide::CorrT(U** moving, const int* list, bool* computable) {
+double MatrixCorrFixedSide::CorrT(U** moving, const int* list, int* inverse, bool* computable) const {
   HandleEventInfoWhere("MatrixCorrFixedSide");
   if (computable) *computable = false;
-  if (list && !Invert(list)) return std::nan("");
+  if (list && !Invert(list, inverse)) return std::nan("");
   if (n_ < 2 || sbb_ == 0) return 0;
   double sums[3];
   bool missing;
   if (list)
     if constexpr (std::is_same_v<U, double>)
-      missing = masked_ ? OnePass<true, true>(moving, sums) : PlainOnePass(n_, moving, dev_.get(), inverse_.get(), sums);
+      missing = masked_ ? OnePass<true, true>(moving, inverse, sums)
+                        : PlainOnePass(n_, moving, dev_.get(), inverse, sums);
     else
-      missing = masked_ ? OnePass<true, true>(moving, sums) : OnePass<true, false>(moving, sums);
+      missing = masked_ ? OnePass<true, true>(moving, inverse, sums) : OnePass<true, false>(moving, inverse, sums);
   else
     if constexpr (std::is_same_v<U, double>)
-      missing = masked_ ? OnePass<false, true>(moving, sums) : PlainOnePass(n_, moving, dev_.get(), nullptr, sums);
+      missing = masked_ ? OnePass<false, true>(moving, nullptr, sums)
+                        : PlainOnePass(n_, moving, dev_.get(), nullptr, sums);
     else
-      missing = masked_ ? OnePass<false, true>(moving, sums) : OnePass<false, false>(moving, sums);
+      missing = masked_ ? OnePass<false, true>(moving, nullptr, sums) : OnePass<false, false>(moving, nullptr, sums);
   if (missing) return Fallback(moving, list, computable);
   return FromSums(sums, computable);
 }
@@ -592,24 +594,33 @@ MatrixCorrFixedSide::KeptMoving MatrixCorrFixedSide::Keep(double** moving) const
 }
 
 double MatrixCorrFixedSide::Corr(const KeptMoving& moving, const int* list, bool* computable) {
-  if (moving.missing || masked_ || !list || n_ < 2 || sbb_ == 0) return CorrT(moving.matrix, list, computable);
+  return Corr(moving, list, inverse_.get(), computable);
+}
+
+double MatrixCorrFixedSide::Corr(const KeptMoving& moving, const int* list, int* inverse, bool* computable) const {
+  if (moving.missing || masked_ || !list || n_ < 2 || sbb_ == 0)
+    return CorrT(moving.matrix, list, inverse, computable);
   HandleEventInfoWhere("MatrixCorrFixedSide");
   if (computable) *computable = false;
-  if (!Invert(list)) return std::nan("");
+  if (!Invert(list, inverse)) return std::nan("");
   double sums[3];
-  PlainOnePass(n_, moving.matrix, dev_.get(), inverse_.get(), sums, false);
+  PlainOnePass(n_, moving.matrix, dev_.get(), inverse, sums, false);
   sums[0] = moving.sum;
   sums[1] = moving.squares;
   return FromSums(sums, computable);
 }
 
-double MatrixCorrFixedSide::Corr(float** moving, bool* computable) { return CorrT(moving, nullptr, computable); }
-double MatrixCorrFixedSide::Corr(double** moving, bool* computable) { return CorrT(moving, nullptr, computable); }
+double MatrixCorrFixedSide::Corr(float** moving, bool* computable) const {
+  return CorrT(moving, nullptr, nullptr, computable);
+}
+double MatrixCorrFixedSide::Corr(double** moving, bool* computable) const {
+  return CorrT(moving, nullptr, nullptr, computable);
+}
 double MatrixCorrFixedSide::Corr(float** moving, const int* list, bool* computable) {
-  return CorrT(moving, list, computable);
+  return CorrT(moving, list, inverse_.get(), computable);
 }
 double MatrixCorrFixedSide::Corr(double** moving, const int* list, bool* computable) {
-  return CorrT(moving, list, computable);
+  return CorrT(moving, list, inverse_.get(), computable);
 }
 
 double TwoCommunityAgreement(double a, double b, MissingPairRule missing) {
@@ -649,7 +660,7 @@ void FixedCommunityCorr::Fix(int n, float** fixed, MissingPairRule missing) { Fi
 void FixedCommunityCorr::Fix(int n, double** fixed, MissingPairRule missing) { FixT(n, fixed, missing); }
 
 template <class U>
-double FixedCommunityCorr::CorrT(U** moving, bool* computable) {
+double FixedCommunityCorr::CorrT(U** moving, bool* computable) const {
   if (computable) *computable = false;
   if (n_ < 2) return 0;
   if (n_ < 3) {
@@ -660,5 +671,5 @@ double FixedCommunityCorr::CorrT(U** moving, bool* computable) {
   return side_->Corr(moving, computable);
 }
 
-double FixedCommunityCorr::Corr(float** moving, bool* computable) { return CorrT(moving, computable); }
-double FixedCommunityCorr::Corr(double** moving, bool* computable) { return CorrT(moving, computable); }
+double FixedCommunityCorr::Corr(float** moving, bool* computable) const { return CorrT(moving, computable); }
+double FixedCommunityCorr::Corr(double** moving, bool* computable) const { return CorrT(moving, computable); }

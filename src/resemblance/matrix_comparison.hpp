@@ -111,8 +111,8 @@ class MatrixCorrFixedSide {
   // (every call then gives 0, not computable).
   bool FixedHasVariance() const { return sbb_ > 0; }
 
-  double Corr(float** moving, bool* computable = nullptr);
-  double Corr(double** moving, bool* computable = nullptr);
+  double Corr(float** moving, bool* computable = nullptr) const;
+  double Corr(double** moving, bool* computable = nullptr) const;
   double Corr(float** moving, const int* list, bool* computable = nullptr);
   double Corr(double** moving, const int* list, bool* computable = nullptr);
 
@@ -129,18 +129,22 @@ class MatrixCorrFixedSide {
   };
   KeptMoving Keep(double** moving) const;
   double Corr(const KeptMoving& moving, const int* list, bool* computable = nullptr);
+  // The same with the inverse of the list formed in `inverse` (n entries of
+  // the caller's): the object is only read, so threads may share it, each
+  // with its own inverse.
+  double Corr(const KeptMoving& moving, const int* list, int* inverse, bool* computable = nullptr) const;
 
  private:
   double FromSums(const double sums[3], bool* computable) const;
   template <class T>
   void Prepare(T** fixed);
   template <class U>
-  double CorrT(U** moving, const int* list, bool* computable);
+  double CorrT(U** moving, const int* list, int* inverse, bool* computable) const;
   template <bool Permuted, bool Masked, class U>
-  bool OnePass(U** moving, double sums[3]) const;
+  bool OnePass(U** moving, const int* inverse, double sums[3]) const;
   template <class U>
   double Fallback(U** moving, const int* list, bool* computable) const;
-  bool Invert(const int* list);
+  bool Invert(const int* list, int* inverse) const;
 
   int n_ = 0;
   bool masked_ = false;
@@ -150,7 +154,7 @@ class MatrixCorrFixedSide {
   OwnedMatrix<double> dev_;     // centred fixed values, both triangles, 0 where missing
   OwnedMatrix<double> weight_;  // 1 where the fixed pair is present (masked_ only)
   OwnedMatrix<double> value_;   // the fixed values, both triangles, -999 kept
-  OwnedVector<int> inverse_;    // inverse of the last permutation list
+  OwnedVector<int> inverse_;    // inverse of the last permutation list (the forms without one given)
 };
 
 // The agreement of two resemblance matrices between only two communities,
@@ -179,8 +183,8 @@ class FixedCommunityCorr {
   FixedCommunityCorr() = default;
   void Fix(int n, float** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
   void Fix(int n, double** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
-  double Corr(float** moving, bool* computable = nullptr);
-  double Corr(double** moving, bool* computable = nullptr);
+  double Corr(float** moving, bool* computable = nullptr) const;
+  double Corr(double** moving, bool* computable = nullptr) const;
   // False only when F has no variance over its present pairs (3 communities
   // or more): a single pair of two communities has no variance to lack.
   bool FixedHasVariance() const { return !side_ || side_->FixedHasVariance(); }
@@ -189,7 +193,7 @@ class FixedCommunityCorr {
   template <class T>
   void FixT(int n, T** fixed, MissingPairRule missing);
   template <class U>
-  double CorrT(U** moving, bool* computable);
+  double CorrT(U** moving, bool* computable) const;
   int n_ = 0;
   double pair_ = 0;  // F[0][1] (2 communities)
   MissingPairRule missing_ = MissingPairRule::kNoAgreement;

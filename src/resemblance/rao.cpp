@@ -220,9 +220,17 @@ RaoPrepared::RaoPrepared(int n, float** M, bool dissim, bool sqrtOpt) : RaoPrepa
 RaoPrepared::RaoPrepared(int n)
     : n_(n > 0 ? n : 0), present_(n_), share_(n_), value_(n_), bits_((n_ + 63) / 64) {}
 
+RaoPrepared RaoPrepared::Sharing(const RaoPrepared& source) {
+  RaoPrepared shared(source.n_);
+  shared.simpson_ = source.simpson_;
+  shared.source_ = source.source_ ? source.source_ : &source;
+  return shared;
+}
+
 template <class M>
 void RaoPrepared::PrepareT(M** m, bool dissim, bool sqrtOpt) {
   simpson_ = false;
+  source_ = nullptr;
   MirrorUpper(n_, m);
   if (d_.rows() != n_) d_ = OwnedMatrix<double>(n_, n_);
   for (int i = 0; i < n_; ++i)
@@ -299,7 +307,7 @@ double RaoPrepared::FromPresent(int count) {
     }
     return 2 * q;
   }
-  return PresentPairs(count, d_.get(), present_.get(), share_.get());
+  return PresentPairs(count, (source_ ? source_->d_ : d_).get(), present_.get(), share_.get());
 }
 
 void RaoPrepared::Prepare(double** m, bool dissim, bool sqrtOpt) { PrepareT(m, dissim, sqrtOpt); }

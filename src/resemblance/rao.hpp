@@ -51,6 +51,10 @@ class RaoPrepared {
   RaoPrepared(int n, float** M, bool dissim, bool sqrtOpt);
   // Gini-Simpson of n OTUs.
   explicit RaoPrepared(int n);
+  // Work storage of its own reading the prepared matrix of `source`, which
+  // must outlive it unchanged: threads that form indices at once each take
+  // one instead of a copy of the n x n matrix.
+  static RaoPrepared Sharing(const RaoPrepared& source);
 
   // Prepares again from another matrix of the same n OTUs (a search that
   // changes the resemblance for every trait subset); reuses the storage.
@@ -76,6 +80,7 @@ class RaoPrepared {
   int n_ = 0;
   bool simpson_ = true;
   OwnedMatrix<double> d_;
+  const RaoPrepared* source_ = nullptr;  // whose d_ is read (Sharing)
   OwnedVector<int> present_;
   OwnedVector<double> share_;
   OwnedVector<double> value_;            // y at the rearranged present OTUs

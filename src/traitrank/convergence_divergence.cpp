@@ -61,20 +61,24 @@ void WriteCriterionLines(const RankingContext& ctx, std::FILE* fp) {
 
 // ---------------------------------------------------------------------------
 // Criterion 10: r(TE).
+// A worker's copy under the Mantel correlation reads the ecosystem side
+// (DE, its fixed side, the covariable) of the criterion it was copied from,
+// prepared before it; it owns its T and DT.
 class ConvergenceCriterion final : public RankCriterion {
  public:
-  using RankCriterion::RankCriterion;
+  explicit ConvergenceCriterion(RankingContext& context, const ConvergenceCriterion* primary = nullptr)
+      : RankCriterion(context), primary_(primary && context.Mantel() ? primary : nullptr) {}
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
   bool UsesTraitAveragesOnly() const override { return true; }
   // T takes only the OTUs with a value of the trait.
   bool LeavesOutUntypedOtus() const override { return true; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
-    return std::make_unique<ConvergenceCriterion>(c);
+    return std::make_unique<ConvergenceCriterion>(c, this);
   }
 
   void Prepare(const SearchOutput& out) override {
-    eco_.Build(ctx, out.structures, kReleves, !ctx.Mantel());
+    if (!primary_) eco_.Build(ctx, out.structures, kReleves, !ctx.Mantel());
     BuildCommunityMatrices(ctx, W0_);
     B_ = BuildTraitMatrix(ctx);
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", B_.get());
@@ -94,9 +98,10 @@ class ConvergenceCriterion final : public RankCriterion {
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     T_->Distance(subset, ctx.settings.communityResemblance);
-    double value = ctx.Mantel() ? eco_.de.Corr(T_->DT()) : Congruence(subset);
-    if (eco_.covariable())
-      value = PartialCorrelation(value, eco_.dc.Corr(T_->DT()), DefinedPairsCE(eco_, *T_, ctx.Mantel()));
+    const FixedEcosystem<float, double>& eco = primary_ ? primary_->eco_ : eco_;
+    double value = ctx.Mantel() ? eco.de.Corr(T_->DT()) : Congruence(subset);
+    if (eco.covariable())
+      value = PartialCorrelation(value, eco.dc.Corr(T_->DT()), DefinedPairsCE(eco, *T_, ctx.Mantel()));
     if (!T_->FormsT(subset) || (ctx.Mantel() && T_->TooFewPairs())) value = kNoT;
     if (out.intermediate) {
       PrintValueG(out.result, value);
@@ -124,6 +129,7 @@ class ConvergenceCriterion final : public RankCriterion {
                            eco_.congruence, eco_.data.variables, eco_.data.E.get());
   }
 
+  const ConvergenceCriterion* primary_;  // whose ecosystem side a worker's copy reads
   FixedEcosystem<float, double> eco_;
   OwnedMatrix<float> W0_, B_;
   std::unique_ptr<TraitAverages<float>> T_;

@@ -333,6 +333,17 @@ class SubsetSteps final : public OrderedSteps {
 // Subsets per worker in one batch of the driver.
 constexpr int kSubsetsPerWorker = 64;
 
+// The bytes of one worker's copy of a criterion, for the pool's memory rule:
+// about six matrices between communities (DE and its fixed side, DT, DX and
+// work matrices) and the running sums of the subset distances (one per pair
+// and leading trait); the community matrices beside them.
+std::uint64_t SearchWorkerBytes(const CommunityDataView& d) {
+  const std::uint64_t c = static_cast<std::uint64_t>(std::max(d.nComm, 0));
+  const std::uint64_t n = static_cast<std::uint64_t>(std::max(d.nOTU, 0));
+  const std::uint64_t t = static_cast<std::uint64_t>(std::max(d.nTraits, 0));
+  return 8 * (c * c * 6 + c * c / 2 * (t + 1)) + 4 * c * (n + t);
+}
+
 }  // namespace
 
 namespace {
@@ -395,7 +406,9 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   std::vector<std::unique_ptr<RankingContext>> contexts(1);
   std::vector<std::unique_ptr<RankCriterion>> copies(1);
   if (!out.intermediate && !out.structures && WorkersFor(total, pool.workers()) > 1) {
-    const int wanted = WorkersFor(total, pool.workers());
+    const std::uint64_t shared = 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
+                                 static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const int wanted = WorkersInMemory(WorkersFor(total, pool.workers()), SearchWorkerBytes(ctx.data), shared);
     for (int w = 1; w < wanted; ++w) {
       contexts.push_back(std::make_unique<RankingContext>(ctx));
       std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*contexts.back());

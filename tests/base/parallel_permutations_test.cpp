@@ -108,6 +108,64 @@ std::vector<std::uint64_t> SingleThread(std::int64_t count) {
   return steps.taken_;
 }
 
+// The workers whose storage fits: shared + w x perWorker within the memory,
+// never fewer than 1, never more than wanted; unknown sizes keep wanted.
+TEST(WorkersThatFit, TheMostWorkersWhoseStorageFitsAndAlwaysOne) {
+  constexpr std::uint64_t kMB = 1ULL << 20, kGB = 1ULL << 30;
+  struct Case {
+    int wanted;
+    std::uint64_t memory, perWorker, shared;
+    int expected;
+  };
+  const Case cases[] = {
+      {8, 0, 100, 0, 8},                       // memory unknown
+      {8, 1000, 0, 0, 8},                      // storage unknown
+      {8, 1000, 100, 0, 8},                    // room to spare
+      {8, 800, 100, 0, 8},                     // exactly full
+      {8, 799, 100, 0, 7},                     // one byte short
+      {8, 1000, 100, 500, 5},                  // the shared part first
+      {8, 1000, 100, 950, 1},                  // not even one fits: one runs
+      {8, 1000, 100, 1000, 1},                 // the shared part alone fills it
+      {8, 1000, 100, 5000, 1},                 // more than the memory
+      {8, 1000, 2000, 0, 1},                   // one worker larger than the memory
+      {1, 10, 100, 0, 1},                      // one wanted
+      {0, 1000, 1, 0, 1},                      // none wanted: one
+      {64, 2 * kGB, 148 * kMB, 512 * kMB, 10}, // a 2 GB limit on 64 cores
+      {256, 1ULL << 63, 1ULL << 62, 0, 2},     // sizes near the top of the range
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WorkersThatFit(c.wanted, c.memory, c.perWorker, c.shared), c.expected)
+        << c.wanted << " wanted, " << c.memory << " memory, " << c.perWorker << " each, " << c.shared << " shared";
+}
+
+// The limit of the control group when it is a number below the physical
+// memory; "max" and anything that is not a whole number leave the physical
+// memory.
+TEST(WorkersThatFit, MemoryIsThePhysicalOneOrTheControlGroupLimitWhenLower) {
+  constexpr std::uint64_t kGB = 1ULL << 30;
+  struct Case {
+    std::uint64_t physical;
+    const char* cgroup;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {24 * kGB, nullptr, 24 * kGB},
+      {24 * kGB, "max\n", 24 * kGB},
+      {24 * kGB, "2147483648\n", 2 * kGB},
+      {kGB, "2147483648\n", kGB},
+      {0, "2147483648", 2 * kGB},
+      {0, "max", 0},
+      {24 * kGB, "", 24 * kGB},
+      {24 * kGB, "0\n", 24 * kGB},
+      {24 * kGB, "12 34", 24 * kGB},
+      {24 * kGB, "-5", 24 * kGB},
+      {24 * kGB, "99999999999999999999999", 24 * kGB},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MemoryLimitFrom(c.physical, c.cgroup), c.expected) << (c.cgroup ? c.cgroup : "(none)");
+  EXPECT_GT(AvailableMemory(), 0u);
+}
+
 TEST(OrderedRun, EveryCountGivesTheSingleThreadResultsAtEveryWorkerCount) {
   struct Case {
     std::int64_t count;

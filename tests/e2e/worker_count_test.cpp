@@ -70,13 +70,13 @@ std::map<std::string, std::string> Files(const e2e::Session& s) {
   return files;
 }
 
-// Prepares a session, runs `script` in it at 1, 2 and 5 workers, and checks
+// Prepares a session, runs `script` in it at 1, 2, 5 and 8 workers, and checks
 // that every file is the same; returns the files of the single thread.
 std::map<std::string, std::string> SameAtEveryWorkerCount(const std::function<void(const e2e::Session&)>& prepare,
                                                           const std::string& script,
                                                           const std::vector<std::string>& expected) {
   std::map<std::string, std::string> first;
-  for (int workers : {1, 2, 5}) {
+  for (int workers : {1, 2, 5, 8}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     e2e::Session s;
     prepare(s);

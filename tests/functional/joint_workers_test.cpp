@@ -27,13 +27,16 @@ struct WorkersCase {
   int nIter;
 };
 
-// 22 random arrangements (5 workers leave batches uneven), and 2 (fewer
-// than the workers).
+// 22 random arrangements (5 and 8 workers leave batches uneven), and 2
+// (fewer than the workers).
 const WorkersCase kCases[] = {
     {"mantel_phyl", 1, 6, true, false, 0, false, 23},
     {"mantel_phyl_missing_nested", 1, 6, true, true, 1, false, 23},
     {"mantel_weighted_null_model", 1, 5, true, false, 0, true, 23},
     {"mantel_fewer_permutations_than_workers", 1, 6, true, false, 0, false, 3},
+    {"mantel_without_phylogeny", 1, 6, false, false, 0, false, 23},
+    {"mantel_without_phylogeny_missing", 1, 6, false, true, 0, false, 23},
+    {"rv_without_phylogeny_missing", 3, 6, false, true, 0, false, 23},
     {"rv_phyl_missing", 3, 6, true, true, 0, false, 23},
     {"procrustes_phyl", 2, 6, true, false, 0, false, 23},
     {"procrustes_weighted", 2, 6, true, false, 0, true, 14},
@@ -99,7 +102,7 @@ TEST_P(JointTestWorkers, SameResultsAndRandomDataAtEveryWorkerCount) {
     if (trace) {
       EXPECT_NE(one.trace.find("\nIteration " + std::to_string(k.nIter - 1) + "\t"), std::string::npos);
     }
-    for (int workers : {2, 5}) {
+    for (int workers : {2, 5, 8}) {
       SCOPED_TRACE(testing::Message() << workers << " workers" << (trace ? ", random data saved" : ""));
       const Outcome many = RunWith(k, workers, trace);
       EXPECT_TRUE(SameBits(many.values, one.values));

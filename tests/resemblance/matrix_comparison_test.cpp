@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "fixtures.hpp"
@@ -281,6 +282,42 @@ TEST(MatrixCorrFixedSide, KeptMovingSumsGiveThePermutedFormBitForBit) {
     bad[0] = bad[1];
     bool ok = true;
     EXPECT_TRUE(std::isnan(fixed.Corr(kept, bad.data(), &ok)));
+    EXPECT_FALSE(ok);
+  }
+}
+
+// One fixed side read by several threads at once, each forming the inverse
+// of its lists in storage of its own, gives what the object's own form
+// gives, bit for bit (plain, and with -999 in the moving matrix).
+TEST(MatrixCorrFixedSide, SharedByThreadsEachWithItsOwnInverse) {
+  for (bool gap : {false, true}) {
+    RandomTriangles t(37, 50, 17);
+    if (gap) t.a[5][9] = kMv;
+    MatrixCorrFixedSide own(t.n, t.b.get());
+    const MatrixCorrFixedSide shared(t.n, t.b.get());
+    const MatrixCorrFixedSide::KeptMoving kept = shared.Keep(t.a.get());
+    constexpr int kThreads = 4, kLists = 6;
+    std::vector<std::vector<int>> lists;
+    std::vector<double> expected;
+    for (int l = 0; l < kThreads * kLists; ++l) {
+      lists.push_back(Shuffled(t.n, 100 + l));
+      expected.push_back(own.Corr(kept, lists.back().data()));
+    }
+    std::vector<double> got(expected.size());
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kThreads; ++w)
+      threads.emplace_back([&, w] {
+        std::vector<int> inverse(t.n);
+        for (int l = w; l < kThreads * kLists; l += kThreads)
+          got[l] = shared.Corr(kept, lists[l].data(), inverse.data());
+      });
+    for (std::thread& th : threads) th.join();
+    for (std::size_t l = 0; l < got.size(); ++l) EXPECT_EQ(got[l], expected[l]) << "list " << l << " gap " << gap;
+    std::vector<int> inverse(t.n);
+    auto bad = Shuffled(t.n, 4);
+    bad[0] = bad[1];
+    bool ok = true;
+    EXPECT_TRUE(std::isnan(shared.Corr(kept, bad.data(), inverse.data(), &ok)));
     EXPECT_FALSE(ok);
   }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "fixtures.hpp"
@@ -185,6 +186,51 @@ TEST(RaoPrepared, RearrangedEqualsIndexOfTheRearrangedAbundances) {
       EXPECT_EQ(got, expected) << "simpson " << simpson << " pattern " << pattern;
       EXPECT_GT(expected, 0);
     }
+  }
+}
+
+// Sharing reads the source's prepared matrix with work storage of its own:
+// several threads, each with one, give the source's values bit for bit
+// (Index and the rearranged form, the Gini-Simpson form, a sharing of a
+// sharing).
+TEST(RaoPrepared, SharingGivesTheSourceValuesOnSeveralThreads) {
+  constexpr int n = 90, kThreads = 4, kRows = 24;
+  OwnedMatrix<double> s(n, n);
+  for (int a = 0; a < n; ++a)
+    for (int b = a; b < n; ++b) s[a][b] = a == b ? 1.0 : 0.5 + 0.4 * std::cos(a * 0.7 + b * 1.1);
+  std::vector<int> list(n);
+  for (int k = 0; k < n; ++k) list[k] = (k * 37) % n + 1;  // 37 and 90 coprime: a permutation
+  std::vector<std::vector<double>> rows(kRows, std::vector<double>(n, 0.0));
+  std::vector<std::vector<int>> present(kRows);
+  for (int r = 0; r < kRows; ++r)
+    for (int k = 0; k < n; ++k)
+      if ((k * 11 + r) % 4 == 0) {
+        rows[r][k] = 1 + (k + r) % 6;
+        present[r].push_back(k);
+      }
+  for (bool simpson : {false, true}) {
+    RaoPrepared source = simpson ? RaoPrepared(n) : RaoPrepared(n, s.get(), false, false);
+    std::vector<double> expected(2 * kRows);
+    for (int r = 0; r < kRows; ++r) {
+      expected[2 * r] = source.Index(rows[r].data());
+      expected[2 * r + 1] =
+          source.IndexRearranged(rows[r].data(), present[r].data(), static_cast<int>(present[r].size()), list.data());
+    }
+    const RaoPrepared first = RaoPrepared::Sharing(source);
+    std::vector<double> got(2 * kRows);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kThreads; ++w)
+      threads.emplace_back([&, w] {
+        RaoPrepared mine = RaoPrepared::Sharing(w % 2 ? first : source);
+        for (int r = w; r < kRows; r += kThreads) {
+          got[2 * r] = mine.Index(rows[r].data());
+          got[2 * r + 1] =
+              mine.IndexRearranged(rows[r].data(), present[r].data(), static_cast<int>(present[r].size()), list.data());
+        }
+      });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < 2 * kRows; ++i) EXPECT_EQ(got[i], expected[i]) << i << " simpson " << simpson;
+    EXPECT_GT(expected[0], 0);
   }
 }
 
