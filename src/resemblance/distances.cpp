@@ -136,21 +136,27 @@ void AbsValVectorMVT(int n, V* v, D** d) {
 }
 
 template <class X>
+int MarkUncommonRowT(int n, int p, X** x, const int* sel, int i, double* row) {
+  int marked = 0;
+  for (int j = i + 1; j < n; ++j) {
+    bool common = false;
+    for (int k = 0; k < p && !common; ++k)
+      common = (!sel || sel[k] != 0) && !IsMissing(x[i][k]) && !IsMissing(x[j][k]);
+    if (common) continue;
+    row[j] = kMissing<double>;
+    ++marked;
+  }
+  return marked;
+}
+
+template <class X>
 int MarkUncommonPairsT(int n, int p, X** x, const int* sel, double** d) {
   bool anyMissing = false;
   for (int i = 0; i < n && !anyMissing; ++i)
     for (int k = 0; k < p && !anyMissing; ++k) anyMissing = (!sel || sel[k] != 0) && IsMissing(x[i][k]);
   if (!anyMissing) return 0;
   int marked = 0;
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) {
-      bool common = false;
-      for (int k = 0; k < p && !common; ++k)
-        common = (!sel || sel[k] != 0) && !IsMissing(x[i][k]) && !IsMissing(x[j][k]);
-      if (common) continue;
-      d[i][j] = kMissing<double>;
-      ++marked;
-    }
+  for (int i = 0; i < n; ++i) marked += MarkUncommonRowT(n, p, x, sel, i, d[i]);
   return marked;
 }
 
@@ -197,6 +203,13 @@ int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, doub
 }
 int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, double** d) {
   return MarkUncommonPairsT(n, p, x, sel, d);
+}
+
+int MarkRowWithoutCommonVariable(int n, int p, float** x, const int* sel, int a, double* row) {
+  return MarkUncommonRowT(n, p, x, sel, a, row);
+}
+int MarkRowWithoutCommonVariable(int n, int p, double** x, const int* sel, int a, double* row) {
+  return MarkUncommonRowT(n, p, x, sel, a, row);
 }
 
 int CopyDefinedPairs(int n, double** marked, double** from, double** to) {
@@ -348,7 +361,6 @@ SubsetRowDistances<X>::SubsetRowDistances(int n, int p, X** x)
       p_(p > 0 ? p : 0),
       pairs_(n_ * (n_ - 1) / 2 > 0 ? n_ * (n_ - 1) / 2 : 1),
       columns_(std::max(p_, 1), std::max(n_, 1)),
-      sums_(p_ + 1, pairs_),
       leading_(static_cast<std::size_t>(p_) + 1, -1),
       holdsMissing_(static_cast<std::size_t>(p_) + 1, 0) {
   for (int k = 0; k < p_; ++k)
@@ -356,12 +368,12 @@ SubsetRowDistances<X>::SubsetRowDistances(int n, int p, X** x)
       columns_[k][i] = x[i][k];
       if (IsMissing(x[i][k])) holdsMissing_[static_cast<std::size_t>(k)] = 1;
     }
-  for (int q = 0; q < pairs_; ++q) sums_[0][q] = 0;
 }
 
 template <class X>
 template <class Term>
 void SubsetRowDistances<X>::Extend(const int* cols, int count, int family) {
+  if (sums_.rows() == 0) sums_ = OwnedMatrix<double>(p_ + 1, pairs_);  // zero-filled: row 0 holds the empty sums
   if (family != family_) kept_ = 0;
   family_ = family;
   int s = 0;
@@ -424,6 +436,42 @@ void SubsetRowDistances<X>::CityBlock(const int* cols, int count, double** d) {
     d[i][i] = 0;
     for (int j = i + 1; j < n_; ++j, ++q) d[i][j] = sum[q];
   }
+}
+
+// Each pair's sum from 0 over the columns in order, as the running sums form
+// it one column at a time.
+template <class X>
+template <class Term>
+void SubsetRowDistances<X>::SumRow(const int* cols, int count, int a, double* row) const {
+  for (int b = a + 1; b < n_; ++b) row[b] = 0;
+  for (int s = 0; s < count; ++s) {
+    const X* c = columns_[cols[s]];
+    const X x = c[a];
+    if (!holdsMissing_[static_cast<std::size_t>(cols[s])]) {
+      for (int b = a + 1; b < n_; ++b) {
+        const X term = Term()(static_cast<X>(x - c[b]));
+        row[b] = row[b] + term;
+      }
+      continue;
+    }
+    if (IsMissing(x)) continue;
+    for (int b = a + 1; b < n_; ++b) {
+      if (IsMissing(c[b])) continue;
+      const X term = Term()(static_cast<X>(x - c[b]));
+      row[b] = row[b] + term;
+    }
+  }
+}
+
+template <class X>
+void SubsetRowDistances<X>::EuclideanRow(const int* cols, int count, int a, double* row) const {
+  SumRow<Square>(cols, count, a, row);
+  for (int b = a + 1; b < n_; ++b) row[b] = row[b] > 0 ? std::sqrt(row[b]) : 0.0;
+}
+
+template <class X>
+void SubsetRowDistances<X>::CityBlockRow(const int* cols, int count, int a, double* row) const {
+  SumRow<Absolute>(cols, count, a, row);
 }
 
 template class SubsetRowDistances<float>;

@@ -37,6 +37,10 @@ void EucliDistMVSelect(int n, int p, float** x, double** d, int* sel);
 // is untouched when there is none.
 int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, double** d);
 int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, double** d);
+// Row a of those pairs, whether or not x holds -999: row[b] (b > a) set to
+// -999 for each b with no variable present in both rows. Returns their number.
+int MarkRowWithoutCommonVariable(int n, int p, float** x, const int* sel, int a, double* row);
+int MarkRowWithoutCommonVariable(int n, int p, double** x, const int* sel, int a, double* row);
 // to[i][j] (j > i) = from[i][j], or -999 where marked[i][j] is -999: a
 // resemblance matrix over the pairs another one defines. Returns the number
 // of pairs marked.
@@ -136,8 +140,11 @@ class RowDistances {
 // over the compacted matrix c[i][s] = x[i][cols[s]], s = 0 .. count - 1, bit
 // for bit: the same terms (-999 in either cell leaves the term out), in the
 // same order, each in X and summed in double. Only d[i][i] = 0 and d[i][j],
-// j > i, are written. Storage is made once (p + 1 sums per pair); a call
-// allocates nothing. Column indices must lie in 0 .. p - 1, count in 0 .. p.
+// j > i, are written. Storage is made at the first call (p + 1 sums per
+// pair); a call allocates nothing more. The row forms give one row of that
+// matrix from the columns alone, keeping no sums (for a caller that cannot
+// hold a matrix per subset): the same terms in the same order from 0, so the
+// same bits. Column indices must lie in 0 .. p - 1, count in 0 .. p.
 template <class X>
 class SubsetRowDistances {
  public:
@@ -147,14 +154,19 @@ class SubsetRowDistances {
 
   void Euclidean(const int* cols, int count, double** d);
   void CityBlock(const int* cols, int count, double** d);
+  // row[b] = d[a][b] of Euclidean (CityBlock), b = a + 1 .. n - 1.
+  void EuclideanRow(const int* cols, int count, int a, double* row) const;
+  void CityBlockRow(const int* cols, int count, int a, double* row) const;
 
  private:
   template <class Term>
   void Extend(const int* cols, int count, int family);
+  template <class Term>
+  void SumRow(const int* cols, int count, int a, double* row) const;
 
   int n_ = 0, p_ = 0, pairs_ = 0;
   OwnedMatrix<X> columns_;       // p x n: x transposed
-  OwnedMatrix<double> sums_;     // (p + 1) x pairs: row s holds the sums over the first s columns
+  OwnedMatrix<double> sums_;     // (p + 1) x pairs: row s holds the sums over the first s columns (made at need)
   std::vector<int> leading_;     // the columns the sums were formed over
   std::vector<char> holdsMissing_;  // per column: a -999 in it
   int kept_ = 0;                 // how many of them are valid

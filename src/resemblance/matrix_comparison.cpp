@@ -415,8 +415,9 @@ bool MatrixCorrFixedSide::Invert(const int* list, int* inverse) const {
 // sums[1] = sum d^2, sums[2] = sum d * dev, d = value - shift, over the pairs
 // the fixed side takes. The fixed deviation of objects (a, b) stands at the
 // positions they occupy. Returns true when a moving value is -999.
-template <bool Permuted, bool Masked, class U>
-bool MatrixCorrFixedSide::OnePass(U** moving, const int* inverse, double sums[3]) const {
+template <bool Permuted, bool Masked, class M>
+bool MatrixCorrFixedSide::OnePass(M moving, const int* inverse, double sums[3]) const {
+  using U = std::remove_cvref_t<decltype(moving[0][0])>;
   const int n = n_;
   const int* q = inverse;
   double shift = 0;
@@ -475,64 +476,94 @@ namespace {
 typedef double PairLanes __attribute__((vector_size(2 * sizeof(double))));
 typedef long long PairMask __attribute__((vector_size(2 * sizeof(double))));
 
+// Row a of PlainOnePass (row = its moving values, f = the fixed deviations
+// of the object at its position): its partial sums added to s; true when a
+// value is -999.
+VELDRA_VECTOR_KERNEL bool PlainPassRow(int n, int a, const double* row, const double* f, const int* q, double shift,
+                                       bool movingSums, double s[3]) {
+  const PairLanes missingValue = {kMissing<double>, kMissing<double>};
+  PairMask missing = {0, 0};
+  PairLanes t1 = {0, 0}, t2 = {0, 0}, t3 = {0, 0};
+  int b = a + 1;
+  for (; b + 1 < n; b += 2) {
+    PairLanes v, w;
+    std::memcpy(&v, row + b, sizeof v);
+    if (q) {
+      w[0] = f[q[b]];
+      w[1] = f[q[b + 1]];
+    } else {
+      std::memcpy(&w, f + b, sizeof w);
+    }
+    const PairLanes d = v - shift;
+    if (movingSums) {
+      missing |= v == missingValue;
+      t1 += d;
+      t2 += d * d;
+    }
+    t3 += d * w;
+  }
+  double u1[2] = {t1[0], t1[1]}, u2[2] = {t2[0], t2[1]}, u3[2] = {t3[0], t3[1]};
+  if (b < n) {
+    const double v = row[b];
+    if (v == kMissing<double>) missing[0] = -1;
+    const double d = v - shift;
+    u1[0] += d;
+    u2[0] += d * d;
+    u3[0] += d * f[q ? q[b] : b];
+  }
+  s[0] += u1[0] + u1[1];
+  s[1] += u2[0] + u2[1];
+  s[2] += u3[0] + u3[1];
+  return missing[0] != 0 || missing[1] != 0;
+}
+
 // OnePass of a double moving side in its own order against an unmasked fixed
 // side, the fixed deviations read through q (the inverse permutation) when
 // it is given: the two interleaved sets of partial sums of each row are the
 // two lanes of a vector, so the sums are those of OnePass bit for bit.
 // Without movingSums only sums[2] is formed (and no -999 looked for).
-VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, const int* q, double sums[3],
-                                       bool movingSums = true) {
+template <class M>
+bool PlainOnePass(int n, M moving, double** dev, const int* q, double sums[3], bool movingSums = true) {
   const double shift = moving[0][1];
-  const PairLanes missingValue = {kMissing<double>, kMissing<double>};
-  PairMask missing = {0, 0};
-  double s1 = 0, s2 = 0, s3 = 0;
-  for (int a = 0; a < n - 1; ++a) {
-    const double* row = moving[a];
-    const double* f = dev[q ? q[a] : a];
-    PairLanes t1 = {0, 0}, t2 = {0, 0}, t3 = {0, 0};
-    int b = a + 1;
-    for (; b + 1 < n; b += 2) {
-      PairLanes v, w;
-      std::memcpy(&v, row + b, sizeof v);
-      if (q) {
-        w[0] = f[q[b]];
-        w[1] = f[q[b + 1]];
-      } else {
-        std::memcpy(&w, f + b, sizeof w);
-      }
-      const PairLanes d = v - shift;
-      if (movingSums) {
-        missing |= v == missingValue;
-        t1 += d;
-        t2 += d * d;
-      }
-      t3 += d * w;
-    }
-    double u1[2] = {t1[0], t1[1]}, u2[2] = {t2[0], t2[1]}, u3[2] = {t3[0], t3[1]};
-    if (b < n) {
-      const double v = row[b];
-      if (v == kMissing<double>) missing[0] = -1;
-      const double d = v - shift;
-      u1[0] += d;
-      u2[0] += d * d;
-      u3[0] += d * f[q ? q[b] : b];
-    }
-    s1 += u1[0] + u1[1];
-    s2 += u2[0] + u2[1];
-    s3 += u3[0] + u3[1];
-  }
-  sums[0] = s1;
-  sums[1] = s2;
-  sums[2] = s3;
-  return missing[0] != 0 || missing[1] != 0;
+  bool missing = false;
+  double s[3] = {0, 0, 0};
+  for (int a = 0; a < n - 1; ++a) missing |= PlainPassRow(n, a, moving[a], dev[q ? q[a] : a], q, shift, movingSums, s);
+  sums[0] = s[0];
+  sums[1] = s[1];
+  sums[2] = s[2];
+  return missing;
 }
+
+// The rows of a MovingRows, the last one formed kept: a matrix to the
+// fixed-side passes, which read the rows in order.
+class FormedRows {
+ public:
+  FormedRows(MovingRows& rows, double* row) : rows_(rows), row_(row) {}
+  const double* Get(int a) {
+    if (a != last_) {
+      rows_.Row(a, row_);
+      last_ = a;
+    }
+    return row_;
+  }
+
+ private:
+  MovingRows& rows_;
+  double* row_;
+  int last_ = -1;
+};
+
+struct FormedRowsHandle {
+  FormedRows* rows;
+  const double* operator[](int a) const { return rows->Get(a); }
+};
 
 }  // namespace
 
 // The two-pass computation over the pairs present on both sides, the moving
 // side read through the permutation when one is given.
-template <class U>
-double MatrixCorrFixedSide::Fallback(U** moving, const int* list, bool* computable) const {
+template <class M>
+double MatrixCorrFixedSide::Fallback(M moving, const int* list, bool* computable) const {
   auto fixedValue = [this](int i, int j) { return value_[i][j]; };
   Sums<double> s;
   if (list) {
@@ -542,14 +573,15 @@ double MatrixCorrFixedSide::Fallback(U** moving, const int* list, bool* computab
     };
     s = TwoPass<double, double>(n_, permuted, fixedValue, NotMissing());
   } else {
-    s = TwoPass<double, double>(n_, Upper<U>{moving}, fixedValue, NotMissing());
+    s = TwoPass<double, double>(n_, [moving](int i, int j) { return moving[i][j]; }, fixedValue, NotMissing());
   }
   if (computable) *computable = s.saa != 0 && s.sbb != 0;
   return Pearson(s);
 }
 
-template <class U>
-double MatrixCorrFixedSide::CorrT(U** moving, const int* list, int* inverse, bool* computable) const {
+template <class M>
+double MatrixCorrFixedSide::CorrT(M moving, const int* list, int* inverse, bool* computable) const {
+  using U = std::remove_cvref_t<decltype(moving[0][0])>;
   HandleEventInfoWhere("MatrixCorrFixedSide");
   if (computable) *computable = false;
   if (list && !Invert(list, inverse)) return std::nan("");
@@ -622,6 +654,10 @@ double MatrixCorrFixedSide::Corr(float** moving, const int* list, bool* computab
 double MatrixCorrFixedSide::Corr(double** moving, const int* list, bool* computable) {
   return CorrT(moving, list, inverse_.get(), computable);
 }
+double MatrixCorrFixedSide::Corr(MovingRows& rows, double* row, bool* computable) const {
+  FormedRows formed(rows, row);
+  return CorrT(FormedRowsHandle{&formed}, nullptr, nullptr, computable);
+}
 
 double TwoCommunityAgreement(double a, double b, MissingPairRule missing) {
   if (IsMissing(a) || IsMissing(b))
@@ -673,3 +709,12 @@ double FixedCommunityCorr::CorrT(U** moving, bool* computable) const {
 
 double FixedCommunityCorr::Corr(float** moving, bool* computable) const { return CorrT(moving, computable); }
 double FixedCommunityCorr::Corr(double** moving, bool* computable) const { return CorrT(moving, computable); }
+double FixedCommunityCorr::Corr(MovingRows& rows, double* row, bool* computable) const {
+  if (computable) *computable = false;
+  if (n_ < 2) return 0;
+  if (n_ >= 3) return side_->Corr(rows, row, computable);
+  rows.Row(0, row);
+  const double r = TwoCommunityAgreement(pair_, row[1], missing_);
+  if (computable) *computable = !std::isnan(r);
+  return r;
+}

@@ -101,6 +101,18 @@ double MatrixCos(int n, double** A, double** B);
 // list[i], as RndList draws them), reading each pair from the moving upper
 // triangle; a list that is not a permutation of 1..n gives NaN and
 // computable false. The fixed matrix is copied: the caller may release it.
+// A moving matrix given a row at a time, for a caller that forms its values
+// rather than store them: Row(a, row) writes row[b] = M[a][b] for b = a + 1
+// .. n - 1 (the other entries are not read). The rows are asked for in order,
+// possibly more than once (a -999 asks for a second pass).
+class MovingRows {
+ public:
+  virtual void Row(int a, double* row) = 0;
+
+ protected:
+  ~MovingRows() = default;
+};
+
 class MatrixCorrFixedSide {
  public:
   MatrixCorrFixedSide(int n, float** fixed);
@@ -115,6 +127,9 @@ class MatrixCorrFixedSide {
   double Corr(double** moving, bool* computable = nullptr) const;
   double Corr(float** moving, const int* list, bool* computable = nullptr);
   double Corr(double** moving, const int* list, bool* computable = nullptr);
+  // Corr of the double matrix whose rows `rows` forms, each into `row` (n
+  // entries of the caller's), with the same bits as Corr of the matrix.
+  double Corr(MovingRows& rows, double* row, bool* computable = nullptr) const;
 
   // The permuted form reads the moving matrix in its own object order, so
   // its sums do not depend on the list: Keep forms them once for a double
@@ -138,12 +153,12 @@ class MatrixCorrFixedSide {
   double FromSums(const double sums[3], bool* computable) const;
   template <class T>
   void Prepare(T** fixed);
-  template <class U>
-  double CorrT(U** moving, const int* list, int* inverse, bool* computable) const;
-  template <bool Permuted, bool Masked, class U>
-  bool OnePass(U** moving, const int* inverse, double sums[3]) const;
-  template <class U>
-  double Fallback(U** moving, const int* list, bool* computable) const;
+  template <class M>
+  double CorrT(M moving, const int* list, int* inverse, bool* computable) const;
+  template <bool Permuted, bool Masked, class M>
+  bool OnePass(M moving, const int* inverse, double sums[3]) const;
+  template <class M>
+  double Fallback(M moving, const int* list, bool* computable) const;
   bool Invert(const int* list, int* inverse) const;
 
   int n_ = 0;
@@ -185,6 +200,8 @@ class FixedCommunityCorr {
   void Fix(int n, double** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
   double Corr(float** moving, bool* computable = nullptr) const;
   double Corr(double** moving, bool* computable = nullptr) const;
+  // The same of the rows `rows` forms into `row` (n entries of the caller's).
+  double Corr(MovingRows& rows, double* row, bool* computable = nullptr) const;
   // False only when F has no variance over its present pairs (3 communities
   // or more): a single pair of two communities has no variance to lack.
   bool FixedHasVariance() const { return !side_ || side_->FixedHasVariance(); }

@@ -76,6 +76,16 @@ class ConvergenceCriterion final : public RankCriterion {
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<ConvergenceCriterion>(c, this);
   }
+  // Under the Mantel correlation with a distance whose rows a worker forms
+  // (Evaluate), a copy holds W0, the trait matrix and T's community x trait
+  // matrices (six of them, the distances' copy among them) and one row.
+  std::uint64_t WorkerBytes() const override {
+    if (!ctx.Mantel() || !TraitAverages<float>::FormsRows(ctx.settings.communityResemblance)) return 0;
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    return 4 * (c * n + n * t + 6 * c * t) + 8 * c;
+  }
 
   void Prepare(const SearchOutput& out) override {
     if (!primary_) eco_.Build(ctx, out.structures, kReleves, !ctx.Mantel());
@@ -97,11 +107,24 @@ class ConvergenceCriterion final : public RankCriterion {
   }
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
-    T_->Distance(subset, ctx.settings.communityResemblance);
     const FixedEcosystem<float, double>& eco = primary_ ? primary_->eco_ : eco_;
-    double value = ctx.Mantel() ? eco.de.Corr(T_->DT()) : Congruence(subset);
-    if (eco.covariable())
-      value = PartialCorrelation(value, eco.dc.Corr(T_->DT()), DefinedPairsCE(eco, *T_, ctx.Mantel()));
+    double value;
+    if (ctx.Mantel() && !out.structures && TraitAverages<float>::FormsRows(ctx.settings.communityResemblance)) {
+      // DT is formed a row at a time inside each correlation, never stored:
+      // a worker then holds no matrix between communities of its own.
+      T_->Select(subset, ctx.settings.communityResemblance);
+      value = T_->CorrDT(eco.de, subset);
+      if (eco.covariable())
+        value = PartialCorrelation(value, T_->CorrDT(eco.dc, subset),
+                                   T_->UncommonPairs() == 0
+                                       ? eco.rCE
+                                       : T_->CorrDefinedPairs(eco.dc, subset, eco.data.DE.get()));
+    } else {
+      T_->Distance(subset, ctx.settings.communityResemblance);
+      value = ctx.Mantel() ? eco.de.Corr(T_->DT()) : Congruence(subset);
+      if (eco.covariable())
+        value = PartialCorrelation(value, eco.dc.Corr(T_->DT()), DefinedPairsCE(eco, *T_, ctx.Mantel()));
+    }
     if (!T_->FormsT(subset) || (ctx.Mantel() && T_->TooFewPairs())) value = kNoT;
     if (out.intermediate) {
       PrintValueG(out.result, value);

@@ -373,7 +373,6 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
   compact_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
   masked_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
   work_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
-  DT_ = OwnedMatrix<double>(c_, c_);
   std::vector<int> weighted(static_cast<std::size_t>(std::max(ctx.data.nTraits, 0)), 0);
   if (ctx.data.nTraits > 0)
     CommunityMeanTraits(ctx.data.nTraits, ctx.data.traitWeights, ctx.data.traitTypes, weighted.data());
@@ -391,11 +390,16 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
   }
   NormaliseColumns(c_, ctx.data.nTraits, raw_.get(), normalised_.get());
   subsetDistances_ = SubsetRowDistances<TT>(c_, ctx.data.nTraits, normalised_.get());
+  columnMissing_.assign(weighted.size(), 0);
+  for (int i = 0; i < c_; ++i)
+    for (int j = 0; j < ctx.data.nTraits; ++j)
+      if (IsMissing(normalised_[i][j])) columnMissing_[static_cast<std::size_t>(j)] = 1;
 }
 
 template <class TT>
 void TraitAverages<TT>::Distance(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
   using enum CommunityResemblanceOption;
+  if (DT_.rows() != c_ || !DT_.get()) DT_ = OwnedMatrix<double>(c_, c_);
   switch (reseOpt) {
     case kEuclidean:
     case kRelativeEuclidean: subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get()); break;
@@ -414,6 +418,83 @@ void TraitAverages<TT>::Distance(const TraitSubset& subset, CommunityResemblance
     for (int j = 0; j < ctx.data.nTraits && !typed; ++j) typed = ofT[j] == 1 && !IsMissing(normalised_[i][j]);
     if (typed) typed_.push_back(i);
   }
+}
+
+namespace {
+
+// The rows of a subset's DT, or of `from` over the pairs it defines.
+template <class TT>
+class SubsetDTRows final : public MovingRows {
+ public:
+  SubsetDTRows(const SubsetRowDistances<TT>& distances, const TraitSubset& subset, bool euclidean, int n, int p,
+               TT** T, const int* selection, bool marks, double** from)
+      : distances_(distances), subset_(subset), euclidean_(euclidean), n_(n), p_(p), T_(T), selection_(selection),
+        marks_(marks), from_(from) {}
+  void Row(int a, double* row) override {
+    if (from_) {
+      for (int b = a + 1; b < n_; ++b) row[b] = from_[a][b];
+      if (marks_) {
+        // -999 where DT is, whatever `from` holds.
+        MarkRowWithoutCommonVariable(n_, p_, T_, selection_, a, row);
+      }
+      return;
+    }
+    if (euclidean_) distances_.EuclideanRow(subset_.traits, subset_.size, a, row);
+    else distances_.CityBlockRow(subset_.traits, subset_.size, a, row);
+    if (marks_) MarkRowWithoutCommonVariable(n_, p_, T_, selection_, a, row);
+  }
+
+ private:
+  const SubsetRowDistances<TT>& distances_;
+  const TraitSubset& subset_;
+  bool euclidean_;
+  int n_, p_;
+  TT** T_;
+  const int* selection_;
+  bool marks_;
+  double** from_;
+};
+
+}  // namespace
+
+template <class TT>
+bool TraitAverages<TT>::FormsRows(CommunityResemblanceOption reseOpt) {
+  using enum CommunityResemblanceOption;
+  return reseOpt == kEuclidean || reseOpt == kRelativeEuclidean || reseOpt == kAbsoluteValue ||
+         reseOpt == kRelativeAbsoluteValue;
+}
+
+template <class TT>
+void TraitAverages<TT>::Select(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
+  using enum CommunityResemblanceOption;
+  rowEuclidean_ = reseOpt == kEuclidean || reseOpt == kRelativeEuclidean;
+  const int* ofT = Selection(subset);
+  rowMarks_ = false;
+  for (int j = 0; j < ctx.data.nTraits && !rowMarks_; ++j)
+    rowMarks_ = ofT[j] != 0 && columnMissing_[static_cast<std::size_t>(j)];
+  if (std::ssize(row_) != std::max(c_, 1)) row_.assign(static_cast<std::size_t>(std::max(c_, 1)), 0.0);
+  uncommon_ = 0;
+  if (rowMarks_)
+    for (int a = 0; a < c_; ++a)
+      uncommon_ += MarkRowWithoutCommonVariable(c_, ctx.data.nTraits, normalised_.get(), ofT, a, row_.data());
+}
+
+template <class TT>
+double TraitAverages<TT>::RowCorr(const FixedCommunityCorr& side, const TraitSubset& subset, double** from) {
+  SubsetDTRows<TT> rows(subsetDistances_, subset, rowEuclidean_, c_, ctx.data.nTraits, normalised_.get(),
+                        subsetOfT_.data(), rowMarks_, from);
+  return side.Corr(rows, row_.data());
+}
+
+template <class TT>
+double TraitAverages<TT>::CorrDT(const FixedCommunityCorr& side, const TraitSubset& subset) {
+  return RowCorr(side, subset, nullptr);
+}
+
+template <class TT>
+double TraitAverages<TT>::CorrDefinedPairs(const FixedCommunityCorr& side, const TraitSubset& subset,
+                                           double** from) {
+  return RowCorr(side, subset, from);
 }
 
 template <class TT>

@@ -312,6 +312,18 @@ class TraitAverages {
   // The blocks "Traits", T before and after normalisation and DT.
   void PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading);
 
+  // Without DT, for a search whose workers cannot each hold a matrix between
+  // communities: with a Euclidean or city-block option (FormsRows), Select
+  // takes the subset as Distance does (UncommonPairs, TooFewPairs) but forms
+  // no DT, and the correlations with a fixed side then form the subset's DT
+  // (or `from` over the pairs DT defines) a row at a time: CorrDT is
+  // side.Corr(DT()) after Distance and CorrDefinedPairs
+  // side.Corr(DefinedPairs(from, .)), bit for bit. Typed() is not updated.
+  static bool FormsRows(CommunityResemblanceOption reseOpt);
+  void Select(const TraitSubset& subset, CommunityResemblanceOption reseOpt);
+  double CorrDT(const FixedCommunityCorr& side, const TraitSubset& subset);
+  double CorrDefinedPairs(const FixedCommunityCorr& side, const TraitSubset& subset, double** from);
+
  private:
   void Mask(const TraitSubset& subset, TT** from, TT** to);
   const RankingContext& ctx;
@@ -327,6 +339,12 @@ class TraitAverages {
   // The Euclidean and city-block DT of consecutive subsets from the sums
   // over their shared leading traits.
   SubsetRowDistances<TT> subsetDistances_;
+  // Select's subset: the rows' distance, whether its pairs are marked (a
+  // -999 in a column of T it selects) and the row formed last.
+  bool rowEuclidean_ = true, rowMarks_ = false;
+  std::vector<char> columnMissing_;
+  std::vector<double> row_;
+  double RowCorr(const FixedCommunityCorr& side, const TraitSubset& subset, double** from);
 };
 
 // r(CE) over the pairs of communities the last DT of `traits` defines (the

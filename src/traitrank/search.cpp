@@ -408,7 +408,9 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   if (!out.intermediate && !out.structures && WorkersFor(total, pool.workers()) > 1) {
     const std::uint64_t shared = 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
                                  static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
-    const int wanted = WorkersInMemory(WorkersFor(total, pool.workers()), SearchWorkerBytes(ctx.data), shared);
+    const std::uint64_t own = criterion.WorkerBytes();
+    const int wanted =
+        WorkersInMemory(WorkersFor(total, pool.workers()), own > 0 ? own : SearchWorkerBytes(ctx.data), shared);
     for (int w = 1; w < wanted; ++w) {
       contexts.push_back(std::make_unique<RankingContext>(ctx));
       std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*contexts.back());

@@ -126,6 +126,10 @@ class RankCriterion {
   // every one). Null (the default) keeps the search on one thread; so do
   // intermediate lines and a structures file, which Evaluate writes.
   virtual std::unique_ptr<RankCriterion> WorkerCopy(RankingContext&) const { return nullptr; }
+  // The bytes a worker's copy holds of its own once prepared, for the pool's
+  // memory rule; 0 (the default) takes the search's estimate, which allows
+  // for matrices between communities per worker.
+  virtual std::uint64_t WorkerBytes() const { return 0; }
 
   // The file that takes the structures blocks in place of the session's
   // structures file (opened in the current folder), or null for that file.

@@ -3,6 +3,7 @@
 // calculations noted per case.
 #include "resemblance/distances.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -276,7 +277,8 @@ TEST(Distances, PreparedPathsEqualTheMissingValueMembers) {
 // every subset of every size in lexicographic order (each size starts again
 // at the first columns), the two measures taking turns so that a change of
 // measure drops the kept sums, a subset repeated, and -999 cells in one
-// column and in one row.
+// column and in one row. The row forms, which keep no sums, give the same
+// rows (and write nothing at or left of the diagonal).
 template <class X>
 class SubsetDistances : public ::testing::Test {};
 using SubsetDistanceTypes = ::testing::Types<float, double>;
@@ -313,6 +315,15 @@ TYPED_TEST(SubsetDistances, EqualTheMissingValueMembersOverTheCompactedColumns) 
           for (int j = i; j < n; ++j)
             ASSERT_EQ(got[i][j], expected[i][j]) << "subset " << visited << " size " << size << " cell " << i << ","
                                                  << j << (euclidean ? " euclidean" : " city block");
+        std::vector<double> row(static_cast<std::size_t>(n));
+        for (int a = 0; a < n; ++a) {
+          std::fill(row.begin(), row.end(), 7.0);
+          if (euclidean) subsets.EuclideanRow(cols.data(), size, a, row.data());
+          else subsets.CityBlockRow(cols.data(), size, a, row.data());
+          for (int b = 0; b < n; ++b)
+            ASSERT_EQ(row[b], b > a ? expected[a][b] : 7.0) << "row form, subset " << visited << " cell " << a << ","
+                                                            << b << (euclidean ? " euclidean" : " city block");
+        }
       }
       // The next subset in lexicographic order.
       int s = size - 1;
@@ -353,6 +364,15 @@ TEST(MarkPairsWithoutCommonVariable, OnlyPairsWithNothingInCommon) {
       EXPECT_EQ(d[i][i], 7.0);
       for (int j = i + 1; j < 4; ++j) EXPECT_EQ(d[i][j], c.uncommon[i][j - i - 1] ? kMv : 7.0) << i << "," << j;
     }
+    // The row form marks the same pairs of its row, nothing else.
+    int marked = 0;
+    for (int i = 0; i < 4; ++i) {
+      std::vector<double> row(4, 7.0);
+      marked += MarkRowWithoutCommonVariable(4, 2, x.get(), c.sel, i, row.data());
+      for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(row[j], j > i && c.uncommon[i][j - i - 1] ? kMv : 7.0) << "row form " << i << "," << j;
+    }
+    EXPECT_EQ(marked, c.marked);
   }
   // Without a missing value among the selected variables nothing changes.
   auto xf = Matrix<float>({{1, kMv}, {2, kMv}, {3, 4}});

@@ -286,6 +286,96 @@ TEST(MatrixCorrFixedSide, KeptMovingSumsGiveThePermutedFormBitForBit) {
   }
 }
 
+namespace {
+
+// The rows of a stored matrix, handed out one at a time into a row whose
+// other entries hold NaN (a pass that read them would give NaN); the rows
+// asked for are recorded.
+class StoredRows final : public MovingRows {
+ public:
+  StoredRows(int n, double** m) : n_(n), m_(m) {}
+  void Row(int a, double* row) override {
+    for (int b = 0; b < n_; ++b) row[b] = b > a ? m_[a][b] : NAN;
+    asked.push_back(a);
+  }
+  std::vector<int> asked;
+
+ private:
+  int n_;
+  double** m_;
+};
+
+// Whether `asked` is whole passes over rows 0 .. n - 2 in order (a pass may
+// stop early, as the search for the first pair the fixed side takes does),
+// each row formed once a pass.
+bool InPasses(const std::vector<int>& asked) {
+  for (std::size_t k = 1; k < asked.size(); ++k)
+    if (asked[k] != asked[k - 1] + 1 && asked[k] != 0) return false;
+  return !asked.empty() && asked[0] == 0;
+}
+
+}  // namespace
+
+// A moving matrix given a row at a time gives what the stored one gives, bit
+// for bit, and whether it is computable: plain, with -999 in it (the
+// two-pass fallback asks for the rows again), against a fixed side with
+// -999 (its first pair too), without variance, and for 2 and 1 communities.
+TEST(MatrixCorrFixedSide, RowsFormedOnDemandGiveTheStoredMatrixBitForBit) {
+  const struct {
+    const char* name;
+    int n;
+    int movingGaps, fixedGaps;
+    bool constantMoving;
+  } cases[] = {{"plain", 31, 0, 0, false},       {"moving -999", 31, 2, 0, false},
+               {"fixed -999", 31, 0, 2, false},  {"both -999", 31, 1, 2, false},
+               {"constant moving", 9, 0, 0, true}, {"three objects", 3, 0, 0, false},
+               {"three, moving -999", 3, 1, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RandomTriangles t(c.n, 50, 23);
+    if (c.constantMoving)
+      for (int i = 0; i < c.n; ++i)
+        for (int j = i + 1; j < c.n; ++j) t.a[i][j] = 4;
+    if (c.movingGaps > 0) t.a[0][2] = kMv;
+    if (c.movingGaps > 1) t.a[c.n - 3][c.n - 1] = kMv;
+    // The fixed side lacks the first pair: the moving shift is a later one.
+    if (c.fixedGaps > 0) t.b[0][1] = kMv;
+    if (c.fixedGaps > 1) t.b[4][7] = kMv;
+    const MatrixCorrFixedSide fixed(c.n, t.b.get());
+    FixedCommunityCorr community;
+    community.Fix(c.n, t.b.get());
+    std::vector<double> row(static_cast<std::size_t>(c.n));
+    bool okStored = false, okRows = true;
+    const double stored = fixed.Corr(t.a.get(), &okStored);
+    StoredRows rows(c.n, t.a.get());
+    const double formed = fixed.Corr(rows, row.data(), &okRows);
+    EXPECT_TRUE(std::isnan(stored) ? std::isnan(formed) : formed == stored) << formed << " " << stored;
+    EXPECT_EQ(okRows, okStored);
+    EXPECT_EQ(okRows, !c.constantMoving);
+    EXPECT_TRUE(InPasses(rows.asked)) << ::testing::PrintToString(rows.asked);
+    StoredRows again(c.n, t.a.get());
+    EXPECT_EQ(community.Corr(again, row.data()), community.Corr(t.a.get()));
+  }
+  // Two communities: the agreement of the single pair; one: 0.
+  auto x = Upper<double>(2, {3}), y = Upper<double>(2, {2});
+  FixedCommunityCorr two;
+  two.Fix(2, x.get());
+  std::vector<double> row(2);
+  StoredRows pair(2, y.get());
+  bool ok = false;
+  EXPECT_DOUBLE_EQ(two.Corr(pair, row.data(), &ok), 1 - 1.0 / 3);
+  EXPECT_TRUE(ok);
+  y[0][1] = kMv;
+  StoredRows missing(2, y.get());
+  EXPECT_EQ(two.Corr(missing, row.data(), &ok), 0);  // no agreement (the trait ranking's rule)
+  FixedCommunityCorr one;
+  one.Fix(1, x.get());
+  StoredRows none(1, x.get());
+  EXPECT_EQ(one.Corr(none, row.data(), &ok), 0);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(none.asked.empty());
+}
+
 // One fixed side read by several threads at once, each forming the inverse
 // of its lists in storage of its own, gives what the object's own form
 // gives, bit for bit (plain, and with -999 in the moving matrix).

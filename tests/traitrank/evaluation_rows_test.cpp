@@ -1,0 +1,102 @@
+// The trait averages' correlations with a fixed side when DT is formed a row
+// at a time (no DT stored) against the same correlations of the stored DT,
+// bit for bit: every subset of fixture K's traits in the search's order,
+// with a fifth community holding only the OTU without q2 (its T lacks q2,
+// so a subset of q2 alone leaves 4 of its 10 pairs undefined), Euclidean
+// and city-block, against fixed sides with and without -999.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/arrays.hpp"
+#include "traitrank/evaluation.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace traitrank_evaluation_rows_test {
+
+namespace {
+
+using namespace traitrank_test;
+
+struct Subset {
+  std::vector<int> traits, selected, permutation;
+  TraitSubset view() const { return TraitSubset{static_cast<int>(traits.size()), permutation.data(), selected.data(),
+                                                traits.data()}; }
+};
+
+// The subsets of 3 traits by size, each size in lexicographic order.
+std::vector<Subset> EverySubset() {
+  const std::vector<std::vector<int>> lists = {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
+  std::vector<Subset> out;
+  for (const auto& l : lists) {
+    Subset s;
+    s.traits = l;
+    s.selected.assign(3, 0);
+    for (int j : l) {
+      s.selected[j] = 1;
+      s.permutation.push_back(j + 1);
+    }
+    for (int j = 0; j < 3; ++j)
+      if (!s.selected[j]) s.permutation.push_back(j + 1);
+    out.push_back(s);
+  }
+  return out;
+}
+
+OwnedMatrix<double> Side(int n, double scale, bool gap) {
+  OwnedMatrix<double> m(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) m[i][j] = std::fabs(std::sin(scale * (i + 1) * (j + 2)));
+  if (gap) m[0][1] = -999;
+  return m;
+}
+
+}  // namespace
+
+TEST(TraitAverageRows, CorrelationsEqualThoseOfTheStoredDTBitForBit) {
+  SessionData d = FixtureK();
+  d.W.push_back({0, 2, 0, 0, 0});
+  d.E.push_back({3, 2});
+  Install(d, 10);
+  RankingContext& ctx = K().Context();
+  const int n = ctx.data.nComm;
+  ASSERT_EQ(n, 5);
+  OwnedMatrix<float> W0;
+  BuildCommunityMatrices(ctx, W0);
+  OwnedMatrix<float> B = BuildTraitMatrix(ctx);
+  TraitAverages<float> stored(ctx, W0.get(), B.get()), rows(ctx, W0.get(), B.get());
+  using enum CommunityResemblanceOption;
+  int undefinedSeen = 0;
+  for (bool gap : {false, true}) {
+    const OwnedMatrix<double> DE = Side(n, 0.7, gap), DC = Side(n, 1.9, false);
+    FixedCommunityCorr de, dc;
+    de.Fix(n, DE.get());
+    dc.Fix(n, DC.get());
+    for (CommunityResemblanceOption option : {kEuclidean, kRelativeEuclidean, kAbsoluteValue}) {
+      ASSERT_TRUE(TraitAverages<float>::FormsRows(option));
+      for (const Subset& s : EverySubset()) {
+        SCOPED_TRACE(testing::Message() << "traits " << testing::PrintToString(s.traits) << " option "
+                                        << static_cast<int>(option) << " gap " << gap);
+        const TraitSubset subset = s.view();
+        stored.Distance(subset, option);
+        rows.Select(subset, option);
+        EXPECT_EQ(rows.UncommonPairs(), stored.UncommonPairs());
+        EXPECT_EQ(rows.TooFewPairs(), stored.TooFewPairs());
+        const double rDE = de.Corr(stored.DT()), rDC = dc.Corr(stored.DT());
+        EXPECT_FALSE(std::isnan(rDE));
+        EXPECT_EQ(rows.CorrDT(de, subset), rDE);
+        EXPECT_EQ(rows.CorrDT(dc, subset), rDC);
+        if (stored.UncommonPairs() > 0) {
+          ++undefinedSeen;
+          EXPECT_EQ(rows.CorrDefinedPairs(dc, subset, DE.get()), dc.Corr(stored.DefinedPairs(DE.get(), 1)));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(undefinedSeen, 6);  // q2 alone, 3 options, 2 sides
+  // The options without rows keep the stored DT.
+  EXPECT_FALSE(TraitAverages<float>::FormsRows(kChord));
+}
+
+}  // namespace traitrank_evaluation_rows_test
