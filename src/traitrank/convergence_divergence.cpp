@@ -76,11 +76,11 @@ class ConvergenceCriterion final : public RankCriterion {
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<ConvergenceCriterion>(c, this);
   }
-  // Under the Mantel correlation with a distance whose rows a worker forms
+  // Under the Mantel correlation when a worker forms the rows of DT
   // (Evaluate), a copy holds W0, the trait matrix and T's community x trait
   // matrices (six of them, the distances' copy among them) and one row.
   std::uint64_t WorkerBytes() const override {
-    if (!ctx.Mantel() || !TraitAverages<float>::FormsRows(ctx.settings.communityResemblance)) return 0;
+    if (!ctx.Mantel() || !TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance)) return 0;
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
@@ -109,9 +109,10 @@ class ConvergenceCriterion final : public RankCriterion {
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     const FixedEcosystem<float, double>& eco = primary_ ? primary_->eco_ : eco_;
     double value;
-    if (ctx.Mantel() && !out.structures && TraitAverages<float>::FormsRows(ctx.settings.communityResemblance)) {
-      // DT is formed a row at a time inside each correlation, never stored:
-      // a worker then holds no matrix between communities of its own.
+    if (ctx.Mantel() && !out.structures && TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance)) {
+      // Many communities: DT is formed a row at a time inside each
+      // correlation, never stored, so that a worker holds no matrix between
+      // communities of its own.
       T_->Select(subset, ctx.settings.communityResemblance);
       value = T_->CorrDT(eco.de, subset);
       if (eco.covariable())

@@ -458,10 +458,15 @@ class SubsetDTRows final : public MovingRows {
 }  // namespace
 
 template <class TT>
-bool TraitAverages<TT>::FormsRows(CommunityResemblanceOption reseOpt) {
+bool TraitAverages<TT>::FormsRows(const RankingContext& ctx, CommunityResemblanceOption reseOpt) {
   using enum CommunityResemblanceOption;
-  return reseOpt == kEuclidean || reseOpt == kRelativeEuclidean || reseOpt == kAbsoluteValue ||
-         reseOpt == kRelativeAbsoluteValue;
+  if (reseOpt != kEuclidean && reseOpt != kRelativeEuclidean && reseOpt != kAbsoluteValue &&
+      reseOpt != kRelativeAbsoluteValue)
+    return false;
+  // DT and the sums over each leading trait.
+  const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+  const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+  return 8 * (c * c + c * (c - (c > 0)) / 2 * (t + 1)) > kStoredDTBytes;
 }
 
 template <class TT>

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -313,13 +314,17 @@ class TraitAverages {
   void PrintBlocks(std::FILE* fp, const TraitSubset& subset, const char* dtHeading);
 
   // Without DT, for a search whose workers cannot each hold a matrix between
-  // communities: with a Euclidean or city-block option (FormsRows), Select
-  // takes the subset as Distance does (UncommonPairs, TooFewPairs) but forms
-  // no DT, and the correlations with a fixed side then form the subset's DT
-  // (or `from` over the pairs DT defines) a row at a time: CorrDT is
+  // communities: with a Euclidean or city-block option, Select takes the
+  // subset as Distance does (UncommonPairs, TooFewPairs) but forms no DT,
+  // and the correlations with a fixed side then form the subset's DT (or
+  // `from` over the pairs DT defines) a row at a time: CorrDT is
   // side.Corr(DT()) after Distance and CorrDefinedPairs
   // side.Corr(DefinedPairs(from, .)), bit for bit. Typed() is not updated.
-  static bool FormsRows(CommunityResemblanceOption reseOpt);
+  // Adding a subset's changed traits to kept sums is quicker while DT and
+  // the sums are small: FormsRows says whether the context's communities
+  // and traits make them large enough (over kStoredDTBytes) to form rows.
+  static constexpr std::uint64_t kStoredDTBytes = std::uint64_t{1} << 20;
+  static bool FormsRows(const RankingContext& ctx, CommunityResemblanceOption reseOpt);
   void Select(const TraitSubset& subset, CommunityResemblanceOption reseOpt);
   double CorrDT(const FixedCommunityCorr& side, const TraitSubset& subset);
   double CorrDefinedPairs(const FixedCommunityCorr& side, const TraitSubset& subset, double** from);

@@ -74,7 +74,6 @@ TEST(TraitAverageRows, CorrelationsEqualThoseOfTheStoredDTBitForBit) {
     de.Fix(n, DE.get());
     dc.Fix(n, DC.get());
     for (CommunityResemblanceOption option : {kEuclidean, kRelativeEuclidean, kAbsoluteValue}) {
-      ASSERT_TRUE(TraitAverages<float>::FormsRows(option));
       for (const Subset& s : EverySubset()) {
         SCOPED_TRACE(testing::Message() << "traits " << testing::PrintToString(s.traits) << " option "
                                         << static_cast<int>(option) << " gap " << gap);
@@ -95,8 +94,30 @@ TEST(TraitAverageRows, CorrelationsEqualThoseOfTheStoredDTBitForBit) {
     }
   }
   EXPECT_EQ(undefinedSeen, 6);  // q2 alone, 3 options, 2 sides
-  // The options without rows keep the stored DT.
-  EXPECT_FALSE(TraitAverages<float>::FormsRows(kChord));
+}
+
+// Rows are formed for the Euclidean and city-block options once DT and the
+// sums over each leading trait, 8 (c^2 + c (c - 1) / 2 (t + 1)) bytes, pass
+// 1 MiB (1,048,576): with 4 traits, 8 (193^2 + 18,528 x 5) = 1,039,112 at
+// 193 communities, 8 (194^2 + 18,721 x 5) = 1,049,928 at 194.
+TEST(TraitAverageRows, FormedForTheDistancesOnceTheStoredFormPassesOneMebibyte) {
+  using enum CommunityResemblanceOption;
+  const RankingSettings settings;
+  const struct {
+    int communities;
+    CommunityResemblanceOption option;
+    bool rows;
+  } cases[] = {{5, kEuclidean, false},         {193, kEuclidean, false},   {194, kEuclidean, true},
+               {4000, kRelativeEuclidean, true}, {4000, kAbsoluteValue, true}, {4000, kRelativeAbsoluteValue, true},
+               {4000, kChord, false},            {4000, kCorrelation, false}, {0, kEuclidean, false}};
+  for (const auto& c : cases) {
+    CommunityDataView view;
+    view.nComm = c.communities;
+    view.nTraits = 4;
+    const RankingContext ctx(settings, view);
+    EXPECT_EQ(TraitAverages<float>::FormsRows(ctx, c.option), c.rows)
+        << c.communities << " communities, option " << static_cast<int>(c.option);
+  }
 }
 
 }  // namespace traitrank_evaluation_rows_test

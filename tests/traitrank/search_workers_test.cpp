@@ -73,4 +73,57 @@ TEST(SearchWorkers, ReportsAreTheSameAtEveryWorkerCount) {
       }
 }
 
+// With many communities criterion 10 forms DT a row at a time inside each
+// correlation (its workers store none); with a structures file the one
+// search thread stores DT. The ranking report is the same either way, at
+// every worker count: 200 communities of 12 OTUs, 4 quantitative traits,
+// OTU 1 lacking traits 2 and 3 and every 17th community holding OTU 1 alone
+// (so that T lacks those traits there and subsets of them leave pairs
+// without a distance), the last ecosystem variable a co-variable or not,
+// Euclidean and city-block distances.
+TEST(SearchWorkers, ManyCommunitiesFormingRowsReportWhatTheStoredDistancesGive) {
+  SessionData d;
+  constexpr int kOtus = 12, kCommunities = 200;
+  for (int i = 0; i < kOtus; ++i)
+    d.B.push_back({static_cast<float>(1 + i * i % 7), static_cast<float>(i == 0 ? -999 : 3 + (5 * i) % 11),
+                   static_cast<float>(i == 0 ? -999 : 0.5f * (i % 4)), static_cast<float>(2 * i + 1)});
+  d.types = {3, 3, 3, 3};
+  d.labels = {"q1", "q2", "q3", "q4"};
+  for (int c = 0; c < kCommunities; ++c) {
+    std::vector<float> w(kOtus, 0.0f);
+    if (c % 17 == 0) {
+      w[0] = 2;
+    } else {
+      for (int i = 0; i < kOtus; ++i)
+        if ((c * 7 + i * 3) % 5 < 2) w[i] = static_cast<float>(1 + (c + i) % 4);
+      w[static_cast<std::size_t>(c % kOtus)] += 1;
+    }
+    d.W.push_back(w);
+    d.E.push_back({static_cast<float>((c * 13) % 29), static_cast<float>((c * 5) % 11)});
+  }
+  d.envTypes = {3, 3};
+  d.partition.assign(kOtus, 1);
+  auto report = [&](bool covariable, CommunityResemblanceOption option, bool structures, int workers) {
+    test_common::TempFolder folder;
+    Install(d, 10);
+    S().covariable = covariable;
+    S().communityResemblance = option;
+    S().printIntermediate = false;
+    S().saveStructures = structures;
+    S().structuresFile = "SStr.txt";
+    WorkerPool pool(workers);
+    SearchPoolScope scope(pool);
+    EXPECT_TRUE(RunCriterion(10));
+    return MaskClock(test_common::ReadWholeFile(S().resultFile));
+  };
+  for (bool covariable : {false, true})
+    for (CommunityResemblanceOption option :
+         {CommunityResemblanceOption::kEuclidean, CommunityResemblanceOption::kAbsoluteValue}) {
+      SCOPED_TRACE(testing::Message() << "co-variable " << covariable << ", option " << static_cast<int>(option));
+      const std::string stored = report(covariable, option, true, 1);
+      EXPECT_NE(stored.find("q2"), std::string::npos) << stored;
+      for (int workers : {1, 2, 5, 8}) EXPECT_EQ(report(covariable, option, false, workers), stored) << workers;
+    }
+}
+
 }  // namespace traitrank_search_workers_test
