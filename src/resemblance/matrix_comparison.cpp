@@ -478,9 +478,9 @@ typedef long long PairMask __attribute__((vector_size(2 * sizeof(double))));
 
 // Row a of PlainOnePass (row = its moving values, f = the fixed deviations
 // of the object at its position): its partial sums added to s; true when a
-// value is -999.
-VELDRA_VECTOR_KERNEL bool PlainPassRow(int n, int a, const double* row, const double* f, const int* q, double shift,
-                                       bool movingSums, double s[3]) {
+// value is -999. Inlined into each build of the kernels that call it.
+[[gnu::always_inline]] inline bool PlainRowSums(int n, int a, const double* row, const double* f, const int* q,
+                                                double shift, bool movingSums, double s[3]) {
   const PairLanes missingValue = {kMissing<double>, kMissing<double>};
   PairMask missing = {0, 0};
   PairLanes t1 = {0, 0}, t2 = {0, 0}, t3 = {0, 0};
@@ -522,16 +522,20 @@ VELDRA_VECTOR_KERNEL bool PlainPassRow(int n, int a, const double* row, const do
 // it is given: the two interleaved sets of partial sums of each row are the
 // two lanes of a vector, so the sums are those of OnePass bit for bit.
 // Without movingSums only sums[2] is formed (and no -999 looked for).
-template <class M>
-bool PlainOnePass(int n, M moving, double** dev, const int* q, double sums[3], bool movingSums = true) {
+VELDRA_VECTOR_KERNEL bool PlainOnePass(int n, double** moving, double** dev, const int* q, double sums[3],
+                                       bool movingSums = true) {
   const double shift = moving[0][1];
   bool missing = false;
   double s[3] = {0, 0, 0};
-  for (int a = 0; a < n - 1; ++a) missing |= PlainPassRow(n, a, moving[a], dev[q ? q[a] : a], q, shift, movingSums, s);
+  for (int a = 0; a < n - 1; ++a) missing |= PlainRowSums(n, a, moving[a], dev[q ? q[a] : a], q, shift, movingSums, s);
   sums[0] = s[0];
   sums[1] = s[1];
   sums[2] = s[2];
   return missing;
+}
+
+VELDRA_VECTOR_KERNEL bool PlainPassRow(int n, int a, const double* row, const double* f, double shift, double s[3]) {
+  return PlainRowSums(n, a, row, f, nullptr, shift, true, s);
 }
 
 // The rows of a MovingRows, the last one formed kept: a matrix to the
@@ -557,6 +561,19 @@ struct FormedRowsHandle {
   FormedRows* rows;
   const double* operator[](int a) const { return rows->Get(a); }
 };
+
+// PlainOnePass of rows formed on demand, in their own order (the fixed-side
+// passes give no list with them).
+bool PlainOnePass(int n, FormedRowsHandle moving, double** dev, const int*, double sums[3]) {
+  const double shift = moving[0][1];
+  bool missing = false;
+  double s[3] = {0, 0, 0};
+  for (int a = 0; a < n - 1; ++a) missing |= PlainPassRow(n, a, moving[a], dev[a], shift, s);
+  sums[0] = s[0];
+  sums[1] = s[1];
+  sums[2] = s[2];
+  return missing;
+}
 
 }  // namespace
 

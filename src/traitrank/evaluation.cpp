@@ -399,7 +399,7 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
 template <class TT>
 void TraitAverages<TT>::Distance(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
   using enum CommunityResemblanceOption;
-  if (DT_.rows() != c_ || !DT_.get()) DT_ = OwnedMatrix<double>(c_, c_);
+  if (!DT_.get()) DT_ = OwnedMatrix<double>(c_, c_);  // made at the first subset: Select needs none
   switch (reseOpt) {
     case kEuclidean:
     case kRelativeEuclidean: subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get()); break;
@@ -431,16 +431,13 @@ class SubsetDTRows final : public MovingRows {
       : distances_(distances), subset_(subset), euclidean_(euclidean), n_(n), p_(p), T_(T), selection_(selection),
         marks_(marks), from_(from) {}
   void Row(int a, double* row) override {
-    if (from_) {
+    if (from_)
       for (int b = a + 1; b < n_; ++b) row[b] = from_[a][b];
-      if (marks_) {
-        // -999 where DT is, whatever `from` holds.
-        MarkRowWithoutCommonVariable(n_, p_, T_, selection_, a, row);
-      }
-      return;
-    }
-    if (euclidean_) distances_.EuclideanRow(subset_.traits, subset_.size, a, row);
-    else distances_.CityBlockRow(subset_.traits, subset_.size, a, row);
+    else if (euclidean_)
+      distances_.EuclideanRow(subset_.traits, subset_.size, a, row);
+    else
+      distances_.CityBlockRow(subset_.traits, subset_.size, a, row);
+    // -999 where DT has no distance (whatever `from` holds there).
     if (marks_) MarkRowWithoutCommonVariable(n_, p_, T_, selection_, a, row);
   }
 
