@@ -130,6 +130,10 @@ class AlphaBetaSearch final : public RankCriterion {
   bool SizeLineShowsGroups() const override { return true; }
   // r(TZ) and r(TY).
   bool UsesTraitAveragesOnly() const override { return mode_ == 5 || mode_ == 8; }
+  // X, R and S over the OTUs the subset types; T takes only the OTUs with a
+  // value of the trait. Z and Y stay over every OTU: they smooth the
+  // observed composition and do not depend on the subset.
+  bool LeavesOutUntypedOtus() const override { return true; }
 
   void Prepare(const SearchOutput& out) override {
     const bool mantel = ctx.Mantel();
@@ -170,6 +174,7 @@ class AlphaBetaSearch final : public RankCriterion {
     o.clusterAllOtus = false;
     o.communityResemblance = mantel && mode_ != 1 && mode_ != 3;
     o.keepS = needR_ || out.structures != nullptr;
+    o.leaveOutUntyped = true;
     types_ = std::make_unique<TypeBuilder<double>>(ctx, o, W0_.get(), B_.get());
     const int c = std::max(ctx.data.nComm, 0), n = std::max(ctx.data.nOTU, 0);
     R_ = OwnedVector<double>(c);
@@ -249,7 +254,7 @@ class AlphaBetaSearch final : public RankCriterion {
     // E3, with R once per subset at its first number of types.
     bool haveR = false;
     types_->ForEachTypeCount(subset, [&](int g) {
-      if (mode_ == 3 && g != ctx.data.nOTU) return;
+      if (mode_ == 3 && !EachOtuItsOwnType(g)) return;
       if (needR_ && !haveR) {
         RaoEquivalents(r, DT);
         haveR = true;
@@ -269,10 +274,27 @@ class AlphaBetaSearch final : public RankCriterion {
 
  private:
   // R of every community, DR and the plain correlations of DR with DE and DT.
+  // S is defined when every typed OTU is its own type: g of them, or (the
+  // user's partition over the OTUs kept) as many distinct labels.
+  bool EachOtuItsOwnType(int g) const {
+    const int typed = types_->otus();
+    if (g == typed) return true;
+    if (typed == ctx.data.nOTU || types_->clustering()) return false;
+    return static_cast<int>(groups_detail::DistinctLabels(typed, types_->partition()).size()) == typed;
+  }
+
+  // R over the OTUs the subset types (S and the composition over them).
   void RaoEquivalents(AlphaBetaCorrelations& r, double** DT) {
-    rao_.Prepare(types_->S(), ctx.settings.otuResemblance != OtuResemblance::kGower, ctx.settings.sqrtRaoTraits);
+    const int typed = types_->otus();
+    RaoPrepared* rao = &rao_;
+    if (typed < ctx.data.nOTU) {
+      if (keptRao_.size() != typed) keptRao_ = RaoPrepared(typed);
+      rao = &keptRao_;
+    }
+    rao->Prepare(types_->S(), ctx.settings.otuResemblance != OtuResemblance::kGower, ctx.settings.sqrtRaoTraits);
+    double** W = types_->TypedW0();
     for (int c = 0; c < ctx.data.nComm; ++c) {
-      R_[c] = 1.0 / (1.0 - rao_.Index(W0_[c]));
+      R_[c] = 1.0 / (1.0 - rao->Index(W[c]));
       Rcol_[c][0] = R_[c];
     }
     AbsValFunctionMV(ctx.data.nComm, R_.get(), DR_.get());
@@ -292,13 +314,17 @@ class AlphaBetaSearch final : public RankCriterion {
       return mantel ? r.rER : eco_.congruence.Coeff(1, Rcol_.get());
     }
     if (mode_ == 3) {
-      // The user's partition stays over the search: its columns once.
-      if (types_->clustering() || !columnsFixed_) {
-        const std::vector<int> distinct = groups_detail::DistinctLabels(ctx.data.nOTU, types_->partition());
-        groups_detail::LabelRanks(ctx.data.nOTU, types_->partition(), distinct, columns_.get());
-        columnsFixed_ = !types_->clustering();
+      // The user's partition over every OTU stays over the search: its
+      // columns once. Over the OTUs the subset types: W0 and the partition
+      // over them.
+      const int typed = types_->otus();
+      const bool all = typed == ctx.data.nOTU;
+      if (types_->clustering() || !columnsFixed_ || !all) {
+        const std::vector<int> distinct = groups_detail::DistinctLabels(typed, types_->partition());
+        groups_detail::LabelRanks(typed, types_->partition(), distinct, columns_.get());
+        columnsFixed_ = !types_->clustering() && all;
       }
-      DarkDiversity(ctx.data.nComm, ctx.data.nOTU, g, W0_.get(), X, columns_.get(), dark_.get(), workA_.get(),
+      DarkDiversity(ctx.data.nComm, typed, g, types_->TypedW0(), X, columns_.get(), dark_.get(), workA_.get(),
                     workB_.get());
       for (int c = 0; c < ctx.data.nComm; ++c) darkCol_[c][0] = dark_[c];
       EucliDistMV(ctx.data.nComm, 1, darkCol_.get(), DS_.get());
@@ -394,6 +420,7 @@ class AlphaBetaSearch final : public RankCriterion {
   ConfigurationFixedSide zSide_;
   OwnedVector<double> R_, dark_, workA_, workB_;
   RaoPrepared rao_;  // the Rao dissimilarities of the current subset
+  RaoPrepared keptRao_;  // the same over the OTUs typed, when some are left out
   OwnedMatrix<double> Rcol_, DR_, darkCol_, DS_;
   OwnedMatrix<double> typedR_;  // R over the communities with a value of T
   OwnedVector<int> columns_;

@@ -541,11 +541,11 @@ void TypeBlocks::Write(std::FILE* st, const TypeBuilder<TW>& types, int g) {
 template void TypeBlocks::Write(std::FILE*, const TypeBuilder<double>&, int);
 template void TypeBlocks::Write(std::FILE*, const TypeBuilder<float>&, int);
 
-void TypeBlocks::CountSizes(int g, const int* partition) {
-  CrispBelonging(ctx.data.nOTU, g, partition, crisp_.get());
+void TypeBlocks::CountSizes(int g, int otus, const int* partition) {
+  CrispBelonging(otus, g, partition, crisp_.get());
   for (int k = 0; k < g; ++k) {
     int size = 0;
-    for (int i = 0; i < ctx.data.nOTU; ++i) size += crisp_[i][k] == 1;
+    for (int i = 0; i < otus; ++i) size += crisp_[i][k] == 1;
     sizes_[k] = size;
   }
 }

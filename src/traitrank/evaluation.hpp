@@ -196,6 +196,11 @@ class TypeBuilder {
   // out) and the rows of the trait matrix B of the typed OTUs.
   int otus() const { return typed_; }
   float** TypedTraitRows() const;
+  // Each community's composition over the typed OTUs (W0 itself when every
+  // OTU is typed; else W0's columns of the OTUs kept, again at unit totals
+  // with optUnitTotalAdjust2): the abundances a statistic over the typed
+  // OTUs pairs with S, U and the partition.
+  TW** TypedW0() const { return typed_ < n_ ? keptW0_.get() : W0_; }
   int monotheticGroups() const { return m_; }    // m of the last subset
   int userGroups() const { return userGroups_; } // G of the user's partition
   bool clustering() const { return options_.clusterMethod != 0; }
@@ -394,8 +399,9 @@ class TypeBlocks {
   void Allocate();
   template <class TW>
   void Write(std::FILE* st, const TypeBuilder<TW>& types, int g);
-  // The group sizes of the partition into g types, without writing.
-  void CountSizes(int g, const int* partition);
+  // The group sizes of the partition of `otus` OTUs into g types, without
+  // writing.
+  void CountSizes(int g, int otus, const int* partition);
   // "Group sizes:\t" and the sizes of the last Write or CountSizes.
   void WriteSizesLine(std::FILE* fp, int g) const;
   // The group sizes of the last Write or CountSizes.

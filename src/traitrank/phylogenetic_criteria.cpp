@@ -205,6 +205,9 @@ TypeOptions PhylogeneticTypeOptions(const RankingContext& ctx, bool keepS) {
   o.clusterAllOtus = false;
   o.communityResemblance = true;
   o.keepS = keepS;
+  // X over the OTUs the subset types; P (the phylogeny's side) stays over
+  // every OTU, as it does not depend on the subset.
+  o.leaveOutUntyped = true;
   return o;
 }
 
@@ -217,6 +220,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
 
   RankMode Mode() const override { return code_ == 12 ? RankMode::kAbsolute : RankMode::kSigned; }
   bool UsesTraitAveragesOnly() const override { return code_ == 13; }
+  bool LeavesOutUntypedOtus() const override { return true; }
   const char* IntermediateFileName() const override { return "IntermediateRankResults.txt"; }
 
   void Prepare(const SearchOutput& out) override {
@@ -335,6 +339,7 @@ class NicheConservationCriterion final : public RankCriterion {
 
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
+  bool LeavesOutUntypedOtus() const override { return true; }
 
   void Prepare(const SearchOutput& out) override {
     HandleEventInfoWhere("CharRankingAll");
@@ -418,7 +423,7 @@ class NicheConservationCriterion final : public RankCriterion {
       const double value = static_cast<double>(
           v.v[code_ == 15 ? NicheValues<float>::kAlphaBetaNiche : NicheValues<float>::kBetaNiche]);
       if (out.intermediate) {
-        blocks_.CountSizes(g, types_->partition());
+        blocks_.CountSizes(g, types_->otus(), types_->partition());
         PrintValues(out.result, v, g);
         WriteLabelsAndSizes(out.result, subset, g);
       }
@@ -441,7 +446,10 @@ class NicheConservationCriterion final : public RankCriterion {
     std::fprintf(fp, "Ranking criterion values, groups and optimal subset with %d traits: \t", k);
     PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
     std::fprintf(fp, "\t%d groups\t", e.groups);
-    if (table.FoundOfSize(k)) PrintEntryLabels(ctx, fp, e);
+    if (table.FoundOfSize(k)) {
+      PrintEntryLabels(ctx, fp, e);
+      WriteOtusLeftOut(ctx, fp, e);
+    }
     std::fprintf(fp, "\n");
   }
 
@@ -471,6 +479,7 @@ class NicheConservationCriterion final : public RankCriterion {
       PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
       std::fprintf(fp, "\t%d groups\t", e.groups);
       PrintEntryLabels(ctx, fp, e);
+      WriteOtusLeftOut(ctx, fp, e);
       std::fprintf(fp, "\n");
     }
   }

@@ -203,9 +203,9 @@ TEST(AlphaBetaFixtureK, BestPerSizeAndTopListByKind) {
   };
   const Case cases[] = {
       // Signed: only values above 0 enter the top list.
-      {16, {"q2", "b q2", "q1 b q2"}, {0.164722, -0.135308, -0.381148}, {"q2", "b"}},
+      {16, {"q2", "b q2", "q1 b q2"}, {0.053914, -0.135308, -0.381148}, {"q2", "b"}},
       // By magnitude, printed with the sign.
-      {17, {"q2", "b q2", "q1 b q2"}, {0.993366, 0.929524, 0.033937},
+      {17, {"q2", "b q2", "q1 b q2"}, {0.992224, 0.929524, 0.033937},
        {"q2", "b", "b q2", "q1 b", "q1", "q1 b q2", "q1 q2"}},
       {20, {"q1", "q1 b", "q1 b q2"}, {0.910489, 0.632347, 0.294416},
        {"q1", "q1 b", "q1 q2", "b", "q1 b q2", "b q2", "q2"}},

@@ -126,7 +126,8 @@ TEST(PhylogeneticSearches, EveryValueOfEverySubsetMatchesR) {
         for (std::size_t i = 0; i < got[s].values.size(); ++i) EXPECT_NEAR(got[s].values[i], r.v[i], 2e-5) << i;
         if (criterion == 14) {
           EXPECT_EQ(got[s].groups, 3);
-          EXPECT_EQ(got[s].sizes, "2 2 1  ");
+          // q2 alone leaves OTU 2 (of type 1) out of the types.
+          EXPECT_EQ(got[s].sizes, s == 2 ? "1 2 1  " : "2 2 1  ");
         }
       }
     }
