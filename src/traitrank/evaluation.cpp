@@ -391,27 +391,74 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
   }
   NormaliseColumns(c_, ctx.data.nTraits, raw_.get(), normalised_.get());
   subsetDistances_ = SubsetRowDistances<TT>(c_, ctx.data.nTraits, normalised_.get());
+  if (!ctx.settings.unitTotalsForConvergence && ctx.settings.unitTotalsForDivergence && ctx.data.B &&
+      ctx.data.traitWeights) {
+    for (int i = 0; i < ctx.data.nOTU; ++i)
+      for (int j = 0; j < ctx.data.nTraits; ++j)
+        if (ctx.data.traitWeights[j] > 0 && IsMissing(ctx.data.B[i][j])) {
+          totalsCandidates_.push_back(i);
+          break;
+        }
+  }
+  if (!totalsCandidates_.empty()) {
+    const int k = static_cast<int>(totalsCandidates_.size());
+    candidateW0_ = OwnedMatrix<double>(c_, k);
+    rowTotals_.assign(static_cast<std::size_t>(c_), 0.0);
+    for (int c = 0; c < c_; ++c) {
+      for (int i = 0; i < ctx.data.nOTU; ++i)
+        if (!IsMissing(W0[c][i])) rowTotals_[static_cast<std::size_t>(c)] += W0[c][i];
+      for (int a = 0; a < k; ++a) candidateW0_[c][a] = W0[c][totalsCandidates_[static_cast<std::size_t>(a)]];
+    }
+    leftOut_.reserve(static_cast<std::size_t>(k));
+    adjustedRaw_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+    adjusted_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  }
+}
+
+template <class TT>
+void TraitAverages<TT>::TotalsOverTypedOtus(const TraitSubset& subset) {
+  adjusting_ = false;
+  if (totalsCandidates_.empty()) return;
+  leftOut_.clear();
+  for (std::size_t a = 0; a < totalsCandidates_.size(); ++a)
+    if (!OtuHasValueIn(ctx.data, totalsCandidates_[a], subset.traits, subset.size)) leftOut_.push_back(static_cast<int>(a));
+  if (leftOut_.empty()) return;
+  adjusting_ = true;
+  for (int c = 0; c < c_; ++c) {
+    double outside = 0;
+    for (int a : leftOut_)
+      if (!IsMissing(candidateW0_[c][a])) outside += candidateW0_[c][a];
+    // A community holding only OTUs left out keeps its totals (0 for the
+    // subset's traits, which none of those OTUs has).
+    const double total = rowTotals_[static_cast<std::size_t>(c)], kept = total - outside;
+    const double factor = kept > 1e-12 * total ? total / kept : 1.0;
+    for (int j = 0; j < ctx.data.nTraits; ++j) adjustedRaw_[c][j] = static_cast<TT>(raw_[c][j] * factor);
+  }
+  NormaliseColumns(c_, ctx.data.nTraits, adjustedRaw_.get(), adjusted_.get());
 }
 
 template <class TT>
 void TraitAverages<TT>::Distance(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
   using enum CommunityResemblanceOption;
-  switch (reseOpt) {
-    case kEuclidean:
-    case kRelativeEuclidean: subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get()); break;
-    case kAbsoluteValue:
-    case kRelativeAbsoluteValue: subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get()); break;
-    default:
-      for (int i = 0; i < c_; ++i)
-        for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
-      NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
+  TotalsOverTypedOtus(subset);
+  TT** normalised = Current();
+  // The sums over shared leading traits hold for T over every OTU only.
+  const bool sums = !adjusting_;
+  if (sums && (reseOpt == kEuclidean || reseOpt == kRelativeEuclidean)) {
+    subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get());
+  } else if (sums && (reseOpt == kAbsoluteValue || reseOpt == kRelativeAbsoluteValue)) {
+    subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get());
+  } else {
+    for (int i = 0; i < c_; ++i)
+      for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised[i][subset.traits[s]];
+    NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
   }
   const int* ofT = Selection(subset);
-  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised_.get(), ofT, DT_.get());
+  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised, ofT, DT_.get());
   typed_.clear();
   for (int i = 0; i < c_; ++i) {
     bool typed = uncommon_ == 0;
-    for (int j = 0; j < ctx.data.nTraits && !typed; ++j) typed = ofT[j] == 1 && !IsMissing(normalised_[i][j]);
+    for (int j = 0; j < ctx.data.nTraits && !typed; ++j) typed = ofT[j] == 1 && !IsMissing(normalised[i][j]);
     if (typed) typed_.push_back(i);
   }
 }
@@ -460,7 +507,7 @@ bool TraitAverages<TT>::FormsT(const TraitSubset& subset) const {
 
 template <class TT>
 TT** TraitAverages<TT>::SubsetNormalised(const TraitSubset& subset) {
-  Mask(subset, normalised_.get(), masked_.get());
+  Mask(subset, Current(), masked_.get());
   return masked_.get();
 }
 
@@ -474,7 +521,7 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
                    ? "\nMatrix with trait averages at community level (%d communities x %d traits):\n"
                    : "\nMatrix with trait totals at community level (%d communities x %d traits):\n",
                c_, ctx.data.nTraits);
-  Mask(subset, raw_.get(), work_.get());
+  Mask(subset, adjusting_ ? adjustedRaw_.get() : raw_.get(), work_.get());
   PrintMatrixBlock(ctx, fp, c_, ctx.data.nTraits, work_.get());
   std::fprintf(fp, "\n");
   std::fprintf(fp,

@@ -287,7 +287,7 @@ class TraitAverages {
   void Distance(const TraitSubset& subset, CommunityResemblanceOption reseOpt);
   // The normalised T (ncsm x nch) of all weighted traits (for the
   // regression on T: the selection flags pick the subset's columns).
-  TT** Normalised() const { return normalised_; }
+  TT** Normalised() const { return adjusting_ ? adjusted_.get() : normalised_.get(); }
   // The subset's normalised T with the other columns 0 (ncsm x nch).
   TT** SubsetNormalised(const TraitSubset& subset);
   // The flags of the subset's traits that enter T (nominal traits do not;
@@ -319,6 +319,12 @@ class TraitAverages {
 
  private:
   void Mask(const TraitSubset& subset, TT** from, TT** to);
+  // With trait totals from W0 at unit totals (optUnitTotalAdjust2), T over
+  // the OTUs the subset types: each community's total of W0 over them taken
+  // to 1 again (T's rows times the community's total over every OTU / its
+  // total over the OTUs kept), normalised again. Sets adjusting_.
+  void TotalsOverTypedOtus(const TraitSubset& subset);
+  TT** Current() const { return adjusting_ ? adjusted_.get() : normalised_.get(); }
   const RankingContext& ctx;
   int c_ = 0;
   OwnedMatrix<TT> raw_, normalised_, compact_, masked_, work_;
@@ -332,6 +338,16 @@ class TraitAverages {
   // The Euclidean and city-block DT of consecutive subsets from the sums
   // over their shared leading traits.
   SubsetRowDistances<TT> subsetDistances_;
+  // Trait totals over the OTUs typed: the OTUs lacking a value of some
+  // weighted trait (none in the common case, which then costs nothing),
+  // their columns of W0 (communities x those OTUs) and each community's
+  // total of W0; T and its normalised form for a subset that leaves some of
+  // them out.
+  std::vector<int> totalsCandidates_, leftOut_;  // leftOut_: positions among the candidates
+  OwnedMatrix<double> candidateW0_;
+  std::vector<double> rowTotals_;
+  OwnedMatrix<TT> adjustedRaw_, adjusted_;
+  bool adjusting_ = false;
 };
 
 // r(CE) over the pairs of communities the last DT of `traits` defines (the

@@ -468,3 +468,18 @@ for g in (2, 3, 4):
     labels = average_linkage_cut(Dq2, g)
     DX = dist(W[:, kept] @ (labels[:, None] == np.arange(g)[None, :]) * 1.0)
     print("%d %.6f" % (g, pcr(r(DX, DE), r(DX, DTq2), r(DTq2, DE))))
+
+# Trait totals (no optUnitTotalAdjust1) from W at unit totals
+# (optUnitTotalAdjust2): T = W' B' with W' each community's composition at
+# unit total over the OTUs the subset types, as X takes it. Criterion 9 (r(TE)
+# and r(XE.T), fuzzy types), q2 alone (OTU 2 left out) and q1; "over all" the
+# totals over every OTU, the former T.
+print("== trait totals from W at unit totals, criterion 9: subset, r(TE), r(XE.T), r(TE) over all OTUs")
+for s, kept in ((["q1"], [0, 1, 2, 3, 4]), (["q2"], [0, 2, 3, 4])):
+    Wk = unit_rows(W[:, kept])
+    X = Wk @ belonging(gower(s)[np.ix_(kept, kept)], types[kept])
+    T = unit_length(Wk @ np.nan_to_num(B[s[0]][kept]).reshape(-1, 1))
+    T_all = unit_length(unit_rows(W) @ np.nan_to_num(B[s[0]]).reshape(-1, 1))
+    DX, DT = dist(X), dist(T)
+    rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
+    print("%-2s %.6f %.6f %.6f" % (s[0], rte, pcr(rxe, rxt, rte), r(dist(T_all), DE)))

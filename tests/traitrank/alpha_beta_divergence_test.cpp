@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -85,6 +86,38 @@ TEST(AlphaBetaFixtureK, EveryCriterionMatchesTheReferenceForEverySubset) {
     for (int s = 0; s < 7; ++s) {
       EXPECT_EQ(got[s].labels, kDivergenceSubsets[s]);
       EXPECT_NEAR(got[s].values[0], kDivergenceValues[s][c], 2e-5) << kDivergenceSubsets[s];
+    }
+  }
+}
+
+// q2 alone leaves OTU 2 (no value of q2) out of X, R and S; Z and Y stay
+// over every OTU (row q2 of kDivergenceValues, community_means_fixture_k.py).
+// The OTUs in the reverse order give the same values, and the lists count the
+// OTU left out after q2 only.
+TEST(AlphaBetaFixtureK, QTwoAloneLeavesItsUntypedOtuOutInEitherOrder) {
+  for (int c = 0; c < 9; ++c) {
+    const int criterion = kDivergenceCriteria[c];
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << criterion << (reversed ? " reversed" : ""));
+      SessionData d = criterion == 24 ? OwnTypes() : FixtureK();
+      if (reversed) {
+        std::reverse(d.B.begin(), d.B.end());
+        std::reverse(d.partition.begin(), d.partition.end());
+        for (auto& row : d.W) std::reverse(row.begin(), row.end());
+      }
+      test_common::TempFolder folder;
+      InstallCriterion(d, criterion);
+      S().maxTraits = 1;
+      const std::string text = RunAlphaBeta(criterion);
+      const std::vector<Candidate> got = ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode));
+      ASSERT_EQ(got.size(), 3u);
+      for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(got[s].labels, kDivergenceSubsets[s]);
+        EXPECT_NEAR(got[s].values[0], kDivergenceValues[s][c], 2e-5) << kDivergenceSubsets[s];
+      }
+      for (const Candidate& listed : PerSize(text)) EXPECT_EQ(listed.otusLeftOut, listed.labels == "q2" ? 1 : 0);
+      for (const Candidate& listed : TopList(text, "Trait subsets with maximum "))
+        EXPECT_EQ(listed.otusLeftOut, listed.labels == "q2" ? 1 : 0) << listed.labels;
     }
   }
 }

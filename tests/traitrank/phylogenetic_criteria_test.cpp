@@ -116,7 +116,10 @@ TEST(PhylogeneticSearches, EveryValueOfEverySubsetMatchesR) {
       SCOPED_TRACE(testing::Message() << criterion << (distances ? " distances" : " similarities"));
       test_common::TempFolder folder;
       InstallPhylogenyFixture(criterion, distances);
-      const std::vector<Line> got = IntermediateLines(RunFile(criterion));
+      const std::string text = RunFile(criterion);
+      const std::vector<Line> got = IntermediateLines(text);
+      // The lists count the OTU that q2 alone leaves out.
+      EXPECT_NE(text.find("\tq2\tOTUs left out (no value for any trait of the subset): 1\n"), std::string::npos);
       ASSERT_EQ(got.size(), 7u);
       for (std::size_t s = 0; s < 7; ++s) {
         const PhylogenyRow& r = kFixtureKPhylogeny[s];
