@@ -118,6 +118,28 @@ namespace {
 // communities, where a single pair has no variance.
 double PlainCorr(int n, double** a, double** b) { return n >= 3 ? MatrixCorr(n, a, b) : 0.0; }
 
+// A Beals-smoothed composition over `otus` OTUs (Z: cross products, rows
+// normalised; Y: weighted by the conditioning OTU's abundance), its DZ by the
+// community resemblance option, and its fixed side for the Mantel measure or
+// the congruence.
+struct SmoothedSide {
+  int otus = 0;
+  OwnedMatrix<double> Z, DZ;
+  FixedCommunityCorr dz;
+  ConfigurationFixedSide side;
+
+  void Build(const RankingContext& ctx, double** W0, int n, bool z) {
+    const int c = ctx.data.nComm;
+    otus = n;
+    if (Z.rows() != c || Z.cols() < std::max(n, 1)) Z = OwnedMatrix<double>(c, std::max(n, 1));
+    BealsSmoothing(c, n, W0, W0, Z.get(), ctx.settings.bealsIncludeTarget, z ? 2 : 1, z);
+    if (DZ.rows() != c) DZ = OwnedMatrix<double>(c, c);
+    NominalReseNonHier(c, n, Z.get(), DZ.get(), ctx.settings.communityResemblance);
+    if (ctx.Mantel()) dz.Fix(c, DZ.get());
+    else side.Fix(OptionCode(ctx.settings.correlation), c, n, Z.get());
+  }
+};
+
 class AlphaBetaSearch final : public RankCriterion {
  public:
   AlphaBetaSearch(RankingContext& context, int mode) : RankCriterion(context), mode_(mode) {}
@@ -156,16 +178,8 @@ class AlphaBetaSearch final : public RankCriterion {
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
     T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
     if (smoothed_) {
-      // Z: co-occurrences as cross products, rows normalised; Y: weighted by
-      // the conditioning OTU's abundance.
-      const bool z = mode_ <= 6;
-      Z_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nOTU);
-      BealsSmoothing(ctx.data.nComm, ctx.data.nOTU, W0_.get(), W0_.get(), Z_.get(), ctx.settings.bealsIncludeTarget,
-                     z ? 2 : 1, z);
-      DZ_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
-      NominalReseNonHier(ctx.data.nComm, ctx.data.nOTU, Z_.get(), DZ_.get(), ctx.settings.communityResemblance);
-      if (mantel) dz_.Fix(ctx.data.nComm, DZ_.get());
-      else zSide_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, ctx.data.nOTU, Z_.get());
+      allZ_.Build(ctx, W0_.get(), ctx.data.nOTU, mode_ <= 6);
+      z_ = &allZ_;
     }
     TypeOptions o = SessionTypeOptions(ctx);
     o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
@@ -239,15 +253,16 @@ class AlphaBetaSearch final : public RankCriterion {
       if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC);
     }
     // With RV or Procrustes over the communities with a value of T.
-    if (usesTZ_)
-      r.rTZ = static_cast<float>(mantel ? dz_.Corr(DT)
-                                        : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
-                                                          T_->SubsetNormalised(subset), zSide_, ctx.data.nOTU,
-                                                          Z_.get()));
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
-    // E2.
+    // E2, and Z or Y over the OTUs it types.
     types_->Resemblance(subset);
+    if (smoothed_) SmoothOverTypedOtus();
+    if (usesTZ_)
+      r.rTZ = static_cast<float>(mantel ? z_->dz.Corr(DT)
+                                        : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
+                                                          T_->SubsetNormalised(subset), z_->side, z_->otus,
+                                                          z_->Z.get()));
     if (st && types_->needsS())
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
                            *types_, true);
@@ -274,6 +289,19 @@ class AlphaBetaSearch final : public RankCriterion {
 
  private:
   // R of every community, DR and the plain correlations of DR with DE and DT.
+  // Z or Y over the OTUs the subset types, as each community's composition.
+  void SmoothOverTypedOtus() {
+    if (types_->otus() == ctx.data.nOTU) {
+      z_ = &allZ_;
+      return;
+    }
+    if (keptZOtus_ != types_->KeptOtus() || keptZ_.Z.rows() == 0) {
+      keptZOtus_ = types_->KeptOtus();
+      keptZ_.Build(ctx, types_->TypedW0(), types_->otus(), mode_ <= 6);
+    }
+    z_ = &keptZ_;
+  }
+
   // S is defined when every typed OTU is its own type: g of them, or (the
   // user's partition over the OTUs kept) as many distinct labels.
   bool EachOtuItsOwnType(int g) const {
@@ -340,12 +368,12 @@ class AlphaBetaSearch final : public RankCriterion {
           return PartialOnT(subset, g, eco_.data.variables, eco_.data.E.get(), true);
         case 4:
         case 7:
-          return static_cast<float>(zSide_.Coeff(g, X));
+          return static_cast<float>(z_->side.Coeff(g, X));
         case 5:
         case 8:
           return r.rTZ;
         default:
-          return PartialOnT(subset, g, ctx.data.nOTU, Z_.get(), false);
+          return PartialOnT(subset, g, z_->otus, z_->Z.get(), false);
       }
     }
     // The correlations of X enter a partial on T over the pairs DT defines.
@@ -361,7 +389,7 @@ class AlphaBetaSearch final : public RankCriterion {
       r.rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, T_->DT(), DX));
       if (covariable) r.rXT = PartialCorrelation(r.rXT, rXC, rTC);
     }
-    if (usesXZ_) r.rXZ = static_cast<float>(dz_.Corr(DX));
+    if (usesXZ_) r.rXZ = static_cast<float>(z_->dz.Corr(DX));
     return AlphaBetaMantelValue(mode_, r);
   }
 
@@ -415,9 +443,11 @@ class AlphaBetaSearch final : public RankCriterion {
   OwnedMatrix<float> B_;
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
-  OwnedMatrix<double> Z_, DZ_;
-  FixedCommunityCorr dz_;
-  ConfigurationFixedSide zSide_;
+  // Z or Y over every OTU, and over the OTUs kept by the subsets that leave
+  // some out (made again only when those OTUs change); z_ the current one.
+  SmoothedSide allZ_, keptZ_;
+  std::vector<int> keptZOtus_;
+  SmoothedSide* z_ = &allZ_;
   OwnedVector<double> R_, dark_, workA_, workB_;
   RaoPrepared rao_;  // the Rao dissimilarities of the current subset
   RaoPrepared keptRao_;  // the same over the OTUs typed, when some are left out

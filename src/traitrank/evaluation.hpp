@@ -201,6 +201,8 @@ class TypeBuilder {
   // with optUnitTotalAdjust2): the abundances a statistic over the typed
   // OTUs pairs with S, U and the partition.
   TW** TypedW0() const { return typed_ < n_ ? keptW0_.get() : W0_; }
+  // The OTUs kept (ascending) when some were left out.
+  const std::vector<int>& KeptOtus() const { return kept_; }
   int monotheticGroups() const { return m_; }    // m of the last subset
   int userGroups() const { return userGroups_; } // G of the user's partition
   bool clustering() const { return options_.clusterMethod != 0; }

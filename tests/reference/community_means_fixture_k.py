@@ -253,13 +253,19 @@ def rao_R(S):
     return 1 / (1 - np.array([p[c] @ d @ p[c] for c in range(4)]))
 
 
-pres = (W > 0) * 1.0
-M = pres.T @ W
-M = M / np.where(np.diag(M) == 0, 1, np.diag(M))[None, :]
-Y = np.array([[np.sum(M[j] * W[i]) for j in range(5)] for i in range(4)]) / W.sum(axis=1, keepdims=True)
-M2 = W.T @ W
-M2 = M2 / M2.sum(axis=1, keepdims=True)
-Z = (W / W.sum(axis=1, keepdims=True)) @ M2
+def smoothed(Wm):
+    """Y and Z of the composition Wm (communities x OTUs)."""
+    pres = (Wm > 0) * 1.0
+    M = pres.T @ Wm
+    M = M / np.where(np.diag(M) == 0, 1, np.diag(M))[None, :]
+    n = Wm.shape[1]
+    Y = np.array([[np.sum(M[j] * Wm[i]) for j in range(n)] for i in range(Wm.shape[0])]) / Wm.sum(axis=1, keepdims=True)
+    M2 = Wm.T @ Wm
+    M2 = M2 / M2.sum(axis=1, keepdims=True)
+    return Y, (Wm / Wm.sum(axis=1, keepdims=True)) @ M2
+
+
+Y, Z = smoothed(W)
 DY, DZ = dist(Y), dist(Z)
 
 
@@ -396,8 +402,8 @@ print("== W at unit totals, criterion 1: q1 %.6f q2 with OTU 2 left out %.6f"
 # Criteria 11 to 24 and the stepwise search leave OTU 2 out of the types of
 # q2 alone (it has no value of q2): X = W' U over OTUs 1, 3, 4 and 5 (W'
 # their columns of W), R the Rao entropy of their composition with their
-# similarities, and the dark diversity S pairs only them; T, Z, Y and P stay
-# over every OTU. The other subsets type every OTU.
+# similarities, Y and Z smooth W', and the dark diversity S pairs only them;
+# T and P stay as they are. The other subsets type every OTU.
 
 
 def rao_over(S, Wm):
@@ -424,7 +430,9 @@ def divergence_over(s, kept):
     rte, rxe, rxt = r(DT, DE), r(DX, DE), r(DX, DT)
     rer, rxr, rtr = r(DE, DR), r(DX, DR), r(DT, DR)
     c17 = pcr(pcr(rxe, rxr, rer), pcr(rxt, rxr, rtr), pcr(rte, rtr, rer))
-    rxz, rtz, rxy, rty = r(DX, DZ), r(DT, DZ), r(DX, DY), r(DT, DY)
+    Yk, Zk = smoothed(Wk)
+    DYk, DZk = dist(Yk), dist(Zk)
+    rxz, rtz, rxy, rty = r(DX, DZk), r(DT, DZk), r(DX, DYk), r(DT, DYk)
     return [rer, c17, rxz, rtz, pcr(rxz, rxt, rtz), rxy, rty, pcr(rxy, rxt, rty), dark_r(S, Wk)]
 
 

@@ -241,9 +241,9 @@ TEST(AlphaBetaFixtureK, BestPerSizeAndTopListByKind) {
       {17, {"q2", "b q2", "q1 b q2"}, {0.992224, 0.929524, 0.033937},
        {"q2", "b", "b q2", "q1 b", "q1", "q1 b q2", "q1 q2"}},
       {20, {"q1", "q1 b", "q1 b q2"}, {0.910489, 0.632347, 0.294416},
-       {"q1", "q1 b", "q1 q2", "b", "q1 b q2", "b q2", "q2"}},
+       {"q1", "q1 b", "q1 q2", "q2", "b", "q1 b q2", "b q2"}},
       {18, {"b", "q1 b", "q1 b q2"}, {0.842426, 0.824121, 0.827315},
-       {"b", "q1 b q2", "q1 b", "q1 q2", "b q2", "q2", "q1"}},
+       {"b", "q1 b q2", "q1 b", "q1 q2", "b q2", "q1", "q2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criterion);
@@ -623,7 +623,8 @@ TEST(AlphaBetaDefinedPairs, PartialsOnTheCovariableTakeThePairsDTDefines) {
 
 // With RV, Height alone on the example data with Height missing for the
 // species 1, 3, 6, 7, 8 and 9: plot P1 has no value of T, and r(TZ) and r(TY)
-// compare T with Z and Y over the 7 plots left (numpy).
+// compare T with Z and Y over the 7 plots left, Z and Y smoothing the species
+// with a height (the others cannot be typed; numpy).
 TEST(AlphaBetaDefinedPairs, WithRvTheCommunitiesWithoutTAreLeftOut) {
   const std::map<std::string, double> ref = test_common::ReferenceBlock(
       "defined_pairs.out", "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV of T with Z and Y");
