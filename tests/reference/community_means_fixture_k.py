@@ -189,8 +189,9 @@ DP = dist(P)
 
 
 def fifteen(s, t_of, DE_=DE, kept=(0, 1, 2, 3, 4)):
-    """X over the OTUs `kept` (P over every OTU)."""
+    """X and P over the OTUs `kept`."""
     kept = list(kept)
+    DP = dist(W[:, kept] @ belonging((1 - D)[np.ix_(kept, kept)], types[kept]))
     rPE = r(DP, DE_)
     DX = dist(W[:, kept] @ belonging(gower(s)[np.ix_(kept, kept)], types[kept]))
     DT = dist(t_of(s))
@@ -402,8 +403,9 @@ print("== W at unit totals, criterion 1: q1 %.6f q2 with OTU 2 left out %.6f"
 # Criteria 11 to 24 and the stepwise search leave OTU 2 out of the types of
 # q2 alone (it has no value of q2): X = W' U over OTUs 1, 3, 4 and 5 (W'
 # their columns of W), R the Rao entropy of their composition with their
-# similarities, Y and Z smooth W', and the dark diversity S pairs only them;
-# T and P stay as they are. The other subsets type every OTU.
+# similarities, Y and Z smooth W', P = W' Q' (Q' the belonging of those
+# OTUs to their taxa), and the dark diversity S pairs only them; T stays as
+# it is. The other subsets type every OTU.
 
 
 def rao_over(S, Wm):
@@ -443,7 +445,7 @@ print("== q2 alone with OTU 2 left out: criteria 16 17 18 19 20 21 22 23 24")
 print("q2       %s" % " ".join("%.6f" % x for x in divergence_over(["q2"], [0, 2, 3, 4])))
 
 
-print("== with the phylogeny, q2 alone with OTU 2 left out of X (P over every OTU): the fifteen values")
+print("== with the phylogeny, q2 alone with OTU 2 left out of X and P: the fifteen values")
 print("q2      |%s" % "|".join("%.6f" % x for x in fifteen(["q2"], means, kept=[0, 2, 3, 4])))
 
 

@@ -146,17 +146,18 @@ TEST(PhylogeneticSearches, ComparisonKindsBestPerSizeAndListOrders) {
     const char* heading;
   };
   const Case cases[] = {
+      // q2 alone: X and P over the OTUs with a value (kFixtureKPhylogeny).
       {11, {"b", "q1 b", "q1 b q2"}, {0.684326, 0.666666, 0.646984},
-       {"b", "q1 b", "q1 b q2", "q1 q2", "b q2", "q2", "q1"}, kSignalHeading},
+       {"b", "q1 b", "q1 b q2", "q1 q2", "q2", "b q2", "q1"}, kSignalHeading},
       // Criterion 12 by magnitude: -0.538639 ({b, q2}) follows 0.719436.
       {12, {"q1", "q1 q2", "q1 b q2"}, {0.725922, 0.757750, 0.323422},
-       {"q1 q2", "q1", "q1 b", "b q2", "q2", "q1 b q2", "b"}, kSignalHeading},
+       {"q1 q2", "q1", "q1 b", "b q2", "q1 b q2", "b", "q2"}, kSignalHeading},
       {13, {"b", "b q2", "q1 b q2"}, {0.847915, 0.806084, 0.592443},
-       {"b", "b q2", "q2", "q1 b q2", "q1 b", "q1 q2", "q1"}, kSignalHeading},
-      {14, {"q2", "q1 b", "q1 b q2"}, {0.243860, 0.357979, 0.437472},
-       {"q1 b q2", "q1 b", "q1 q2", "q2", "b q2", "b", "q1"}, kPairHeading},
-      {15, {"b", "q1 q2", "q1 b q2"}, {0.360622, 0.421221, 0.427274},
-       {"q1 b q2", "q1 q2", "q1 b", "b", "b q2", "q2", "q1"}, kPairHeading},
+       {"b", "q2", "b q2", "q1 b q2", "q1 b", "q1 q2", "q1"}, kSignalHeading},
+      {14, {"q2", "q1 b", "q1 b q2"}, {0.280269, 0.357979, 0.437472},
+       {"q1 b q2", "q1 b", "q2", "q1 q2", "b q2", "b", "q1"}, kPairHeading},
+      {15, {"q2", "q1 q2", "q1 b q2"}, {0.484789, 0.421221, 0.427274},
+       {"q2", "q1 b q2", "q1 q2", "q1 b", "b", "b q2", "q1"}, kPairHeading},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criterion);
@@ -386,13 +387,13 @@ TEST(NicheConservation, SummaryWithLongLabelsAndManyDigitsLeavesTheHeaderIntact)
       auto field = [&](const std::string& s) { return s + std::string(c.labelWidth - s.size(), ' ') + "\t"; };
       const std::vector<std::string> best =
           criterion == 14 ? std::vector<std::string>{field(h), field(a) + field(b), field(a) + field(b) + field(h)}
-                          : std::vector<std::string>{field(b), field(a) + field(h), field(a) + field(b) + field(h)};
+                          : std::vector<std::string>{field(h), field(a) + field(h), field(a) + field(b) + field(h)};
       for (int k = 0; k < 3; ++k) EXPECT_EQ(lines[k], best[k]);
       EXPECT_EQ(lines[3], "");
       EXPECT_EQ(lines[4], "3    \t3    \t3    \t");
       const std::vector<std::string> values = Fields(lines[5]);
       ASSERT_EQ(values.size(), 4u);
-      const double expected14[] = {0.243860, 0.357979, 0.437472}, expected15[] = {0.360622, 0.421221, 0.427274};
+      const double expected14[] = {0.280269, 0.357979, 0.437472}, expected15[] = {0.484789, 0.421221, 0.427274};
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(values[k].size(), static_cast<std::size_t>(c.valueWidth));
         EXPECT_NEAR(std::atof(values[k].c_str()), criterion == 14 ? expected14[k] : expected15[k], 2e-5);
