@@ -291,7 +291,7 @@ class AlphaBetaSearch final : public RankCriterion {
   // R of every community, DR and the plain correlations of DR with DE and DT.
   // Z or Y over the OTUs the subset types, as each community's composition.
   void SmoothOverTypedOtus() {
-    if (types_->otus() == ctx.data.nOTU) {
+    if (types_->otus() == ctx.data.nOTU || types_->otus() < 1) {  // with none typed nothing is evaluated
       z_ = &allZ_;
       return;
     }

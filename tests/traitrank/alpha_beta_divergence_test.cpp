@@ -122,6 +122,24 @@ TEST(AlphaBetaFixtureK, QTwoAloneLeavesItsUntypedOtuOutInEitherOrder) {
   }
 }
 
+// q2 missing for every OTU: alone it types none, and no criterion gives it
+// a value (with the structures file too).
+TEST(AlphaBetaFixtureK, ASubsetThatTypesNoOtuHasNoValue) {
+  for (int criterion : kDivergenceCriteria) {
+    SCOPED_TRACE(criterion);
+    SessionData d = criterion == 24 ? OwnTypes() : FixtureK();
+    for (auto& row : d.B) row[2] = -999;
+    test_common::TempFolder folder;
+    InstallCriterion(d, criterion);
+    S().maxTraits = 1;
+    S().saveStructures = true;
+    const std::string text = RunAlphaBeta(criterion);
+    const std::vector<Candidate> got = ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode));
+    ASSERT_EQ(got.size(), 2u);
+    for (const Candidate& c : got) EXPECT_NE(c.labels, "q2");
+  }
+}
+
 TEST(AlphaBetaFixtureK, DarkDiversityPairsByTheLabelsOrder) {
   // The labels' order, not the OTUs', decides the columns: (3, 1, 2, 5, 4)
   // gives the same S, hence the same values.

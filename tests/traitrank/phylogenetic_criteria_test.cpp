@@ -137,6 +137,22 @@ TEST(PhylogeneticSearches, EveryValueOfEverySubsetMatchesR) {
   }
 }
 
+// q2 missing for every OTU: alone it types none, and no criterion gives it
+// a value (with the structures file too).
+TEST(PhylogeneticSearches, ASubsetThatTypesNoOtuHasNoValue) {
+  for (int criterion : {11, 12, 13, 14, 15}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    InstallPhylogenyFixture(criterion);
+    for (int i = 0; i < K().nOTU; ++i) K().B[i][2] = -999;
+    S().maxTraits = 1;
+    S().saveStructures = true;
+    const std::vector<Line> got = IntermediateLines(RunFile(criterion));
+    ASSERT_EQ(got.size(), 2u);
+    for (const Line& l : got) EXPECT_NE(l.labels, "q2");
+  }
+}
+
 TEST(PhylogeneticSearches, ComparisonKindsBestPerSizeAndListOrders) {
   struct Case {
     int criterion;
