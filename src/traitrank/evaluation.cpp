@@ -421,7 +421,8 @@ void TraitAverages<TT>::TotalsOverTypedOtus(const TraitSubset& subset) {
   if (totalsCandidates_.empty()) return;
   leftOut_.clear();
   for (std::size_t a = 0; a < totalsCandidates_.size(); ++a)
-    if (!OtuHasValueIn(ctx.data, totalsCandidates_[a], subset.traits, subset.size)) leftOut_.push_back(static_cast<int>(a));
+    if (!OtuHasValueIn(ctx.data, totalsCandidates_[a], subset.traits, subset.size))
+      leftOut_.push_back(static_cast<int>(a));
   if (leftOut_.empty()) return;
   adjusting_ = true;
   for (int c = 0; c < c_; ++c) {

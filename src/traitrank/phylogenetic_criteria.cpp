@@ -139,7 +139,8 @@ void PhylogenyStructures<T>::BuildOver(const RankingContext& ctx, T** keptW0, co
         keptF_[a][b] = F.get()[kept[static_cast<std::size_t>(a)]][kept[static_cast<std::size_t>(b)]];
   }
   keptTaxa_.resize(static_cast<std::size_t>(m));
-  for (int a = 0; a < m; ++a) keptTaxa_[static_cast<std::size_t>(a)] = ctx.data.phylogeny.taxa[kept[static_cast<std::size_t>(a)]];
+  for (int a = 0; a < m; ++a)
+    keptTaxa_[static_cast<std::size_t>(a)] = ctx.data.phylogeny.taxa[kept[static_cast<std::size_t>(a)]];
   taxa = m > 0 ? DistinctLabelCount(m, keptTaxa_.data()) : 0;
   PhylogenyComposition<T> composition;
   BuildPhylogenyComposition(ctx.data.nComm, m, taxa, keptW0, withF ? keptF_.get() : nullptr, keptTaxa_.data(),
