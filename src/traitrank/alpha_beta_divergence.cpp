@@ -118,6 +118,28 @@ namespace {
 // communities, where a single pair has no variance.
 double PlainCorr(int n, double** a, double** b) { return n >= 3 ? MatrixCorr(n, a, b) : 0.0; }
 
+// A Beals-smoothed composition over `otus` OTUs (Z: cross products, rows
+// normalised; Y: weighted by the conditioning OTU's abundance), its DZ by the
+// community resemblance option, and its fixed side for the Mantel measure or
+// the congruence.
+struct SmoothedSide {
+  int otus = 0;
+  OwnedMatrix<double> Z, DZ;
+  FixedCommunityCorr dz;
+  ConfigurationFixedSide side;
+
+  void Build(const RankingContext& ctx, double** W0, int n, bool z) {
+    const int c = ctx.data.nComm;
+    otus = n;
+    if (Z.rows() != c || Z.cols() < std::max(n, 1)) Z = OwnedMatrix<double>(c, std::max(n, 1));
+    BealsSmoothing(c, n, W0, W0, Z.get(), ctx.settings.bealsIncludeTarget, z ? 2 : 1, z);
+    if (DZ.rows() != c) DZ = OwnedMatrix<double>(c, c);
+    NominalReseNonHier(c, n, Z.get(), DZ.get(), ctx.settings.communityResemblance);
+    if (ctx.Mantel()) dz.Fix(c, DZ.get());
+    else side.Fix(OptionCode(ctx.settings.correlation), c, n, Z.get());
+  }
+};
+
 class AlphaBetaSearch final : public RankCriterion {
  public:
   AlphaBetaSearch(RankingContext& context, int mode) : RankCriterion(context), mode_(mode) {}
@@ -130,6 +152,10 @@ class AlphaBetaSearch final : public RankCriterion {
   bool SizeLineShowsGroups() const override { return true; }
   // r(TZ) and r(TY).
   bool UsesTraitAveragesOnly() const override { return mode_ == 5 || mode_ == 8; }
+  // X, R and S over the OTUs the subset types; T takes only the OTUs with a
+  // value of the trait. Z and Y stay over every OTU: they smooth the
+  // observed composition and do not depend on the subset.
+  bool LeavesOutUntypedOtus() const override { return true; }
 
   void Prepare(const SearchOutput& out) override {
     const bool mantel = ctx.Mantel();
@@ -152,16 +178,8 @@ class AlphaBetaSearch final : public RankCriterion {
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
     T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
     if (smoothed_) {
-      // Z: co-occurrences as cross products, rows normalised; Y: weighted by
-      // the conditioning OTU's abundance.
-      const bool z = mode_ <= 6;
-      Z_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nOTU);
-      BealsSmoothing(ctx.data.nComm, ctx.data.nOTU, W0_.get(), W0_.get(), Z_.get(), ctx.settings.bealsIncludeTarget,
-                     z ? 2 : 1, z);
-      DZ_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
-      NominalReseNonHier(ctx.data.nComm, ctx.data.nOTU, Z_.get(), DZ_.get(), ctx.settings.communityResemblance);
-      if (mantel) dz_.Fix(ctx.data.nComm, DZ_.get());
-      else zSide_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, ctx.data.nOTU, Z_.get());
+      allZ_.Build(ctx, W0_.get(), ctx.data.nOTU, mode_ <= 6);
+      z_ = &allZ_;
     }
     TypeOptions o = SessionTypeOptions(ctx);
     o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
@@ -170,6 +188,7 @@ class AlphaBetaSearch final : public RankCriterion {
     o.clusterAllOtus = false;
     o.communityResemblance = mantel && mode_ != 1 && mode_ != 3;
     o.keepS = needR_ || out.structures != nullptr;
+    o.leaveOutUntyped = true;
     types_ = std::make_unique<TypeBuilder<double>>(ctx, o, W0_.get(), B_.get());
     const int c = std::max(ctx.data.nComm, 0), n = std::max(ctx.data.nOTU, 0);
     R_ = OwnedVector<double>(c);
@@ -234,22 +253,23 @@ class AlphaBetaSearch final : public RankCriterion {
       if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC);
     }
     // With RV or Procrustes over the communities with a value of T.
-    if (usesTZ_)
-      r.rTZ = static_cast<float>(mantel ? dz_.Corr(DT)
-                                        : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
-                                                          T_->SubsetNormalised(subset), zSide_, ctx.data.nOTU,
-                                                          Z_.get()));
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
-    // E2.
+    // E2, and Z or Y over the OTUs it types.
     types_->Resemblance(subset);
+    if (smoothed_) SmoothOverTypedOtus();
+    if (usesTZ_)
+      r.rTZ = static_cast<float>(mantel ? z_->dz.Corr(DT)
+                                        : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
+                                                          T_->SubsetNormalised(subset), z_->side, z_->otus,
+                                                          z_->Z.get()));
     if (st && types_->needsS())
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
                            *types_, true);
     // E3, with R once per subset at its first number of types.
     bool haveR = false;
     types_->ForEachTypeCount(subset, [&](int g) {
-      if (mode_ == 3 && g != ctx.data.nOTU) return;
+      if (mode_ == 3 && !EachOtuItsOwnType(g)) return;
       if (needR_ && !haveR) {
         RaoEquivalents(r, DT);
         haveR = true;
@@ -269,10 +289,40 @@ class AlphaBetaSearch final : public RankCriterion {
 
  private:
   // R of every community, DR and the plain correlations of DR with DE and DT.
+  // Z or Y over the OTUs the subset types, as each community's composition.
+  void SmoothOverTypedOtus() {
+    if (types_->otus() == ctx.data.nOTU || types_->otus() < 1) {  // with none typed nothing is evaluated
+      z_ = &allZ_;
+      return;
+    }
+    if (keptZOtus_ != types_->KeptOtus() || keptZ_.Z.rows() == 0) {
+      keptZOtus_ = types_->KeptOtus();
+      keptZ_.Build(ctx, types_->TypedW0(), types_->otus(), mode_ <= 6);
+    }
+    z_ = &keptZ_;
+  }
+
+  // S is defined when every typed OTU is its own type: g of them, or (the
+  // user's partition over the OTUs kept) as many distinct labels.
+  bool EachOtuItsOwnType(int g) const {
+    const int typed = types_->otus();
+    if (g == typed) return true;
+    if (typed == ctx.data.nOTU || types_->clustering()) return false;
+    return static_cast<int>(groups_detail::DistinctLabels(typed, types_->partition()).size()) == typed;
+  }
+
+  // R over the OTUs the subset types (S and the composition over them).
   void RaoEquivalents(AlphaBetaCorrelations& r, double** DT) {
-    rao_.Prepare(types_->S(), ctx.settings.otuResemblance != OtuResemblance::kGower, ctx.settings.sqrtRaoTraits);
+    const int typed = types_->otus();
+    RaoPrepared* rao = &rao_;
+    if (typed < ctx.data.nOTU) {
+      if (keptRao_.size() != typed) keptRao_ = RaoPrepared(typed);
+      rao = &keptRao_;
+    }
+    rao->Prepare(types_->S(), ctx.settings.otuResemblance != OtuResemblance::kGower, ctx.settings.sqrtRaoTraits);
+    double** W = types_->TypedW0();
     for (int c = 0; c < ctx.data.nComm; ++c) {
-      R_[c] = 1.0 / (1.0 - rao_.Index(W0_[c]));
+      R_[c] = 1.0 / (1.0 - rao->Index(W[c]));
       Rcol_[c][0] = R_[c];
     }
     AbsValFunctionMV(ctx.data.nComm, R_.get(), DR_.get());
@@ -292,13 +342,17 @@ class AlphaBetaSearch final : public RankCriterion {
       return mantel ? r.rER : eco_.congruence.Coeff(1, Rcol_.get());
     }
     if (mode_ == 3) {
-      // The user's partition stays over the search: its columns once.
-      if (types_->clustering() || !columnsFixed_) {
-        const std::vector<int> distinct = groups_detail::DistinctLabels(ctx.data.nOTU, types_->partition());
-        groups_detail::LabelRanks(ctx.data.nOTU, types_->partition(), distinct, columns_.get());
-        columnsFixed_ = !types_->clustering();
+      // The user's partition over every OTU stays over the search: its
+      // columns once. Over the OTUs the subset types: W0 and the partition
+      // over them.
+      const int typed = types_->otus();
+      const bool all = typed == ctx.data.nOTU;
+      if (types_->clustering() || !columnsFixed_ || !all) {
+        const std::vector<int> distinct = groups_detail::DistinctLabels(typed, types_->partition());
+        groups_detail::LabelRanks(typed, types_->partition(), distinct, columns_.get());
+        columnsFixed_ = !types_->clustering() && all;
       }
-      DarkDiversity(ctx.data.nComm, ctx.data.nOTU, g, W0_.get(), X, columns_.get(), dark_.get(), workA_.get(),
+      DarkDiversity(ctx.data.nComm, typed, g, types_->TypedW0(), X, columns_.get(), dark_.get(), workA_.get(),
                     workB_.get());
       for (int c = 0; c < ctx.data.nComm; ++c) darkCol_[c][0] = dark_[c];
       EucliDistMV(ctx.data.nComm, 1, darkCol_.get(), DS_.get());
@@ -314,12 +368,12 @@ class AlphaBetaSearch final : public RankCriterion {
           return PartialOnT(subset, g, eco_.data.variables, eco_.data.E.get(), true);
         case 4:
         case 7:
-          return static_cast<float>(zSide_.Coeff(g, X));
+          return static_cast<float>(z_->side.Coeff(g, X));
         case 5:
         case 8:
           return r.rTZ;
         default:
-          return PartialOnT(subset, g, ctx.data.nOTU, Z_.get(), false);
+          return PartialOnT(subset, g, z_->otus, z_->Z.get(), false);
       }
     }
     // The correlations of X enter a partial on T over the pairs DT defines.
@@ -335,7 +389,7 @@ class AlphaBetaSearch final : public RankCriterion {
       r.rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, T_->DT(), DX));
       if (covariable) r.rXT = PartialCorrelation(r.rXT, rXC, rTC);
     }
-    if (usesXZ_) r.rXZ = static_cast<float>(dz_.Corr(DX));
+    if (usesXZ_) r.rXZ = static_cast<float>(z_->dz.Corr(DX));
     return AlphaBetaMantelValue(mode_, r);
   }
 
@@ -389,11 +443,14 @@ class AlphaBetaSearch final : public RankCriterion {
   OwnedMatrix<float> B_;
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
-  OwnedMatrix<double> Z_, DZ_;
-  FixedCommunityCorr dz_;
-  ConfigurationFixedSide zSide_;
+  // Z or Y over every OTU, and over the OTUs kept by the subsets that leave
+  // some out (made again only when those OTUs change); z_ the current one.
+  SmoothedSide allZ_, keptZ_;
+  std::vector<int> keptZOtus_;
+  SmoothedSide* z_ = &allZ_;
   OwnedVector<double> R_, dark_, workA_, workB_;
   RaoPrepared rao_;  // the Rao dissimilarities of the current subset
+  RaoPrepared keptRao_;  // the same over the OTUs typed, when some are left out
   OwnedMatrix<double> Rcol_, DR_, darkCol_, DS_;
   OwnedMatrix<double> typedR_;  // R over the communities with a value of T
   OwnedVector<int> columns_;

@@ -123,6 +123,8 @@ RankingOutcome StepwiseSearch::Run() {
   o.distance = false;
   o.minGroups = 0;
   o.communityResemblance = true;
+  // The OTUs without a value for any trait of a candidate are not typed.
+  o.leaveOutUntyped = true;
   TypeBuilder<double> types(ctx_, o, W0.get(), B.get());
 
   SafeFileWriter result(s_.folder + s_.resultFile);
@@ -221,6 +223,7 @@ RankingOutcome StepwiseSearch::Run() {
       const RankingTable::Entry e = sizes.BestOfSize(k);
       std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
       Labels(fp, k, e.subset);
+      WriteOtusLeftOut(ctx_, fp, e);
       std::fprintf(fp, "\n");
     } else {
       std::fprintf(fp, "%-*.*g\t%d groups\tnone\n", digits + 6, digits, -DBL_MAX, 0);
@@ -236,6 +239,7 @@ RankingOutcome StepwiseSearch::Run() {
     if (e.size <= 0) continue;
     std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
     Labels(fp, e.size, e.subset);
+    WriteOtusLeftOut(ctx_, fp, e);
     std::fprintf(fp, "\n");
   }
   std::fprintf(fp, "\n\nTrait subsets with maximum partial Mantel correlation ro(XE.T) (only optimal number of "
@@ -243,7 +247,10 @@ RankingOutcome StepwiseSearch::Run() {
   for (int i = subsets.keep(); i >= 1; --i) {
     const RankingTable::Entry e = subsets.TopSlot(i);
     std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
-    if (e.size > 0) Labels(fp, e.size, e.subset);
+    if (e.size > 0) {
+      Labels(fp, e.size, e.subset);
+      WriteOtusLeftOut(ctx_, fp, e);
+    }
     std::fprintf(fp, "\n");
   }
   WriteElapsedTime(ctx_, fp);

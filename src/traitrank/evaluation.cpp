@@ -122,6 +122,25 @@ OwnedMatrix<float> BuildTraitMatrix(const RankingContext& ctx) {
 
 namespace {
 
+// The OTUs (ascending) lacking a value of some weighted trait: the only ones
+// a trait subset can leave untyped.
+std::vector<int> OtusLackingAWeightedTrait(const RankingContext& ctx) {
+  std::vector<int> otus;
+  if (!ctx.data.B || !ctx.data.traitWeights) return otus;
+  for (int i = 0; i < ctx.data.nOTU; ++i)
+    for (int j = 0; j < ctx.data.nTraits; ++j)
+      if (ctx.data.traitWeights[j] > 0 && IsMissing(ctx.data.B[i][j])) {
+        otus.push_back(i);
+        break;
+      }
+  return otus;
+}
+
+// With trait totals from W0 at unit totals, T follows the OTUs a subset types.
+bool TotalsFollowTypedOtus(const RankingContext& ctx) {
+  return !ctx.settings.unitTotalsForConvergence && ctx.settings.unitTotalsForDivergence;
+}
+
 // S over n OTUs, the a-th being OTU row(a) of the partials (ascending).
 template <class Row>
 void SubsetGowerOverRows(const PartialSimilarityArray<float>& P, const int* traits, int count, const float* weights,
@@ -214,14 +233,7 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
   X_ = OwnedMatrix<double>(c_, columns);
   DX_ = OwnedMatrix<double>(c_, c_);
   product_ = PresentRowProduct<TW>(c_, n_, W0);
-  if (options_.leaveOutUntyped && ctx.data.B && ctx.data.traitWeights) {
-    for (int i = 0; i < n_; ++i)
-      for (int j = 0; j < ctx.data.nTraits; ++j)
-        if (ctx.data.traitWeights[j] > 0 && IsMissing(ctx.data.B[i][j])) {
-          candidates_.push_back(i);
-          break;
-        }
-  }
+  if (options_.leaveOutUntyped) candidates_ = OtusLackingAWeightedTrait(ctx);
   if (!candidates_.empty()) {
     kept_.reserve(static_cast<std::size_t>(n_));
     keptW0Otus_.reserve(static_cast<std::size_t>(n_));
@@ -394,28 +406,68 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
   for (int i = 0; i < c_; ++i)
     for (int j = 0; j < ctx.data.nTraits; ++j)
       if (IsMissing(normalised_[i][j])) columnMissing_[static_cast<std::size_t>(j)] = 1;
+  if (TotalsFollowTypedOtus(ctx)) totalsCandidates_ = OtusLackingAWeightedTrait(ctx);
+  if (!totalsCandidates_.empty()) {
+    const int k = static_cast<int>(totalsCandidates_.size());
+    candidateW0_ = OwnedMatrix<double>(c_, k);
+    rowTotals_.assign(static_cast<std::size_t>(c_), 0.0);
+    for (int c = 0; c < c_; ++c) {
+      for (int i = 0; i < ctx.data.nOTU; ++i)
+        if (!IsMissing(W0[c][i])) rowTotals_[static_cast<std::size_t>(c)] += W0[c][i];
+      for (int a = 0; a < k; ++a) candidateW0_[c][a] = W0[c][totalsCandidates_[static_cast<std::size_t>(a)]];
+    }
+    leftOut_.reserve(static_cast<std::size_t>(k));
+    adjustedRaw_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+    adjusted_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  }
+}
+
+template <class TT>
+void TraitAverages<TT>::TotalsOverTypedOtus(const TraitSubset& subset) {
+  adjusting_ = false;
+  if (totalsCandidates_.empty()) return;
+  leftOut_.clear();
+  for (std::size_t a = 0; a < totalsCandidates_.size(); ++a)
+    if (!OtuHasValueIn(ctx.data, totalsCandidates_[a], subset.traits, subset.size))
+      leftOut_.push_back(static_cast<int>(a));
+  if (leftOut_.empty()) return;
+  adjusting_ = true;
+  for (int c = 0; c < c_; ++c) {
+    double outside = 0;
+    for (int a : leftOut_)
+      if (!IsMissing(candidateW0_[c][a])) outside += candidateW0_[c][a];
+    // A community holding only OTUs left out keeps its totals (0 for the
+    // subset's traits, which none of those OTUs has).
+    const double total = rowTotals_[static_cast<std::size_t>(c)], kept = total - outside;
+    const double factor = kept > 1e-12 * total ? total / kept : 1.0;
+    for (int j = 0; j < ctx.data.nTraits; ++j) adjustedRaw_[c][j] = static_cast<TT>(raw_[c][j] * factor);
+  }
+  NormaliseColumns(c_, ctx.data.nTraits, adjustedRaw_.get(), adjusted_.get());
 }
 
 template <class TT>
 void TraitAverages<TT>::Distance(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
   using enum CommunityResemblanceOption;
   if (!DT_.get()) DT_ = OwnedMatrix<double>(c_, c_);  // made at the first subset: Select needs none
-  switch (reseOpt) {
-    case kEuclidean:
-    case kRelativeEuclidean: subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get()); break;
-    case kAbsoluteValue:
-    case kRelativeAbsoluteValue: subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get()); break;
-    default:
-      for (int i = 0; i < c_; ++i)
-        for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised_[i][subset.traits[s]];
-      NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
+  TotalsOverTypedOtus(subset);
+  TT** normalised = Current();
+  // The sums over shared leading traits hold for T over every OTU only.
+  const bool sums = !adjusting_;
+  if (sums && (reseOpt == kEuclidean || reseOpt == kRelativeEuclidean)) {
+    subsetDistances_.Euclidean(subset.traits, subset.size, DT_.get());
+  } else if (sums && (reseOpt == kAbsoluteValue || reseOpt == kRelativeAbsoluteValue)) {
+    subsetDistances_.CityBlock(subset.traits, subset.size, DT_.get());
+  } else {
+    for (int i = 0; i < c_; ++i)
+      for (int s = 0; s < subset.size; ++s) compact_[i][s] = normalised[i][subset.traits[s]];
+    NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
   }
   const int* ofT = Selection(subset);
-  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised_.get(), ofT, DT_.get());
+  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised, ofT, DT_.get());
   typed_.clear();
   for (int i = 0; i < c_; ++i) {
     bool typed = uncommon_ == 0;
-    for (int j = 0; j < ctx.data.nTraits && !typed; ++j) typed = ofT[j] == 1 && !IsMissing(normalised_[i][j]);
+    for (int j = 0; j < ctx.data.nTraits && !typed; ++j) typed = ofT[j] == 1 && !IsMissing(normalised[i][j]);
     if (typed) typed_.push_back(i);
   }
 }
@@ -460,6 +512,8 @@ bool TraitAverages<TT>::FormsRows(const RankingContext& ctx, CommunityResemblanc
   if (reseOpt != kEuclidean && reseOpt != kRelativeEuclidean && reseOpt != kAbsoluteValue &&
       reseOpt != kRelativeAbsoluteValue)
     return false;
+  // T over the OTUs a subset types is formed per subset, with its DT.
+  if (TotalsFollowTypedOtus(ctx) && !OtusLackingAWeightedTrait(ctx).empty()) return false;
   // DT and the sums over each leading trait.
   const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
   const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
@@ -543,7 +597,7 @@ bool TraitAverages<TT>::FormsT(const TraitSubset& subset) const {
 
 template <class TT>
 TT** TraitAverages<TT>::SubsetNormalised(const TraitSubset& subset) {
-  Mask(subset, normalised_.get(), masked_.get());
+  Mask(subset, Current(), masked_.get());
   return masked_.get();
 }
 
@@ -557,7 +611,7 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
                    ? "\nMatrix with trait averages at community level (%d communities x %d traits):\n"
                    : "\nMatrix with trait totals at community level (%d communities x %d traits):\n",
                c_, ctx.data.nTraits);
-  Mask(subset, raw_.get(), work_.get());
+  Mask(subset, adjusting_ ? adjustedRaw_.get() : raw_.get(), work_.get());
   PrintMatrixBlock(ctx, fp, c_, ctx.data.nTraits, work_.get());
   std::fprintf(fp, "\n");
   std::fprintf(fp,
@@ -624,11 +678,11 @@ void TypeBlocks::Write(std::FILE* st, const TypeBuilder<TW>& types, int g) {
 template void TypeBlocks::Write(std::FILE*, const TypeBuilder<double>&, int);
 template void TypeBlocks::Write(std::FILE*, const TypeBuilder<float>&, int);
 
-void TypeBlocks::CountSizes(int g, const int* partition) {
-  CrispBelonging(ctx.data.nOTU, g, partition, crisp_.get());
+void TypeBlocks::CountSizes(int g, int otus, const int* partition) {
+  CrispBelonging(otus, g, partition, crisp_.get());
   for (int k = 0; k < g; ++k) {
     int size = 0;
-    for (int i = 0; i < ctx.data.nOTU; ++i) size += crisp_[i][k] == 1;
+    for (int i = 0; i < otus; ++i) size += crisp_[i][k] == 1;
     sizes_[k] = size;
   }
 }

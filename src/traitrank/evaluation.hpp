@@ -197,6 +197,13 @@ class TypeBuilder {
   // out) and the rows of the trait matrix B of the typed OTUs.
   int otus() const { return typed_; }
   float** TypedTraitRows() const;
+  // Each community's composition over the typed OTUs (W0 itself when every
+  // OTU is typed; else W0's columns of the OTUs kept, again at unit totals
+  // with optUnitTotalAdjust2): the abundances a statistic over the typed
+  // OTUs pairs with S, U and the partition.
+  TW** TypedW0() const { return typed_ < n_ ? keptW0_.get() : W0_; }
+  // The OTUs kept (ascending) when some were left out.
+  const std::vector<int>& KeptOtus() const { return kept_; }
   int monotheticGroups() const { return m_; }    // m of the last subset
   int userGroups() const { return userGroups_; } // G of the user's partition
   bool clustering() const { return options_.clusterMethod != 0; }
@@ -283,7 +290,7 @@ class TraitAverages {
   void Distance(const TraitSubset& subset, CommunityResemblanceOption reseOpt);
   // The normalised T (ncsm x nch) of all weighted traits (for the
   // regression on T: the selection flags pick the subset's columns).
-  TT** Normalised() const { return normalised_; }
+  TT** Normalised() const { return adjusting_ ? adjusted_.get() : normalised_.get(); }
   // The subset's normalised T with the other columns 0 (ncsm x nch).
   TT** SubsetNormalised(const TraitSubset& subset);
   // The flags of the subset's traits that enter T (nominal traits do not;
@@ -331,6 +338,12 @@ class TraitAverages {
 
  private:
   void Mask(const TraitSubset& subset, TT** from, TT** to);
+  // With trait totals from W0 at unit totals (optUnitTotalAdjust2), T over
+  // the OTUs the subset types: each community's total of W0 over them taken
+  // to 1 again (T's rows times the community's total over every OTU / its
+  // total over the OTUs kept), normalised again. Sets adjusting_.
+  void TotalsOverTypedOtus(const TraitSubset& subset);
+  TT** Current() const { return adjusting_ ? adjusted_.get() : normalised_.get(); }
   const RankingContext& ctx;
   int c_ = 0;
   OwnedMatrix<TT> raw_, normalised_, compact_, masked_, work_;
@@ -350,6 +363,16 @@ class TraitAverages {
   std::vector<char> columnMissing_;
   std::vector<double> row_;
   double RowCorr(const FixedCommunityCorr& side, const TraitSubset& subset, double** from);
+  // Trait totals over the OTUs typed: the OTUs lacking a value of some
+  // weighted trait (none in the common case, which then costs nothing),
+  // their columns of W0 (communities x those OTUs) and each community's
+  // total of W0; T and its normalised form for a subset that leaves some of
+  // them out.
+  std::vector<int> totalsCandidates_, leftOut_;  // leftOut_: positions among the candidates
+  OwnedMatrix<double> candidateW0_;
+  std::vector<double> rowTotals_;
+  OwnedMatrix<TT> adjustedRaw_, adjusted_;
+  bool adjusting_ = false;
 };
 
 // r(CE) over the pairs of communities the last DT of `traits` defines (the
@@ -417,8 +440,9 @@ class TypeBlocks {
   void Allocate();
   template <class TW>
   void Write(std::FILE* st, const TypeBuilder<TW>& types, int g);
-  // The group sizes of the partition into g types, without writing.
-  void CountSizes(int g, const int* partition);
+  // The group sizes of the partition of `otus` OTUs into g types, without
+  // writing.
+  void CountSizes(int g, int otus, const int* partition);
   // "Group sizes:\t" and the sizes of the last Write or CountSizes.
   void WriteSizesLine(std::FILE* fp, int g) const;
   // The group sizes of the last Write or CountSizes.

@@ -116,16 +116,46 @@ bool PhylogenyUsable(const RankingContext& ctx) {
   return true;
 }
 
-template <class T>
-void PhylogenyStructures<T>::Build(const RankingContext& ctx, T** W0, std::FILE* structures) {
-  const int n = ctx.data.nOTU, c = ctx.data.nComm;
-  taxa = DistinctTaxa(ctx);
-  PhylogeneticVariableSimilarities(ctx.data.phylogeny, n);
+namespace {
+PhylogenyCompositionRule RankingCompositionRule(const RankingContext& ctx) {
   PhylogenyCompositionRule rule;
   rule.fuzzy = ctx.settings.fuzzyTaxa;
   rule.dissimilarities = PhylogenyHoldsDissimilarities(ctx.data.phylogeny.type);
   rule.skipMissing = false;
   rule.reseOpt = ctx.settings.communityResemblance;
+  return rule;
+}
+}  // namespace
+
+template <class T>
+void PhylogenyStructures<T>::BuildOver(const RankingContext& ctx, T** keptW0, const std::vector<int>& kept) {
+  const int m = static_cast<int>(kept.size());
+  const auto& F = ctx.data.phylogeny.F;
+  const bool withF = F.get() && F.nRows >= ctx.data.nOTU && F.nCols >= ctx.data.nOTU;
+  if (withF) {
+    if (keptF_.rows() != m) keptF_ = OwnedMatrix<double>(m, std::max(m, 1));
+    for (int a = 0; a < m; ++a)
+      for (int b = 0; b < m; ++b)
+        keptF_[a][b] = F.get()[kept[static_cast<std::size_t>(a)]][kept[static_cast<std::size_t>(b)]];
+  }
+  keptTaxa_.resize(static_cast<std::size_t>(m));
+  for (int a = 0; a < m; ++a)
+    keptTaxa_[static_cast<std::size_t>(a)] = ctx.data.phylogeny.taxa[kept[static_cast<std::size_t>(a)]];
+  taxa = m > 0 ? DistinctLabelCount(m, keptTaxa_.data()) : 0;
+  PhylogenyComposition<T> composition;
+  BuildPhylogenyComposition(ctx.data.nComm, m, taxa, keptW0, withF ? keptF_.get() : nullptr, keptTaxa_.data(),
+                            RankingCompositionRule(ctx), composition);
+  Q = std::move(composition.Q);
+  P = std::move(composition.P);
+  DP = std::move(composition.DP);
+}
+
+template <class T>
+void PhylogenyStructures<T>::Build(const RankingContext& ctx, T** W0, std::FILE* structures) {
+  const int n = ctx.data.nOTU, c = ctx.data.nComm;
+  taxa = DistinctTaxa(ctx);
+  PhylogeneticVariableSimilarities(ctx.data.phylogeny, n);
+  const PhylogenyCompositionRule rule = RankingCompositionRule(ctx);
   PhylogenyComposition<T> composition;
   BuildPhylogenyComposition(c, n, taxa, W0, ctx.data.phylogeny.F.get(), ctx.data.phylogeny.taxa.data(), rule,
                             composition);
@@ -197,6 +227,35 @@ void WritePhylogenyResiduals(const RankingContext& ctx, std::FILE* st, double** 
                       "effect of DT):\n");
 }
 
+// The phylogenetic side over the OTUs a subset types when it leaves some
+// out, as each community's composition: P, DP, its fixed sides and r(PE),
+// made again only when those OTUs change.
+template <class T>
+struct KeptPhylogeny {
+  PhylogenyStructures<T> structures;
+  FixedCommunityCorr dp;
+  ConfigurationFixedSide side;
+  double rPE = 0;
+  std::vector<int> otus;
+
+  // True when the last subset of `types` left some OTU out (and typed one):
+  // the side is then over its OTUs. `side` is fixed with `fixSide`, r(PE)
+  // taken against DE when given.
+  template <class TW>
+  bool Over(const RankingContext& ctx, const TypeBuilder<TW>& types, bool fixSide, double** DE) {
+    if (types.otus() == ctx.data.nOTU || types.otus() < 1) return false;
+    if (otus != types.KeptOtus() || structures.DP.rows() == 0) {
+      otus = types.KeptOtus();
+      structures.BuildOver(ctx, types.TypedW0(), otus);
+      dp.Fix(ctx.data.nComm, structures.DP.get());
+      if (fixSide)
+        side.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, structures.taxa, structures.P.get());
+      if (DE) rPE = CommunityCorr(ctx.data.nComm, structures.DP.get(), DE);
+    }
+    return true;
+  }
+};
+
 TypeOptions PhylogeneticTypeOptions(const RankingContext& ctx, bool keepS) {
   TypeOptions o = SessionTypeOptions(ctx);
   o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
@@ -205,6 +264,8 @@ TypeOptions PhylogeneticTypeOptions(const RankingContext& ctx, bool keepS) {
   o.clusterAllOtus = false;
   o.communityResemblance = true;
   o.keepS = keepS;
+  // X, and P with it, over the OTUs the subset types.
+  o.leaveOutUntyped = true;
   return o;
 }
 
@@ -217,6 +278,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
 
   RankMode Mode() const override { return code_ == 12 ? RankMode::kAbsolute : RankMode::kSigned; }
   bool UsesTraitAveragesOnly() const override { return code_ == 13; }
+  bool LeavesOutUntypedOtus() const override { return true; }
   const char* IntermediateFileName() const override { return "IntermediateRankResults.txt"; }
 
   void Prepare(const SearchOutput& out) override {
@@ -254,29 +316,34 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     std::FILE* st = out.structures;
-    double** DP = phylogeny_.DP.get();
-    const int taxa = phylogeny_.taxa;
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
-    const double rPT = ctx.Mantel() ? dp_.Corr(DT) : side_.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
-    const bool formsT = T_->FormsT(subset);
     types_->Resemblance(subset);
+    // P over the OTUs the subset types.
+    const bool over = kept_.Over(ctx, *types_, !ctx.Mantel(), nullptr);
+    const PhylogenyStructures<double>& phylogeny = over ? kept_.structures : phylogeny_;
+    FixedCommunityCorr& dp = over ? kept_.dp : dp_;
+    ConfigurationFixedSide& side = over ? kept_.side : side_;
+    double** DP = phylogeny.DP.get();
+    const int taxa = phylogeny.taxa;
+    const double rPT = ctx.Mantel() ? dp.Corr(DT) : side.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
+    const bool formsT = T_->FormsT(subset);
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
       PhylogeneticSignal<double> s;
       if (ctx.Mantel()) {
-        s = PhylogeneticSignalFrom(rPT, dp_.Corr(DX), CommunityCorr(ctx.data.nComm, DT, DX));
+        s = PhylogeneticSignalFrom(rPT, dp.Corr(DX), CommunityCorr(ctx.data.nComm, DT, DX));
       } else {
         double** X = types_->X();
         double** T = T_->SubsetNormalised(subset);
         s.rPT = rPT;
-        s.rPX = side_.Coeff(g, X);
+        s.rPX = side.Coeff(g, X);
         s.rXT = ctx.settings.correlation == CorrelationMeasure::kRV
                     ? RVcoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T)
                     : ProcrustesCoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T);
         const ControlMatrix control{ctx.data.nTraits, T_->Selection(subset), T_->Normalised()};
-        s.rPXT = PartialMatrixCorrelation(ctx.data.nComm, taxa, g, phylogeny_.P.get(), X,
+        s.rPXT = PartialMatrixCorrelation(ctx.data.nComm, taxa, g, phylogeny.P.get(), X,
                                           OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
@@ -319,6 +386,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
   PhylogenyStructures<double> phylogeny_;
   FixedCommunityCorr dp_;
   ConfigurationFixedSide side_;
+  KeptPhylogeny<double> kept_;
   PartialMatrixWorkspace workspace_;
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
@@ -335,6 +403,7 @@ class NicheConservationCriterion final : public RankCriterion {
 
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
+  bool LeavesOutUntypedOtus() const override { return true; }
 
   void Prepare(const SearchOutput& out) override {
     HandleEventInfoWhere("CharRankingAll");
@@ -400,25 +469,29 @@ class NicheConservationCriterion final : public RankCriterion {
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     std::FILE* st = out.structures;
-    double** DP = phylogeny_.DP.get();
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
+    types_->Resemblance(subset);
+    // P over the OTUs the subset types.
+    const bool over = kept_.Over(ctx, *types_, false, eco_.data.DE.get());
+    FixedCommunityCorr& dp = over ? kept_.dp : dp_;
+    double** DP = over ? kept_.structures.DP.get() : phylogeny_.DP.get();
+    const float rPE = over ? static_cast<float>(kept_.rPE) : rPE_;
     // A subset without T: every value built on rPT, rTE or rXT is NaN.
     const bool formsT = T_->FormsT(subset);
-    const float rPT = formsT ? static_cast<float>(dp_.Corr(DT)) : static_cast<float>(kNoT);
+    const float rPT = formsT ? static_cast<float>(dp.Corr(DT)) : static_cast<float>(kNoT);
     const float rTE = formsT ? static_cast<float>(eco_.de.Corr(DT)) : static_cast<float>(kNoT);
-    types_->Resemblance(subset);
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
-      const NicheValues<float> v = NicheValuesFrom(rPT, static_cast<float>(dp_.Corr(DX)),
+      const NicheValues<float> v = NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DX)),
                                                    formsT ? static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX))
                                                           : static_cast<float>(kNoT),
-                                                   static_cast<float>(eco_.de.Corr(DX)), rTE, rPE_);
+                                                   static_cast<float>(eco_.de.Corr(DX)), rTE, rPE);
       const double value = static_cast<double>(
           v.v[code_ == 15 ? NicheValues<float>::kAlphaBetaNiche : NicheValues<float>::kBetaNiche]);
       if (out.intermediate) {
-        blocks_.CountSizes(g, types_->partition());
+        blocks_.CountSizes(g, types_->otus(), types_->partition());
         PrintValues(out.result, v, g);
         WriteLabelsAndSizes(out.result, subset, g);
       }
@@ -441,7 +514,10 @@ class NicheConservationCriterion final : public RankCriterion {
     std::fprintf(fp, "Ranking criterion values, groups and optimal subset with %d traits: \t", k);
     PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
     std::fprintf(fp, "\t%d groups\t", e.groups);
-    if (table.FoundOfSize(k)) PrintEntryLabels(ctx, fp, e);
+    if (table.FoundOfSize(k)) {
+      PrintEntryLabels(ctx, fp, e);
+      WriteOtusLeftOut(ctx, fp, e);
+    }
     std::fprintf(fp, "\n");
   }
 
@@ -471,6 +547,7 @@ class NicheConservationCriterion final : public RankCriterion {
       PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
       std::fprintf(fp, "\t%d groups\t", e.groups);
       PrintEntryLabels(ctx, fp, e);
+      WriteOtusLeftOut(ctx, fp, e);
       std::fprintf(fp, "\n");
     }
   }
@@ -499,6 +576,7 @@ class NicheConservationCriterion final : public RankCriterion {
   PhylogenyStructures<float> phylogeny_;
   FixedCommunityCorr dp_;
   float rPE_ = 0;
+  KeptPhylogeny<float> kept_;
   std::unique_ptr<TraitAverages<float>> T_;
   std::unique_ptr<TypeBuilder<float>> types_;
   TypeBlocks blocks_{ctx};

@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "base/arrays.hpp"
 #include "traitrank/ranking_settings.hpp"
@@ -62,6 +63,15 @@ struct PhylogenyStructures {
   // From W0 (communities x OTUs) and the phylogeny of the data; with a
   // structures stream, its blocks (phylogeny, taxa, Q, P, DP).
   void Build(const RankingContext& ctx, T** W0, std::FILE* structures);
+  // The same over the OTUs `kept` (ascending) only, from W0 over them
+  // (communities x kept), the phylogenetic resemblance and the taxa of
+  // those OTUs (after a Build over every OTU, which forms the resemblance);
+  // no blocks.
+  void BuildOver(const RankingContext& ctx, T** keptW0, const std::vector<int>& kept);
+
+ private:
+  OwnedMatrix<double> keptF_;
+  std::vector<int> keptTaxa_;
 };
 
 // The four phylogenetic-signal correlations of one (subset, g).

@@ -147,7 +147,7 @@ TEST(TraitRankingPhylogeny, SummaryOfLongLabelsAtTenDigitsIsReadBack) {
     ASSERT_GT(lines.size(), 9u);
     const std::vector<std::string> best = criterion == 14
                                               ? std::vector<std::string>{"height", "SLA b", "SLA b height"}
-                                              : std::vector<std::string>{"b", "SLA height", "SLA b height"};
+                                              : std::vector<std::string>{"height", "SLA height", "SLA b height"};
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(LabelsFrom(Fields(lines[k]), 0), best[k]);
       EXPECT_EQ(lines[k].size(), 7u * (k + 1)) << lines[k];  // 6 characters and a tab per label
@@ -157,7 +157,7 @@ TEST(TraitRankingPhylogeny, SummaryOfLongLabelsAtTenDigitsIsReadBack) {
     const std::vector<std::string> values = Fields(lines[5]);
     ASSERT_EQ(values.size(), 4u);
     const int at = criterion == 14 ? 12 : 13;
-    const int rows[] = {criterion == 14 ? 2 : 1, criterion == 14 ? 3 : 4, 6};
+    const int rows[] = {2, criterion == 14 ? 3 : 4, 6};
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(values[k].size(), 17u);
       EXPECT_NEAR(std::atof(values[k].c_str()), kFixtureKPhylogeny[rows[k]].v[at], 2e-5);

@@ -188,9 +188,12 @@ P = W @ belonging(1 - D, types)
 DP = dist(P)
 
 
-def fifteen(s, t_of, DE_=DE):
+def fifteen(s, t_of, DE_=DE, kept=(0, 1, 2, 3, 4)):
+    """X and P over the OTUs `kept`."""
+    kept = list(kept)
+    DP = dist(W[:, kept] @ belonging((1 - D)[np.ix_(kept, kept)], types[kept]))
     rPE = r(DP, DE_)
-    DX = dist(W @ belonging(gower(s), types))
+    DX = dist(W[:, kept] @ belonging(gower(s)[np.ix_(kept, kept)], types[kept]))
     DT = dist(t_of(s))
     rPT, rPX, rXT = r(DP, DT), r(DP, DX), r(DT, DX)
     rPXT = pcr(rPX, rPT, rXT)
@@ -251,13 +254,19 @@ def rao_R(S):
     return 1 / (1 - np.array([p[c] @ d @ p[c] for c in range(4)]))
 
 
-pres = (W > 0) * 1.0
-M = pres.T @ W
-M = M / np.where(np.diag(M) == 0, 1, np.diag(M))[None, :]
-Y = np.array([[np.sum(M[j] * W[i]) for j in range(5)] for i in range(4)]) / W.sum(axis=1, keepdims=True)
-M2 = W.T @ W
-M2 = M2 / M2.sum(axis=1, keepdims=True)
-Z = (W / W.sum(axis=1, keepdims=True)) @ M2
+def smoothed(Wm):
+    """Y and Z of the composition Wm (communities x OTUs)."""
+    pres = (Wm > 0) * 1.0
+    M = pres.T @ Wm
+    M = M / np.where(np.diag(M) == 0, 1, np.diag(M))[None, :]
+    n = Wm.shape[1]
+    Y = np.array([[np.sum(M[j] * Wm[i]) for j in range(n)] for i in range(Wm.shape[0])]) / Wm.sum(axis=1, keepdims=True)
+    M2 = Wm.T @ Wm
+    M2 = M2 / M2.sum(axis=1, keepdims=True)
+    return Y, (Wm / Wm.sum(axis=1, keepdims=True)) @ M2
+
+
+Y, Z = smoothed(W)
 DY, DZ = dist(Y), dist(Z)
 
 
@@ -390,3 +399,97 @@ kept = [0, 2, 3, 4]
 U = belonging(gower(["q2"])[np.ix_(kept, kept)], types[kept])
 print("== W at unit totals, criterion 1: q1 %.6f q2 with OTU 2 left out %.6f"
       % (r(dist(unit_rows(W) @ belonging(gower(["q1"]), types)), DE), r(dist(unit_rows(W[:, kept]) @ U), DE)))
+
+# Criteria 11 to 24 and the stepwise search leave OTU 2 out of the types of
+# q2 alone (it has no value of q2): X = W' U over OTUs 1, 3, 4 and 5 (W'
+# their columns of W), R the Rao entropy of their composition with their
+# similarities, Y and Z smooth W', P = W' Q' (Q' the belonging of those
+# OTUs to their taxa), and the dark diversity S pairs only them; T stays as
+# it is. The other subsets type every OTU.
+
+
+def rao_over(S, Wm):
+    d = np.sqrt(1 - S)
+    d[np.isnan(d)] = 0
+    p = Wm / Wm.sum(axis=1, keepdims=True)
+    return 1 / (1 - np.array([p[c] @ d @ p[c] for c in range(Wm.shape[0])]))
+
+
+def dark_r(S, Wm):
+    """r(SE) with every OTU its own type (fuzzy belonging), over Wm's OTUs."""
+    n = Wm.shape[1]
+    X = Wm @ belonging(S, np.arange(n))
+    Sd = 0.5 * np.abs(Wm / Wm.sum(axis=1, keepdims=True) - X / X.sum(axis=1, keepdims=True)).sum(axis=1)
+    return r(DE, dist(Sd))
+
+
+def divergence_over(s, kept):
+    S = gower(s)[np.ix_(kept, kept)]
+    Wk = W[:, kept]
+    DX = dist(Wk @ belonging(S, types[kept]))
+    DT = dist(means(s))
+    DR = dist(rao_over(S, Wk))
+    rte, rxe, rxt = r(DT, DE), r(DX, DE), r(DX, DT)
+    rer, rxr, rtr = r(DE, DR), r(DX, DR), r(DT, DR)
+    c17 = pcr(pcr(rxe, rxr, rer), pcr(rxt, rxr, rtr), pcr(rte, rtr, rer))
+    Yk, Zk = smoothed(Wk)
+    DYk, DZk = dist(Yk), dist(Zk)
+    rxz, rtz, rxy, rty = r(DX, DZk), r(DT, DZk), r(DX, DYk), r(DT, DYk)
+    return [rer, c17, rxz, rtz, pcr(rxz, rxt, rtz), rxy, rty, pcr(rxy, rxt, rty), dark_r(S, Wk)]
+
+
+ALL = [0, 1, 2, 3, 4]
+assert max(abs(a - b) for a, b in zip(divergence_over(["q1"], ALL), R_q1 + [-0.429624])) < 1e-6
+assert abs(divergence_over(["q2"], ALL)[1] - 0.993366) < 1e-6
+print("== q2 alone with OTU 2 left out: criteria 16 17 18 19 20 21 22 23 24")
+print("q2       %s" % " ".join("%.6f" % x for x in divergence_over(["q2"], [0, 2, 3, 4])))
+
+
+print("== with the phylogeny, q2 alone with OTU 2 left out of X and P: the fifteen values")
+print("q2      |%s" % "|".join("%.6f" % x for x in fifteen(["q2"], means, kept=[0, 2, 3, 4])))
+
+
+# The stepwise search (traitrank_assembly_rules_stepwise.R: T = W B' with
+# plain W, missing values left out; crisp types cut from the average-linkage
+# dendrogram, g from 2 to 4; r(XE.T)) of q2 alone over OTUs 1, 3, 4 and 5.
+def average_linkage_cut(D, g):
+    groups = [[i] for i in range(D.shape[0])]
+    while len(groups) > g:
+        best = None
+        for a in range(len(groups)):
+            for b in range(a + 1, len(groups)):
+                d = np.mean([D[i, j] for i in groups[a] for j in groups[b]])
+                if best is None or d < best[0]:
+                    best = (d, a, b)
+        _, a, b = best
+        groups[a] += groups.pop(b)
+    labels = np.zeros(D.shape[0], dtype=int)
+    for k, grp in enumerate(groups):
+        labels[grp] = k
+    return labels
+
+
+kept = [0, 2, 3, 4]
+Dq2 = 1 - gower(["q2"])[np.ix_(kept, kept)]
+Tq2 = W @ np.nan_to_num(B["q2"]).reshape(-1, 1)
+DTq2 = dist(Tq2 / np.sqrt(np.sum(Tq2 ** 2)))
+print("== stepwise, q2 alone with OTU 2 left out: g, r(XE.T)")
+for g in (2, 3, 4):
+    labels = average_linkage_cut(Dq2, g)
+    DX = dist(W[:, kept] @ (labels[:, None] == np.arange(g)[None, :]) * 1.0)
+    print("%d %.6f" % (g, pcr(r(DX, DE), r(DX, DTq2), r(DTq2, DE))))
+
+# Trait totals (no optUnitTotalAdjust1) from W at unit totals
+# (optUnitTotalAdjust2): T = W' B' with W' each community's composition at
+# unit total over the OTUs the subset types, as X takes it. Criterion 9 (r(TE)
+# and r(XE.T), fuzzy types), q2 alone (OTU 2 left out) and q1; "over all" the
+# totals over every OTU, the former T.
+print("== trait totals from W at unit totals, criterion 9: subset, r(TE), r(XE.T), r(TE) over all OTUs")
+for s, kept in ((["q1"], [0, 1, 2, 3, 4]), (["q2"], [0, 2, 3, 4])):
+    Wk = unit_rows(W[:, kept])
+    X = Wk @ belonging(gower(s)[np.ix_(kept, kept)], types[kept])
+    T = unit_length(Wk @ np.nan_to_num(B[s[0]][kept]).reshape(-1, 1))
+    T_all = unit_length(unit_rows(W) @ np.nan_to_num(B[s[0]]).reshape(-1, 1))
+    DX, DT = dist(X), dist(T)
+    rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
+    print("%-2s %.6f %.6f %.6f" % (s[0], rte, pcr(rxe, rxt, rte), r(dist(T_all), DE)))

@@ -235,7 +235,9 @@ out.close()
 # Q = belonging of the species to the taxa from 1 - D / Dmax, P = W Q. Written
 # to community_means_traitrank_phylogeny.out in the layout of
 # traitrank_examples_phylogeny.out, checked against it on the subsets whose T
-# does not change (without Height and GrowthForm).
+# does not change (without Height and GrowthForm). X and P over the species
+# with a value for some trait of the subset (Height alone leaves Lotus out; F
+# as normalised over every species).
 F = read_matrix("examples/grassland_F.txt", 12)
 P = W @ belonging(1 - F / F.max(), form)
 DP = dist(P)
@@ -252,7 +254,9 @@ for k in range(1, 6):
         name = " ".join(labels[j] for j in idx)
         S = gower(idx)
         DT = dist(unit_length(cwm(idx)))
-        DX = dist(W @ belonging(S, form))
+        kept = [i for i in range(B.shape[0]) if any(B[i, j] != MV for j in idx)]
+        DX = dist(W[:, kept] @ belonging(S[np.ix_(kept, kept)], form[kept]))
+        DP = dist(W[:, kept] @ belonging((1 - F / F.max())[np.ix_(kept, kept)], form[kept]))
         formed = not math.isnan(r(DT, DE))
         rpt = r(DP, DT) if formed else math.nan
         rte = r(DT, DE) if formed else math.nan

@@ -168,10 +168,13 @@ def beals_y(Wm):
 
 
 # K's criteria 19 r(TZ) and 22 r(TY) with the RV coefficient, Height alone
-# (P1 without a value of T): T and Z (or Y, formed over the 8 plots) over
-# the 7 plots left.
+# (P1 without a value of T): T and Z (or Y, formed over the 8 plots and the
+# species with a height, the others being left out as they cannot be typed)
+# over the 7 plots left.
 out.write("examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV of T with Z and Y\n")
-out.write("  19 %.10g\n  22 %.10g\n" % (rv(Tk, beals_z(W)[typed]), rv(Tk, beals_y(W)[typed])))
+with np.errstate(invalid="ignore", divide="ignore"):  # P1 holds no species with a height
+    Zk, Yk = beals_z(W[:, typable]), beals_y(W[:, typable])
+out.write("  19 %.10g\n  22 %.10g\n" % (rv(Tk, Zk[typed]), rv(Tk, Yk[typed])))
 
 # Fixture N: 6 OTUs, 5 communities, one trait missing for OTUs 2 and 5, two
 # types, one variable. The observed T has every cell; an arrangement that

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -86,6 +87,56 @@ TEST(AlphaBetaFixtureK, EveryCriterionMatchesTheReferenceForEverySubset) {
       EXPECT_EQ(got[s].labels, kDivergenceSubsets[s]);
       EXPECT_NEAR(got[s].values[0], kDivergenceValues[s][c], 2e-5) << kDivergenceSubsets[s];
     }
+  }
+}
+
+// q2 alone leaves OTU 2 (no value of q2) out of X, R and S; Z and Y stay
+// over every OTU (row q2 of kDivergenceValues, community_means_fixture_k.py).
+// The OTUs in the reverse order give the same values, and the lists count the
+// OTU left out after q2 only.
+TEST(AlphaBetaFixtureK, QTwoAloneLeavesItsUntypedOtuOutInEitherOrder) {
+  for (int c = 0; c < 9; ++c) {
+    const int criterion = kDivergenceCriteria[c];
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << criterion << (reversed ? " reversed" : ""));
+      SessionData d = criterion == 24 ? OwnTypes() : FixtureK();
+      if (reversed) {
+        std::reverse(d.B.begin(), d.B.end());
+        std::reverse(d.partition.begin(), d.partition.end());
+        for (auto& row : d.W) std::reverse(row.begin(), row.end());
+      }
+      test_common::TempFolder folder;
+      InstallCriterion(d, criterion);
+      S().maxTraits = 1;
+      const std::string text = RunAlphaBeta(criterion);
+      const std::vector<Candidate> got = ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode));
+      ASSERT_EQ(got.size(), 3u);
+      for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(got[s].labels, kDivergenceSubsets[s]);
+        EXPECT_NEAR(got[s].values[0], kDivergenceValues[s][c], 2e-5) << kDivergenceSubsets[s];
+      }
+      for (const Candidate& listed : PerSize(text)) EXPECT_EQ(listed.otusLeftOut, listed.labels == "q2" ? 1 : 0);
+      for (const Candidate& listed : TopList(text, "Trait subsets with maximum "))
+        EXPECT_EQ(listed.otusLeftOut, listed.labels == "q2" ? 1 : 0) << listed.labels;
+    }
+  }
+}
+
+// q2 missing for every OTU: alone it types none, and no criterion gives it
+// a value (with the structures file too).
+TEST(AlphaBetaFixtureK, ASubsetThatTypesNoOtuHasNoValue) {
+  for (int criterion : kDivergenceCriteria) {
+    SCOPED_TRACE(criterion);
+    SessionData d = criterion == 24 ? OwnTypes() : FixtureK();
+    for (auto& row : d.B) row[2] = -999;
+    test_common::TempFolder folder;
+    InstallCriterion(d, criterion);
+    S().maxTraits = 1;
+    S().saveStructures = true;
+    const std::string text = RunAlphaBeta(criterion);
+    const std::vector<Candidate> got = ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode));
+    ASSERT_EQ(got.size(), 2u);
+    for (const Candidate& c : got) EXPECT_NE(c.labels, "q2");
   }
 }
 
@@ -203,14 +254,14 @@ TEST(AlphaBetaFixtureK, BestPerSizeAndTopListByKind) {
   };
   const Case cases[] = {
       // Signed: only values above 0 enter the top list.
-      {16, {"q2", "b q2", "q1 b q2"}, {0.164722, -0.135308, -0.381148}, {"q2", "b"}},
+      {16, {"q2", "b q2", "q1 b q2"}, {0.053914, -0.135308, -0.381148}, {"q2", "b"}},
       // By magnitude, printed with the sign.
-      {17, {"q2", "b q2", "q1 b q2"}, {0.993366, 0.929524, 0.033937},
+      {17, {"q2", "b q2", "q1 b q2"}, {0.992224, 0.929524, 0.033937},
        {"q2", "b", "b q2", "q1 b", "q1", "q1 b q2", "q1 q2"}},
       {20, {"q1", "q1 b", "q1 b q2"}, {0.910489, 0.632347, 0.294416},
-       {"q1", "q1 b", "q1 q2", "b", "q1 b q2", "b q2", "q2"}},
+       {"q1", "q1 b", "q1 q2", "q2", "b", "q1 b q2", "b q2"}},
       {18, {"b", "q1 b", "q1 b q2"}, {0.842426, 0.824121, 0.827315},
-       {"b", "q1 b q2", "q1 b", "q1 q2", "b q2", "q2", "q1"}},
+       {"b", "q1 b q2", "q1 b", "q1 q2", "b q2", "q1", "q2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criterion);
@@ -590,7 +641,8 @@ TEST(AlphaBetaDefinedPairs, PartialsOnTheCovariableTakeThePairsDTDefines) {
 
 // With RV, Height alone on the example data with Height missing for the
 // species 1, 3, 6, 7, 8 and 9: plot P1 has no value of T, and r(TZ) and r(TY)
-// compare T with Z and Y over the 7 plots left (numpy).
+// compare T with Z and Y over the 7 plots left, Z and Y smoothing the species
+// with a height (the others cannot be typed; numpy).
 TEST(AlphaBetaDefinedPairs, WithRvTheCommunitiesWithoutTAreLeftOut) {
   const std::map<std::string, double> ref = test_common::ReferenceBlock(
       "defined_pairs.out", "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV of T with Z and Y");

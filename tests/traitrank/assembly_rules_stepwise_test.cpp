@@ -1,6 +1,7 @@
 // The stepwise assembly-rules ranking on fixture S (fixture K with its traits
 // in the order q2, q1, b) against R (tests/reference/
-// traitrank_assembly_rules_stepwise.R), the growth of the subset from the
+// traitrank_assembly_rules_stepwise.R; q2 alone, which leaves OTU 2 out of
+// the types: community_means_fixture_k.py), the growth of the subset from the
 // best of the size before, the lists, and the refusals.
 #include "traitrank/assembly_rules_stepwise.hpp"
 
@@ -60,16 +61,14 @@ void InstallFixtureS() {
 struct SizeLine {
   double value;
   std::string groups, labels;
+  int otusLeftOut = 0;
 };
 std::vector<SizeLine> SizeLines(const std::string& text) {
   std::vector<SizeLine> out;
   for (const std::string& l : Lines(text)) {
     if (l.rfind("Ranking criterion values, groups and optimal subset", 0) != 0) continue;
     const std::vector<std::string> f = Fields(l);
-    std::string labels;
-    for (std::size_t j = 3; j < f.size(); ++j)
-      if (!Trim(f[j]).empty()) (labels += labels.empty() ? "" : " ") += Trim(f[j]);
-    out.push_back({std::stod(f[1]), f[2], labels});
+    out.push_back({std::stod(f[1]), f[2], traitrank_test::LabelsFrom(f, 3), traitrank_test::OtusLeftOutOf(l)});
   }
   return out;
 }
@@ -85,11 +84,12 @@ TEST(AssemblyRulesStepwise, FixtureSGrowsFromTheBestOfTheSizeBefore) {
   // Size 2 starts from q2 (the best single trait): {q2, q1} and {q2, b}; the
   // literal rotation would try {b, q2} and {b, q1} (0.883559).
   const std::vector<SizeLine> want = {
-      {0.978599, "3 groups", "q2"}, {0.867508, "3 groups", "q2 b"}, {0.897218, "4 groups", "q2 b q1"}};
+      {0.950216, "2 groups", "q2", 1}, {0.867508, "3 groups", "q2 b"}, {0.897218, "4 groups", "q2 b q1"}};
   for (std::size_t k = 0; k < want.size(); ++k) {
     EXPECT_NEAR(sizes[k].value, want[k].value, 2e-6) << k;
     EXPECT_EQ(sizes[k].groups, want[k].groups) << k;
     EXPECT_EQ(sizes[k].labels, want[k].labels) << k;
+    EXPECT_EQ(sizes[k].otusLeftOut, want[k].otusLeftOut) << k;
   }
   // The candidates: 3 of size 1, 2 of size 2, 1 of size 3, each for its
   // numbers of types (best per candidate from R).
@@ -107,9 +107,9 @@ TEST(AssemblyRulesStepwise, FixtureSGrowsFromTheBestOfTheSizeBefore) {
   const std::vector<std::string> lines = Lines(text);
   EXPECT_EQ(Fields(lines[0])[0], "q2");
   EXPECT_EQ(Fields(lines[1])[0] + " " + Fields(lines[1])[1], "q2 b ");
-  EXPECT_EQ(Fields(lines[4])[0], "3    ");
+  EXPECT_EQ(Fields(lines[4])[0], "2    ");
   EXPECT_EQ(Fields(lines[4])[2], "4    ");
-  EXPECT_NEAR(std::stod(Fields(lines[5])[0]), 0.978599, 2e-6);
+  EXPECT_NEAR(std::stod(Fields(lines[5])[0]), 0.950216, 2e-6);
   EXPECT_NEAR(std::stod(Fields(lines[5])[2]), 0.897218, 2e-6);
 }
 
@@ -211,6 +211,7 @@ void ExpectSizeLines(const std::string& text, const std::vector<SizeLine>& want)
     EXPECT_NEAR(sizes[k].value, want[k].value, 2e-6 * std::max(1.0, std::fabs(want[k].value))) << k;
     EXPECT_EQ(sizes[k].groups, want[k].groups) << k;
     EXPECT_EQ(sizes[k].labels, want[k].labels) << k;
+    EXPECT_EQ(sizes[k].otusLeftOut, want[k].otusLeftOut) << k;
   }
 }
 
@@ -218,7 +219,7 @@ void ExpectSizeLines(const std::string& text, const std::vector<SizeLine>& want)
 // by rising within-group sum of squares) against R; the other codes run.
 TEST(AssemblyRulesStepwise, EveryClusteringCodeRuns) {
   const std::vector<SizeLine> single = {
-      {0.978599, "3 groups", "q2"}, {0.867508, "3 groups", "q2 b"}, {0.897218, "4 groups", "q2 b q1"}};
+      {0.950216, "2 groups", "q2", 1}, {0.867508, "3 groups", "q2 b"}, {0.897218, "4 groups", "q2 b q1"}};
   // Sum of squares: q1 is the best single trait (its cut into 3 rests on two
   // fusions of equal cost, which single precision decides, so size 1 is
   // searched without output); size 2 grows from q1; size 3 is best with 3
@@ -275,7 +276,7 @@ TEST(AssemblyRulesStepwise, TieKeepsTheFirstCandidateTried) {
   S().maxTraits = 2;
   ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
   ExpectSizeLines(test_common::ReadWholeFile(S().resultFile),
-                  {{0.978599, "3 groups", "q2"}, {0.867508, "3 groups", "q2 b"}});
+                  {{0.950216, "2 groups", "q2", 1}, {0.867508, "3 groups", "q2 b"}});
 }
 
 // One binary trait over communities of equal totals: X = (T, total - T), so

@@ -310,6 +310,36 @@ TEST(UntypedOtus, UnitTotalsAreTakenOverTheOtusKept) {
   EXPECT_NEAR(got[2].values[0], 0.472145, 1e-5);
 }
 
+// Trait totals (T from W0, not the community means) with W at unit totals:
+// T, like X, takes each community's composition at unit total over the OTUs
+// kept, so q2 alone gives the r(TE) of its means (0.340248; the totals over
+// all five OTUs gave 0.798817), in either OTU order
+// (community_means_fixture_k.py).
+TEST(UntypedOtus, TraitTotalsAreTakenOverTheOtusKept) {
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "in order");
+    SessionData d = FixtureK();
+    if (reversed) {
+      std::reverse(d.B.begin(), d.B.end());
+      std::reverse(d.partition.begin(), d.partition.end());
+      for (auto& row : d.W) std::reverse(row.begin(), row.end());
+    }
+    test_common::TempFolder folder;
+    Install(d, 9);
+    S().unitTotalsForDivergence = true;
+    S().unitTotalsForConvergence = false;
+    S().maxTraits = 1;
+    const std::vector<Candidate> got = Intermediate(RunSearch(9), 9);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].labels, "q1");
+    EXPECT_NEAR(got[0].values[0], 0.754553, 1e-5);
+    EXPECT_NEAR(got[0].values.back(), -0.198212, 1e-5);
+    EXPECT_EQ(got[2].labels, "q2");
+    EXPECT_NEAR(got[2].values[0], 0.340248, 1e-5);
+    EXPECT_NEAR(got[2].values.back(), 0.780980, 1e-5);
+  }
+}
+
 // Types by clustering, on the Gower similarity or the Euclidean distance:
 // for q2 alone the four OTUs with a value are clustered, and the structures
 // file shows them (q1 and b: all five).

@@ -116,7 +116,10 @@ TEST(PhylogeneticSearches, EveryValueOfEverySubsetMatchesR) {
       SCOPED_TRACE(testing::Message() << criterion << (distances ? " distances" : " similarities"));
       test_common::TempFolder folder;
       InstallPhylogenyFixture(criterion, distances);
-      const std::vector<Line> got = IntermediateLines(RunFile(criterion));
+      const std::string text = RunFile(criterion);
+      const std::vector<Line> got = IntermediateLines(text);
+      // The lists count the OTU that q2 alone leaves out.
+      EXPECT_NE(text.find("\tq2\tOTUs left out (no value for any trait of the subset): 1\n"), std::string::npos);
       ASSERT_EQ(got.size(), 7u);
       for (std::size_t s = 0; s < 7; ++s) {
         const PhylogenyRow& r = kFixtureKPhylogeny[s];
@@ -126,10 +129,27 @@ TEST(PhylogeneticSearches, EveryValueOfEverySubsetMatchesR) {
         for (std::size_t i = 0; i < got[s].values.size(); ++i) EXPECT_NEAR(got[s].values[i], r.v[i], 2e-5) << i;
         if (criterion == 14) {
           EXPECT_EQ(got[s].groups, 3);
-          EXPECT_EQ(got[s].sizes, "2 2 1  ");
+          // q2 alone leaves OTU 2 (of type 1) out of the types.
+          EXPECT_EQ(got[s].sizes, s == 2 ? "1 2 1  " : "2 2 1  ");
         }
       }
     }
+  }
+}
+
+// q2 missing for every OTU: alone it types none, and no criterion gives it
+// a value (with the structures file too).
+TEST(PhylogeneticSearches, ASubsetThatTypesNoOtuHasNoValue) {
+  for (int criterion : {11, 12, 13, 14, 15}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    InstallPhylogenyFixture(criterion);
+    for (int i = 0; i < K().nOTU; ++i) K().B[i][2] = -999;
+    S().maxTraits = 1;
+    S().saveStructures = true;
+    const std::vector<Line> got = IntermediateLines(RunFile(criterion));
+    ASSERT_EQ(got.size(), 2u);
+    for (const Line& l : got) EXPECT_NE(l.labels, "q2");
   }
 }
 
@@ -142,17 +162,18 @@ TEST(PhylogeneticSearches, ComparisonKindsBestPerSizeAndListOrders) {
     const char* heading;
   };
   const Case cases[] = {
+      // q2 alone: X and P over the OTUs with a value (kFixtureKPhylogeny).
       {11, {"b", "q1 b", "q1 b q2"}, {0.684326, 0.666666, 0.646984},
-       {"b", "q1 b", "q1 b q2", "q1 q2", "b q2", "q2", "q1"}, kSignalHeading},
+       {"b", "q1 b", "q1 b q2", "q1 q2", "q2", "b q2", "q1"}, kSignalHeading},
       // Criterion 12 by magnitude: -0.538639 ({b, q2}) follows 0.719436.
       {12, {"q1", "q1 q2", "q1 b q2"}, {0.725922, 0.757750, 0.323422},
-       {"q1 q2", "q1", "q1 b", "b q2", "q2", "q1 b q2", "b"}, kSignalHeading},
+       {"q1 q2", "q1", "q1 b", "b q2", "q1 b q2", "b", "q2"}, kSignalHeading},
       {13, {"b", "b q2", "q1 b q2"}, {0.847915, 0.806084, 0.592443},
-       {"b", "b q2", "q2", "q1 b q2", "q1 b", "q1 q2", "q1"}, kSignalHeading},
-      {14, {"q2", "q1 b", "q1 b q2"}, {0.243860, 0.357979, 0.437472},
-       {"q1 b q2", "q1 b", "q1 q2", "q2", "b q2", "b", "q1"}, kPairHeading},
-      {15, {"b", "q1 q2", "q1 b q2"}, {0.360622, 0.421221, 0.427274},
-       {"q1 b q2", "q1 q2", "q1 b", "b", "b q2", "q2", "q1"}, kPairHeading},
+       {"b", "q2", "b q2", "q1 b q2", "q1 b", "q1 q2", "q1"}, kSignalHeading},
+      {14, {"q2", "q1 b", "q1 b q2"}, {0.280269, 0.357979, 0.437472},
+       {"q1 b q2", "q1 b", "q2", "q1 q2", "b q2", "b", "q1"}, kPairHeading},
+      {15, {"q2", "q1 q2", "q1 b q2"}, {0.484789, 0.421221, 0.427274},
+       {"q2", "q1 b q2", "q1 q2", "q1 b", "b", "b q2", "q1"}, kPairHeading},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criterion);
@@ -382,13 +403,13 @@ TEST(NicheConservation, SummaryWithLongLabelsAndManyDigitsLeavesTheHeaderIntact)
       auto field = [&](const std::string& s) { return s + std::string(c.labelWidth - s.size(), ' ') + "\t"; };
       const std::vector<std::string> best =
           criterion == 14 ? std::vector<std::string>{field(h), field(a) + field(b), field(a) + field(b) + field(h)}
-                          : std::vector<std::string>{field(b), field(a) + field(h), field(a) + field(b) + field(h)};
+                          : std::vector<std::string>{field(h), field(a) + field(h), field(a) + field(b) + field(h)};
       for (int k = 0; k < 3; ++k) EXPECT_EQ(lines[k], best[k]);
       EXPECT_EQ(lines[3], "");
       EXPECT_EQ(lines[4], "3    \t3    \t3    \t");
       const std::vector<std::string> values = Fields(lines[5]);
       ASSERT_EQ(values.size(), 4u);
-      const double expected14[] = {0.243860, 0.357979, 0.437472}, expected15[] = {0.360622, 0.421221, 0.427274};
+      const double expected14[] = {0.280269, 0.357979, 0.437472}, expected15[] = {0.484789, 0.421221, 0.427274};
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(values[k].size(), static_cast<std::size_t>(c.valueWidth));
         EXPECT_NEAR(std::atof(values[k].c_str()), criterion == 14 ? expected14[k] : expected15[k], 2e-5);

@@ -2,7 +2,7 @@
 // every subset in the order of the search (R:
 // tests/reference/traitrank_phylogeny_k.R, .out; the subsets with q2, whose
 // OTU 2 has no value: community_means_fixture_k.py, T the means over the
-// OTUs with a value).
+// OTUs with a value; q2 alone leaves OTU 2 out of X and P).
 #pragma once
 
 #include "traitrank/session_fixture.hpp"
@@ -25,8 +25,8 @@ inline constexpr PhylogenyRow kFixtureKPhylogeny[] = {
      {0.847915, 0.684326, 0.869719, -0.203028, 0.526973, 0.121393, 0.860170, 0.026046, 0.187392, -0.146111, 0.698490,
       0.857371, 0.102931, 0.360622, -0.174639}},
     {"q2",
-     {0.716710, 0.327136, 0.716491, -0.383119, 0.895765, 0.340248, 0.993911, 0.026046, 0.461290, -0.332153, 0.939224,
-      0.994721, 0.243860, 0.293037, -0.380786}},
+     {0.823719, 0.554555, 0.747410, -0.162205, 0.874195, 0.340248, 0.992263, 0.250607, 0.243792, -0.055634, 0.912645,
+      0.997980, 0.280269, 0.484789, -0.160950}},
     {"q1 b",
      {0.462262, 0.666666, 0.928002, 0.719436, 0.600352, 0.774407, -0.501860, 0.026046, 0.860030, -0.591647, 0.782425,
       -0.136096, 0.357979, 0.400234, -0.361056}},

@@ -103,9 +103,14 @@ TEST(SearchWorkers, ManyCommunitiesFormingRowsReportWhatTheStoredDistancesGive) 
   }
   d.envTypes = {3, 3};
   d.partition.assign(kOtus, 1);
-  auto report = [&](bool covariable, CommunityResemblanceOption option, bool structures, int workers) {
+  auto report = [&](bool covariable, CommunityResemblanceOption option, bool structures, int workers,
+                    bool traitTotals = false) {
     test_common::TempFolder folder;
     Install(d, 10);
+    if (traitTotals) {  // T from W0 at unit totals over the OTUs each subset types
+      S().unitTotalsForConvergence = false;
+      S().unitTotalsForDivergence = true;
+    }
     S().covariable = covariable;
     S().communityResemblance = option;
     S().printIntermediate = false;
@@ -124,6 +129,11 @@ TEST(SearchWorkers, ManyCommunitiesFormingRowsReportWhatTheStoredDistancesGive) 
       EXPECT_NE(stored.find("q2"), std::string::npos) << stored;
       for (int workers : {1, 2, 5, 8}) EXPECT_EQ(report(covariable, option, false, workers), stored) << workers;
     }
+  // Trait totals taken over the OTUs a subset types: OTU 1 lacks q2 and q3.
+  const std::string stored = report(false, CommunityResemblanceOption::kEuclidean, true, 1, true);
+  EXPECT_NE(stored.find("OTUs left out"), std::string::npos) << stored;
+  for (int workers : {1, 2})
+    EXPECT_EQ(report(false, CommunityResemblanceOption::kEuclidean, false, workers, true), stored) << workers;
 }
 
 }  // namespace traitrank_search_workers_test
