@@ -200,7 +200,7 @@ class OrderSearch {
   void WriteClusterHeader(std::FILE* fp, bool polythetic);
   void WriteClusterSummary(std::FILE* fp, const std::vector<int>& groups, const std::vector<double>& values,
                            bool placeholder) const;
-  int clusterMethod() const { return s_.typeClusteringMethod; }
+  int clusterMethod() const { return OptionCode(s_.typeClusteringMethod); }
   void FuzzyTypes(TraitHierarchy& h, int level, int slot);
   double GroupDiss(double** D) const {
     return GroupDissimilarity(n_, D, d_.communityGroups, d_.communitySelected.data(), s_.groupDissimilarity);

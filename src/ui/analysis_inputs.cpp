@@ -90,9 +90,9 @@ TraitOptions SessionTraitOptions() {
   o.approach = static_cast<TraitBasedApproach>(traitBasedOpt);
   o.unitTotalsForDivergence = optUnitTotalAdjust2;
   o.pooling = static_cast<OtuPooling>(poolCSTopt);
-  o.typeClusteringMethod = clusMethPoolCSTs;
+  o.typeClusteringMethod = static_cast<ClusteringMethod>(clusMethPoolCSTs);
   o.otuResemblance = static_cast<OtuResemblance>(reseCSTopt);
-  o.doubleAbsence = countDoubleAbsence;
+  o.doubleAbsence = countDoubleAbsence != 0;
   o.fuzzy = static_cast<FuzzyMode>(fuzzy);
   o.fuzzyTaxa = fuzzyPhyl == 1;
   o.correlation = static_cast<CorrelationMeasure>(opt_ro);

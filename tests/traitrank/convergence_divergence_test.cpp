@@ -320,7 +320,7 @@ TEST(UntypedOtus, ClusteringTakesTheOtusKept) {
       test_common::TempFolder folder;
       Install(FixtureK(), 9);
       S().otuResemblance = static_cast<OtuResemblance>(resemblance);
-      S().typeClusteringMethod = method;
+      S().typeClusteringMethod = static_cast<ClusteringMethod>(method);
       S().minTypes = 2;
       S().maxTypes = 3;
       S().maxTraits = 1;
@@ -347,7 +347,7 @@ TEST(UntypedOtus, ASubsetThatTypesNoOtuHasNoValue) {
       SCOPED_TRACE(testing::Message() << criterion << " / " << method);
       test_common::TempFolder folder;
       Install(d, criterion);
-      S().typeClusteringMethod = method;
+      S().typeClusteringMethod = static_cast<ClusteringMethod>(method);
       S().minTypes = 2;
       S().maxTypes = 3;
       S().maxTraits = 1;
@@ -781,7 +781,7 @@ TEST(Searches, DegenerateSessionsEndNormally) {
        }},
       {"clustering out of range",
        [] {
-         S().typeClusteringMethod = 9;
+         S().typeClusteringMethod = static_cast<ClusteringMethod>(9);
          S().minTypes = 0;
          S().maxTypes = 100;
        }},
