@@ -114,6 +114,17 @@ enum class ClusteringMethod {
   kAverageUpgma = 4,
   kAverageWpgma = 5
 };
+// Transformation of the ecosystem variables (envVecTrOpt), its text
+// vecTrOptInfo[code].
+enum class VectorTransformation {
+  kNone = 0,
+  kCentreRows = 1,
+  kCentreColumns = 2,
+  kNormaliseRows = 3,
+  kNormaliseColumns = 4,
+  kCentreAndNormaliseRows = 5,
+  kCentreAndNormaliseColumns = 6
+};
 
 template <class E>
 constexpr int OptionCode(E e) {

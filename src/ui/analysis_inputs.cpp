@@ -171,7 +171,7 @@ ReseProcedureSettings SessionReseSettings(int option, const std::string& result)
   s.pooling = static_cast<OtuPooling>(poolCSTopt);
   s.hierarchical = isHierarchical == 1;
   s.level = whichLevelCst;
-  s.doubleAbsence = countDoubleAbsence;
+  s.doubleAbsence = countDoubleAbsence != 0;
   s.part = static_cast<enum DataPartition>(part);
   s.printRese = printNRese == 'y';
   s.printFree = printReseFree == 'y';
@@ -221,8 +221,8 @@ void ResemblanceCst() {
 
 void EnvRese() {
   EnvReseSettings s;
-  s.transformation = envVecTrOpt;
-  s.doubleAbsence = countDoubleAbsence;
+  s.transformation = static_cast<VectorTransformation>(envVecTrOpt);
+  s.doubleAbsence = countDoubleAbsence != 0;
   s.appendReport = prindaMode == "a";
   s.printRese = printNRese == 'y';
   s.printFree = printReseFree == 'y';

@@ -60,7 +60,7 @@ void Randomization() {
   s.windowStep = SMWSize;
   s.resemblance.option = static_cast<CommunityResemblanceOption>(rese_opt);
   s.resemblance.fuzzy = FuzzySettings{static_cast<FuzzyMode>(fuzzy), fuzziness, isHierarchical == 1,
-                                      countDoubleAbsence};
+                                      countDoubleAbsence != 0};
   s.resemblance.pooling = static_cast<OtuPooling>(poolCSTopt);
   s.part = static_cast<enum DataPartition>(part);
   s.saveRandomData = saveRndData == 'y';
