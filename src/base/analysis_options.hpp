@@ -125,6 +125,19 @@ enum class VectorTransformation {
   kCentreAndNormaliseRows = 5,
   kCentreAndNormaliseColumns = 6
 };
+// Null model of the randomizations (empir_opt).
+enum class NullModel {
+  kRandomComposition = 1,
+  kRandomTaxon = 2,
+  kRandomPartition = 3,
+  kRandomLocation = 4,
+  kCompositionAndLocation = 5
+};
+// Null frequency distributions a randomization collects (doDistrib).
+enum class NullDistributions { kNone = 0, kNominalResemblances = 1, kStructureFunction = 2 };
+// Resemblances an analysis of the community groups takes (reseTypeOrd,
+// reseTypeClus, reseTypeEv, reseTypeRnd, reseTypeERank).
+enum class ResemblanceType { kNominal = 1, kPartial = 2, kProbabilities = 3 };
 
 template <class E>
 constexpr int OptionCode(E e) {
