@@ -138,6 +138,8 @@ enum class NullDistributions { kNone = 0, kNominalResemblances = 1, kStructureFu
 // Resemblances an analysis of the community groups takes (reseTypeOrd,
 // reseTypeClus, reseTypeEv, reseTypeRnd, reseTypeERank).
 enum class ResemblanceType { kNominal = 1, kPartial = 2, kProbabilities = 3 };
+// Redundancy between the levels of the trait hierarchy (redundancyMeth).
+enum class RedundancyMethod { kNextLowerLevel = 1, kLevelOne = 2 };
 
 template <class E>
 constexpr int OptionCode(E e) {
