@@ -49,7 +49,7 @@ void BM_ResemblanceRandomization(benchmark::State& state) {
   codeView.codes = codes.data();
   codeView.order = order.data();
   ResemblanceRandomizationSettings s;
-  s.nullModel = static_cast<int>(state.range(0));
+  s.nullModel = static_cast<NullModel>(state.range(0));
   s.niter = static_cast<int>(state.range(1));
   s.seed = 1;
   s.resemblance.fuzzy.hierarchical = true;

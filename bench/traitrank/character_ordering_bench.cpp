@@ -105,7 +105,7 @@ RankingSettings Settings(int criterion) {
   s.resultFile = "benchchRankRedncyPopLevel.txt";
   s.structuresFile = "benchStr.txt";
   s.print = PrintPreferences{6, 2147483647};
-  s.typeClusteringMethod = 4;
+  s.typeClusteringMethod = ClusteringMethod::kAverageUpgma;
   s.maxTypes = 5;
   s.redundancyTypes = 5;
   return s;

@@ -104,6 +104,42 @@ enum class PhylogenyMatrixType { kNone = 0, kSimilarities = 1, kNominalVariables
 enum class GroupDissimilarityMethod { kAverage = 1, kNearestNeighbour = 2, kBetweenSquares = 3, kSquaresRatio = 4 };
 // Partition of the community data (part).
 enum class DataPartition { kMixed = 1, kQuantitative = 2, kQualitative = 3 };
+// Clustering method (clusMeth, clusMethPoolCSTs), its text clusMethInfo[code]:
+// 0 none (the types are the user's groups).
+enum class ClusteringMethod {
+  kNone = 0,
+  kSingleLinkage = 1,
+  kCompleteLinkage = 2,
+  kSumOfSquares = 3,
+  kAverageUpgma = 4,
+  kAverageWpgma = 5
+};
+// Transformation of the ecosystem variables (envVecTrOpt), its text
+// vecTrOptInfo[code].
+enum class VectorTransformation {
+  kNone = 0,
+  kCentreRows = 1,
+  kCentreColumns = 2,
+  kNormaliseRows = 3,
+  kNormaliseColumns = 4,
+  kCentreAndNormaliseRows = 5,
+  kCentreAndNormaliseColumns = 6
+};
+// Null model of the randomizations (empir_opt).
+enum class NullModel {
+  kRandomComposition = 1,
+  kRandomTaxon = 2,
+  kRandomPartition = 3,
+  kRandomLocation = 4,
+  kCompositionAndLocation = 5
+};
+// Null frequency distributions a randomization collects (doDistrib).
+enum class NullDistributions { kNone = 0, kNominalResemblances = 1, kStructureFunction = 2 };
+// Resemblances an analysis of the community groups takes (reseTypeOrd,
+// reseTypeClus, reseTypeEv, reseTypeRnd, reseTypeERank).
+enum class ResemblanceType { kNominal = 1, kPartial = 2, kProbabilities = 3 };
+// Redundancy between the levels of the trait hierarchy (redundancyMeth).
+enum class RedundancyMethod { kNextLowerLevel = 1, kLevelOne = 2 };
 
 template <class E>
 constexpr int OptionCode(E e) {
@@ -119,9 +155,9 @@ struct TraitOptions {
   TraitBasedApproach approach = TraitBasedApproach::kTypeComposition;  // traitBasedOpt
   bool unitTotalsForDivergence = false;  // optUnitTotalAdjust2: W to unit totals before TDAP
   OtuPooling pooling = OtuPooling::kPolythetic;  // poolCSTopt
-  int typeClusteringMethod = 0;          // clusMethPoolCSTs (clusMethInfo), 0 the user's groups
+  ClusteringMethod typeClusteringMethod = ClusteringMethod::kNone;  // clusMethPoolCSTs, none: the user's groups
   OtuResemblance otuResemblance = OtuResemblance::kGower;  // reseCSTopt
-  int doubleAbsence = 1;                 // countDoubleAbsence, the Gower option
+  bool doubleAbsence = true;             // countDoubleAbsence: Gower counts matching absences
   FuzzyMode fuzzy = FuzzyMode::kCrisp;   // fuzzy
   bool fuzzyTaxa = false;                // fuzzyPhyl == 1
   CorrelationMeasure correlation = CorrelationMeasure::kMantel;  // opt_ro

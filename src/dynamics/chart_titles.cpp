@@ -103,8 +103,8 @@ std::string ProfilePrelim(const ChartTitleContext& c, const ChartLayout& layout,
     else if (c.sqRoOpt == 1) Append(title, "sq. %s\r", subject.c_str());
     else if (c.sqRoOpt == 2) Append(title, "stress function based on %s\r", subject.c_str());
     // 4-6.
-    if (kind < 3) Append(title, "SEF: %s\r", OptionText(coheInfo, c.cohe - 1));
-    if (!(kind < 3 && c.cohe == 6)) {
+    if (kind < 3) Append(title, "SEF: %s\r", OptionText(coheInfo, OptionCode(c.cohe) - 1));
+    if (!(kind < 3 && c.cohe == StructureFunction::kSharpness)) {
       Append(title, "Resemblance option: %s\r", OptionText(rese_optInfo, OptionCode(c.reseOpt) - 1));
       Append(title, "Fuzzy: %s  ", OptionText(fuzzyInfo, OptionCode(c.fuzzy)));
     }
@@ -112,8 +112,9 @@ std::string ProfilePrelim(const ChartTitleContext& c, const ChartLayout& layout,
   }
   // 7. The reference set of probabilities.
   if (kind == 2 || kind == 5 || kind == 8) {
-    Append(title, "Reference set option: %s\r", OptionText(empir_optInfo, c.empirOpt - 1));
-    if (c.empirOpt == 1 || c.empirOpt == 2 || c.empirOpt == 5) {
+    Append(title, "Reference set option: %s\r", OptionText(empir_optInfo, OptionCode(c.empirOpt) - 1));
+    if (c.empirOpt == NullModel::kRandomComposition || c.empirOpt == NullModel::kRandomTaxon ||
+        c.empirOpt == NullModel::kCompositionAndLocation) {
       Append(title, "Richness in random community %s\r", OptionText(keepRichnessInfo, c.keepRichness));
       Append(title, "Performance in random community %s\r", OptionText(keepReleveTotalInfo, c.keepReleveTotal));
     }
@@ -129,7 +130,7 @@ std::string ProfilePrelim(const ChartTitleContext& c, const ChartLayout& layout,
   // 10. The scale.
   double maxRo = layout.maxRoFix, minRo = layout.minRoFix;
   if (fixScaleOpt == 1) {
-    const bool unbounded = kind == 2 || (kind >= 5 && kind <= 9) || c.cohe == 3 ||
+    const bool unbounded = kind == 2 || (kind >= 5 && kind <= 9) || c.cohe == StructureFunction::kGroupDivergence ||
                            ((kind == 3 || kind == 4) && !IsCorrelation(c.reseOpt));
     maxRo = unbounded ? DBL_MAX : 1.0;
     if ((kind == 3 || kind == 4) && IsCorrelation(c.reseOpt) && c.sqRoOpt == 0) minRo = -1.0;
@@ -161,12 +162,12 @@ std::string HistogramPrelim(const ChartTitleContext& c, const ChartLayout& layou
   const int d = c.digits;
   std::string title;
   Append(title, "Null frequency distribution of %s\r", subject.c_str());
-  if (kind <= 2) Append(title, "SEF: %s\r", OptionText(coheInfo, c.cohe - 1));
+  if (kind <= 2) Append(title, "SEF: %s\r", OptionText(coheInfo, OptionCode(c.cohe) - 1));
   else Append(title, "Resemblance option: %s\r", OptionText(rese_optInfo, OptionCode(c.reseOpt) - 1));
   Append(title, "Observed value (X): %.*g  ", d, stats[nClasses]);
   // The SEF test of congruence and redundancy compares absolute values (two
   // sided); the correlation between communities is an upper-tail test.
-  const bool twoSided = kind <= 2 && c.cohe != 3;
+  const bool twoSided = kind <= 2 && c.cohe != StructureFunction::kGroupDivergence;
   const bool upper = kind == 3 && IsCorrelation(c.reseOpt);
   title += twoSided ? "Probability P(|Xo| >= |X|): " : upper ? "Probability P(Xo >= X): " : "Probability P(Xo < X): ";
   Append(title, "%.*g\r", d, stats[nClasses + 1]);
@@ -336,12 +337,12 @@ std::string ScatterPrelim(const ChartTitleContext& c, const ChartLayout& layout,
     if (s.labels == 6) title += "\rScores: from Analysis of Concentration\r";
     else
       Append(title, "\rResemblance option: %d, %s\r", OptionCode(c.reseOpt),
-             OptionText(rese_typeInfo, c.reseTypeOrd - 1));
+             OptionText(rese_typeInfo, OptionCode(c.reseTypeOrd) - 1));
     Append(title, "Fuzzy: %s  Data partition: %s\r", OptionText(fuzzyInfo, OptionCode(c.fuzzy)),
            OptionText(partInfo, OptionCode(c.part) - 1));
   } else {
     Append(title, "Resemblance function: %s\r", "Euclidean distance");
-    Append(title, "Vector transformation: %s\r", OptionText(vecTrOptInfo, c.envVecTrOpt));
+    Append(title, "Vector transformation: %s\r", OptionText(vecTrOptInfo, OptionCode(c.envVecTrOpt)));
   }
 
   std::string written = title;

@@ -17,19 +17,20 @@
 #include <vector>
 
 #include "base/analysis_options.hpp"
+#include "groups/structure_evaluation.hpp"
 
 // The session's options and labels that the titles echo (the texts are those
 // of the option tables).
 struct ChartTitleContext {
-  int cohe = 1;             // structure evaluation function (coheInfo[cohe - 1])
+  StructureFunction cohe = StructureFunction::kEnvironmentCongruence;  // cohe
   CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kEuclidean;  // rese_opt
   FuzzyMode fuzzy = FuzzyMode::kCrisp;
   enum DataPartition part = DataPartition::kMixed;
-  int empirOpt = 1;         // reference set option (empir_opt)
-  int keepRichness = 0, keepReleveTotal = 0;
+  NullModel empirOpt = NullModel::kRandomComposition;  // reference set option (empir_opt)
+  bool keepRichness = false, keepReleveTotal = false;
   int optEnvStruct = 1;
-  int reseTypeOrd = 1;
-  int envVecTrOpt = 0;
+  ResemblanceType reseTypeOrd = ResemblanceType::kNominal;
+  VectorTransformation envVecTrOpt = VectorTransformation::kNone;
   int sqRoOpt = 0;          // 0 values, 1 squares, 2 stress (1 - square): the values change in place
   int smwSize = 1;          // SMWSize
   int digits = 6;           // sDigits

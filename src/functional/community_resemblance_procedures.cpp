@@ -261,15 +261,15 @@ void EnvRese(const EnvReseSettings& s, const CommunityDataView& d, double** M) {
     for (int k = 0; k < p; ++k) E[i][k] = d.E[i][k];
   float** e = E.get();
   switch (s.transformation) {
-    case 1: CenterRowsMV(n, p, e, e); break;
-    case 2: CenterColsMV(n, p, e, e); break;
-    case 3: NormalizeRowsMV(n, p, e, e); break;
-    case 4: NormalizeColsMV(n, p, e, e); break;
-    case 5:
+    case VectorTransformation::kCentreRows: CenterRowsMV(n, p, e, e); break;
+    case VectorTransformation::kCentreColumns: CenterColsMV(n, p, e, e); break;
+    case VectorTransformation::kNormaliseRows: NormalizeRowsMV(n, p, e, e); break;
+    case VectorTransformation::kNormaliseColumns: NormalizeColsMV(n, p, e, e); break;
+    case VectorTransformation::kCentreAndNormaliseRows:
       CenterRowsMV(n, p, e, e);
       NormalizeRowsMV(n, p, e, e);
       break;
-    case 6:
+    case VectorTransformation::kCentreAndNormaliseColumns:
       CenterColsMV(n, p, e, e);
       NormalizeColsMV(n, p, e, e);
       break;
@@ -295,7 +295,7 @@ void EnvRese(const EnvReseSettings& s, const CommunityDataView& d, double** M) {
   std::fprintf(fp, "Session:       %s \n", s.sessionName.c_str());
   std::fprintf(fp, "Formatted data: %s \n", s.formattedData.c_str());
   std::fprintf(fp, "Number of environmental variables: %d \n\n", p);
-  std::fprintf(fp, "Vector transformation: %s\n", OptionText(vecTrOptInfo, s.transformation));
+  std::fprintf(fp, "Vector transformation: %s\n", OptionText(vecTrOptInfo, OptionCode(s.transformation)));
   std::fputs(euclidean ? "Resemblance option: Euclidean distances\n" : "Resemblance option: 1 - Gower index\n", fp);
   if (s.printRese) {
     std::fputs("\nResemblance matrix:\n", fp);

@@ -45,7 +45,7 @@ struct ReseProcedureSettings {
   OtuPooling pooling = OtuPooling::kMonothetic;  // poolCSTopt
   bool hierarchical = true;                      // isHierarchical
   int level = 1;                                 // whichLevelCst (1-based)
-  int doubleAbsence = 1;                         // countDoubleAbsence
+  bool doubleAbsence = true;                     // countDoubleAbsence
   enum DataPartition part = DataPartition::kMixed;  // part: the pairwise branch's partition of W
   bool printRese = false;     // printNRese == 'y'
   bool printFree = false;     // printReseFree == 'y'
@@ -84,8 +84,8 @@ ReseProcedureResult ResemblanceCst(const ReseProcedureSettings& settings, const 
                                    const HierarchyCodesView& codes);
 
 struct EnvReseSettings {
-  int transformation = 0;    // envVecTrOpt (vecTrOptInfo), 0 .. 6
-  int doubleAbsence = 1;     // countDoubleAbsence
+  VectorTransformation transformation = VectorTransformation::kNone;  // envVecTrOpt
+  bool doubleAbsence = true;  // countDoubleAbsence
   bool appendReport = true;  // prindaMode "a"
   bool printRese = false;
   bool printFree = false;

@@ -91,7 +91,8 @@ void WriteExplorationHeader(std::FILE* fp, Form form, const ExplorationSettings&
   if (form == Form::kMonothetic) {
     if (s.pooling == OtuPooling::kPolythetic) std::fprintf(fp, gowerLine, OptionText(YesNotInfo, s.doubleAbsence));
   } else {
-    std::fprintf(fp, "\nClustering method of populations: %s\n", OptionText(clusMethInfo, s.clusteringMethod));
+    std::fprintf(fp, "\nClustering method of populations: %s\n",
+                 OptionText(clusMethInfo, OptionCode(s.clusteringMethod)));
     std::fprintf(fp, gowerLine, OptionText(YesNotInfo, s.doubleAbsence));
     const bool allWeighted =
         std::none_of(d.traitWeights, d.traitWeights + d.nTraits, [](float w) { return w == 0; });
@@ -302,7 +303,7 @@ ExplorationResult HierarchicalAccumPolythetic(const ExplorationSettings& s, cons
   Require(s.fuzzy == FuzzyMode::kCrisp || s.fuzzy == FuzzyMode::kBelonging,
           "HierarchicalAccumPolythetic: fuzzy transformations 1 and 2 leave no belonging to report");
   Require(s.nGroups >= 1, "HierarchicalAccumPolythetic: fewer than one polythetic group");
-  Require(s.clusteringMethod >= 1 && s.clusteringMethod <= 5,
+  Require(OptionCode(s.clusteringMethod) >= 1 && OptionCode(s.clusteringMethod) <= 5,
           "HierarchicalAccumPolythetic: clustering method outside 1-5");
   CheckOrder(d, h, "HierarchicalAccumPolythetic");
   const int nch = d.nTraits, nComm = d.nComm, n = d.nOTU;
@@ -337,14 +338,14 @@ ExplorationResult HierarchicalAccumPolythetic(const ExplorationSettings& s, cons
     for (int k = 0; k < n - 1; ++k) records[static_cast<std::size_t>(k)] = clusterReport{0, 0, 0, members[k], 0, 0, 0,
                                                                                          nullptr, nullptr, nullptr,
                                                                                          nullptr};
-    if (s.clusteringMethod == 3) {
+    if (s.clusteringMethod == ClusteringMethod::kSumOfSquares) {
       OwnedMatrix<float> D(n, n);
       CorrToSqDist(n, S.get(), D.get());
       SumSqCluster(n, D.get(), records.data(), true);
     } else {
-      LinkageCluster(n, S.get(), records.data(), false, false, s.clusteringMethod, true);
+      LinkageCluster(n, S.get(), records.data(), false, false, OptionCode(s.clusteringMethod), true);
     }
-    GetClusterPartitionNew(n, nGroups, grp.data(), records.data(), s.clusteringMethod);
+    GetClusterPartitionNew(n, nGroups, grp.data(), records.data(), OptionCode(s.clusteringMethod));
   }
   OwnedMatrix<float> U(n, nGroups);
   if (s.fuzzy == FuzzyMode::kBelonging) {

@@ -31,8 +31,8 @@ struct ExplorationSettings {
   enum DataPartition part = DataPartition::kMixed;  // part
   OtuPooling pooling = OtuPooling::kMonothetic;     // poolCSTopt
   bool hierarchical = true;                         // isHierarchical
-  int doubleAbsence = 1;                            // countDoubleAbsence
-  int clusteringMethod = 2;                         // clusMethPoolCSTs (clusMethInfo)
+  bool doubleAbsence = true;                        // countDoubleAbsence
+  ClusteringMethod clusteringMethod = ClusteringMethod::kCompleteLinkage;  // clusMethPoolCSTs
   int nGroups = 2;                                  // nGrPoly[0]
   bool printTables = false;          // princont == 'y'
   bool printSpecies = false;         // printSpp == 'y'

@@ -25,7 +25,7 @@ struct FuzzySettings {
   FuzzyMode mode = FuzzyMode::kCrisp;  // fuzzy
   float fuzziness = 1;                 // fuzziness: f < 1 sharpens the similarities
   bool hierarchical = true;            // isHierarchical: false keeps to level 1
-  int doubleAbsence = 1;               // countDoubleAbsence, the Gower option
+  bool doubleAbsence = true;           // countDoubleAbsence, the Gower option
 };
 
 // S[L] (rcst[L] x rcst[L], allocated by the caller) = the Gower similarity

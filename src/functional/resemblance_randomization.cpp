@@ -187,10 +187,10 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   const int opt = OptionCode(s.resemblance.option);
   Require(nch >= 1 && tcst >= 1 && ncsm >= 1, "Randomization: no traits, OTUs or communities");
   Require(opt >= 1 && opt <= 10, "Randomization: resemblance option outside 1-10");
-  Require(s.nullModel >= 1 && s.nullModel <= 5, "Randomization: null model outside 1-5");
+  Require(OptionCode(s.nullModel) >= 1 && OptionCode(s.nullModel) <= 5, "Randomization: null model outside 1-5");
   Require(s.windowStep >= 1 && s.windowStep <= ncsm, "Randomization: window outside 1..communities");
   Require(h.codes && h.order, "Randomization: no state codes");
-  Require(s.nullModel != 2 || static_cast<int>(s.randomizedTraits.size()) >= nch,
+  Require(s.nullModel != NullModel::kRandomTaxon || static_cast<int>(s.randomizedTraits.size()) >= nch,
           "Randomization: no choice of the randomized traits");
 
   // 1. Time and seeds.
@@ -278,7 +278,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   std::optional<SafeFileWriter> rdata;
   if (s.saveRandomData && !files.randomData.empty()) {
     rdata.emplace(files.randomData);
-    if (s.nullModel != 3) {
+    if (s.nullModel != NullModel::kRandomPartition) {
       std::fprintf(rdata->fp(), "Observed data:\n");
       if (seams.printTables) seams.printTables(rdata->fp(), observedTables, levels);
       std::fprintf(rdata->fp(), "\nObserved resemblance matrix:\n");
@@ -289,8 +289,9 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   // 9. Null distributions: one block per level in use and pair of communities.
   const int pairs = ncsm * (ncsm - 1) / 2;
   std::unique_ptr<DistributionStore> store;
-  const bool collect = s.distributions == 1 && niter >= 1;
-  if (s.distributions >= 1 && niter >= 1) store = std::make_unique<DistributionStore>(collect ? levels * pairs : 0, niter);
+  const bool collect = s.distributions == NullDistributions::kNominalResemblances && niter >= 1;
+  if (OptionCode(s.distributions) >= 1 && niter >= 1)
+    store = std::make_unique<DistributionStore>(collect ? levels * pairs : 0, niter);
   auto storeSet = [&](int k, const LevelMatrices& m) {
     if (!collect) return;
     int b = 0;
@@ -328,7 +329,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   // 11. Random data sets. The random compositions of the test keep one law
   // (chosen on the first one: the placement, or the uniform law over the
   // tables when the placement keeps meeting dead ends).
-  const bool randomSets = s.nullModel != 3;
+  const bool randomSets = s.nullModel != NullModel::kRandomPartition;
   RandomCompositionDiagnosis composition;
   long restarts = 0;
   char text[96];
@@ -337,7 +338,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
     HandleEventInfoWhere2(text);
     int dataRows = n0;
     char** dataCodes = codes.get();
-    if (s.nullModel == 2) {
+    if (s.nullModel == NullModel::kRandomTaxon) {
       // Random taxon: the states of the chosen traits exchanged between the
       // presences; each presence is a row of its own, with its random code.
       for (int r = 0; r < nRecords; ++r) std::fill(references[r], references[r] + nch, 0);
@@ -350,7 +351,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
       }
       dataRows = static_cast<int>(nRecords);
       dataCodes = rndCodeRows.get();
-    } else if (s.nullModel == 4) {
+    } else if (s.nullModel == NullModel::kRandomLocation) {
       RndRelLocationData(n0, ncsm, work.get(), W.get(), 1);
     } else {
       const CompositionLaw before = composition.law;
@@ -367,7 +368,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
         std::snprintf(text, sizeof text, "Random composition %d: %d restarts", k, composition.restarts);
         HandleEventInfoWhere2(text);
       }
-      if (s.nullModel == 5) RndRelLocationData(n0, ncsm, work.get(), work.get(), 1);
+      if (s.nullModel == NullModel::kCompositionAndLocation) RndRelLocationData(n0, ncsm, work.get(), work.get(), 1);
     }
     TraitHierarchy th = dataSet.Compute(dataRows, dataCodes, work.get(), s.allPairs);
     for (int l = 0; l < levels; ++l) {
@@ -444,7 +445,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   }
   SafeFileWriter report(files.report, SafeFileWriter::kAppend);
   std::vector<std::string> randomized;
-  if (s.nullModel == 2)
+  if (s.nullModel == NullModel::kRandomTaxon)
     for (int t = 0; t < nch; ++t)
       if (s.randomizedTraits[t] == 1 && d.traitLabels) randomized.emplace_back(d.traitLabels[h.order[t] - 1]);
   WriteRandomizationHeading(report.fp(), {std::difftime(std::time(nullptr), time0), s.nullModel, s.keepRichness,

@@ -30,13 +30,13 @@
 #include "groups/null_models.hpp"
 
 struct ResemblanceRandomizationSettings {
-  int nullModel = 4;            // empir_opt 1..5 (3: no random data sets)
-  int keepRichness = 1;         // keepRichness
-  int keepReleveTotal = 1;      // keepReleveTotal
+  NullModel nullModel = NullModel::kRandomLocation;  // empir_opt (random partition: no random data sets)
+  bool keepRichness = true;     // keepRichness
+  bool keepReleveTotal = true;  // keepReleveTotal
   int niter = 1;                // data sets, the observed one included
   bool seedFromClock = false;   // seedOpt 1
   unsigned seed = 0;            // rseed
-  int distributions = 0;        // doDistrib: 1 collects the null distributions of the pairs
+  NullDistributions distributions = NullDistributions::kNone;  // doDistrib: of the pairs' nominal resemblances
   bool meansAndDeviations = false;  // doMeanStOpt 1
   bool allPairs = true;         // adjacentRelOpt 1; otherwise the pairs (i, i + windowStep)
   int windowStep = 1;           // SMWSize

@@ -76,8 +76,9 @@ void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
              fp);
   std::fprintf(fp, "\nPooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(s.pooling) - 1));
   if (s.pooling == OtuPooling::kPolythetic) {
-    if (s.typeClusteringMethod != 0) {
-      std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, s.typeClusteringMethod));
+    if (s.typeClusteringMethod != ClusteringMethod::kNone) {
+      std::fprintf(fp, "Clustering method defining types: %s\n",
+                   OptionText(clusMethInfo, OptionCode(s.typeClusteringMethod)));
     } else {
       std::fputs("Clustering method defining types: none (groups were specified by the user).\n", fp);
     }

@@ -99,7 +99,8 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
   std::fprintf(fp, "\nTrait-based approach: %s\n", OptionText(traitBasedOptInfo, OptionCode(s.approach) - 1));
   std::fputs("Community data matrix adjusted to unit totals prior to trait convergence evaluation.\n", fp);
   if (s.pooling == OtuPooling::kPolythetic) {
-    std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, s.typeClusteringMethod));
+    std::fprintf(fp, "Clustering method defining types: %s\n",
+                 OptionText(clusMethInfo, OptionCode(s.typeClusteringMethod)));
     std::fprintf(fp, "Resemblance function between OTUs: %s\n",
                  OptionText(reseCSToptInfo, OptionCode(s.otuResemblance) - 1));
     if (s.otuResemblance == OtuResemblance::kGower)
@@ -208,7 +209,8 @@ void FrequencyTraitsScalingUp_Old(const TraitAverageSettings& settings, const Co
   std::fprintf(fp, "\nTrait-based analysis: %s\n", OptionText(traitBasedOptInfo, OptionCode(s.approach) - 1));
   if (s.approach == TraitBasedApproach::kTypeComposition) {
     std::fprintf(fp, "\nPooling of populations: %s\n", OptionText(poolCSToptInfo, OptionCode(s.pooling) - 1));
-    std::fprintf(fp, "\nClustering method of populations: %s\n", OptionText(clusMethInfo, s.typeClusteringMethod));
+    std::fprintf(fp, "\nClustering method of populations: %s\n",
+                 OptionText(clusMethInfo, OptionCode(s.typeClusteringMethod)));
     std::fprintf(fp, "Gower similarity index between populations modified to count matching absences in binary "
                      "traits? %s\n",
                  OptionText(YesNotInfo, s.doubleAbsence));

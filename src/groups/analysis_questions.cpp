@@ -13,17 +13,17 @@ int AskOptionNumber(const char* accepted) {
 
 int SettingsVegOrdination(int* selector, const ResemblanceUse& use) {
   std::fprintf(out, "Resemblance function available: option %d ", OptionCode(use.reseOpt));
-  std::fputs(use.hasProbN == 1 ? "and its probabilities\n" : "\n", out);
-  const bool probabilities = use.hasProbN == 1 && use.adjacentRelOpt == 1;
+  std::fputs(use.hasProbN ? "and its probabilities\n" : "\n", out);
+  const bool probabilities = use.hasProbN && use.allPairs;
   int chosen = 1;
   if (use.fuzzy == FuzzyMode::kCrisp && use.nch >= 2 && use.pooling == OtuPooling::kMonothetic) {
     for (;;) {
       std::fputs("\nUse:\n", out);
       std::fputs("   1  nominal resemblances \n", out);
-      if (use.isHierarchical == 1) std::fputs("   2  partial resemblances \n", out);
+      if (use.hierarchical) std::fputs("   2  partial resemblances \n", out);
       if (probabilities) std::fputs("   3  probabilities of nominal resemblances\n", out);
       chosen = AskOptionNumber("1 2 3");
-      if ((chosen == 3 && !probabilities) || (chosen == 2 && use.isHierarchical != 1)) continue;
+      if ((chosen == 3 && !probabilities) || (chosen == 2 && !use.hierarchical)) continue;
       break;
     }
   } else if (probabilities) {

@@ -20,12 +20,12 @@ int AskOptionNumber(const char* accepted);
 struct ResemblanceUse {
   // The resemblance function of the communities.
   CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kInformationRows;
-  int hasProbN = 0;        // probabilities of nominal resemblances exist
-  int adjacentRelOpt = 1;  // they cover all pairs of communities (1)
+  bool hasProbN = false;   // probabilities of nominal resemblances exist (hasProbN 1)
+  bool allPairs = true;    // they cover all pairs of communities (adjacentRelOpt 1)
   FuzzyMode fuzzy = FuzzyMode::kCrisp;
   int nch = 1;             // levels of the trait hierarchy
   OtuPooling pooling = OtuPooling::kMonothetic;  // poolCSTopt
-  int isHierarchical = 0;  // every level is analysed
+  bool hierarchical = false;  // every level is analysed (isHierarchical 1)
 };
 
 // The resemblances an analysis uses, written through `selector` and

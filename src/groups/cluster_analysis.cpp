@@ -58,7 +58,7 @@ struct ReportShape {
 // The fusion directory and the partitions, after the caller's header lines.
 void WriteFusionsAndPartitions(std::FILE* fp, const ClusterReportSettings& s, const ReportShape& shape, int n,
                                const std::vector<std::string>& labels, const ClusterResult& r) {
-  const bool sumSq = s.method == 3;
+  const bool sumSq = s.method == ClusteringMethod::kSumOfSquares;
   std::fprintf(fp, "Fusion directory:\n");
   if (sumSq) std::fprintf(fp, "%-5s\t%-11s\t%-13s\t%-s\n", "Step", "SSwithin", "SSbetween", "Objects in group");
   else std::fprintf(fp, "%-5s\t%-13s\t%-s\n", "Step", shape.resemblanceWord, "Objects in group");
@@ -87,7 +87,7 @@ void WriteFusionsAndPartitions(std::FILE* fp, const ClusterReportSettings& s, co
   std::fprintf(fp, "Objects:                 \t");
   for (int i = 0; i < n; ++i) std::fprintf(fp, "%s\t", labels[i].c_str());
   if (n >= 2) {
-    ClusterPartitionCutter cutter(n, r.records.data(), s.method);  // the sorted order found once
+    ClusterPartitionCutter cutter(n, r.records.data(), OptionCode(s.method));  // the sorted order found once
     std::vector<int> partition(static_cast<std::size_t>(n));
     for (int g = 2; g <= n; ++g) {
       double level = 0;
@@ -112,16 +112,18 @@ void RunClustering(int method, int n, double** D, ClusterResult& r, bool isDista
 
 ClusterMatrixUse HowClusterTakesMatrix(const ClusterSettings& s) {
   const bool pft = s.objects != 'r';
-  const bool correlation = pft ? IsCorrelation(s.reseCstOpt) : (s.reseType != 3 && IsCorrelation(s.reseOpt));
-  const bool sumSq = s.report.method == 3;
+  const bool correlation =
+      pft ? IsCorrelation(s.reseCstOpt) : (s.reseType != ResemblanceType::kProbabilities && IsCorrelation(s.reseOpt));
+  const bool sumSq = s.report.method == ClusteringMethod::kSumOfSquares;
   if (correlation) return {false, false, sumSq, false};
-  const bool products = pft ? IsCrossProduct(s.reseCstOpt) : (s.reseType != 3 && IsCrossProduct(s.reseOpt));
+  const bool products =
+      pft ? IsCrossProduct(s.reseCstOpt) : (s.reseType != ResemblanceType::kProbabilities && IsCrossProduct(s.reseOpt));
   if (products) return {true, false, false, true};
   bool square;
   if (pft) {
     // The type resemblance keeps 6, 7 and 10 squared.
     square = IsDissimilarity(s.reseCstOpt) && !IsSquaredDistance(s.reseCstOpt);
-  } else if (s.reseType == 3) {
+  } else if (s.reseType == ResemblanceType::kProbabilities) {
     square = true;
   } else {
     // The hierarchical writer stores 6, 7 and 10 squared, the other writer
@@ -134,7 +136,7 @@ ClusterMatrixUse HowClusterTakesMatrix(const ClusterSettings& s) {
 
 ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::string>& labels, int level,
                        double** D) {
-  CheckMethod(s.report.method);
+  CheckMethod(OptionCode(s.report.method));
   if (s.objects != 'r' && s.objects != 'c')
     throw std::invalid_argument(std::string("cluster analysis: objects '") + s.objects + "' neither 'r' nor 'c'");
   CheckLabels(n, labels);
@@ -154,7 +156,7 @@ ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::s
     else if (use.square)
       for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) D[i][j] *= D[i][j];
-    RunClustering(s.report.method, n, D, r, use.isDistance, true, use.productToDistance);
+    RunClustering(OptionCode(s.report.method), n, D, r, use.isDistance, true, use.productToDistance);
   }
 
   // 3-5. The report, and 6. the record file: each replaces its old file only
@@ -168,16 +170,16 @@ ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::s
     std::fprintf(fp, "Resemblance option: %s\n", OptionText(rese_optInfo, OptionCode(s.reseCstOpt) - 1));
   } else {
     std::fprintf(fp, "Objects: %s\n", "communities");
-    std::fprintf(fp, "Based on %s.\n", OptionText(rese_typeInfo, s.reseType - 1));
+    std::fprintf(fp, "Based on %s.\n", OptionText(rese_typeInfo, OptionCode(s.reseType) - 1));
     std::fprintf(fp, "Resemblance option: %s\n", OptionText(rese_optInfo, OptionCode(s.reseOpt) - 1));
   }
-  std::fprintf(fp, "Clustering method: %s\n", OptionText(clusMethInfo, s.report.method));
+  std::fprintf(fp, "Clustering method: %s\n", OptionText(clusMethInfo, OptionCode(s.report.method)));
   if (s.hierarchical) std::fprintf(fp, "Level on trait hierarchy: %d\n", level);
   WriteFusionsAndPartitions(fp, s.report, ReportShape{"Resemblance", ""}, n, labels, r);
   std::optional<SafeFileWriter> recordFile;
   if (s.writeRecordFile) {
     recordFile.emplace(s.recordFile);
-    WriteRecordLines(recordFile->fp(), n, r.records.data(), s.report.method);
+    WriteRecordLines(recordFile->fp(), n, r.records.data(), OptionCode(s.report.method));
   }
   CommitAll({&report, recordFile ? &*recordFile : nullptr});
 
@@ -188,7 +190,7 @@ ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::s
     title += "Formatted data (";
     title += s.report.formattedDataKind;
     title += "): " + s.report.formattedDataFile + "\r";
-    title += std::string("Clustering method: ") + OptionText(clusMethInfo, s.report.method) + "\r";
+    title += std::string("Clustering method: ") + OptionText(clusMethInfo, OptionCode(s.report.method)) + "\r";
     title += std::string("Objects: ") + (pft ? "PFTs" : "communities") + "\r";
     if (s.hierarchical) {
       std::snprintf(piece, sizeof piece, "Level on trait hierarchy: %d\r", level);
@@ -203,26 +205,26 @@ ClusterResult Cluster2(const ClusterSettings& s, int n, const std::vector<std::s
     } else {
       std::snprintf(piece, sizeof piece, "Resemblance option: %d, ", OptionCode(s.reseOpt));
       title += piece;
-      title += OptionText(rese_typeInfo, s.reseType - 1);
+      title += OptionText(rese_typeInfo, OptionCode(s.reseType) - 1);
     }
     title += std::string("\rFuzzy: ") + OptionText(fuzzyInfo, OptionCode(s.fuzzy)) + "  Data partition: " +
              OptionText(partInfo, OptionCode(s.part) - 1) + "\r";
-    s.report.dendrogram(n, r.records.data(), s.report.method, labels, s.report.treeHSize, s.report.treeVSize,
-                        use.isDistance, title);
+    s.report.dendrogram(n, r.records.data(), OptionCode(s.report.method), labels, s.report.treeHSize,
+                        s.report.treeVSize, use.isDistance, title);
   }
   return r;
 }
 
 ClusterResult EnvCluster(const ClusterReportSettings& s, int n, const std::vector<std::string>& labels, double** E,
                          int vecTrOpt) {
-  CheckMethod(s.method);
+  CheckMethod(OptionCode(s.method));
   CheckLabels(n, labels);
   ClusterResult r = EmptyRecords(n);
   if (n >= 2) {
     OwnedMatrix<double> copy(n, n);
     for (int i = 0; i < n; ++i)
       for (int j = i; j < n; ++j) copy[i][j] = E[i][j];
-    RunClustering(s.method, n, copy.get(), r, true, false, false);
+    RunClustering(OptionCode(s.method), n, copy.get(), r, true, false, false);
   }
 
   SafeFileWriter report(s.reportFile, SafeFileWriter::kAppend);
@@ -230,7 +232,7 @@ ClusterResult EnvCluster(const ClusterReportSettings& s, int n, const std::vecto
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "CLUSTER ANALYSIS (environmental)");
   std::fprintf(fp, "Objects: %s\n", "communities");
-  std::fprintf(fp, "Clustering method: %s\n", OptionText(clusMethInfo, s.method));
+  std::fprintf(fp, "Clustering method: %s\n", OptionText(clusMethInfo, OptionCode(s.method)));
   WriteFusionsAndPartitions(fp, s, ReportShape{"Dissimilarity", "\n"}, n, labels, r);
   report.Commit();
 
@@ -238,11 +240,11 @@ ClusterResult EnvCluster(const ClusterReportSettings& s, int n, const std::vecto
     std::string title = "Formatted data (";
     title += s.formattedDataKind;
     title += "): " + s.formattedDataFile + "\r";
-    title += std::string("Clustering method: ") + OptionText(clusMethInfo, s.method) + "\r";
+    title += std::string("Clustering method: ") + OptionText(clusMethInfo, OptionCode(s.method)) + "\r";
     title += "Objects: communities\r";
     title += "Resemblance function: Euclidean distance\r";
     title += std::string("Vector transformation: ") + OptionText(vecTrOptInfo, vecTrOpt) + "\r";
-    s.dendrogram(n, r.records.data(), s.method, labels, s.treeHSize, s.treeVSize, true, title);
+    s.dendrogram(n, r.records.data(), OptionCode(s.method), labels, s.treeHSize, s.treeVSize, true, title);
   }
   return r;
 }

@@ -35,7 +35,7 @@ using TreeLayout = void (*)(int n, const clusterReport* records, int method, con
 
 // What both cluster analyses echo and use.
 struct ClusterReportSettings {
-  int method = 3;                  // clusMeth: 1 single, 2 complete, 3 sum of squares, 4 UPGMA
+  ClusteringMethod method = ClusteringMethod::kSumOfSquares;  // clusMeth
   char formattedDataKind = 'F';    // optmain1
   std::string formattedDataFile;   // whichFormda
   std::string reportFile;          // whichPrinda (whichEnvPrinda for the ecosystem clustering)
@@ -49,7 +49,7 @@ struct ClusterReportSettings {
 struct ClusterSettings {
   ClusterReportSettings report;
   char objects = 'r';              // whichObj
-  int reseType = 1;                // reseTypeClus: 1 nominal, 2 partial, 3 probabilities
+  ResemblanceType reseType = ResemblanceType::kNominal;  // reseTypeClus
   CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kInformationRows;     // rese_opt (communities)
   CommunityResemblanceOption reseCstOpt = CommunityResemblanceOption::kInformationRows;  // reseCstOpt (types)
   // isHierarchical: the session's resemblances were stored by the

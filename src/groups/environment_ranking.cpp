@@ -151,7 +151,7 @@ void WriteReport(std::FILE* fp, const EnvRankSettings& s, const EnvRankData& d) 
     if (s.fuzzy == FuzzyMode::kGlobal || s.fuzzy == FuzzyMode::kPairwise)
       std::fprintf(fp, "   Fuzziness degree: %g\n\n", s.fuzziness);
     std::fprintf(fp, "   Resemblance option: %s\n", OptionText(rese_optInfo, OptionCode(s.reseOpt) - 1));
-    std::fprintf(fp, "   Based on %s\n", OptionText(rese_typeInfo, s.reseType - 1));
+    std::fprintf(fp, "   Based on %s\n", OptionText(rese_typeInfo, OptionCode(s.reseType) - 1));
   }
   if (c == EnvRankCriterion::kConvergenceGroups) {
     std::fprintf(fp, "Communities: ");

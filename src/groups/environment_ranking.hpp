@@ -51,7 +51,7 @@ struct EnvRankSettings {
   enum DataPartition part = DataPartition::kMixed;  // data partition type (partInfo entry part - 1)
   FuzzyMode fuzzy = FuzzyMode::kCrisp;
   double fuzziness = 0;
-  int reseType = 1;          // reseTypeOrd for criterion 4, reseTypeERank otherwise (1-based)
+  ResemblanceType reseType = ResemblanceType::kNominal;  // reseTypeOrd for criterion 4, reseTypeERank otherwise
 };
 
 // The data. env: ncsm communities by nenv variables (not changed); envTypes

@@ -140,14 +140,14 @@ namespace {
 // Squared distances of one level, symmetric, from the upper triangle.
 void LevelSquaredDistances(const OrdinationSettings& s, int n, double** R, double** A) {
   const CommunityResemblanceOption o = s.reseOpt;
-  if (IsCorrelation(o) && s.reseType != 3) {
+  if (IsCorrelation(o) && s.reseType != ResemblanceType::kProbabilities) {
     CorrToSqDist(n, R, A);
-  } else if (IsCrossProduct(o) && s.reseType != 3) {
+  } else if (IsCrossProduct(o) && s.reseType != ResemblanceType::kProbabilities) {
     ProdToSqDist(n, R, A);
   } else {
     // The hierarchical writer keeps 6, 7 and 10 squared; every other
     // dissimilarity (and any probability) is squared here.
-    const bool storedSquared = s.reseType != 3 && s.hierarchical && IsSquaredDistance(o);
+    const bool storedSquared = s.reseType != ResemblanceType::kProbabilities && s.hierarchical && IsSquaredDistance(o);
     for (int i = 0; i < n; ++i)
       for (int j = i; j < n; ++j) A[i][j] = storedSquared ? R[i][j] : R[i][j] * R[i][j];
   }
@@ -210,7 +210,7 @@ OrdinationResult Ordination(const OrdinationSettings& s, int nLevels, int n, dou
   std::FILE* fp = report.fp();
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "ORDINATION");
-  std::fprintf(fp, "Based on %s.\n", OptionText(rese_typeInfo, s.reseType - 1));
+  std::fprintf(fp, "Based on %s.\n", OptionText(rese_typeInfo, OptionCode(s.reseType) - 1));
   for (int l = 0; l < levels; ++l) {
     if (s.hierarchical) std::fprintf(fp, "\nLevel: %d \n", l + 1);
     EigenvalueLines(fp, r.eigenvalues[l], 13, s.print);
@@ -265,15 +265,15 @@ OrdinationResult OrdinationEnv(const EnvOrdinationSettings& s, int n, double** E
     for (int i = 0; i < n; ++i)
       for (int v = 0; v < nenv; ++v) copy[i][v] = env[i][v];
     switch (s.vecTrOpt) {
-      case 1: CenterRows(n, nenv, copy.get(), copy.get()); break;
-      case 2: CenterCols(n, nenv, copy.get(), copy.get()); break;
-      case 3: NormalizeRows(n, nenv, copy.get(), copy.get()); break;
-      case 4: NormalizeCols(n, nenv, copy.get(), copy.get()); break;
-      case 5:
+      case VectorTransformation::kCentreRows: CenterRows(n, nenv, copy.get(), copy.get()); break;
+      case VectorTransformation::kCentreColumns: CenterCols(n, nenv, copy.get(), copy.get()); break;
+      case VectorTransformation::kNormaliseRows: NormalizeRows(n, nenv, copy.get(), copy.get()); break;
+      case VectorTransformation::kNormaliseColumns: NormalizeCols(n, nenv, copy.get(), copy.get()); break;
+      case VectorTransformation::kCentreAndNormaliseRows:
         CenterRows(n, nenv, copy.get(), copy.get());
         NormalizeRows(n, nenv, copy.get(), copy.get());
         break;
-      case 6:
+      case VectorTransformation::kCentreAndNormaliseColumns:
         CenterCols(n, nenv, copy.get(), copy.get());
         NormalizeCols(n, nenv, copy.get(), copy.get());
         break;

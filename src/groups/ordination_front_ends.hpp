@@ -64,7 +64,7 @@ struct LevelTypeTable {
 
 struct OrdinationSettings {
   CommunityResemblanceOption reseOpt = CommunityResemblanceOption::kEuclidean;  // rese_opt
-  int reseType = 1;                  // reseTypeOrd: 1 nominal, 2 partial, 3 probabilities
+  ResemblanceType reseType = ResemblanceType::kNominal;  // reseTypeOrd
   // isHierarchical: every level is in use, and options 6, 7 and 10 were
   // stored squared by the hierarchical writer.
   bool hierarchical = false;
@@ -92,8 +92,7 @@ OrdinationResult Ordination(const OrdinationSettings& s, int nLevels, int n, dou
 struct EnvOrdinationSettings {
   bool printScores = false;          // printOrdScores 'y'
   bool variableCorrelations = false; // printOrdCorrelations 'y'
-  int vecTrOpt = 0;                  // envVecTrOpt: 1 centre rows, 2 centre columns, 3 normalise rows,
-                                     // 4 normalise columns, 5 both on rows, 6 both on columns
+  VectorTransformation vecTrOpt = VectorTransformation::kNone;  // envVecTrOpt
   OrdinationPrintSettings print;
   std::string reportFile;            // whichEnvPrinda
   std::string scoresFile;            // whichEnvScores

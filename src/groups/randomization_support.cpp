@@ -27,11 +27,12 @@ void WriteRandomizationHeading(std::FILE* fp, const RandomizationHeading& h, con
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "RANDOMIZATION");
   std::fprintf(fp, "Elapsed time: %g seconds\n", h.elapsed);
-  std::fprintf(fp, "Reference set option: %s\n", OptionText(empir_optInfo, h.nullModel - 1));
-  if (h.nullModel == 1 || h.nullModel == 2 || h.nullModel == 5) {
+  std::fprintf(fp, "Reference set option: %s\n", OptionText(empir_optInfo, OptionCode(h.nullModel) - 1));
+  if (h.nullModel == NullModel::kRandomComposition || h.nullModel == NullModel::kRandomTaxon ||
+      h.nullModel == NullModel::kCompositionAndLocation) {
     std::fprintf(fp, "Richness in random community %s\n", OptionText(keepRichnessInfo, h.keepRichness));
     std::fprintf(fp, "Performance total in random community %s\n", OptionText(keepReleveTotalInfo, h.keepReleveTotal));
-    if (h.nullModel == 2) {
+    if (h.nullModel == NullModel::kRandomTaxon) {
       std::fprintf(fp, "   Traits randomized: ");
       for (const auto& label : h.randomizedTraits) PrintLabelInRow(fp, label);
       std::fprintf(fp, "\n");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/analysis_options.hpp"
 #include "base/file_access.hpp"
 
 // The heading of a randomization report: the banner "RANDOMIZATION" (with a
@@ -25,9 +26,9 @@
 // empty); the iterations and the seed.
 struct RandomizationHeading {
   double elapsed = 0;     // seconds
-  int nullModel = 4;      // empir_opt
-  int keepRichness = 1;   // keepRichness
-  int keepReleveTotal = 1;  // keepReleveTotal
+  NullModel nullModel = NullModel::kRandomLocation;  // empir_opt
+  bool keepRichness = true;     // keepRichness
+  bool keepReleveTotal = true;  // keepReleveTotal
   std::vector<std::string> randomizedTraits;
   int niter = 1;
   unsigned seed = 0;

@@ -353,7 +353,7 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
   if (s.saveRandomData && !files.randomData.empty()) {
     rdata.emplace(files.randomData);
     std::FILE* fp = rdata->fp();
-    if (s.nullModel != 3) {
+    if (s.nullModel != NullModel::kRandomPartition) {
       std::fprintf(fp, "Observed data:\n");
       if (envDiss.get()) {
         std::fprintf(fp, "\nEnvironmental matrix:\n");
@@ -392,7 +392,7 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
   }
   storeSet(1, true);
 
-  const bool randomSets = s.nullModel == 4;
+  const bool randomSets = s.nullModel == NullModel::kRandomLocation;
   if (randomSets && niter >= 2) {
     // The random data sets in the order of the driver (base/parallel_permutations.hpp):
     // the relabellings drawn in order, each worker forming its data sets in

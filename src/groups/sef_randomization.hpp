@@ -97,7 +97,7 @@ void RndPairwiseGrComp(const SefContext& ctx, int n, int nGroups, const int* gro
 
 struct SefRandomizationSettings {
   SefContext sef;                  // function (cohe), groupMethod, correlations
-  int nullModel = 4;               // empir_opt: only 4 (random community location) makes random data sets
+  NullModel nullModel = NullModel::kRandomLocation;  // empir_opt: only random community location makes random data sets
   int niter = 1;                   // data sets, the observed one included
   bool seedFromClock = false;      // seedOpt 1
   unsigned seed = 0;               // rseed
@@ -108,7 +108,7 @@ struct SefRandomizationSettings {
   bool hierarchical = false;       // isHierarchical
   OtuPooling pooling = OtuPooling::kMonothetic;  // poolCSTopt
   EcosystemRule ecosystem;         // optEnvVarType, temEnvQual, countDoubleAbsence
-  int keepRichness = 1, keepReleveTotal = 1;
+  bool keepRichness = true, keepReleveTotal = true;
   std::vector<std::string> randomizedTraits;  // labels of the randomized traits, priority order (null model 2)
 };
 

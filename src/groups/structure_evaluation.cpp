@@ -146,7 +146,8 @@ void CommunityLists(std::FILE* fp, const EvaluationData& d, const int* selection
 void PrintLevels(std::FILE* fp, const EvaluationSettings& s, const std::vector<double>& v, int nlev, int printed,
                  int digits, bool global) {
   for (int l = 0; l < printed; ++l) {
-    if (global && s.resemblanceKind == 2 && l == nlev - 1) PrintSefValue(fp, "Global: %.*g\n", digits, v[l]);
+    if (global && s.resemblanceKind == ResemblanceType::kPartial && l == nlev - 1)
+      PrintSefValue(fp, "Global: %.*g\n", digits, v[l]);
     else if (s.hierarchical) PrintSefValue(fp, "Level %d: %.*g \n", l + 1, digits, v[l]);
     else PrintSefValue(fp, "%.*g \n", digits, v[l]);
   }
@@ -175,7 +176,7 @@ void OrdinationDistances(const std::vector<std::vector<double>>& scores, int n, 
 void GroupHomogeneity(const EvaluationSettings& s, const EvaluationData& d, const std::string& reportFile,
                       int digits, int maxColsPrint) {
   ClusterSettings cs = s.clustering;
-  cs.report.method = 2;
+  cs.report.method = ClusteringMethod::kCompleteLinkage;
   cs.report.reportFile = reportFile;
   cs.report.digits = digits;
   cs.report.maxColsPrint = maxColsPrint;
@@ -239,7 +240,7 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
   std::fprintf(fp, "\n");
   WriteReportBanner(fp, "EVALUATION OF STRUCTURES");
   if (f != StructureFunction::kSharpness)
-    std::fprintf(fp, "Based on %s.\n", OptionText(rese_typeInfo, s.resemblanceKind - 1));
+    std::fprintf(fp, "Based on %s.\n", OptionText(rese_typeInfo, OptionCode(s.resemblanceKind) - 1));
   std::fprintf(fp, "Structure evaluation function: %s\n", OptionText(coheInfo, static_cast<int>(f) - 1));
 
   std::optional<SafeFileWriter> structures;
@@ -298,7 +299,7 @@ EvaluationResult Evaluation(const EvaluationSettings& s, EvaluationData& d, cons
       }
       auto print = [&](const std::vector<double>& v, const std::vector<int>& axes, int count) {
         for (int l = 0; l < count; ++l) {
-          if (s.resemblanceKind == 2 && l == nlev - 1) {
+          if (s.resemblanceKind == ResemblanceType::kPartial && l == nlev - 1) {
             std::fprintf(fp, "Global (%d axes): ", axes[l]);
             PrintSefValue(fp, "%.*g\n", digits, v[l]);
           } else {

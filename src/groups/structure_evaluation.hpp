@@ -73,7 +73,7 @@ double SinglePairAgreement(double a, double b);
 
 struct EvaluationSettings {
   SefContext sef;                  // function (cohe), groupMethod, correlations
-  int resemblanceKind = 1;         // reseTypeEv: 1 nominal, 2 partial (last level global), 3 probabilities
+  ResemblanceType resemblanceKind = ResemblanceType::kNominal;  // reseTypeEv (partial: the last level global)
   bool hierarchical = false;       // isHierarchical
   OtuPooling pooling = OtuPooling::kMonothetic;  // poolCSTopt
   EcosystemRule ecosystem;         // optEnvVarType, temEnvQual, countDoubleAbsence

@@ -72,7 +72,8 @@ void StepwiseSearch::WriteHeader(std::FILE* fp) {
   std::fprintf(fp, "Ranking criterion: %s\n", OptionText(opt_structInfo, s_.criterion - 1));
   std::fprintf(fp, "Pooling of populations: %s\n", OptionText(poolCSToptInfo, OptionCode(s_.pooling) - 1));
   if (s_.pooling == OtuPooling::kPolythetic)
-    std::fprintf(fp, "Clustering method defining types: %s\n", OptionText(clusMethInfo, s_.typeClusteringMethod));
+    std::fprintf(fp, "Clustering method defining types: %s\n",
+                 OptionText(clusMethInfo, OptionCode(s_.typeClusteringMethod)));
   std::fprintf(fp, "Gower similarity index modified to count matching absences in binary traits? %s\n",
                OptionText(YesNotInfo, s_.doubleAbsence));
   std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, OptionCode(s_.algorithm) - 1));
@@ -117,7 +118,8 @@ RankingOutcome StepwiseSearch::Run() {
   TypeOptions o = SessionTypeOptions(ctx_);
   // Every OTU is clustered; code 0 (no clustering method) is the linkage's
   // "any other code" rule, not the user's partition.
-  o.clusterMethod = s_.typeClusteringMethod == 0 ? -1 : s_.typeClusteringMethod;
+  o.clusterMethod =
+      s_.typeClusteringMethod == ClusteringMethod::kNone ? static_cast<ClusteringMethod>(-1) : s_.typeClusteringMethod;
   o.clusterAllOtus = true;
   o.otuResemblance = OtuResemblance::kGower;
   o.distance = false;

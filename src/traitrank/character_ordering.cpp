@@ -200,7 +200,7 @@ class OrderSearch {
   void WriteClusterHeader(std::FILE* fp, bool polythetic);
   void WriteClusterSummary(std::FILE* fp, const std::vector<int>& groups, const std::vector<double>& values,
                            bool placeholder) const;
-  int clusterMethod() const { return s_.typeClusteringMethod; }
+  int clusterMethod() const { return OptionCode(s_.typeClusteringMethod); }
   void FuzzyTypes(TraitHierarchy& h, int level, int slot);
   double GroupDiss(double** D) const {
     return GroupDissimilarity(n_, D, d_.communityGroups, d_.communitySelected.data(), s_.groupDissimilarity);
@@ -327,7 +327,7 @@ void OrderSearch::WriteHeader(std::FILE* fp, bool all) {
   std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, static_cast<int>(s_.algorithm) - 1));
   const bool groups = c_ == 2 || c_ == 3 || c_ == 7;
   if (all && (c_ == 4 || c_ == 5))
-    std::fprintf(fp, "Redundancy method: %s\n", OptionText(redundancyMethInfo, in_.redundancyMethod - 1));
+    std::fprintf(fp, "Redundancy method: %s\n", OptionText(redundancyMethInfo, OptionCode(in_.redundancyMethod) - 1));
   if (groups)
     std::fprintf(fp, "Group dissimilarity computation method: %s\n",
                  OptionText(groupDissMethInfo, static_cast<int>(s_.groupDissimilarity) - 1));
@@ -675,7 +675,7 @@ void OrderSearch::WriteClusterHeader(std::FILE* fp, bool polythetic) {
   std::fprintf(fp, "Ranking algorithm: %s\n", OptionText(rankingAlgorithmInfo, static_cast<int>(s_.algorithm) - 1));
   if (polythetic || c_ == 5) {
     std::fprintf(fp, "Number of CST groups examined (fixed, unless not possible): %d\n", s_.redundancyTypes);
-    std::fprintf(fp, "Redundancy method: %s\n", OptionText(redundancyMethInfo, in_.redundancyMethod - 1));
+    std::fprintf(fp, "Redundancy method: %s\n", OptionText(redundancyMethInfo, OptionCode(in_.redundancyMethod) - 1));
   }
   const bool groups = !polythetic && (c_ == 2 || c_ == 3);
   if (groups)

@@ -50,7 +50,7 @@ struct OrderSearchInput {
   char** codes = nullptr;  // csm: the state codes of the OTUs (none: the search refuses)
   float fuzziness = 1;     // fuzziness (fuzzy 1 and 2)
   char branch = 'P';       // optmain1: 'P' and 'V' name the criterion in the header
-  int redundancyMethod = 1;  // redundancyMeth (redundancyMethInfo)
+  RedundancyMethod redundancyMethod = RedundancyMethod::kNextLowerLevel;  // redundancyMeth
 };
 
 // What an ordering search returns.

@@ -194,7 +194,7 @@ template <class TW>
 TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix)
     : ctx(ctx), options_(options), n_(std::max(ctx.data.nOTU, 0)), c_(std::max(ctx.data.nComm, 0)), W0_(W0) {
   typed_ = n_;
-  const bool clusters = options_.clusterMethod != 0;
+  const bool clusters = options_.clusterMethod != ClusteringMethod::kNone;
   const bool needS = options_.fuzzy != FuzzyMode::kCrisp || clusters || options_.keepS;
   userGroups_ = UserPartitionGroups(ctx);
   if (userGroups_ > 0) {
@@ -220,7 +220,7 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
     mono_ = OwnedVector<int>(n_);
     cut_ = OwnedVector<int>(n_);
     if (!options_.clusterAllOtus) Sm_ = OwnedMatrix<float>(n_, n_);
-    if (options_.clusterMethod == 3) Sq_ = OwnedMatrix<float>(n_, n_);
+    if (options_.clusterMethod == ClusteringMethod::kSumOfSquares) Sq_ = OwnedMatrix<float>(n_, n_);
     const int records = std::max(n_ - 1, 0);
     records_ = std::make_unique<clusterReport[]>(static_cast<std::size_t>(records));
     members_.assign(static_cast<std::size_t>(records) * static_cast<std::size_t>(n_), 0);
@@ -310,7 +310,7 @@ void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
     TrimRese(n, m_, mono_.get(), S_.get(), Sm_.get());
     matrix = Sm_.get();
   }
-  const int method = options_.clusterMethod;
+  const int method = OptionCode(options_.clusterMethod);
   if (method == 3) {
     if (!options_.distance) {
       CorrToSqDist(objects, matrix, Sq_.get());
@@ -731,9 +731,9 @@ void WriteUnitTotalLines(const RankingContext& ctx, std::FILE* fp) {
 bool WritePoolingLines(const RankingContext& ctx, std::FILE* fp) {
   std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(ctx.settings.pooling) - 1));
   if (ctx.settings.pooling != OtuPooling::kPolythetic) return false;
-  if (ctx.settings.typeClusteringMethod != 0) {
+  if (ctx.settings.typeClusteringMethod != ClusteringMethod::kNone) {
     std::fprintf(fp, "Clustering method defining types: %s\n",
-                 OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
+                 OptionText(clusMethInfo, OptionCode(ctx.settings.typeClusteringMethod)));
   } else {
     std::fprintf(fp, "Partition of OTUs into types specified by the user:\n");
     for (int i = 0; i < ctx.data.nOTU && i < std::ssize(ctx.data.otuTypes); ++i)

@@ -149,7 +149,7 @@ struct TypeOptions {
   // Gower (partials of all traits) or Euclidean on 0..1-scaled traits.
   OtuResemblance otuResemblance = OtuResemblance::kGower;
   bool distance = false;       // S is a dissimilarity (flag passed to the group routines)
-  int clusterMethod = 0;       // 0 the user's partition, 1..5 clustering
+  ClusteringMethod clusterMethod = ClusteringMethod::kNone;  // none: the user's partition
   bool clusterAllOtus = false; // the dendrogram joins all OTUs (criterion 1) or the monothetic groups
   FuzzyMode fuzzy = FuzzyMode::kCrisp;  // crisp, or any other mode: fuzzy belonging
   int minGroups = 0;           // bounds of g with clustering
@@ -206,7 +206,7 @@ class TypeBuilder {
   const std::vector<int>& KeptOtus() const { return kept_; }
   int monotheticGroups() const { return m_; }    // m of the last subset
   int userGroups() const { return userGroups_; } // G of the user's partition
-  bool clustering() const { return options_.clusterMethod != 0; }
+  bool clustering() const { return options_.clusterMethod != ClusteringMethod::kNone; }
   float** S() const { return S_; }
   float** Sm() const { return Sm_; }
   const int* monotheticLabels() const { return mono_.get(); }

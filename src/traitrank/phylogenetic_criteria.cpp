@@ -439,9 +439,9 @@ class NicheConservationCriterion final : public RankCriterion {
     WriteApproachLines(ctx, fp);
     std::fprintf(fp, "Pooling of OTUs: %s\n", OptionText(poolCSToptInfo, OptionCode(ctx.settings.pooling) - 1));
     if (ctx.settings.pooling == OtuPooling::kPolythetic) {
-      if (ctx.settings.typeClusteringMethod != 0)
+      if (ctx.settings.typeClusteringMethod != ClusteringMethod::kNone)
         std::fprintf(fp, "Clustering method defining types: %s\n",
-                     OptionText(clusMethInfo, ctx.settings.typeClusteringMethod));
+                     OptionText(clusMethInfo, OptionCode(ctx.settings.typeClusteringMethod)));
       else
         std::fprintf(fp, "Clustering method defining types: none (groups were specified by the user).\n");
       WriteOtuResemblanceLines(ctx, fp, kGowerIndex);

@@ -90,9 +90,9 @@ TraitOptions SessionTraitOptions() {
   o.approach = static_cast<TraitBasedApproach>(traitBasedOpt);
   o.unitTotalsForDivergence = optUnitTotalAdjust2;
   o.pooling = static_cast<OtuPooling>(poolCSTopt);
-  o.typeClusteringMethod = clusMethPoolCSTs;
+  o.typeClusteringMethod = static_cast<ClusteringMethod>(clusMethPoolCSTs);
   o.otuResemblance = static_cast<OtuResemblance>(reseCSTopt);
-  o.doubleAbsence = countDoubleAbsence;
+  o.doubleAbsence = countDoubleAbsence != 0;
   o.fuzzy = static_cast<FuzzyMode>(fuzzy);
   o.fuzzyTaxa = fuzzyPhyl == 1;
   o.correlation = static_cast<CorrelationMeasure>(opt_ro);
@@ -171,7 +171,7 @@ ReseProcedureSettings SessionReseSettings(int option, const std::string& result)
   s.pooling = static_cast<OtuPooling>(poolCSTopt);
   s.hierarchical = isHierarchical == 1;
   s.level = whichLevelCst;
-  s.doubleAbsence = countDoubleAbsence;
+  s.doubleAbsence = countDoubleAbsence != 0;
   s.part = static_cast<enum DataPartition>(part);
   s.printRese = printNRese == 'y';
   s.printFree = printReseFree == 'y';
@@ -221,8 +221,8 @@ void ResemblanceCst() {
 
 void EnvRese() {
   EnvReseSettings s;
-  s.transformation = envVecTrOpt;
-  s.doubleAbsence = countDoubleAbsence;
+  s.transformation = static_cast<VectorTransformation>(envVecTrOpt);
+  s.doubleAbsence = countDoubleAbsence != 0;
   s.appendReport = prindaMode == "a";
   s.printRese = printNRese == 'y';
   s.printFree = printReseFree == 'y';

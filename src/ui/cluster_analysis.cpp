@@ -11,7 +11,7 @@ namespace {
 
 ClusterReportSettings SessionReportSettings(const std::string& reportFile) {
   ClusterReportSettings s;
-  s.method = clusMeth;
+  s.method = static_cast<ClusteringMethod>(clusMeth);
   s.formattedDataKind = static_cast<char>(optmain1);
   s.formattedDataFile = whichFormda;
   s.reportFile = reportFile;
@@ -35,7 +35,7 @@ ClusterSettings SessionClusterSettings() {
   ClusterSettings s;
   s.report = SessionReportSettings(volumeName + whichPrinda);
   s.objects = static_cast<char>(whichObj);
-  s.reseType = reseTypeClus;
+  s.reseType = static_cast<ResemblanceType>(reseTypeClus);
   s.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
   s.reseCstOpt = static_cast<CommunityResemblanceOption>(reseCstOpt);
   s.hierarchical = isHierarchical == 1;

@@ -32,16 +32,16 @@ constexpr char kAppended[] = "\n\nResults appended to file %s%s\n";
 
 ChartTitleContext SessionChartTitleContext() {
   ChartTitleContext c;
-  c.cohe = cohe;
+  c.cohe = static_cast<StructureFunction>(cohe);
   c.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
   c.fuzzy = static_cast<FuzzyMode>(fuzzy);
   c.part = static_cast<enum DataPartition>(part);
-  c.empirOpt = empir_opt;
-  c.keepRichness = keepRichness;
-  c.keepReleveTotal = keepReleveTotal;
+  c.empirOpt = static_cast<NullModel>(empir_opt);
+  c.keepRichness = keepRichness == 1;
+  c.keepReleveTotal = keepReleveTotal == 1;
   c.optEnvStruct = optEnvStruct;
-  c.reseTypeOrd = reseTypeOrd;
-  c.envVecTrOpt = envVecTrOpt;
+  c.reseTypeOrd = static_cast<ResemblanceType>(reseTypeOrd);
+  c.envVecTrOpt = static_cast<VectorTransformation>(envVecTrOpt);
   c.sqRoOpt = sqRoOpt;
   c.smwSize = SMWSize;
   c.digits = sDigits;

@@ -161,7 +161,7 @@ void IFEnvRank() {
   s.part = static_cast<enum DataPartition>(part);
   s.fuzzy = static_cast<FuzzyMode>(fuzzy);
   s.fuzziness = fuzziness;
-  s.reseType = optEnvStruct == 4 ? reseTypeOrd : reseTypeERank;
+  s.reseType = static_cast<ResemblanceType>(optEnvStruct == 4 ? reseTypeOrd : reseTypeERank);
   EnvRank(s, d, EnvRankFiles{whichEnvRank, whichStructures});
   WriteTrack(1);
   dirtyOrig = 1;

@@ -23,8 +23,8 @@ ExplorationSettings SessionExplorationSettings() {
   s.part = static_cast<enum DataPartition>(part);
   s.pooling = static_cast<OtuPooling>(poolCSTopt);
   s.hierarchical = isHierarchical == 1;
-  s.doubleAbsence = countDoubleAbsence;
-  s.clusteringMethod = clusMethPoolCSTs;
+  s.doubleAbsence = countDoubleAbsence != 0;
+  s.clusteringMethod = static_cast<ClusteringMethod>(clusMethPoolCSTs);
   s.nGroups = nGrPoly.size() > 0 ? nGrPoly[0] : 0;
   s.printTables = princont == 'y';
   s.printSpecies = printSpp == 'y';

@@ -185,12 +185,12 @@ void AskScatterGroup() {
 ResemblanceUse SessionResemblanceUse() {
   ResemblanceUse use;
   use.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
-  use.hasProbN = hasProbN;
-  use.adjacentRelOpt = adjacentRelOpt;
+  use.hasProbN = hasProbN == 1;
+  use.allPairs = adjacentRelOpt == 1;
   use.fuzzy = static_cast<FuzzyMode>(fuzzy);
   use.nch = nch;
   use.pooling = static_cast<OtuPooling>(poolCSTopt);
-  use.isHierarchical = isHierarchical;
+  use.hierarchical = isHierarchical == 1;
   return use;
 }
 

@@ -76,7 +76,7 @@ void Ordination() {
   const int levels = LevelsInUse();
   OrdinationSettings s;
   s.reseOpt = static_cast<CommunityResemblanceOption>(rese_opt);
-  s.reseType = reseTypeOrd;
+  s.reseType = static_cast<ResemblanceType>(reseTypeOrd);
   s.hierarchical = isHierarchical == 1;
   s.polythetic = poolCSTopt == 2;
   s.printScores = printOrdScores == 'y';
@@ -102,7 +102,7 @@ void OrdinationEnv() {
   EnvOrdinationSettings s;
   s.printScores = printOrdScores == 'y';
   s.variableCorrelations = printOrdCorrelations == 'y';
-  s.vecTrOpt = envVecTrOpt;
+  s.vecTrOpt = static_cast<VectorTransformation>(envVecTrOpt);
   s.print = PrintSettings();
   s.reportFile = volumeName + whichEnvPrinda;
   s.scoresFile = volumeName + whichEnvScores;

@@ -48,19 +48,19 @@ void FillStructureData(Data& d) {
 
 void Randomization() {
   ResemblanceRandomizationSettings s;
-  s.nullModel = empir_opt;
-  s.keepRichness = keepRichness;
-  s.keepReleveTotal = keepReleveTotal;
+  s.nullModel = static_cast<NullModel>(empir_opt);
+  s.keepRichness = keepRichness == 1;
+  s.keepReleveTotal = keepReleveTotal == 1;
   s.niter = niter;
   s.seedFromClock = seedOpt == 1;
   s.seed = rseed;
-  s.distributions = doDistrib;
+  s.distributions = static_cast<NullDistributions>(doDistrib);
   s.meansAndDeviations = doMeanStOpt == 1;
   s.allPairs = adjacentRelOpt == 1;
   s.windowStep = SMWSize;
   s.resemblance.option = static_cast<CommunityResemblanceOption>(rese_opt);
   s.resemblance.fuzzy = FuzzySettings{static_cast<FuzzyMode>(fuzzy), fuzziness, isHierarchical == 1,
-                                      countDoubleAbsence};
+                                      countDoubleAbsence != 0};
   s.resemblance.pooling = static_cast<OtuPooling>(poolCSTopt);
   s.part = static_cast<enum DataPartition>(part);
   s.saveRandomData = saveRndData == 'y';
@@ -97,7 +97,7 @@ void Randomization() {
 void RandomizationSEF() {
   SefRandomizationSettings s;
   s.sef = SessionSefContext();
-  s.nullModel = empir_opt;
+  s.nullModel = static_cast<NullModel>(empir_opt);
   s.niter = niter;
   s.seedFromClock = seedOpt == 1;
   s.seed = rseed;
@@ -108,8 +108,8 @@ void RandomizationSEF() {
   s.hierarchical = isHierarchical == 1;
   s.pooling = static_cast<OtuPooling>(poolCSTopt);
   s.ecosystem = SessionEcosystemRule();
-  s.keepRichness = keepRichness;
-  s.keepReleveTotal = keepReleveTotal;
+  s.keepRichness = keepRichness == 1;
+  s.keepReleveTotal = keepReleveTotal == 1;
   for (int t = 0; t < nch && whatRndCh.get() && t < whatRndCh.size(); ++t)
     if (whatRndCh[t] == 1 && chLabel.get() && nchor.get()) s.randomizedTraits.emplace_back(chLabel[nchor[t] - 1]);
 
@@ -125,7 +125,7 @@ void RandomizationSEF() {
 void Evaluation() {
   EvaluationSettings s;
   s.sef = SessionSefContext();
-  s.resemblanceKind = reseTypeEv;
+  s.resemblanceKind = static_cast<ResemblanceType>(reseTypeEv);
   s.hierarchical = isHierarchical == 1;
   s.pooling = static_cast<OtuPooling>(poolCSTopt);
   s.ecosystem = SessionEcosystemRule();

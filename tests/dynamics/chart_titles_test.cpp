@@ -25,7 +25,7 @@ namespace {
 
 ChartTitleContext Context() {
   ChartTitleContext c;
-  c.cohe = 1;
+  c.cohe = StructureFunction::kEnvironmentCongruence;
   c.reseOpt = CommunityResemblanceOption::kCorrelation;
   c.fuzzy = FuzzyMode::kCrisp;
   c.part = DataPartition::kQuantitative;
@@ -56,7 +56,7 @@ TEST_P(ProfileTitles, TitleIsTheTailOfTheDataFile) {
   const ProfileCase& pc = GetParam();
   TempFolder dir;
   ChartTitleContext c = Context();
-  c.cohe = pc.cohe;
+  c.cohe = static_cast<StructureFunction>(pc.cohe);
   c.sqRoOpt = pc.sqRoOpt;
   c.smwSize = pc.smwSize;
   std::vector<double> values{0.1, 0.2, 0.3};
@@ -186,7 +186,7 @@ struct ScatterFixture {
   ScatterData d;
   ScatterFixture() {
     c.optmain1 = 'E';
-    c.envVecTrOpt = 6;
+    c.envVecTrOpt = VectorTransformation::kCentreAndNormaliseColumns;
     const float values[3][2] = {{0, 12.5}, {5, 13.5}, {10, 1}};
     for (int i = 0; i < 3; ++i)
       for (int v = 0; v < 2; ++v) env[i][v] = values[i][v];

@@ -266,7 +266,7 @@ TEST_F(ResemblanceProcedures, EcosystemResemblanceByKindTransformationAndMissing
     CommunityDataView d = session.View();
     d.envKind = c.kind;
     EnvReseSettings s;
-    s.transformation = c.transformation;
+    s.transformation = static_cast<VectorTransformation>(c.transformation);
     s.appendReport = false;
     s.sessionName = "S";
     s.formattedData = "SFormda.txt";

@@ -107,9 +107,9 @@ class Data {
     FunctionalSettings s;
     s.approach = TraitBasedApproach::kTypeComposition;
     s.pooling = OtuPooling::kPolythetic;
-    s.typeClusteringMethod = 0;
+    s.typeClusteringMethod = ClusteringMethod::kNone;
     s.otuResemblance = OtuResemblance::kGower;
-    s.doubleAbsence = 1;
+    s.doubleAbsence = true;
     s.fuzzy = FuzzyMode::kBelonging;
     s.typesExamined = 2;
     s.iterations = 99;

@@ -104,7 +104,7 @@ double P(const ResemblanceRandomizationResult& r, int i, int j, int l = 0) { ret
 TEST(Randomization, LocationModelProbabilities) {
   TempFolder folder;
   Session s = ThreeTables();
-  s.settings.nullModel = 4;
+  s.settings.nullModel = NullModel::kRandomLocation;
   s.settings.niter = 1;
   auto one = s.Run();
   for (auto [i, j] : {std::pair{0, 1}, {0, 2}, {1, 2}}) EXPECT_EQ(P(one, i, j), 1.0);
@@ -124,7 +124,7 @@ TEST(Randomization, LocationModelProbabilities) {
 TEST(Randomization, LocationModelComparesRoundedValues) {
   TempFolder folder;
   Session s({"01"}, {{0.1f, 0.3f, 0.5f}}, {1});
-  s.settings.nullModel = 4;
+  s.settings.nullModel = NullModel::kRandomLocation;
   s.settings.niter = 20000;
   auto r = s.Run();
   EXPECT_NEAR(P(r, 0, 1), 2.0 / 3, 0.015);
@@ -138,7 +138,7 @@ TEST(Randomization, LocationModelComparesRoundedValues) {
 TEST(Randomization, RandomTaxonModelProbabilities) {
   TempFolder folder;
   Session s = ThreeTables();
-  s.settings.nullModel = 2;
+  s.settings.nullModel = NullModel::kRandomTaxon;
   s.settings.randomizedTraits = {1};
   s.settings.niter = 20000;
   auto r = s.Run();
@@ -155,7 +155,7 @@ TEST(Randomization, PresencesAreThePositiveValues) {
   TempFolder folder;
   Session s({"01", "02", "03"}, {{1, 2, 4}, {1, 1, 1}, {0, 0, -999}}, {3});
   for (int& r : s.richness) r = 0;
-  s.settings.nullModel = 1;
+  s.settings.nullModel = NullModel::kRandomComposition;
   s.settings.niter = 200;
   auto r = s.Run();
   EXPECT_DOUBLE_EQ(r.rese[0][0][2], 9);
@@ -180,7 +180,7 @@ TEST(Randomization, DenseCompositionModelsFinish) {
   }
   for (int model : {1, 5}) {
     Session s(otus, w, {30});
-    s.settings.nullModel = model;
+    s.settings.nullModel = static_cast<NullModel>(model);
     s.settings.niter = 3;
     auto r = s.Run();
     EXPECT_EQ(r.units, 60);
@@ -214,7 +214,7 @@ TEST(Randomization, CompositionLawTreatsCommunitiesAlike) {
   for (int order = 0; order < 2; ++order) {
     TempFolder folder;
     Session s(otus, order == 0 ? w : reversed, {30});
-    s.settings.nullModel = 1;
+    s.settings.nullModel = NullModel::kRandomComposition;
     s.settings.niter = niter;
     r[order] = s.Run();
     reports[order] = folder.Read("sPrinda.txt");
@@ -244,7 +244,7 @@ TEST(Randomization, CompositionLawTreatsCommunitiesAlike) {
 TEST(Randomization, CompositionRestartsAreReported) {
   TempFolder folder;
   Session s({"01", "02", "03", "04"}, {{1, 1, 1, 0}, {1, 1, 0, 1}, {1, 0, 1, 0}, {1, 0, 0, 1}}, {4});
-  s.settings.nullModel = 1;
+  s.settings.nullModel = NullModel::kRandomComposition;
   s.settings.niter = 200;
   auto r = s.Run();
   EXPECT_EQ(r.compositionLaw, CompositionLaw::kPlacement);
@@ -275,9 +275,9 @@ const std::string kMatrixTitle = "Nominal resemblances (upper half), probabiliti
 TEST(Randomization, LocationModelFiles) {
   TempFolder folder;
   Session s = TwoTables();
-  s.settings.nullModel = 4;
+  s.settings.nullModel = NullModel::kRandomLocation;
   s.settings.niter = 5;
-  s.settings.distributions = 1;
+  s.settings.distributions = NullDistributions::kNominalResemblances;
   s.settings.meansAndDeviations = true;
   s.settings.saveRandomData = true;
   ResemblanceRandomizationSeams seams;
@@ -309,10 +309,10 @@ TEST(Randomization, LocationModelFiles) {
 TEST(Randomization, LocationModelFilesOfFourCommunities) {
   TempFolder folder;
   Session s({"01", "02"}, {{1, 2, 4, 8}, {1, 1, 1, 1}}, {2});
-  s.settings.nullModel = 4;
+  s.settings.nullModel = NullModel::kRandomLocation;
   s.settings.niter = 6;
   s.settings.seed = 36;
-  s.settings.distributions = 1;
+  s.settings.distributions = NullDistributions::kNominalResemblances;
   s.settings.saveRandomData = true;
   const auto r = s.Run();
   const double p[4][4] = {{0, 1.0 / 6, 4.0 / 6, 1}, {0, 0, 2.0 / 6, 5.0 / 6}, {0, 0, 0, 3.0 / 6}};
@@ -351,9 +351,9 @@ TEST(Randomization, FailedRunsLeaveEveryOldFileWhole) {
     TempFolder folder;
     test_common::WriteOldFiles(names);
     Session s = TwoTables();
-    s.settings.nullModel = 4;
+    s.settings.nullModel = NullModel::kRandomLocation;
     s.settings.niter = 5;
-    s.settings.distributions = 1;
+    s.settings.distributions = NullDistributions::kNominalResemblances;
     s.settings.saveRandomData = true;
     const int code = test_common::RecoveryCodeOfFailure(blocked, [&] { s.Run(); });
     EXPECT_EQ(code, *blocked ? kRecoverFailToOpen : kRecoverFailToPrint) << blocked;
@@ -368,7 +368,7 @@ TEST(Randomization, FailedRunsLeaveEveryOldFileWhole) {
 TEST(Randomization, CompositionModelFiles) {
   TempFolder folder;
   Session s({"01", "02"}, {{1, 2, 4}, {1, 2, 4}}, {2});
-  s.settings.nullModel = 1;
+  s.settings.nullModel = NullModel::kRandomComposition;
   s.settings.niter = 4;
   s.Run();
   EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")),
@@ -382,7 +382,7 @@ TEST(Randomization, CompositionModelFiles) {
 TEST(Randomization, CompositionAndLocationModelFiles) {
   TempFolder folder;
   Session s = TwoTables();
-  s.settings.nullModel = 5;
+  s.settings.nullModel = NullModel::kCompositionAndLocation;
   s.settings.niter = 6;
   s.Run();
   EXPECT_EQ(MaskedRandomizationReport(folder.Read("sPrinda.txt")), Heading(5, 6) + kMatrixHead + kMatrixTitle + "0\t1\t\n1\t0\t\n");
@@ -395,7 +395,7 @@ TEST(Randomization, CompositionAndLocationModelFiles) {
 TEST(Randomization, RandomTaxonModelFiles) {
   TempFolder folder;
   Session s({"0101", "0102"}, {{1, 2}, {1, 1}}, {1, 2});
-  s.settings.nullModel = 2;
+  s.settings.nullModel = NullModel::kRandomTaxon;
   s.settings.randomizedTraits = {1, 0};
   s.settings.resemblance.fuzzy.hierarchical = true;
   s.settings.niter = 3;
@@ -411,7 +411,7 @@ TEST(Randomization, RandomTaxonModelFiles) {
 TEST(Randomization, AdjacentPairsReport) {
   TempFolder folder;
   Session s = ThreeTables();
-  s.settings.nullModel = 4;
+  s.settings.nullModel = NullModel::kRandomLocation;
   s.settings.allPairs = false;
   s.settings.meansAndDeviations = true;
   s.settings.niter = 1;
@@ -432,7 +432,7 @@ TEST(Randomization, AdjacentPairsReport) {
 TEST(Randomization, PartitionModelWritesNoProbabilities) {
   TempFolder folder;
   Session s = ThreeTables();
-  s.settings.nullModel = 3;
+  s.settings.nullModel = NullModel::kRandomPartition;
   s.settings.niter = 10;
   s.settings.saveRandomData = true;
   s.Run();
@@ -451,7 +451,7 @@ TEST(Randomization, CorrelationIsAnUpperTailTest) {
   TempFolder folder;
   Session s({"01", "02", "03"}, {{1, 2, 4}, {2, 1, 1}, {3, 3, 2}}, {3});
   s.settings.resemblance.option = CommunityResemblanceOption::kCorrelation;
-  s.settings.nullModel = 4;
+  s.settings.nullModel = NullModel::kRandomLocation;
   s.settings.niter = 30000;
   auto r = s.Run();
   int hi = 0, lo = 0;
@@ -474,9 +474,9 @@ TEST(Randomization, CorrelationIsAnUpperTailTest) {
 TEST(Randomization, DistributionsOnlyWithTheirOption) {
   TempFolder folder;
   Session s = TwoTables();
-  s.settings.nullModel = 4;
+  s.settings.nullModel = NullModel::kRandomLocation;
   s.settings.niter = 300;
-  s.settings.distributions = 2;
+  s.settings.distributions = NullDistributions::kStructureFunction;
   s.Run();
   EXPECT_EQ(folder.Read("s.Rnd"), "30\n");
 }
@@ -490,9 +490,9 @@ TEST(Randomization, FuzzyTypesUnderEveryModel) {
     s.settings.resemblance.fuzzy.mode = FuzzyMode::kGlobal;
     s.settings.resemblance.fuzzy.hierarchical = true;
     s.settings.randomizedTraits = {0, 1};
-    s.settings.keepRichness = model == 5 ? 0 : 1;
-    s.settings.keepReleveTotal = model == 5 ? 0 : 1;
-    s.settings.nullModel = model;
+    s.settings.keepRichness = model != 5;
+    s.settings.keepReleveTotal = model != 5;
+    s.settings.nullModel = static_cast<NullModel>(model);
     s.settings.niter = 50;
     auto r = s.Run();
     ASSERT_EQ(r.rese.size(), 2u) << model;

@@ -42,10 +42,10 @@ OwnedMatrix<double> LineDistances(const std::vector<double>& x, bool squared) {
 
 ClusterSettings WardSettings() {
   ClusterSettings s;
-  s.report.method = 3;
+  s.report.method = ClusteringMethod::kSumOfSquares;
   s.report.reportFile = "sPrinda.txt";
   s.objects = 'r';
-  s.reseType = 1;
+  s.reseType = ResemblanceType::kNominal;
   s.reseOpt = CommunityResemblanceOption::kEuclidean;
   s.writeRecordFile = true;
   s.recordFile = "s.RCl";
@@ -151,11 +151,11 @@ TEST(Cluster2, HowTheMatrixIsTaken) {
   for (const auto& c : cases) {
     ClusterSettings s;
     s.objects = c.objects;
-    s.reseType = c.reseType;
+    s.reseType = static_cast<ResemblanceType>(c.reseType);
     s.reseOpt = static_cast<CommunityResemblanceOption>(c.reseOpt);
     s.reseCstOpt = static_cast<CommunityResemblanceOption>(c.reseCstOpt);
     s.hierarchical = c.hierarchical;
-    s.report.method = c.method;
+    s.report.method = static_cast<ClusteringMethod>(c.method);
     const ClusterMatrixUse u = HowClusterTakesMatrix(s);
     EXPECT_EQ(u.isDistance, c.want.isDistance) << c.objects << c.reseOpt << c.reseCstOpt;
     EXPECT_EQ(u.square, c.want.square) << c.objects << c.reseOpt << c.reseCstOpt << c.hierarchical;
@@ -196,7 +196,7 @@ TEST(Cluster2, CrossProductsClusteredAsDistancesBetweenRows) {
   for (const Case& c : cases) {
     TempFolder dir;
     ClusterSettings s = WardSettings();
-    s.report.method = c.method;
+    s.report.method = static_cast<ClusteringMethod>(c.method);
     s.objects = c.objects;
     s.reseOpt = static_cast<CommunityResemblanceOption>(c.reseOpt);
     s.reseCstOpt = static_cast<CommunityResemblanceOption>(c.reseOpt);
@@ -237,11 +237,11 @@ TEST(Cluster2, TooFewObjectsAndRefusedSettings) {
 
   TempFolder other;
   OwnedMatrix<double> d5 = LineDistances({0, 1, 3, 6, 9}, false);
-  s.report.method = 5;
+  s.report.method = ClusteringMethod::kAverageWpgma;
   EXPECT_THROW(Cluster2(s, 5, kLabels, 1, d5.get()), std::invalid_argument);
-  s.report.method = 0;
+  s.report.method = ClusteringMethod::kNone;
   EXPECT_THROW(Cluster2(s, 5, kLabels, 1, d5.get()), std::invalid_argument);
-  s.report.method = 3;
+  s.report.method = ClusteringMethod::kSumOfSquares;
   s.objects = 'x';
   EXPECT_THROW(Cluster2(s, 5, kLabels, 1, d5.get()), std::invalid_argument);
   EXPECT_TRUE(other.Files().empty());
@@ -250,7 +250,7 @@ TEST(Cluster2, TooFewObjectsAndRefusedSettings) {
 TEST(Cluster2, TwoObjectsAndLabelWrapping) {
   TempFolder dir;
   ClusterSettings s = WardSettings();
-  s.report.method = 1;
+  s.report.method = ClusteringMethod::kSingleLinkage;
   s.report.maxColsPrint = 40;  // wraps before the third label of a line
   s.writeRecordFile = false;
   OwnedMatrix<double> d = LineDistances({0, 2, 3}, false);
@@ -292,7 +292,7 @@ TEST(Cluster2, FailedRunsLeaveEveryOldFileWhole) {
 TEST(EnvCluster, CopyClusteredAsDistances) {
   TempFolder dir;
   ClusterReportSettings s;
-  s.method = 3;
+  s.method = ClusteringMethod::kSumOfSquares;
   s.reportFile = "sEnvPrinda.txt";
   s.dendrogram = &RecordTree;
   s.formattedDataFile = "f";

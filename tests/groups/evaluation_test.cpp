@@ -136,7 +136,7 @@ TEST(Evaluation, PartialResemblancesEndWithTheGlobalLevel) {
   fx.data.nch = 1;
   fx.data.nlev = 2;
   fx.settings.hierarchical = true;
-  fx.settings.resemblanceKind = 2;
+  fx.settings.resemblanceKind = ResemblanceType::kPartial;
   Evaluation(fx.settings, fx.data, fx.files, 6, 80);
   EXPECT_EQ(Body(folder.Read("sPrinda.txt")),
             "Based on partial resemblances.\n"
@@ -329,7 +329,8 @@ TEST(Evaluation, GroupHomogeneityClustersEachGroup) {
   fx.data.communityLabels = {"c1", "c2", "c3", "c4", "c5", "c6"};
   fx.settings.clusterLevel = 2;
   fx.settings.clustering.reseOpt = CommunityResemblanceOption::kEuclidean;
-  fx.settings.clustering.report.method = 3;  // the evaluation always takes complete linkage
+  // The evaluation always takes complete linkage.
+  fx.settings.clustering.report.method = ClusteringMethod::kSumOfSquares;
   fx.settings.clustering.writeRecordFile = true;
   fx.settings.clustering.recordFile = "s.RCl";
   testing::internal::CaptureStdout();

@@ -229,7 +229,7 @@ TEST(OrdinationEnv, TransformationsOfTheVariables) {
       for (int j = 0; j < 3; ++j) e[i][j] = std::fabs(x[i] - x[j]);
     EnvOrdinationSettings s;
     s.variableCorrelations = true;
-    s.vecTrOpt = opt;
+    s.vecTrOpt = static_cast<VectorTransformation>(opt);
     s.reportFile = "sEnvPrinda.txt";
     s.scoresFile = "sESc.txt";
     OrdinationEnv(s, 3, e.get(), env.get(), 2, {"a", "b", "c"}, {"v1", "v2"});

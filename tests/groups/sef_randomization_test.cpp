@@ -181,8 +181,8 @@ TEST(RandomizationSEF, NoRandomDataSetsNoProbabilities) {
   TempFolder folder;
   Fixture fx(StructureFunction::kEnvironmentCongruence);
   fx.settings.niter = 100;
-  fx.settings.nullModel = 1;
-  fx.settings.keepRichness = 1;
+  fx.settings.nullModel = NullModel::kRandomComposition;
+  fx.settings.keepRichness = true;
   fx.settings.keepReleveTotal = 0;
   const auto result = RandomizationSEF(fx.settings, fx.data, fx.files, 6, 80);
   EXPECT_TRUE(std::isnan(result.probability[0]));

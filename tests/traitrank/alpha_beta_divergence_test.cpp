@@ -413,7 +413,7 @@ TEST(AlphaBetaEdgeCases, ValueOfModesOneFiveAndEightDoesNotDependOnTheTypes) {
     test_common::TempFolder folder;
     InstallCriterion(FixtureK(), criterion);
     K().weights[1] = K().weights[2] = 0;
-    S().typeClusteringMethod = 2;
+    S().typeClusteringMethod = ClusteringMethod::kCompleteLinkage;
     S().minTypes = 2;
     S().maxTypes = 5;
     S().minTraits = S().maxTraits = 1;

@@ -36,10 +36,10 @@ using traitrank_test::Trim;
 void StepwiseSettings() {
   RankingSettings& s = S();
   s.fuzzy = FuzzyMode::kCrisp;
-  s.typeClusteringMethod = 4;
+  s.typeClusteringMethod = ClusteringMethod::kAverageUpgma;
   s.pooling = OtuPooling::kPolythetic;
   s.maxTypes = 4;
-  s.doubleAbsence = 1;
+  s.doubleAbsence = true;
   s.communityResemblance = CommunityResemblanceOption::kEuclidean;
   s.algorithm = RankingAlgorithm::kStepwise;
   s.minTraits = 1;
@@ -164,7 +164,7 @@ TEST(AssemblyRulesStepwise, SubsetListTakesOnlyValuesAboveZero) {
       test_common::TempFolder folder;
       InstallFixtureS();
       S().communityResemblance = static_cast<CommunityResemblanceOption>(option);
-      S().typeClusteringMethod = method;
+      S().typeClusteringMethod = static_cast<ClusteringMethod>(method);
       ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
       const std::vector<std::string> lines = Lines(test_common::ReadWholeFile(S().resultFile));
       // Best value of every candidate (consecutive lines of one subset).
@@ -229,7 +229,7 @@ TEST(AssemblyRulesStepwise, EveryClusteringCodeRuns) {
     SCOPED_TRACE(method);
     test_common::TempFolder folder;
     InstallFixtureS();
-    S().typeClusteringMethod = method;
+    S().typeClusteringMethod = static_cast<ClusteringMethod>(method);
     if (method == 3) S().minTraits = 2;
     const RankingOutcome o = ChRankAssemblyRulesStepwise(S(), K().View());
     EXPECT_TRUE(o.ran);

@@ -434,7 +434,7 @@ TEST(PolytheticOrdering, FixedGroupsAboveTheCstsTakeEveryCst) {
     FixtureC c;
     c.kind = OrderSearchKind::kRedundancyPolythetic;
     c.settings.redundancyTypes = 8;
-    c.settings.typeClusteringMethod = 4;
+    c.settings.typeClusteringMethod = ClusteringMethod::kAverageUpgma;
     const OrderSearchOutcome o = c.Run(5);
     ASSERT_TRUE(o.ran);
     EXPECT_EQ(o.evaluations, 5);
@@ -450,7 +450,7 @@ TEST(PolytheticOrdering, FixedGroupsAboveTheCstsTakeEveryCst) {
     FixtureC c;
     c.kind = OrderSearchKind::kClusterCSTs;
     c.settings.redundancyTypes = 8;
-    c.settings.typeClusteringMethod = 4;
+    c.settings.typeClusteringMethod = ClusteringMethod::kAverageUpgma;
     const OrderSearchOutcome o = c.Run(5);
     ASSERT_TRUE(o.ran);
     EXPECT_EQ(o.evaluations, 6);
@@ -470,7 +470,7 @@ TEST(PolytheticOrdering, NumbersOfGroupsRunFromTwoToTheLimit) {
   FixtureC c;
   c.kind = OrderSearchKind::kClusterCSTs;
   c.settings.maxTypes = 3;
-  c.settings.typeClusteringMethod = 4;
+  c.settings.typeClusteringMethod = ClusteringMethod::kAverageUpgma;
   const OrderSearchOutcome o = c.Run(1);
   ASSERT_TRUE(o.ran);
   const std::string text = test_common::ReadWholeFile(c.settings.resultFile);
@@ -559,7 +559,7 @@ TEST(StructuresFile, OneBlockPerResemblanceThenTheClosingLines) {
     FixtureC c;
     c.settings.saveStructures = true;
     c.settings.maxTypes = 3;
-    c.settings.typeClusteringMethod = 4;
+    c.settings.typeClusteringMethod = ClusteringMethod::kAverageUpgma;
     c.kind = r.kind;
     testing::internal::CaptureStdout();
     const OrderSearchOutcome o = c.Run(r.criterion);
@@ -618,7 +618,7 @@ TEST(PolytheticOrdering, CutsBelowTheCstsAgreeWithR) {
     c.kind = r.kind;
     c.settings.redundancyTypes = 2;
     c.settings.maxTypes = 2;
-    c.settings.typeClusteringMethod = 4;
+    c.settings.typeClusteringMethod = ClusteringMethod::kAverageUpgma;
     const OrderSearchOutcome o = c.Run(r.criterion);
     ASSERT_TRUE(o.ran);
     const std::vector<Line> ev = EvaluationLines(test_common::ReadWholeFile(c.settings.resultFile));
@@ -641,7 +641,7 @@ TEST(PolytheticOrdering, FuzzyBelongingWithMoreGroupsThanTheTypesExamined) {
     c.settings.fuzzy = FuzzyMode::kBelonging;
     c.settings.maxTypes = 2;
     c.settings.redundancyTypes = 6;
-    c.settings.typeClusteringMethod = 4;
+    c.settings.typeClusteringMethod = ClusteringMethod::kAverageUpgma;
     const OrderSearchOutcome o = c.Run(5);
     ASSERT_TRUE(o.ran);
     const StepSummary s = ReadStepSummary(test_common::ReadWholeFile(c.settings.resultFile), 3);

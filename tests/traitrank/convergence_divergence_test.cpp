@@ -350,7 +350,7 @@ TEST(UntypedOtus, ClusteringTakesTheOtusKept) {
       test_common::TempFolder folder;
       Install(FixtureK(), 9);
       S().otuResemblance = static_cast<OtuResemblance>(resemblance);
-      S().typeClusteringMethod = method;
+      S().typeClusteringMethod = static_cast<ClusteringMethod>(method);
       S().minTypes = 2;
       S().maxTypes = 3;
       S().maxTraits = 1;
@@ -377,7 +377,7 @@ TEST(UntypedOtus, ASubsetThatTypesNoOtuHasNoValue) {
       SCOPED_TRACE(testing::Message() << criterion << " / " << method);
       test_common::TempFolder folder;
       Install(d, criterion);
-      S().typeClusteringMethod = method;
+      S().typeClusteringMethod = static_cast<ClusteringMethod>(method);
       S().minTypes = 2;
       S().maxTypes = 3;
       S().maxTraits = 1;
@@ -811,7 +811,7 @@ TEST(Searches, DegenerateSessionsEndNormally) {
        }},
       {"clustering out of range",
        [] {
-         S().typeClusteringMethod = 9;
+         S().typeClusteringMethod = static_cast<ClusteringMethod>(9);
          S().minTypes = 0;
          S().maxTypes = 100;
        }},

@@ -58,7 +58,7 @@ TEST(TypesByClustering, ASingleQuantitativeTraitRunsOverEveryNumberOfTypesWithin
     SCOPED_TRACE(testing::Message() << c.criterion << ": " << c.minG << ".." << c.maxG);
     test_common::TempFolder folder;
     Install(FixtureK(), c.criterion);
-    S().typeClusteringMethod = 4;
+    S().typeClusteringMethod = ClusteringMethod::kAverageUpgma;
     S().minTypes = c.minG;
     S().maxTypes = c.maxG;
     S().minTraits = S().maxTraits = 1;
@@ -82,7 +82,7 @@ TEST(TypesByClustering, EveryMethodRunsOnEverySubset) {
       SCOPED_TRACE(testing::Message() << criterion << " / " << method);
       test_common::TempFolder folder;
       Install(FixtureK(), criterion);
-      S().typeClusteringMethod = method;
+      S().typeClusteringMethod = static_cast<ClusteringMethod>(method);
       S().minTypes = 2;
       S().maxTypes = 5;
       S().saveStructures = true;
@@ -242,7 +242,7 @@ TEST(OtuResemblance, CriterionOneStaysWithGowerWhenAskedForEuclidean) {
     test_common::TempFolder folder;
     Install(FixtureK(), 1);
     S().otuResemblance = static_cast<OtuResemblance>(2);
-    S().typeClusteringMethod = clustering;
+    S().typeClusteringMethod = static_cast<ClusteringMethod>(clustering);
     const std::vector<Line> lines = Candidates(RunCode(1), 1);
     if (clustering == 0) {
       ASSERT_EQ(lines.size(), 7u);

@@ -232,7 +232,7 @@ TEST(NicheConservation, AValueThatDoesNotDependOnTheTypesKeepsTheSmallestNumberO
   // types; roBetaNiche = ro(PT) ro(TE) is the same for each.
   test_common::TempFolder folder;
   InstallPhylogenyFixture(14);
-  S().typeClusteringMethod = 1;
+  S().typeClusteringMethod = ClusteringMethod::kSingleLinkage;
   S().minTypes = 2;
   S().maxTypes = 5;
   S().minTraits = 3;

@@ -199,7 +199,7 @@ inline void Install(const SessionData& d, int criterion) {
     s.otuResemblance = OtuResemblance::kGower;
     s.randomTests = false;
     s.fuzzy = FuzzyMode::kBelonging;
-    s.typeClusteringMethod = 0;
+    s.typeClusteringMethod = ClusteringMethod::kNone;
     std::vector<int> seen;
     for (int i = 0; i < k.nOTU; ++i) {
       bool found = false;
