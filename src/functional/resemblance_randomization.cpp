@@ -326,9 +326,10 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
   OwnedMatrix<char> rndCodeRows(static_cast<int>(std::max<long>(nRecords, 1)), codeLength);
   OwnedMatrix<int> references(static_cast<int>(std::max<long>(nRecords, 1)), nch);
 
-  // 11. Random data sets. The random compositions of the test keep one law
-  // (chosen on the first one: the placement, or the uniform law over the
-  // tables when the placement keeps meeting dead ends).
+  // 11. Random data sets. The random compositions of the test keep one law,
+  // the table's (taken on the first one: the placement, or the uniform law
+  // over the tables when trial placements, the same for every seed, keep
+  // meeting dead ends).
   const bool randomSets = s.nullModel != NullModel::kRandomPartition;
   RandomCompositionDiagnosis composition;
   long restarts = 0;

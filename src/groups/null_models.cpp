@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <numeric>
 
 #include "base/arrays.hpp"
@@ -143,8 +145,9 @@ void OffsetCommunities(int s, int step, int nComm, std::vector<int>& candidates)
 // again while the community cannot take it; after 10 x nComm refusals it is
 // drawn among those that can, which keeps the law (uniform over the
 // communities that can take it). False at the first record that no
-// candidate can take: a dead end.
-bool PlaceRecordsAtRandom(CompositionTable& t, int step, const int* perStep, int nComm) {
+// candidate can take: a dead end. uniform() gives the draws u in [0, 1).
+template <class Uniform>
+bool PlaceRecordsAtRandom(CompositionTable& t, int step, const int* perStep, int nComm, Uniform&& uniform) {
   std::vector<int> candidates, open;
   int k = 0;
   for (int s = 0; s < step; ++s) {
@@ -154,7 +157,7 @@ bool PlaceRecordsAtRandom(CompositionTable& t, int step, const int* perStep, int
       const int otu = t.Otu(k);
       int chosen = -1;
       for (int rejections = 0; rejections <= 10 * nComm; ++rejections) {
-        const int c = candidates[static_cast<int>(UniformBelowOne() * m)];
+        const int c = candidates[static_cast<int>(uniform() * m)];
         if (t.Takes(otu, c)) {
           chosen = c;
           break;
@@ -165,7 +168,7 @@ bool PlaceRecordsAtRandom(CompositionTable& t, int step, const int* perStep, int
         for (int c : candidates)
           if (t.Takes(otu, c)) open.push_back(c);
         if (open.empty()) return false;
-        chosen = open[static_cast<int>(UniformBelowOne() * static_cast<double>(open.size()))];
+        chosen = open[static_cast<int>(uniform() * static_cast<double>(open.size()))];
       }
       t.Place(k, chosen);
     }
@@ -305,12 +308,151 @@ void TradeCommunities(CompositionTable& t, int step, const int* perStep, int nCo
   }
 }
 
+// Whether the records, the richness and the per-offset counts fit the sizes:
+// every count non-negative, no more records placed than listed, every
+// record's OTU and community in range. *placed: the records placed.
+bool CompositionFits(float** records, int nOTU, int nRecords, int nComm, const int* richness, int step,
+                     const int* perStep, long* placed) {
+  if (nOTU < 0 || nComm < 1 || nRecords < 0 || step < 1) return false;
+  for (int c = 0; c < nComm; ++c)
+    if (richness[c] < 0) return false;
+  long perStepTotal = 0;
+  for (int s = 0; s < step; ++s) {
+    if (perStep[s] < 0) return false;
+    perStepTotal += perStep[s];
+  }
+  if (perStepTotal > nRecords) return false;
+  for (int k = 0; k < nRecords; ++k) {
+    const float o = records[k][0], c = records[k][1];
+    if (!(o >= 0 && o < nOTU && c >= 0 && c < nComm)) return false;
+  }
+  *placed = perStepTotal;
+  return true;
+}
+
+// The draws of the trial placements: a generator of their own (the
+// splitmix64 sequence), started from the same state for every table, so that
+// a table's law does not depend on the seed of the test and the program's
+// generators are left as they stand.
+class TrialStream {
+ public:
+  double operator()() {
+    state_ += 0x9e3779b97f4a7c15ULL;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;  // 53 bits: below 1
+  }
+
+ private:
+  std::uint64_t state_ = 20260515;
+};
+
+// The law of a table whose records fit (keepRichness 1): the placement when
+// at least kCompositionTrialSuccesses of kCompositionTrials placements on
+// the trial stream meet no dead end, else the uniform law. Stops as soon as
+// the answer is known.
+CompositionLaw TrialLaw(float** records, int nOTU, int placed, int nComm, const int* richness, int step,
+                        const int* perStep) {
+  CompositionTable table(records, nOTU, placed, nComm, richness, true);
+  TrialStream stream;
+  int successes = 0;
+  for (int trial = 1; trial <= kCompositionTrials; ++trial) {
+    if (PlaceRecordsAtRandom(table, step, perStep, nComm, stream)) {
+      if (++successes >= kCompositionTrialSuccesses) return CompositionLaw::kPlacement;
+    } else if (trial - successes > kCompositionTrials - kCompositionTrialSuccesses) {
+      break;
+    }
+    table.Clear();
+  }
+  return CompositionLaw::kUniformTables;
+}
+
+// Calls f with every number the trial placements read: the sizes, the
+// per-offset counts, the richness and the placed records' OTUs in order.
+template <class F>
+void ForEachLawInput(float** records, int nOTU, int placed, int nComm, const int* richness, int step,
+                     const int* perStep, F&& f) {
+  f(nOTU);
+  f(nComm);
+  f(step);
+  f(placed);
+  for (int s = 0; s < step; ++s) f(perStep[s]);
+  for (int c = 0; c < nComm; ++c) f(richness[c]);
+  for (int k = 0; k < placed; ++k) f(static_cast<int>(records[k][0]));
+}
+
+// The laws of the last tables met, so that a caller that keeps no diagnosis
+// from one random set to the next (calling the routine one set at a time)
+// makes a table's trial placements once. A table is known by every number
+// its law depends on, compared in full.
+class LawMemory {
+ public:
+  CompositionLaw LawOf(float** records, int nOTU, int placed, int nComm, const int* richness, int step,
+                       const int* perStep) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    ForEachLawInput(records, nOTU, placed, nComm, richness, step, perStep, [&](int v) {
+      hash = (hash ^ static_cast<std::uint32_t>(v)) * 1099511628211ULL;
+    });
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const Entry& e : entries_) {
+        if (e.hash != hash) continue;
+        std::size_t i = 0;
+        bool same = true;
+        ForEachLawInput(records, nOTU, placed, nComm, richness, step, perStep, [&](int v) {
+          same = same && i < e.key.size() && e.key[i] == v;
+          ++i;
+        });
+        if (same && i == e.key.size()) return e.law;
+      }
+    }
+    Entry e;
+    e.hash = hash;
+    ForEachLawInput(records, nOTU, placed, nComm, richness, step, perStep, [&](int v) { e.key.push_back(v); });
+    e.law = TrialLaw(records, nOTU, placed, nComm, richness, step, perStep);
+    const CompositionLaw law = e.law;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (entries_.size() < kEntries)
+      entries_.push_back(std::move(e));
+    else
+      entries_[next_++ % kEntries] = std::move(e);
+    return law;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t hash = 0;
+    std::vector<int> key;
+    CompositionLaw law = CompositionLaw::kUndecided;
+  };
+  static constexpr std::size_t kEntries = 4;
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+  std::size_t next_ = 0;
+};
+
+LawMemory& RememberedLaws() {
+  static LawMemory memory;
+  return memory;
+}
+
 }  // namespace
 
 const char* const kCompositionRichness = "the communities' richness cannot take every presence";
 const char* const kCompositionDistinct =
     "no table keeps every community's richness with each OTU at most once in a community";
 const char* const kCompositionNoEnd = "the random placement met a dead end in 1000000 restarts in a row";
+
+CompositionLaw CompositionLawOf(float** records, int nOTU, int nRecords, int nComm, const int* richness, int step,
+                                const int* perStep, int keepRichness) {
+  long placed = 0;
+  if (!CompositionFits(records, nOTU, nRecords, nComm, richness, step, perStep, &placed))
+    return CompositionLaw::kUndecided;
+  if (keepRichness != 1) return CompositionLaw::kPlacement;
+  return TrialLaw(records, nOTU, static_cast<int>(placed), nComm, richness, step, perStep);
+}
 
 int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, int nComm, const int* richness,
                           int step, const int* perStep, int keepRichness, int keepTotal,
@@ -321,21 +463,10 @@ int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, 
   why.restarts = 0;
   if (nOTU < 0 || nComm < 1 || nRecords < 0 || step < 1) return 0;
   for (int i = 0; i < nOTU; ++i) std::fill(out[i], out[i] + nComm, 0.0f);
-  long totalRichness = 0;
-  for (int c = 0; c < nComm; ++c) {
-    if (richness[c] < 0) return 0;
-    totalRichness += richness[c];
-  }
   long perStepTotal = 0;
-  for (int s = 0; s < step; ++s) {
-    if (perStep[s] < 0) return 0;
-    perStepTotal += perStep[s];
-  }
-  if (perStepTotal > nRecords) return 0;
-  for (int k = 0; k < nRecords; ++k) {
-    const float o = records[k][0], c = records[k][1];
-    if (!(o >= 0 && o < nOTU && c >= 0 && c < nComm)) return 0;
-  }
+  if (!CompositionFits(records, nOTU, nRecords, nComm, richness, step, perStep, &perStepTotal)) return 0;
+  long totalRichness = 0;
+  for (int c = 0; c < nComm; ++c) totalRichness += richness[c];
   for (int s = 0; s < step; ++s) {
     long room = 0;
     for (int c = s; c < nComm; c += step) room += richness[c];
@@ -366,36 +497,33 @@ int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, 
       ++seen[c];
     }
   }
-  // Random placement, restarted after each dead end; with keepRichness 0 a
-  // record always finds room, so no dead end occurs. Without a law chosen
-  // yet, kCompositionRestarts dead ends in a row choose the trades instead.
+  // The law: with keepRichness 0 a record always finds room, so no dead end
+  // occurs; else the table's own (the trial placements, made once per table).
   const int placed = static_cast<int>(perStepTotal);
+  if (keepRichness != 1)
+    why.law = CompositionLaw::kPlacement;
+  else if (why.law == CompositionLaw::kUndecided)
+    why.law = RememberedLaws().LawOf(records, nOTU, placed, nComm, richness, step, perStep);
   CompositionTable table(records, nOTU, placed, nComm, richness, keepRichness == 1);
-  if (keepRichness != 1) why.law = CompositionLaw::kPlacement;
-  while (why.law != CompositionLaw::kUniformTables) {
-    if (PlaceRecordsAtRandom(table, step, perStep, nComm)) {
-      why.law = CompositionLaw::kPlacement;
-      break;
-    }
-    table.Clear();
-    if (why.restarts == 0) {  // can any table keep the constraints?
-      const bool exists = StartTable(table, step, perStep, nComm, records);
+  if (why.law == CompositionLaw::kPlacement) {
+    // Random placement from the program's generator, restarted after each
+    // dead end.
+    while (!PlaceRecordsAtRandom(table, step, perStep, nComm, UniformBelowOne)) {
       table.Clear();
-      if (!exists) {
-        why.constraint = kCompositionDistinct;
+      if (why.restarts == 0) {  // can any table keep the constraints?
+        const bool exists = StartTable(table, step, perStep, nComm, records);
+        table.Clear();
+        if (!exists) {
+          why.constraint = kCompositionDistinct;
+          return 0;
+        }
+      }
+      if (++why.restarts >= kCompositionRestartLimit) {
+        why.constraint = kCompositionNoEnd;
         return 0;
       }
     }
-    ++why.restarts;
-    if (why.law == CompositionLaw::kUndecided && why.restarts >= kCompositionRestarts)
-      why.law = CompositionLaw::kUniformTables;
-    else if (why.restarts >= kCompositionRestartLimit) {
-      why.constraint = kCompositionNoEnd;
-      return 0;
-    }
-  }
-  if (why.law == CompositionLaw::kUniformTables) {
-    table.Clear();
+  } else {
     if (!StartTable(table, step, perStep, nComm, records)) {
       why.constraint = kCompositionDistinct;
       return 0;
@@ -659,9 +787,9 @@ std::string CompositionLawReport(CompositionLaw law, long restarts) {
   if (law == CompositionLaw::kUniformTables)
     std::snprintf(line, sizeof line,
                   "Random compositions: uniform over the tables that keep every OTU's and every community's "
-                  "number of presences (the random placement met %d dead ends in a row; each table made by %d "
-                  "curveball trades per community from the observed one)\n",
-                  kCompositionRestarts, kCompositionTradesPerCommunity);
+                  "number of presences (fewer than %d of %d trial placements, the same for every seed, met no "
+                  "dead end; each table made by %d curveball trades per community from the observed one)\n",
+                  kCompositionTrialSuccesses, kCompositionTrials, kCompositionTradesPerCommunity);
   else if (restarts > 0)
     std::snprintf(line, sizeof line,
                   "Random compositions: random placement, restarted after each dead end (%ld restarts)\n", restarts);

@@ -48,8 +48,7 @@ void SortByPresence(int n, int nCols, CodeStrings& codes, float** data, std::vec
 // values of community c's records are dealt out to it in a random order, so
 // that c keeps its total; with 0 each value travels with its record.
 //
-// Two laws, one per test (diagnosis->law carries the choice from call to
-// call; a test keeps one diagnosis for all its random sets):
+// Two laws; a table has one of them, whatever the seed (CompositionLawOf):
 // - kPlacement: records are placed one by one, each in a community drawn
 //   uniformly among the candidates that can take it (drawn again while the
 //   community cannot take it, after 10 x nComm refusals drawn among those
@@ -65,18 +64,35 @@ void SortByPresence(int n, int nCols, CodeStrings& codes, float** data, std::vec
 //   OTU's values are dealt to its communities in a random order. The chain
 //   treats communities and OTUs alike: its law does not depend on their
 //   order.
-// While the law is kUndecided, a call whose placement meets
-// kCompositionRestarts dead ends in a row chooses kUniformTables for itself
-// and the calls after it; a call that succeeds sooner chooses kPlacement.
-// With kPlacement chosen, a call gives up after kCompositionRestartLimit
-// restarts. The uniform law draws from the program's generator `r`.
+// The choice: with keepRichness 0 no dead end can occur (kPlacement). With
+// keepRichness 1 the table is placed up to kCompositionTrials times on a
+// generator of its own, started from the same state for every table (the
+// program's generators untouched): kPlacement when at least
+// kCompositionTrialSuccesses of those placements meet no dead end, else
+// kUniformTables. The bound: a placement that meets no dead end with
+// probability p costs 1/p attempts per random set on average; a table with
+// p <= 1/32 (32 attempts or more per set) passes the trials with probability
+// below 0.001, one with p <= 1/100 below 3e-7
+// (tests/reference/groups_composition_law_choice.py), while one with
+// p >= 1/4 fails them with probability below 0.005. The uniform law costs
+// kCompositionTradesPerCommunity trades per community and per set, and the
+// trials at most kCompositionTrials placements once per table.
+// With diagnosis->law kUndecided the call takes the table's law (and leaves
+// it there); the laws of the last few tables are remembered, so a caller that
+// keeps no diagnosis makes a table's trial placements once. A law given in
+// diagnosis->law is used as it is. Under kPlacement a call gives up after
+// kCompositionRestartLimit restarts. The placement draws from the C
+// library's generator, the uniform law from the program's generator `r`:
+// where the table's law is the placement, the draws are those of the
+// placement alone.
 //
 // Returns 1 when every record was placed; 0 when a record, the richness or
 // the per-offset counts do not fit the sizes, or when the constraints cannot
 // be met; then diagnosis->constraint names the constraint (null for sizes).
 // diagnosis->restarts counts the dead ends met by this call.
 enum class CompositionLaw { kUndecided, kPlacement, kUniformTables };
-inline constexpr int kCompositionRestarts = 100;
+inline constexpr int kCompositionTrials = 64;
+inline constexpr int kCompositionTrialSuccesses = 8;
 inline constexpr int kCompositionRestartLimit = 1000000;
 inline constexpr int kCompositionTradesPerCommunity = 20;
 struct RandomCompositionDiagnosis {
@@ -88,10 +104,16 @@ int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, 
                           int step, const int* perStep, int keepRichness, int keepTotal,
                           RandomCompositionDiagnosis* diagnosis = nullptr);
 
+// The law of the random compositions of a table (arguments as above): a
+// function of the records' OTUs in their order, the richness, the window and
+// keepRichness alone. kUndecided when the records do not fit the sizes.
+CompositionLaw CompositionLawOf(float** records, int nOTU, int nRecords, int nComm, const int* richness, int step,
+                                const int* perStep, int keepRichness);
+
 // What a randomization report says of the law of its random compositions:
-// nothing when no dead end was met (the placement, as the null model's name
-// says), else a line that names the law and the restarts (`restarts` in all
-// the test's random sets).
+// nothing when no dead end was met under the placement (the null model's
+// name says it), else a line that names the law and, for the placement, the
+// restarts (`restarts` in all the test's random sets).
 std::string CompositionLawReport(CompositionLaw law, long restarts);
 
 // Random community location: for each window offset s < step the columns

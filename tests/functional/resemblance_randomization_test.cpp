@@ -231,9 +231,9 @@ TEST(Randomization, CompositionLawTreatsCommunitiesAlike) {
   for (int order = 0; order < 2; ++order) {
     EXPECT_EQ(r[order].compositionLaw, CompositionLaw::kUniformTables);
     EXPECT_NE(reports[order].find("\nRandom compositions: uniform over the tables that keep every OTU's and every "
-                                  "community's number of presences (the random placement met 100 dead ends in a "
-                                  "row; each table made by 20 curveball trades per community from the observed "
-                                  "one)\nNumber of iterations: 1000\n"),
+                                  "community's number of presences (fewer than 8 of 64 trial placements, the same "
+                                  "for every seed, met no dead end; each table made by 20 curveball trades per "
+                                  "community from the observed one)\nNumber of iterations: 1000\n"),
               std::string::npos);
   }
 }
@@ -252,6 +252,53 @@ TEST(Randomization, CompositionRestartsAreReported) {
   const std::string line = "Random compositions: random placement, restarted after each dead end (" +
                            std::to_string(r.compositionRestarts) + " restarts)\nNumber of iterations: 200\n";
   EXPECT_NE(folder.Read("sPrinda.txt").find(line), std::string::npos);
+}
+
+// The law of the random compositions is the data's, not the seed's. A random
+// table of 30 OTUs x 60 communities at 20 % presences whose placement
+// succeeds about once in a hundred attempts (the first random set used to
+// pick the uniform law for seeds 1, 7 and 8 of these, the placement for the
+// others): over 12 seeds, each pair's 12 probabilities from 300
+// data sets agree within Monte Carlo error. Per pair the homogeneity
+// statistic sum (P - mean)^2 x 299 / max(mean (1 - mean), 1/299) is about
+// chi-square with 11 df; its 99.9 % quantile is 31.264
+// (tests/reference/groups_composition_law_choice.py): about 2 pairs of 1,770
+// exceed it by chance, fewer than 18 must (with the law chosen by the seed,
+// 253 did).
+TEST(Randomization, CompositionLawIsTheSameForEverySeed) {
+  const int nOTU = 30, nComm = 60, niter = 300, seeds = 12;
+  std::vector<std::string> otus;
+  std::vector<std::vector<float>> w(nOTU, std::vector<float>(nComm, 0));
+  unsigned x = 2027;
+  for (int i = 0; i < nOTU; ++i) {
+    otus.push_back(std::string(i < 9 ? "0" : "").append(std::to_string(i + 1)));
+    for (int j = 0; j < nComm; ++j) {
+      x = x * 1103515245u + 12345u;
+      if ((x >> 16) % 5 == 0) w[i][j] = static_cast<float>(1 + (x >> 20) % 5);
+    }
+  }
+  std::vector<ResemblanceRandomizationResult> r;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    TempFolder folder;
+    Session s(otus, w, {30});
+    s.settings.nullModel = NullModel::kRandomComposition;
+    s.settings.niter = niter;
+    s.settings.seed = static_cast<unsigned>(seed);
+    r.push_back(s.Run());
+  }
+  for (int k = 1; k < seeds; ++k) EXPECT_EQ(r[k].compositionLaw, r[0].compositionLaw) << "seed " << k + 1;
+  int beyond = 0, pairs = 0;
+  const double n = niter - 1;
+  for (int i = 0; i < nComm; ++i)
+    for (int j = i + 1; j < nComm; ++j) {
+      double mean = 0, x2 = 0;
+      for (const auto& one : r) mean += P(one, i, j) / seeds;
+      for (const auto& one : r) x2 += (P(one, i, j) - mean) * (P(one, i, j) - mean);
+      x2 *= n / std::max(mean * (1 - mean), 1 / n);
+      beyond += x2 > 31.264;
+      ++pairs;
+    }
+  EXPECT_LT(beyond, 18) << beyond << " of " << pairs << " pairs";
 }
 
 std::string Heading(int model, int niter, const std::string& extra = "", unsigned seed = 7) {

@@ -161,9 +161,9 @@ TEST(RndCompositionGeneral, RefusesRecordsOutsideTheSizes) {
 
 // The law drawn on two tiny tables against the exact laws
 // (tests/reference/groups_random_composition_laws.py): by 100,000 calls the
-// placement law (attempts that meet a dead end restarted; the law a test
-// keeps when its first random set needs few restarts), by 30,000 the uniform
-// law over the tables. Chi-square within its 99 % quantile.
+// placement law (attempts that meet a dead end restarted; these tables' own
+// law, their placements ending in 7 of 16 and 11 of 12 attempts), by 30,000
+// the uniform law over the tables. Chi-square within its 99 % quantile.
 struct LawCase {
   std::vector<std::vector<float>> observed;
   CompositionLaw given;
@@ -222,7 +222,7 @@ TEST(RndCompositionGeneral, DrawsTheExactLawOfTinyTables) {
     const std::vector<int> richness = Richness(c.observed);
     std::map<std::string, long> drawn;
     InitRndNumberGenerator(2027);
-    RandomCompositionDiagnosis why;  // one per test: the law chosen by the first call
+    RandomCompositionDiagnosis why;  // one per test: the table's law taken by the first call
     why.law = c.given;
     long restarts = 0;
     for (int d = 0; d < calls; ++d) {
@@ -252,16 +252,38 @@ TEST(RndCompositionGeneral, DrawsTheExactLawOfTinyTables) {
 }
 
 // The regular table of 30 OTUs x 60 communities (OTU i in the 30 communities
-// j with (j - 2i) mod 60 < 30; every community holds 15 OTUs): the placement
-// meets a dead end on every try, so the test takes the uniform law, under
-// which every community holds a given OTU with probability 1/2 (all
-// communities alike). 4,000 draws: sd 0.008.
-TEST(RndCompositionGeneral, RegularTableEveryCommunityAlike) {
+// j with (j - 2i) mod 60 < 30; every community holds 15 OTUs).
+std::vector<std::vector<float>> RegularTable() {
   const int nOTU = 30, nComm = 60;
   std::vector<std::vector<float>> w(nOTU, std::vector<float>(nComm, 0));
   for (int i = 0; i < nOTU; ++i)
     for (int j = 0; j < nComm; ++j)
       if (((j - 2 * i) % nComm + nComm) % nComm < 30) w[i][j] = static_cast<float>(1 + (i + j) % 4);
+  return w;
+}
+
+// A random table of 30 OTUs x 60 communities at 20 % presences whose
+// placement meets no dead end about once in a hundred attempts (the first
+// random set of a test used to choose the placement for some seeds, the
+// uniform law for others).
+std::vector<std::vector<float>> SparseDeadEndTable() {
+  std::vector<std::vector<float>> w(30, std::vector<float>(60, 0));
+  unsigned x = 2027;
+  for (auto& row : w)
+    for (float& v : row) {
+      x = x * 1103515245u + 12345u;
+      if ((x >> 16) % 5 == 0) v = static_cast<float>(1 + (x >> 20) % 5);
+    }
+  return w;
+}
+
+// The regular table: the placement meets a dead end on every try, so every
+// random set takes the uniform law (no restart spent on it), under which
+// every community holds a given OTU with probability 1/2 (all communities
+// alike). 4,000 draws: sd 0.008.
+TEST(RndCompositionGeneral, RegularTableEveryCommunityAlike) {
+  const std::vector<std::vector<float>> w = RegularTable();
+  const int nOTU = 30, nComm = 60;
   int nRecords = 0;
   OwnedMatrix<float> records = PresenceRecords(w, &nRecords);
   const std::vector<int> richness = Richness(w);
@@ -276,12 +298,8 @@ TEST(RndCompositionGeneral, RegularTableEveryCommunityAlike) {
     ASSERT_EQ(RndCompositionGeneral(out.get(), records.get(), nOTU, nRecords, nComm, richness.data(), 1, perStep, 1,
                                     1, &why),
               1);
-    if (d == 0) {
-      EXPECT_EQ(why.law, CompositionLaw::kUniformTables);
-      EXPECT_EQ(why.restarts, kCompositionRestarts);
-    } else {
-      EXPECT_EQ(why.restarts, 0);
-    }
+    EXPECT_EQ(why.law, CompositionLaw::kUniformTables);
+    EXPECT_EQ(why.restarts, 0);
     for (int j = 0; j < nComm; ++j) {
       first[j] += out[0][j] > 0;
       last[j] += out[nOTU - 1][j] > 0;
@@ -290,6 +308,101 @@ TEST(RndCompositionGeneral, RegularTableEveryCommunityAlike) {
   for (int j = 0; j < nComm; ++j) {
     EXPECT_NEAR(first[j] / static_cast<double>(draws), 0.5, 0.03) << "OTU 1, community " << j + 1;
     EXPECT_NEAR(last[j] / static_cast<double>(draws), 0.5, 0.03) << "OTU 30, community " << j + 1;
+  }
+}
+
+// The law is the table's: the same whatever the seed, and the program's
+// generators left as they stand by the choice (where the law is the
+// placement, its draws are those of the placement alone). Tiny tables whose
+// placement meets a dead end in 9 of 16 and 1 of 12 attempts keep it (cost
+// 2.3 and 1.1 attempts per set), a table with a few presences per OTU too;
+// the sparse table (about 100 attempts per set) and the regular one (no
+// placement ever ends) take the uniform law; without richness kept no dead
+// end can occur; records outside the sizes have no law.
+TEST(CompositionLawOf, TheTablesOwnWhateverTheSeed) {
+  std::vector<std::vector<float>> few(40, std::vector<float>(30, 0));
+  for (int i = 0; i < 40; ++i)
+    for (int j = 0; j < 30; ++j)
+      if ((i * 7 + j * 3) % 10 == 0) few[i][j] = 1;
+  struct Case {
+    std::vector<std::vector<float>> w;
+    int keepRichness;
+    CompositionLaw law;
+  };
+  const Case cases[] = {
+      {kRows3322, 1, CompositionLaw::kPlacement},
+      {kRows3221, 1, CompositionLaw::kPlacement},
+      {few, 1, CompositionLaw::kPlacement},
+      {SparseDeadEndTable(), 1, CompositionLaw::kUniformTables},
+      {RegularTable(), 1, CompositionLaw::kUniformTables},
+      {RegularTable(), 0, CompositionLaw::kPlacement},
+  };
+  for (const Case& c : cases) {
+    const int nOTU = static_cast<int>(c.w.size()), nComm = static_cast<int>(c.w[0].size());
+    int nRecords = 0;
+    OwnedMatrix<float> records = PresenceRecords(c.w, &nRecords);
+    const std::vector<int> richness = Richness(c.w);
+    const int perStep[1] = {nRecords};
+    for (unsigned seed : {1u, 2u, 77u}) {
+      InitRndNumberGenerator(seed);
+      EXPECT_EQ(CompositionLawOf(records.get(), nOTU, nRecords, nComm, richness.data(), 1, perStep, c.keepRichness),
+                c.law)
+          << nOTU << " x " << nComm << ", seed " << seed;
+      const int drawn = std::rand();
+      const int listed = RndIntegers(0, 1000000);
+      InitRndNumberGenerator(seed);
+      EXPECT_EQ(std::rand(), drawn);
+      EXPECT_EQ(RndIntegers(0, 1000000), listed);
+    }
+  }
+  int nRecords = 0;
+  OwnedMatrix<float> records = PresenceRecords(kRows3322, &nRecords);
+  const std::vector<int> richness = Richness(kRows3322);
+  const int perStep[1] = {nRecords + 1};  // more records placed than listed
+  EXPECT_EQ(CompositionLawOf(records.get(), 4, nRecords, 4, richness.data(), 1, perStep, 1),
+            CompositionLaw::kUndecided);
+}
+
+// No random set of a test takes another law than the table's, whether the
+// caller keeps its diagnosis from set to set or calls the routine one set at
+// a time: on the sparse table every set is drawn from the uniform law (with
+// the first set choosing for the test, a fresh call took the placement about
+// 6 times in 10); the tiny table keeps the placement while its sets meet
+// dead ends (restarted, never switched), and so does the table with the law
+// given for the test.
+TEST(RndCompositionGeneral, EveryRandomSetTakesTheTablesLaw) {
+  struct Case {
+    std::vector<std::vector<float>> w;
+    CompositionLaw law;
+  };
+  const Case cases[] = {
+      {SparseDeadEndTable(), CompositionLaw::kUniformTables},
+      {kRows3322, CompositionLaw::kPlacement},
+  };
+  for (const Case& c : cases) {
+    const int nOTU = static_cast<int>(c.w.size()), nComm = static_cast<int>(c.w[0].size());
+    int nRecords = 0;
+    OwnedMatrix<float> records = PresenceRecords(c.w, &nRecords);
+    const std::vector<int> richness = Richness(c.w);
+    const int perStep[1] = {nRecords};
+    OwnedMatrix<float> out(nOTU, nComm);
+    InitRndNumberGenerator(5);
+    RandomCompositionDiagnosis kept;
+    long restarts = 0;
+    for (int set = 0; set < 200; ++set) {
+      RandomCompositionDiagnosis fresh;
+      RandomCompositionDiagnosis& why = set % 2 == 0 ? fresh : kept;
+      ASSERT_EQ(RndCompositionGeneral(out.get(), records.get(), nOTU, nRecords, nComm, richness.data(), 1, perStep,
+                                      1, 1, &why),
+                1);
+      EXPECT_EQ(why.law, c.law) << nOTU << " x " << nComm << ", set " << set;
+      restarts += why.restarts;
+    }
+    if (c.law == CompositionLaw::kPlacement) {
+      EXPECT_GT(restarts, 50);  // dead ends met (1.3 restarts per set on average)
+    } else {
+      EXPECT_EQ(restarts, 0);
+    }
   }
 }
 
@@ -328,10 +441,10 @@ TEST(CompositionLawReport, NamesTheLawAfterDeadEnds) {
   EXPECT_EQ(CompositionLawReport(CompositionLaw::kPlacement, 0), "");
   EXPECT_EQ(CompositionLawReport(CompositionLaw::kPlacement, 12),
             "Random compositions: random placement, restarted after each dead end (12 restarts)\n");
-  EXPECT_EQ(CompositionLawReport(CompositionLaw::kUniformTables, 100),
+  EXPECT_EQ(CompositionLawReport(CompositionLaw::kUniformTables, 0),
             "Random compositions: uniform over the tables that keep every OTU's and every community's number of "
-            "presences (the random placement met 100 dead ends in a row; each table made by 20 curveball trades "
-            "per community from the observed one)\n");
+            "presences (fewer than 8 of 64 trial placements, the same for every seed, met no dead end; each table "
+            "made by 20 curveball trades per community from the observed one)\n");
 }
 
 TEST(RndRelLocationData, PermutesWholeColumnsAlsoInPlace) {
