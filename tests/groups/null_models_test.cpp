@@ -251,6 +251,18 @@ TEST(RndCompositionGeneral, DrawsTheExactLawOfTinyTables) {
   }
 }
 
+// A table's presence records, richness and sizes, every record in the one
+// window offset.
+struct Presences {
+  int nOTU, nComm, nRecords = 0;
+  OwnedMatrix<float> records;
+  std::vector<int> richness;
+  int perStep[1];
+  explicit Presences(const std::vector<std::vector<float>>& w)
+      : nOTU(static_cast<int>(w.size())), nComm(static_cast<int>(w[0].size())),
+        records(PresenceRecords(w, &nRecords)), richness(Richness(w)), perStep{nRecords} {}
+};
+
 // The regular table of 30 OTUs x 60 communities (OTU i in the 30 communities
 // j with (j - 2i) mod 60 < 30; every community holds 15 OTUs).
 std::vector<std::vector<float>> RegularTable() {
@@ -338,16 +350,13 @@ TEST(CompositionLawOf, TheTablesOwnWhateverTheSeed) {
       {RegularTable(), 0, CompositionLaw::kPlacement},
   };
   for (const Case& c : cases) {
-    const int nOTU = static_cast<int>(c.w.size()), nComm = static_cast<int>(c.w[0].size());
-    int nRecords = 0;
-    OwnedMatrix<float> records = PresenceRecords(c.w, &nRecords);
-    const std::vector<int> richness = Richness(c.w);
-    const int perStep[1] = {nRecords};
+    Presences t(c.w);
     for (unsigned seed : {1u, 2u, 77u}) {
       InitRndNumberGenerator(seed);
-      EXPECT_EQ(CompositionLawOf(records.get(), nOTU, nRecords, nComm, richness.data(), 1, perStep, c.keepRichness),
+      EXPECT_EQ(CompositionLawOf(t.records.get(), t.nOTU, t.nRecords, t.nComm, t.richness.data(), 1, t.perStep,
+                                 c.keepRichness),
                 c.law)
-          << nOTU << " x " << nComm << ", seed " << seed;
+          << t.nOTU << " x " << t.nComm << ", seed " << seed;
       const int drawn = std::rand();
       const int listed = RndIntegers(0, 1000000);
       InitRndNumberGenerator(seed);
@@ -355,11 +364,9 @@ TEST(CompositionLawOf, TheTablesOwnWhateverTheSeed) {
       EXPECT_EQ(RndIntegers(0, 1000000), listed);
     }
   }
-  int nRecords = 0;
-  OwnedMatrix<float> records = PresenceRecords(kRows3322, &nRecords);
-  const std::vector<int> richness = Richness(kRows3322);
-  const int perStep[1] = {nRecords + 1};  // more records placed than listed
-  EXPECT_EQ(CompositionLawOf(records.get(), 4, nRecords, 4, richness.data(), 1, perStep, 1),
+  Presences t(kRows3322);
+  ++t.perStep[0];  // more records placed than listed
+  EXPECT_EQ(CompositionLawOf(t.records.get(), 4, t.nRecords, 4, t.richness.data(), 1, t.perStep, 1),
             CompositionLaw::kUndecided);
 }
 
@@ -368,8 +375,7 @@ TEST(CompositionLawOf, TheTablesOwnWhateverTheSeed) {
 // a time: on the sparse table every set is drawn from the uniform law (with
 // the first set choosing for the test, a fresh call took the placement about
 // 6 times in 10); the tiny table keeps the placement while its sets meet
-// dead ends (restarted, never switched), and so does the table with the law
-// given for the test.
+// dead ends (restarted, never switched).
 TEST(RndCompositionGeneral, EveryRandomSetTakesTheTablesLaw) {
   struct Case {
     std::vector<std::vector<float>> w;
@@ -380,22 +386,18 @@ TEST(RndCompositionGeneral, EveryRandomSetTakesTheTablesLaw) {
       {kRows3322, CompositionLaw::kPlacement},
   };
   for (const Case& c : cases) {
-    const int nOTU = static_cast<int>(c.w.size()), nComm = static_cast<int>(c.w[0].size());
-    int nRecords = 0;
-    OwnedMatrix<float> records = PresenceRecords(c.w, &nRecords);
-    const std::vector<int> richness = Richness(c.w);
-    const int perStep[1] = {nRecords};
-    OwnedMatrix<float> out(nOTU, nComm);
+    Presences t(c.w);
+    OwnedMatrix<float> out(t.nOTU, t.nComm);
     InitRndNumberGenerator(5);
     RandomCompositionDiagnosis kept;
     long restarts = 0;
     for (int set = 0; set < 200; ++set) {
       RandomCompositionDiagnosis fresh;
       RandomCompositionDiagnosis& why = set % 2 == 0 ? fresh : kept;
-      ASSERT_EQ(RndCompositionGeneral(out.get(), records.get(), nOTU, nRecords, nComm, richness.data(), 1, perStep,
-                                      1, 1, &why),
+      ASSERT_EQ(RndCompositionGeneral(out.get(), t.records.get(), t.nOTU, t.nRecords, t.nComm, t.richness.data(), 1,
+                                      t.perStep, 1, 1, &why),
                 1);
-      EXPECT_EQ(why.law, c.law) << nOTU << " x " << nComm << ", set " << set;
+      EXPECT_EQ(why.law, c.law) << t.nOTU << " x " << t.nComm << ", set " << set;
       restarts += why.restarts;
     }
     if (c.law == CompositionLaw::kPlacement) {
