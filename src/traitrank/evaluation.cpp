@@ -463,7 +463,10 @@ void TraitAverages<TT>::Distance(const TraitSubset& subset, CommunityResemblance
     NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
   }
   const int* ofT = Selection(subset);
-  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised, ofT, DT_.get());
+  // Only a selected column of T holding a missing mean can leave a pair
+  // without a common trait: known once per search for T over every OTU.
+  const bool marks = adjusting_ || SelectsMissingColumn(ofT);
+  uncommon_ = marks ? MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised, ofT, DT_.get()) : 0;
   typed_.clear();
   for (int i = 0; i < c_; ++i) {
     bool typed = uncommon_ == 0;
@@ -521,13 +524,18 @@ bool TraitAverages<TT>::FormsRows(const RankingContext& ctx, CommunityResemblanc
 }
 
 template <class TT>
+bool TraitAverages<TT>::SelectsMissingColumn(const int* ofT) const {
+  for (int j = 0; j < ctx.data.nTraits; ++j)
+    if (ofT[j] != 0 && columnMissing_[static_cast<std::size_t>(j)]) return true;
+  return false;
+}
+
+template <class TT>
 void TraitAverages<TT>::Select(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
   using enum CommunityResemblanceOption;
   rowEuclidean_ = reseOpt == kEuclidean || reseOpt == kRelativeEuclidean;
   const int* ofT = Selection(subset);
-  rowMarks_ = false;
-  for (int j = 0; j < ctx.data.nTraits && !rowMarks_; ++j)
-    rowMarks_ = ofT[j] != 0 && columnMissing_[static_cast<std::size_t>(j)];
+  rowMarks_ = SelectsMissingColumn(ofT);
   if (std::ssize(row_) != std::max(c_, 1)) row_.assign(static_cast<std::size_t>(std::max(c_, 1)), 0.0);
   uncommon_ = 0;
   if (rowMarks_)

@@ -360,7 +360,10 @@ class TraitAverages {
   // Select's subset: the rows' distance, whether its pairs are marked (a
   // -999 in a column of T it selects) and the row formed last.
   bool rowEuclidean_ = true, rowMarks_ = false;
-  std::vector<char> columnMissing_;
+  std::vector<char> columnMissing_;  // the columns of T over every OTU holding a -999
+  // Whether a column the selection `ofT` takes holds a -999 (T over every
+  // OTU): only then can a pair of communities share no trait.
+  bool SelectsMissingColumn(const int* ofT) const;
   std::vector<double> row_;
   double RowCorr(const FixedCommunityCorr& side, const TraitSubset& subset, double** from);
   // Trait totals over the OTUs typed: the OTUs lacking a value of some
