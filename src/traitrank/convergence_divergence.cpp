@@ -61,13 +61,33 @@ void WriteCriterionLines(const RankingContext& ctx, std::FILE* fp) {
 
 // ---------------------------------------------------------------------------
 // Criterion 10: r(TE).
-// A worker's copy under the Mantel correlation reads the ecosystem side
-// (DE, its fixed side, the covariable) of the criterion it was copied from,
-// prepared before it; it owns its T and DT.
+// What its workers share, built once by the criterion the search prepares
+// and read by every worker as const: the ecosystem side (DE, its fixed side,
+// the co-variable, the E copy), W0, the trait matrix and T's prepared part.
+// A worker owns only what one subset writes: its TraitAverages (the subset's
+// T, DT or its rows) and, under RV or Procrustes, the congruence's fixed side
+// (which keeps work storage).
+struct ConvergencePrepared {
+  FixedEcosystem<float, double> eco;
+  OwnedMatrix<float> W0, B;
+  std::unique_ptr<const TraitAveragesPrepared<float>> T;
+
+  // The bytes of the record for the context (the ecosystem's matrices
+  // between communities with their fixed sides, W0, the trait matrix, T).
+  static std::uint64_t Bytes(const RankingContext& ctx) {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    return 2 * (8 * c * c + 8 * c * c / 2) + 4 * c * (v + 1) + 4 * c * n + 4 * n * t +
+           TraitAveragesPrepared<float>::Bytes(ctx);
+  }
+};
+
 class ConvergenceCriterion final : public RankCriterion {
  public:
   explicit ConvergenceCriterion(RankingContext& context, const ConvergenceCriterion* primary = nullptr)
-      : RankCriterion(context), primary_(primary && context.Mantel() ? primary : nullptr) {}
+      : RankCriterion(context), primary_(primary) {}
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
   bool UsesTraitAveragesOnly() const override { return true; }
@@ -76,23 +96,34 @@ class ConvergenceCriterion final : public RankCriterion {
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<ConvergenceCriterion>(c, this);
   }
-  // Under the Mantel correlation when a worker forms the rows of DT
-  // (Evaluate), a copy holds W0, the trait matrix and T's community x trait
-  // matrices (six of them, the distances' copy among them) and one row.
   std::uint64_t WorkerBytes() const override {
-    if (!ctx.Mantel() || !TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance)) return 0;
+    const bool rows = ctx.Mantel() && TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance);
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
-    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
-    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    return 4 * (c * n + n * t + 6 * c * t) + 8 * c;
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    return TraitAverages<float>::WorkerBytes(ctx, !rows) + (ctx.Mantel() ? 0 : 3 * 8 * c * (v + 1));
   }
+  std::uint64_t SharedBytes() const override { return ConvergencePrepared::Bytes(ctx); }
 
   void Prepare(const SearchOutput& out) override {
-    if (!primary_) eco_.Build(ctx, out.structures, kReleves, !ctx.Mantel());
-    BuildCommunityMatrices(ctx, W0_);
-    B_ = BuildTraitMatrix(ctx);
-    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<float>>(ctx, W0_.get(), B_.get());
+    if (primary_) {
+      // A worker: the record its criterion prepared.
+      prepared_ = primary_->prepared_;
+      if (!ctx.Mantel())
+        congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, prepared_->eco.data.variables,
+                        prepared_->eco.data.E.get());
+    } else {
+      auto p = std::make_shared<ConvergencePrepared>();
+      p->eco.Build(ctx, out.structures, kReleves, false);
+      if (!ctx.Mantel())
+        congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, p->eco.data.variables,
+                        p->eco.data.E.get());
+      BuildCommunityMatrices(ctx, p->W0);
+      p->B = BuildTraitMatrix(ctx);
+      PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", p->B.get());
+      p->T = std::make_unique<const TraitAveragesPrepared<float>>(ctx, p->W0.get(), p->B.get());
+      prepared_ = std::move(p);
+    }
+    T_ = std::make_unique<TraitAverages<float>>(ctx, *prepared_->T);
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -107,7 +138,7 @@ class ConvergenceCriterion final : public RankCriterion {
   }
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
-    const FixedEcosystem<float, double>& eco = primary_ ? primary_->eco_ : eco_;
+    const FixedEcosystem<float, double>& eco = prepared_->eco;
     double value;
     if (ctx.Mantel() && !out.structures && TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance)) {
       // Many communities: DT is formed a row at a time inside each
@@ -149,13 +180,15 @@ class ConvergenceCriterion final : public RankCriterion {
   // RV or Procrustes of T and E, over the communities with a value of T
   // (not computable with fewer than 3).
   double Congruence(const TraitSubset& subset) {
+    const EcosystemData<float, double>& data = prepared_->eco.data;
     return TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits, T_->SubsetNormalised(subset),
-                           eco_.congruence, eco_.data.variables, eco_.data.E.get());
+                           congruence_, data.variables, data.E.get());
   }
 
-  const ConvergenceCriterion* primary_;  // whose ecosystem side a worker's copy reads
-  FixedEcosystem<float, double> eco_;
-  OwnedMatrix<float> W0_, B_;
+  const ConvergenceCriterion* primary_;  // whose prepared record a worker's copy reads
+  std::shared_ptr<const ConvergencePrepared> prepared_;
+  // A worker's own: what one subset writes.
+  ConfigurationFixedSide congruence_;
   std::unique_ptr<TraitAverages<float>> T_;
 };
 

@@ -378,48 +378,91 @@ void NormaliseColumns(int n, int p, double** in, double** out) { NormalizeColsMV
 
 template <class TT>
 template <class TW>
-TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** traitMatrix)
-    : ctx(ctx), c_(std::max(ctx.data.nComm, 0)) {
-  raw_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
-  normalised_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
-  compact_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
-  masked_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
-  work_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+TraitAveragesPrepared<TT>::TraitAveragesPrepared(const RankingContext& ctx, TW** W0, float** traitMatrix) {
+  const int c_ = std::max(ctx.data.nComm, 0);
+  raw = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  normalised = OwnedMatrix<TT>(c_, ctx.data.nTraits);
   std::vector<int> weighted(static_cast<std::size_t>(std::max(ctx.data.nTraits, 0)), 0);
   if (ctx.data.nTraits > 0)
     CommunityMeanTraits(ctx.data.nTraits, ctx.data.traitWeights, ctx.data.traitTypes, weighted.data());
-  ofT_ = weighted;
-  subsetOfT_.assign(weighted.size(), 0);
+  ofT = weighted;
   if (ctx.settings.unitTotalsForConvergence) {
     const OwnedMatrix<double> w = TransposedW<double>(ctx, nullptr);
     OwnedMatrix<double> t(c_, ctx.data.nTraits);
     CommunityWeightedMeans(c_, ctx.data.nOTU, w.get()).Compute(ctx.data.nTraits, traitMatrix, weighted.data(), t.get());
     for (int i = 0; i < c_; ++i)
-      for (int j = 0; j < ctx.data.nTraits; ++j) raw_[i][j] = static_cast<TT>(t[i][j]);
+      for (int j = 0; j < ctx.data.nTraits; ++j) raw[i][j] = static_cast<TT>(t[i][j]);
   } else {
-    MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw_.get(),
+    MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw.get(),
                        weighted.data());
   }
-  NormaliseColumns(c_, ctx.data.nTraits, raw_.get(), normalised_.get());
-  subsetDistances_ = SubsetRowDistances<TT>(c_, ctx.data.nTraits, normalised_.get());
-  columnMissing_.assign(weighted.size(), 0);
+  NormaliseColumns(c_, ctx.data.nTraits, raw.get(), normalised.get());
+  columnMissing.assign(weighted.size(), 0);
   for (int i = 0; i < c_; ++i)
     for (int j = 0; j < ctx.data.nTraits; ++j)
-      if (IsMissing(normalised_[i][j])) columnMissing_[static_cast<std::size_t>(j)] = 1;
-  if (TotalsFollowTypedOtus(ctx)) totalsCandidates_ = OtusLackingAWeightedTrait(ctx);
-  if (!totalsCandidates_.empty()) {
-    const int k = static_cast<int>(totalsCandidates_.size());
-    candidateW0_ = OwnedMatrix<double>(c_, k);
-    rowTotals_.assign(static_cast<std::size_t>(c_), 0.0);
+      if (IsMissing(normalised[i][j])) columnMissing[static_cast<std::size_t>(j)] = 1;
+  if (TotalsFollowTypedOtus(ctx)) totalsCandidates = OtusLackingAWeightedTrait(ctx);
+  if (!totalsCandidates.empty()) {
+    const int k = static_cast<int>(totalsCandidates.size());
+    candidateW0 = OwnedMatrix<double>(c_, k);
+    rowTotals.assign(static_cast<std::size_t>(c_), 0.0);
     for (int c = 0; c < c_; ++c) {
       for (int i = 0; i < ctx.data.nOTU; ++i)
-        if (!IsMissing(W0[c][i])) rowTotals_[static_cast<std::size_t>(c)] += W0[c][i];
-      for (int a = 0; a < k; ++a) candidateW0_[c][a] = W0[c][totalsCandidates_[static_cast<std::size_t>(a)]];
+        if (!IsMissing(W0[c][i])) rowTotals[static_cast<std::size_t>(c)] += W0[c][i];
+      for (int a = 0; a < k; ++a) candidateW0[c][a] = W0[c][totalsCandidates[static_cast<std::size_t>(a)]];
     }
-    leftOut_.reserve(static_cast<std::size_t>(k));
+  }
+}
+
+namespace {
+std::uint64_t Dimension(int n) { return static_cast<std::uint64_t>(std::max(n, 0)); }
+}  // namespace
+
+template <class TT>
+std::uint64_t TraitAveragesPrepared<TT>::Bytes(const RankingContext& ctx) {
+  const std::uint64_t c = Dimension(ctx.data.nComm), n = Dimension(ctx.data.nOTU), t = Dimension(ctx.data.nTraits);
+  return 2 * sizeof(TT) * c * t + 8 * c * n + 8 * c + 8 * t + 4 * n;
+}
+
+template <class TT>
+template <class TW>
+TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** traitMatrix)
+    : TraitAverages(ctx, std::make_unique<const TraitAveragesPrepared<TT>>(ctx, W0, traitMatrix)) {}
+
+template <class TT>
+TraitAverages<TT>::TraitAverages(const RankingContext& ctx, std::unique_ptr<const TraitAveragesPrepared<TT>> owned)
+    : TraitAverages(ctx, *owned) {
+  owned_ = std::move(owned);
+}
+
+template <class TT>
+TraitAverages<TT>::TraitAverages(const RankingContext& ctx, const TraitAveragesPrepared<TT>& prepared)
+    : ctx(ctx), c_(std::max(ctx.data.nComm, 0)), prepared_(prepared), raw_(prepared.raw),
+      normalised_(prepared.normalised), ofT_(prepared.ofT), columnMissing_(prepared.columnMissing),
+      totalsCandidates_(prepared.totalsCandidates), candidateW0_(prepared.candidateW0),
+      rowTotals_(prepared.rowTotals) {
+  compact_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  masked_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  work_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  subsetOfT_.assign(ofT_.size(), 0);
+  subsetDistances_ = SubsetRowDistances<TT>(c_, ctx.data.nTraits, normalised_.get());
+  if (!totalsCandidates_.empty()) {
+    leftOut_.reserve(totalsCandidates_.size());
     adjustedRaw_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
     adjusted_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
   }
+}
+
+template <class TT>
+std::uint64_t TraitAverages<TT>::WorkerBytes(const RankingContext& ctx, bool storesDT) {
+  const std::uint64_t c = Dimension(ctx.data.nComm), t = Dimension(ctx.data.nTraits);
+  // compact, masked, work, the distances' copy of T and the adjusted T (two),
+  // the typed rows (three of each element type) and a row.
+  std::uint64_t bytes = 6 * sizeof(TT) * c * t + 3 * (4 + 8) * c * (t + 1) + 8 * c + 8 * t;
+  // DT, two matrices over the pairs it defines and the sums over each
+  // leading trait.
+  if (storesDT) bytes += 3 * 8 * c * c + 8 * (t + 1) * (c * (c - (c > 0)) / 2);
+  return bytes;
 }
 
 template <class TT>
@@ -640,6 +683,10 @@ template double** TraitAverages<double>::TypedRows(double**, int, int);
 template float** TraitAverages<double>::TypedRows(float**, int, int);
 template TraitAverages<float>::TraitAverages(const RankingContext&, float**, float**);
 template TraitAverages<double>::TraitAverages(const RankingContext&, double**, float**);
+template struct TraitAveragesPrepared<float>;
+template struct TraitAveragesPrepared<double>;
+template TraitAveragesPrepared<float>::TraitAveragesPrepared(const RankingContext&, float**, float**);
+template TraitAveragesPrepared<double>::TraitAveragesPrepared(const RankingContext&, double**, float**);
 
 // ---- structures blocks and header lines ------------------------------------------
 

@@ -276,12 +276,40 @@ inline constexpr double kNoT = std::numeric_limits<double>::quiet_NaN();
 // selected columns, the subset's T with the other columns 0, and DT. With
 // optUnitTotalAdjust1 T comes from the rows of W (cadat) unit-summed
 // (CommunityWeightedMeans), else from W0 (trait totals).
+// What T's workers share, built once and read by every worker: T of every
+// weighted trait and its normalised form, the columns that enter T and those
+// holding a -999, and for trait totals over the OTUs a subset types the
+// OTUs lacking a value of some weighted trait, their columns of W0 and each
+// community's total of W0.
+template <class TT>
+struct TraitAveragesPrepared {
+  // W0: communities x OTUs; B': the trait matrix.
+  template <class TW>
+  TraitAveragesPrepared(const RankingContext& ctx, TW** W0, float** traitMatrix);
+  OwnedMatrix<TT> raw, normalised;
+  std::vector<int> ofT;
+  std::vector<char> columnMissing;
+  std::vector<int> totalsCandidates;
+  OwnedMatrix<double> candidateW0;
+  std::vector<double> rowTotals;
+  // The bytes it holds for the context's communities, OTUs and traits (at
+  // most: every OTU a candidate).
+  static std::uint64_t Bytes(const RankingContext& ctx);
+};
+
 template <class TT>
 class TraitAverages {
  public:
-  // W0: communities x OTUs; B': the trait matrix.
+  // W0: communities x OTUs; B': the trait matrix (T prepared for this one).
   template <class TW>
   TraitAverages(const RankingContext& ctx, TW** W0, float** traitMatrix);
+  // A worker's: reads `prepared` (which must outlive it) and owns only what
+  // one subset writes.
+  TraitAverages(const RankingContext& ctx, const TraitAveragesPrepared<TT>& prepared);
+  const TraitAveragesPrepared<TT>& Prepared() const { return prepared_; }
+  // The bytes a worker's TraitAverages holds of its own (at most), with DT
+  // stored (`storesDT`) or formed a row at a time.
+  static std::uint64_t WorkerBytes(const RankingContext& ctx, bool storesDT);
 
   // The subset's normalised columns, compacted, and DT by the community
   // resemblance option (NominalReseNonHier) over them. Options 6 to 9 add
@@ -344,10 +372,23 @@ class TraitAverages {
   // total over the OTUs kept), normalised again. Sets adjusting_.
   void TotalsOverTypedOtus(const TraitSubset& subset);
   TT** Current() const { return adjusting_ ? adjusted_.get() : normalised_.get(); }
+  TraitAverages(const RankingContext& ctx, std::unique_ptr<const TraitAveragesPrepared<TT>> owned);
   const RankingContext& ctx;
   int c_ = 0;
-  OwnedMatrix<TT> raw_, normalised_, compact_, masked_, work_;
-  std::vector<int> ofT_, subsetOfT_;
+  // The shared part (owned when this one prepared it) and its fields under
+  // the names the evaluation reads them by.
+  std::unique_ptr<const TraitAveragesPrepared<TT>> owned_;
+  const TraitAveragesPrepared<TT>& prepared_;
+  const OwnedMatrix<TT>& raw_;
+  const OwnedMatrix<TT>& normalised_;
+  const std::vector<int>& ofT_;
+  const std::vector<char>& columnMissing_;  // the columns of T over every OTU holding a -999
+  const std::vector<int>& totalsCandidates_;
+  const OwnedMatrix<double>& candidateW0_;
+  const std::vector<double>& rowTotals_;
+  // What one subset writes.
+  OwnedMatrix<TT> compact_, masked_, work_;
+  std::vector<int> subsetOfT_;
   OwnedMatrix<double> DT_;
   int uncommon_ = 0;
   OwnedMatrix<double> definedPairs_[3];
@@ -360,7 +401,6 @@ class TraitAverages {
   // Select's subset: the rows' distance, whether its pairs are marked (a
   // -999 in a column of T it selects) and the row formed last.
   bool rowEuclidean_ = true, rowMarks_ = false;
-  std::vector<char> columnMissing_;  // the columns of T over every OTU holding a -999
   // Whether a column the selection `ofT` takes holds a -999 (T over every
   // OTU): only then can a pair of communities share no trait.
   bool SelectsMissingColumn(const int* ofT) const;
@@ -371,9 +411,7 @@ class TraitAverages {
   // their columns of W0 (communities x those OTUs) and each community's
   // total of W0; T and its normalised form for a subset that leaves some of
   // them out.
-  std::vector<int> totalsCandidates_, leftOut_;  // leftOut_: positions among the candidates
-  OwnedMatrix<double> candidateW0_;
-  std::vector<double> rowTotals_;
+  std::vector<int> leftOut_;  // positions among the candidates
   OwnedMatrix<TT> adjustedRaw_, adjusted_;
   bool adjusting_ = false;
 };
