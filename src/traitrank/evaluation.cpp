@@ -190,30 +190,72 @@ int UserPartitionGroups(const RankingContext& ctx) {
   return DistinctLabelCount(ctx.data.nOTU, ctx.data.otuTypes.data());
 }
 
+namespace {
+// Whether a builder with these options forms S, and clusters.
+bool TypesNeedS(const TypeOptions& o) {
+  return o.fuzzy != FuzzyMode::kCrisp || o.clusterMethod != ClusteringMethod::kNone || o.keepS;
+}
+std::uint64_t Count(int n) { return static_cast<std::uint64_t>(std::max(n, 0)); }
+}  // namespace
+
 template <class TW>
-TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix)
-    : ctx(ctx), options_(options), n_(std::max(ctx.data.nOTU, 0)), c_(std::max(ctx.data.nComm, 0)), W0_(W0) {
-  typed_ = n_;
-  const bool clusters = options_.clusterMethod != ClusteringMethod::kNone;
-  const bool needS = options_.fuzzy != FuzzyMode::kCrisp || clusters || options_.keepS;
-  userGroups_ = UserPartitionGroups(ctx);
-  if (userGroups_ > 0) {
-    user_ = OwnedVector<int>(n_);
-    for (int i = 0; i < n_; ++i) user_[i] = ctx.data.otuTypes[i];
+TypeBuilderPrepared<TW>::TypeBuilderPrepared(const RankingContext& ctx, const TypeOptions& options, TW** W0,
+                                             float** traitMatrix)
+    : W0(W0) {
+  const int n_ = std::max(ctx.data.nOTU, 0), c_ = std::max(ctx.data.nComm, 0);
+  userGroups = UserPartitionGroups(ctx);
+  if (userGroups > 0) {
+    user = OwnedVector<int>(n_);
+    for (int i = 0; i < n_; ++i) user[i] = ctx.data.otuTypes[i];
   }
-  cacheable_ = options_.fuzzy == FuzzyMode::kCrisp && !clusters;
-  needS_ = needS;
-  if (needS) {
-    S_ = OwnedMatrix<float>(n_, n_);
-    if (options_.otuResemblance == OtuResemblance::kEuclidean) {
-      scaledTraits_ = OwnedMatrix<float>(n_, ctx.data.nTraits);
-      RangeColsAdjMV(n_, ctx.data.nTraits, scaledTraits_.get(), traitMatrix);
+  if (TypesNeedS(options)) {
+    if (options.otuResemblance == OtuResemblance::kEuclidean) {
+      scaledTraits = OwnedMatrix<float>(n_, ctx.data.nTraits);
+      RangeColsAdjMV(n_, ctx.data.nTraits, scaledTraits.get(), traitMatrix);
     } else {
-      partials_ = PartialSimilarityArray<float>(n_, ctx.data.nTraits);
-      gower_similarityPartial(ctx.data.nTraits, ctx.data.B, n_, partials_, ctx.data.traitTypes, ctx.ranges.data(),
+      partials = PartialSimilarityArray<float>(n_, ctx.data.nTraits);
+      gower_similarityPartial(ctx.data.nTraits, ctx.data.B, n_, partials, ctx.data.traitTypes, ctx.ranges.data(),
                               ctx.data.traitWeights, ctx.settings.doubleAbsence);
     }
   }
+  product = PresentRowProduct<TW>(c_, n_, W0);
+  if (options.leaveOutUntyped) candidates = OtusLackingAWeightedTrait(ctx);
+}
+
+template <class TW>
+std::uint64_t TypeBuilderPrepared<TW>::Bytes(const RankingContext& ctx, const TypeOptions& options) {
+  const std::uint64_t c = Count(ctx.data.nComm), n = Count(ctx.data.nOTU), t = Count(ctx.data.nTraits);
+  std::uint64_t bytes = 4 * n + 4 * (c * n + c + 1) + 4 * n;  // partition, the product's lists, candidates
+  if (TypesNeedS(options))
+    bytes += options.otuResemblance == OtuResemblance::kEuclidean ? 4 * n * t : 4 * (n * (n + 1) / 2) * t + 8 * n;
+  return bytes;
+}
+
+template <class TW>
+TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix)
+    : TypeBuilder(ctx, options, std::make_unique<const TypeBuilderPrepared<TW>>(ctx, options, W0, traitMatrix)) {}
+
+template <class TW>
+TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options,
+                             std::unique_ptr<const TypeBuilderPrepared<TW>> owned)
+    : TypeBuilder(ctx, options, *owned) {
+  owned_ = std::move(owned);
+}
+
+template <class TW>
+TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options,
+                             const TypeBuilderPrepared<TW>& prepared)
+    : ctx(ctx), options_(options), prepared_(prepared), n_(std::max(ctx.data.nOTU, 0)),
+      c_(std::max(ctx.data.nComm, 0)), W0_(prepared.W0), partials_(prepared.partials),
+      scaledTraits_(prepared.scaledTraits), user_(prepared.user), candidates_(prepared.candidates),
+      product_(prepared.product) {
+  typed_ = n_;
+  const bool clusters = options_.clusterMethod != ClusteringMethod::kNone;
+  const bool needS = TypesNeedS(options_);
+  userGroups_ = prepared.userGroups;
+  cacheable_ = options_.fuzzy == FuzzyMode::kCrisp && !clusters;
+  needS_ = needS;
+  if (needS) S_ = OwnedMatrix<float>(n_, n_);
   const int columns = clusters ? std::max(n_, 1) : std::max(userGroups_, 1);
   partition_ = OwnedVector<int>(n_);
   if (clusters) {
@@ -232,8 +274,6 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
   U_ = OwnedMatrix<double>(n_, columns);
   X_ = OwnedMatrix<double>(c_, columns);
   DX_ = OwnedMatrix<double>(c_, c_);
-  product_ = PresentRowProduct<TW>(c_, n_, W0);
-  if (options_.leaveOutUntyped) candidates_ = OtusLackingAWeightedTrait(ctx);
   if (!candidates_.empty()) {
     kept_.reserve(static_cast<std::size_t>(n_));
     keptW0Otus_.reserve(static_cast<std::size_t>(n_));
@@ -242,6 +282,23 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
     if (scaledTraits_.get()) keptScaled_.assign(static_cast<std::size_t>(n_), nullptr);
     keptW0_ = OwnedMatrix<TW>(c_, std::max(n_, 1));
   }
+}
+
+template <class TW>
+std::uint64_t TypeBuilder<TW>::WorkerBytes(const RankingContext& ctx, const TypeOptions& options) {
+  const std::uint64_t c = Count(ctx.data.nComm), n = Count(ctx.data.nOTU);
+  const bool clusters = options.clusterMethod != ClusteringMethod::kNone;
+  const std::uint64_t columns = std::max<std::uint64_t>(clusters ? n : Count(UserPartitionGroups(ctx)), 1);
+  std::uint64_t bytes = 4 * n + 8 * n * columns + 8 * c * columns + 8 * c * c;  // partition, U, X, DX
+  if (TypesNeedS(options)) bytes += 4 * n * n;
+  if (clusters) {
+    bytes += 8 * n + 4 * n * n * (options.clusterAllOtus ? 1 : 2);  // labels, the members, Sm
+    if (options.clusterMethod == ClusteringMethod::kSumOfSquares) bytes += 4 * n * n;
+  }
+  // The OTUs kept, their rows and W0 over them with its product's lists.
+  if (options.leaveOutUntyped && !OtusLackingAWeightedTrait(ctx).empty())
+    bytes += 3 * 8 * n + sizeof(TW) * c * n + 4 * c * n;
+  return bytes;
 }
 
 template <class TW>
@@ -366,6 +423,8 @@ void TypeBuilder<TW>::CommunityDistances(int g) {
   else d->CityBlock(X_.get(), DX_.get());
 }
 
+template struct TypeBuilderPrepared<float>;
+template struct TypeBuilderPrepared<double>;
 template class TypeBuilder<float>;
 template class TypeBuilder<double>;
 

@@ -167,15 +167,41 @@ struct TypeOptions {
 // rese_opt (the other fields keep their defaults).
 TypeOptions SessionTypeOptions(const RankingContext& ctx);
 
+// What the type builders of a search's workers share, built once and read
+// by every worker: W0 (not owned), the user's partition, the partial
+// similarities of every trait (Gower) or the 0..1-scaled traits
+// (Euclidean), the OTUs that a subset can leave untyped and the product
+// X = W0 U's lists of the OTUs present in each community.
+template <class TW>
+struct TypeBuilderPrepared {
+  // W0 (ncsm x tcst) must outlive it. The user's partition is read from
+  // partition_OTUs; the partial similarities are built from csm_Float,
+  // chtype, chrange, weight and countDoubleAbsence, the scaled traits from
+  // the trait matrix B'.
+  TypeBuilderPrepared(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix);
+  TW** W0;
+  int userGroups = 0;
+  OwnedVector<int> user;
+  PartialSimilarityArray<float> partials;
+  OwnedMatrix<float> scaledTraits;
+  std::vector<int> candidates;
+  PresentRowProduct<TW> product;
+  // The bytes it holds for the context and options (at most).
+  static std::uint64_t Bytes(const RankingContext& ctx, const TypeOptions& options);
+};
+
 // The types of one subset. `TW` is the element type of W0.
 template <class TW>
 class TypeBuilder {
  public:
-  // W0 (ncsm x tcst) must outlive the builder. The user's partition is read
-  // from partition_OTUs; the partial similarities are built from csm_Float,
-  // chtype, chrange, weight and countDoubleAbsence, the scaled traits from
-  // the trait matrix B'.
+  // With its own prepared part (see TypeBuilderPrepared).
   TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix);
+  // A worker's: reads `prepared` (built with the same options, which must
+  // outlive it) and owns only what one subset writes.
+  TypeBuilder(const RankingContext& ctx, const TypeOptions& options, const TypeBuilderPrepared<TW>& prepared);
+  const TypeBuilderPrepared<TW>& Prepared() const { return prepared_; }
+  // The bytes a worker's builder holds of its own (at most).
+  static std::uint64_t WorkerBytes(const RankingContext& ctx, const TypeOptions& options);
 
   // E2 for the subset: S (when anything needs it) and, with clustering, the
   // monothetic groups and the dendrogram. With leaveOutUntyped the OTUs
@@ -227,8 +253,14 @@ class TypeBuilder {
   // are left out, their rows and W0 over them.
   void TypeOtus(const TraitSubset& subset);
 
+  TypeBuilder(const RankingContext& ctx, const TypeOptions& options,
+              std::unique_ptr<const TypeBuilderPrepared<TW>> owned);
   const RankingContext& ctx;
   TypeOptions options_;
+  // The shared part (owned when this builder prepared it) and its fields
+  // under the names the evaluation reads them by.
+  std::unique_ptr<const TypeBuilderPrepared<TW>> owned_;
+  const TypeBuilderPrepared<TW>& prepared_;
   int n_ = 0;      // OTUs
   int c_ = 0;      // communities
   int m_ = 0;
@@ -237,16 +269,18 @@ class TypeBuilder {
   bool cacheable_ = false;
   int cachedG_ = -1;
   TW** W0_;
-  PartialSimilarityArray<float> partials_;
-  OwnedMatrix<float> scaledTraits_;
+  const PartialSimilarityArray<float>& partials_;
+  const OwnedMatrix<float>& scaledTraits_;
+  const OwnedVector<int>& user_;
+  const std::vector<int>& candidates_;
+  const PresentRowProduct<TW>& product_;
+  // What one subset writes.
   OwnedMatrix<float> S_, Sm_, Sq_;
-  OwnedVector<int> user_, mono_, partition_, cut_;
+  OwnedVector<int> mono_, partition_, cut_;
   std::unique_ptr<clusterReport[]> records_;
   std::vector<int> members_;
   std::unique_ptr<ClusterPartitionCutter> cutter_;
   OwnedMatrix<double> U_, X_, DX_;
-  // X = W0 U over the OTUs present in each community.
-  PresentRowProduct<TW> product_;
   std::vector<std::optional<RowDistances>> distances_;  // by g
   // Leaving out the OTUs that cannot be typed: the OTUs lacking a value of
   // some weighted trait (the only ones that can be left out; none in the
@@ -254,7 +288,7 @@ class TypeBuilder {
   // some out the OTUs kept, their rows and W0 over them with its product
   // (made again only when the OTUs kept change).
   int typed_ = 0;
-  std::vector<int> candidates_, kept_, keptW0Otus_;
+  std::vector<int> kept_, keptW0Otus_;
   std::vector<char> leftOut_;
   std::vector<float*> keptTraits_, keptScaled_;
   OwnedMatrix<TW> keptW0_;
