@@ -78,8 +78,7 @@ struct ConvergencePrepared {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
-    return 2 * (8 * c * c + 8 * c * c / 2) + 4 * c * (v + 1) + 4 * c * n + 4 * n * t +
+    return FixedEcosystem<float, double>::Bytes(ctx) + 4 * c * n + 4 * n * t +
            TraitAveragesPrepared<float>::Bytes(ctx);
   }
 };
@@ -194,43 +193,79 @@ class ConvergenceCriterion final : public RankCriterion {
 
 // ---------------------------------------------------------------------------
 // Criterion 1: r(XE); and the group criteria 2 to 8.
+// What its workers share, built once by the criterion the search prepares
+// and read by every worker as const: the ecosystem side, W0 after the data
+// partition, the trait matrix, the type builder's prepared part (the partial
+// similarities of every trait among it) and the reference structure of
+// criteria 4 and 5. A worker owns only what one subset writes: its type
+// builder (S, the partition, U, X, DX) and, under RV or Procrustes, the
+// congruence's fixed side (which keeps work storage).
+struct CompositionPrepared {
+  FixedEcosystem<float, float> eco;
+  OwnedMatrix<float> W0, B;
+  std::unique_ptr<const TypeBuilderPrepared<float>> types;
+  OwnedMatrix<double> reference;
+
+  static std::uint64_t Bytes(const RankingContext& ctx, const TypeOptions& options) {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    return FixedEcosystem<float, float>::Bytes(ctx) + 4 * c * n + 4 * n * t +
+           TypeBuilderPrepared<float>::Bytes(ctx, options) + 8 * c * c;
+  }
+};
+
 class CompositionCriterion final : public RankCriterion {
  public:
-  explicit CompositionCriterion(RankingContext& context) : RankCriterion(context), code_(context.settings.criterion) {}
+  explicit CompositionCriterion(RankingContext& context, const CompositionCriterion* primary = nullptr)
+      : RankCriterion(context), code_(context.settings.criterion), primary_(primary) {}
 
   RankMode Mode() const override { return code_ == 2 ? RankMode::kMinimised : RankMode::kSigned; }
   bool LeavesOutUntypedOtus() const override { return true; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
-    return std::make_unique<CompositionCriterion>(c);
+    return std::make_unique<CompositionCriterion>(c, this);
+  }
+  std::uint64_t WorkerBytes() const override {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    return TypeBuilder<float>::WorkerBytes(ctx, Options(SearchOutput{})) + (ctx.Mantel() ? 0 : 3 * 8 * c * (v + 1));
+  }
+  std::uint64_t SharedBytes() const override {
+    return CompositionPrepared::Bytes(ctx, Options(SearchOutput{}));
   }
 
   void Prepare(const SearchOutput& out) override {
-    if (code_ == 1) eco_.Build(ctx, out.structures, kReleves, !ctx.Mantel());
-    // The community data pass through the data partition first.
-    OwnedMatrix<float> w(ctx.data.nOTU, ctx.data.nComm), totals(ctx.data.nComm, 1);
-    std::vector<int> richness(static_cast<std::size_t>(std::max(ctx.data.nComm, 0)), 0);
-    for (int i = 0; i < ctx.data.nOTU; ++i)
-      for (int c = 0; c < ctx.data.nComm; ++c) {
-        w[i][c] = ctx.data.W[i][c];
-        if (w[i][c] > 0) ++richness[c];
-      }
-    if (std::ssize(ctx.data.richness) >= ctx.data.nComm)
-      for (int c = 0; c < ctx.data.nComm; ++c) richness[c] = ctx.data.richness[c];
-    DataPartitionL(ctx.data.nOTU, ctx.data.nComm, richness.data(), OptionCode(ctx.settings.partition), w, totals);
-    BuildCommunityMatrices<float>(ctx, W0_, w.get());
+    if (primary_) {
+      // A worker: the record its criterion prepared.
+      prepared_ = primary_->prepared_;
+    } else {
+      auto p = std::make_shared<CompositionPrepared>();
+      if (code_ == 1) p->eco.Build(ctx, out.structures, kReleves, false);
+      // The community data pass through the data partition first.
+      OwnedMatrix<float> w(ctx.data.nOTU, ctx.data.nComm), totals(ctx.data.nComm, 1);
+      std::vector<int> richness(static_cast<std::size_t>(std::max(ctx.data.nComm, 0)), 0);
+      for (int i = 0; i < ctx.data.nOTU; ++i)
+        for (int c = 0; c < ctx.data.nComm; ++c) {
+          w[i][c] = ctx.data.W[i][c];
+          if (w[i][c] > 0) ++richness[c];
+        }
+      if (std::ssize(ctx.data.richness) >= ctx.data.nComm)
+        for (int c = 0; c < ctx.data.nComm; ++c) richness[c] = ctx.data.richness[c];
+      DataPartitionL(ctx.data.nOTU, ctx.data.nComm, richness.data(), OptionCode(ctx.settings.partition), w, totals);
+      BuildCommunityMatrices<float>(ctx, p->W0, w.get());
 
-    ctx.RefreshRanges();
-    B_ = BuildTraitMatrix(ctx);
-    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", ctx.data.B);
-    TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = OtuResemblance::kGower;  // whatever reseCSTopt says
-    o.distance = false;
-    o.clusterAllOtus = true;
-    o.keepS = out.structures != nullptr;
-    o.leaveOutUntyped = true;
-    if (code_ == 4 || code_ == 5) o.maxGroups = ctx.settings.redundancyTypes;
-    types_ = std::make_unique<TypeBuilder<float>>(ctx, o, W0_.get(), B_.get());
-    if (code_ == 4 || code_ == 5) BuildReference();
+      ctx.RefreshRanges();
+      p->B = BuildTraitMatrix(ctx);
+      PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", ctx.data.B);
+      p->types = std::make_unique<const TypeBuilderPrepared<float>>(ctx, Options(out), p->W0.get(), p->B.get());
+      prepared_ = p;
+      types_ = std::make_unique<TypeBuilder<float>>(ctx, Options(out), *prepared_->types);
+      if (code_ == 4 || code_ == 5) BuildReference(p->reference);
+    }
+    if (code_ == 1 && !ctx.Mantel())
+      congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, prepared_->eco.data.variables,
+                      prepared_->eco.data.E.get());
+    if (!types_) types_ = std::make_unique<TypeBuilder<float>>(ctx, Options(out), *prepared_->types);
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -293,15 +328,16 @@ class CompositionCriterion final : public RankCriterion {
     double** DX = types_->DX();
     switch (code_) {
       case 1: {
-        if (!ctx.Mantel()) return eco_.congruence.Coeff(g, types_->X());
-        const double r = eco_.de.Corr(DX);
-        return eco_.covariable() ? PartialCorrelation(r, eco_.dc.Corr(DX), eco_.rCE) : r;
+        if (!ctx.Mantel()) return congruence_.Coeff(g, types_->X());
+        const FixedEcosystem<float, float>& eco = prepared_->eco;
+        const double r = eco.de.Corr(DX);
+        return eco.covariable() ? PartialCorrelation(r, eco.dc.Corr(DX), eco.rCE) : r;
       }
       case 2:
       case 3:
         return GroupDissimilarity(DX);
       case 5:
-        return reference_ ? CommunityCorr(ctx.data.nComm, reference_.get(), DX) : 0;
+        return prepared_->reference ? CommunityCorr(ctx.data.nComm, prepared_->reference.get(), DX) : 0;
       default:
         return 0;
     }
@@ -331,9 +367,22 @@ class CompositionCriterion final : public RankCriterion {
     std::fprintf(fp, "\n");
   }
 
+  // The types' options: Gower whatever reseCSTopt says, the dendrogram over
+  // every OTU, S kept for a structures file.
+  TypeOptions Options(const SearchOutput& out) const {
+    TypeOptions o = SessionTypeOptions(ctx);
+    o.otuResemblance = OtuResemblance::kGower;
+    o.distance = false;
+    o.clusterAllOtus = true;
+    o.keepS = out.structures != nullptr;
+    o.leaveOutUntyped = true;
+    if (code_ == 4 || code_ == 5) o.maxGroups = ctx.settings.redundancyTypes;
+    return o;
+  }
+
   // The community structure of all weighted traits, the reference of the
   // trait-redundancy criteria.
-  void BuildReference() {
+  void BuildReference(OwnedMatrix<double>& reference_) {
     std::vector<int> selected(static_cast<std::size_t>(std::max(ctx.data.nTraits, 0)), 0), traits;
     for (int j = 0; j < ctx.data.nTraits; ++j)
       if (ctx.data.traitWeights[j] > 0) {
@@ -358,10 +407,11 @@ class CompositionCriterion final : public RankCriterion {
   }
 
   int code_;
-  FixedEcosystem<float, float> eco_;
-  OwnedMatrix<float> W0_, B_;
+  const CompositionCriterion* primary_;  // whose prepared record a worker's copy reads
+  std::shared_ptr<const CompositionPrepared> prepared_;
+  // A worker's own: what one subset writes.
+  ConfigurationFixedSide congruence_;
   std::unique_ptr<TypeBuilder<float>> types_;
-  OwnedMatrix<double> reference_;
 };
 
 // ---------------------------------------------------------------------------

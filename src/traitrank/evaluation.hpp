@@ -67,6 +67,8 @@ void PrintMatrixBlock(const RankingContext& ctx, std::FILE* fp, int rows, int co
 
 // ---- step 2: ecosystem resemblance ------------------------------------------
 
+inline bool Covariable(const RankingContext& ctx);
+
 // The E copy (communities x variables, the first nenv - 1 with a co-variable,
 // never overwritten), DE from it by optEnvVarType, and with the co-variable
 // its own column and DC from it by the same rule with its own type.
@@ -109,6 +111,15 @@ struct FixedEcosystem {
       congruence.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, data.variables, data.E.get());
   }
   bool covariable() const { return data.covariable; }
+  // The bytes it holds for the context (at most): the E copy, DE, and with
+  // a co-variable C and DC, each fixed side (three matrices between
+  // communities) and the congruence's.
+  static std::uint64_t Bytes(const RankingContext& ctx) {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    const std::uint64_t sides = Covariable(ctx) ? 2 : 1;
+    return sizeof(TE) * c * (v + 1) + sides * (sizeof(TD) + 3 * 8) * c * c + 3 * 8 * c * (v + 1);
+  }
 };
 
 // ---- step 3: community matrices ---------------------------------------------

@@ -130,9 +130,9 @@ class RankCriterion {
   // writes.
   virtual std::unique_ptr<RankCriterion> WorkerCopy(RankingContext&) const { return nullptr; }
   // For the pool's memory rule, known before Prepare: the bytes a worker's
-  // copy holds of its own once prepared (what one subset writes), and the
-  // bytes of the prepared record every worker reads (with this criterion's
-  // own part). 0 (the default) takes the search's estimate, which allows for
+  // copy holds of its own once prepared (what one subset writes; the
+  // criterion itself holds as much), and the bytes of the prepared record
+  // every worker reads. 0 (the default) takes the search's estimate, which allows for
   // matrices between communities per worker.
   virtual std::uint64_t WorkerBytes() const { return 0; }
   virtual std::uint64_t SharedBytes() const { return 0; }
