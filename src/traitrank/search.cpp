@@ -332,9 +332,10 @@ class SubsetSteps final : public OrderedSteps {
 
 // Subsets per worker in one batch of the driver.
 constexpr int kSubsetsPerWorker = 64;
-// The subsets that repay a worker: its thread and its preparation (what one
-// subset writes) cost about as much as evaluating a few subsets.
-constexpr std::int64_t kSubsetsRepayingAWorker = 4;
+// The subsets that repay a worker: its preparation (allocating and filling
+// what one subset writes, the prepared record being shared) costs about as
+// much as evaluating one subset, so a worker saves time from its second.
+constexpr std::int64_t kSubsetsRepayingAWorker = 2;
 
 // The bytes of one worker's copy of a criterion, for the pool's memory rule:
 // about six matrices between communities (DE and its fixed side, DT, DX and
@@ -408,7 +409,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   // anything is prepared).
   int workers = 1;
   if (!out.intermediate && !out.structures && criterion.WorkerCopy(ctx)) {
-    const int wanted = WorkersFor(total / kSubsetsRepayingAWorker, pool.workers());
+    const int wanted = WorkersFor(total / kSubsetsRepayingAWorker + (total % kSubsetsRepayingAWorker != 0), pool.workers());
     if (wanted > 1) {
       const std::uint64_t own = criterion.WorkerBytes(), shared = criterion.SharedBytes();
       workers = WorkersInMemory(wanted, own > 0 ? own : SearchWorkerBytes(ctx.data),
