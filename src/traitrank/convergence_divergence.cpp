@@ -416,32 +416,65 @@ class CompositionCriterion final : public RankCriterion {
 
 // ---------------------------------------------------------------------------
 // Criterion 9: r(XE.T).
+// What its workers share, built once by the criterion the search prepares
+// and read by every worker as const: the ecosystem side, W0, the trait
+// matrix, T's and the type builder's prepared parts. A worker owns only what
+// one subset writes: its T (DT), its types and the partial regression's
+// workspace.
+struct DivergencePrepared {
+  FixedEcosystem<double, double> eco;
+  OwnedMatrix<double> W0;
+  OwnedMatrix<float> B;
+  std::unique_ptr<const TraitAveragesPrepared<double>> T;
+  std::unique_ptr<const TypeBuilderPrepared<double>> types;
+
+  static std::uint64_t Bytes(const RankingContext& ctx, const TypeOptions& options) {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    return FixedEcosystem<double, double>::Bytes(ctx) + 8 * c * n + 4 * n * t +
+           TraitAveragesPrepared<double>::Bytes(ctx) + TypeBuilderPrepared<double>::Bytes(ctx, options);
+  }
+};
+
 class DivergenceCriterion final : public RankCriterion {
  public:
-  using RankCriterion::RankCriterion;
+  explicit DivergenceCriterion(RankingContext& context, const DivergenceCriterion* primary = nullptr)
+      : RankCriterion(context), primary_(primary) {}
   RankMode Mode() const override { return RankMode::kAbsolute; }
   bool LeavesOutUntypedOtus() const override { return true; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
-    return std::make_unique<DivergenceCriterion>(c);
+    return std::make_unique<DivergenceCriterion>(c, this);
   }
+  std::uint64_t WorkerBytes() const override {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    // T and the types, and the partial regression's workspace (about four
+    // matrices of the communities by the variables, traits and types).
+    return TraitAverages<double>::WorkerBytes(ctx, true) +
+           TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) + 4 * 8 * c * (c + t + v + 1);
+  }
+  std::uint64_t SharedBytes() const override { return DivergencePrepared::Bytes(ctx, Options(SearchOutput{})); }
 
   void Prepare(const SearchOutput& out) override {
-    eco_.Build(ctx, out.structures, "communities", false);
-    rCE_ = static_cast<float>(eco_.rCE);
-    BuildCommunityMatrices(ctx, W0_);
-    ctx.RefreshRanges();
-    B_ = BuildTraitMatrix(ctx);
-    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
-    TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
-                                                                                : OtuResemblance::kGower;
-    o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
-    o.clusterAllOtus = false;
-    o.communityResemblance = ctx.Mantel();
-    o.keepS = out.structures != nullptr;
-    o.leaveOutUntyped = true;
-    types_ = std::make_unique<TypeBuilder<double>>(ctx, o, W0_.get(), B_.get());
+    if (primary_) {
+      // A worker: the record its criterion prepared.
+      prepared_ = primary_->prepared_;
+    } else {
+      auto p = std::make_shared<DivergencePrepared>();
+      p->eco.Build(ctx, out.structures, "communities", false);
+      BuildCommunityMatrices(ctx, p->W0);
+      ctx.RefreshRanges();
+      p->B = BuildTraitMatrix(ctx);
+      PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", p->B.get());
+      p->T = std::make_unique<const TraitAveragesPrepared<double>>(ctx, p->W0.get(), p->B.get());
+      p->types = std::make_unique<const TypeBuilderPrepared<double>>(ctx, Options(out), p->W0.get(), p->B.get());
+      prepared_ = std::move(p);
+    }
+    rCE_ = static_cast<float>(prepared_->eco.rCE);
+    T_ = std::make_unique<TraitAverages<double>>(ctx, *prepared_->T);
+    types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
     if (out.structures) {
       blocks_.Allocate();
       residuals_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
@@ -478,9 +511,9 @@ class DivergenceCriterion final : public RankCriterion {
     // E1 and r(TE), once per subset.
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
-    const float rTE = static_cast<float>(eco_.de.Corr(DT));
-    const float rCT = eco_.covariable() ? static_cast<float>(eco_.dc.Corr(DT)) : 0.0f;
-    const float rCE = eco_.covariable() ? static_cast<float>(DefinedPairsCE(eco_, *T_, ctx.Mantel())) : rCE_;
+    const float rTE = static_cast<float>(prepared_->eco.de.Corr(DT));
+    const float rCT = prepared_->eco.covariable() ? static_cast<float>(prepared_->eco.dc.Corr(DT)) : 0.0f;
+    const float rCE = prepared_->eco.covariable() ? static_cast<float>(DefinedPairsCE(prepared_->eco, *T_, ctx.Mantel())) : rCE_;
     const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
@@ -496,19 +529,19 @@ class DivergenceCriterion final : public RankCriterion {
       if (ctx.Mantel()) {
         // r(XE) and r(CX) over the pairs DT defines, as the partial on T needs.
         double** DX = T_->DefinedPairs(types_->DX(), 0);
-        const float rXE = static_cast<float>(eco_.de.Corr(DX));
+        const float rXE = static_cast<float>(prepared_->eco.de.Corr(DX));
         const float rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX));
-        v = eco_.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT,
-                                                               static_cast<float>(eco_.dc.Corr(DX)))
+        v = prepared_->eco.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT,
+                                                               static_cast<float>(prepared_->eco.dc.Corr(DX)))
                               : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
-        v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
+        v.rTE = prepared_->eco.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
         // Over the communities with a value of T.
         const bool all = T_->AllTyped();
         const int m = all ? ctx.data.nComm : static_cast<int>(T_->Typed().size());
-        const int nT = ctx.data.nTraits, variables = eco_.data.variables;
+        const int nT = ctx.data.nTraits, variables = prepared_->eco.data.variables;
         double** X = all ? types_->X() : T_->TypedRows(types_->X(), g, 0);
-        double** E = all ? eco_.data.E.get() : T_->TypedRows(eco_.data.E.get(), variables, 1);
+        double** E = all ? prepared_->eco.data.E.get() : T_->TypedRows(prepared_->eco.data.E.get(), variables, 1);
         double** T = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 2);
         const ControlMatrix control{nT, T_->Selection(subset), T};
         v.value = m < 3 ? kNoT
@@ -566,9 +599,22 @@ class DivergenceCriterion final : public RankCriterion {
     }
   }
 
-  FixedEcosystem<double, double> eco_;
-  OwnedMatrix<double> W0_;
-  OwnedMatrix<float> B_;
+  // The types' options.
+  TypeOptions Options(const SearchOutput& out) const {
+    TypeOptions o = SessionTypeOptions(ctx);
+    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
+                                                                                : OtuResemblance::kGower;
+    o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
+    o.clusterAllOtus = false;
+    o.communityResemblance = ctx.Mantel();
+    o.keepS = out.structures != nullptr;
+    o.leaveOutUntyped = true;
+    return o;
+  }
+
+  const DivergenceCriterion* primary_;  // whose prepared record a worker's copy reads
+  std::shared_ptr<const DivergencePrepared> prepared_;
+  // A worker's own: what one subset writes.
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
   float rCE_ = 0;
