@@ -10,6 +10,11 @@
 // failed), and the time is the child's whole run.
 #include <sys/resource.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "../peak_memory.hpp"
 #include "base/parallel_permutations.hpp"
 #include "traitrank/search.hpp"
@@ -45,6 +50,16 @@ BENCHMARK(BM_TraitSearchPeakMemory)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
+// Whether a file of the current folder ends a report ("Elapsed time").
+bool FinishedReportInFolder() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("Elapsed time") != std::string::npos) return true;
+  }
+  return false;
+}
+
 void BM_TraitSearchManyOtus(benchmark::State& state) {
   const int criterion = static_cast<int>(state.range(0));
   const int workers = static_cast<int>(state.range(1));
@@ -64,6 +79,8 @@ void BM_TraitSearchManyOtus(benchmark::State& state) {
       if (criterion == 10) ChRankTCAP();
       else if (criterion == 1) ChRankTDAP_TCAP();
       else ChRankAlphaBetaDivergence(1);
+      // A search that ran out of memory writes no finished report: fail.
+      if (!FinishedReportInFolder()) _exit(1);
     });
   }
   state.counters["workers"] = workers > 0 ? workers : WorkerCount();
