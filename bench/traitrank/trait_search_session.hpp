@@ -24,13 +24,13 @@ namespace trait_search_bench {
 inline constexpr int kCommunities = 50, kOtus = 100, kTraits = 15, kTypes = 10, kVariables = 3;
 
 // `types` user types (OTU i in type 1 + i % types), `traits` traits,
-// `communities` communities.
+// `communities` communities, `otus` OTUs.
 inline void InstallSession(int criterion, int measure, int types = kTypes, int traits = kTraits,
-                           int communities = kCommunities) {
+                           int communities = kCommunities, int otus = kOtus) {
   InitGlobals();
   gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
   gsl_rng_set(rng, 2024);
-  tcst = kOtus;
+  tcst = otus;
   nch = traits;
   ncsm = communities;
   nenv = kVariables;

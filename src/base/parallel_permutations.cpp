@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -198,9 +199,12 @@ int WorkersFor(std::int64_t count, int wanted) {
   return w < 1 ? 1 : static_cast<int>(w);
 }
 
-std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax) {
-  if (!cgroupMax) return physical;
-  const char* p = cgroupMax;
+namespace {
+// The whole number of bytes `text` holds (surrounding blanks allowed, larger
+// than 64 bits saturating), 0 for null, "max" or anything else.
+std::uint64_t LimitInText(const char* text) {
+  if (!text) return 0;
+  const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   std::uint64_t limit = 0;
   bool digits = false;
@@ -211,25 +215,91 @@ std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax) {
     digits = true;
   }
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  if (!digits || *p != '\0' || limit == 0) return physical;
-  return physical == 0 ? limit : std::min(physical, limit);
+  return digits && *p == '\0' ? limit : 0;
 }
 
-std::uint64_t AvailableMemory() {
+// The lower of two limits, 0 standing for none.
+std::uint64_t Lower(std::uint64_t a, std::uint64_t b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
+
+// The text of a small file (a control group's limit), empty when unreadable.
+std::string SmallFileText(const char* path) {
+  char text[64] = {};
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) return {};
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  return std::string(text, got);
+}
+
+// The address-space limit (0 none) and the bytes mapped now.
+void AddressSpace(std::uint64_t& limit, std::uint64_t& used) {
+  limit = used = 0;
+  rlimit r{};
+  if (getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return;
+  limit = static_cast<std::uint64_t>(r.rlim_cur);
+  unsigned long long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  const long size = sysconf(_SC_PAGE_SIZE);
+  used = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size > 0 ? size : 4096);
+}
+}  // namespace
+
+std::uint64_t MemoryLimitFrom(const MemoryLimits& limits) {
+  std::uint64_t memory = Lower(limits.physical, Lower(LimitInText(limits.cgroupV2), LimitInText(limits.cgroupV1)));
+  if (limits.addressSpace > 0) {
+    const std::uint64_t left =
+        limits.addressSpace > limits.addressSpaceUsed ? limits.addressSpace - limits.addressSpaceUsed : 1;
+    memory = Lower(memory, left);
+  }
+  return memory;
+}
+
+std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax) {
+  MemoryLimits limits;
+  limits.physical = physical;
+  limits.cgroupV2 = cgroupMax;
+  return MemoryLimitFrom(limits);
+}
+
+namespace {
+// The physical memory and the control group's limits (v2, else v1), read once.
+std::uint64_t MachineMemory() {
   static const std::uint64_t memory = [] {
     const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    const std::uint64_t physical =
+    MemoryLimits limits;
+    limits.physical =
         pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
-    char text[64] = {};
-    if (std::FILE* f = std::fopen("/sys/fs/cgroup/memory.max", "r")) {
-      const std::size_t got = std::fread(text, 1, sizeof text - 1, f);
-      text[got] = '\0';
-      std::fclose(f);
-      return MemoryLimitFrom(physical, text);
-    }
-    return physical;
+    const std::string v2 = SmallFileText("/sys/fs/cgroup/memory.max");
+    const std::string v1 = SmallFileText("/sys/fs/cgroup/memory/memory.limit_in_bytes");
+    limits.cgroupV2 = v2.c_str();
+    limits.cgroupV1 = v1.c_str();
+    return MemoryLimitFrom(limits);
   }();
   return memory;
+}
+
+// The address space left under RLIMIT_AS, 0 without a limit.
+std::uint64_t AddressSpaceLeft() {
+  MemoryLimits limits;
+  AddressSpace(limits.addressSpace, limits.addressSpaceUsed);
+  return MemoryLimitFrom(limits);
+}
+}  // namespace
+
+std::uint64_t AvailableMemory() { return Lower(MachineMemory(), AddressSpaceLeft()); }
+
+std::uint64_t ThreadAddressSpace() {
+  // The default stack of a thread is the stack limit (8 MB when there is
+  // none); a thread's arena reserves 64 MB of address space.
+  constexpr std::uint64_t kMB = std::uint64_t{1} << 20;
+  rlimit r{};
+  std::uint64_t stack = 8 * kMB;
+  if (getrlimit(RLIMIT_STACK, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur > 0)
+    stack = static_cast<std::uint64_t>(r.rlim_cur);
+  return stack + 64 * kMB;
 }
 
 int WorkersThatFit(int wanted, std::uint64_t memory, std::uint64_t perWorker, std::uint64_t shared) {
@@ -241,8 +311,16 @@ int WorkersThatFit(int wanted, std::uint64_t memory, std::uint64_t perWorker, st
 }
 
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared) {
-  const std::uint64_t memory = AvailableMemory();
-  const int workers = WorkersThatFit(wanted, memory, perWorker, shared);
+  const std::uint64_t machine = MachineMemory(), addressSpace = AddressSpaceLeft();
+  int workers = WorkersThatFit(wanted, machine, perWorker, shared);
+  // Under an address-space limit every pool thread maps its stack and arena
+  // too (worker 0 runs on the calling thread, already mapped).
+  // shared + w x perWorker + (w - 1) x the thread's reservation within it.
+  if (addressSpace > 0 && perWorker > 0 && workers > 1) {
+    const std::uint64_t thread = ThreadAddressSpace();
+    workers = WorkersThatFit(workers, addressSpace + thread, perWorker + thread, shared);
+  }
+  const std::uint64_t memory = Lower(machine, addressSpace);
   if (workers < wanted) {
     constexpr double kMB = 1024.0 * 1024.0;
     std::fprintf(stdout,

@@ -108,20 +108,40 @@ struct OrderedRun {
 // least 1.
 int WorkersFor(std::int64_t count, int wanted);
 
-// The memory the workers' storage may take: the physical memory, or the
-// limit of the process's control group when lower (cgroupMax: the text of
-// /sys/fs/cgroup/memory.max, a number of bytes; "max", null or anything
-// else: no limit); 0 when neither is known.
+// The memory the workers' storage may take: the lowest of the limits a
+// process can meet that are known. `physical`: the machine's memory (0
+// unknown); `cgroupV2`: the text of the control group's memory.max (cgroup
+// v2), `cgroupV1`: that of memory.limit_in_bytes (cgroup v1), each a number
+// of bytes ("max", null, 0 or anything else: no limit); `addressSpace`: the
+// address-space limit (RLIMIT_AS, 0 none) of which `addressSpaceUsed` bytes
+// are mapped already (what is left counts, at least 1 byte); 0 when nothing
+// is known.
+struct MemoryLimits {
+  std::uint64_t physical = 0;
+  const char* cgroupV2 = nullptr;
+  const char* cgroupV1 = nullptr;
+  std::uint64_t addressSpace = 0;
+  std::uint64_t addressSpaceUsed = 0;
+};
+std::uint64_t MemoryLimitFrom(const MemoryLimits& limits);
+// The physical memory and the cgroup v2 limit alone.
 std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax);
-// That of this machine and process, read once.
+// That of this machine and process: the physical memory and the control
+// group's limits read once, the address space left read at each call.
 std::uint64_t AvailableMemory();
+// The address space a pool thread reserves beside its worker's storage under
+// an address-space limit: its stack and the allocation arena the C library
+// gives it.
+std::uint64_t ThreadAddressSpace();
 // The workers a run may use when each needs `perWorker` bytes of its own
 // beside `shared` bytes that all of them read: the most w <= wanted with
 // shared + w * perWorker <= memory, and at least 1 (one worker runs whether
 // it fits or not: the run then meets the limit as it would on one core);
 // wanted when memory or perWorker is 0 (unknown).
 int WorkersThatFit(int wanted, std::uint64_t memory, std::uint64_t perWorker, std::uint64_t shared);
-// The same against AvailableMemory(); when it gives fewer than wanted, one
+// The same against AvailableMemory(), each pool thread taking
+// ThreadAddressSpace() more under an address-space limit; when it gives
+// fewer than wanted, one
 // line on the screen says how many workers are used and why (a run on every
 // worker prints nothing, so its screen is the same on any machine).
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared);

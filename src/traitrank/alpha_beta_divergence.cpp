@@ -140,13 +140,57 @@ struct SmoothedSide {
   }
 };
 
+// What the workers of criteria 16 to 24 share, built once by the criterion
+// the search prepares and read by every worker as const: the ecosystem side,
+// W0, the trait matrix, T's and the type builder's prepared parts (the
+// partial similarities of every trait among them) and Z or Y over every OTU
+// with its DZ. A worker owns only what one subset writes: its T and types,
+// R and DR, the Rao dissimilarities of the subset, S of modes 3, Z over the
+// OTUs a subset keeps, and under RV or Procrustes the congruences' fixed
+// sides (which keep work storage).
+struct AlphaBetaPrepared {
+  FixedEcosystem<double, double> eco;
+  OwnedMatrix<double> W0;
+  OwnedMatrix<float> B;
+  std::unique_ptr<const TraitAveragesPrepared<double>> T;
+  std::unique_ptr<const TypeBuilderPrepared<double>> types;
+  SmoothedSide allZ;
+
+  static std::uint64_t Bytes(const RankingContext& ctx, const TypeOptions& options, bool smoothed) {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    return FixedEcosystem<double, double>::Bytes(ctx) + 8 * c * n + 4 * n * t +
+           TraitAveragesPrepared<double>::Bytes(ctx) + TypeBuilderPrepared<double>::Bytes(ctx, options) +
+           (smoothed ? 8 * c * n + 4 * 8 * c * c : 0);
+  }
+};
+
 class AlphaBetaSearch final : public RankCriterion {
  public:
-  AlphaBetaSearch(RankingContext& context, int mode) : RankCriterion(context), mode_(mode) {}
+  AlphaBetaSearch(RankingContext& context, int mode, const AlphaBetaSearch* primary = nullptr)
+      : RankCriterion(context), mode_(mode), primary_(primary) {}
 
   RankMode Mode() const override { return AlphaBetaModeAbsolute(mode_) ? RankMode::kAbsolute : RankMode::kSigned; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
-    return std::make_unique<AlphaBetaSearch>(c, mode_);
+    return std::make_unique<AlphaBetaSearch>(c, mode_, this);
+  }
+  std::uint64_t WorkerBytes() const override {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    // T and the types; R, DR and S's matrices between communities; the Rao
+    // dissimilarities (and those over the OTUs kept); Z over the OTUs kept
+    // with its DZ; the congruences' sides.
+    std::uint64_t bytes = TraitAverages<double>::WorkerBytes(ctx, true) +
+                          TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) + 4 * 8 * c * c +
+                          2 * (8 * n * n + 40 * n) + 24 * n;
+    if (mode_ >= 4) bytes += 8 * c * n + 4 * 8 * c * c;
+    if (!ctx.Mantel()) bytes += 3 * 8 * c * (v + n + 1);
+    return bytes;
+  }
+  std::uint64_t SharedBytes() const override {
+    return AlphaBetaPrepared::Bytes(ctx, Options(SearchOutput{}), mode_ >= 4);
   }
   bool HasIntermediateHeading() const override { return false; }
   bool SizeLineShowsGroups() const override { return true; }
@@ -168,28 +212,36 @@ class AlphaBetaSearch final : public RankCriterion {
     // The E copy and DE only where something reads them: modes 1 to 3, and
     // the co-variable's DC (which the E copy carries) in any mode.
     hasE_ = ctx.data.nEnv > 0 && (mode_ <= 3 || Covariable(ctx));
+    if (primary_) {
+      // A worker: the record its criterion prepared.
+      prepared_ = primary_->prepared_;
+    } else {
+      auto p = std::make_shared<AlphaBetaPrepared>();
+      if (hasE_) p->eco.Build(ctx, out.structures, "communities", false);
+      BuildCommunityMatrices(ctx, p->W0);
+      ctx.RefreshRanges();
+      p->B = BuildTraitMatrix(ctx);
+      PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", p->B.get());
+      p->T = std::make_unique<const TraitAveragesPrepared<double>>(ctx, p->W0.get(), p->B.get());
+      if (smoothed_) p->allZ.Build(ctx, p->W0.get(), ctx.data.nOTU, mode_ <= 6);
+      p->types = std::make_unique<const TypeBuilderPrepared<double>>(ctx, Options(out), p->W0.get(), p->B.get());
+      prepared_ = std::move(p);
+    }
     if (hasE_) {
-      eco_.Build(ctx, out.structures, "communities", !mantel && (mode_ == 1 || mode_ == 3));
-      rEC_ = static_cast<float>(eco_.rCE);
+      rEC_ = static_cast<float>(eco().rCE);
+      if (!mantel && (mode_ == 1 || mode_ == 3))
+        congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, eco().data.variables,
+                        eco().data.E.get());
     }
-    BuildCommunityMatrices(ctx, W0_);
-    ctx.RefreshRanges();
-    B_ = BuildTraitMatrix(ctx);
-    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
+    T_ = std::make_unique<TraitAverages<double>>(ctx, *prepared_->T);
     if (smoothed_) {
-      allZ_.Build(ctx, W0_.get(), ctx.data.nOTU, mode_ <= 6);
-      z_ = &allZ_;
+      z_ = &prepared_->allZ;
+      if (!mantel)
+        allZSide_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, prepared_->allZ.otus,
+                      prepared_->allZ.Z.get());
+      zSide_ = &allZSide_;
     }
-    TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
-                                                                                : OtuResemblance::kGower;
-    o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
-    o.clusterAllOtus = false;
-    o.communityResemblance = mantel && mode_ != 1 && mode_ != 3;
-    o.keepS = needR_ || out.structures != nullptr;
-    o.leaveOutUntyped = true;
-    types_ = std::make_unique<TypeBuilder<double>>(ctx, o, W0_.get(), B_.get());
+    types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
     const int c = std::max(ctx.data.nComm, 0), n = std::max(ctx.data.nOTU, 0);
     R_ = OwnedVector<double>(c);
     rao_ = RaoPrepared(ctx.data.nOTU);
@@ -238,18 +290,18 @@ class AlphaBetaSearch final : public RankCriterion {
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     std::FILE* st = out.structures;
     const bool mantel = ctx.Mantel();
-    const bool covariable = hasE_ && eco_.covariable();
+    const bool covariable = hasE_ && eco().covariable();
     // E1 and the correlations of T, once per subset.
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
     AlphaBetaCorrelations r;
     const bool formsT = T_->FormsT(subset);
     float rTC = 0;
-    if (mantel && covariable) rTC = static_cast<float>(eco_.dc.Corr(DT));
+    if (mantel && covariable) rTC = static_cast<float>(eco().dc.Corr(DT));
     // r(CE) over the pairs DT defines, as the partials on T need it.
-    const float rEC = covariable ? static_cast<float>(DefinedPairsCE(eco_, *T_, mantel && usesT_)) : rEC_;
+    const float rEC = covariable ? static_cast<float>(DefinedPairsCE(eco(), *T_, mantel && usesT_)) : rEC_;
     if (mantel && mode_ == 2 && hasE_) {
-      r.rTE = static_cast<float>(eco_.de.Corr(DT));
+      r.rTE = static_cast<float>(eco().de.Corr(DT));
       if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC);
     }
     // With RV or Procrustes over the communities with a value of T.
@@ -261,7 +313,7 @@ class AlphaBetaSearch final : public RankCriterion {
     if (usesTZ_)
       r.rTZ = static_cast<float>(mantel ? z_->dz.Corr(DT)
                                         : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
-                                                          T_->SubsetNormalised(subset), z_->side, z_->otus,
+                                                          T_->SubsetNormalised(subset), *zSide_, z_->otus,
                                                           z_->Z.get()));
     if (st && types_->needsS())
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
@@ -292,7 +344,8 @@ class AlphaBetaSearch final : public RankCriterion {
   // Z or Y over the OTUs the subset types, as each community's composition.
   void SmoothOverTypedOtus() {
     if (types_->otus() == ctx.data.nOTU || types_->otus() < 1) {  // with none typed nothing is evaluated
-      z_ = &allZ_;
+      z_ = &prepared_->allZ;
+      zSide_ = &allZSide_;
       return;
     }
     if (keptZOtus_ != types_->KeptOtus() || keptZ_.Z.rows() == 0) {
@@ -300,6 +353,7 @@ class AlphaBetaSearch final : public RankCriterion {
       keptZ_.Build(ctx, types_->TypedW0(), types_->otus(), mode_ <= 6);
     }
     z_ = &keptZ_;
+    zSide_ = &keptZ_.side;
   }
 
   // S is defined when every typed OTU is its own type: g of them, or (the
@@ -328,7 +382,7 @@ class AlphaBetaSearch final : public RankCriterion {
     AbsValFunctionMV(ctx.data.nComm, R_.get(), DR_.get());
     if (!ctx.Mantel()) return;
     // In r(XE.TR) every correlation is over the pairs DT defines.
-    double** DE = hasE_ && mode_ == 2 ? T_->DefinedPairs(eco_.data.DE.get(), 1) : eco_.data.DE.get();
+    double** DE = hasE_ && mode_ == 2 ? T_->DefinedPairs(eco().data.DE.get(), 1) : eco().data.DE.get();
     r.rER = hasE_ ? PlainCorr(ctx.data.nComm, DE, DR_.get()) : 0.0;
     r.rTR = PlainCorr(ctx.data.nComm, DT, DR_.get());
   }
@@ -336,10 +390,10 @@ class AlphaBetaSearch final : public RankCriterion {
   double Value(const TraitSubset& subset, int g, AlphaBetaCorrelations& r, float rTC, float rEC) {
     double** X = types_->X();
     const bool mantel = ctx.Mantel();
-    const bool covariable = hasE_ && eco_.covariable();
+    const bool covariable = hasE_ && eco().covariable();
     if (mode_ == 1) {
       if (!hasE_) return 0;
-      return mantel ? r.rER : eco_.congruence.Coeff(1, Rcol_.get());
+      return mantel ? r.rER : congruence_.Coeff(1, Rcol_.get());
     }
     if (mode_ == 3) {
       // The user's partition over every OTU stays over the search: its
@@ -357,18 +411,18 @@ class AlphaBetaSearch final : public RankCriterion {
       for (int c = 0; c < ctx.data.nComm; ++c) darkCol_[c][0] = dark_[c];
       EucliDistMV(ctx.data.nComm, 1, darkCol_.get(), DS_.get());
       if (!hasE_) return 0;
-      if (!mantel) return eco_.congruence.Coeff(1, darkCol_.get());
-      r.rES = PlainCorr(ctx.data.nComm, eco_.data.DE.get(), DS_.get());
+      if (!mantel) return congruence_.Coeff(1, darkCol_.get());
+      r.rES = PlainCorr(ctx.data.nComm, eco().data.DE.get(), DS_.get());
       return r.rES;
     }
     if (!mantel) {
       switch (mode_) {
         case 2:
           if (!hasE_) return 0;
-          return PartialOnT(subset, g, eco_.data.variables, eco_.data.E.get(), true);
+          return PartialOnT(subset, g, eco().data.variables, eco().data.E.get(), true);
         case 4:
         case 7:
-          return static_cast<float>(z_->side.Coeff(g, X));
+          return static_cast<float>(zSide_->Coeff(g, X));
         case 5:
         case 8:
           return r.rTZ;
@@ -379,9 +433,9 @@ class AlphaBetaSearch final : public RankCriterion {
     // The correlations of X enter a partial on T over the pairs DT defines.
     double** DX = usesXT_ ? T_->DefinedPairs(types_->DX(), 0) : types_->DX();
     float rXC = 0;
-    if (covariable && (mode_ == 2 || usesXT_)) rXC = static_cast<float>(eco_.dc.Corr(DX));
+    if (covariable && (mode_ == 2 || usesXT_)) rXC = static_cast<float>(eco().dc.Corr(DX));
     if (mode_ == 2 && hasE_) {
-      r.rXE = static_cast<float>(eco_.de.Corr(DX));
+      r.rXE = static_cast<float>(eco().de.Corr(DX));
       if (covariable) r.rXE = PartialCorrelation(r.rXE, rXC, rEC);
       r.rXR = PlainCorr(ctx.data.nComm, DX, DR_.get());
     }
@@ -434,20 +488,39 @@ class AlphaBetaSearch final : public RankCriterion {
     if (withDX) WriteResidualsBlock(ctx, st, ctx.data.nComm, DT, types_->DX(), residuals_.get());
   }
 
+  // The types' options.
+  TypeOptions Options(const SearchOutput& out) const {
+    TypeOptions o = SessionTypeOptions(ctx);
+    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
+                                                                                : OtuResemblance::kGower;
+    o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
+    o.clusterAllOtus = false;
+    o.communityResemblance = ctx.Mantel() && mode_ != 1 && mode_ != 3;
+    o.keepS = mode_ == 1 || mode_ == 2 || out.structures != nullptr;
+    o.leaveOutUntyped = true;
+    return o;
+  }
+  const FixedEcosystem<double, double>& eco() const { return prepared_->eco; }
+
   int mode_;
+  const AlphaBetaSearch* primary_;  // whose prepared record a worker's copy reads
+  std::shared_ptr<const AlphaBetaPrepared> prepared_;
   bool smoothed_ = false, usesTZ_ = false, usesXZ_ = false, usesXT_ = false, usesT_ = false, needR_ = false,
        hasE_ = false;
-  FixedEcosystem<double, double> eco_;
   float rEC_ = 0;
-  OwnedMatrix<double> W0_;
-  OwnedMatrix<float> B_;
+  // A worker's own: what one subset writes.
+  ConfigurationFixedSide congruence_;  // against E (modes 1 and 3 under RV or Procrustes)
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
   // Z or Y over every OTU, and over the OTUs kept by the subsets that leave
   // some out (made again only when those OTUs change); z_ the current one.
-  SmoothedSide allZ_, keptZ_;
+  SmoothedSide keptZ_;
   std::vector<int> keptZOtus_;
-  SmoothedSide* z_ = &allZ_;
+  const SmoothedSide* z_ = nullptr;
+  // The congruence's side of the current Z: allZSide_ over every OTU (fixed
+  // from the shared Z), keptZ_'s over the OTUs kept.
+  ConfigurationFixedSide allZSide_;
+  ConfigurationFixedSide* zSide_ = nullptr;
   OwnedVector<double> R_, dark_, workA_, workB_;
   RaoPrepared rao_;  // the Rao dissimilarities of the current subset
   RaoPrepared keptRao_;  // the same over the OTUs typed, when some are left out

@@ -61,13 +61,32 @@ void WriteCriterionLines(const RankingContext& ctx, std::FILE* fp) {
 
 // ---------------------------------------------------------------------------
 // Criterion 10: r(TE).
-// A worker's copy under the Mantel correlation reads the ecosystem side
-// (DE, its fixed side, the covariable) of the criterion it was copied from,
-// prepared before it; it owns its T and DT.
+// What its workers share, built once by the criterion the search prepares
+// and read by every worker as const: the ecosystem side (DE, its fixed side,
+// the co-variable, the E copy), W0, the trait matrix and T's prepared part.
+// A worker owns only what one subset writes: its TraitAverages (the subset's
+// T, DT or its rows) and, under RV or Procrustes, the congruence's fixed side
+// (which keeps work storage).
+struct ConvergencePrepared {
+  FixedEcosystem<float, double> eco;
+  OwnedMatrix<float> W0, B;
+  std::unique_ptr<const TraitAveragesPrepared<float>> T;
+
+  // The bytes of the record for the context (the ecosystem's matrices
+  // between communities with their fixed sides, W0, the trait matrix, T).
+  static std::uint64_t Bytes(const RankingContext& ctx) {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    return FixedEcosystem<float, double>::Bytes(ctx) + 4 * c * n + 4 * n * t +
+           TraitAveragesPrepared<float>::Bytes(ctx);
+  }
+};
+
 class ConvergenceCriterion final : public RankCriterion {
  public:
   explicit ConvergenceCriterion(RankingContext& context, const ConvergenceCriterion* primary = nullptr)
-      : RankCriterion(context), primary_(primary && context.Mantel() ? primary : nullptr) {}
+      : RankCriterion(context), primary_(primary) {}
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
   bool UsesTraitAveragesOnly() const override { return true; }
@@ -76,23 +95,34 @@ class ConvergenceCriterion final : public RankCriterion {
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<ConvergenceCriterion>(c, this);
   }
-  // Under the Mantel correlation when a worker forms the rows of DT
-  // (Evaluate), a copy holds W0, the trait matrix and T's community x trait
-  // matrices (six of them, the distances' copy among them) and one row.
   std::uint64_t WorkerBytes() const override {
-    if (!ctx.Mantel() || !TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance)) return 0;
+    const bool rows = ctx.Mantel() && TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance);
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
-    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
-    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    return 4 * (c * n + n * t + 6 * c * t) + 8 * c;
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    return TraitAverages<float>::WorkerBytes(ctx, !rows) + (ctx.Mantel() ? 0 : 3 * 8 * c * (v + 1));
   }
+  std::uint64_t SharedBytes() const override { return ConvergencePrepared::Bytes(ctx); }
 
   void Prepare(const SearchOutput& out) override {
-    if (!primary_) eco_.Build(ctx, out.structures, kReleves, !ctx.Mantel());
-    BuildCommunityMatrices(ctx, W0_);
-    B_ = BuildTraitMatrix(ctx);
-    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<float>>(ctx, W0_.get(), B_.get());
+    if (primary_) {
+      // A worker: the record its criterion prepared.
+      prepared_ = primary_->prepared_;
+      if (!ctx.Mantel())
+        congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, prepared_->eco.data.variables,
+                        prepared_->eco.data.E.get());
+    } else {
+      auto p = std::make_shared<ConvergencePrepared>();
+      p->eco.Build(ctx, out.structures, kReleves, false);
+      if (!ctx.Mantel())
+        congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, p->eco.data.variables,
+                        p->eco.data.E.get());
+      BuildCommunityMatrices(ctx, p->W0);
+      p->B = BuildTraitMatrix(ctx);
+      PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", p->B.get());
+      p->T = std::make_unique<const TraitAveragesPrepared<float>>(ctx, p->W0.get(), p->B.get());
+      prepared_ = std::move(p);
+    }
+    T_ = std::make_unique<TraitAverages<float>>(ctx, *prepared_->T);
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -107,7 +137,7 @@ class ConvergenceCriterion final : public RankCriterion {
   }
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
-    const FixedEcosystem<float, double>& eco = primary_ ? primary_->eco_ : eco_;
+    const FixedEcosystem<float, double>& eco = prepared_->eco;
     double value;
     if (ctx.Mantel() && !out.structures && TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance)) {
       // Many communities: DT is formed a row at a time inside each
@@ -149,55 +179,93 @@ class ConvergenceCriterion final : public RankCriterion {
   // RV or Procrustes of T and E, over the communities with a value of T
   // (not computable with fewer than 3).
   double Congruence(const TraitSubset& subset) {
+    const EcosystemData<float, double>& data = prepared_->eco.data;
     return TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits, T_->SubsetNormalised(subset),
-                           eco_.congruence, eco_.data.variables, eco_.data.E.get());
+                           congruence_, data.variables, data.E.get());
   }
 
-  const ConvergenceCriterion* primary_;  // whose ecosystem side a worker's copy reads
-  FixedEcosystem<float, double> eco_;
-  OwnedMatrix<float> W0_, B_;
+  const ConvergenceCriterion* primary_;  // whose prepared record a worker's copy reads
+  std::shared_ptr<const ConvergencePrepared> prepared_;
+  // A worker's own: what one subset writes.
+  ConfigurationFixedSide congruence_;
   std::unique_ptr<TraitAverages<float>> T_;
 };
 
 // ---------------------------------------------------------------------------
 // Criterion 1: r(XE); and the group criteria 2 to 8.
+// What its workers share, built once by the criterion the search prepares
+// and read by every worker as const: the ecosystem side, W0 after the data
+// partition, the trait matrix, the type builder's prepared part (the partial
+// similarities of every trait among it) and the reference structure of
+// criteria 4 and 5. A worker owns only what one subset writes: its type
+// builder (S, the partition, U, X, DX) and, under RV or Procrustes, the
+// congruence's fixed side (which keeps work storage).
+struct CompositionPrepared {
+  FixedEcosystem<float, float> eco;
+  OwnedMatrix<float> W0, B;
+  std::unique_ptr<const TypeBuilderPrepared<float>> types;
+  OwnedMatrix<double> reference;
+
+  static std::uint64_t Bytes(const RankingContext& ctx, const TypeOptions& options) {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    return FixedEcosystem<float, float>::Bytes(ctx) + 4 * c * n + 4 * n * t +
+           TypeBuilderPrepared<float>::Bytes(ctx, options) + 8 * c * c;
+  }
+};
+
 class CompositionCriterion final : public RankCriterion {
  public:
-  explicit CompositionCriterion(RankingContext& context) : RankCriterion(context), code_(context.settings.criterion) {}
+  explicit CompositionCriterion(RankingContext& context, const CompositionCriterion* primary = nullptr)
+      : RankCriterion(context), code_(context.settings.criterion), primary_(primary) {}
 
   RankMode Mode() const override { return code_ == 2 ? RankMode::kMinimised : RankMode::kSigned; }
   bool LeavesOutUntypedOtus() const override { return true; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
-    return std::make_unique<CompositionCriterion>(c);
+    return std::make_unique<CompositionCriterion>(c, this);
+  }
+  std::uint64_t WorkerBytes() const override {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    return TypeBuilder<float>::WorkerBytes(ctx, Options(SearchOutput{})) + (ctx.Mantel() ? 0 : 3 * 8 * c * (v + 1));
+  }
+  std::uint64_t SharedBytes() const override {
+    return CompositionPrepared::Bytes(ctx, Options(SearchOutput{}));
   }
 
   void Prepare(const SearchOutput& out) override {
-    if (code_ == 1) eco_.Build(ctx, out.structures, kReleves, !ctx.Mantel());
-    // The community data pass through the data partition first.
-    OwnedMatrix<float> w(ctx.data.nOTU, ctx.data.nComm), totals(ctx.data.nComm, 1);
-    std::vector<int> richness(static_cast<std::size_t>(std::max(ctx.data.nComm, 0)), 0);
-    for (int i = 0; i < ctx.data.nOTU; ++i)
-      for (int c = 0; c < ctx.data.nComm; ++c) {
-        w[i][c] = ctx.data.W[i][c];
-        if (w[i][c] > 0) ++richness[c];
-      }
-    if (std::ssize(ctx.data.richness) >= ctx.data.nComm)
-      for (int c = 0; c < ctx.data.nComm; ++c) richness[c] = ctx.data.richness[c];
-    DataPartitionL(ctx.data.nOTU, ctx.data.nComm, richness.data(), OptionCode(ctx.settings.partition), w, totals);
-    BuildCommunityMatrices<float>(ctx, W0_, w.get());
+    if (primary_) {
+      // A worker: the record its criterion prepared.
+      prepared_ = primary_->prepared_;
+    } else {
+      auto p = std::make_shared<CompositionPrepared>();
+      if (code_ == 1) p->eco.Build(ctx, out.structures, kReleves, false);
+      // The community data pass through the data partition first.
+      OwnedMatrix<float> w(ctx.data.nOTU, ctx.data.nComm), totals(ctx.data.nComm, 1);
+      std::vector<int> richness(static_cast<std::size_t>(std::max(ctx.data.nComm, 0)), 0);
+      for (int i = 0; i < ctx.data.nOTU; ++i)
+        for (int c = 0; c < ctx.data.nComm; ++c) {
+          w[i][c] = ctx.data.W[i][c];
+          if (w[i][c] > 0) ++richness[c];
+        }
+      if (std::ssize(ctx.data.richness) >= ctx.data.nComm)
+        for (int c = 0; c < ctx.data.nComm; ++c) richness[c] = ctx.data.richness[c];
+      DataPartitionL(ctx.data.nOTU, ctx.data.nComm, richness.data(), OptionCode(ctx.settings.partition), w, totals);
+      BuildCommunityMatrices<float>(ctx, p->W0, w.get());
 
-    ctx.RefreshRanges();
-    B_ = BuildTraitMatrix(ctx);
-    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", ctx.data.B);
-    TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = OtuResemblance::kGower;  // whatever reseCSTopt says
-    o.distance = false;
-    o.clusterAllOtus = true;
-    o.keepS = out.structures != nullptr;
-    o.leaveOutUntyped = true;
-    if (code_ == 4 || code_ == 5) o.maxGroups = ctx.settings.redundancyTypes;
-    types_ = std::make_unique<TypeBuilder<float>>(ctx, o, W0_.get(), B_.get());
-    if (code_ == 4 || code_ == 5) BuildReference();
+      ctx.RefreshRanges();
+      p->B = BuildTraitMatrix(ctx);
+      PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", ctx.data.B);
+      p->types = std::make_unique<const TypeBuilderPrepared<float>>(ctx, Options(out), p->W0.get(), p->B.get());
+      prepared_ = p;
+      types_ = std::make_unique<TypeBuilder<float>>(ctx, Options(out), *prepared_->types);
+      if (code_ == 4 || code_ == 5) BuildReference(p->reference);
+    }
+    if (code_ == 1 && !ctx.Mantel())
+      congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, prepared_->eco.data.variables,
+                      prepared_->eco.data.E.get());
+    if (!types_) types_ = std::make_unique<TypeBuilder<float>>(ctx, Options(out), *prepared_->types);
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -260,15 +328,16 @@ class CompositionCriterion final : public RankCriterion {
     double** DX = types_->DX();
     switch (code_) {
       case 1: {
-        if (!ctx.Mantel()) return eco_.congruence.Coeff(g, types_->X());
-        const double r = eco_.de.Corr(DX);
-        return eco_.covariable() ? PartialCorrelation(r, eco_.dc.Corr(DX), eco_.rCE) : r;
+        if (!ctx.Mantel()) return congruence_.Coeff(g, types_->X());
+        const FixedEcosystem<float, float>& eco = prepared_->eco;
+        const double r = eco.de.Corr(DX);
+        return eco.covariable() ? PartialCorrelation(r, eco.dc.Corr(DX), eco.rCE) : r;
       }
       case 2:
       case 3:
         return GroupDissimilarity(DX);
       case 5:
-        return reference_ ? CommunityCorr(ctx.data.nComm, reference_.get(), DX) : 0;
+        return prepared_->reference ? CommunityCorr(ctx.data.nComm, prepared_->reference.get(), DX) : 0;
       default:
         return 0;
     }
@@ -298,9 +367,22 @@ class CompositionCriterion final : public RankCriterion {
     std::fprintf(fp, "\n");
   }
 
+  // The types' options: Gower whatever reseCSTopt says, the dendrogram over
+  // every OTU, S kept for a structures file.
+  TypeOptions Options(const SearchOutput& out) const {
+    TypeOptions o = SessionTypeOptions(ctx);
+    o.otuResemblance = OtuResemblance::kGower;
+    o.distance = false;
+    o.clusterAllOtus = true;
+    o.keepS = out.structures != nullptr;
+    o.leaveOutUntyped = true;
+    if (code_ == 4 || code_ == 5) o.maxGroups = ctx.settings.redundancyTypes;
+    return o;
+  }
+
   // The community structure of all weighted traits, the reference of the
   // trait-redundancy criteria.
-  void BuildReference() {
+  void BuildReference(OwnedMatrix<double>& reference_) {
     std::vector<int> selected(static_cast<std::size_t>(std::max(ctx.data.nTraits, 0)), 0), traits;
     for (int j = 0; j < ctx.data.nTraits; ++j)
       if (ctx.data.traitWeights[j] > 0) {
@@ -325,40 +407,74 @@ class CompositionCriterion final : public RankCriterion {
   }
 
   int code_;
-  FixedEcosystem<float, float> eco_;
-  OwnedMatrix<float> W0_, B_;
+  const CompositionCriterion* primary_;  // whose prepared record a worker's copy reads
+  std::shared_ptr<const CompositionPrepared> prepared_;
+  // A worker's own: what one subset writes.
+  ConfigurationFixedSide congruence_;
   std::unique_ptr<TypeBuilder<float>> types_;
-  OwnedMatrix<double> reference_;
 };
 
 // ---------------------------------------------------------------------------
 // Criterion 9: r(XE.T).
+// What its workers share, built once by the criterion the search prepares
+// and read by every worker as const: the ecosystem side, W0, the trait
+// matrix, T's and the type builder's prepared parts. A worker owns only what
+// one subset writes: its T (DT), its types and the partial regression's
+// workspace.
+struct DivergencePrepared {
+  FixedEcosystem<double, double> eco;
+  OwnedMatrix<double> W0;
+  OwnedMatrix<float> B;
+  std::unique_ptr<const TraitAveragesPrepared<double>> T;
+  std::unique_ptr<const TypeBuilderPrepared<double>> types;
+
+  static std::uint64_t Bytes(const RankingContext& ctx, const TypeOptions& options) {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    return FixedEcosystem<double, double>::Bytes(ctx) + 8 * c * n + 4 * n * t +
+           TraitAveragesPrepared<double>::Bytes(ctx) + TypeBuilderPrepared<double>::Bytes(ctx, options);
+  }
+};
+
 class DivergenceCriterion final : public RankCriterion {
  public:
-  using RankCriterion::RankCriterion;
+  explicit DivergenceCriterion(RankingContext& context, const DivergenceCriterion* primary = nullptr)
+      : RankCriterion(context), primary_(primary) {}
   RankMode Mode() const override { return RankMode::kAbsolute; }
   bool LeavesOutUntypedOtus() const override { return true; }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
-    return std::make_unique<DivergenceCriterion>(c);
+    return std::make_unique<DivergenceCriterion>(c, this);
   }
+  std::uint64_t WorkerBytes() const override {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    // T and the types, and the partial regression's workspace (about four
+    // matrices of the communities by the variables, traits and types).
+    return TraitAverages<double>::WorkerBytes(ctx, true) +
+           TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) + 4 * 8 * c * (c + t + v + 1);
+  }
+  std::uint64_t SharedBytes() const override { return DivergencePrepared::Bytes(ctx, Options(SearchOutput{})); }
 
   void Prepare(const SearchOutput& out) override {
-    eco_.Build(ctx, out.structures, "communities", false);
-    rCE_ = static_cast<float>(eco_.rCE);
-    BuildCommunityMatrices(ctx, W0_);
-    ctx.RefreshRanges();
-    B_ = BuildTraitMatrix(ctx);
-    PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
-    TypeOptions o = SessionTypeOptions(ctx);
-    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
-                                                                                : OtuResemblance::kGower;
-    o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
-    o.clusterAllOtus = false;
-    o.communityResemblance = ctx.Mantel();
-    o.keepS = out.structures != nullptr;
-    o.leaveOutUntyped = true;
-    types_ = std::make_unique<TypeBuilder<double>>(ctx, o, W0_.get(), B_.get());
+    if (primary_) {
+      // A worker: the record its criterion prepared.
+      prepared_ = primary_->prepared_;
+    } else {
+      auto p = std::make_shared<DivergencePrepared>();
+      p->eco.Build(ctx, out.structures, "communities", false);
+      BuildCommunityMatrices(ctx, p->W0);
+      ctx.RefreshRanges();
+      p->B = BuildTraitMatrix(ctx);
+      PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", p->B.get());
+      p->T = std::make_unique<const TraitAveragesPrepared<double>>(ctx, p->W0.get(), p->B.get());
+      p->types = std::make_unique<const TypeBuilderPrepared<double>>(ctx, Options(out), p->W0.get(), p->B.get());
+      prepared_ = std::move(p);
+    }
+    rCE_ = static_cast<float>(prepared_->eco.rCE);
+    T_ = std::make_unique<TraitAverages<double>>(ctx, *prepared_->T);
+    types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
     if (out.structures) {
       blocks_.Allocate();
       residuals_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
@@ -395,9 +511,9 @@ class DivergenceCriterion final : public RankCriterion {
     // E1 and r(TE), once per subset.
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
-    const float rTE = static_cast<float>(eco_.de.Corr(DT));
-    const float rCT = eco_.covariable() ? static_cast<float>(eco_.dc.Corr(DT)) : 0.0f;
-    const float rCE = eco_.covariable() ? static_cast<float>(DefinedPairsCE(eco_, *T_, ctx.Mantel())) : rCE_;
+    const float rTE = static_cast<float>(prepared_->eco.de.Corr(DT));
+    const float rCT = prepared_->eco.covariable() ? static_cast<float>(prepared_->eco.dc.Corr(DT)) : 0.0f;
+    const float rCE = prepared_->eco.covariable() ? static_cast<float>(DefinedPairsCE(prepared_->eco, *T_, ctx.Mantel())) : rCE_;
     const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
@@ -413,19 +529,19 @@ class DivergenceCriterion final : public RankCriterion {
       if (ctx.Mantel()) {
         // r(XE) and r(CX) over the pairs DT defines, as the partial on T needs.
         double** DX = T_->DefinedPairs(types_->DX(), 0);
-        const float rXE = static_cast<float>(eco_.de.Corr(DX));
+        const float rXE = static_cast<float>(prepared_->eco.de.Corr(DX));
         const float rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX));
-        v = eco_.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT,
-                                                               static_cast<float>(eco_.dc.Corr(DX)))
+        v = prepared_->eco.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT,
+                                                               static_cast<float>(prepared_->eco.dc.Corr(DX)))
                               : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
-        v.rTE = eco_.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
+        v.rTE = prepared_->eco.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
         // Over the communities with a value of T.
         const bool all = T_->AllTyped();
         const int m = all ? ctx.data.nComm : static_cast<int>(T_->Typed().size());
-        const int nT = ctx.data.nTraits, variables = eco_.data.variables;
+        const int nT = ctx.data.nTraits, variables = prepared_->eco.data.variables;
         double** X = all ? types_->X() : T_->TypedRows(types_->X(), g, 0);
-        double** E = all ? eco_.data.E.get() : T_->TypedRows(eco_.data.E.get(), variables, 1);
+        double** E = all ? prepared_->eco.data.E.get() : T_->TypedRows(prepared_->eco.data.E.get(), variables, 1);
         double** T = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 2);
         const ControlMatrix control{nT, T_->Selection(subset), T};
         v.value = m < 3 ? kNoT
@@ -483,9 +599,22 @@ class DivergenceCriterion final : public RankCriterion {
     }
   }
 
-  FixedEcosystem<double, double> eco_;
-  OwnedMatrix<double> W0_;
-  OwnedMatrix<float> B_;
+  // The types' options.
+  TypeOptions Options(const SearchOutput& out) const {
+    TypeOptions o = SessionTypeOptions(ctx);
+    o.otuResemblance = ctx.settings.otuResemblance == OtuResemblance::kEuclidean ? OtuResemblance::kEuclidean
+                                                                                : OtuResemblance::kGower;
+    o.distance = ctx.settings.otuResemblance != OtuResemblance::kGower;
+    o.clusterAllOtus = false;
+    o.communityResemblance = ctx.Mantel();
+    o.keepS = out.structures != nullptr;
+    o.leaveOutUntyped = true;
+    return o;
+  }
+
+  const DivergenceCriterion* primary_;  // whose prepared record a worker's copy reads
+  std::shared_ptr<const DivergencePrepared> prepared_;
+  // A worker's own: what one subset writes.
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
   float rCE_ = 0;

@@ -190,30 +190,72 @@ int UserPartitionGroups(const RankingContext& ctx) {
   return DistinctLabelCount(ctx.data.nOTU, ctx.data.otuTypes.data());
 }
 
+namespace {
+// Whether a builder with these options forms S, and clusters.
+bool TypesNeedS(const TypeOptions& o) {
+  return o.fuzzy != FuzzyMode::kCrisp || o.clusterMethod != ClusteringMethod::kNone || o.keepS;
+}
+std::uint64_t Count(int n) { return static_cast<std::uint64_t>(std::max(n, 0)); }
+}  // namespace
+
 template <class TW>
-TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix)
-    : ctx(ctx), options_(options), n_(std::max(ctx.data.nOTU, 0)), c_(std::max(ctx.data.nComm, 0)), W0_(W0) {
-  typed_ = n_;
-  const bool clusters = options_.clusterMethod != ClusteringMethod::kNone;
-  const bool needS = options_.fuzzy != FuzzyMode::kCrisp || clusters || options_.keepS;
-  userGroups_ = UserPartitionGroups(ctx);
-  if (userGroups_ > 0) {
-    user_ = OwnedVector<int>(n_);
-    for (int i = 0; i < n_; ++i) user_[i] = ctx.data.otuTypes[i];
+TypeBuilderPrepared<TW>::TypeBuilderPrepared(const RankingContext& ctx, const TypeOptions& options, TW** W0,
+                                             float** traitMatrix)
+    : W0(W0) {
+  const int n_ = std::max(ctx.data.nOTU, 0), c_ = std::max(ctx.data.nComm, 0);
+  userGroups = UserPartitionGroups(ctx);
+  if (userGroups > 0) {
+    user = OwnedVector<int>(n_);
+    for (int i = 0; i < n_; ++i) user[i] = ctx.data.otuTypes[i];
   }
-  cacheable_ = options_.fuzzy == FuzzyMode::kCrisp && !clusters;
-  needS_ = needS;
-  if (needS) {
-    S_ = OwnedMatrix<float>(n_, n_);
-    if (options_.otuResemblance == OtuResemblance::kEuclidean) {
-      scaledTraits_ = OwnedMatrix<float>(n_, ctx.data.nTraits);
-      RangeColsAdjMV(n_, ctx.data.nTraits, scaledTraits_.get(), traitMatrix);
+  if (TypesNeedS(options)) {
+    if (options.otuResemblance == OtuResemblance::kEuclidean) {
+      scaledTraits = OwnedMatrix<float>(n_, ctx.data.nTraits);
+      RangeColsAdjMV(n_, ctx.data.nTraits, scaledTraits.get(), traitMatrix);
     } else {
-      partials_ = PartialSimilarityArray<float>(n_, ctx.data.nTraits);
-      gower_similarityPartial(ctx.data.nTraits, ctx.data.B, n_, partials_, ctx.data.traitTypes, ctx.ranges.data(),
+      partials = PartialSimilarityArray<float>(n_, ctx.data.nTraits);
+      gower_similarityPartial(ctx.data.nTraits, ctx.data.B, n_, partials, ctx.data.traitTypes, ctx.ranges.data(),
                               ctx.data.traitWeights, ctx.settings.doubleAbsence);
     }
   }
+  product = PresentRowProduct<TW>(c_, n_, W0);
+  if (options.leaveOutUntyped) candidates = OtusLackingAWeightedTrait(ctx);
+}
+
+template <class TW>
+std::uint64_t TypeBuilderPrepared<TW>::Bytes(const RankingContext& ctx, const TypeOptions& options) {
+  const std::uint64_t c = Count(ctx.data.nComm), n = Count(ctx.data.nOTU), t = Count(ctx.data.nTraits);
+  std::uint64_t bytes = 4 * n + 4 * (c * n + c + 1) + 4 * n;  // partition, the product's lists, candidates
+  if (TypesNeedS(options))
+    bytes += options.otuResemblance == OtuResemblance::kEuclidean ? 4 * n * t : 4 * (n * (n + 1) / 2) * t + 8 * n;
+  return bytes;
+}
+
+template <class TW>
+TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix)
+    : TypeBuilder(ctx, options, std::make_unique<const TypeBuilderPrepared<TW>>(ctx, options, W0, traitMatrix)) {}
+
+template <class TW>
+TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options,
+                             std::unique_ptr<const TypeBuilderPrepared<TW>> owned)
+    : TypeBuilder(ctx, options, *owned) {
+  owned_ = std::move(owned);
+}
+
+template <class TW>
+TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& options,
+                             const TypeBuilderPrepared<TW>& prepared)
+    : ctx(ctx), options_(options), prepared_(prepared), n_(std::max(ctx.data.nOTU, 0)),
+      c_(std::max(ctx.data.nComm, 0)), W0_(prepared.W0), partials_(prepared.partials),
+      scaledTraits_(prepared.scaledTraits), user_(prepared.user), candidates_(prepared.candidates),
+      product_(prepared.product) {
+  typed_ = n_;
+  const bool clusters = options_.clusterMethod != ClusteringMethod::kNone;
+  const bool needS = TypesNeedS(options_);
+  userGroups_ = prepared.userGroups;
+  cacheable_ = options_.fuzzy == FuzzyMode::kCrisp && !clusters;
+  needS_ = needS;
+  if (needS) S_ = OwnedMatrix<float>(n_, n_);
   const int columns = clusters ? std::max(n_, 1) : std::max(userGroups_, 1);
   partition_ = OwnedVector<int>(n_);
   if (clusters) {
@@ -232,8 +274,6 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
   U_ = OwnedMatrix<double>(n_, columns);
   X_ = OwnedMatrix<double>(c_, columns);
   DX_ = OwnedMatrix<double>(c_, c_);
-  product_ = PresentRowProduct<TW>(c_, n_, W0);
-  if (options_.leaveOutUntyped) candidates_ = OtusLackingAWeightedTrait(ctx);
   if (!candidates_.empty()) {
     kept_.reserve(static_cast<std::size_t>(n_));
     keptW0Otus_.reserve(static_cast<std::size_t>(n_));
@@ -242,6 +282,23 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
     if (scaledTraits_.get()) keptScaled_.assign(static_cast<std::size_t>(n_), nullptr);
     keptW0_ = OwnedMatrix<TW>(c_, std::max(n_, 1));
   }
+}
+
+template <class TW>
+std::uint64_t TypeBuilder<TW>::WorkerBytes(const RankingContext& ctx, const TypeOptions& options) {
+  const std::uint64_t c = Count(ctx.data.nComm), n = Count(ctx.data.nOTU);
+  const bool clusters = options.clusterMethod != ClusteringMethod::kNone;
+  const std::uint64_t columns = std::max<std::uint64_t>(clusters ? n : Count(UserPartitionGroups(ctx)), 1);
+  std::uint64_t bytes = 4 * n + 8 * n * columns + 8 * c * columns + 8 * c * c;  // partition, U, X, DX
+  if (TypesNeedS(options)) bytes += 4 * n * n;
+  if (clusters) {
+    bytes += 8 * n + 4 * n * n * (options.clusterAllOtus ? 1 : 2);  // labels, the members, Sm
+    if (options.clusterMethod == ClusteringMethod::kSumOfSquares) bytes += 4 * n * n;
+  }
+  // The OTUs kept, their rows and W0 over them with its product's lists.
+  if (options.leaveOutUntyped && !OtusLackingAWeightedTrait(ctx).empty())
+    bytes += 3 * 8 * n + sizeof(TW) * c * n + 4 * c * n;
+  return bytes;
 }
 
 template <class TW>
@@ -366,6 +423,8 @@ void TypeBuilder<TW>::CommunityDistances(int g) {
   else d->CityBlock(X_.get(), DX_.get());
 }
 
+template struct TypeBuilderPrepared<float>;
+template struct TypeBuilderPrepared<double>;
 template class TypeBuilder<float>;
 template class TypeBuilder<double>;
 
@@ -378,48 +437,91 @@ void NormaliseColumns(int n, int p, double** in, double** out) { NormalizeColsMV
 
 template <class TT>
 template <class TW>
-TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** traitMatrix)
-    : ctx(ctx), c_(std::max(ctx.data.nComm, 0)) {
-  raw_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
-  normalised_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
-  compact_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
-  masked_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
-  work_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+TraitAveragesPrepared<TT>::TraitAveragesPrepared(const RankingContext& ctx, TW** W0, float** traitMatrix) {
+  const int c_ = std::max(ctx.data.nComm, 0);
+  raw = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  normalised = OwnedMatrix<TT>(c_, ctx.data.nTraits);
   std::vector<int> weighted(static_cast<std::size_t>(std::max(ctx.data.nTraits, 0)), 0);
   if (ctx.data.nTraits > 0)
     CommunityMeanTraits(ctx.data.nTraits, ctx.data.traitWeights, ctx.data.traitTypes, weighted.data());
-  ofT_ = weighted;
-  subsetOfT_.assign(weighted.size(), 0);
+  ofT = weighted;
   if (ctx.settings.unitTotalsForConvergence) {
     const OwnedMatrix<double> w = TransposedW<double>(ctx, nullptr);
     OwnedMatrix<double> t(c_, ctx.data.nTraits);
     CommunityWeightedMeans(c_, ctx.data.nOTU, w.get()).Compute(ctx.data.nTraits, traitMatrix, weighted.data(), t.get());
     for (int i = 0; i < c_; ++i)
-      for (int j = 0; j < ctx.data.nTraits; ++j) raw_[i][j] = static_cast<TT>(t[i][j]);
+      for (int j = 0; j < ctx.data.nTraits; ++j) raw[i][j] = static_cast<TT>(t[i][j]);
   } else {
-    MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw_.get(),
+    MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw.get(),
                        weighted.data());
   }
-  NormaliseColumns(c_, ctx.data.nTraits, raw_.get(), normalised_.get());
-  subsetDistances_ = SubsetRowDistances<TT>(c_, ctx.data.nTraits, normalised_.get());
-  columnMissing_.assign(weighted.size(), 0);
+  NormaliseColumns(c_, ctx.data.nTraits, raw.get(), normalised.get());
+  columnMissing.assign(weighted.size(), 0);
   for (int i = 0; i < c_; ++i)
     for (int j = 0; j < ctx.data.nTraits; ++j)
-      if (IsMissing(normalised_[i][j])) columnMissing_[static_cast<std::size_t>(j)] = 1;
-  if (TotalsFollowTypedOtus(ctx)) totalsCandidates_ = OtusLackingAWeightedTrait(ctx);
-  if (!totalsCandidates_.empty()) {
-    const int k = static_cast<int>(totalsCandidates_.size());
-    candidateW0_ = OwnedMatrix<double>(c_, k);
-    rowTotals_.assign(static_cast<std::size_t>(c_), 0.0);
+      if (IsMissing(normalised[i][j])) columnMissing[static_cast<std::size_t>(j)] = 1;
+  if (TotalsFollowTypedOtus(ctx)) totalsCandidates = OtusLackingAWeightedTrait(ctx);
+  if (!totalsCandidates.empty()) {
+    const int k = static_cast<int>(totalsCandidates.size());
+    candidateW0 = OwnedMatrix<double>(c_, k);
+    rowTotals.assign(static_cast<std::size_t>(c_), 0.0);
     for (int c = 0; c < c_; ++c) {
       for (int i = 0; i < ctx.data.nOTU; ++i)
-        if (!IsMissing(W0[c][i])) rowTotals_[static_cast<std::size_t>(c)] += W0[c][i];
-      for (int a = 0; a < k; ++a) candidateW0_[c][a] = W0[c][totalsCandidates_[static_cast<std::size_t>(a)]];
+        if (!IsMissing(W0[c][i])) rowTotals[static_cast<std::size_t>(c)] += W0[c][i];
+      for (int a = 0; a < k; ++a) candidateW0[c][a] = W0[c][totalsCandidates[static_cast<std::size_t>(a)]];
     }
-    leftOut_.reserve(static_cast<std::size_t>(k));
+  }
+}
+
+namespace {
+std::uint64_t Dimension(int n) { return static_cast<std::uint64_t>(std::max(n, 0)); }
+}  // namespace
+
+template <class TT>
+std::uint64_t TraitAveragesPrepared<TT>::Bytes(const RankingContext& ctx) {
+  const std::uint64_t c = Dimension(ctx.data.nComm), n = Dimension(ctx.data.nOTU), t = Dimension(ctx.data.nTraits);
+  return 2 * sizeof(TT) * c * t + 8 * c * n + 8 * c + 8 * t + 4 * n;
+}
+
+template <class TT>
+template <class TW>
+TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** traitMatrix)
+    : TraitAverages(ctx, std::make_unique<const TraitAveragesPrepared<TT>>(ctx, W0, traitMatrix)) {}
+
+template <class TT>
+TraitAverages<TT>::TraitAverages(const RankingContext& ctx, std::unique_ptr<const TraitAveragesPrepared<TT>> owned)
+    : TraitAverages(ctx, *owned) {
+  owned_ = std::move(owned);
+}
+
+template <class TT>
+TraitAverages<TT>::TraitAverages(const RankingContext& ctx, const TraitAveragesPrepared<TT>& prepared)
+    : ctx(ctx), c_(std::max(ctx.data.nComm, 0)), prepared_(prepared), raw_(prepared.raw),
+      normalised_(prepared.normalised), ofT_(prepared.ofT), columnMissing_(prepared.columnMissing),
+      totalsCandidates_(prepared.totalsCandidates), candidateW0_(prepared.candidateW0),
+      rowTotals_(prepared.rowTotals) {
+  compact_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  masked_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  work_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+  subsetOfT_.assign(ofT_.size(), 0);
+  subsetDistances_ = SubsetRowDistances<TT>(c_, ctx.data.nTraits, normalised_.get());
+  if (!totalsCandidates_.empty()) {
+    leftOut_.reserve(totalsCandidates_.size());
     adjustedRaw_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
     adjusted_ = OwnedMatrix<TT>(c_, ctx.data.nTraits);
   }
+}
+
+template <class TT>
+std::uint64_t TraitAverages<TT>::WorkerBytes(const RankingContext& ctx, bool storesDT) {
+  const std::uint64_t c = Dimension(ctx.data.nComm), t = Dimension(ctx.data.nTraits);
+  // compact, masked, work, the distances' copy of T and the adjusted T (two),
+  // the typed rows (three of each element type) and a row.
+  std::uint64_t bytes = 6 * sizeof(TT) * c * t + 3 * (4 + 8) * c * (t + 1) + 8 * c + 8 * t;
+  // DT, two matrices over the pairs it defines and the sums over each
+  // leading trait.
+  if (storesDT) bytes += 3 * 8 * c * c + 8 * (t + 1) * (c * (c - (c > 0)) / 2);
+  return bytes;
 }
 
 template <class TT>
@@ -463,7 +565,10 @@ void TraitAverages<TT>::Distance(const TraitSubset& subset, CommunityResemblance
     NominalReseNonHier(c_, subset.size, compact_.get(), DT_.get(), reseOpt);
   }
   const int* ofT = Selection(subset);
-  uncommon_ = MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised, ofT, DT_.get());
+  // Only a selected column of T holding a missing mean can leave a pair
+  // without a common trait: known once per search for T over every OTU.
+  const bool marks = adjusting_ || SelectsMissingColumn(ofT);
+  uncommon_ = marks ? MarkPairsWithoutCommonVariable(c_, ctx.data.nTraits, normalised, ofT, DT_.get()) : 0;
   typed_.clear();
   for (int i = 0; i < c_; ++i) {
     bool typed = uncommon_ == 0;
@@ -521,13 +626,18 @@ bool TraitAverages<TT>::FormsRows(const RankingContext& ctx, CommunityResemblanc
 }
 
 template <class TT>
+bool TraitAverages<TT>::SelectsMissingColumn(const int* ofT) const {
+  for (int j = 0; j < ctx.data.nTraits; ++j)
+    if (ofT[j] != 0 && columnMissing_[static_cast<std::size_t>(j)]) return true;
+  return false;
+}
+
+template <class TT>
 void TraitAverages<TT>::Select(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
   using enum CommunityResemblanceOption;
   rowEuclidean_ = reseOpt == kEuclidean || reseOpt == kRelativeEuclidean;
   const int* ofT = Selection(subset);
-  rowMarks_ = false;
-  for (int j = 0; j < ctx.data.nTraits && !rowMarks_; ++j)
-    rowMarks_ = ofT[j] != 0 && columnMissing_[static_cast<std::size_t>(j)];
+  rowMarks_ = SelectsMissingColumn(ofT);
   if (std::ssize(row_) != std::max(c_, 1)) row_.assign(static_cast<std::size_t>(std::max(c_, 1)), 0.0);
   uncommon_ = 0;
   if (rowMarks_)
@@ -632,6 +742,10 @@ template double** TraitAverages<double>::TypedRows(double**, int, int);
 template float** TraitAverages<double>::TypedRows(float**, int, int);
 template TraitAverages<float>::TraitAverages(const RankingContext&, float**, float**);
 template TraitAverages<double>::TraitAverages(const RankingContext&, double**, float**);
+template struct TraitAveragesPrepared<float>;
+template struct TraitAveragesPrepared<double>;
+template TraitAveragesPrepared<float>::TraitAveragesPrepared(const RankingContext&, float**, float**);
+template TraitAveragesPrepared<double>::TraitAveragesPrepared(const RankingContext&, double**, float**);
 
 // ---- structures blocks and header lines ------------------------------------------
 

@@ -67,6 +67,8 @@ void PrintMatrixBlock(const RankingContext& ctx, std::FILE* fp, int rows, int co
 
 // ---- step 2: ecosystem resemblance ------------------------------------------
 
+inline bool Covariable(const RankingContext& ctx);
+
 // The E copy (communities x variables, the first nenv - 1 with a co-variable,
 // never overwritten), DE from it by optEnvVarType, and with the co-variable
 // its own column and DC from it by the same rule with its own type.
@@ -109,6 +111,15 @@ struct FixedEcosystem {
       congruence.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, data.variables, data.E.get());
   }
   bool covariable() const { return data.covariable; }
+  // The bytes it holds for the context (at most): the E copy, DE, and with
+  // a co-variable C and DC, each fixed side (three matrices between
+  // communities) and the congruence's.
+  static std::uint64_t Bytes(const RankingContext& ctx) {
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    const std::uint64_t sides = Covariable(ctx) ? 2 : 1;
+    return sizeof(TE) * c * (v + 1) + sides * (sizeof(TD) + 3 * 8) * c * c + 3 * 8 * c * (v + 1);
+  }
 };
 
 // ---- step 3: community matrices ---------------------------------------------
@@ -167,15 +178,41 @@ struct TypeOptions {
 // rese_opt (the other fields keep their defaults).
 TypeOptions SessionTypeOptions(const RankingContext& ctx);
 
+// What the type builders of a search's workers share, built once and read
+// by every worker: W0 (not owned), the user's partition, the partial
+// similarities of every trait (Gower) or the 0..1-scaled traits
+// (Euclidean), the OTUs that a subset can leave untyped and the product
+// X = W0 U's lists of the OTUs present in each community.
+template <class TW>
+struct TypeBuilderPrepared {
+  // W0 (ncsm x tcst) must outlive it. The user's partition is read from
+  // partition_OTUs; the partial similarities are built from csm_Float,
+  // chtype, chrange, weight and countDoubleAbsence, the scaled traits from
+  // the trait matrix B'.
+  TypeBuilderPrepared(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix);
+  TW** W0;
+  int userGroups = 0;
+  OwnedVector<int> user;
+  PartialSimilarityArray<float> partials;
+  OwnedMatrix<float> scaledTraits;
+  std::vector<int> candidates;
+  PresentRowProduct<TW> product;
+  // The bytes it holds for the context and options (at most).
+  static std::uint64_t Bytes(const RankingContext& ctx, const TypeOptions& options);
+};
+
 // The types of one subset. `TW` is the element type of W0.
 template <class TW>
 class TypeBuilder {
  public:
-  // W0 (ncsm x tcst) must outlive the builder. The user's partition is read
-  // from partition_OTUs; the partial similarities are built from csm_Float,
-  // chtype, chrange, weight and countDoubleAbsence, the scaled traits from
-  // the trait matrix B'.
+  // With its own prepared part (see TypeBuilderPrepared).
   TypeBuilder(const RankingContext& ctx, const TypeOptions& options, TW** W0, float** traitMatrix);
+  // A worker's: reads `prepared` (built with the same options, which must
+  // outlive it) and owns only what one subset writes.
+  TypeBuilder(const RankingContext& ctx, const TypeOptions& options, const TypeBuilderPrepared<TW>& prepared);
+  const TypeBuilderPrepared<TW>& Prepared() const { return prepared_; }
+  // The bytes a worker's builder holds of its own (at most).
+  static std::uint64_t WorkerBytes(const RankingContext& ctx, const TypeOptions& options);
 
   // E2 for the subset: S (when anything needs it) and, with clustering, the
   // monothetic groups and the dendrogram. With leaveOutUntyped the OTUs
@@ -227,8 +264,14 @@ class TypeBuilder {
   // are left out, their rows and W0 over them.
   void TypeOtus(const TraitSubset& subset);
 
+  TypeBuilder(const RankingContext& ctx, const TypeOptions& options,
+              std::unique_ptr<const TypeBuilderPrepared<TW>> owned);
   const RankingContext& ctx;
   TypeOptions options_;
+  // The shared part (owned when this builder prepared it) and its fields
+  // under the names the evaluation reads them by.
+  std::unique_ptr<const TypeBuilderPrepared<TW>> owned_;
+  const TypeBuilderPrepared<TW>& prepared_;
   int n_ = 0;      // OTUs
   int c_ = 0;      // communities
   int m_ = 0;
@@ -237,16 +280,18 @@ class TypeBuilder {
   bool cacheable_ = false;
   int cachedG_ = -1;
   TW** W0_;
-  PartialSimilarityArray<float> partials_;
-  OwnedMatrix<float> scaledTraits_;
+  const PartialSimilarityArray<float>& partials_;
+  const OwnedMatrix<float>& scaledTraits_;
+  const OwnedVector<int>& user_;
+  const std::vector<int>& candidates_;
+  const PresentRowProduct<TW>& product_;
+  // What one subset writes.
   OwnedMatrix<float> S_, Sm_, Sq_;
-  OwnedVector<int> user_, mono_, partition_, cut_;
+  OwnedVector<int> mono_, partition_, cut_;
   std::unique_ptr<clusterReport[]> records_;
   std::vector<int> members_;
   std::unique_ptr<ClusterPartitionCutter> cutter_;
   OwnedMatrix<double> U_, X_, DX_;
-  // X = W0 U over the OTUs present in each community.
-  PresentRowProduct<TW> product_;
   std::vector<std::optional<RowDistances>> distances_;  // by g
   // Leaving out the OTUs that cannot be typed: the OTUs lacking a value of
   // some weighted trait (the only ones that can be left out; none in the
@@ -254,7 +299,7 @@ class TypeBuilder {
   // some out the OTUs kept, their rows and W0 over them with its product
   // (made again only when the OTUs kept change).
   int typed_ = 0;
-  std::vector<int> candidates_, kept_, keptW0Otus_;
+  std::vector<int> kept_, keptW0Otus_;
   std::vector<char> leftOut_;
   std::vector<float*> keptTraits_, keptScaled_;
   OwnedMatrix<TW> keptW0_;
@@ -276,12 +321,40 @@ inline constexpr double kNoT = std::numeric_limits<double>::quiet_NaN();
 // selected columns, the subset's T with the other columns 0, and DT. With
 // optUnitTotalAdjust1 T comes from the rows of W (cadat) unit-summed
 // (CommunityWeightedMeans), else from W0 (trait totals).
+// What T's workers share, built once and read by every worker: T of every
+// weighted trait and its normalised form, the columns that enter T and those
+// holding a -999, and for trait totals over the OTUs a subset types the
+// OTUs lacking a value of some weighted trait, their columns of W0 and each
+// community's total of W0.
+template <class TT>
+struct TraitAveragesPrepared {
+  // W0: communities x OTUs; B': the trait matrix.
+  template <class TW>
+  TraitAveragesPrepared(const RankingContext& ctx, TW** W0, float** traitMatrix);
+  OwnedMatrix<TT> raw, normalised;
+  std::vector<int> ofT;
+  std::vector<char> columnMissing;
+  std::vector<int> totalsCandidates;
+  OwnedMatrix<double> candidateW0;
+  std::vector<double> rowTotals;
+  // The bytes it holds for the context's communities, OTUs and traits (at
+  // most: every OTU a candidate).
+  static std::uint64_t Bytes(const RankingContext& ctx);
+};
+
 template <class TT>
 class TraitAverages {
  public:
-  // W0: communities x OTUs; B': the trait matrix.
+  // W0: communities x OTUs; B': the trait matrix (T prepared for this one).
   template <class TW>
   TraitAverages(const RankingContext& ctx, TW** W0, float** traitMatrix);
+  // A worker's: reads `prepared` (which must outlive it) and owns only what
+  // one subset writes.
+  TraitAverages(const RankingContext& ctx, const TraitAveragesPrepared<TT>& prepared);
+  const TraitAveragesPrepared<TT>& Prepared() const { return prepared_; }
+  // The bytes a worker's TraitAverages holds of its own (at most), with DT
+  // stored (`storesDT`) or formed a row at a time.
+  static std::uint64_t WorkerBytes(const RankingContext& ctx, bool storesDT);
 
   // The subset's normalised columns, compacted, and DT by the community
   // resemblance option (NominalReseNonHier) over them. Options 6 to 9 add
@@ -344,10 +417,23 @@ class TraitAverages {
   // total over the OTUs kept), normalised again. Sets adjusting_.
   void TotalsOverTypedOtus(const TraitSubset& subset);
   TT** Current() const { return adjusting_ ? adjusted_.get() : normalised_.get(); }
+  TraitAverages(const RankingContext& ctx, std::unique_ptr<const TraitAveragesPrepared<TT>> owned);
   const RankingContext& ctx;
   int c_ = 0;
-  OwnedMatrix<TT> raw_, normalised_, compact_, masked_, work_;
-  std::vector<int> ofT_, subsetOfT_;
+  // The shared part (owned when this one prepared it) and its fields under
+  // the names the evaluation reads them by.
+  std::unique_ptr<const TraitAveragesPrepared<TT>> owned_;
+  const TraitAveragesPrepared<TT>& prepared_;
+  const OwnedMatrix<TT>& raw_;
+  const OwnedMatrix<TT>& normalised_;
+  const std::vector<int>& ofT_;
+  const std::vector<char>& columnMissing_;  // the columns of T over every OTU holding a -999
+  const std::vector<int>& totalsCandidates_;
+  const OwnedMatrix<double>& candidateW0_;
+  const std::vector<double>& rowTotals_;
+  // What one subset writes.
+  OwnedMatrix<TT> compact_, masked_, work_;
+  std::vector<int> subsetOfT_;
   OwnedMatrix<double> DT_;
   int uncommon_ = 0;
   OwnedMatrix<double> definedPairs_[3];
@@ -360,7 +446,9 @@ class TraitAverages {
   // Select's subset: the rows' distance, whether its pairs are marked (a
   // -999 in a column of T it selects) and the row formed last.
   bool rowEuclidean_ = true, rowMarks_ = false;
-  std::vector<char> columnMissing_;
+  // Whether a column the selection `ofT` takes holds a -999 (T over every
+  // OTU): only then can a pair of communities share no trait.
+  bool SelectsMissingColumn(const int* ofT) const;
   std::vector<double> row_;
   double RowCorr(const FixedCommunityCorr& side, const TraitSubset& subset, double** from);
   // Trait totals over the OTUs typed: the OTUs lacking a value of some
@@ -368,9 +456,7 @@ class TraitAverages {
   // their columns of W0 (communities x those OTUs) and each community's
   // total of W0; T and its normalised form for a subset that leaves some of
   // them out.
-  std::vector<int> totalsCandidates_, leftOut_;  // leftOut_: positions among the candidates
-  OwnedMatrix<double> candidateW0_;
-  std::vector<double> rowTotals_;
+  std::vector<int> leftOut_;  // positions among the candidates
   OwnedMatrix<TT> adjustedRaw_, adjusted_;
   bool adjusting_ = false;
 };

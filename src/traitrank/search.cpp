@@ -332,6 +332,10 @@ class SubsetSteps final : public OrderedSteps {
 
 // Subsets per worker in one batch of the driver.
 constexpr int kSubsetsPerWorker = 64;
+// The subsets that repay a worker: its preparation (allocating and filling
+// what one subset writes, the prepared record being shared) costs about as
+// much as evaluating one subset, so a worker saves time from its second.
+constexpr std::int64_t kSubsetsRepayingAWorker = 2;
 
 // The bytes of one worker's copy of a criterion, for the pool's memory rule:
 // about six matrices between communities (DE and its fixed side, DT, DX and
@@ -399,35 +403,43 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   const int kMax = std::min(ctx.settings.maxTraits, m);
   const std::int64_t total = SubsetTotal(m, kMin, kMax);
 
-  // The workers' criteria, each in a copy of the context as it stands
-  // before Prepare, prepared without files (the evaluation writes nothing
-  // then): only when the criterion allows it and the evaluation writes no
-  // lines.
-  std::vector<std::unique_ptr<RankingContext>> contexts(1);
-  std::vector<std::unique_ptr<RankCriterion>> copies(1);
-  if (!out.intermediate && !out.structures && WorkersFor(total, pool.workers()) > 1) {
-    const std::uint64_t shared = 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
-                                 static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
-    const std::uint64_t own = criterion.WorkerBytes();
-    const int wanted =
-        WorkersInMemory(WorkersFor(total, pool.workers()), own > 0 ? own : SearchWorkerBytes(ctx.data), shared);
-    for (int w = 1; w < wanted; ++w) {
-      contexts.push_back(std::make_unique<RankingContext>(ctx));
-      std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*contexts.back());
-      if (!copy) break;
-      copies.push_back(std::move(copy));
+  // The workers: only when the criterion allows it and the evaluation
+  // writes no lines, no more than the subsets repay and than the memory
+  // holds (what the criterion says its workers share and hold, known before
+  // anything is prepared).
+  int workers = 1;
+  if (!out.intermediate && !out.structures && criterion.WorkerCopy(ctx)) {
+    const int wanted = WorkersFor(total / kSubsetsRepayingAWorker + (total % kSubsetsRepayingAWorker != 0), pool.workers());
+    if (wanted > 1) {
+      const std::uint64_t own = criterion.WorkerBytes(), shared = criterion.SharedBytes();
+      workers = WorkersInMemory(wanted, own > 0 ? own : SearchWorkerBytes(ctx.data),
+                                own > 0 ? shared : 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
+                                                       static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0)));
     }
-    if (std::ssize(copies) < wanted) copies.resize(1);
   }
 
-  // Steps 2 to 4.
+  // Steps 2 to 4: the criterion prepares what every worker reads; each
+  // worker's copy, in a copy of the context as it then stands, prepares what
+  // it writes on its own worker.
   criterion.Prepare(out);
-  for (std::size_t w = 1; w < copies.size(); ++w) copies[w]->Prepare(SearchOutput{});
+  std::vector<std::unique_ptr<RankingContext>> contexts(1);
+  std::vector<std::unique_ptr<RankCriterion>> copies(1);
+  for (int w = 1; w < workers; ++w) {
+    contexts.push_back(std::make_unique<RankingContext>(ctx));
+    std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*contexts.back());
+    if (!copy) break;
+    copies.push_back(std::move(copy));
+  }
+  if (std::ssize(copies) < workers) copies.resize(1);
+  if (copies.size() > 1)
+    pool.Run(static_cast<int>(copies.size()), [&copies](int w) {
+      if (w > 0) copies[static_cast<std::size_t>(w)]->Prepare(SearchOutput{});
+    });
 
   // Step 6: keeping arrays.
   const RankMode mode = criterion.Mode();
   RankingTable table(mode, n, std::max(kMax, 0), kKeptSubsets);
-  const int workers = static_cast<int>(copies.size());
+  workers = static_cast<int>(copies.size());
   const int slots = workers * kSubsetsPerWorker;
 
   // Step 7: report header.

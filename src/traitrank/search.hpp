@@ -119,17 +119,23 @@ class RankCriterion {
   // `best` and writes the intermediate lines and structures blocks.
   virtual void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) = 0;
 
-  // A new criterion of the same kind and settings in `context` (a copy of
-  // this one's context as it was before Prepare), which the search prepares
-  // without files and gives to one worker: the subsets are then evaluated
-  // on several threads, each copy seeing an increasing run of subsets (not
-  // every one). Null (the default) keeps the search on one thread; so do
-  // intermediate lines and a structures file, which Evaluate writes.
+  // A worker's criterion of the same kind and settings in `context` (a copy
+  // of this one's context once this one is prepared): it reads what this one
+  // prepared (its prepared record, built once and handed to every worker as
+  // const) and its Prepare, which the search runs without files on the
+  // worker that uses it, makes only what one subset writes. The subsets are
+  // then evaluated on several threads, each copy seeing an increasing run of
+  // subsets (not every one). Null (the default) keeps the search on one
+  // thread; so do intermediate lines and a structures file, which Evaluate
+  // writes.
   virtual std::unique_ptr<RankCriterion> WorkerCopy(RankingContext&) const { return nullptr; }
-  // The bytes a worker's copy holds of its own once prepared, for the pool's
-  // memory rule; 0 (the default) takes the search's estimate, which allows
-  // for matrices between communities per worker.
+  // For the pool's memory rule, known before Prepare: the bytes a worker's
+  // copy holds of its own once prepared (what one subset writes; the
+  // criterion itself holds as much), and the bytes of the prepared record
+  // every worker reads. 0 (the default) takes the search's estimate, which allows for
+  // matrices between communities per worker.
   virtual std::uint64_t WorkerBytes() const { return 0; }
+  virtual std::uint64_t SharedBytes() const { return 0; }
 
   // The file that takes the structures blocks in place of the session's
   // structures file (opened in the current folder), or null for that file.

@@ -1,9 +1,12 @@
 #include "base/parallel_permutations.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -164,6 +167,70 @@ TEST(WorkersThatFit, MemoryIsThePhysicalOneOrTheControlGroupLimitWhenLower) {
   for (const Case& c : cases)
     EXPECT_EQ(MemoryLimitFrom(c.physical, c.cgroup), c.expected) << (c.cgroup ? c.cgroup : "(none)");
   EXPECT_GT(AvailableMemory(), 0u);
+}
+
+// Every limit a process can meet: the lowest known of the physical memory,
+// the cgroup v2 and v1 limits and the address space left under RLIMIT_AS
+// (what is mapped already does not count again; none left is 1 byte, not
+// "unknown").
+TEST(WorkersThatFit, MemoryIsTheLowestOfEveryLimitTheProcessMeets) {
+  constexpr std::uint64_t kGB = 1ULL << 30;
+  struct Case {
+    std::uint64_t physical;
+    const char *v2, *v1;
+    std::uint64_t addressSpace, used, expected;
+  };
+  const Case cases[] = {
+      {24 * kGB, nullptr, nullptr, 0, 0, 24 * kGB},
+      {24 * kGB, "max", "9223372036854771712\n", 0, 0, 24 * kGB},  // v1 "no limit" is a huge number
+      {24 * kGB, nullptr, "2147483648\n", 0, 0, 2 * kGB},
+      {24 * kGB, "4294967296", "2147483648", 0, 0, 2 * kGB},
+      {24 * kGB, "2147483648", "4294967296", 0, 0, 2 * kGB},
+      {24 * kGB, nullptr, "junk", 0, 0, 24 * kGB},
+      {24 * kGB, nullptr, nullptr, 2 * kGB, kGB / 2, 3 * kGB / 2},  // ulimit -v: what is left
+      {24 * kGB, "1073741824", nullptr, 2 * kGB, kGB / 2, kGB},
+      {24 * kGB, nullptr, nullptr, 2 * kGB, 3 * kGB, 1},  // more mapped than the limit
+      {0, nullptr, nullptr, 2 * kGB, 0, 2 * kGB},
+      {0, nullptr, "1073741824", 0, 0, kGB},
+      {0, nullptr, nullptr, 0, kGB, 0},
+  };
+  for (const Case& c : cases) {
+    MemoryLimits limits;
+    limits.physical = c.physical;
+    limits.cgroupV2 = c.v2;
+    limits.cgroupV1 = c.v1;
+    limits.addressSpace = c.addressSpace;
+    limits.addressSpaceUsed = c.used;
+    EXPECT_EQ(MemoryLimitFrom(limits), c.expected)
+        << c.physical << " " << (c.v2 ? c.v2 : "-") << " " << (c.v1 ? c.v1 : "-") << " " << c.addressSpace << " "
+        << c.used;
+  }
+}
+
+// Under an address-space limit (as `ulimit -v` sets) the process's available
+// memory is at most what the limit leaves, and the pool takes fewer workers
+// where each thread and its storage would not fit.
+TEST(WorkersThatFitDeathTest, TheAddressSpaceLimitOfTheProcessCounts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        constexpr std::uint64_t kMB = 1ULL << 20;
+        std::uint64_t mapped = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+          unsigned long long pages = 0;
+          if (std::fscanf(f, "%llu", &pages) == 1) mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+          std::fclose(f);
+        }
+        rlimit r{};
+        r.rlim_cur = r.rlim_max = static_cast<rlim_t>(mapped + 1024 * kMB);
+        if (mapped == 0 || setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(0);  // nothing to check here
+        const std::uint64_t available = AvailableMemory();
+        // 300 MB each and 100 MB shared: 3 fit in 1 GB, fewer with the
+        // threads' reservations.
+        const int workers = WorkersInMemory(8, 300 * kMB, 100 * kMB);
+        std::_Exit(available <= 1024 * kMB && available > 900 * kMB && workers >= 1 && workers <= 3 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OrderedRun, EveryCountGivesTheSingleThreadResultsAtEveryWorkerCount) {

@@ -1,4 +1,4 @@
-// The subset searches of criteria 1, 10 and 16 on pools of 1, 2, 5 and 8
+// The subset searches of criteria 1, 9, 10 and 16 on pools of 1, 2, 5 and 8
 // workers write the same ranking report byte for byte (the clock's lines
 // masked), on fixture K and on it with -999 traits; without intermediate
 // lines, so that the workers evaluate the subsets. Criterion 10 also with
@@ -52,7 +52,7 @@ TEST(SearchWorkers, ReportsAreTheSameAtEveryWorkerCount) {
     const SessionData data;
   } sets[] = {{"fixture K", FixtureK()}, {"with -999 traits", missing}};
   for (const auto& set : sets)
-    for (int criterion : {1, 10, 16}) {
+    for (int criterion : {1, 9, 10, 16}) {
       SCOPED_TRACE(testing::Message() << set.name << ", criterion " << criterion);
       const std::string one = Report(set.data, criterion, 1);
       EXPECT_NE(one.find("<elapsed>"), std::string::npos) << one;
