@@ -498,6 +498,7 @@ void RawDataFile::ExpectCaptionAndEnd(std::span<const std::string_view> captions
     NextToken();
   }
   const std::size_t first = lines_.FirstLineCount(), firstLine = lines_.FirstLine();
+  if (IsDecimalNumber(token_)) ExpectNoLongRow();  // a column's line of two values
   if (rowLength >= 2 && first > rowLength) {
     std::fprintf(stderr,
                  "\nFile %s, line %zu holds %zu values, more than the %zu of a row: a decimal comma (1,5 for 1.5) "

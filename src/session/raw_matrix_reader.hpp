@@ -150,7 +150,9 @@ class RawDataFile {
   // line of its own when it begins with one of `captions`: the caption that
   // the simulator writes after each of its matrices (a caption of more than
   // 65,536 bytes is refused as a line of names is). Any other line there is
-  // refused as ExpectEnd refuses it; when the values' first line holds more
+  // refused as ExpectEnd refuses it (a number after the values of a column
+  // read with its shape names the column's first line of two values, as
+  // ExpectEnd does); when the values' first line holds more
   // than `rowLength` values (2 or more), the refusal names that line:
   // "\nFile %s, line %zu holds %zu values, more than the %zu of a row: a
   // decimal comma (1,5 for 1.5) makes one value two.\n".
