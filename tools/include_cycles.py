@@ -11,9 +11,11 @@ that reach each other through such includes is a cycle; for each group the
 script prints its units, the shortest cycle through each of them, and the
 include lines that close those cycles.
 
-Includes are looked up relative to the including file's folder first, then to
-the root given on the command line (how the build's include path finds them);
-system headers (<...>) and headers outside the root are ignored.
+Quoted includes ("...") are looked up relative to the including file's folder
+first, then to the root given on the command line; includes in angle brackets
+(<...>) relative to the root only (how the build's include path finds them:
+<numeric/x.hpp> names the project's header as "numeric/x.hpp" does). Headers
+outside the root (<vector>, <gsl/gsl_matrix.h>) are ignored.
 
 The layers are the table of docs/architecture.md (by default the one beside
 the root's parent folder: src/../docs/architecture.md): each row names a
@@ -33,7 +35,7 @@ import sys
 from collections import deque
 
 SOURCE_SUFFIXES = (".hpp", ".h", ".cpp", ".cc", ".inl", ".tpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def unit_of(relpath):
@@ -57,10 +59,11 @@ def read_includes(root):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                name = match.group(1)
+                quoted = match.group(1) is not None
+                name = match.group(1) if quoted else match.group(2)
                 beside = os.path.normpath(os.path.join(os.path.dirname(rel), name))
                 from_root = os.path.normpath(name)
-                if beside in files:
+                if quoted and beside in files:
                     found.append((number, beside))
                 elif from_root in files:
                     found.append((number, from_root))

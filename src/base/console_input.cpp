@@ -411,9 +411,24 @@ bool NextWholeToken(InputStream& s, std::string& token) {
   return true;
 }
 
+// Skips a UTF-8 byte-order mark (EF BB BF) at the start of s; any other
+// start is left unread.
+void SkipByteOrderMark(InputStream& s) {
+  constexpr int kMark[] = {0xEF, 0xBB, 0xBF};
+  int read[3];
+  int n = 0;
+  for (; n < 3; ++n) {
+    read[n] = s.Get();
+    if (read[n] != kMark[n]) break;
+  }
+  if (n == 3) return;
+  for (int k = n; k >= 0; --k) s.Unget(read[k]);
+}
+
 }  // namespace
 
 WholeNumbersRead ReadWholeNumbers(InputStream& file, int n, int* values) {
+  SkipByteOrderMark(file);
   WholeNumbersRead result;
   std::vector<int> read;
   std::string token;

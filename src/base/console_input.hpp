@@ -112,7 +112,8 @@ void ReadLineIn(std::string& destination, int n);
 int ReadLongInput(int n, int maxLength, std::string* labels, const char* description);
 // n whole numbers read from a data file by one rule (the files of group
 // numbers and of the integer series): tokens separated by blanks, "," or ";"
-// (spreadsheet exports read as raw files are), each wholly
+// (spreadsheet exports read as raw files are; a UTF-8 byte-order mark at the
+// start of the stream is skipped as they skip it), each wholly
 // an optional sign and decimal digits within int; exactly n of them. A
 // token that is not such a number, fewer numbers than n, or more, refuse
 // the file as a whole: `values` (n entries) changes only when it is sound.

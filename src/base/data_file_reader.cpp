@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -62,6 +63,7 @@ DataFileReader::DataFileReader(DataFileReader&& o) noexcept
       begin_(std::exchange(o.begin_, 0)),
       end_(std::exchange(o.end_, 0)),
       offset_(o.offset_),
+      newlinesBefore_(o.newlinesBefore_),
       fileSize_(o.fileSize_),
       sizeKnown_(o.sizeKnown_),
       eof_(std::exchange(o.eof_, true)) {}
@@ -86,6 +88,7 @@ void DataFileReader::Fail() {
 bool DataFileReader::Fill() {
   if (eof_) return false;
   if (begin_ > 0) {
+    newlinesBefore_ += static_cast<std::uint64_t>(std::count(buf_.data(), buf_.data() + begin_, '\n'));
     std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
     offset_ += begin_;
     end_ -= begin_;
@@ -210,10 +213,20 @@ char DataFileReader::ListedChar(const char* accepted) {
     if (c == ' ' || std::iscntrl(c)) continue;
     const int lower = std::tolower(c);
     if (InLetterList(accepted, lower)) return static_cast<char>(lower);
-    Bell();
-    std::fprintf(stderr, "\nIncorrect input = %c. Reenter.\n", lower);
-    std::fprintf(stderr, "Accepted input: %s\n", accepted);
+    // A damaged file is refused at its first wrong character: read on, it
+    // would give one message for every byte of the damage.
+    --begin_;
+    char shown[8];
+    if (std::isprint(c)) std::snprintf(shown, sizeof shown, "%c", c);
+    else std::snprintf(shown, sizeof shown, "\\x%02x", static_cast<unsigned>(c));
+    std::fprintf(stderr, "\nFile %s, line %llu: \"%s\" is not one of %s.\n", name_.c_str(),
+                 static_cast<unsigned long long>(LineNumber()), shown, accepted);
+    Fail();
   }
+}
+
+std::uint64_t DataFileReader::LineNumber() const {
+  return newlinesBefore_ + static_cast<std::uint64_t>(std::count(buf_.data(), buf_.data() + begin_, '\n')) + 1;
 }
 
 bool DataFileReader::OnlySpaceLeft() { return !SkipSpace(); }

@@ -69,12 +69,16 @@ class DataFileReader {
   // maxLength fails; so does the end of the file before any character.
   std::string Line(std::size_t maxLength, bool tabsAsBlanks, bool dropTrailingBlank);
 
-  // The next character among `accepted` (letters separated by blanks, "0 1"),
-  // as the console scanner reads it: blanks and control characters are
-  // skipped, any other character is refused with the bell, "\nIncorrect
-  // input = %c. Reenter.\n" and "Accepted input: %s\n" on stderr, and reading
-  // goes on. The end of the file fails.
+  // The next character among `accepted` (letters separated by blanks, "0 1";
+  // either case, returned in lower case): blanks and control characters are
+  // skipped. Any other character fails the file at once, first naming it
+  // with the file and its line: "\nFile %s, line %llu: \"%s\" is not one of
+  // %s.\n" (a byte that is not printable shown as \xNN). The end of the file
+  // fails.
   char ListedChar(const char* accepted);
+
+  // The line (from 1; a newline ends one) of the next unread byte.
+  std::uint64_t LineNumber() const;
 
   // True when nothing but white space is left; consumes nothing that matters.
   bool OnlySpaceLeft();
@@ -105,6 +109,7 @@ class DataFileReader {
   std::size_t begin_ = 0;        // next unread byte
   std::size_t end_ = 0;          // end of the buffered bytes; buf_[end_] == '\0'
   std::uint64_t offset_ = 0;     // file offset of buf_[0]
+  std::uint64_t newlinesBefore_ = 0;  // newlines in the file before buf_[0]
   std::uint64_t fileSize_ = 0;   // size of a regular file
   bool sizeKnown_ = false;
   bool eof_ = false;

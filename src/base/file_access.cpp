@@ -380,8 +380,7 @@ std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode
     bool notRegular = false;
     std::FILE* fp = OpenRegularFile(composed, &notRegular);
     if (!fp && notRegular) {
-      std::fprintf(stderr, "\n%s is not a regular file (a FIFO or a device): it is not read.\n", composed.c_str());
-      Bell();
+      ReportNotRegular(composed);
     } else if (!fp) {
       ReportCannotOpen(composed);
     }
@@ -390,6 +389,11 @@ std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode
   std::FILE* fp = std::fopen(composed.c_str(), mode);
   if (!fp) ReportCannotOpen(composed);
   return fp;
+}
+
+void ReportNotRegular(const std::string& name) {
+  std::fprintf(stderr, "\n%s is not a regular file (a FIFO or a device): it is not read.\n", name.c_str());
+  Bell();
 }
 
 void ReportCannotOpen(const std::string& name) {

@@ -53,6 +53,10 @@ std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode
 // fopenck's message for a file that cannot be opened: "\ncan't open %s \n"
 // with the name on stderr, and the bell on stdout.
 void ReportCannotOpen(const std::string& name);
+// fopenck's message for a file that is not a regular file (a FIFO, a device,
+// a folder): "\n%s is not a regular file (a FIFO or a device): it is not
+// read.\n" with the name on stderr, and the bell on stdout.
+void ReportNotRegular(const std::string& name);
 // The number of files in `folder` that a run killed while writing left
 // behind: regular files named "<file>.XXXXXX.incomplete" (base/safe_writer.hpp).
 // 0 when the folder cannot be read.

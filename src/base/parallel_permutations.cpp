@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "base/console.hpp"
+
 namespace {
 // The whole number from 1 to kMaxWorkers that text holds (surrounding blanks
 // allowed), 0 when it holds none.
@@ -48,11 +50,15 @@ int WorkerCount() {
     const int workers = WorkerCountFrom(variable, std::thread::hardware_concurrency());
     // On the error stream, so that the screen of a run is the same with or
     // without the line; the text shown with its printable characters only.
+    // What the screen holds is shown first, and the line starts a line of
+    // its own: a prompt before it ends with no newline.
     if (variable && WorkersInText(variable) == 0) {
       std::string shown;
       for (const char* p = variable; *p && shown.size() < 40; ++p)
         shown += std::isprint(static_cast<unsigned char>(*p)) ? *p : '?';
-      std::fprintf(stderr, "VELDRA_THREADS=\"%s\" is not a whole number from 1 to %d; every core is used (%d workers).\n",
+      FlushConsole();
+      std::fprintf(stderr,
+                   "\nVELDRA_THREADS=\"%s\" is not a whole number from 1 to %d; every core is used (%d workers).\n",
                    shown.c_str(), kMaxWorkers, workers);
     }
     return workers;

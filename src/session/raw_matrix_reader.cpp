@@ -74,6 +74,18 @@ ValueLines::Holding ValueLines::FirstLineNotHolding(std::size_t n) const {
   return {};
 }
 
+ValueLines::Holding ValueLines::FirstLineOutOfColumn() const {
+  if (runs_.size() < 2 || runs_[1].first - runs_[0].first != 1) return {};
+  std::size_t step = runs_[1].line - runs_[0].line;
+  for (std::size_t r = 2; r < runs_.size(); ++r) step = std::min(step, runs_[r].line - runs_[r - 1].line);
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    if (r > 0 && runs_[r].line - runs_[r - 1].line > step) return {runs_[r - 1].line + step, 0};
+    const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].first : count_;
+    if (end - runs_[r].first > 1) return {runs_[r].line, end - runs_[r].first};
+  }
+  return {};
+}
+
 void RefuseRawValue(const std::string& file, std::size_t line, const char* format, ...) {
   std::fprintf(stderr, "\nFile %s, line %zu: ", file.c_str(), line);
   va_list args;
@@ -249,6 +261,11 @@ std::vector<T> RawDataFile::Values(std::size_t count, const char* what, const Ro
 }
 
 void RawDataFile::ExpectRowPerLine(const RowShape& shape) {
+  if (shape.rows >= 2 && shape.rowLength == 1) {
+    const ValueLines::Holding other = lines_.FirstLineOutOfColumn();
+    if (other.line != 0) RefuseLine(other, shape);
+    return;
+  }
   if (shape.rows < 2 || shape.rowLength < 2 || lines_.LineCount() != shape.rows) return;
   const ValueLines::Holding other = lines_.FirstLineNotHolding(shape.rowLength);
   if (other.line == 0) return;
@@ -256,6 +273,13 @@ void RawDataFile::ExpectRowPerLine(const RowShape& shape) {
 }
 
 void RawDataFile::ExpectNoLongRow() {
+  if (shape_.rows >= 2 && shape_.rowLength == 1) {
+    // A column: its first line that holds more than one word.
+    if (lines_.LineCount() < 2 || lines_.FirstLineCount() != 1) return;
+    for (const ValueLines::Holding& h : tokenCounts_)
+      if (h.line >= lines_.FirstLine() && h.count > 1) RefuseLine(h, shape_);
+    return;
+  }
   if (shape_.rows < 2 || shape_.rowLength < 2) return;
   // Every word counts on the lines of the values: a row that runs on past
   // the last value read holds the words after it too.
@@ -474,6 +498,7 @@ void RawDataFile::ExpectCaptionAndEnd(std::span<const std::string_view> captions
     NextToken();
   }
   const std::size_t first = lines_.FirstLineCount(), firstLine = lines_.FirstLine();
+  if (IsDecimalNumber(token_)) ExpectNoLongRow();  // a column's line of two values
   if (rowLength >= 2 && first > rowLength) {
     std::fprintf(stderr,
                  "\nFile %s, line %zu holds %zu values, more than the %zu of a row: a decimal comma (1,5 for 1.5) "

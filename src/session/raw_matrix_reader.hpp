@@ -73,6 +73,13 @@ class ValueLines {
   // The first line that holds a number of values other than n; line 0 when
   // every line holds n.
   Holding FirstLineNotHolding(std::size_t n) const;
+  // For values laid out as a column (at least two lines hold values, the
+  // first of them one value): the first line, in file order, that holds
+  // more than one value or is a blank line among them (count 0: a step
+  // between two lines of values longer than the shortest such step, so
+  // that a column with every line doubled has none); line 0 when there is
+  // none or the values are no column.
+  Holding FirstLineOutOfColumn() const;
 
  private:
   struct Run {
@@ -143,7 +150,9 @@ class RawDataFile {
   // line of its own when it begins with one of `captions`: the caption that
   // the simulator writes after each of its matrices (a caption of more than
   // 65,536 bytes is refused as a line of names is). Any other line there is
-  // refused as ExpectEnd refuses it; when the values' first line holds more
+  // refused as ExpectEnd refuses it (a number after the values of a column
+  // read with its shape names the column's first line of two values, as
+  // ExpectEnd does); when the values' first line holds more
   // than `rowLength` values (2 or more), the refusal names that line:
   // "\nFile %s, line %zu holds %zu values, more than the %zu of a row: a
   // decimal comma (1,5 for 1.5) makes one value two.\n".
@@ -190,13 +199,17 @@ class RawDataFile {
   [[noreturn]] void Fail();
   [[noreturn]] void EndedEarly(std::size_t expected, std::size_t found, const char* what);
   // The refusal of a line of values that is not one row of `shape`, when
-  // the values read so far stand on as many lines as the shape has rows.
+  // the values read so far stand on as many lines as the shape has rows. A
+  // shape of rows of one value (a column, such as E of one variable) whose
+  // values stand as a column: its first line that holds more than one value
+  // or none (ValueLines::FirstLineOutOfColumn).
   void ExpectRowPerLine(const RowShape& shape);
   // Before a surplus number after the values of a matrix laid out in lines
   // (or after labels one of which was a number) is refused: the first line
   // of those values that holds more than one row is refused instead, as
-  // ExpectRowPerLine refuses it. A decimal comma so shows at its own line,
-  // not where the values ran out.
+  // ExpectRowPerLine refuses it (for a shape of rows of one value laid out
+  // as a column: the first line that holds more than one word). A decimal
+  // comma so shows at its own line, not where the values ran out.
   void ExpectNoLongRow();
   [[noreturn]] void RefuseLine(const ValueLines::Holding& other, const RowShape& shape);
   // Reads on from `c` to the end of its line: true when only white space follows.

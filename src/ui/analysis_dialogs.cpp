@@ -455,7 +455,11 @@ void SettingReseFunction(int* option) {
 void GetPrindaMode(const char* name) {
   std::string path = volumeName;
   path.append(name ? name : "");
-  std::FILE* existing = std::fopen(path.c_str(), "r");
+  // A FIFO, a device or a folder in its place holds no old report to keep
+  // (and a FIFO would wait for a writer for ever): the report's writer says
+  // what it cannot do with it.
+  bool notRegular = false;
+  std::FILE* existing = OpenRegularFile(path, &notRegular);
   if (!existing) {
     prindaMode.assign(1, 'w');
     return;

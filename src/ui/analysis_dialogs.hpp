@@ -40,8 +40,10 @@ void SettingsChRank_OLD();
 void SettingsRese();
 // "Resemblance function option:" into *option: 6, 8 (not listed) or 10.
 void SettingReseFunction(int* option);
-// prindaMode = "w" or "a": asked when the file volumeName + name exists
-// ("a" without asking during a macro replay), "w" when it does not.
+// prindaMode = "w" or "a": asked when the file volumeName + name exists as
+// a regular file ("a" without asking during a macro replay), "w" when it
+// does not or is something else (a FIFO, a device, a folder), which is
+// never opened to be read.
 void GetPrindaMode(const char* name);
 // "%s of communities(R) or PFTs(C)? "; sets and returns whichObj.
 int SettingWhichObj(const char* what);

@@ -218,8 +218,15 @@ std::vector<int> AskVariables() {
 // Step 1's track: the other session's partitions and cluster record.
 void ReadOtherTrack() {
   const std::string otherTrack = tempSession + trackExt;
-  std::FILE* fp = std::fopen((volumeName + otherTrack).c_str(), "r");
-  if (!fp) return;
+  const std::string path = volumeName + otherTrack;
+  bool notRegular = false;
+  std::FILE* fp = OpenRegularFile(path, &notRegular);
+  if (!fp) {
+    // No track: the other session has no partitions. A FIFO would wait for
+    // a writer for ever; it is named as an input file that is not read.
+    if (notRegular) ReportNotRegular(path);
+    return;
+  }
   char word[2];
   const bool hasWord = std::fscanf(fp, "%1s", word) == 1;
   std::fclose(fp);

@@ -825,7 +825,12 @@ void ReadSectionE(veldraInput& v) {
   RawDataFile file = OpenSectionFile(v.nameE);
   const long long count = static_cast<long long>(v.nComm) * nenv;
   RequireRoom(file, count, "values of matrix E");
-  const std::vector<float> values = file.Values<float>(static_cast<std::size_t>(count), "values of matrix E");
+  // One variable: a row of values or a column of them, one per community.
+  const RawDataFile::RowShape column = nenv == 1 && v.nComm >= 2
+                                           ? RawDataFile::RowShape{static_cast<std::size_t>(v.nComm), 1,
+                                                                   "one value per community"}
+                                           : RawDataFile::RowShape{};
+  const std::vector<float> values = file.Values<float>(static_cast<std::size_t>(count), "values of matrix E", column);
   env = EnvironmentFromFile(values, v.nComm, nenv,
                             byCommunities ? EnvironmentLayout::kByCommunities : EnvironmentLayout::kByVariables);
   envLabel = MakeLabels(nenv, kLabelLength);

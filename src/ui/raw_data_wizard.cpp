@@ -363,7 +363,9 @@ bool AskByCommunities(int variables) {
 void ReadEnvironmentMatrix(RawDataFile& f, int communities, int variables, bool byCommunities,
                            OwnedMatrix<float>& E) {
   const std::size_t rows = static_cast<std::size_t>(communities), cols = static_cast<std::size_t>(variables);
-  const RawDataFile::RowShape shape = byCommunities
+  // One variable: a row of values or a column of them, one per community.
+  const RawDataFile::RowShape shape = variables == 1 ? RawDataFile::RowShape{rows, 1, "one value per community"}
+                                      : byCommunities
                                           ? RawDataFile::RowShape{rows, cols, "by communities: one value per variable"}
                                           : RawDataFile::RowShape{cols, rows, "by variables: one value per community"};
   const std::vector<float> values = f.Values<float>(rows * cols, "values of matrix E", shape);

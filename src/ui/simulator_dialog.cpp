@@ -138,7 +138,11 @@ bool ReadSimulatorMatrix(RawDataFile& file, long long rows, long long cols, Owne
   if (!file.MayHold(needed)) file.RefuseTooShort(needed, "values");
   if (rows > INT_MAX || cols > INT_MAX || needed > SIZE_MAX) RaiseRecovery(kRecoverOutOfMemory);
   file.SetNotNumberHint("the simulator takes complete data, with no missing value.");
-  const std::vector<T> values = file.template Values<T>(needed, "values");
+  // A matrix of one column may stand as a column, one value per line: a
+  // line holding two values or none is then named by its own line.
+  const RawDataFile::RowShape column =
+      cols == 1 && rows >= 2 ? RawDataFile::RowShape{r, 1, "a matrix of one column"} : RawDataFile::RowShape{};
+  const std::vector<T> values = file.template Values<T>(needed, "values", column);
   const std::string_view captions[] = {kBSimulatedCaption, kESimulatedCaption};
   file.ExpectCaptionAndEnd(captions, c);
   for (std::size_t k = 0; k < values.size(); ++k) {

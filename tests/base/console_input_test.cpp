@@ -546,7 +546,8 @@ TEST(ReadLongInputIntegers, ATypedValueBeyondIntIsRefusedAndAskedAgain) {
 
 // A device that never ends a word: refused once 1,024 bytes pass.
 // Whole-number files take the separators of raw files: blanks, "," and ";"
-// (spreadsheet exports); a decimal comma still makes one value two.
+// (spreadsheet exports), and skip a byte-order mark at their start as raw
+// files do; a decimal comma still makes one value two.
 TEST(ReadWholeNumbers, SeparatorsAreThoseOfRawFiles) {
   struct Case {
     const char* text;
@@ -561,6 +562,11 @@ TEST(ReadWholeNumbers, SeparatorsAreThoseOfRawFiles) {
       {"3;3;2;1;4;5\n", WholeNumbersRead::kTooMany, {}},
       {"3;3;2;1\n", WholeNumbersRead::kTooFew, {}},
       {"3;3;2.5;1;4\n", WholeNumbersRead::kNotWhole, {}},
+      // A UTF-8 byte-order mark is skipped at the start of the file only.
+      {"\xEF\xBB\xBF" "3 3 2 1 4\n", WholeNumbersRead::kOk, {3, 3, 2, 1, 4}},
+      {"\xEF\xBB\xBF" "\n3;3;2;1;4", WholeNumbersRead::kOk, {3, 3, 2, 1, 4}},
+      {"\xEF\xBB" "3 3 2 1 4\n", WholeNumbersRead::kNotWhole, {}},
+      {"3 \xEF\xBB\xBF" "3 2 1 4\n", WholeNumbersRead::kNotWhole, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

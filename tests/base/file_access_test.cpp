@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/recovery.hpp"
@@ -259,6 +260,31 @@ TEST(Fopenck, AMissingFileIsReportedWithItsComposedName) {
             "\ncan't open no_such_file_here.txt \n\ncan't open no_such_dir/no_such_file_here.txt \n"
             "\ncan't open no_such_file_here.txt \n");
   EXPECT_EQ(cap.Out(), "\a\a\a");
+}
+
+// A FIFO (it would wait for a writer for ever), a device and a folder named
+// as an input file get one message; OpenRegularFile opens none of them and
+// says they are not regular files.
+TEST(Fopenck, AFifoADeviceOrAFolderIsNotReadWithOneMessage) {
+  char folder[] = "/tmp/veldra_not_regular_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/f.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {fifo, std::string("/dev/null"), std::string(folder)}) {
+    SCOPED_TRACE(name);
+    CapturedStd cap;
+    EXPECT_EQ(fopenck(name, nullptr, "r"), nullptr);
+    EXPECT_FALSE(OpenInputFile(name).has_value());
+    cap.Stop();
+    const std::string message = "\n" + name + " is not a regular file (a FIFO or a device): it is not read.\n";
+    EXPECT_EQ(cap.Err(), message + message);
+    EXPECT_EQ(cap.Out(), "\a\a");
+    bool notRegular = false;
+    EXPECT_EQ(OpenRegularFile(name, &notRegular), nullptr);
+    EXPECT_TRUE(notRegular);
+  }
+  std::remove(fifo.c_str());
+  rmdir(folder);
 }
 
 TEST(Fopenck, AnOpenedInputFileIsNamedAndClosedByItsOwner) {

@@ -149,6 +149,23 @@ TEST(MarkovAnalysis, TooManyRelevesAskedAgain) {
                                          "2\t2\t\n1.73333\t2.26667\t\n"));
 }
 
+// The bound at its edge: 5,000,000 Markov releves of 2 populations fill the
+// 10,000,000 cells and are taken as typed; one more is asked again.
+TEST(MarkovAnalysis, RelevesAtTheBoundAreTakenOneMoreAskedAgain) {
+  dynamics_test::Fixture f({0, 1, 2});
+  f.Write("SHie.txt", "2\t3\n2\t3\t1\t\n2\t1\t3\t\n");
+  test_common::DialogRun r = Script("n\n1\n5000001\n1\n4\n", [&] { Markov(f.session); });
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(r.prompts, "\nAt most 5000000 Markov releves of 2 populations can be predicted.\n"));
+  std::filesystem::remove("SPrinda.txt");
+  r = Script("n\n1\n5000000\n1\n", [&] { Markov(f.session); });
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(Has(r.prompts, "can be predicted"));
+  const std::string report = f.Read("SPrinda.txt");
+  EXPECT_TRUE(Has(report, "(lag = 1 step(s) up to 5000000 Markov releves, ordered from past to present):\n"
+                          "2\t2\t\n1.73333\t2.26667\t\n"));
+}
+
 TEST(MarkovAnalysis, EqualRelevesNegativeCellsAndTwoReleves) {
   dynamics_test::Fixture f({0, 1, 2});
   f.Write("SHie.txt", "2\t3\n1\t1\t1\t\n1\t1\t1\t\n");

@@ -463,6 +463,26 @@ TEST(ResultFileNotRegular, AFifoIsCodeFourAtOnce) {
   EXPECT_TRUE(fs::is_fifo(s.dir() / "grasslandRDa.txt"));
 }
 
+// A FIFO or a folder in place of H's report file: no question about an old
+// report (its test would wait for a writer of the FIFO for ever), and the
+// report's writer refuses it at once with code 4.
+TEST(ResultFileNotRegular, AFifoOrAFolderInPlaceOfTheReportIsCodeFourAtOnce) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    e2e::Session s;
+    e2e::ImportExamples(s);
+    const fs::path report = s.dir() / "grasslandPrinda.txt";
+    if (fifo) ASSERT_EQ(mkfifo(report.c_str(), 0600), 0);
+    else ASSERT_TRUE(fs::create_directory(report));
+    const e2e::RunResult r =
+        s.Run("O\ngrassland\nV\nH\ny\n1\n9\n0\n2\n12345\n1\n6\n1\nn\nn\n\nC\nC\nX\n", 30);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("previous grasslandPrinda.txt file"), std::string::npos);
+    EXPECT_NE(r.err.find("\ncan't open grasslandPrinda.txt \n\nFAIL TO OPEN FILE !!!\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fifo ? fs::is_fifo(report) : fs::is_directory(report));
+  }
+}
+
 }  // namespace
 
 }  // namespace e2e_bad_input_test

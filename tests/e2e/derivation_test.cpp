@@ -3,6 +3,7 @@
 // menu, reopening with O, the refusals, groups cut from a cluster record, and
 // the other session's files left byte-identical.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -51,6 +52,25 @@ TEST(Derivation, KeepAllWritesACopyAndTheShortTrackThenReopens) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.find("DATA FOR SESSION"), std::string::npos);
   EXPECT_NE(again.out.find("SESSION MENU"), std::string::npos);
+}
+
+// A FIFO or a folder in place of the other session's track is named as an
+// input file that is not read (a FIFO would wait for a writer for ever), and
+// the derivation goes on as for a session without a track.
+TEST(Derivation, ATrackThatIsNotARegularFileIsNamedAndNotRead) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    e2e::Session s;
+    s.Write("srcFormda.txt", Source());
+    const std::filesystem::path track = s.dir() / "srcTrk.txt";
+    if (fifo) ASSERT_EQ(mkfifo(track.c_str(), 0600), 0);
+    else ASSERT_TRUE(std::filesystem::create_directory(track));
+    const e2e::RunResult r = s.Run("N\nnew\n2\nsrc\n2\n1\n1\n1\n1\nn\nC\nX\n", 30);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "\nsrcTrk.txt is not a regular file (a FIFO or a device): it is not read.\n");
+    EXPECT_NE(r.out.find("SESSION MENU"), std::string::npos);
+    EXPECT_EQ(s.Read("newTrk.txt"), "newFormda.txt\n07Jul17\n");
+  }
 }
 
 TEST(Derivation, SelectionsChangeAndRefusals) {

@@ -177,7 +177,7 @@ TEST(WorkerCount, SimulatorTestsOfEveryDataSet) {
 }  // namespace
 
 // A value of VELDRA_THREADS that is not a whole number from 1 to 256 is
-// named in one line on the error stream (every core is used then); a valid
+// named in one line of its own on the error stream (every core is used then); a valid
 // one, blanks around it allowed, says nothing there.
 TEST(WorkerCount, ADroppedValueOfTheVariableIsNamedOnTheErrorStream) {
   const std::string script = "O\ngrassland\nV\nH\ny\n1\n9\n0\n2\n12345\n1\n6\n1\nn\nn\n\nC\nC\nX\n";
@@ -196,11 +196,13 @@ TEST(WorkerCount, ADroppedValueOfTheVariableIsNamedOnTheErrorStream) {
       r = s.Run(script, 240);
     }
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string line = std::string("VELDRA_THREADS=\"") + c.value + "\" is not a whole number from 1 to 256; every core is used (";
+    // A line of its own: the prompt before it ends with no newline.
+    const std::string line =
+        std::string("\nVELDRA_THREADS=\"") + c.value + "\" is not a whole number from 1 to 256; every core is used (";
     const std::size_t at = r.err.find(line);
     EXPECT_EQ(at != std::string::npos, c.dropped) << r.err;
     if (c.dropped && at != std::string::npos) {
-      EXPECT_EQ(r.err.find("VELDRA_THREADS", at + 1), std::string::npos) << "named once: " << r.err;
+      EXPECT_EQ(r.err.find("VELDRA_THREADS", at + line.size()), std::string::npos) << "named once: " << r.err;
     }
     EXPECT_EQ(r.out.find("VELDRA_THREADS"), std::string::npos);
     EXPECT_TRUE(s.Exists("grasslandPrinda.txt"));

@@ -5,6 +5,8 @@
 // tests/reference/session_files_formats.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -418,12 +420,35 @@ TEST_F(FormattedData, FieldsAtTheirLimitsStillLoad) {
   EXPECT_EQ(std::string(spp[0]), std::string(70, 'q'));
 }
 
-TEST_F(FormattedData, RefusedMapCharacterIsReportedAndReadingGoesOn) {
-  const Raised r = RunExpectingRecovery(
-      [&] { Load(ReplaceOnce(Fixture("current_full.txt"), "1111\n1001\n", "1111\n1x001\n")); });
-  EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.err.find("\nIncorrect input = x. Reenter.\nAccepted input: 0 1\n"), std::string::npos);
-  EXPECT_EQ(CharRows(sppRelMap, 3, 4)[1], "1001");
+// A character other than 0, 1 or white space in the 0/1 maps refuses the
+// file at once, naming the file and the line of the character: code 2 and
+// one message, however long the damage (it was once "re-entered" one
+// character at a time, a message for every byte).
+TEST_F(FormattedData, AWrongMapCharacterRefusesTheFileAtItsLine) {
+  struct Row {
+    const char* what;
+    std::string from, to, shown;
+  };
+  const std::string junk(1 << 20, 'j');
+  const Row kRows[] = {
+      {"a letter in the species' communities", "1111\n1001\n", "1111\n1x001\n", "x"},
+      {"a letter in the OTUs' species", "\n100\n010\n", "\n100\n01X\n", "X"},
+      {"a byte of a UTF-8 letter", "1111\n1001\n", "1111\n10\xc3\xa9" "01\n", "\\xc3"},
+      {"a 2 after the first row", "1111\n1001\n", "1111\n1201\n", "2"},
+      {"1 MB of junk", "1111\n1001\n", "1111\n" + junk + "\n", "j"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    const std::string text = ReplaceOnce(Fixture("current_full.txt"), row.from, row.to);
+    const std::size_t at = text.find(row.to) + row.to.find_first_not_of("01\n");
+    const std::size_t line = static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n')) + 1;
+    const Raised r = RunExpectingRecovery([&] { Load(text); });
+    EXPECT_EQ(r.code, kRecoverEndOfFile);
+    EXPECT_EQ(r.err, "\nFile fixFormda.txt, line " + std::to_string(line) + ": \"" + row.shown +
+                         "\" is not one of 0 1.\n\nfile fixFormda.txt ");
+    EXPECT_EQ(folder_.Read("fixFormda.txt"), text);
+    InitGlobals();
+  }
 }
 
 // ---- the forms that no menu reaches -----------------------------------------

@@ -125,6 +125,17 @@ class IncludeDirection(unittest.TestCase):
              1, ["extra: no row in the layer table"]),
             ("a cycle in one layer", {**down, "src/base/a.hpp": '#include "base/b.hpp"\n', "src/base/b.hpp": '#include "base/a.hpp"\n'},
              1, ["cycle group 1: 2 units"]),
+            # Angle brackets name the project's headers through the include
+            # path as quotes do; headers outside the tree are not followed.
+            ("base includes numeric in angle brackets",
+             {**down, "src/base/arrays.cpp": '#include <vector>\n# include <numeric/n.hpp>\n'},
+             1, ["upward include: base/arrays.cpp:2 includes numeric/n.hpp (base may not call numeric)"]),
+            ("a cycle through angle brackets",
+             {**down, "src/base/a.hpp": '#include <base/b.hpp>\n', "src/base/b.hpp": '#include "base/a.hpp"\n'},
+             1, ["cycle group 1: 2 units"]),
+            ("system headers and a header beside in angle brackets",
+             {**down, "src/base/a.cpp": '#include <vector>\n#include <gsl/gsl_matrix.h>\n#include <a.hpp>\n'},
+             0, ["no upward include between the 4 layers"]),
         ]
         run_cases(self, cases)
 

@@ -5,6 +5,7 @@
 #include "ui/analysis_dialogs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -423,18 +424,25 @@ TEST_F(Dialogs, PhylogenyTaxaAreTheTypes) {
 // ---------------------------------------------------------------------------
 // The report mode, the object and the resemblance questions.
 
+// A FIFO or a folder in the report's place is no old report: "w" without a
+// question, and a FIFO is never opened to be read (it would wait for ever).
 TEST_F(Dialogs, ReportMode) {
+  enum class Old { kNone, kFile, kFifo, kFolder };
   struct Case {
-    bool exists;
+    Old old;
     bool replay;
     const char* typed;
     const char* mode;
     bool asked;
   };
-  for (const Case& c : {Case{false, false, "", "w", false}, Case{true, false, "x\nW\n", "w", true},
-                        Case{true, false, "a\n", "a", true}, Case{true, true, "", "a", false}}) {
-    std::remove("FPrinda.txt");
-    if (c.exists) test_common::WriteWholeFile("FPrinda.txt", "old\n");
+  for (const Case& c : {Case{Old::kNone, false, "", "w", false}, Case{Old::kFile, false, "x\nW\n", "w", true},
+                        Case{Old::kFile, false, "a\n", "a", true}, Case{Old::kFile, true, "", "a", false},
+                        Case{Old::kFifo, false, "", "w", false}, Case{Old::kFolder, false, "", "w", false},
+                        Case{Old::kFifo, true, "", "w", false}}) {
+    std::filesystem::remove_all("FPrinda.txt");
+    if (c.old == Old::kFile) test_common::WriteWholeFile("FPrinda.txt", "old\n");
+    if (c.old == Old::kFifo) ASSERT_EQ(mkfifo("FPrinda.txt", 0600), 0);
+    if (c.old == Old::kFolder) ASSERT_TRUE(std::filesystem::create_directory("FPrinda.txt"));
     prindaMode.clear();
     const bool replay = c.replay;
     const Answered a = Answer(c.typed, [replay] {
@@ -449,6 +457,7 @@ TEST_F(Dialogs, ReportMode) {
                                    "Type option: "
                                  : "");
   }
+  std::filesystem::remove_all("FPrinda.txt");
 }
 
 TEST_F(Dialogs, ObjectLevelAndResemblanceQuestions) {

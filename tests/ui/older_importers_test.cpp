@@ -426,6 +426,34 @@ TEST_F(SectionedImporter, EachSectionAlone) {
   }
 }
 
+// An E of one variable written as a column names the line of a decimal
+// comma or of a blank line among its values (W of 4 communities).
+TEST_F(SectionedImporter, AColumnOfENamesTheLineOfADecimalCommaOrABlankLine) {
+  const std::string kColumn = " values; the answers need 1 on each line (one value per community).\n";
+  const struct {
+    const char* text;
+    std::string err;
+  } cases[] = {
+      {"5\n6,5\n7\n8\n",
+       "\nFile e.txt, line 2 holds 2" + kColumn + "A decimal comma (1,5 for 1.5) also makes one value two.\n"},
+      {"5\n\n7\n8\n",
+       "\nFile e.txt, line 2 holds 0" + kColumn + "An empty cell is no value: write -999 for a missing value.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    InitGlobals();
+    folder_.Write("w.txt", "1 0 1 1\n0 2 1 1\n3 1 1 1\n");
+    folder_.Write("e.txt", c.text);
+    const auto r = Import("0\n0\n1\nw.txt\n0\n1\ne.txt\n3\n4\n2\n1\n1\n1\n1\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, c.err + "\nfile e.txt ");
+  }
+  InitGlobals();
+  folder_.Write("e.txt", "5\n6\n7\n8\n");
+  const auto r = Import("0\n0\n1\nw.txt\n0\n1\ne.txt\n3\n4\n2\n1\n1\n1\n1\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 // Kind 5 of E: types of one kind and n make the record's kind 3 (nominal)
 // while the session keeps 5; types 1, then y and types 2, are mixed over the
 // two entries and keep 5.

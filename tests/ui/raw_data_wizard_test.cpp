@@ -109,6 +109,42 @@ TEST_F(OpenEnvTest, AFileHoldingMoreIsCodeTwo) {
             "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n\nfile E.txt ");
 }
 
+// A one-variable E written as a column, one value per community: a line
+// holding two values (a decimal comma) or none (an empty cell) is named by
+// its own line, not by the line where the count comes out wrong.
+TEST_F(OpenEnvTest, AColumnNamesTheLineOfADecimalCommaOrABlankLine) {
+  const std::string kComma = " values; the answers need 1 on each line (one value per community).\n"
+                             "A decimal comma (1,5 for 1.5) also makes one value two.\n\nfile E.txt ";
+  const std::string kEmpty = " values; the answers need 1 on each line (one value per community).\n"
+                             "An empty cell is no value: write -999 for a missing value.\n\nfile E.txt ";
+  const struct {
+    const char* what;
+    std::string text, err;
+  } kRows[] = {
+      {"a decimal comma on line 2", "4\n5,5\n6\n7\n", "\nFile E.txt, line 2 holds 2" + kComma},
+      {"a decimal comma on the last line", "4\n5\n6\n7,5\n", "\nFile E.txt, line 4 holds 2" + kComma},
+      {"a blank line 2", "4\n\n6\n7\n", "\nFile E.txt, line 2 holds 0" + kEmpty},
+      {"blank lines before the column", "\n\n4\n5\n\n7\n", "\nFile E.txt, line 5 holds 0" + kEmpty},
+      // One line of values is no column: the surplus is named on it.
+      {"a decimal comma on one line of values", "4 5,5 6 7\n",
+       "\nFile E.txt, line 1: \"7\" comes after the 4 values and labels expected.\n"
+       "Check the numbers typed; a decimal comma (1,5 for 1.5) also makes one value two.\n\nfile E.txt "},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.what);
+    WriteFile("E.txt", row.text);
+    EXPECT_EQ(Run("1\n1\nE.txt\n1\n", 4), kRecoverEndOfFile);
+    EXPECT_EQ(err_, row.err);
+  }
+  // Blank lines around a whole column, or a column of one value per line
+  // with the lines doubled, are no empty cells.
+  for (const std::string text : {"\n4\n5\n6\n7\n\n", "4\n\n5\n\n6\n\n7\n"}) {
+    WriteFile("E.txt", text);
+    EXPECT_EQ(Run("1\n1\nE.txt\n1\n", 4), std::nullopt) << err_;
+    EXPECT_EQ(Column(0), (std::vector<float>{4, 5, 6, 7}));
+  }
+}
+
 std::FILE* FullDevice(std::FILE*) { return std::fopen("/dev/full", "w"); }
 
 TEST_F(OpenEnvTest, AFailedWriteOfTheWizardLeavesNoFile) {

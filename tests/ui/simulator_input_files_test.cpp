@@ -120,6 +120,27 @@ TYPED_TEST(SimulatorInputFiles, TokensAndSurplusAreRefusedNamingFileLineAndToken
   for (const ReadCase& c : cases) RunReadCase<TypeParam>(c);
 }
 
+// A matrix of one column (an E of one variable) written as a column names
+// the line of a decimal comma or of a blank line among its values, not the
+// line where the count comes out wrong; as one line of values it is read as
+// any matrix.
+TYPED_TEST(SimulatorInputFiles, AColumnNamesTheLineOfADecimalCommaOrABlankLine) {
+  const std::string kColumn = " values; the answers need 1 on each line (a matrix of one column).\n";
+  const std::string kComma = kColumn + "A decimal comma (1,5 for 1.5) also makes one value two.\n" + kRefused;
+  const std::string kEmpty = kColumn + "An empty cell is no value: write -999 for a missing value.\n" + kRefused;
+  const ReadCase cases[] = {
+      {"a column", "1\n2\n3\n4\n", 4, 1, false, 0, true, "", ""},
+      {"a column with its lines doubled", "1\n\n2\n\n3\n\n4\n", 4, 1, false, 0, true, "", ""},
+      {"a decimal comma on line 2", "1\n2,5\n3\n4\n", 4, 1, false, 2, false,
+       "\nFile m.txt, line 2 holds 2" + kComma, "\a"},
+      {"a decimal comma on the last line", "1\n2\n3\n4,5\n", 4, 1, false, 2, false,
+       "\nFile m.txt, line 4 holds 2" + kComma, "\a"},
+      {"a blank line 2", "1\n\n3\n4\n", 4, 1, false, 2, false, "\nFile m.txt, line 2 holds 0" + kEmpty, "\a"},
+      {"one line of values", "1 2 3 4\n", 4, 1, false, 0, true, "", ""},
+  };
+  for (const ReadCase& c : cases) RunReadCase<TypeParam>(c);
+}
+
 TEST(SimulatorInputFiles, FloatMatricesRefuseValuesBeyondFloat) {
   RunReadCase<float>({"1e39", "1e39", 1, 1, false, 2, false,
                       "\nFile m.txt, line 1: 1e39 is too large for the data.\n" + kRefused, "\a"});
