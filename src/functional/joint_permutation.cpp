@@ -1094,14 +1094,17 @@ void JointTest::DefinedPairsOfT() {
     take(kJPE, Mantel(*fixDE_, in_.DE, DPm_.get(), false));
     take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
   }
+  // The partials on T from those alone: a partial of the first pass mixes
+  // correlations over every pair with correlations over the pairs DT
+  // defines, and may fall outside [-1, 1] (NaN) where this one has a value.
+  // A simple correlation that could not be computed (NaN in v, so in m)
+  // leaves its partials NaN.
   JointCompositionPartials(m, constant_);
   if (phyl_) JointPhylogenyPartials(m, constant_);
   JointRaoPartials(m, constant_);
-  for (int s : {kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJTE_R, kJXT_R})
-    if (!std::isnan(v[s])) v[s] = m[s];
+  for (int s : {kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJTE_R, kJXT_R}) v[s] = m[s];
   if (phyl_)
-    for (int s : {kJPX_T, kJPE_T, kJTE_P, kJXT_P, kJXE_TP})
-      if (!std::isnan(v[s])) v[s] = m[s];
+    for (int s : {kJPX_T, kJPE_T, kJTE_P, kJXT_P, kJXE_TP}) v[s] = m[s];
 }
 
 // The statistics on T with RV or Procrustes when some community of this
