@@ -242,7 +242,9 @@ TEST(JointTestUncommonPairs, TwoPairsLeftAreTooFewAndThreeAreEnough) {
 // taken out: the six other species (crisp types), W to unit totals with P1
 // empty, E standardised over the 8 plots. P1's pairs have no distance in
 // DT; every correlation inside r(XE.TR) is taken over the 21 others, which
-// gives a value (numpy, emptied_communities.out), not NA.
+// gives a value (numpy, emptied_communities.out), not NA. With RV, P1 has
+// no value of T: r(TE), r(XE.T) and r(XE.TR) are taken over the 7 other
+// plots, each matrix centred over them.
 TEST(JointTestUncommonPairs, BetaDivergenceTakesEveryPieceOverTheDefinedPairs) {
   const double height[6] = {15, 35, 70, 45, 28, 8};
   const double cover[12][8] = {{35, 25, 10, 5, 0, 0, 0, 0},   {0, 5, 15, 8, 0, 0, 0, 0},
@@ -271,21 +273,26 @@ TEST(JointTestUncommonPairs, BetaDivergenceTakesEveryPieceOverTheDefinedPairs) {
     for (int i = 0; i < 8; ++i) squares += (env[i][j] - mean) * (env[i][j] - mean);
     for (int i = 0; i < 8; ++i) d.E[i][j] = (env[i][j] - mean) / std::sqrt(squares);
   }
-  JointOptions o;
-  o.phylogeny = false;
-  o.nIter = 19;
-  d.Finish(o);
-  d.in().emptyCommunitiesWithoutT = true;
-  InitRndNumberGenerator(12345);
-  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-  const std::map<std::string, double> ref = test_common::ReferenceBlock(
-      "emptied_communities.out",
-      "examples, Height of species 1 3 6 7 8 9 missing, Height alone, E different units, crisp, Mantel");
-  ASSERT_FALSE(ref.empty());
-  EXPECT_NEAR(d.in().ro[kRoTE], ref.at("TE"), 1e-6);
-  EXPECT_NEAR(d.in().ro[kRoXE_T], ref.at("XE.T"), 1e-6);
-  EXPECT_NEAR(d.in().ro[kRoXE_TR], ref.at("XE.TR"), 1e-6);
-  EXPECT_FALSE(std::isnan(d.in().prob[kRoXE_TR]));
+  for (int measure : {1, 3}) {
+    SCOPED_TRACE(measure);
+    JointOptions o;
+    o.phylogeny = false;
+    o.nIter = 19;
+    o.measure = measure;
+    d.Finish(o);
+    d.in().emptyCommunitiesWithoutT = true;
+    InitRndNumberGenerator(12345);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    const std::map<std::string, double> ref = test_common::ReferenceBlock(
+        "emptied_communities.out",
+        std::string("examples, Height of species 1 3 6 7 8 9 missing, Height alone, E different units, crisp, ") +
+            (measure == 1 ? "Mantel" : "RV"));
+    ASSERT_FALSE(ref.empty());
+    EXPECT_NEAR(d.in().ro[kRoTE], ref.at("TE"), 1e-6);
+    EXPECT_NEAR(d.in().ro[kRoXE_T], ref.at("XE.T"), 1e-6);
+    EXPECT_NEAR(d.in().ro[kRoXE_TR], ref.at("XE.TR"), 1e-6);
+    EXPECT_FALSE(std::isnan(d.in().prob[kRoXE_TR]));
+  }
 }
 
 // ---- the single-statistic tests' partial forms ------------------------------

@@ -14,7 +14,10 @@
 # DE Euclidean on E: "same" E as given (one unit), "different" E centred and
 # each column to unit sum of squares over the 8 plots. Partials: r(XE.T)
 # and r(XE.TR) (the partial of r(XE.R) on r(XT.R) and r(TE.R)). RV: the
-# RV coefficient of the 7 plots' rows, each matrix centred over them.
+# RV coefficient of the 7 plots' rows, each matrix centred over them; its
+# partials the RV of the residuals of X and E on the controls (T; T and R)
+# by least squares with an intercept (with 7 plots the principal components
+# kept, at most (7 - 2) / 2 of them, span the one or two controls).
 #
 # Run from the repository root:
 #   /usr/bin/python3 tests/reference/emptied_communities.py
@@ -76,6 +79,12 @@ def rv(A, B):
     return float(np.sum((A.T @ B) ** 2) / np.sqrt(np.sum((A.T @ A) ** 2) * np.sum((B.T @ B) ** 2)))
 
 
+def residuals(A, C):
+    D = np.hstack([np.ones((A.shape[0], 1)), C])
+    coef, *_ = np.linalg.lstsq(D, A, rcond=None)
+    return A - D @ coef
+
+
 out = open("tests/reference/emptied_communities.out", "w")
 for units in ("same", "different"):
     for kind in ("fuzzy", "crisp"):
@@ -94,4 +103,8 @@ for units in ("same", "different"):
         out.write("  communities %d\n" % len(plots))
         out.write("  TE %.10g\n  XE %.10g\n  RE %.10g\n"
                   % (rv(T, Eof[units]), rv(X, Eof[units]), rv(R, Eof[units])))
+        TR = np.hstack([T, R[:, None]])
+        out.write("  XE.T %.10g\n  XE.TR %.10g\n"
+                  % (rv(residuals(X, T), residuals(Eof[units], T)),
+                     rv(residuals(X, TR), residuals(Eof[units], TR))))
 out.close()
