@@ -428,6 +428,31 @@ TEST_F(ScalingUp, OnlyANominalTraitLeavesTheTStatisticsNA) {
   EXPECT_NE(r.find(kJointNotComputableNote), std::string::npos) << r;
 }
 
+// q alone with q of OTU 1 missing too: OTUs 1 and 4 cannot be typed, and
+// c3, which holds only them, is left without OTUs. The report names it and
+// the joint test runs over c1 and c2 (the same composition: every
+// statistic NA).
+TEST_F(ScalingUp, CommunityLeftWithoutOtusLeavesTheJointTest) {
+  seams_ = ScalingUpSeams();
+  data_.weights = {0, 0, 1};
+  CommunityDataView view = data_.View();
+  view.B[0][2] = -999;
+  PFTs_ScalingUp(settings_, view, seams_);
+  const std::string r = Report();
+  EXPECT_NE(r.find("\nOTUs without a value for any selected trait, left out of T, U, X and the statistics: 1 4\n"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.find("\nCommunities without any OTU left (no composition, no Rao entropy, no T), left out of the "
+                   "statistics: 1 of 3: c3\n"),
+            std::string::npos)
+      << r;
+  // One pair left: the NA note says why the statistics on T are NA.
+  EXPECT_NE(r.find(std::string(kJointNotComputableNote) +
+                   "NA for the statistics on T: fewer than 3 pairs of communities with a trait of T in common.\n"),
+            std::string::npos)
+      << r;
+}
+
 // The run with its own last step: the joint test, the statistics of fixture F
 // (r(TE) against R) and the diversity sections end the report; the
 // random-data file is created empty, and filled with saveRndData 'y'.
