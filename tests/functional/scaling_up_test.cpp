@@ -453,6 +453,21 @@ TEST_F(ScalingUp, CommunityLeftWithoutOtusLeavesTheJointTest) {
       << r;
 }
 
+// Every community left without OTUs (the OTUs with a value of q occur
+// nowhere): the joint test gets no community and every statistic is NA.
+class ScalingUpWithoutTypedOccurrences : public ScalingUp {
+  fixture_f::Data MakeData() const override { return fixture_f::Data({{0, 0, 0, 1}, {0, 0, 0, 2}, {0, 0, 0, 3}}); }
+};
+
+TEST_F(ScalingUpWithoutTypedOccurrences, EveryCommunityLeftWithoutOtus) {
+  seams_ = ScalingUpSeams();
+  data_.weights = {0, 0, 1};
+  Run();
+  const std::string r = Report();
+  EXPECT_NE(r.find("left out of the statistics: 3 of 3: c1 c2 c3\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("Convergence (TCAP): r(TE)=\tNA\tP=\tNA\n"), std::string::npos) << r;
+}
+
 // The run with its own last step: the joint test, the statistics of fixture F
 // (r(TE) against R) and the diversity sections end the report; the
 // random-data file is created empty, and filled with saveRndData 'y'.
