@@ -1094,14 +1094,17 @@ void JointTest::DefinedPairsOfT() {
     take(kJPE, Mantel(*fixDE_, in_.DE, DPm_.get(), false));
     take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
   }
+  // The partials on T from those alone: a partial of the first pass mixes
+  // correlations over every pair with correlations over the pairs DT
+  // defines, and may fall outside [-1, 1] (NaN) where this one has a value.
+  // A simple correlation that could not be computed (NaN in v, so in m)
+  // leaves its partials NaN.
   JointCompositionPartials(m, constant_);
   if (phyl_) JointPhylogenyPartials(m, constant_);
   JointRaoPartials(m, constant_);
-  for (int s : {kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJTE_R, kJXT_R})
-    if (!std::isnan(v[s])) v[s] = m[s];
+  for (int s : {kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJTE_R, kJXT_R}) v[s] = m[s];
   if (phyl_)
-    for (int s : {kJPX_T, kJPE_T, kJTE_P, kJXT_P, kJXE_TP})
-      if (!std::isnan(v[s])) v[s] = m[s];
+    for (int s : {kJPX_T, kJPE_T, kJTE_P, kJXT_P, kJXE_TP}) v[s] = m[s];
 }
 
 // The statistics on T with RV or Procrustes when some community of this
@@ -1137,9 +1140,7 @@ void JointTest::DefinedCommunitiesOfT() {
   double** X = rows(X_.get(), nTypes_, Xk_);
   double** R = rows(R_.get(), 1, Rk_);
   double** P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
-  auto take = [&](int s, double r) {
-    if (!std::isnan(v[s])) v[s] = r;
-  };
+  auto take = [&](int s, double r) { v[s] = r; };
   auto coeff = [&](int p, double** a, int q, double** b) {
     ConfigurationFixedSide fixed(measure_, m, p, a);
     return fixed.Coeff(q, b);
@@ -1158,12 +1159,22 @@ void JointTest::DefinedCommunitiesOfT() {
   take(kJXY_T, partial(nTypes_, X, nOTU_, Y, {t}));
   take(kJXZ_T, partial(nTypes_, X, nOTU_, Z, {t}));
   take(kJXE_TR, partial(nTypes_, X, nEnv_, E, {t, r}));
+  // Those the first pass found not computable by a side without variance
+  // (or, for R, without a valid Rao entropy) stay so; the others are the
+  // values over these communities, whatever the first pass gave.
+  Blank({kJTE, kJTY, kJTZ, kJXT, kJTR}, constant_.T);
+  Blank({kJXT, kJXE_T, kJXY_T, kJXZ_T, kJXE_TR}, constant_.X);
+  Blank({kJTR}, constant_.R);
+  Blank({kJTR, kJXE_TR}, !raoValid_);
   if (!phyl_) return;
   take(kJPT, coeff(nTraits_, T, nTaxa_, P));
   take(kJPX_T, partial(nTaxa_, P, nTypes_, X, {t}));
   take(kJPE_T, partial(nTaxa_, P, nEnv_, E, {t}));
   take(kJTE_P, partial(nTraits_, T, nEnv_, E, {pc}));
   take(kJXE_TP, partial(nTypes_, X, nEnv_, E, {t, pc}));
+  Blank({kJPT, kJPX_T, kJPE_T}, constant_.P);
+  Blank({kJPT, kJTE_P}, constant_.T);
+  Blank({kJPX_T, kJXE_TP}, constant_.X);
 }
 
 // `to` = the upper triangle of `from` with -999 where DT has no distance.

@@ -36,6 +36,7 @@ PermTest_FunctionalPhyl_Correl_Input JointTestRecord(const JointTestInputs& in, 
   r.restrictPermutation = OptionCode(o.restriction);
   r.nesting = in.nesting;
   r.emptyCommunitiesWithoutT = in.emptyCommunitiesWithoutT;
+  r.otuNumbers = in.otuNumbers;
   r.keepOutputs = o.keepOutputs;
   r.twoTailed = o.twoTailed;
   r.T = in.T;

@@ -99,6 +99,9 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   // A community without any OTU present has no value of T (the caller left
   // out OTUs it could not type); otherwise its T stays 0.
   bool emptyCommunitiesWithoutT = false;
+  // nOTU numbers the intermediate results give the OTUs in an arrangement
+  // (the caller's own numbering, when it left OTUs out); null: 1 to nOTU.
+  const int* otuNumbers = nullptr;
   bool keepOutputs = false;      // copy X, R and Rf into the caller's arrays
   bool twoTailed = false;        // compare absolute values for the simple correlations
   double** T = nullptr;          // output, always: nComm x nTraits column-normalised T
@@ -132,6 +135,7 @@ struct JointTestInputs {
   double** Z = nullptr;
   int* nesting = nullptr;
   bool emptyCommunitiesWithoutT = false;
+  const int* otuNumbers = nullptr;
   // Outputs.
   double** T = nullptr;
   double** X = nullptr;

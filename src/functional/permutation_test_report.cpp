@@ -106,7 +106,7 @@ void WriteJointObservedRao(std::FILE* f, const JointTraceView& v) {
 void WriteJointTraitBlock(std::FILE* f, const JointTraceView& v, int k) {
   const PermTest_FunctionalPhyl_Correl_Input& in = *v.in;
   std::string a, b;
-  TracePermutedTraits(f, k, in.nOTU, in.nComm, in.nTraits, v.Brnd, v.list, v.T);
+  TracePermutedTraits(f, k, in.nOTU, in.nComm, in.nTraits, v.Brnd, v.list, v.T, in.otuNumbers);
   if (in.corrMeasure == 1) {
     std::fprintf(f, "\nResemblance matrix DT between %d communities:\n", in.nComm);
     TraceResemblance(f, in.nComm, v.DT);
@@ -123,7 +123,7 @@ void WriteJointCompositionBlock(std::FILE* f, const JointTraceView& v, int k) {
   std::fprintf(f, "Permuted belonging matrix (Urnd) based on traits:\n");
   TraceMatrix(f, in.nOTU, in.nTypes, v.Urnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
-  TraceList(f, in.nOTU, v.list);
+  TraceList(f, in.nOTU, v.list, in.otuNumbers);
   std::fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", in.nComm,
                in.nTypes);
   TraceMatrix(f, in.nComm, in.nTypes, v.X);
@@ -140,7 +140,7 @@ void WriteJointCompositionBlock(std::FILE* f, const JointTraceView& v, int k) {
   std::fprintf(f, "Permuted belonging matrix (Qrnd) based on phylogeny:\n");
   TraceMatrix(f, in.nOTU, in.nTaxa, v.Qrnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Qrnd:\t");
-  TraceList(f, in.nOTU, v.list);
+  TraceList(f, in.nOTU, v.list, in.otuNumbers);
   std::fprintf(f, "\n\nMatrix Prnd (%d communities by %d taxa) generated after Qrnd (Prnd = W x Qrnd):\n", in.nComm,
                in.nTaxa);
   TraceMatrix(f, in.nComm, in.nTaxa, v.P);
@@ -171,7 +171,7 @@ void WriteJointSimilarityBlock(std::FILE* f, const JointTraceView& v, int k) {
   std::fprintf(f, "Permuted similarity matrix (Srnd):\n");
   TraceMatrix(f, in.nOTU, in.nOTU, v.Srnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted similarity matrix Srnd:\t");
-  TraceList(f, in.nOTU, v.list);
+  TraceList(f, in.nOTU, v.list, in.otuNumbers);
   std::fprintf(f,
                "\n\nRao entropy vector Rrnd (%d communities) generated after Srnd and expressed as equivalent "
                "number of OTUs (Kembry 2007):\n",
@@ -195,7 +195,7 @@ void WriteJointSimilarityBlock(std::FILE* f, const JointTraceView& v, int k) {
   std::fprintf(f, "Permuted phylogenetic similarity matrix (Sf_rnd):\n");
   TraceMatrix(f, in.nOTU, in.nOTU, v.SfRnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted similarity matrix Srnd:\t");
-  TraceList(f, in.nOTU, v.list);
+  TraceList(f, in.nOTU, v.list, in.otuNumbers);
   std::fprintf(f,
                "\n\nRao entropy vector Rrnd (%d communities) generated after phylogenetic resemblances Sf_rnd and "
                "expressed as equivalent number of OTUs (Kembry 2007):\n",

@@ -10,7 +10,8 @@
 // Layout: matrices one line per row, each value "%.6g\t"; resemblance
 // matrices between communities as the lower half with the diagonal of their
 // transpose (row i lists [j][i], j = 0..i); the OTU arrangement as "%d\t"
-// per OTU. Statistics in the text lines are "%g", and "NA" when a value is
+// per OTU, each OTU by the record's otuNumbers when it has them (the
+// caller's numbers of the OTUs it kept) or from 1. Statistics in the text lines are "%g", and "NA" when a value is
 // NaN (not computable, or not computed with measures 2 and 3); counters are
 // written as they stand (1 plus the iterations counted), not divided by nIter.
 #pragma once

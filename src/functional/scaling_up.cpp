@@ -110,7 +110,10 @@ void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
     std::fputs("All traits were considered in the computation of resemblance between OTUs.\n", fp);
   }
   std::fprintf(fp, "\nFuzzy transformation: \t%s\n", OptionText(fuzzyInfo, OptionCode(s.fuzzy)));
-  std::fprintf(fp, "Number of types examined: \t%d\n", s.typesExamined);
+  // With OTUs left out, the types of those that remain.
+  const bool keptTypes = run.otusLeftOut > 0 && static_cast<int>(d.otuTypes.size()) >= run.nOTU;
+  std::fprintf(fp, "Number of types examined: \t%d\n",
+               keptTypes ? DistinctLabelCount(run.nOTU, d.otuTypes.data()) : s.typesExamined);
   std::fprintf(fp, "\nCorrelation function between matrices: \t%s\n",
                OptionText(opt_roInfo, OptionCode(s.correlation) - 1));
   if (s.correlation == CorrelationMeasure::kMantel) {
@@ -163,13 +166,9 @@ void CompositionMatrices(std::FILE* fp, ScalingUpRun& run) {
 
 // A community whose OTUs were all left out has no value of T.
 void ClearCommunitiesWithoutOtus(ScalingUpRun& run) {
-  for (int i = 0; i < run.nComm; ++i) {
-    bool present = false;
-    for (int k = 0; k < run.nOTU && !present; ++k) present = run.W[i][k] != 0 && !IsMissing(run.W[i][k]);
-    if (present) continue;
+  for (int i : run.emptiedCommunities)
     for (int j = 0; j < run.nTraits; ++j)
       if (run.traitsOfT[j] == 1) run.T[i][j] = kMissing<double>;
-  }
 }
 
 // Steps 11 to 15: E and DE reported, T, its normalised form and DT, then S.
@@ -367,7 +366,7 @@ const char* TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeam
   CountGroupsNew(nO, d.otuTypes.data(), &g, run.typeLabels);
   run.g = g;
   if (nO < 2 || g < 2) {
-    const char* why = nO < 2 ? kScalingUpOneOTU : kScalingUpOneType;
+    const char* why = nO == 0 ? kScalingUpNoOTU : nO < 2 ? kScalingUpOneOTU : kScalingUpOneType;
     std::fprintf(fp, "\n%s\n", why);
     return why;
   }
@@ -394,6 +393,7 @@ ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityData
   run.nTraits = d.nTraits;
   run.nEnv = d.E ? d.nEnv : 0;
   run.otusLeftOut = static_cast<int>(leftOut.size());
+  if (!leftOut.empty()) run.originalOtus = RemainingNumbers(all.nOTU, leftOut);
 
   EcosystemResemblance(run);
   InitRndNumberGenerator(s.seed);
@@ -405,6 +405,7 @@ ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityData
   for (int i = 0; i < run.nComm; ++i) {
     for (int k = 0; k < run.nOTU; ++k) run.W[i][k] = d.W[k][i];
   }
+  if (!leftOut.empty()) run.emptiedCommunities = CommunitiesWithoutOtus(run.nComm, run.nOTU, run.W.get());
 
   const int nT = d.nTraits;
   run.states = OwnedVector<int>(nT);
@@ -426,6 +427,7 @@ ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityData
   if (!s.appendReport) std::fprintf(fp, "\n%s\n", version);
   WriteHeader(fp, run);
   PrintOtusLeftOut(fp, leftOut);
+  PrintCommunitiesLeftOut(fp, run.nComm, d.communityLabels, run.emptiedCommunities);
   CompositionMatrices(fp, run);
   if (s.includePhylogeny && seams.phylogeneticBlock) seams.phylogeneticBlock(run);
   ScalingUpOutcome outcome;

@@ -47,8 +47,9 @@ struct ScalingUpSeams {
 
 // What a run tells the user besides its report.
 struct ScalingUpOutcome {
-  // Why the run ended before the type composition and the statistics (fewer
-  // than two OTUs, every OTU in one type; also the last line of the report);
+  // Why the run ended before the type composition and the statistics (no
+  // OTU with a value of the selected traits, fewer than two OTUs, every OTU
+  // in one type; also the last line of the report);
   // null when it did not.
   const char* stoppedBecause = nullptr;
 };
@@ -57,6 +58,9 @@ struct ScalingUpOutcome {
 inline constexpr char kScalingUpOneOTU[] =
     "There is only one OTU: no type composition and no statistic are computed (they need at least two OTUs in "
     "two types).";
+inline constexpr char kScalingUpNoOTU[] =
+    "No OTU has a value of the selected traits: no type composition and no statistic are computed (they need at "
+    "least two OTUs in two types).";
 inline constexpr char kScalingUpOneType[] =
     "All OTUs belong to one type: no type composition and no statistic are computed (they need at least two "
     "types).";

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/analysis_options.hpp"
 #include "base/arrays.hpp"
@@ -61,6 +62,22 @@ struct ScalingUpRun {
   // OTUs without a value for any selected trait, left out of the run (data
   // then views the others); a community left without OTUs has no T.
   int otusLeftOut = 0;
+  // The original numbers (from 1) of the OTUs the run works on, when some
+  // were left out (empty otherwise).
+  std::vector<int> originalOtus;
+  // Communities none of whose OTUs is left (every OTU present in them left
+  // out), from 0 ascending: no composition, no Rao entropy, no T. The joint
+  // test runs over the other communities.
+  std::vector<int> emptiedCommunities;
+  // The joint test's view of those other communities, filled by
+  // FillJointTestRecord when some community is emptied: row pointers into W,
+  // Ed, Y, Z, T and P, and DE, DY, DZ between them (as formed over every
+  // community).
+  struct KeptCommunities {
+    std::vector<double*> W, E, Y, Z, T, P;
+    OwnedMatrix<double> DE, DY, DZ;
+  };
+  KeptCommunities kept;
 
   // Copies of the trait attributes; the selection flags (1: weight > 0).
   OwnedVector<int> states, types, selected;

@@ -2,6 +2,7 @@
 // which product and precision, which statistics and which texts.
 #include "functional/single_statistic_tests.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/missing.hpp"
 #include "base/parallel_permutations.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/permutation_test_report.hpp"
@@ -389,9 +391,31 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
   const bool trace = traceFlag && f;
   constexpr auto kRule = MissingPairRule::kNotComputable;
   const bool controlled = DC != nullptr;
+  // A community without any pair in DT has no value of T (no OTU with a
+  // value among its own): it leaves r(XE) and r(XE.C) too, which are taken
+  // over the pairs of the other communities.
+  OwnedMatrix<double> typedE, typedC;
+  double** DEx = DE;
+  double** DCx = DC;
+  if (n >= 3) {
+    std::vector<char> untyped(static_cast<std::size_t>(n), 1);
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j)
+        if (!IsMissing(DT[i][j])) untyped[i] = untyped[j] = 0;
+    if (std::find(untyped.begin(), untyped.end(), 1) != untyped.end()) {
+      auto withoutUntyped = [&](double** from, OwnedMatrix<double>& to) {
+        to = OwnedMatrix<double>(n, n);
+        for (int i = 0; i < n; ++i)
+          for (int j = 0; j < n; ++j) to[i][j] = untyped[i] || untyped[j] ? kMissing<double> : from[i][j];
+        return to.get();
+      };
+      DEx = withoutUntyped(DE, typedE);
+      if (controlled) DCx = withoutUntyped(DC, typedC);
+    }
+  }
   double rEC = 0, rTC = 0;
   if (controlled) {
-    rEC = CommunityCorr(n, DC, DE, kRule);
+    rEC = CommunityCorr(n, DCx, DEx, kRule);
     rTC = CommunityCorr(n, DC, DT, kRule);
   }
   // Pairs of communities without a trait in common have no distance in DT:
@@ -433,7 +457,7 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
     double rXT = kNotComputable;
   };
   WorkerStates<CompositionState> work(nIter, pool, [&] {
-    return std::make_unique<CompositionState>(n, nOTU, nTypes, W, U, code, DT, DE, DC, DEd, DCd);
+    return std::make_unique<CompositionState>(n, nOTU, nTypes, W, U, code, DT, DEx, DCx, DEd, DCd);
   });
   const bool tVaries = work.first().ft.FixedHasVariance();
   const bool cVaries = controlled && work.first().fc.FixedHasVariance();

@@ -20,6 +20,9 @@
 //   the r(TE) members return NaN and draw nothing.
 // - r(A, B): the Mantel correlation with 3 communities or more, the
 //   two-community agreement with 2 (-999 there: not computable).
+// - A pair without a distance in DT (-999) is left out of the statistics on
+//   T and of every correlation inside their partials; a community without
+//   any pair in DT (no value of T) is left out of r(XE) and r(XE.C) too.
 // - Tails: upper for the r(...) statistics, absolute for ProbMantel, lower
 //   (similarities) or upper (dissimilarities) for the limiting similarity;
 //   ties within one unit in the last place of single precision count, and so

@@ -3,13 +3,16 @@
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/file_access.hpp"
+#include "base/missing.hpp"
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/phylogeny_resemblance.hpp"
+#include "functional/typed_otus.hpp"
 
 namespace {
 
@@ -77,6 +80,65 @@ void Footnotes(std::FILE* fp, bool phylogeny, bool weightedNullModel) {
              fp);
 }
 
+// Why the statistics on T are NA when too few pairs (Mantel) or
+// communities (RV, Procrustes) have a value of T once those without one are
+// left out; null when none was left out or at least 3 remain.
+const char* FewerThanThreeWithT(const ScalingUpRun& run) {
+  if (run.mT < 1 || !run.T.get() || run.nComm < 1) return nullptr;
+  const int nC = run.nComm;
+  if (run.settings->correlation == CorrelationMeasure::kMantel) {
+    if (!run.DT.get()) return nullptr;
+    int defined = 0;
+    for (int i = 0; i < nC; ++i)
+      for (int j = i + 1; j < nC; ++j) defined += !IsMissing(run.DT[i][j]);
+    return defined < nC * (nC - 1) / 2 && defined < 3
+               ? "NA for the statistics on T: fewer than 3 pairs of communities with a trait of T in common.\n"
+               : nullptr;
+  }
+  int typed = 0;
+  for (int i = 0; i < nC; ++i) {
+    bool any = false;
+    for (int j = 0; j < run.nTraits && !any; ++j) any = run.traitsOfT[j] == 1 && !IsMissing(run.T[i][j]);
+    typed += any;
+  }
+  return typed < nC && typed < 3 ? "NA for the statistics on T: fewer than 3 communities with a value of T.\n"
+                                 : nullptr;
+}
+
+// The communities left without any OTU leave the joint test: it is given
+// the rows of the others and DE, DY and DZ between them (as formed over
+// every community), so that none of its statistics reads their empty
+// composition.
+void OverKeptCommunities(ScalingUpRun& run, JointTestInputs& in) {
+  ScalingUpRun::KeptCommunities& k = run.kept;
+  k = ScalingUpRun::KeptCommunities{};
+  std::vector<int> kept = RemainingNumbers(run.nComm, run.emptiedCommunities);
+  for (int& i : kept) --i;
+  const int n = static_cast<int>(kept.size());
+  auto rows = [&](double** from, std::vector<double*>& to) -> double** {
+    if (!from) return nullptr;
+    for (int i : kept) to.push_back(from[i]);
+    return to.data();
+  };
+  auto between = [&](double** from, OwnedMatrix<double>& to) -> double** {
+    if (!from) return nullptr;
+    to = OwnedMatrix<double>(n, n);
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) to[a][b] = from[kept[a]][kept[b]];
+    return to.get();
+  };
+  in.nComm = n;
+  in.W = rows(in.W, k.W);
+  in.E = rows(in.E, k.E);
+  in.Y = rows(in.Y, k.Y);
+  in.Z = rows(in.Z, k.Z);
+  in.T = rows(in.T, k.T);
+  in.P = rows(in.P, k.P);
+  in.DE = between(in.DE, k.DE);
+  in.DY = between(in.DY, k.DY);
+  in.DZ = between(in.DZ, k.DZ);
+}
+
 void PrintDiversity(std::FILE* fp, int digits, int n, const double* v) { PrintVectorTab(fp, n, v, digits, nullptr); }
 
 }  // namespace
@@ -115,7 +177,9 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
   in.T = run.T.get();
   in.nesting = static_cast<int>(d.nesting.size()) >= run.nOTU ? d.nesting.data() : nullptr;
   in.emptyCommunitiesWithoutT = run.otusLeftOut > 0;
+  in.otuNumbers = run.originalOtus.empty() ? nullptr : run.originalOtus.data();
   in.rndDataFile = rndData;
+  if (!run.emptiedCommunities.empty()) OverKeptCommunities(run, in);
   JointTestOptions o;
   o.iterations = s.iterations;
   o.communityResemblance = s.communityResemblance;
@@ -189,7 +253,10 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
 
   if (phylogeny) PhylogeneticStatistics(fp, rec);
   Footnotes(fp, phylogeny, s.weightedNullModel);
-  if (AnyNotComputable(rec, phylogeny)) std::fputs(kJointNotComputableNote, fp);
+  if (!AnyNotComputable(rec, phylogeny)) return;
+  std::fputs(kJointNotComputableNote, fp);
+  const char* fewer = FewerThanThreeWithT(run);
+  if (fewer) std::fputs(fewer, fp);
 }
 
 void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run) {

@@ -10,7 +10,13 @@
 // - The report shows five of the eleven trait statistics, in the order
 //   r(TE), r(XE), r(XE.T), r(RE), r(XE.TR), and with a phylogeny all eleven
 //   phylogenetic ones; values and probabilities "%g", "NA" when not
-//   computable, and then one note after the null-model lines.
+//   computable, and then one note after the null-model lines (followed by a
+//   line saying so when fewer than 3 pairs, or communities, keep a value of
+//   T once those without one are left out).
+// - The communities left without any OTU (run.emptiedCommunities) are not
+//   given to the test: it runs over the others, with DE, DY and DZ between
+//   them as formed over every community. With OTUs left out the
+//   random-data file gives each arrangement in the OTUs' original numbers.
 // - With a similarity phylogeny (type 1) the Rp heading names the
 //   dissimilarity the entropy used: sqrt(1-S) or 1-S by sqrtDissimOpt_RaoPhyl.
 // - The phylogenetic statistics and the phylogenetic diversity appear only
@@ -23,7 +29,8 @@
 #include "functional/scaling_up_run.hpp"
 
 // Fills the test record (JointTestRecord) from the run, its settings and its
-// data view (the record points into the run and the view; keepOutputs false).
+// data view (the record points into the run and the view, and into
+// run.kept when some community is left without OTUs; keepOutputs false).
 void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_FunctionalPhyl_Correl_Input& rec);
 
 // True when the run carries the phylogenetic block.

@@ -1,5 +1,7 @@
 #include "functional/trace_printing.hpp"
 
+#include <vector>
+
 #include "numeric/matrix_algebra.hpp"
 
 void TraceResemblance(std::FILE* f, int n, double** m) {
@@ -17,6 +19,13 @@ void TraceRow(std::FILE* f, int n, double* v) {
 
 void TraceList(std::FILE* f, int n, const int* list) {
   if (list) PrintVectorTab(f, n, list, nullptr);
+}
+
+void TraceList(std::FILE* f, int n, const int* list, const int* numbers) {
+  if (!list || !numbers) return TraceList(f, n, list);
+  std::vector<int> renumbered(static_cast<std::size_t>(n > 0 ? n : 0));
+  for (int k = 0; k < n; ++k) renumbered[k] = numbers[list[k] - 1];
+  TraceList(f, n, renumbered.data());
 }
 
 void TraceIteration(std::FILE* f, int k) { std::fprintf(f, "\n\nITERATION\t%d\n", k); }

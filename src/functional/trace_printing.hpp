@@ -22,20 +22,24 @@ void TraceResemblance(std::FILE* f, int n, double** m);
 // A vector of one value per community, as a 1 x n matrix.
 void TraceRow(std::FILE* f, int n, double* v);
 void TraceList(std::FILE* f, int n, const int* list);
+// The same with each entry k of the list given as numbers[k - 1] (as
+// TraceList when numbers is null).
+void TraceList(std::FILE* f, int n, const int* list, const int* numbers);
 // "\n\nITERATION\t%d\n".
 void TraceIteration(std::FILE* f, int k);
 
 // The block of one permutation of the traits: the iteration, the permuted
 // traits Brnd (nOTU x nTraits), the original OTUs in their order in Brnd, and
-// Trnd = W x Brnd (nComm x nTraits).
+// Trnd = W x Brnd (nComm x nTraits); the OTUs numbered by `numbers` when it
+// is not null (TraceList).
 template <class TB, class TT>
 void TracePermutedTraits(std::FILE* f, int k, int nOTU, int nComm, int nTraits, TB** Brnd, const int* order,
-                         TT** Trnd) {
+                         TT** Trnd, const int* numbers = nullptr) {
   TraceIteration(f, k);
   std::fprintf(f, "Permuted trait matrix (Brnd):\n");
   TraceMatrix(f, nOTU, nTraits, Brnd);
   std::fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
-  TraceList(f, nOTU, order);
+  TraceList(f, nOTU, order, numbers);
   std::fprintf(f, "\n\nMatrix Trnd (%d communities by %d traits) generated after Brnd (Trnd = W x Brnd):\n", nComm,
                nTraits);
   TraceMatrix(f, nComm, nTraits, Trnd);

@@ -30,15 +30,8 @@ std::vector<int> KeptEntries(std::span<int> values, const std::vector<int>& kept
 }  // namespace
 
 TypedOtuData::TypedOtuData(const CommunityDataView& d, const std::vector<int>& leftOut) : view_(d) {
-  std::vector<int> kept;
-  std::size_t next = 0;
-  for (int i = 0; i < d.nOTU; ++i) {
-    if (next < leftOut.size() && leftOut[next] == i) {
-      ++next;
-    } else {
-      kept.push_back(i);
-    }
-  }
+  std::vector<int> kept = RemainingNumbers(d.nOTU, leftOut);
+  for (int& k : kept) --k;
   const int n = static_cast<int>(kept.size());
   view_.nOTU = n;
   for (int k : kept) {
@@ -83,5 +76,42 @@ void PrintOtusLeftOut(std::FILE* fp, const std::vector<int>& leftOut) {
   if (leftOut.empty()) return;
   std::fputs("OTUs without a value for any selected trait, left out of T, U, X and the statistics:", fp);
   for (int k : leftOut) std::fprintf(fp, " %d", k + 1);
+  std::fputs("\n", fp);
+}
+
+std::vector<int> RemainingNumbers(int n, const std::vector<int>& leftOut) {
+  std::vector<int> out;
+  std::size_t next = 0;
+  for (int i = 0; i < n; ++i) {
+    if (next < leftOut.size() && leftOut[next] == i)
+      ++next;
+    else
+      out.push_back(i + 1);
+  }
+  return out;
+}
+
+std::vector<int> CommunitiesWithoutOtus(int nComm, int nOTU, double** W) {
+  std::vector<int> out;
+  for (int i = 0; i < nComm; ++i) {
+    bool present = false;
+    for (int k = 0; k < nOTU && !present; ++k) present = W[i][k] != 0 && !IsMissing(W[i][k]);
+    if (!present) out.push_back(i);
+  }
+  return out;
+}
+
+void PrintCommunitiesLeftOut(std::FILE* fp, int nComm, char** labels, const std::vector<int>& emptied) {
+  if (emptied.empty()) return;
+  std::fprintf(fp,
+               "Communities without any OTU left (no composition, no Rao entropy, no T), left out of the "
+               "statistics: %d of %d:",
+               static_cast<int>(emptied.size()), nComm);
+  for (int i : emptied) {
+    if (labels && labels[i])
+      std::fprintf(fp, " %s", labels[i]);
+    else
+      std::fprintf(fp, " %d", i + 1);
+  }
   std::fputs("\n", fp);
 }

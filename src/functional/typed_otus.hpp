@@ -34,6 +34,18 @@ class TypedOtuData {
   OwnedMatrix<double> F_;
 };
 
+// The numbers (from 1) of 1..n that remain once `leftOut` (ascending, from
+// 0) are taken away: the original numbers of the OTUs (or communities) kept.
+std::vector<int> RemainingNumbers(int n, const std::vector<int>& leftOut);
+
+// The communities (from 0, ascending) of W (nComm x nOTU, communities by the
+// OTUs that remain) in which no OTU is present (every abundance 0 or -999):
+// left without any OTU, they have no composition, no Rao entropy and no T.
+std::vector<int> CommunitiesWithoutOtus(int nComm, int nOTU, double** W);
+
 // The report line naming the OTUs left out (numbered from 1); nothing when
 // there are none.
 void PrintOtusLeftOut(std::FILE* fp, const std::vector<int>& leftOut);
+// The report line counting and naming (by label, or number from 1 without
+// labels) the communities left without any OTU; nothing when there are none.
+void PrintCommunitiesLeftOut(std::FILE* fp, int nComm, char** labels, const std::vector<int>& emptied);

@@ -5,6 +5,7 @@
 // out. Reference values: tests/reference/defined_pairs.py (.out).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -59,6 +60,67 @@ void ImportHeightMissing(const e2e::Session& s, bool reversed = false, const cha
 
 const char* const kMantelBlock = "examples, Height of species 1 3 6 7 8 9 missing, Height alone";
 
+// `text` without the first value of each of its first `rows` lines (the
+// first column of a matrix) and without the first word of its label line.
+std::string WithoutFirstColumn(const std::string& text, int rows) {
+  std::istringstream in(text);
+  std::string out, line;
+  for (int i = 0; std::getline(in, line); ++i) {
+    if (i <= rows) {
+      std::istringstream words(line);
+      std::string word, rest;
+      words >> word;
+      for (bool first = true; words >> word; first = false) rest += (first ? "" : " ") + word;
+      line = rest;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// `text` without its first line.
+std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
+// The example session with Height missing for species 1 3 6 7 8 9, E of
+// one unit (`sameUnits`) or of several, with or without plot P1 (which then
+// holds no species with a height), the species in the order given or
+// reversed.
+void ImportHeightMissingPlots(const e2e::Session& s, bool withP1, bool sameUnits, bool reversed) {
+  const fs::path source = fs::path(VELDRA_SOURCE_DIR) / "examples";
+  for (const auto& entry : fs::directory_iterator(source)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::string text = test_common::ReadWholeFile(entry.path());
+    const std::string name = entry.path().filename().string();
+    if (!withP1 && name == "grassland_W.txt") text = WithoutFirstColumn(text, 12);
+    if (!withP1 && name == "grassland_E.txt") text = WithoutFirstLine(text);
+    if (reversed && (name == "grassland_W.txt" || name == "grassland_species.txt")) text = FirstLinesReversed(text, 12);
+    s.Write(entry.path().filename(), text);
+  }
+  s.Write("grassland_B.txt", reversed ? FirstLinesReversed(kHeightMissing, 12) : kHeightMissing);
+  std::string answers = e2e::kImportExamples;
+  const std::string plots = "8\n2\n2\n2\n", kind = "3\n2\n2\nN\n";
+  if (!withP1) answers.replace(answers.find(plots), plots.size(), "7\n2\n2\n2\n");
+  if (sameUnits) answers.replace(answers.find(kind), kind.size(), "3\n2\n1\nN\n");
+  const e2e::RunResult r = s.Run(answers + "C\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// H with Height alone, types by species (fuzzy or crisp), 99 iterations,
+// seed 12345, W to unit totals; `measure` "1\n6" (Mantel, Euclidean) or "3"
+// (RV).
+std::string HeightAloneAnswers(bool fuzzy, const std::string& measure) {
+  return std::string("O\ngrassland\nV\nH\ny\n") + (fuzzy ? "1" : "0") + "\n99\n0\n2\n12345\n" + measure +
+         "\n2\n0 1 0 0 0\ny\nn\n\nC\nC\nX\n";
+}
+
+// The statistics block of a report: from its heading to the footnotes.
+std::string StatisticsBlock(const std::string& report) {
+  const std::size_t from = report.find("\nStatistics and probabilities*:\n");
+  const std::size_t to = report.find("\nNumber of iterations for permutation tests:");
+  if (from == std::string::npos || to == std::string::npos) return "";
+  return report.substr(from, to - from);
+}
+
 // "  name value" of the block of defined_pairs.out under `title`.
 std::map<std::string, double> Reference(const std::string& title = kMantelBlock) {
   return test_common::ReferenceBlock("defined_pairs.out", title);
@@ -105,6 +167,8 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
                           c.leftOut + "\n"),
               std::string::npos)
         << report;
+    // The header counts the types of the six species that remain.
+    EXPECT_NE(report.find("\nNumber of types examined: \t6\n"), std::string::npos);
     EXPECT_NEAR(e2e::PrintedValue(report, "Convergence (TCAP): r(TE)="), ref.at("TE"), 5e-6);
     EXPECT_NEAR(e2e::PrintedValue(report, "TDAP: r(XE.T)="), ref.at("XE.T"), 5e-6);
     if (c.measure[0] != '1') continue;
@@ -134,6 +198,103 @@ TEST(MissingTraitPairs, FunctionalAnalysisWithNoSpeciesToType) {
                         "4 5 6 7 8 9 10 11 12\n"),
             std::string::npos)
       << report;
+  // The screen and the report say why nothing is computed.
+  const std::string why = "No OTU has a value of the selected traits: no type composition and no statistic are computed";
+  EXPECT_NE(r.out.find(why), std::string::npos) << r.out;
+  EXPECT_NE(report.find(why), std::string::npos);
+}
+
+// P1 keeps no species with a height: with E of one unit (DE between two
+// plots then does not depend on a third), H on the data holding P1 gives
+// every statistic and probability of H on the same data without P1, fuzzy
+// and crisp, Mantel and RV; the report names P1. The observed values are
+// those of numpy over the 7 other plots, in both orders of the species.
+TEST(EmptiedCommunities, HLeavesThemOutOfEveryStatistic) {
+  const std::map<std::string, std::string> labels = {
+      {"Convergence (TCAP): r(TE)=", "TE"}, {"Both TCAP and Divergence (TDAP): r(XE)=", "XE"},
+      {"TDAP: r(XE.T)=", "XE.T"}, {"Beta divergence: r(XE.TR)=", "XE.TR"}};
+  for (const char* measure : {"1\n6", "3"})
+    for (bool fuzzy : {true, false}) {
+      SCOPED_TRACE(std::string(measure) + (fuzzy ? " fuzzy" : " crisp"));
+      std::string reports[3];
+      for (int k = 0; k < 3; ++k) {
+        e2e::Session s;
+        ImportHeightMissingPlots(s, k != 1, true, k == 2);
+        const e2e::RunResult r = s.Run(HeightAloneAnswers(fuzzy, measure));
+        ASSERT_EQ(r.status, 0) << r.err;
+        reports[k] = s.Read("grasslandPrinda.txt");
+      }
+      const std::string block = StatisticsBlock(reports[0]);
+      ASSERT_NE(block, "");
+      EXPECT_EQ(block.find("NA"), std::string::npos) << block;
+      EXPECT_EQ(block, StatisticsBlock(reports[1]));
+      const std::string line =
+          "\nCommunities without any OTU left (no composition, no Rao entropy, no T), left out of the statistics: 1 "
+          "of 8: P1\n";
+      EXPECT_NE(reports[0].find(line), std::string::npos) << reports[0];
+      EXPECT_NE(reports[2].find(line), std::string::npos);
+      EXPECT_EQ(reports[1].find("Communities without any OTU left"), std::string::npos);
+      const std::map<std::string, double> ref = test_common::ReferenceBlock(
+          "emptied_communities.out",
+          std::string("examples, Height of species 1 3 6 7 8 9 missing, Height alone, E same units, ") +
+          (fuzzy ? "fuzzy" : "crisp") + (measure[0] == '1' ? ", Mantel" : ", RV"));
+      ASSERT_FALSE(ref.empty());
+      for (const auto& [label, name] : labels) {
+        if (measure[0] == '1' || name == "TE" || name == "XE") {
+          EXPECT_NEAR(e2e::PrintedValue(reports[0], label), ref.at(name), 5e-6) << label;
+        }
+        EXPECT_NEAR(e2e::PrintedValue(reports[2], label), e2e::PrintedValue(reports[0], label), 1e-5) << label;
+      }
+      const std::string rao = "Alpha divergence (correlation between environmental variables and Rao entropy): r(RE)=";
+      EXPECT_NEAR(e2e::PrintedValue(reports[0], rao), ref.at("RE"), 5e-6);
+      EXPECT_NEAR(e2e::PrintedValue(reports[2], rao), ref.at("RE"), 5e-6);
+    }
+}
+
+// With E of several units (standardised over the 8 plots) r(XE.TR) was NA:
+// it is the partial over the 21 pairs of the other plots (numpy).
+TEST(EmptiedCommunities, BetaDivergenceOverTheDefinedPairs) {
+  for (bool fuzzy : {true, false}) {
+    SCOPED_TRACE(fuzzy ? "fuzzy" : "crisp");
+    e2e::Session s;
+    ImportHeightMissingPlots(s, true, false, false);
+    const e2e::RunResult r = s.Run(HeightAloneAnswers(fuzzy, "1\n6"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = s.Read("grasslandPrinda.txt");
+    const std::map<std::string, double> ref = test_common::ReferenceBlock(
+        "emptied_communities.out",
+        std::string("examples, Height of species 1 3 6 7 8 9 missing, Height alone, E different units, ") +
+        (fuzzy ? "fuzzy" : "crisp") + ", Mantel");
+    ASSERT_FALSE(ref.empty());
+    EXPECT_NEAR(e2e::PrintedValue(report, "Beta divergence: r(XE.TR)="), ref.at("XE.TR"), 5e-6) << report;
+    EXPECT_NEAR(e2e::PrintedValue(report, "TDAP: r(XE.T)="), ref.at("XE.T"), 5e-6);
+    EXPECT_EQ(StatisticsBlock(report).find("NA"), std::string::npos);
+  }
+}
+
+// The random-data file numbers the OTUs of each arrangement as the data
+// does: the six species with a height are 2 4 5 10 11 12, so no arrangement
+// names species 1 or 3 and every one names species 12.
+TEST(EmptiedCommunities, RandomDataNumbersTheOriginalOtus) {
+  e2e::Session s;
+  ImportHeightMissingPlots(s, true, true, false);
+  const e2e::RunResult r = s.Run("S\nF\n0\ny\nC\n" + HeightAloneAnswers(true, "1\n6"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string random = s.Read("grasslandRDa.txt");
+  int lists = 0;
+  for (const char* title : {"Order of original OTUs in permuted traits matrix Brnd:\t",
+                            "Order of original OTUs in permuted belongin matrix Urnd:\t",
+                            "Order of original OTUs in permuted similarity matrix Srnd:\t"})
+    for (std::size_t at = random.find(title); at != std::string::npos; at = random.find(title, at + 1)) {
+      const std::size_t from = at + std::string(title).size();
+      std::istringstream numbers(random.substr(from, random.find('\n', from) - from));
+      std::vector<int> got;
+      for (int v; numbers >> v;) got.push_back(v);
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, (std::vector<int>{2, 4, 5, 10, 11, 12}));
+      ++lists;
+    }
+  EXPECT_EQ(lists, 3 * 98);
 }
 
 // K with Height alone: criterion 10 (r(TE)) and criterion 9 (types by

@@ -428,6 +428,46 @@ TEST_F(ScalingUp, OnlyANominalTraitLeavesTheTStatisticsNA) {
   EXPECT_NE(r.find(kJointNotComputableNote), std::string::npos) << r;
 }
 
+// q alone with q of OTU 1 missing too: OTUs 1 and 4 cannot be typed, and
+// c3, which holds only them, is left without OTUs. The report names it and
+// the joint test runs over c1 and c2 (the same composition: every
+// statistic NA).
+TEST_F(ScalingUp, CommunityLeftWithoutOtusLeavesTheJointTest) {
+  seams_ = ScalingUpSeams();
+  data_.weights = {0, 0, 1};
+  CommunityDataView view = data_.View();
+  view.B[0][2] = -999;
+  PFTs_ScalingUp(settings_, view, seams_);
+  const std::string r = Report();
+  EXPECT_NE(r.find("\nOTUs without a value for any selected trait, left out of T, U, X and the statistics: 1 4\n"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.find("\nCommunities without any OTU left (no composition, no Rao entropy, no T), left out of the "
+                   "statistics: 1 of 3: c3\n"),
+            std::string::npos)
+      << r;
+  // One pair left: the NA note says why the statistics on T are NA.
+  EXPECT_NE(r.find(std::string(kJointNotComputableNote) +
+                   "NA for the statistics on T: fewer than 3 pairs of communities with a trait of T in common.\n"),
+            std::string::npos)
+      << r;
+}
+
+// Every community left without OTUs (the OTUs with a value of q occur
+// nowhere): the joint test gets no community and every statistic is NA.
+class ScalingUpWithoutTypedOccurrences : public ScalingUp {
+  fixture_f::Data MakeData() const override { return fixture_f::Data({{0, 0, 0, 1}, {0, 0, 0, 2}, {0, 0, 0, 3}}); }
+};
+
+TEST_F(ScalingUpWithoutTypedOccurrences, EveryCommunityLeftWithoutOtus) {
+  seams_ = ScalingUpSeams();
+  data_.weights = {0, 0, 1};
+  Run();
+  const std::string r = Report();
+  EXPECT_NE(r.find("left out of the statistics: 3 of 3: c1 c2 c3\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("Convergence (TCAP): r(TE)=\tNA\tP=\tNA\n"), std::string::npos) << r;
+}
+
 // The run with its own last step: the joint test, the statistics of fixture F
 // (r(TE) against R) and the diversity sections end the report; the
 // random-data file is created empty, and filled with saveRndData 'y'.

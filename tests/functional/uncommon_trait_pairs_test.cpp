@@ -203,6 +203,98 @@ TEST(JointTestUncommonPairs, FewerThanThreePairsLeaveTheTStatisticsNA) {
       Prob_roTE(20, 4, 1, 3, d.B.get(), d.W.get(), d.DE.get(), d.selection.get(), 6, false, nullptr, false)));
 }
 
+// Exactly 2 pairs of communities with a trait of T in common: the
+// statistics on T are NA; with 3 they have a value. Four communities of one
+// OTU each, two traits; each OTU has one of them (the pairs sharing it keep
+// a distance).
+TEST(JointTestUncommonPairs, TwoPairsLeftAreTooFewAndThreeAreEnough) {
+  struct Case {
+    int trait[4];  // the trait each community's OTU has
+    bool computable;
+  };
+  const Case cases[] = {{{0, 0, 1, 1}, false}, {{0, 0, 0, 1}, true}};
+  for (const Case& c : cases) {
+    JointData d = JointData::Blank(4, 4, 2, 2, 1);
+    for (int k = 0; k < 4; ++k) {
+      d.B[k][c.trait[k]] = static_cast<float>(1.0 + k * k);
+      d.B[k][1 - c.trait[k]] = static_cast<float>(kMv);
+      d.U[k][k % 2] = 1;
+      for (int l = 0; l < 4; ++l) d.Sb[k][l] = k == l ? 1.0f : 0.3f;
+    }
+    const double e[4] = {0.5, 1.7, 3.2, 3.9};
+    for (int i = 0; i < 4; ++i) {
+      for (int k = 0; k < 4; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = i == k ? 1.0 : 0.0;
+      d.E[i][0] = e[i];
+    }
+    JointOptions o;
+    o.phylogeny = false;
+    o.nIter = 9;
+    d.Finish(o);
+    InitRndNumberGenerator(5);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    EXPECT_EQ(!std::isnan(d.in().ro[kRoTE]), c.computable) << d.in().ro[kRoTE];
+    EXPECT_EQ(!std::isnan(d.in().prob[kRoTE]), c.computable);
+  }
+}
+
+// The example data as H hands it to the test when Height is missing for
+// species 1, 3, 6, 7, 8 and 9 and the community left without OTUs is not
+// taken out: the six other species (crisp types), W to unit totals with P1
+// empty, E standardised over the 8 plots. P1's pairs have no distance in
+// DT; every correlation inside r(XE.TR) is taken over the 21 others, which
+// gives a value (numpy, emptied_communities.out), not NA. With RV, P1 has
+// no value of T: r(TE), r(XE.T) and r(XE.TR) are taken over the 7 other
+// plots, each matrix centred over them.
+TEST(JointTestUncommonPairs, BetaDivergenceTakesEveryPieceOverTheDefinedPairs) {
+  const double height[6] = {15, 35, 70, 45, 28, 8};
+  const double cover[12][8] = {{35, 25, 10, 5, 0, 0, 0, 0},   {0, 5, 15, 8, 0, 0, 0, 0},
+                               {20, 25, 20, 15, 10, 5, 0, 0}, {0, 5, 10, 15, 20, 15, 10, 5},
+                               {0, 0, 0, 5, 15, 25, 35, 40},  {5, 10, 10, 10, 10, 5, 5, 0},
+                               {10, 10, 0.5, 5, 0, 0, 0, 0},  {0, 0, 5, 10, 10, 10, 5, 5},
+                               {15, 10, 5, 0, 0, 0, 0, 0},    {0, 0, 5, 5, 10, 10, 10, 10},
+                               {0, 5, 5, 10, 10, 10, 5, 5},   {0, 0, 0, 0, 5, 10, 15, 20}};
+  const int kept[6] = {1, 3, 4, 9, 10, 11};
+  const double env[8][3] = {{45, 0.2, 5.1}, {40, 0.4, 5.4}, {35, 0.6, 5.8}, {30, 0.8, 6.2},
+                            {25, 1.0, 6.6}, {20, 1.2, 7.0}, {15, 1.5, 7.4}, {10, 1.8, 7.8}};
+  JointData d = JointData::Blank(8, 6, 1, 6, 3);
+  for (int k = 0; k < 6; ++k) {
+    d.B[k][0] = static_cast<float>(height[k]);
+    d.U[k][k] = 1;
+    for (int l = 0; l < 6; ++l) d.Sb[k][l] = static_cast<float>(1 - std::fabs(height[k] - height[l]) / 62);
+  }
+  for (int i = 0; i < 8; ++i) {
+    double total = 0;
+    for (int k : kept) total += cover[k][i];
+    for (int k = 0; k < 6; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = total > 0 ? cover[kept[k]][i] / total : 0;
+  }
+  for (int j = 0; j < 3; ++j) {
+    double mean = 0, squares = 0;
+    for (int i = 0; i < 8; ++i) mean += env[i][j] / 8;
+    for (int i = 0; i < 8; ++i) squares += (env[i][j] - mean) * (env[i][j] - mean);
+    for (int i = 0; i < 8; ++i) d.E[i][j] = (env[i][j] - mean) / std::sqrt(squares);
+  }
+  for (int measure : {1, 3}) {
+    SCOPED_TRACE(measure);
+    JointOptions o;
+    o.phylogeny = false;
+    o.nIter = 19;
+    o.measure = measure;
+    d.Finish(o);
+    d.in().emptyCommunitiesWithoutT = true;
+    InitRndNumberGenerator(12345);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    const std::map<std::string, double> ref = test_common::ReferenceBlock(
+        "emptied_communities.out",
+        std::string("examples, Height of species 1 3 6 7 8 9 missing, Height alone, E different units, crisp, ") +
+            (measure == 1 ? "Mantel" : "RV"));
+    ASSERT_FALSE(ref.empty());
+    EXPECT_NEAR(d.in().ro[kRoTE], ref.at("TE"), 1e-6);
+    EXPECT_NEAR(d.in().ro[kRoXE_T], ref.at("XE.T"), 1e-6);
+    EXPECT_NEAR(d.in().ro[kRoXE_TR], ref.at("XE.TR"), 1e-6);
+    EXPECT_FALSE(std::isnan(d.in().prob[kRoXE_TR]));
+  }
+}
+
 // ---- the single-statistic tests' partial forms ------------------------------
 
 namespace {

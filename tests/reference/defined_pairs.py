@@ -305,9 +305,10 @@ for k in ("17", "19", "20", "22", "23", "17.C", "20.C", "former.17", "former.20"
 # pc(TP, TC, PC), pc(PE, PC, EC)), every correlation over the pairs DT(p)
 # defines. r(XE.T) with DT fixed (the observed DT without the 4 pairs of
 # community 3, as a T without that community gives it) and U's rows
-# rearranged: r(XE) over the 10 pairs, r(XE.T) = pc(XE', XT, TE) with XE',
-# XT and TE over the 6 pairs DT defines.
-# r(XE.TC) likewise with C: r(XE.C) over the 10 pairs, r(XE.TC) =
+# rearranged: r(XE.T) = pc(XE', XT, TE) with XE', XT and TE over the 6
+# pairs DT defines; community 3, without any pair in DT (no value of T), is
+# left out of r(XE) too, which is then XE' (the same 6 pairs).
+# r(XE.TC) likewise with C: r(XE.C) = pc(XE', XC', EC') and r(XE.TC) =
 # pc(pc(XE', XC', EC'), pc(XT, XC', TC), r(TE.C)) with every piece over the
 # 6 pairs.
 # It writes tests/reference/defined_pairs_partials_perms.out: "list r(TE.C)
@@ -332,10 +333,10 @@ def single_partials(p):
     te, tc, tp = corr(DTp, DEN, keep), corr(DTp, DCN, keep), corr(DTp, DPN, keep)
     ec, pe, pcn = corr(DEN, DCN, keep), corr(DPN, DEN, keep), corr(DPN, DCN, keep)
     DX = dist(WN @ UN[p])
-    xe = corr(DX, DEN, sorted(DX))
+    typed = [q for q in sorted(DX) if 2 not in q]  # the pairs without community 3
+    xe = corr(DX, DEN, typed)
     xet = pc(corr(DX, DEN, keepFixed), corr(DX, DTfixed, keepFixed), rteFixed)
-    every = sorted(DX)
-    xec = pc(xe, corr(DX, DCN, every), corr(DEN, DCN, every))
+    xec = pc(xe, corr(DX, DCN, typed), corr(DEN, DCN, typed))
     xcd = corr(DX, DCN, keepFixed)
     xetc = pc(pc(corr(DX, DEN, keepFixed), xcd, corr(DEN, DCN, keepFixed)),
               pc(corr(DX, DTfixed, keepFixed), xcd, corr(DTfixed, DCN, keepFixed)), rtecFixed)
