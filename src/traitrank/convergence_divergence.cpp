@@ -258,11 +258,22 @@ class CompositionCriterion final : public RankCriterion {
  private:
   double Value(int g) {
     double** DX = types_->DX();
+    // The communities left without a typed OTU are left out (DX holds -999
+    // at their pairs): with fewer than 3 left nothing is computable.
+    const bool emptied = types_->EmptiesCommunities();
+    if (types_->TooFewCommunitiesLeft() && (code_ == 1 || code_ == 5)) return kNoT;
     switch (code_) {
       case 1: {
-        if (!ctx.Mantel()) return eco_.congruence.Coeff(g, types_->X());
+        if (!ctx.Mantel()) {
+          if (!emptied) return eco_.congruence.Coeff(g, types_->X());
+          return congruence_.Coeff(OptionCode(ctx.settings.correlation), types_->KeptOtus(),
+                                   types_->CommunitiesLeft(), eco_.data.variables, eco_.data.E.get(), g,
+                                   types_->X());
+        }
         const double r = eco_.de.Corr(DX);
-        return eco_.covariable() ? PartialCorrelation(r, eco_.dc.Corr(DX), eco_.rCE) : r;
+        if (!eco_.covariable()) return r;
+        const double rCE = emptied ? eco_.dc.Corr(types_->WithoutEmptiedPairs(eco_.data.DE.get())) : eco_.rCE;
+        return PartialCorrelation(r, eco_.dc.Corr(DX), rCE);
       }
       case 2:
       case 3:
@@ -276,9 +287,16 @@ class CompositionCriterion final : public RankCriterion {
 
   // The dissimilarity of the community groups of the current partition by
   // groupDissMeth, over the communities selected for group computations.
-  double GroupDissimilarity(double** DX) const {
+  // The emptied communities are not selected.
+  double GroupDissimilarity(double** DX) {
     if (!ctx.data.communityGroups || std::ssize(ctx.data.communitySelected) < ctx.data.nComm) return 0;
-    return ::GroupDissimilarity(ctx.data.nComm, DX, ctx.data.communityGroups, ctx.data.communitySelected.data(),
+    const int* selected = ctx.data.communitySelected.data();
+    if (types_->EmptiesCommunities()) {
+      selected_.assign(selected, selected + ctx.data.nComm);
+      for (int c : types_->EmptiedCommunities()) selected_[static_cast<std::size_t>(c)] = 0;
+      selected = selected_.data();
+    }
+    return ::GroupDissimilarity(ctx.data.nComm, DX, ctx.data.communityGroups, selected,
                                 ctx.settings.groupDissimilarity);
   }
 
@@ -329,6 +347,9 @@ class CompositionCriterion final : public RankCriterion {
   OwnedMatrix<float> W0_, B_;
   std::unique_ptr<TypeBuilder<float>> types_;
   OwnedMatrix<double> reference_;
+  // Over the communities left when some are emptied.
+  CongruenceOverRows congruence_;
+  std::vector<int> selected_;
 };
 
 // ---------------------------------------------------------------------------
@@ -434,6 +455,8 @@ class DivergenceCriterion final : public RankCriterion {
                                                    std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
       if (!formsT) v.rTE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
+      // r(XE) is taken over the pairs DT defines: none with fewer than 3.
+      if (ctx.Mantel() && T_->TooFewPairs()) v.rXE = static_cast<float>(kNoT);
       if (out.intermediate) WriteIntermediate(out.result, v, subset);
       if (st) WriteTypeBlocks(st, v, g, subset, DT);
       best.Offer(v.value, g);

@@ -272,12 +272,31 @@ void TypeBuilder<TW>::TypeOtus(const TraitSubset& subset) {
           for (int a = 0; a < typed_; ++a) keptW0_[c][a] = W0_[c][kept_[static_cast<std::size_t>(a)]];
         if (ctx.settings.unitTotalsForDivergence) UnitSumRowsAdjMV(c_, typed_, keptW0_.get(), keptW0_.get());
         keptProduct_ = PresentRowProduct<TW>(c_, typed_, keptW0_.get());
+        // The communities left without a typed OTU, and the labels of the
+        // user's partition among the OTUs kept.
+        emptied_.clear();
+        left_.clear();
+        for (int c = 0; c < c_; ++c) {
+          const bool emptied =
+              ctx.data.W && CommunityEmptied(ctx.data, c, [this](int i) { return leftOut_[static_cast<std::size_t>(i)] != 0; });
+          (emptied ? emptied_ : left_).push_back(c);
+        }
+        if (userGroups_ > 0) {
+          std::vector<int> labels(static_cast<std::size_t>(typed_));
+          for (int a = 0; a < typed_; ++a) labels[static_cast<std::size_t>(a)] = user_[kept_[static_cast<std::size_t>(a)]];
+          keptGroups_ = typed_ > 0 ? DistinctLabelCount(typed_, labels.data()) : 0;
+        }
       }
     }
   }
   // The types of the user's partition are kept from one subset to the next
   // only while the same OTUs (all of them) are typed.
   if (leftOutBefore || typed_ < n_) cachedG_ = -1;
+}
+
+template <class TW>
+double** TypeBuilder<TW>::RowsLeft(double** from, int cols, int slot) {
+  return CopyRows(left_, from, cols, rowsLeft_[slot], c_);
 }
 
 template <class TW>
@@ -348,7 +367,11 @@ void TypeBuilder<TW>::FormTypes(int g) {
   else CrispBelonging(typed_, g, partition_.get(), U_.get());
   if (typed_ < n_) keptProduct_.Multiply(g, U_.get(), X_.get());
   else product_.Multiply(g, U_.get(), X_.get());
-  if (options_.communityResemblance) CommunityDistances(g);
+  if (options_.communityResemblance) {
+    CommunityDistances(g);
+    // An emptied community has no composition: its pairs have no distance.
+    if (EmptiesCommunities()) MarkEmptiedPairs(DX_.get());
+  }
   cachedG_ = g;
 }
 
@@ -399,6 +422,9 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
   } else {
     MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw_.get(),
                        weighted.data());
+    // A community none of whose OTUs has a value of a trait has no total of
+    // it (as no average): the cell is missing, not 0.
+    if (!OtusLackingAWeightedTrait(ctx).empty()) MarkTotalsWithoutValue(W0, traitMatrix, weighted.data());
   }
   NormaliseColumns(c_, ctx.data.nTraits, raw_.get(), normalised_.get());
   subsetDistances_ = SubsetRowDistances<TT>(c_, ctx.data.nTraits, normalised_.get());
@@ -423,6 +449,22 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, TW** W0, float** tra
 }
 
 template <class TT>
+template <class TW>
+void TraitAverages<TT>::MarkTotalsWithoutValue(TW** W0, float** traitMatrix, const int* weighted) {
+  for (int c = 0; c < c_; ++c)
+    for (int j = 0; j < ctx.data.nTraits; ++j) {
+      if (weighted[j] != 1) continue;
+      bool holds = false, valued = false;
+      for (int i = 0; i < ctx.data.nOTU && !valued; ++i) {
+        if (IsMissing(W0[c][i]) || W0[c][i] == 0) continue;
+        holds = true;
+        valued = !IsMissing(traitMatrix[i][j]);
+      }
+      if (holds && !valued) raw_[c][j] = kMissing<TT>;
+    }
+}
+
+template <class TT>
 void TraitAverages<TT>::TotalsOverTypedOtus(const TraitSubset& subset) {
   adjusting_ = false;
   if (totalsCandidates_.empty()) return;
@@ -436,11 +478,12 @@ void TraitAverages<TT>::TotalsOverTypedOtus(const TraitSubset& subset) {
     double outside = 0;
     for (int a : leftOut_)
       if (!IsMissing(candidateW0_[c][a])) outside += candidateW0_[c][a];
-    // A community holding only OTUs left out keeps its totals (0 for the
-    // subset's traits, which none of those OTUs has).
+    // A community holding only OTUs left out keeps its totals (missing for
+    // the subset's traits, which none of those OTUs has).
     const double total = rowTotals_[static_cast<std::size_t>(c)], kept = total - outside;
     const double factor = kept > 1e-12 * total ? total / kept : 1.0;
-    for (int j = 0; j < ctx.data.nTraits; ++j) adjustedRaw_[c][j] = static_cast<TT>(raw_[c][j] * factor);
+    for (int j = 0; j < ctx.data.nTraits; ++j)
+      adjustedRaw_[c][j] = IsMissing(raw_[c][j]) ? raw_[c][j] : static_cast<TT>(raw_[c][j] * factor);
   }
   NormaliseColumns(c_, ctx.data.nTraits, adjustedRaw_.get(), adjusted_.get());
 }
@@ -560,10 +603,7 @@ M** TraitAverages<TT>::TypedRows(M** from, int cols, int slot) {
     if constexpr (std::is_same_v<M, float>) return typedRowsF_[slot];
     else return typedRowsD_[slot];
   }();
-  if (to.rows() != c_ || to.cols() < cols) to = OwnedMatrix<M>(c_, std::max(cols, 1));
-  for (std::size_t r = 0; r < typed_.size(); ++r)
-    for (int j = 0; j < cols; ++j) to[static_cast<int>(r)][j] = from[typed_[r]][j];
-  return to.get();
+  return CopyRows(typed_, from, cols, to, c_);
 }
 
 template <class TT>
@@ -622,6 +662,9 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
   std::fprintf(fp, "\n");
   std::fprintf(fp, "%s", dtHeading);
   PrintResemblanceBlock(ctx, fp, c_, DT_.get());
+  if (uncommon_ > 0)
+    std::fprintf(fp, "Pairs of communities without a trait of T in common, left out of the statistics on DT: %d of %d\n",
+                 uncommon_, c_ * (c_ - 1) / 2);
 }
 
 template class TraitAverages<float>;

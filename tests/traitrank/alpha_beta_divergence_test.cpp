@@ -667,7 +667,8 @@ TEST(AlphaBetaDefinedPairs, WithRvTheCommunitiesWithoutTAreLeftOut) {
 // q2's: the pair (1, 2) has no distance, 2 pairs are left, and every
 // criterion on T is NA for q1 q2, while r(XZ) and r(XY) keep their values.
 // With RV or Procrustes, q1 or q2 alone leaves 2 communities with a value of
-// T: NA again.
+// T: NA again; and it leaves the other community without a typed OTU, so
+// r(XZ) and r(XY) over the 2 communities left are NA too.
 TEST(AlphaBetaDefinedPairs, FewerThanThreePairsLeaveTheCriteriaOnTNA) {
   constexpr float kM = -999;
   SessionData d;
@@ -693,7 +694,7 @@ TEST(AlphaBetaDefinedPairs, FewerThanThreePairsLeaveTheCriteriaOnTNA) {
       S().minTraits = S().maxTraits = 1;
       const std::vector<Candidate> single = ValueLines(RunAlphaBeta(r.criterion), AlphaBetaValueName(r.mode));
       ASSERT_EQ(single.size(), 2u);
-      for (const Candidate& c : single) EXPECT_EQ(std::isnan(c.values[0]), onT) << c.labels << " " << c.values[0];
+      for (const Candidate& c : single) EXPECT_TRUE(std::isnan(c.values[0])) << c.labels << " " << c.values[0];
     }
   }
 }

@@ -620,8 +620,13 @@ TEST_F(Dialogs, CriterionTenSkipsTheTypeQuestions) {
   optRndTests = true;
   OTUsTypesAreSpecies = true;
   for (int i = 0; i < 4; ++i) partition_OTUs[i] = 3 + i % 2;
-  const Answered a = Answer("10\n1\n1\n1\n3\ny\n", SettingsChRank);
+  // Fixture F's nominal trait does not enter T: the sizes run up to the 2
+  // traits that do.
+  const Answered a = Answer("10\n1\n1\n1\n2\ny\n", SettingsChRank);
   ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_NE(a.prompts.find("Maximum number of traits in the trait subset (minimum: 1, maximum: 2): "),
+            std::string::npos)
+      << a.prompts;
   EXPECT_EQ(traitBasedOpt, 2);
   EXPECT_EQ(poolCSTopt, 0);
   EXPECT_EQ(clusMethPoolCSTs, 4);
@@ -632,7 +637,7 @@ TEST_F(Dialogs, CriterionTenSkipsTheTypeQuestions) {
   EXPECT_EQ(whichObj, 'r');
   EXPECT_FALSE(optUnitTotalAdjust2);
   EXPECT_EQ(nMaxCSTGroupsChRank, 2);
-  EXPECT_EQ(nMaxTraitsChRank, 3);
+  EXPECT_EQ(nMaxTraitsChRank, 2);
   for (const char* absent : {"Read group memberships", "Fuzzy set", "iterations", "random number", "Resemblance function",
                              "Standardize", "Trait-based scaling-up"}) {
     EXPECT_EQ(a.prompts.find(absent), std::string::npos) << absent;

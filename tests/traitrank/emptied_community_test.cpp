@@ -1,0 +1,226 @@
+// K's criteria on a subset that leaves a community without a typed OTU: the
+// community has no composition (X, Z) and no T, and leaves every statistic,
+// so the criterion equals the criterion on the data without it. Reference
+// values: tests/reference/traitrank_emptied_community.py (numpy).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/reference_block.hpp"
+#include "common/temp_folder.hpp"
+#include "traitrank/search.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace traitrank_emptied_community_test {
+
+namespace {
+
+using namespace traitrank_test;
+
+constexpr float kM = -999;
+
+// q2 is missing for OTUs 2 and 6, the only OTUs of community 5: q2 alone
+// leaves community 5 without a typed OTU. E in the same units.
+SessionData Emptied() {
+  SessionData d;
+  d.B = {{1, 10}, {2, kM}, {4, 14}, {7, 18}, {11, 11}, {5, kM}};
+  d.types = {3, 3};
+  d.labels = {"q1", "q2"};
+  d.W = {{2, 1, 0, 0, 1, 0}, {0, 1, 3, 1, 0, 0}, {1, 0, 1, 2, 2, 0},
+         {0, 0, 1, 4, 1, 0}, {0, 3, 0, 0, 0, 2}, {1, 0, 0, 2, 0, 1}};
+  d.E = {{1, 0}, {2, 1}, {4, 1}, {5, 3}, {3, 3}, {0, 2}};
+  d.envTypes = {1, 1};
+  d.envKind = 1;
+  d.partition = {1, 1, 2, 2, 3, 3};
+  return d;
+}
+
+SessionData WithoutCommunity(SessionData d, int c) {
+  d.W.erase(d.W.begin() + c);
+  d.E.erase(d.E.begin() + c);
+  return d;
+}
+
+SessionData Reversed(SessionData d) {
+  std::reverse(d.B.begin(), d.B.end());
+  std::reverse(d.partition.begin(), d.partition.end());
+  for (auto& row : d.W) std::reverse(row.begin(), row.end());
+  return d;
+}
+
+std::map<std::string, double> Reference(const char* subset) {
+  return test_common::ReferenceBlock("traitrank_emptied_community.out", std::string("subset ") + subset);
+}
+
+// Criterion 1, 9 or 18 on the data with the measure; the result file.
+std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measure) {
+  Install(d, criterion == 18 ? 9 : criterion);
+  S().correlation = measure;
+  if (criterion == 18) {
+    S().criterion = 18;
+    S().resultFile = S().sessionName + "ChRank_roXZ.txt";
+    ChRankAlphaBetaDivergence(4);
+  } else {
+    EXPECT_TRUE(RunCriterion(criterion));
+  }
+  return test_common::ReadWholeFile(S().resultFile);
+}
+
+// The values of the intermediate line of `labels`: criterion 9 r(TE), r(XE),
+// r(XT), r(XE.T); criterion 1 its value; criterion 18 "r(XZ)=\tvalue".
+std::vector<double> ValuesOf(const std::string& text, int criterion, const std::string& labels) {
+  if (criterion != 18) {
+    for (const Candidate& c : Intermediate(text, criterion))
+      if (c.labels == labels) return c.values;
+    return {};
+  }
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() >= 4 && f[0] == "r(XZ)=" && LabelsFrom(f, 3) == labels)
+      return {f[1] == "NA" ? std::nan("") : std::atof(f[1].c_str())};
+  }
+  return {};
+}
+
+struct Case {
+  int criterion;
+  CorrelationMeasure measure;
+  const char* name;  // of the reference value
+};
+const Case kCases[] = {
+    {1, CorrelationMeasure::kMantel, "c1_mantel"},  {1, CorrelationMeasure::kRV, "c1_rv"},
+    {1, CorrelationMeasure::kProcrustes, "c1_procrustes"}, {18, CorrelationMeasure::kMantel, "c18_mantel"},
+    {18, CorrelationMeasure::kRV, "c18_rv"},
+};
+
+TEST(EmptiedCommunity, EachCriterionEqualsItsValueWithoutTheCommunityInEitherOtuOrder) {
+  for (const Case& c : kCases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (reversed ? " reversed" : ""));
+      const SessionData d = reversed ? Reversed(Emptied()) : Emptied();
+      test_common::TempFolder folder;
+      for (const char* subset : {"q1", "q2", "q1 q2"}) {
+        SCOPED_TRACE(subset);
+        const std::vector<double> got = ValuesOf(RunOn(d, c.criterion, c.measure), c.criterion, subset);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_NEAR(got[0], Reference(subset).at(c.name), 5e-6);
+      }
+      // q2 alone: the value of the five communities left.
+      const std::vector<double> without =
+          ValuesOf(RunOn(WithoutCommunity(d, 4), c.criterion, c.measure), c.criterion, "q2");
+      const std::vector<double> with = ValuesOf(RunOn(d, c.criterion, c.measure), c.criterion, "q2");
+      ASSERT_EQ(without.size(), 1u);
+      ASSERT_EQ(with.size(), 1u);
+      EXPECT_NEAR(with[0], without[0], 1e-9);
+    }
+  }
+}
+
+// Criterion 9 takes r(XE) over the pairs DT defines, which leave out the
+// community without T: its intermediate line and criterion 1's file give the
+// same r(XE) for q2 alone. The lists count the community left out (and
+// criterion 9 the pairs of DT: the 5 of community 5).
+TEST(EmptiedCommunity, CriteriaOneAndNineAgreeAndTheListsCountWhatIsLeftOut) {
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "");
+    const SessionData d = reversed ? Reversed(Emptied()) : Emptied();
+    test_common::TempFolder folder;
+    const std::map<std::string, double> ref = Reference("q2");
+    const std::string nine = RunOn(d, 9, CorrelationMeasure::kMantel);
+    const std::vector<double> v = ValuesOf(nine, 9, "q2");
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_NEAR(v[0], ref.at("c9_rTE"), 5e-6);
+    EXPECT_NEAR(v[1], ref.at("c1_mantel"), 5e-6);
+    EXPECT_NEAR(v[2], ref.at("c9_rXT"), 5e-6);
+    EXPECT_NEAR(v[3], ref.at("c9_rXET"), 5e-6);
+    const std::string one = RunOn(d, 1, CorrelationMeasure::kMantel);
+    const std::vector<double> r = ValuesOf(one, 1, "q2");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0], v[1], 1e-6);
+    EXPECT_NE(one.find("\tq2\tOTUs left out (no value for any trait of the subset): 2\tCommunities left out (no OTU "
+                       "with a value for any trait of the subset): 1\n"),
+              std::string::npos)
+        << one;
+    EXPECT_NE(nine.find("\tq2\tOTUs left out (no value for any trait of the subset): 2\tCommunities left out (no OTU "
+                        "with a value for any trait of the subset): 1\tPairs of communities without a trait of T in "
+                        "common, left out of the statistics on DT: 5 of 15\n"),
+              std::string::npos)
+        << nine;
+    // The labels of the lists stop before the counts.
+    for (const Candidate& c : TopList(nine, "Trait subsets with maximum partial Mantel correlation ro(XE.T):"))
+      EXPECT_TRUE(c.labels == "q1" || c.labels == "q2" || c.labels == "q1 q2") << c.labels;
+  }
+}
+
+// With trait totals (W not adjusted for convergence), community 5, none of
+// whose OTUs has q2, has no total of q2 (not 0): criteria 10 and 9 on q2
+// alone equal their values without community 5, W at unit totals for the
+// evaluation or not.
+TEST(EmptiedCommunity, TraitTotalsLeaveACommunityWithoutAValueMissing) {
+  for (bool unitTotals : {false, true}) {
+    for (int criterion : {10, 9}) {
+      SCOPED_TRACE(testing::Message() << criterion << (unitTotals ? " unit totals" : ""));
+      test_common::TempFolder folder;
+      const auto value = [&](const SessionData& d) {
+        Install(d, criterion);
+        S().unitTotalsForConvergence = false;
+        S().unitTotalsForDivergence = unitTotals;
+        EXPECT_TRUE(RunCriterion(criterion));
+        const std::vector<double> v = ValuesOf(test_common::ReadWholeFile(S().resultFile), criterion, "q2");
+        return v.empty() ? std::nan("") : v.back();
+      };
+      const double with = value(Emptied()), without = value(WithoutCommunity(Emptied(), 4));
+      ASSERT_FALSE(std::isnan(without));
+      EXPECT_NEAR(with, without, 1e-6);
+    }
+  }
+}
+
+// Three communities: q1 and q2 together leave 2 pairs of DT, and criterion
+// 9's line prints r(XE) as NA (over fewer than 3 pairs), not 0 or -1.
+TEST(EmptiedCommunity, CriterionNinePrintsNoCorrelationOverFewerThanThreePairs) {
+  SessionData d;
+  d.B = {{1, kM}, {3, kM}, {kM, 10}, {kM, 14}, {2, 12}, {6, 9}};
+  d.types = {3, 3};
+  d.labels = {"q1", "q2"};
+  d.W = {{2, 3, 0, 0, 0, 0}, {0, 0, 1, 4, 0, 0}, {1, 0, 2, 0, 3, 1}};
+  d.E = {{1, 0}, {2, 3}, {4, 1}};
+  d.envTypes = {3, 3};
+  d.partition = {1, 1, 2, 2, 3, 3};
+  test_common::TempFolder folder;
+  Install(d, 9);
+  S().minTraits = S().maxTraits = 2;
+  ASSERT_TRUE(RunCriterion(9));
+  const std::vector<double> v = ValuesOf(test_common::ReadWholeFile(S().resultFile), 9, "q1 q2");
+  ASSERT_EQ(v.size(), 4u);
+  for (double x : v) EXPECT_TRUE(std::isnan(x)) << x;
+}
+
+// The types of the user's partition are those that hold a typed OTU: q2
+// alone leaves type 3 (OTUs 2 and 6) empty, and criterion 18 evaluates and
+// lists 2 groups.
+TEST(EmptiedCommunity, TheNumberOfTypesCountsTheTypesOfTheOtusKept) {
+  SessionData d = Emptied();
+  d.partition = {1, 3, 2, 2, 1, 3};
+  test_common::TempFolder folder;
+  const std::string text = RunOn(d, 18, CorrelationMeasure::kMantel);
+  bool found = false;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("Ranking criterion value, groups and optimal subset with 1 traits:", 0) != 0) continue;
+    found = true;
+    const std::vector<std::string> f = Fields(line);
+    ASSERT_GE(f.size(), 4u);
+    EXPECT_EQ(LabelsFrom(f, 3), "q2") << line;
+    EXPECT_EQ(f[2], "2 groups") << line;
+  }
+  EXPECT_TRUE(found) << text;
+}
+
+}  // namespace
+
+}  // namespace traitrank_emptied_community_test
