@@ -12,7 +12,8 @@ unit sums, target included) of W over the typed OTUs; T the community means
 over the OTUs with a value, columns to unit length. The same numbers follow
 from the data without the fifth community. Names: c1 r(XE) of criterion 1 (Mantel,
 RV, Procrustes), c18 r(XZ) of criterion 18, c9 the correlations of
-criterion 9; left the number of communities left.
+criterion 9, c10_totals r(TE) of criterion 10 with T the trait totals of W
+as it is; left the number of communities left.
 
 Run from the repository root:
   /usr/bin/python3 tests/reference/traitrank_emptied_community.py > tests/reference/traitrank_emptied_community.out
@@ -116,6 +117,17 @@ def means(cols, rows):
     return T / np.sqrt(np.nansum(T ** 2, axis=0))
 
 
+def totals(cols, rows):
+    """T as trait totals of W as it is, over the OTUs with a value; columns
+    to unit length."""
+    T = np.zeros((len(rows), len(cols)))
+    for c, v in enumerate(cols):
+        for a, i in enumerate(rows):
+            k = (W[i] != 0) & ~np.isnan(B[v])
+            T[a, c] = np.sum(W[i, k] * B[v][k]) if k.any() else NA
+    return T / np.sqrt(np.nansum(T ** 2, axis=0))
+
+
 def values(cols):
     otus = [i for i in range(6) if any(not np.isnan(B[v][i]) for v in cols)]
     Wk = W[:, otus]
@@ -136,6 +148,7 @@ def values(cols):
         "c9_rTE": rte,
         "c9_rXT": rxt,
         "c9_rXET": pcr(rxe, rxt, rte),
+        "c10_totals": r(dist(totals(cols, left)), DE),
     }
 
 

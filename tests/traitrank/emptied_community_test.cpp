@@ -160,7 +160,7 @@ TEST(EmptiedCommunity, CriteriaOneAndNineAgreeAndTheListsCountWhatIsLeftOut) {
 // With trait totals (W not adjusted for convergence), community 5, none of
 // whose OTUs has q2, has no total of q2 (not 0): criteria 10 and 9 on q2
 // alone equal their values without community 5, W at unit totals for the
-// evaluation or not.
+// evaluation or not (criterion 10 on W as it is: numpy).
 TEST(EmptiedCommunity, TraitTotalsLeaveACommunityWithoutAValueMissing) {
   for (bool unitTotals : {false, true}) {
     for (int criterion : {10, 9}) {
@@ -177,6 +177,7 @@ TEST(EmptiedCommunity, TraitTotalsLeaveACommunityWithoutAValueMissing) {
       const double with = value(Emptied()), without = value(WithoutCommunity(Emptied(), 4));
       ASSERT_FALSE(std::isnan(without));
       EXPECT_NEAR(with, without, 1e-6);
+      if (criterion == 10 && !unitTotals) EXPECT_NEAR(with, Reference("q2").at("c10_totals"), 5e-6);
     }
   }
 }
@@ -219,6 +220,65 @@ TEST(EmptiedCommunity, TheNumberOfTypesCountsTheTypesOfTheOtusKept) {
     EXPECT_EQ(f[2], "2 groups") << line;
   }
   EXPECT_TRUE(found) << text;
+}
+
+// The values of the intermediate line of `labels` of a phylogenetic
+// criterion: each "name=\tvalue" pair up to "Traits:".
+std::vector<double> PhylogeneticValues(const std::string& text, const std::string& labels) {
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("ro(PT)=\t", 0) != 0) continue;
+    const std::vector<std::string> f = Fields(line);
+    std::vector<double> values;
+    std::size_t i = 0;
+    for (; i + 1 < f.size() && !f[i].empty() && f[i].back() == '='; i += 2)
+      values.push_back(f[i + 1] == "NA" ? std::nan("") : std::atof(f[i + 1].c_str()));
+    while (i < f.size() && f[i] != "Traits:") ++i;
+    std::string got;
+    for (++i; i < f.size() && f[i] != "Group sizes:"; ++i)
+      if (!Trim(f[i]).empty()) got += (got.empty() ? "" : " ") + Trim(f[i]);
+    if (got == labels) return values;
+  }
+  return {};
+}
+
+// The phylogenetic criteria: P over the typed OTUs has no row for community
+// 5 either, and q2 alone gives every value of the data without it (the
+// phylogeny: distances |i - j| / 5 between the OTUs, taxa the types).
+TEST(EmptiedCommunity, ThePhylogeneticCriteriaEqualTheirValuesWithoutTheCommunity) {
+  struct Case {
+    int criterion;
+    CorrelationMeasure measure;
+  };
+  const Case cases[] = {{12, CorrelationMeasure::kMantel}, {12, CorrelationMeasure::kRV},
+                        {12, CorrelationMeasure::kProcrustes}, {14, CorrelationMeasure::kMantel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " measure " << static_cast<int>(c.measure));
+    test_common::TempFolder folder;
+    const auto values = [&](const SessionData& d) {
+      Install(d, 9);
+      S().criterion = c.criterion;
+      S().correlation = c.measure;
+      S().resultFile = S().sessionName + (c.criterion == 12 ? "ChRank_PSAP_X_T.txt" : "ChRank_BetaNicheConserv.txt");
+      Ranking& k = K();
+      k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
+      k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
+      for (int i = 0; i < k.nOTU; ++i)
+        for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(i - j) / 5.0;
+      k.taxa = k.otuTypes;
+      k.nTaxa = 3;
+      k.settings.fuzzyTaxa = true;
+      if (c.criterion == 12) ChRankPhylogenyAssembly();
+      else ChRank_Phylogeny_x_Trait_Assembly();
+      return PhylogeneticValues(test_common::ReadWholeFile(S().resultFile), "q2");
+    };
+    const std::vector<double> with = values(Emptied()), without = values(WithoutCommunity(Emptied(), 4));
+    ASSERT_EQ(with.size(), c.criterion == 12 ? 4u : 15u);
+    ASSERT_EQ(with.size(), without.size());
+    for (std::size_t i = 0; i < with.size(); ++i) {
+      ASSERT_FALSE(std::isnan(without[i])) << i;
+      EXPECT_NEAR(with[i], without[i], 1e-5) << i;
+    }
+  }
 }
 
 }  // namespace
