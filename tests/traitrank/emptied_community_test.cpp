@@ -24,21 +24,7 @@ using namespace traitrank_test;
 
 constexpr float kM = -999;
 
-// q2 is missing for OTUs 2 and 6, the only OTUs of community 5: q2 alone
-// leaves community 5 without a typed OTU. E in the same units.
-SessionData Emptied() {
-  SessionData d;
-  d.B = {{1, 10}, {2, kM}, {4, 14}, {7, 18}, {11, 11}, {5, kM}};
-  d.types = {3, 3};
-  d.labels = {"q1", "q2"};
-  d.W = {{2, 1, 0, 0, 1, 0}, {0, 1, 3, 1, 0, 0}, {1, 0, 1, 2, 2, 0},
-         {0, 0, 1, 4, 1, 0}, {0, 3, 0, 0, 0, 2}, {1, 0, 0, 2, 0, 1}};
-  d.E = {{1, 0}, {2, 1}, {4, 1}, {5, 3}, {3, 3}, {0, 2}};
-  d.envTypes = {1, 1};
-  d.envKind = 1;
-  d.partition = {1, 1, 2, 2, 3, 3};
-  return d;
-}
+SessionData Emptied() { return FixtureEmptied(); }
 
 SessionData WithoutCommunity(SessionData d, int c) {
   d.W.erase(d.W.begin() + c);
@@ -119,6 +105,24 @@ TEST(EmptiedCommunity, EachCriterionEqualsItsValueWithoutTheCommunityInEitherOtu
       EXPECT_NEAR(with[0], without[0], 1e-9);
     }
   }
+}
+
+// With the second variable a co-variable, criterion 1's partial correlation
+// takes r(CE) over the pairs of the communities left too.
+TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
+  test_common::TempFolder folder;
+  const auto value = [](const SessionData& d) {
+    Install(d, 1);
+    S().covariable = true;
+    EXPECT_TRUE(RunCriterion(1));
+    const std::string text = test_common::ReadWholeFile(S().resultFile);
+    EXPECT_NE(text.find("removed by partial Mantel correlation"), std::string::npos);
+    const std::vector<double> v = ValuesOf(text, 1, "q2");
+    return v.empty() ? std::nan("") : v[0];
+  };
+  const double with = value(Emptied()), without = value(WithoutCommunity(Emptied(), 4));
+  ASSERT_FALSE(std::isnan(without));
+  EXPECT_NEAR(with, without, 1e-6);
 }
 
 // Criterion 9 takes r(XE) over the pairs DT defines, which leave out the
