@@ -181,7 +181,9 @@ TEST(EmptiedCommunity, TraitTotalsLeaveACommunityWithoutAValueMissing) {
       const double with = value(Emptied()), without = value(WithoutCommunity(Emptied(), 4));
       ASSERT_FALSE(std::isnan(without));
       EXPECT_NEAR(with, without, 1e-6);
-      if (criterion == 10 && !unitTotals) EXPECT_NEAR(with, Reference("q2").at("c10_totals"), 5e-6);
+      if (criterion == 10 && !unitTotals) {
+        EXPECT_NEAR(with, Reference("q2").at("c10_totals"), 5e-6);
+      }
     }
   }
 }
