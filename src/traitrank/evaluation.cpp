@@ -276,14 +276,11 @@ void TypeBuilder<TW>::TypeOtus(const TraitSubset& subset) {
         // user's partition among the OTUs kept.
         emptied_.clear();
         left_.clear();
-        for (int c = 0; c < c_; ++c) {
-          const bool emptied =
-              ctx.data.W && CommunityEmptied(ctx.data, c, [this](int i) { return leftOut_[static_cast<std::size_t>(i)] != 0; });
-          (emptied ? emptied_ : left_).push_back(c);
-        }
+        const auto out = [this](int i) { return leftOut_[static_cast<std::size_t>(i)] != 0; };
+        for (int c = 0; c < c_; ++c) (ctx.data.W && CommunityEmptied(ctx.data, c, out) ? emptied_ : left_).push_back(c);
         if (userGroups_ > 0) {
           std::vector<int> labels(static_cast<std::size_t>(typed_));
-          for (int a = 0; a < typed_; ++a) labels[static_cast<std::size_t>(a)] = user_[kept_[static_cast<std::size_t>(a)]];
+          for (int a = 0; a < typed_; ++a) labels[static_cast<std::size_t>(a)] = user_[kept_[a]];
           keptGroups_ = typed_ > 0 ? DistinctLabelCount(typed_, labels.data()) : 0;
         }
       }
@@ -663,7 +660,9 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
   std::fprintf(fp, "%s", dtHeading);
   PrintResemblanceBlock(ctx, fp, c_, DT_.get());
   if (uncommon_ > 0)
-    std::fprintf(fp, "Pairs of communities without a trait of T in common, left out of the statistics on DT: %d of %d\n",
+    std::fprintf(fp,
+                 "Pairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
+                 "%d\n",
                  uncommon_, c_ * (c_ - 1) / 2);
 }
 

@@ -229,8 +229,10 @@ TGaps GapsOfT(const CommunityDataView& d, const std::vector<int>& traits) {
 }  // namespace
 
 void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e) {
-  WriteOtusLeftOut(ctx, fp, e, LeavesOutPairsOfDT(ctx.settings.criterion) && (ctx.Mantel() ||
-                                                                                 LeavesOutCommunitiesWithoutT(ctx.settings.criterion)));
+  // Criteria 14 and 15 take Mantel correlations whatever the measure.
+  const int c = ctx.settings.criterion;
+  const bool mantel = ctx.Mantel() || c == 14 || c == 15;
+  WriteOtusLeftOut(ctx, fp, e, LeavesOutPairsOfDT(c) && (mantel || LeavesOutCommunitiesWithoutT(c)));
 }
 
 void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e, bool statisticsOnT) {
@@ -258,7 +260,9 @@ void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTab
   const int n = std::max(ctx.data.nComm, 0);
   if (ctx.Mantel() || ctx.settings.criterion == 14 || ctx.settings.criterion == 15) {
     if (gaps.pairs > 0)
-      std::fprintf(fp, "%sPairs of communities without a trait of T in common, left out of the statistics on DT: %d of %d",
+      std::fprintf(fp,
+                   "%sPairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
+                   "%d",
                    separator, gaps.pairs, n * (n - 1) / 2);
   } else if (gaps.communities > 0) {
     std::fprintf(fp, "%sCommunities without a value of T, left out of the statistics on T: %d of %d", separator,

@@ -128,7 +128,8 @@ TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
 // Criterion 9 takes r(XE) over the pairs DT defines, which leave out the
 // community without T: its intermediate line and criterion 1's file give the
 // same r(XE) for q2 alone. The lists count the community left out (and
-// criterion 9 the pairs of DT: the 5 of community 5).
+// criterion 9 the pairs of DT: the 5 of community 5; under RV the community
+// without T).
 TEST(EmptiedCommunity, CriteriaOneAndNineAgreeAndTheListsCountWhatIsLeftOut) {
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed ? "reversed" : "");
@@ -155,6 +156,13 @@ TEST(EmptiedCommunity, CriteriaOneAndNineAgreeAndTheListsCountWhatIsLeftOut) {
                         "common, left out of the statistics on DT: 5 of 15\n"),
               std::string::npos)
         << nine;
+    // Under RV the communities without T are counted instead.
+    const std::string rv = RunOn(d, 9, CorrelationMeasure::kRV);
+    EXPECT_NE(rv.find("\tq2\tOTUs left out (no value for any trait of the subset): 2\tCommunities left out (no OTU "
+                      "with a value for any trait of the subset): 1\tCommunities without a value of T, left out of "
+                      "the statistics on T: 1 of 6\n"),
+              std::string::npos)
+        << rv;
     // The labels of the lists stop before the counts.
     for (const Candidate& c : TopList(nine, "Trait subsets with maximum partial Mantel correlation ro(XE.T):"))
       EXPECT_TRUE(c.labels == "q1" || c.labels == "q2" || c.labels == "q1 q2") << c.labels;
