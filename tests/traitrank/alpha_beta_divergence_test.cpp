@@ -670,15 +670,7 @@ TEST(AlphaBetaDefinedPairs, WithRvTheCommunitiesWithoutTAreLeftOut) {
 // T: NA again; and it leaves the other community without a typed OTU, so
 // r(XZ) and r(XY) over the 2 communities left are NA too.
 TEST(AlphaBetaDefinedPairs, FewerThanThreePairsLeaveTheCriteriaOnTNA) {
-  constexpr float kM = -999;
-  SessionData d;
-  d.B = {{1, kM}, {3, kM}, {kM, 10}, {kM, 14}, {2, 12}, {6, 9}};
-  d.types = {3, 3};
-  d.labels = {"q1", "q2"};
-  d.W = {{2, 3, 0, 0, 0, 0}, {0, 0, 1, 4, 0, 0}, {1, 0, 2, 0, 3, 1}};
-  d.E = {{1, 0}, {2, 3}, {4, 1}};
-  d.envTypes = {3, 3};
-  d.partition = {1, 1, 2, 2, 3, 3};
+  const SessionData d = FixtureTwoPairs();
   for (const CriterionRow& r : kCriteria) {
     if (r.criterion == 16 || r.criterion == 24) continue;
     SCOPED_TRACE(r.criterion);

@@ -22,8 +22,6 @@ namespace {
 
 using namespace traitrank_test;
 
-constexpr float kM = -999;
-
 SessionData Emptied() { return FixtureEmptied(); }
 
 SessionData WithoutCommunity(SessionData d, int c) {
@@ -199,14 +197,7 @@ TEST(EmptiedCommunity, TraitTotalsLeaveACommunityWithoutAValueMissing) {
 // Three communities: q1 and q2 together leave 2 pairs of DT, and criterion
 // 9's line prints r(XE) as NA (over fewer than 3 pairs), not 0 or -1.
 TEST(EmptiedCommunity, CriterionNinePrintsNoCorrelationOverFewerThanThreePairs) {
-  SessionData d;
-  d.B = {{1, kM}, {3, kM}, {kM, 10}, {kM, 14}, {2, 12}, {6, 9}};
-  d.types = {3, 3};
-  d.labels = {"q1", "q2"};
-  d.W = {{2, 3, 0, 0, 0, 0}, {0, 0, 1, 4, 0, 0}, {1, 0, 2, 0, 3, 1}};
-  d.E = {{1, 0}, {2, 3}, {4, 1}};
-  d.envTypes = {3, 3};
-  d.partition = {1, 1, 2, 2, 3, 3};
+  const SessionData d = FixtureTwoPairs();
   test_common::TempFolder folder;
   Install(d, 9);
   S().minTraits = S().maxTraits = 2;
