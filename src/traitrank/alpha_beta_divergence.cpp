@@ -326,7 +326,10 @@ class AlphaBetaSearch final : public RankCriterion {
         RaoEquivalents(r, DT);
         haveR = true;
       }
-      const double value = usesT_ && (!formsT || (mantel && T_->TooFewPairs())) ? kNoT : Value(subset, g, r, rTC, rEC);
+      // Fewer than 3 communities left with a typed OTU: nothing to compare.
+      const double value = (usesT_ && (!formsT || (mantel && T_->TooFewPairs()))) || types_->TooFewCommunitiesLeft()
+                               ? kNoT
+                               : Value(subset, g, r, rTC, rEC);
       if (out.intermediate) {
         std::fprintf(out.result, "%s=\t", AlphaBetaValueName(mode_));
         PrintValueG(out.result, value);
@@ -380,6 +383,8 @@ class AlphaBetaSearch final : public RankCriterion {
       Rcol_[c][0] = R_[c];
     }
     AbsValFunctionMV(ctx.data.nComm, R_.get(), DR_.get());
+    // A community without a typed OTU has no Rao entropy.
+    types_->MarkEmptiedPairs(DR_.get());
     if (!ctx.Mantel()) return;
     // In r(XE.TR) every correlation is over the pairs DT defines.
     double** DE = hasE_ && mode_ == 2 ? T_->DefinedPairs(eco().data.DE.get(), 1) : eco().data.DE.get();
@@ -393,7 +398,9 @@ class AlphaBetaSearch final : public RankCriterion {
     const bool covariable = hasE_ && eco().covariable();
     if (mode_ == 1) {
       if (!hasE_) return 0;
-      return mantel ? r.rER : congruence_.Coeff(1, Rcol_.get());
+      if (mantel) return r.rER;
+      return types_->EmptiesCommunities() ? CongruenceLeft(eco().data.variables, eco().data.E.get(), 1, Rcol_.get())
+                                          : congruence_.Coeff(1, Rcol_.get());
     }
     if (mode_ == 3) {
       // The user's partition over every OTU stays over the search: its
@@ -410,8 +417,12 @@ class AlphaBetaSearch final : public RankCriterion {
                     workB_.get());
       for (int c = 0; c < ctx.data.nComm; ++c) darkCol_[c][0] = dark_[c];
       EucliDistMV(ctx.data.nComm, 1, darkCol_.get(), DS_.get());
+      types_->MarkEmptiedPairs(DS_.get());
       if (!hasE_) return 0;
-      if (!mantel) return congruence_.Coeff(1, darkCol_.get());
+      if (!mantel)
+        return types_->EmptiesCommunities()
+                   ? CongruenceLeft(eco().data.variables, eco().data.E.get(), 1, darkCol_.get())
+                   : congruence_.Coeff(1, darkCol_.get());
       r.rES = PlainCorr(ctx.data.nComm, eco().data.DE.get(), DS_.get());
       return r.rES;
     }
@@ -422,7 +433,8 @@ class AlphaBetaSearch final : public RankCriterion {
           return PartialOnT(subset, g, eco().data.variables, eco().data.E.get(), true);
         case 4:
         case 7:
-          return static_cast<float>(zSide_->Coeff(g, X));
+          return static_cast<float>(types_->EmptiesCommunities() ? CongruenceLeft(z_->otus, z_->Z.get(), g, X)
+                                                                 : zSide_->Coeff(g, X));
         case 5:
         case 8:
           return r.rTZ;
@@ -445,6 +457,13 @@ class AlphaBetaSearch final : public RankCriterion {
     }
     if (usesXZ_) r.rXZ = static_cast<float>(z_->dz.Corr(DX));
     return AlphaBetaMantelValue(mode_, r);
+  }
+
+  // The congruence of `moving` with `fixed` over the communities left with a
+  // typed OTU.
+  double CongruenceLeft(int p, double** fixed, int q, double** moving) {
+    return congruenceLeft_.Coeff(OptionCode(ctx.settings.correlation), types_->KeptOtus(), types_->CommunitiesLeft(),
+                                 p, fixed, q, moving);
   }
 
   // The partial congruence of X with `other` (communities x cols) removing T
@@ -531,6 +550,7 @@ class AlphaBetaSearch final : public RankCriterion {
   PartialMatrixWorkspace workspace_;
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
+  CongruenceOverRows congruenceLeft_;  // over the communities left when some are emptied
 };
 
 }  // namespace

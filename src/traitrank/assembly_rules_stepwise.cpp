@@ -52,6 +52,8 @@ class StepwiseSearch {
     s.unitTotalsForConvergence = false;
     s.unitTotalsForDivergence = false;
     s.covariable = false;
+    // Every correlation is a Mantel correlation.
+    s.correlation = CorrelationMeasure::kMantel;
     return s;
   }
   void WriteHeader(std::FILE* fp);
@@ -191,6 +193,9 @@ RankingOutcome StepwiseSearch::Run() {
       double candidate = -DBL_MAX;
       int candidateG = 0;
       types.ForEachTypeCount(subset, [&](int g) {
+        // Fewer than 3 communities left with a typed OTU (DX holds -999 at
+        // the pairs of the others): nothing to compare.
+        if (types.TooFewCommunitiesLeft()) return;
         double** DX = types.DX();
         v.rXE = static_cast<float>(eco.de.Corr(DX));
         v.rXT = static_cast<float>(CommunityCorr(n, DT, DX));
@@ -225,7 +230,7 @@ RankingOutcome StepwiseSearch::Run() {
       const RankingTable::Entry e = sizes.BestOfSize(k);
       std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
       Labels(fp, k, e.subset);
-      WriteOtusLeftOut(ctx_, fp, e);
+      WriteOtusLeftOut(ctx_, fp, e, true);
       std::fprintf(fp, "\n");
     } else {
       std::fprintf(fp, "%-*.*g\t%d groups\tnone\n", digits + 6, digits, -DBL_MAX, 0);
@@ -241,7 +246,7 @@ RankingOutcome StepwiseSearch::Run() {
     if (e.size <= 0) continue;
     std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
     Labels(fp, e.size, e.subset);
-    WriteOtusLeftOut(ctx_, fp, e);
+    WriteOtusLeftOut(ctx_, fp, e, true);
     std::fprintf(fp, "\n");
   }
   std::fprintf(fp, "\n\nTrait subsets with maximum partial Mantel correlation ro(XE.T) (only optimal number of "
@@ -251,7 +256,7 @@ RankingOutcome StepwiseSearch::Run() {
     std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
     if (e.size > 0) {
       Labels(fp, e.size, e.subset);
-      WriteOtusLeftOut(ctx_, fp, e);
+      WriteOtusLeftOut(ctx_, fp, e, true);
     }
     std::fprintf(fp, "\n");
   }

@@ -326,12 +326,23 @@ class CompositionCriterion final : public RankCriterion {
  private:
   double Value(int g) {
     double** DX = types_->DX();
+    // The communities left without a typed OTU are left out (DX holds -999
+    // at their pairs): with fewer than 3 left nothing is computable.
+    const bool emptied = types_->EmptiesCommunities();
+    if (types_->TooFewCommunitiesLeft() && (code_ == 1 || code_ == 5)) return kNoT;
     switch (code_) {
       case 1: {
-        if (!ctx.Mantel()) return congruence_.Coeff(g, types_->X());
         const FixedEcosystem<float, float>& eco = prepared_->eco;
+        if (!ctx.Mantel()) {
+          if (!emptied) return congruence_.Coeff(g, types_->X());
+          return congruenceLeft_.Coeff(OptionCode(ctx.settings.correlation), types_->KeptOtus(),
+                                       types_->CommunitiesLeft(), eco.data.variables, eco.data.E.get(), g,
+                                       types_->X());
+        }
         const double r = eco.de.Corr(DX);
-        return eco.covariable() ? PartialCorrelation(r, eco.dc.Corr(DX), eco.rCE) : r;
+        if (!eco.covariable()) return r;
+        const double rCE = emptied ? eco.dc.Corr(types_->WithoutEmptiedPairs(eco.data.DE.get())) : eco.rCE;
+        return PartialCorrelation(r, eco.dc.Corr(DX), rCE);
       }
       case 2:
       case 3:
@@ -345,9 +356,16 @@ class CompositionCriterion final : public RankCriterion {
 
   // The dissimilarity of the community groups of the current partition by
   // groupDissMeth, over the communities selected for group computations.
-  double GroupDissimilarity(double** DX) const {
+  // The emptied communities are not selected.
+  double GroupDissimilarity(double** DX) {
     if (!ctx.data.communityGroups || std::ssize(ctx.data.communitySelected) < ctx.data.nComm) return 0;
-    return ::GroupDissimilarity(ctx.data.nComm, DX, ctx.data.communityGroups, ctx.data.communitySelected.data(),
+    const int* selected = ctx.data.communitySelected.data();
+    if (types_->EmptiesCommunities()) {
+      selected_.assign(selected, selected + ctx.data.nComm);
+      for (int c : types_->EmptiedCommunities()) selected_[static_cast<std::size_t>(c)] = 0;
+      selected = selected_.data();
+    }
+    return ::GroupDissimilarity(ctx.data.nComm, DX, ctx.data.communityGroups, selected,
                                 ctx.settings.groupDissimilarity);
   }
 
@@ -412,6 +430,9 @@ class CompositionCriterion final : public RankCriterion {
   // A worker's own: what one subset writes.
   ConfigurationFixedSide congruence_;
   std::unique_ptr<TypeBuilder<float>> types_;
+  // Over the communities left when some are emptied.
+  CongruenceOverRows congruenceLeft_;
+  std::vector<int> selected_;
 };
 
 // ---------------------------------------------------------------------------
@@ -550,6 +571,8 @@ class DivergenceCriterion final : public RankCriterion {
                                                    std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
       if (!formsT) v.rTE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
+      // r(XE) is taken over the pairs DT defines: none with fewer than 3.
+      if (ctx.Mantel() && T_->TooFewPairs()) v.rXE = static_cast<float>(kNoT);
       if (out.intermediate) WriteIntermediate(out.result, v, subset);
       if (st) WriteTypeBlocks(st, v, g, subset, DT);
       best.Offer(v.value, g);

@@ -329,12 +329,28 @@ void TypeBuilder<TW>::TypeOtus(const TraitSubset& subset) {
           for (int a = 0; a < typed_; ++a) keptW0_[c][a] = W0_[c][kept_[static_cast<std::size_t>(a)]];
         if (ctx.settings.unitTotalsForDivergence) UnitSumRowsAdjMV(c_, typed_, keptW0_.get(), keptW0_.get());
         keptProduct_ = PresentRowProduct<TW>(c_, typed_, keptW0_.get());
+        // The communities left without a typed OTU, and the labels of the
+        // user's partition among the OTUs kept.
+        emptied_.clear();
+        left_.clear();
+        const auto out = [this](int i) { return leftOut_[static_cast<std::size_t>(i)] != 0; };
+        for (int c = 0; c < c_; ++c) (ctx.data.W && CommunityEmptied(ctx.data, c, out) ? emptied_ : left_).push_back(c);
+        if (userGroups_ > 0) {
+          std::vector<int> labels(static_cast<std::size_t>(typed_));
+          for (int a = 0; a < typed_; ++a) labels[static_cast<std::size_t>(a)] = user_[kept_[a]];
+          keptGroups_ = typed_ > 0 ? DistinctLabelCount(typed_, labels.data()) : 0;
+        }
       }
     }
   }
   // The types of the user's partition are kept from one subset to the next
   // only while the same OTUs (all of them) are typed.
   if (leftOutBefore || typed_ < n_) cachedG_ = -1;
+}
+
+template <class TW>
+double** TypeBuilder<TW>::RowsLeft(double** from, int cols, int slot) {
+  return CopyRows(left_, from, cols, rowsLeft_[slot], c_);
 }
 
 template <class TW>
@@ -405,7 +421,11 @@ void TypeBuilder<TW>::FormTypes(int g) {
   else CrispBelonging(typed_, g, partition_.get(), U_.get());
   if (typed_ < n_) keptProduct_.Multiply(g, U_.get(), X_.get());
   else product_.Multiply(g, U_.get(), X_.get());
-  if (options_.communityResemblance) CommunityDistances(g);
+  if (options_.communityResemblance) {
+    CommunityDistances(g);
+    // An emptied community has no composition: its pairs have no distance.
+    if (EmptiesCommunities()) MarkEmptiedPairs(DX_.get());
+  }
   cachedG_ = g;
 }
 
@@ -433,6 +453,22 @@ template class TypeBuilder<double>;
 namespace {
 void NormaliseColumns(int n, int p, float** in, float** out) { NormalizeColsMV(n, p, in, out); }
 void NormaliseColumns(int n, int p, double** in, double** out) { NormalizeColsMV(n, p, in, out); }
+// With trait totals, -999 in the cells of `raw` of a community that holds
+// OTUs (in W0) none of which has a value (in the trait matrix) of the trait.
+template <class TT, class TW>
+void MarkTotalsWithoutValue(const RankingContext& ctx, TW** W0, float** traitMatrix, const int* weighted, TT** raw) {
+  for (int c = 0; c < ctx.data.nComm; ++c)
+    for (int j = 0; j < ctx.data.nTraits; ++j) {
+      if (weighted[j] != 1) continue;
+      bool holds = false, valued = false;
+      for (int i = 0; i < ctx.data.nOTU && !valued; ++i) {
+        if (IsMissing(W0[c][i]) || W0[c][i] == 0) continue;
+        holds = true;
+        valued = !IsMissing(traitMatrix[i][j]);
+      }
+      if (holds && !valued) raw[c][j] = kMissing<TT>;
+    }
+}
 }  // namespace
 
 template <class TT>
@@ -454,6 +490,9 @@ TraitAveragesPrepared<TT>::TraitAveragesPrepared(const RankingContext& ctx, TW**
   } else {
     MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw.get(),
                        weighted.data());
+    // A community none of whose OTUs has a value of a trait has no total of
+    // it (as no average): the cell is missing, not 0.
+    if (!OtusLackingAWeightedTrait(ctx).empty()) MarkTotalsWithoutValue(ctx, W0, traitMatrix, weighted.data(), raw.get());
   }
   NormaliseColumns(c_, ctx.data.nTraits, raw.get(), normalised.get());
   columnMissing.assign(weighted.size(), 0);
@@ -538,11 +577,12 @@ void TraitAverages<TT>::TotalsOverTypedOtus(const TraitSubset& subset) {
     double outside = 0;
     for (int a : leftOut_)
       if (!IsMissing(candidateW0_[c][a])) outside += candidateW0_[c][a];
-    // A community holding only OTUs left out keeps its totals (0 for the
-    // subset's traits, which none of those OTUs has).
+    // A community holding only OTUs left out keeps its totals (missing for
+    // the subset's traits, which none of those OTUs has).
     const double total = rowTotals_[static_cast<std::size_t>(c)], kept = total - outside;
     const double factor = kept > 1e-12 * total ? total / kept : 1.0;
-    for (int j = 0; j < ctx.data.nTraits; ++j) adjustedRaw_[c][j] = static_cast<TT>(raw_[c][j] * factor);
+    for (int j = 0; j < ctx.data.nTraits; ++j)
+      adjustedRaw_[c][j] = IsMissing(raw_[c][j]) ? raw_[c][j] : static_cast<TT>(raw_[c][j] * factor);
   }
   NormaliseColumns(c_, ctx.data.nTraits, adjustedRaw_.get(), adjusted_.get());
 }
@@ -670,10 +710,7 @@ M** TraitAverages<TT>::TypedRows(M** from, int cols, int slot) {
     if constexpr (std::is_same_v<M, float>) return typedRowsF_[slot];
     else return typedRowsD_[slot];
   }();
-  if (to.rows() != c_ || to.cols() < cols) to = OwnedMatrix<M>(c_, std::max(cols, 1));
-  for (std::size_t r = 0; r < typed_.size(); ++r)
-    for (int j = 0; j < cols; ++j) to[static_cast<int>(r)][j] = from[typed_[r]][j];
-  return to.get();
+  return CopyRows(typed_, from, cols, to, c_);
 }
 
 template <class TT>
@@ -732,6 +769,11 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
   std::fprintf(fp, "\n");
   std::fprintf(fp, "%s", dtHeading);
   PrintResemblanceBlock(ctx, fp, c_, DT_.get());
+  if (uncommon_ > 0)
+    std::fprintf(fp,
+                 "Pairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
+                 "%d\n",
+                 uncommon_, c_ * (c_ - 1) / 2);
 }
 
 template class TraitAverages<float>;

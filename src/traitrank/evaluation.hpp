@@ -28,6 +28,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "base/arrays.hpp"
@@ -241,6 +242,48 @@ class TypeBuilder {
   TW** TypedW0() const { return typed_ < n_ ? keptW0_.get() : W0_; }
   // The OTUs kept (ascending) when some were left out.
   const std::vector<int>& KeptOtus() const { return kept_; }
+  // The communities the last subset left without a typed OTU
+  // (CommunityEmptied: each holds OTUs, all of them left out): they have no
+  // composition over the typed OTUs, nor X, R, S, Z, Y or P formed from it,
+  // and every statistic leaves them out, as their T already is: their pairs
+  // under the Mantel correlation (DX holds -999 there), their rows under RV
+  // and Procrustes. None unless some OTU is left out (the common case costs
+  // nothing); made again only when the OTUs kept change.
+  bool EmptiesCommunities() const { return typed_ < n_ && !emptied_.empty(); }
+  const std::vector<int>& EmptiedCommunities() const { return EmptiesCommunities() ? emptied_ : none_; }
+  // The other communities (ascending) when some are emptied.
+  const std::vector<int>& CommunitiesLeft() const { return left_; }
+  // True when some community is emptied and fewer than 3 are left: the
+  // statistics over the communities left are not computable.
+  bool TooFewCommunitiesLeft() const { return EmptiesCommunities() && left_.size() < 3; }
+  // -999 in the upper triangle of D (communities x communities) at every
+  // pair of an emptied community.
+  template <class M>
+  void MarkEmptiedPairs(M** D) const {
+    for (int e : EmptiedCommunities()) {
+      for (int i = 0; i < e; ++i) D[i][e] = kMissing<M>;
+      for (int j = e + 1; j < c_; ++j) D[e][j] = kMissing<M>;
+    }
+  }
+  // `from` (communities x communities) without the pairs of the emptied
+  // communities (-999 there) in a work matrix; `from` itself when none is
+  // emptied.
+  template <class M>
+  M** WithoutEmptiedPairs(M** from) {
+    if (!EmptiesCommunities()) return from;
+    OwnedMatrix<M>& to = [&]() -> OwnedMatrix<M>& {
+      if constexpr (std::is_same_v<M, float>) return withoutEmptiedF_;
+      else return withoutEmptiedD_;
+    }();
+    if (to.rows() != c_) to = OwnedMatrix<M>(c_, c_);
+    for (int i = 0; i < c_; ++i)
+      for (int j = i; j < c_; ++j) to[i][j] = from[i][j];
+    MarkEmptiedPairs(to.get());
+    return to.get();
+  }
+  // The rows of `from` (communities x cols) of the communities left, in
+  // work matrix `slot` (0 to 3).
+  double** RowsLeft(double** from, int cols, int slot);
   int monotheticGroups() const { return m_; }    // m of the last subset
   int userGroups() const { return userGroups_; } // G of the user's partition
   bool clustering() const { return options_.clusterMethod != ClusteringMethod::kNone; }
@@ -304,6 +347,63 @@ class TypeBuilder {
   std::vector<float*> keptTraits_, keptScaled_;
   OwnedMatrix<TW> keptW0_;
   PresentRowProduct<TW> keptProduct_;
+  // The communities emptied by the OTUs kept and the others; with the
+  // user's partition, the number of its labels among the OTUs kept.
+  std::vector<int> emptied_, left_;
+  const std::vector<int> none_;
+  int keptGroups_ = 0;
+  OwnedMatrix<float> withoutEmptiedF_;
+  OwnedMatrix<double> withoutEmptiedD_, rowsLeft_[4];
+};
+
+// The rows `rows` of `from` (cols columns) copied into `to` (made, or made
+// again when too small: at most once for a caller that keeps it), which is
+// returned.
+template <class M>
+M** CopyRows(const std::vector<int>& rows, M** from, int cols, OwnedMatrix<M>& to, int capacity) {
+  if (to.rows() < capacity || to.cols() < cols) to = OwnedMatrix<M>(std::max(capacity, 1), std::max(cols, 1));
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (int j = 0; j < cols; ++j) to[static_cast<int>(r)][j] = from[rows[r]][j];
+  return to.get();
+}
+
+// The RV or Procrustes congruence (measure `code`) of a configuration with a
+// fixed one over the communities `rows` only (every configuration centred
+// over them): NaN with fewer than 3. The fixed side is prepared again only
+// when the rows, the fixed matrix or `key` (what the fixed matrix was formed
+// from: the OTUs kept) change.
+class CongruenceOverRows {
+ public:
+  template <class F, class M>
+  double Coeff(int code, const std::vector<int>& key, const std::vector<int>& rows, int p, F** fixed, int q,
+               M** moving) {
+    const int m = static_cast<int>(rows.size());
+    if (m < 3) return std::numeric_limits<double>::quiet_NaN();
+    const void* matrix = static_cast<const void*>(fixed);
+    if (code != code_ || p != p_ || matrix != fixed_ || rows != rows_ || key != key_) {
+      code_ = code, p_ = p, fixed_ = matrix, rows_ = rows, key_ = key;
+      side_.Fix(code, m, p, CopyRows(rows, fixed, p, fixedRows_<F>(), m));
+    }
+    return side_.Coeff(q, CopyRows(rows, moving, q, movingRows_<M>(), m));
+  }
+
+ private:
+  template <class M>
+  OwnedMatrix<M>& fixedRows_() {
+    if constexpr (std::is_same_v<M, float>) return fixedF_;
+    else return fixedD_;
+  }
+  template <class M>
+  OwnedMatrix<M>& movingRows_() {
+    if constexpr (std::is_same_v<M, float>) return movingF_;
+    else return movingD_;
+  }
+  int code_ = 0, p_ = -1;
+  const void* fixed_ = nullptr;
+  std::vector<int> rows_, key_;
+  ConfigurationFixedSide side_;
+  OwnedMatrix<float> fixedF_, movingF_;
+  OwnedMatrix<double> fixedD_, movingD_;
 };
 
 // The number of distinct labels of the user's partition (0 when it has fewer
@@ -493,9 +593,11 @@ template <class TW>
 template <class Visit>
 void TypeBuilder<TW>::ForEachTypeCount(const TraitSubset& subset, Visit&& visit) {
   if (!clustering()) {
-    if (typed_ < 2 || userGroups_ < 2) return;
-    FormTypes(userGroups_);
-    visit(userGroups_);
+    // The types of the user's partition that hold an OTU typed.
+    const int g = typed_ < n_ ? keptGroups_ : userGroups_;
+    if (typed_ < 2 || g < 2) return;
+    FormTypes(g);
+    visit(g);
     return;
   }
   if (m_ < 2) return;

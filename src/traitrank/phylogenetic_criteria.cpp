@@ -237,6 +237,7 @@ struct KeptPhylogeny {
   ConfigurationFixedSide side;
   double rPE = 0;
   std::vector<int> otus;
+  OwnedMatrix<double> masked;  // DP without the pairs of the emptied communities
 
   // True when the last subset of `types` left some OTU out (and typed one):
   // the side is then over its OTUs. `side` is fixed with `fixSide`, r(PE)
@@ -250,7 +251,18 @@ struct KeptPhylogeny {
       dp.Fix(ctx.data.nComm, structures.DP.get());
       if (fixSide)
         side.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, structures.taxa, structures.P.get());
-      if (DE) rPE = CommunityCorr(ctx.data.nComm, structures.DP.get(), DE);
+      if (DE) {
+        // A community without a typed OTU has no P: its pairs leave r(PE).
+        double** DP = structures.DP.get();
+        if (types.EmptiesCommunities()) {
+          const int c = ctx.data.nComm;
+          if (masked.rows() != c) masked = OwnedMatrix<double>(c, c);
+          CopyMatrix(c, c, DP, masked.get());
+          types.MarkEmptiedPairs(masked.get());
+          DP = masked.get();
+        }
+        rPE = CommunityCorr(ctx.data.nComm, DP, DE);
+      }
     }
     return true;
   }
@@ -326,14 +338,37 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     ConfigurationFixedSide& side = over ? kept_.side : side_;
     double** DP = phylogeny.DP.get();
     const int taxa = phylogeny.taxa;
-    const double rPT = ctx.Mantel() ? dp.Corr(DT) : side.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
+    // With RV or Procrustes the communities left without a typed OTU leave
+    // every configuration (under Mantel DX holds -999 at their pairs, DT too).
+    const bool emptied = types_->EmptiesCommunities();
+    const int code = OptionCode(ctx.settings.correlation);
+    const double rPT = ctx.Mantel() ? dp.Corr(DT)
+                       : emptied    ? congruence_.Coeff(code, types_->KeptOtus(), types_->CommunitiesLeft(), taxa,
+                                                        phylogeny.P.get(), ctx.data.nTraits,
+                                                        T_->SubsetNormalised(subset))
+                                    : side.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
     const bool formsT = T_->FormsT(subset);
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
       PhylogeneticSignal<double> s;
-      if (ctx.Mantel()) {
+      if (types_->TooFewCommunitiesLeft()) {
+        s.rPT = s.rPX = s.rXT = s.rPXT = kNoT;
+      } else if (ctx.Mantel()) {
         s = PhylogeneticSignalFrom(rPT, dp.Corr(DX), CommunityCorr(ctx.data.nComm, DT, DX));
+      } else if (emptied) {
+        const int m = static_cast<int>(types_->CommunitiesLeft().size()), nT = ctx.data.nTraits;
+        double** X = types_->RowsLeft(types_->X(), g, 0);
+        double** T = types_->RowsLeft(T_->SubsetNormalised(subset), nT, 1);
+        s.rPT = rPT;
+        s.rPX = congruence_.Coeff(code, types_->KeptOtus(), types_->CommunitiesLeft(), taxa, phylogeny.P.get(), g,
+                                  types_->X());
+        s.rXT = ctx.settings.correlation == CorrelationMeasure::kRV ? RVcoeff(m, g, nT, X, T)
+                                                                     : ProcrustesCoeff(m, g, nT, X, T);
+        const ControlMatrix control{nT, T_->Selection(subset), types_->RowsLeft(T_->Normalised(), nT, 2)};
+        s.rPXT = PartialMatrixCorrelation(m, taxa, g, types_->RowsLeft(phylogeny.P.get(), taxa, 3), X, code,
+                                          ctx.settings.overfitFactor, std::span<const ControlMatrix>(&control, 1),
+                                          &workspace_);
       } else {
         double** X = types_->X();
         double** T = T_->SubsetNormalised(subset);
@@ -387,6 +422,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
   FixedCommunityCorr dp_;
   ConfigurationFixedSide side_;
   KeptPhylogeny<double> kept_;
+  CongruenceOverRows congruence_;  // over the communities left when some are emptied
   PartialMatrixWorkspace workspace_;
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
@@ -484,10 +520,13 @@ class NicheConservationCriterion final : public RankCriterion {
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
-      const NicheValues<float> v = NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DX)),
-                                                   formsT ? static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX))
-                                                          : static_cast<float>(kNoT),
-                                                   static_cast<float>(eco_.de.Corr(DX)), rTE, rPE);
+      NicheValues<float> v = NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DX)),
+                                             formsT ? static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX))
+                                                    : static_cast<float>(kNoT),
+                                             static_cast<float>(eco_.de.Corr(DX)), rTE, rPE);
+      // Fewer than 3 communities left with a typed OTU: nothing to compare.
+      if (types_->TooFewCommunitiesLeft())
+        for (float& x : v.v) x = static_cast<float>(kNoT);
       const double value = static_cast<double>(
           v.v[code_ == 15 ? NicheValues<float>::kAlphaBetaNiche : NicheValues<float>::kBetaNiche]);
       if (out.intermediate) {

@@ -143,13 +143,131 @@ void PrintEntryLabels(const RankingContext& ctx, std::FILE* fp, const RankingTab
   for (int i = 0; i < e.size; ++i) std::fprintf(fp, "%-2s\t", ctx.data.traitLabels[e.subset[i] - 1]);
 }
 
+namespace {
+
+// The criteria whose statistics on T leave out the pairs DT does not define
+// (Mantel), and those that leave out the communities without a value of T
+// (RV and Procrustes).
+bool LeavesOutPairsOfDT(int criterion) {
+  switch (criterion) {
+    case 9: case 10: case 12: case 13: case 14: case 15: case 17: case 19: case 20: case 22: case 23:
+      return true;
+    default:
+      return false;
+  }
+}
+bool LeavesOutCommunitiesWithoutT(int criterion) {
+  switch (criterion) {
+    case 9: case 10: case 17: case 19: case 20: case 22: case 23:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Of the subset's traits that enter T, which each community has a value of
+// (a community holding OTUs none of which has a value of a trait has none,
+// with trait averages and trait totals alike): the pairs of communities
+// with no such trait in common, and the communities with none. Nothing is
+// counted when every OTU has a value of each of those traits.
+struct TGaps {
+  int pairs = 0, communities = 0;
+};
+TGaps GapsOfT(const CommunityDataView& d, const std::vector<int>& traits) {
+  TGaps gaps;
+  std::vector<int> ofT;
+  for (int t : traits) {
+    const bool entersT = d.traitWeights[t] > 0 && !(d.traitTypes && d.traitTypes[t] == 2);
+    bool lacking = false;
+    for (int i = 0; i < d.nOTU && entersT && !lacking; ++i) lacking = IsMissing(d.B[i][t]);
+    if (entersT) ofT.push_back(t);
+    if (lacking) gaps.pairs = -1;
+  }
+  if (gaps.pairs == 0 || !d.W) return TGaps{};
+  gaps.pairs = 0;
+  // Each community's traits of T with a value, as bits.
+  const std::size_t words = (ofT.size() + 63) / 64;
+  std::vector<std::vector<std::uint64_t>> signatures;
+  signatures.reserve(static_cast<std::size_t>(std::max(d.nComm, 0)));
+  for (int c = 0; c < d.nComm; ++c) {
+    std::vector<std::uint64_t> bits(words, 0);
+    for (std::size_t a = 0; a < ofT.size(); ++a) {
+      bool holds = false, valued = false;
+      for (int i = 0; i < d.nOTU && !valued; ++i) {
+        const float w = d.W[i][c];
+        if (IsMissing(w) || w == 0) continue;
+        holds = true;
+        valued = !IsMissing(d.B[i][ofT[a]]);
+      }
+      if (valued || !holds) bits[a / 64] |= std::uint64_t{1} << (a % 64);
+    }
+    signatures.push_back(std::move(bits));
+  }
+  std::sort(signatures.begin(), signatures.end());
+  std::vector<std::pair<std::vector<std::uint64_t>, int>> distinct;
+  for (auto& b : signatures) {
+    if (!distinct.empty() && distinct.back().first == b) ++distinct.back().second;
+    else distinct.emplace_back(std::move(b), 1);
+  }
+  const auto disjoint = [words](const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    for (std::size_t w = 0; w < words; ++w)
+      if (a[w] & b[w]) return false;
+    return true;
+  };
+  for (std::size_t u = 0; u < distinct.size(); ++u) {
+    const int nu = distinct[u].second;
+    if (disjoint(distinct[u].first, distinct[u].first)) {
+      gaps.communities += nu;
+      gaps.pairs += nu * (nu - 1) / 2;
+    }
+    for (std::size_t v = u + 1; v < distinct.size(); ++v)
+      if (disjoint(distinct[u].first, distinct[v].first)) gaps.pairs += nu * distinct[v].second;
+  }
+  return gaps;
+}
+
+}  // namespace
+
 void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e) {
+  // Criteria 14 and 15 take Mantel correlations whatever the measure.
+  const int c = ctx.settings.criterion;
+  const bool mantel = ctx.Mantel() || c == 14 || c == 15;
+  WriteOtusLeftOut(ctx, fp, e, LeavesOutPairsOfDT(c) && (mantel || LeavesOutCommunitiesWithoutT(c)));
+}
+
+void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e, bool statisticsOnT) {
   if (!ctx.data.B || e.size <= 0) return;
   std::vector<int> traits(static_cast<std::size_t>(e.size));
   for (int i = 0; i < e.size; ++i) traits[static_cast<std::size_t>(i)] = e.subset[i] - 1;
+  std::vector<char> out(static_cast<std::size_t>(std::max(ctx.data.nOTU, 0)), 0);
   int leftOut = 0;
-  for (int k = 0; k < ctx.data.nOTU; ++k) leftOut += !OtuHasValueIn(ctx.data, k, traits.data(), e.size);
-  if (leftOut > 0) std::fprintf(fp, "OTUs left out (no value for any trait of the subset): %d", leftOut);
+  for (int k = 0; k < ctx.data.nOTU; ++k) {
+    out[static_cast<std::size_t>(k)] = !OtuHasValueIn(ctx.data, k, traits.data(), e.size);
+    leftOut += out[static_cast<std::size_t>(k)];
+  }
+  const char* separator = "";
+  if (leftOut > 0) {
+    std::fprintf(fp, "OTUs left out (no value for any trait of the subset): %d", leftOut);
+    separator = "\t";
+    int emptied = 0;
+    for (int c = 0; c < ctx.data.nComm && ctx.data.W; ++c)
+      emptied += CommunityEmptied(ctx.data, c, [&out](int i) { return out[static_cast<std::size_t>(i)] != 0; });
+    if (emptied > 0)
+      std::fprintf(fp, "\tCommunities left out (no OTU with a value for any trait of the subset): %d", emptied);
+  }
+  if (!statisticsOnT) return;
+  const TGaps gaps = GapsOfT(ctx.data, traits);
+  const int n = std::max(ctx.data.nComm, 0);
+  if (ctx.Mantel() || ctx.settings.criterion == 14 || ctx.settings.criterion == 15) {
+    if (gaps.pairs > 0)
+      std::fprintf(fp,
+                   "%sPairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
+                   "%d",
+                   separator, gaps.pairs, n * (n - 1) / 2);
+  } else if (gaps.communities > 0) {
+    std::fprintf(fp, "%sCommunities without a value of T, left out of the statistics on T: %d of %d", separator,
+                 gaps.communities, n);
+  }
 }
 
 void WriteElapsedTime(const RankingContext& ctx, std::FILE* fp) {

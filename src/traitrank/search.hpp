@@ -206,10 +206,33 @@ inline bool OtuHasValueIn(const CommunityDataView& data, int otu, const int* tra
     if (!IsMissing(data.B[otu][traits[s]])) return true;
   return false;
 }
+// True when community `c` holds some OTU (an abundance of W neither 0 nor
+// -999) and every OTU it holds is left out (leftOut(otu) true): a community
+// left without a typed OTU, which has no composition over the typed OTUs.
+template <class LeftOut>
+bool CommunityEmptied(const CommunityDataView& data, int c, LeftOut&& leftOut) {
+  bool holds = false;
+  for (int i = 0; i < data.nOTU; ++i) {
+    const float w = data.W[i][c];
+    if (IsMissing(w) || w == 0) continue;
+    if (!leftOut(i)) return false;
+    holds = true;
+  }
+  return holds;
+}
 // After the labels of a listed entry, when the subset leaves some OTU
 // without a value for any of its traits: "OTUs left out (no value for any
-// trait of the subset): %d" (nothing otherwise).
+// trait of the subset): %d", and when that leaves some community without an
+// OTU, "\tCommunities left out (no OTU with a value for any trait of the
+// subset): %d" (nothing otherwise). Then, when `statisticsOnT` (the first
+// form: for the criteria whose statistics on T leave them out), the pairs of
+// communities with no trait of T in common in the subset under the Mantel
+// correlation, "Pairs of communities without a trait of T in common, left
+// out of the statistics on DT: %d of %d", or with RV and Procrustes the
+// communities without a value of T, "Communities without a value of T, left
+// out of the statistics on T: %d of %d" (tab-separated; nothing when none).
 void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e);
+void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e, bool statisticsOnT);
 // "%g" of the value, "NA" for a NaN.
 void PrintValueG(std::FILE* fp, double value);
 // "%-*.*g" of the value (width, precision), "NA" left-aligned in the width

@@ -358,6 +358,18 @@ int WeightedTraits() {
   return m;
 }
 
+// The criteria whose value depends on T alone (10, 13, 19, 22) draw their
+// subsets from the traits T takes, the nominal ones left out: the sizes are
+// asked within the number of those traits (of positive weight when the
+// bounds count the weighted traits), unless none is left.
+int SubsetSizeBound(int criterion, bool overWeighted) {
+  const int largest = overWeighted ? WeightedTraits() : nch;
+  if (criterion != 10 && criterion != 13 && criterion != 19 && criterion != 22) return largest;
+  int ofT = 0;
+  for (int j = 0; j < nch; ++j) ofT += (!overWeighted || weight[j] > 0) && !(chtype.get() && chtype[j] == 2);
+  return ofT > 0 ? ofT : largest;
+}
+
 void AskSubsetSizes(int largest) {
   std::fprintf(out, "Minimum number of traits in the trait subset (minimum: 1, maximum: %d): ", largest);
   nMinTraitsChRank = ReadIntIn("%g\n", "-", 1, largest);
@@ -401,7 +413,7 @@ void SettingsChRankAs(const RankingDialogForm& form) {
       rankingRefused = true;
       return;
     }
-    AskSubsetSizes(form.boundsOverWeighted ? WeightedTraits() : nch);
+    AskSubsetSizes(SubsetSizeBound(opt_struct, form.boundsOverWeighted));
   }
   std::fputs("\nPrint intermediate results of the ranking process?  y/n ", out);
   printRankIntermedResults = ReadCharIn("y n");

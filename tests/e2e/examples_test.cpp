@@ -286,11 +286,14 @@ TEST(Examples, EveryCriterionWritesTheFileTheGuideNames) {
   std::string script = "O\ngrassland\nV\n";
   for (const auto& [criterion, file] : criteria) {
     // Criterion 10 asks no types and no resemblance function, 16 no
-    // resemblance function; the others as in the guide.
+    // resemblance function; the others as in the guide. The criteria on T
+    // alone (10, 13, 19, 22) ask the sizes up to the four traits of T.
     const std::string c = std::to_string(criterion);
-    script += criterion == 10   ? "K\n10\n1\n1\n1\n5\nn\n\n"
+    const std::string largest =
+        criterion == 10 || criterion == 13 || criterion == 19 || criterion == 22 ? "4" : "5";
+    script += criterion == 10   ? "K\n10\n1\n1\n1\n" + largest + "\nn\n\n"
               : criterion == 16 ? "K\n16\ny\n1\n1\n1\nn\n1\n5\nn\n\n"
-                                : "K\n" + c + "\ny\n1\n1\n6\n1\nn\n1\n5\nn\n\n";
+                                : "K\n" + c + "\ny\n1\n1\n6\n1\nn\n1\n" + largest + "\nn\n\n";
   }
   const e2e::RunResult r = s.Run(script + "C\nC\nX\n", 180);
   EXPECT_EQ(r.status, 0) << r.err;

@@ -196,15 +196,17 @@ TEST(TraitRankingDivergence, ExamplesRunEveryCriterionUnderEveryMeasure) {
       // Types by species (12 species, one OTU each), then the keyboard answers.
       std::string settings = SettingsAnswers(criterion, "", 1, measure);
       settings.replace(settings.find("\nk\n\n"), 4, "\ny\n");
-      const e2e::RunResult r = s.Run("O\ngrassland\nV\nK\n" + settings + "1\n5\nn\n\nC\nC\nX\n");
+      // r(TZ) and r(TY) depend on T alone: their subsets leave out the
+      // nominal GrowthForm, and the sizes are asked up to the four other traits.
+      const bool averagesOnly = criterion == 19 || criterion == 22;
+      const e2e::RunResult r =
+          s.Run("O\ngrassland\nV\nK\n" + settings + (averagesOnly ? "1\n4\n" : "1\n5\n") + "n\n\nC\nC\nX\n");
       ASSERT_EQ(r.status, 0) << r.err;
       const std::string file = std::string("grassland") + Suffix(criterion);
       EXPECT_NE(r.out.find("\n\nResults on file " + file + "\n"), std::string::npos) << r.out;
       ASSERT_TRUE(s.Exists(file));
       const std::string text = s.Read(file);
-      // r(TZ) and r(TY) depend on T alone: their subsets leave out the
-      // nominal GrowthForm (four traits), which the file names.
-      const bool averagesOnly = criterion == 19 || criterion == 22;
+      // The file names GrowthForm as left out of T.
       for (int k = 1; k <= 5; ++k) {
         const std::string line =
             "Ranking criterion value, groups and optimal subset with " + std::to_string(k) + " traits: \t";

@@ -222,7 +222,9 @@ TEST(TraitRankingPhylogeny, ExamplesEveryCriterionMatchesR) {
   const Case cases[] = {{11, 1, 1}, {12, 3, 2}, {13, 0, 0}, {14, 12, 3}, {15, 13, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criterion);
-    const std::string answers = std::to_string(c.criterion) + "\nn\nk\n1 1 1 1 1 2 3 3 3 3 2 3\n1\n1\n6\n1\nn\n1\n5\ny\n\n";
+    // Criterion 13 asks the sizes up to the four traits that enter T.
+    const std::string answers = std::to_string(c.criterion) + "\nn\nk\n1 1 1 1 1 2 3 3 3 3 2 3\n1\n1\n6\n1\nn\n1\n" +
+                                (c.criterion == 13 ? "4" : "5") + "\ny\n\n";
     const std::string text = RunRanking(s, c.criterion, answers, "grassland");
     const std::vector<std::vector<double>> got = IntermediateValues(text);
     // r(PT) depends on T alone: criterion 13 draws its subsets from the four

@@ -161,11 +161,12 @@ TEST(TraitRanking, ExamplesEveryCriterionAndTypesMatchR) {
     SCOPED_TRACE(testing::Message() << c.criterion << " " << c.types << " fuzzy " << c.fuzzy);
     const std::string text =
         RunRanking(s, "grassland", c.criterion,
-                   c.criterion == 10 ? ConvergenceAnswers(1, "1", 1, 5, 'y')
+                   c.criterion == 10 ? ConvergenceAnswers(1, "1", 1, 4, 'y')
                                      : TypesAnswers(c.criterion, c.types, c.fuzzy, 1, "1", 1, 5, 'y'));
     // r(TE) depends on T alone, which leaves the nominal GrowthForm out:
-    // criterion 10 evaluates each subset of the four other traits once and
-    // names GrowthForm; criteria 1 and 9 (X uses it) every subset.
+    // criterion 10 asks the sizes up to and evaluates each subset of the
+    // four other traits once and names GrowthForm; criteria 1 and 9 (X uses
+    // it) every subset.
     std::vector<std::string> labels;
     std::vector<double> expected;
     for (const auto& [l, v] : reference) {

@@ -149,7 +149,7 @@ TEST(WorkerCount, TraitRankingCriteriaOneTenAndSixteen) {
   // species as fuzzy types under Mantel, 10 under Mantel, 16 with the
   // species as types.
   std::string script;
-  for (const char* answers : {"1\ny\n1\n1\n6\n1\nn\n1\n5\nn\n\n", "10\n1\n1\n1\n5\nn\n\n",
+  for (const char* answers : {"1\ny\n1\n1\n6\n1\nn\n1\n5\nn\n\n", "10\n1\n1\n1\n4\nn\n\n",
                               "16\ny\n1\n1\n1\nn\n1\n5\nn\n\n"})
     script += "O\ngrassland\nV\nK\n" + std::string(answers) + "C\nC\n";
   SameAtEveryWorkerCount(WithoutPhylogeny, script + "X\n",

@@ -667,17 +667,10 @@ TEST(AlphaBetaDefinedPairs, WithRvTheCommunitiesWithoutTAreLeftOut) {
 // q2's: the pair (1, 2) has no distance, 2 pairs are left, and every
 // criterion on T is NA for q1 q2, while r(XZ) and r(XY) keep their values.
 // With RV or Procrustes, q1 or q2 alone leaves 2 communities with a value of
-// T: NA again.
+// T: NA again; and it leaves the other community without a typed OTU, so
+// r(XZ) and r(XY) over the 2 communities left are NA too.
 TEST(AlphaBetaDefinedPairs, FewerThanThreePairsLeaveTheCriteriaOnTNA) {
-  constexpr float kM = -999;
-  SessionData d;
-  d.B = {{1, kM}, {3, kM}, {kM, 10}, {kM, 14}, {2, 12}, {6, 9}};
-  d.types = {3, 3};
-  d.labels = {"q1", "q2"};
-  d.W = {{2, 3, 0, 0, 0, 0}, {0, 0, 1, 4, 0, 0}, {1, 0, 2, 0, 3, 1}};
-  d.E = {{1, 0}, {2, 3}, {4, 1}};
-  d.envTypes = {3, 3};
-  d.partition = {1, 1, 2, 2, 3, 3};
+  const SessionData d = FixtureTwoPairs();
   for (const CriterionRow& r : kCriteria) {
     if (r.criterion == 16 || r.criterion == 24) continue;
     SCOPED_TRACE(r.criterion);
@@ -693,7 +686,7 @@ TEST(AlphaBetaDefinedPairs, FewerThanThreePairsLeaveTheCriteriaOnTNA) {
       S().minTraits = S().maxTraits = 1;
       const std::vector<Candidate> single = ValueLines(RunAlphaBeta(r.criterion), AlphaBetaValueName(r.mode));
       ASSERT_EQ(single.size(), 2u);
-      for (const Candidate& c : single) EXPECT_EQ(std::isnan(c.values[0]), onT) << c.labels << " " << c.values[0];
+      for (const Candidate& c : single) EXPECT_TRUE(std::isnan(c.values[0])) << c.labels << " " << c.values[0];
     }
   }
 }

@@ -45,12 +45,12 @@ inline std::string Trim(std::string s) {
 inline constexpr char kOtusLeftOutField[] = "OTUs left out (no value for any trait of the subset): ";
 
 // The labels after the given field position, trimmed, joined by blanks (up
-// to the count of OTUs left out).
+// to the counts of what the subset left out: OTUs, communities, pairs).
 inline std::string LabelsFrom(const std::vector<std::string>& f, std::size_t first) {
   std::string out;
   for (std::size_t i = first; i < f.size(); ++i) {
     const std::string t = Trim(f[i]);
-    if (t.rfind(kOtusLeftOutField, 0) == 0) break;
+    if (t.find(" left out") != std::string::npos) break;
     if (t.empty()) continue;
     if (!out.empty()) out += " ";
     out += t;

@@ -50,7 +50,8 @@ TEST(SearchWorkers, ReportsAreTheSameAtEveryWorkerCount) {
   const struct {
     const char* name;
     const SessionData data;
-  } sets[] = {{"fixture K", FixtureK()}, {"with -999 traits", missing}};
+  } sets[] = {{"fixture K", FixtureK()}, {"with -999 traits", missing},
+              {"with a community left without typed OTUs", FixtureEmptied()}};
   for (const auto& set : sets)
     for (int criterion : {1, 9, 10, 16}) {
       SCOPED_TRACE(testing::Message() << set.name << ", criterion " << criterion);

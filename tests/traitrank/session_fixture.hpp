@@ -48,6 +48,40 @@ inline SessionData FixtureK() {
   return d;
 }
 
+// q1 and q2 of six OTUs, q2 missing for OTUs 2 and 6, the only OTUs of the
+// fifth of six communities: q2 alone leaves that community without a typed
+// OTU. E in the same units; the types (1, 1, 2, 2, 3, 3).
+inline SessionData FixtureEmptied() {
+  constexpr float kM = -999;
+  SessionData d;
+  d.B = {{1, 10}, {2, kM}, {4, 14}, {7, 18}, {11, 11}, {5, kM}};
+  d.types = {3, 3};
+  d.labels = {"q1", "q2"};
+  d.W = {{2, 1, 0, 0, 1, 0}, {0, 1, 3, 1, 0, 0}, {1, 0, 1, 2, 2, 0},
+         {0, 0, 1, 4, 1, 0}, {0, 3, 0, 0, 0, 2}, {1, 0, 0, 2, 0, 1}};
+  d.E = {{1, 0}, {2, 1}, {4, 1}, {5, 3}, {3, 3}, {0, 2}};
+  d.envTypes = {1, 1};
+  d.envKind = 1;
+  d.partition = {1, 1, 2, 2, 3, 3};
+  return d;
+}
+
+// Three communities, the first with only q1's values, the second with only
+// q2's: q1 and q2 together leave 2 pairs of DT (the pair (1, 2) has no
+// distance), and q1 or q2 alone leaves one community without a typed OTU.
+inline SessionData FixtureTwoPairs() {
+  constexpr float kM = -999;
+  SessionData d;
+  d.B = {{1, kM}, {3, kM}, {kM, 10}, {kM, 14}, {2, 12}, {6, 9}};
+  d.types = {3, 3};
+  d.labels = {"q1", "q2"};
+  d.W = {{2, 3, 0, 0, 0, 0}, {0, 0, 1, 4, 0, 0}, {1, 0, 2, 0, 3, 1}};
+  d.E = {{1, 0}, {2, 3}, {4, 1}};
+  d.envTypes = {3, 3};
+  d.partition = {1, 1, 2, 2, 3, 3};
+  return d;
+}
+
 // The data of a search and its settings record, as the ranking dialogs leave
 // them: the test changes the fields, View() gives the search its view.
 struct Ranking {

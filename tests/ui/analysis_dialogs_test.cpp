@@ -441,8 +441,12 @@ TEST_F(Dialogs, ReportMode) {
                         Case{Old::kFifo, true, "", "w", false}}) {
     std::filesystem::remove_all("FPrinda.txt");
     if (c.old == Old::kFile) test_common::WriteWholeFile("FPrinda.txt", "old\n");
-    if (c.old == Old::kFifo) ASSERT_EQ(mkfifo("FPrinda.txt", 0600), 0);
-    if (c.old == Old::kFolder) ASSERT_TRUE(std::filesystem::create_directory("FPrinda.txt"));
+    if (c.old == Old::kFifo) {
+      ASSERT_EQ(mkfifo("FPrinda.txt", 0600), 0);
+    }
+    if (c.old == Old::kFolder) {
+      ASSERT_TRUE(std::filesystem::create_directory("FPrinda.txt"));
+    }
     prindaMode.clear();
     const bool replay = c.replay;
     const Answered a = Answer(c.typed, [replay] {
@@ -629,8 +633,13 @@ TEST_F(Dialogs, CriterionTenSkipsTheTypeQuestions) {
   optRndTests = true;
   OTUsTypesAreSpecies = true;
   for (int i = 0; i < 4; ++i) partition_OTUs[i] = 3 + i % 2;
-  const Answered a = Answer("10\n1\n1\n1\n3\ny\n", SettingsChRank);
+  // Fixture F's nominal trait does not enter T: the sizes run up to the 2
+  // traits that do.
+  const Answered a = Answer("10\n1\n1\n1\n2\ny\n", SettingsChRank);
   ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_NE(a.prompts.find("Maximum number of traits in the trait subset (minimum: 1, maximum: 2): "),
+            std::string::npos)
+      << a.prompts;
   EXPECT_EQ(traitBasedOpt, 2);
   EXPECT_EQ(poolCSTopt, 0);
   EXPECT_EQ(clusMethPoolCSTs, 4);
@@ -641,7 +650,7 @@ TEST_F(Dialogs, CriterionTenSkipsTheTypeQuestions) {
   EXPECT_EQ(whichObj, 'r');
   EXPECT_FALSE(optUnitTotalAdjust2);
   EXPECT_EQ(nMaxCSTGroupsChRank, 2);
-  EXPECT_EQ(nMaxTraitsChRank, 3);
+  EXPECT_EQ(nMaxTraitsChRank, 2);
   for (const char* absent : {"Read group memberships", "Fuzzy set", "iterations", "random number", "Resemblance function",
                              "Standardize", "Trait-based scaling-up"}) {
     EXPECT_EQ(a.prompts.find(absent), std::string::npos) << absent;

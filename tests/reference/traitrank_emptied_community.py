@@ -1,0 +1,158 @@
+"""K's criteria on a subset that leaves a community without a typed OTU.
+
+Six OTUs with q1 and q2 (q2 missing for OTUs 2 and 6), six communities; the
+fifth holds only OTUs 2 and 6, so q2 alone types neither and leaves that
+community without a typed OTU: it has no composition X, no Z, and no T. The
+values below are over the five communities left (their pairs under Mantel,
+their rows under RV and Procrustes), E in the same units (DE of two
+communities does not depend on a third). Gower similarity over the typed
+OTUs, fuzzy belonging to the distinct members of each of the user's types,
+X = W U over the typed OTUs, Z the Beals smoothing (cross products, rows to
+unit sums, target included) of W over the typed OTUs; T the community means
+over the OTUs with a value, columns to unit length. The same numbers follow
+from the data without the fifth community. Names: c1 r(XE) of criterion 1 (Mantel,
+RV, Procrustes), c18 r(XZ) of criterion 18, c9 the correlations of
+criterion 9, c10_totals r(TE) of criterion 10 with T the trait totals of W
+as it is; left the number of communities left.
+
+Run from the repository root:
+  /usr/bin/python3 tests/reference/traitrank_emptied_community.py > tests/reference/traitrank_emptied_community.out
+"""
+import math
+
+import numpy as np
+
+NA = np.nan
+B = {"q1": np.array([1, 2, 4, 7, 11, 5.0]), "q2": np.array([10, NA, 14, 18, 11, NA])}
+types = np.array([1, 1, 2, 2, 3, 3])
+W = np.array([[2, 1, 0, 0, 1, 0], [0, 1, 3, 1, 0, 0], [1, 0, 1, 2, 2, 0], [0, 0, 1, 4, 1, 0],
+              [0, 3, 0, 0, 0, 2], [1, 0, 0, 2, 0, 1.0]])
+E = np.array([[1, 0], [2, 1], [4, 1], [5, 3], [3, 3], [0, 2.0]])
+
+
+def dist(M):
+    """Euclidean distances over the variables present in both rows."""
+    M = M.reshape(M.shape[0], -1)
+    n = M.shape[0]
+    return np.array([[np.sqrt(np.nansum((M[a] - M[b]) ** 2)) for b in range(n)] for a in range(n)])
+
+
+def low(D):
+    n = D.shape[0]
+    return np.array([D[a, b] for b in range(n) for a in range(b + 1, n)])
+
+
+def r(a, b):
+    return float(np.corrcoef(low(a), low(b))[0, 1])
+
+
+def pcr(xy, xz, yz):
+    return (xy - xz * yz) / math.sqrt((1 - xz ** 2) * (1 - yz ** 2))
+
+
+def gower(cols, otus):
+    n = len(otus)
+    S = np.full((n, n), np.nan)
+    for a in range(n):
+        for c in range(n):
+            tot, cnt = 0.0, 0
+            for v in cols:
+                x, y = B[v][otus[a]], B[v][otus[c]]
+                if np.isnan(x) or np.isnan(y):
+                    continue
+                tot += abs(x - y) / (np.nanmax(B[v]) - np.nanmin(B[v]))
+                cnt += 1
+            if cnt:
+                S[a, c] = 1 - tot / cnt
+        S[a, a] = 1
+    return S
+
+
+def belonging(S, part):
+    groups = sorted(set(part))
+    U = np.zeros((S.shape[0], len(groups)))
+    for g, grp in enumerate(groups):
+        keep = []
+        for j in np.where(part == grp)[0]:
+            if not any(abs(S[j, k] - 1) < 1e-7 for k in keep if not np.isnan(S[j, k])):
+                keep.append(j)
+        U[:, g] = np.nansum(S[:, keep], axis=1) / len(keep)
+    return U / U.sum(axis=1, keepdims=True)
+
+
+def beals(x):
+    """Cross products, rows to unit sums, target included."""
+    m = x.T @ x
+    t = m.sum(axis=1)
+    t[t == 0] = 1
+    m = m / t[:, None]
+    s = x.sum(axis=1)
+    s[s == 0] = 1
+    return (x / s[:, None]) @ m
+
+
+def centred(M):
+    return M - M.mean(axis=0)
+
+
+def rv(A, Bm):
+    A, Bm = centred(A), centred(Bm)
+    return np.sum((A.T @ Bm) ** 2) / np.sqrt(np.sum((A.T @ A) ** 2) * np.sum((Bm.T @ Bm) ** 2))
+
+
+def procrustes(A, Bm):
+    n = A.shape[0]
+    A, Bm = centred(A), centred(Bm)
+    A = A / np.sqrt(np.sum(A ** 2) / (n - 1))
+    Bm = Bm / np.sqrt(np.sum(Bm ** 2) / (n - 1))
+    return np.sum(np.linalg.svd(A.T @ Bm / (n - 1), compute_uv=False))
+
+
+def means(cols, rows):
+    T = np.zeros((len(rows), len(cols)))
+    for c, v in enumerate(cols):
+        for a, i in enumerate(rows):
+            k = (W[i] != 0) & ~np.isnan(B[v])
+            T[a, c] = np.sum(W[i, k] * B[v][k]) / np.sum(W[i, k]) if k.any() else NA
+    return T / np.sqrt(np.nansum(T ** 2, axis=0))
+
+
+def totals(cols, rows):
+    """T as trait totals of W as it is, over the OTUs with a value; columns
+    to unit length."""
+    T = np.zeros((len(rows), len(cols)))
+    for c, v in enumerate(cols):
+        for a, i in enumerate(rows):
+            k = (W[i] != 0) & ~np.isnan(B[v])
+            T[a, c] = np.sum(W[i, k] * B[v][k]) if k.any() else NA
+    return T / np.sqrt(np.nansum(T ** 2, axis=0))
+
+
+def values(cols):
+    otus = [i for i in range(6) if any(not np.isnan(B[v][i]) for v in cols)]
+    Wk = W[:, otus]
+    left = [c for c in range(6) if Wk[c].sum() > 0]
+    X = (Wk @ belonging(gower(cols, otus), types[otus]))[left]
+    Z = beals(Wk)[left]
+    El = E[left]
+    T = means(cols, left)
+    DX, DE, DZ, DT = dist(X), dist(El), dist(Z), dist(T)
+    rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
+    return {
+        "left": len(left),
+        "c1_mantel": rxe,
+        "c1_rv": rv(X, El),
+        "c1_procrustes": procrustes(X, El),
+        "c18_mantel": r(DX, DZ),
+        "c18_rv": rv(X, Z),
+        "c9_rTE": rte,
+        "c9_rXT": rxt,
+        "c9_rXET": pcr(rxe, rxt, rte),
+        "c10_totals": r(dist(totals(cols, left)), DE),
+    }
+
+
+for cols in (["q1"], ["q2"], ["q1", "q2"]):
+    print("subset " + " ".join(cols))
+    for k, v in values(cols).items():
+        print(f"  {k} {v:.6f}" if isinstance(v, float) else f"  {k} {v}")

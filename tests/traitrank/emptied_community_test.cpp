@@ -1,0 +1,291 @@
+// K's criteria on a subset that leaves a community without a typed OTU: the
+// community has no composition (X, Z) and no T, and leaves every statistic,
+// so the criterion equals the criterion on the data without it. Reference
+// values: tests/reference/traitrank_emptied_community.py (numpy).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/reference_block.hpp"
+#include "common/temp_folder.hpp"
+#include "traitrank/search.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace traitrank_emptied_community_test {
+
+namespace {
+
+using namespace traitrank_test;
+
+SessionData Emptied() { return FixtureEmptied(); }
+
+SessionData WithoutCommunity(SessionData d, int c) {
+  d.W.erase(d.W.begin() + c);
+  d.E.erase(d.E.begin() + c);
+  return d;
+}
+
+SessionData Reversed(SessionData d) {
+  std::reverse(d.B.begin(), d.B.end());
+  std::reverse(d.partition.begin(), d.partition.end());
+  for (auto& row : d.W) std::reverse(row.begin(), row.end());
+  return d;
+}
+
+std::map<std::string, double> Reference(const char* subset) {
+  return test_common::ReferenceBlock("traitrank_emptied_community.out", std::string("subset ") + subset);
+}
+
+// Criterion 1, 9 or 18 on the data with the measure; the result file.
+std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measure) {
+  Install(d, criterion == 18 ? 9 : criterion);
+  S().correlation = measure;
+  if (criterion == 18) {
+    S().criterion = 18;
+    S().resultFile = S().sessionName + "ChRank_roXZ.txt";
+    ChRankAlphaBetaDivergence(4);
+  } else {
+    EXPECT_TRUE(RunCriterion(criterion));
+  }
+  return test_common::ReadWholeFile(S().resultFile);
+}
+
+// The values of the intermediate line of `labels`: criterion 9 r(TE), r(XE),
+// r(XT), r(XE.T); criterion 1 its value; criterion 18 "r(XZ)=\tvalue".
+std::vector<double> ValuesOf(const std::string& text, int criterion, const std::string& labels) {
+  if (criterion != 18) {
+    for (const Candidate& c : Intermediate(text, criterion))
+      if (c.labels == labels) return c.values;
+    return {};
+  }
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() >= 4 && f[0] == "r(XZ)=" && LabelsFrom(f, 3) == labels)
+      return {f[1] == "NA" ? std::nan("") : std::atof(f[1].c_str())};
+  }
+  return {};
+}
+
+struct Case {
+  int criterion;
+  CorrelationMeasure measure;
+  const char* name;  // of the reference value
+};
+const Case kCases[] = {
+    {1, CorrelationMeasure::kMantel, "c1_mantel"},  {1, CorrelationMeasure::kRV, "c1_rv"},
+    {1, CorrelationMeasure::kProcrustes, "c1_procrustes"}, {18, CorrelationMeasure::kMantel, "c18_mantel"},
+    {18, CorrelationMeasure::kRV, "c18_rv"},
+};
+
+TEST(EmptiedCommunity, EachCriterionEqualsItsValueWithoutTheCommunityInEitherOtuOrder) {
+  for (const Case& c : kCases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (reversed ? " reversed" : ""));
+      const SessionData d = reversed ? Reversed(Emptied()) : Emptied();
+      test_common::TempFolder folder;
+      for (const char* subset : {"q1", "q2", "q1 q2"}) {
+        SCOPED_TRACE(subset);
+        const std::vector<double> got = ValuesOf(RunOn(d, c.criterion, c.measure), c.criterion, subset);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_NEAR(got[0], Reference(subset).at(c.name), 5e-6);
+      }
+      // q2 alone: the value of the five communities left.
+      const std::vector<double> without =
+          ValuesOf(RunOn(WithoutCommunity(d, 4), c.criterion, c.measure), c.criterion, "q2");
+      const std::vector<double> with = ValuesOf(RunOn(d, c.criterion, c.measure), c.criterion, "q2");
+      ASSERT_EQ(without.size(), 1u);
+      ASSERT_EQ(with.size(), 1u);
+      EXPECT_NEAR(with[0], without[0], 1e-9);
+    }
+  }
+}
+
+// With the second variable a co-variable, criterion 1's partial correlation
+// takes r(CE) over the pairs of the communities left too.
+TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
+  test_common::TempFolder folder;
+  const auto value = [](const SessionData& d) {
+    Install(d, 1);
+    S().covariable = true;
+    EXPECT_TRUE(RunCriterion(1));
+    const std::string text = test_common::ReadWholeFile(S().resultFile);
+    EXPECT_NE(text.find("removed by partial Mantel correlation"), std::string::npos);
+    const std::vector<double> v = ValuesOf(text, 1, "q2");
+    return v.empty() ? std::nan("") : v[0];
+  };
+  const double with = value(Emptied()), without = value(WithoutCommunity(Emptied(), 4));
+  ASSERT_FALSE(std::isnan(without));
+  EXPECT_NEAR(with, without, 1e-6);
+}
+
+// Criterion 9 takes r(XE) over the pairs DT defines, which leave out the
+// community without T: its intermediate line and criterion 1's file give the
+// same r(XE) for q2 alone. The lists count the community left out (and
+// criterion 9 the pairs of DT: the 5 of community 5; under RV the community
+// without T).
+TEST(EmptiedCommunity, CriteriaOneAndNineAgreeAndTheListsCountWhatIsLeftOut) {
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "");
+    const SessionData d = reversed ? Reversed(Emptied()) : Emptied();
+    test_common::TempFolder folder;
+    const std::map<std::string, double> ref = Reference("q2");
+    const std::string nine = RunOn(d, 9, CorrelationMeasure::kMantel);
+    const std::vector<double> v = ValuesOf(nine, 9, "q2");
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_NEAR(v[0], ref.at("c9_rTE"), 5e-6);
+    EXPECT_NEAR(v[1], ref.at("c1_mantel"), 5e-6);
+    EXPECT_NEAR(v[2], ref.at("c9_rXT"), 5e-6);
+    EXPECT_NEAR(v[3], ref.at("c9_rXET"), 5e-6);
+    const std::string one = RunOn(d, 1, CorrelationMeasure::kMantel);
+    const std::vector<double> r = ValuesOf(one, 1, "q2");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0], v[1], 1e-6);
+    EXPECT_NE(one.find("\tq2\tOTUs left out (no value for any trait of the subset): 2\tCommunities left out (no OTU "
+                       "with a value for any trait of the subset): 1\n"),
+              std::string::npos)
+        << one;
+    EXPECT_NE(nine.find("\tq2\tOTUs left out (no value for any trait of the subset): 2\tCommunities left out (no OTU "
+                        "with a value for any trait of the subset): 1\tPairs of communities without a trait of T in "
+                        "common, left out of the statistics on DT: 5 of 15\n"),
+              std::string::npos)
+        << nine;
+    // Under RV the communities without T are counted instead.
+    const std::string rv = RunOn(d, 9, CorrelationMeasure::kRV);
+    EXPECT_NE(rv.find("\tq2\tOTUs left out (no value for any trait of the subset): 2\tCommunities left out (no OTU "
+                      "with a value for any trait of the subset): 1\tCommunities without a value of T, left out of "
+                      "the statistics on T: 1 of 6\n"),
+              std::string::npos)
+        << rv;
+    // The labels of the lists stop before the counts.
+    for (const Candidate& c : TopList(nine, "Trait subsets with maximum partial Mantel correlation ro(XE.T):"))
+      EXPECT_TRUE(c.labels == "q1" || c.labels == "q2" || c.labels == "q1 q2") << c.labels;
+  }
+}
+
+// With trait totals (W not adjusted for convergence), community 5, none of
+// whose OTUs has q2, has no total of q2 (not 0): criteria 10 and 9 on q2
+// alone equal their values without community 5, W at unit totals for the
+// evaluation or not (criterion 10 on W as it is: numpy).
+TEST(EmptiedCommunity, TraitTotalsLeaveACommunityWithoutAValueMissing) {
+  for (bool unitTotals : {false, true}) {
+    for (int criterion : {10, 9}) {
+      SCOPED_TRACE(testing::Message() << criterion << (unitTotals ? " unit totals" : ""));
+      test_common::TempFolder folder;
+      const auto value = [&](const SessionData& d) {
+        Install(d, criterion);
+        S().unitTotalsForConvergence = false;
+        S().unitTotalsForDivergence = unitTotals;
+        EXPECT_TRUE(RunCriterion(criterion));
+        const std::vector<double> v = ValuesOf(test_common::ReadWholeFile(S().resultFile), criterion, "q2");
+        return v.empty() ? std::nan("") : v.back();
+      };
+      const double with = value(Emptied()), without = value(WithoutCommunity(Emptied(), 4));
+      ASSERT_FALSE(std::isnan(without));
+      EXPECT_NEAR(with, without, 1e-6);
+      if (criterion == 10 && !unitTotals) {
+        EXPECT_NEAR(with, Reference("q2").at("c10_totals"), 5e-6);
+      }
+    }
+  }
+}
+
+// Three communities: q1 and q2 together leave 2 pairs of DT, and criterion
+// 9's line prints r(XE) as NA (over fewer than 3 pairs), not 0 or -1.
+TEST(EmptiedCommunity, CriterionNinePrintsNoCorrelationOverFewerThanThreePairs) {
+  const SessionData d = FixtureTwoPairs();
+  test_common::TempFolder folder;
+  Install(d, 9);
+  S().minTraits = S().maxTraits = 2;
+  ASSERT_TRUE(RunCriterion(9));
+  const std::vector<double> v = ValuesOf(test_common::ReadWholeFile(S().resultFile), 9, "q1 q2");
+  ASSERT_EQ(v.size(), 4u);
+  for (double x : v) EXPECT_TRUE(std::isnan(x)) << x;
+}
+
+// The types of the user's partition are those that hold a typed OTU: q2
+// alone leaves type 3 (OTUs 2 and 6) empty, and criterion 18 evaluates and
+// lists 2 groups.
+TEST(EmptiedCommunity, TheNumberOfTypesCountsTheTypesOfTheOtusKept) {
+  SessionData d = Emptied();
+  d.partition = {1, 3, 2, 2, 1, 3};
+  test_common::TempFolder folder;
+  const std::string text = RunOn(d, 18, CorrelationMeasure::kMantel);
+  bool found = false;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("Ranking criterion value, groups and optimal subset with 1 traits:", 0) != 0) continue;
+    found = true;
+    const std::vector<std::string> f = Fields(line);
+    ASSERT_GE(f.size(), 4u);
+    EXPECT_EQ(LabelsFrom(f, 3), "q2") << line;
+    EXPECT_EQ(f[2], "2 groups") << line;
+  }
+  EXPECT_TRUE(found) << text;
+}
+
+// The values of the intermediate line of `labels` of a phylogenetic
+// criterion: each "name=\tvalue" pair up to "Traits:".
+std::vector<double> PhylogeneticValues(const std::string& text, const std::string& labels) {
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("ro(PT)=\t", 0) != 0) continue;
+    const std::vector<std::string> f = Fields(line);
+    std::vector<double> values;
+    std::size_t i = 0;
+    for (; i + 1 < f.size() && !f[i].empty() && f[i].back() == '='; i += 2)
+      values.push_back(f[i + 1] == "NA" ? std::nan("") : std::atof(f[i + 1].c_str()));
+    while (i < f.size() && f[i] != "Traits:") ++i;
+    std::string got;
+    for (++i; i < f.size() && f[i] != "Group sizes:"; ++i)
+      if (!Trim(f[i]).empty()) got += (got.empty() ? "" : " ") + Trim(f[i]);
+    if (got == labels) return values;
+  }
+  return {};
+}
+
+// The phylogenetic criteria: P over the typed OTUs has no row for community
+// 5 either, and q2 alone gives every value of the data without it (the
+// phylogeny: distances |i - j| / 5 between the OTUs, taxa the types).
+TEST(EmptiedCommunity, ThePhylogeneticCriteriaEqualTheirValuesWithoutTheCommunity) {
+  struct Case {
+    int criterion;
+    CorrelationMeasure measure;
+  };
+  const Case cases[] = {{12, CorrelationMeasure::kMantel}, {12, CorrelationMeasure::kRV},
+                        {12, CorrelationMeasure::kProcrustes}, {14, CorrelationMeasure::kMantel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.criterion << " measure " << static_cast<int>(c.measure));
+    test_common::TempFolder folder;
+    const auto values = [&](const SessionData& d) {
+      Install(d, 9);
+      S().criterion = c.criterion;
+      S().correlation = c.measure;
+      S().resultFile = S().sessionName + (c.criterion == 12 ? "ChRank_PSAP_X_T.txt" : "ChRank_BetaNicheConserv.txt");
+      Ranking& k = K();
+      k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
+      k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
+      for (int i = 0; i < k.nOTU; ++i)
+        for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(i - j) / 5.0;
+      k.taxa = k.otuTypes;
+      k.nTaxa = 3;
+      k.settings.fuzzyTaxa = true;
+      if (c.criterion == 12) ChRankPhylogenyAssembly();
+      else ChRank_Phylogeny_x_Trait_Assembly();
+      return PhylogeneticValues(test_common::ReadWholeFile(S().resultFile), "q2");
+    };
+    const std::vector<double> with = values(Emptied()), without = values(WithoutCommunity(Emptied(), 4));
+    ASSERT_EQ(with.size(), c.criterion == 12 ? 4u : 15u);
+    ASSERT_EQ(with.size(), without.size());
+    for (std::size_t i = 0; i < with.size(); ++i) {
+      ASSERT_FALSE(std::isnan(without[i])) << i;
+      EXPECT_NEAR(with[i], without[i], 1e-5) << i;
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace traitrank_emptied_community_test
