@@ -127,8 +127,8 @@ void Refuse(Input& in) {
 // missing values left out (MatrixProdMV, MatrixProdSelectMV), since an
 // absent OTU only adds zeros.
 template <class M>
-void PresentProduct(int nComm, int cols, double** W, const int* start, const int* present, M** m,
-                    const int* list, const int* mask, double** out) {
+void PresentProduct(int nComm, int cols, const double* const* W, const int* start, const int* present,
+                    const M* const* m, const int* list, const int* mask, double** out) {
   if (cols < 1) return;
   for (int i = 0; i < nComm; ++i) {
     double* o = out[i];
@@ -148,8 +148,9 @@ void PresentProduct(int nComm, int cols, double** W, const int* start, const int
 // PresentProduct and, in the same pass, the weight and the number of the
 // included OTUs of each cell, which CommunityMeanCell turns into the mean over
 // the OTUs with a value (weight and included: work rows of cols entries).
-void PresentMeans(int nComm, int cols, double** W, const int* start, const int* present, float** m, const int* list,
-                  const int* mask, double* weight, int* included, double** out) {
+void PresentMeans(int nComm, int cols, const double* const* W, const int* start, const int* present,
+                  const float* const* m, const int* list, const int* mask, double* weight, int* included,
+                  double** out) {
   if (cols < 1) return;
   for (int i = 0; i < nComm; ++i) {
     double* o = out[i];
@@ -195,8 +196,9 @@ bool JointStatisticUsesT(int s) {
 // stays in registers while the present OTUs are added.
 constexpr int kProductBlock = 2 * kDoubleLanes;
 
-VELDRA_VECTOR_KERNEL void CompleteProduct(int nComm, int cols, double** W, const int* start, const int* present,
-                                          double** m, const int* list, double** out) {
+VELDRA_VECTOR_KERNEL void CompleteProduct(int nComm, int cols, const double* const* W, const int* start,
+                                          const int* present, const double* const* m, const int* list,
+                                          double** out) {
   for (int i = 0; i < nComm; ++i) {
     double* o = out[i];
     const double* w = W[i];
@@ -247,9 +249,9 @@ OwnedMatrix<double> PresentFlags(int rows, int cols, M** m, const int* mask) {
 // PresentFlags make them). A missing or unselected cell adds a product of +0
 // or -0 where PresentMeans adds nothing, and a * 1 is a, so every cell is
 // the same bit for bit.
-VELDRA_VECTOR_KERNEL void CompleteMeans(int nComm, int cols, double** W, const int* start, const int* present,
-                                        double** m, double** flags, const int* list, const int* mask,
-                                        double** out) {
+VELDRA_VECTOR_KERNEL void CompleteMeans(int nComm, int cols, const double* const* W, const int* start,
+                                        const int* present, const double* const* m, const double* const* flags,
+                                        const int* list, const int* mask, double** out) {
   for (int i = 0; i < nComm; ++i) {
     double* o = out[i];
     const double* w = W[i];
@@ -320,15 +322,144 @@ void AbsoluteDifferences(int n, double* v, double** d) {
   }
 }
 
+// What every pass of one test reads and no pass writes, prepared once from
+// the record and handed to each pass as const: its storage is private, and
+// what a pass reads of it are rows and lists of const values. The record's
+// own arrays stay the caller's.
+class JointPrepared {
+ public:
+  explicit JointPrepared(Input& in);
+  JointPrepared(const JointPrepared&) = delete;
+  JointPrepared& operator=(const JointPrepared&) = delete;
+
+  // The observed T before its columns are normalised: CommunityWeightedMeans
+  // of the unit-summed W.
+  void ObservedMeans(int nTraits, float** B, const int* select, double** T) const {
+    means_.Compute(nTraits, B, select, T);
+  }
+
+ private:
+  OwnedMatrix<double> stub_;
+  OwnedMatrix<float> stubF_;
+  CommunityWeightedMeans means_;  // the unit-summed W
+  OwnedVector<int> startStore_, presentStore_;
+  OwnedMatrix<double> BdStore_, UdStore_, QdStore_, BpStore_;
+
+ public:
+  // The record's inputs, a matrix without columns standing in for a null one.
+  float** B = nullptr;
+  float** phylVar = nullptr;
+  double **E = nullptr, **Y = nullptr, **Z = nullptr, **U = nullptr, **Q = nullptr;
+  const double* const* W1 = nullptr;  // the unit-summed W, for T
+  // Each community's present OTUs (abundance neither 0 nor -999): those of
+  // community i are present[start[i] .. start[i + 1] - 1].
+  const int* start = nullptr;
+  const int* present = nullptr;
+  // A selected trait value is -999 (or, when the caller asks for it, a
+  // community has no OTU): the permuted T by PresentMeans. No trait
+  // selected: T is not formed.
+  bool traitsMissing = false;
+  bool traitsFormed = false;
+  // Every present abundance finite (as given and unit-summed): the products
+  // run CompleteProduct on the prepared rows of B, U and Q (Bp: with
+  // traitsMissing, PresentFlags of B).
+  bool completeProducts = false;
+  const double* const* Bd = nullptr;
+  const double* const* Ud = nullptr;
+  const double* const* Qd = nullptr;
+  const double* const* Bp = nullptr;
+  // Whether DT, DX and DP may meet -999 (RowDistances), decided once: T is
+  // column-normalised (|T| <= 1 from finite abundances and traits), X and P
+  // by ProductMayHoldMissing.
+  bool missingInT = true, missingInX = true, missingInP = true;
+  // The occurrence-weighted list's length (the number of positive
+  // abundances), else nOTU.
+  int listLength = 0;
+};
+
+JointPrepared::JointPrepared(Input& in)
+    : stub_(std::max(in.nComm, in.nOTU), 0),
+      stubF_(std::max(in.nComm, in.nOTU), 0),
+      means_(in.nComm, in.nOTU, in.W ? in.W : stub_.get()) {
+  const int nComm = in.nComm, nOTU = in.nOTU, nTraits = in.nTraits, nTypes = in.nTypes;
+  const int nTaxa = in.phylogeny ? in.nTaxa : 0;
+  auto orStub = [this](double** m) { return m ? m : stub_.get(); };
+  B = in.B ? in.B : stubF_.get();
+  phylVar = in.phylVar ? in.phylVar : stubF_.get();
+  E = orStub(in.E);
+  Y = orStub(in.Y);
+  Z = orStub(in.Z);
+  U = orStub(in.U);
+  Q = orStub(in.Q);
+  W1 = means_.UnitSumRows();
+
+  long occurrences = 0, positive = 0;
+  for (int i = 0; i < nComm; ++i)
+    for (int k = 0; k < nOTU; ++k) {
+      const double w = in.W[i][k];
+      if (w != 0 && !IsMissing(w)) ++occurrences;
+      if (w > 0) ++positive;
+    }
+  listLength = in.weightedNullModel ? static_cast<int>(positive) : nOTU;
+  startStore_ = OwnedVector<int>(nComm + 1);
+  presentStore_ = OwnedVector<int>(static_cast<int>(occurrences));
+  int p = 0;
+  for (int i = 0; i < nComm; ++i) {
+    startStore_[i] = p;
+    for (int k = 0; k < nOTU; ++k) {
+      const double w = in.W[i][k];
+      if (w != 0 && !IsMissing(w)) presentStore_[p++] = k;
+    }
+  }
+  startStore_[nComm] = p;
+  start = startStore_.get();
+  present = presentStore_.get();
+
+  for (int j = 0; j < nTraits; ++j) {
+    if (in.traitSelection[j] != 1) continue;
+    traitsFormed = true;
+    for (int k = 0; k < nOTU; ++k) traitsMissing = traitsMissing || IsMissing(B[k][j]);
+  }
+  if (in.emptyCommunitiesWithoutT && traitsFormed)
+    for (int i = 0; i < nComm; ++i) traitsMissing = traitsMissing || start[i] == start[i + 1];
+
+  completeProducts = true;
+  for (int i = 0; i < nComm; ++i)
+    for (int q = start[i]; q < start[i + 1]; ++q) {
+      const int k = present[q];
+      completeProducts = completeProducts && std::isfinite(in.W[i][k]) && std::isfinite(W1[i][k]);
+    }
+  if (completeProducts) {
+    BdStore_ = PreparedRows(nOTU, nTraits, B, in.traitSelection);
+    if (traitsMissing) BpStore_ = PresentFlags(nOTU, nTraits, B, in.traitSelection);
+    UdStore_ = PreparedRows(nOTU, nTypes, U, nullptr);
+    if (in.phylogeny) QdStore_ = PreparedRows(nOTU, nTaxa, Q, nullptr);
+    Bd = BdStore_.get();
+    Bp = BpStore_.get();
+    Ud = UdStore_.get();
+    Qd = QdStore_.get();
+  }
+
+  if (in.corrMeasure == 1) {
+    bool traitsFinite = completeProducts;
+    for (int k = 0; k < nOTU && traitsFinite; ++k)
+      for (int j = 0; j < nTraits; ++j)
+        if (in.traitSelection[j] == 1 && !IsMissing(B[k][j]) && !std::isfinite(B[k][j])) traitsFinite = false;
+    missingInT = !traitsFinite || traitsMissing;
+    missingInX = ProductMayHoldMissing(nComm, nTypes, in.W, start, present, nOTU, U, nullptr);
+    if (in.phylogeny) missingInP = ProductMayHoldMissing(nComm, nTaxa, in.W, start, present, nOTU, Q, nullptr);
+  }
+}
+
+// One pass of the test: the observed one or one arrangement of the OTUs. It
+// reads the prepared record and owns only what a pass writes.
 class JointTest {
  public:
-  explicit JointTest(Input& in) : JointTest(in, nullptr) {}
-  // A worker's test for the random passes of `primary`, whose observed pass
-  // has run: it takes the primary's constant sides and reads what the
-  // primary prepared and no pass writes (the unit-summed W, the present
-  // OTUs, the prepared rows of B, U and Q, the fixed sides, the Rao
-  // dissimilarities); it owns only what a pass writes.
-  JointTest(Input& in, const JointTest* primary);
+  // The test with its observed pass to run (primary null), or a worker's
+  // test for the random passes of `primary`, whose observed pass has run: it
+  // takes the primary's constant sides and the fixed sides and Rao
+  // dissimilarities the primary prepared.
+  JointTest(Input& in, const JointPrepared& prep, const JointTest* primary = nullptr);
   void Run(WorkerPool& pool);
 
  private:
@@ -381,12 +512,8 @@ class JointTest {
   JointTraceView View();
 
   Input& in_;
+  const JointPrepared& prep_;
   const int nComm_, nOTU_, nTraits_, nTypes_, nTaxa_, nEnv_, nPhylVar_, measure_;
-  // The record's inputs, a matrix without columns standing in for a null one.
-  OwnedMatrix<double> stub_;
-  OwnedMatrix<float> stubF_;
-  float **B_, **phylVar_;
-  double **E_, **Y_, **Z_, **U_, **Q_;
   const bool mantel_, phyl_, trace_;
   const int code_;
   bool comparable_ = false;   // at least two communities
@@ -397,27 +524,8 @@ class JointTest {
   bool raoFormed_ = false;           // R (and DR) of this arrangement formed
   bool sharedCorrelations_ = false;  // r(XT), r(XR), r(TR) of this arrangement formed together
 
-  std::unique_ptr<CommunityWeightedMeans> means_;  // the unit-summed W, made once
-  double** W1_ = nullptr;
-  // A selected trait value is -999: the permuted T by PresentMeans, whose
-  // work rows are kept here. No trait selected: T is not formed.
-  bool traitsMissing_ = false;
-  bool traitsFormed_ = false;
-  OwnedVector<double> meanWeight_;
+  OwnedVector<double> meanWeight_;  // PresentMeans' work rows
   OwnedVector<int> meanIncluded_;
-  // The storage of what the workers share is the primary's (the ...Store_
-  // members); the pointers read it.
-  OwnedVector<int> startStore_, presentStore_;
-  const int* start_ = nullptr;
-  const int* present_ = nullptr;
-  // Every present abundance finite (as given and unit-summed): the products run CompleteProduct
-  // on the prepared rows of B, U and Q.
-  bool completeProducts_ = false;
-  OwnedMatrix<double> BdStore_, UdStore_, QdStore_, BpStore_;
-  double** Bd_ = nullptr;
-  double** Ud_ = nullptr;
-  double** Qd_ = nullptr;
-  double** Bp_ = nullptr;  // with traitsMissing_: PresentFlags of B
   RowDistances distT_, distX_, distP_;
   OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;  // DP, DRf: with a phylogeny
   // With Mantel, the pairs of communities of this arrangement that share no
@@ -464,8 +572,9 @@ class JointTest {
   double counter_[kJointCounted];
 };
 
-JointTest::JointTest(Input& in, const JointTest* primary)
+JointTest::JointTest(Input& in, const JointPrepared& prep, const JointTest* primary)
     : in_(in),
+      prep_(prep),
       nComm_(in.nComm),
       nOTU_(in.nOTU),
       nTraits_(in.nTraits),
@@ -478,85 +587,14 @@ JointTest::JointTest(Input& in, const JointTest* primary)
       phyl_(in.phylogeny),
       trace_(in.saveIntermediate && in.rndDataFile),
       code_(TranslateReseOpt_VELDRA_TARVIX(in.reseOpt)) {
-  stub_ = OwnedMatrix<double>(std::max(nComm_, nOTU_), 0);
-  stubF_ = OwnedMatrix<float>(std::max(nComm_, nOTU_), 0);
-  auto orStub = [this](double** m) { return m ? m : stub_.get(); };
-  B_ = in.B ? in.B : stubF_.get();
-  phylVar_ = in.phylVar ? in.phylVar : stubF_.get();
-  E_ = orStub(in.E);
-  Y_ = orStub(in.Y);
-  Z_ = orStub(in.Z);
-  U_ = orStub(in.U);
-  Q_ = orStub(in.Q);
   for (double& v : value_) v = kNaN;
   for (double& v : observed_) v = kNaN;
   for (double& v : counter_) v = kNaN;
   comparable_ = nComm_ >= 2;
 
-  if (primary) {
-    W1_ = primary->W1_;
-  } else {
-    means_ = std::make_unique<CommunityWeightedMeans>(nComm_, nOTU_, in.W ? in.W : stub_.get());
-    W1_ = means_->UnitSumRows();
-  }
-  long occurrences = 0, positive = 0;
-  for (int i = 0; i < nComm_; ++i)
-    for (int k = 0; k < nOTU_; ++k) {
-      const double w = in.W[i][k];
-      if (w != 0 && !IsMissing(w)) ++occurrences;
-      if (w > 0) ++positive;
-    }
-  if (primary) {
-    start_ = primary->start_;
-    present_ = primary->present_;
-  } else {
-    startStore_ = OwnedVector<int>(nComm_ + 1);
-    presentStore_ = OwnedVector<int>(static_cast<int>(occurrences));
-    int p = 0;
-    for (int i = 0; i < nComm_; ++i) {
-      startStore_[i] = p;
-      for (int k = 0; k < nOTU_; ++k) {
-        const double w = in.W[i][k];
-        if (w != 0 && !IsMissing(w)) presentStore_[p++] = k;
-      }
-    }
-    startStore_[nComm_] = p;
-    start_ = startStore_.get();
-    present_ = presentStore_.get();
-  }
-
-  for (int j = 0; j < nTraits_; ++j) {
-    if (in.traitSelection[j] != 1) continue;
-    traitsFormed_ = true;
-    for (int k = 0; k < nOTU_; ++k) traitsMissing_ = traitsMissing_ || IsMissing(B_[k][j]);
-  }
-  if (in.emptyCommunitiesWithoutT && traitsFormed_)
-    for (int i = 0; i < nComm_; ++i) traitsMissing_ = traitsMissing_ || start_[i] == start_[i + 1];
-  if (traitsMissing_) {
+  if (prep_.traitsMissing) {
     meanWeight_ = OwnedVector<double>(nTraits_);
     meanIncluded_ = OwnedVector<int>(nTraits_);
-  }
-
-  completeProducts_ = true;
-  for (int i = 0; i < nComm_; ++i)
-    for (int q = start_[i]; q < start_[i + 1]; ++q) {
-      const int k = present_[q];
-      completeProducts_ = completeProducts_ && std::isfinite(in.W[i][k]) && std::isfinite(W1_[i][k]);
-    }
-  if (completeProducts_ && primary) {
-    Bd_ = primary->Bd_;
-    Bp_ = primary->Bp_;
-    Ud_ = primary->Ud_;
-    Qd_ = primary->Qd_;
-  } else if (completeProducts_) {
-    BdStore_ = PreparedRows(nOTU_, nTraits_, B_, in.traitSelection);
-    if (traitsMissing_) BpStore_ = PresentFlags(nOTU_, nTraits_, B_, in.traitSelection);
-    UdStore_ = PreparedRows(nOTU_, nTypes_, U_, nullptr);
-    if (phyl_) QdStore_ = PreparedRows(nOTU_, nTaxa_, Q_, nullptr);
-    Bd_ = BdStore_.get();
-    Bp_ = BpStore_.get();
-    Ud_ = UdStore_.get();
-    Qd_ = QdStore_.get();
   }
 
   T_ = OwnedMatrix<double>(nComm_, nTraits_);
@@ -573,19 +611,9 @@ JointTest::JointTest(Input& in, const JointTest* primary)
       DRf_ = OwnedMatrix<double>(nComm_, nComm_);
     }
     work_ = OwnedMatrix<double>(nComm_, std::max(std::max(nTypes_, nTaxa_), nTraits_));
-    // Which resemblance matrices may meet -999 is decided here, once: T is
-    // column-normalised (|T| <= 1 from finite abundances and traits), X and
-    // P by ProductMayHoldMissing; the others look at each matrix they get.
-    const int* st = start_;
-    const int* pr = present_;
-    bool traitsFinite = completeProducts_;
-    for (int k = 0; k < nOTU_ && traitsFinite; ++k)
-      for (int j = 0; j < nTraits_; ++j)
-        if (in.traitSelection[j] == 1 && !IsMissing(B_[k][j]) && !std::isfinite(B_[k][j])) traitsFinite = false;
-    distT_ = RowDistances(nComm_, nTraits_, !traitsFinite || traitsMissing_);
-    distX_ = RowDistances(nComm_, nTypes_, ProductMayHoldMissing(nComm_, nTypes_, in.W, st, pr, nOTU_, U_, nullptr));
-    if (phyl_)
-      distP_ = RowDistances(nComm_, nTaxa_, ProductMayHoldMissing(nComm_, nTaxa_, in.W, st, pr, nOTU_, Q_, nullptr));
+    distT_ = RowDistances(nComm_, nTraits_, prep_.missingInT);
+    distX_ = RowDistances(nComm_, nTypes_, prep_.missingInX);
+    if (phyl_) distP_ = RowDistances(nComm_, nTaxa_, prep_.missingInP);
     if (primary) {
       fixDE_ = primary->fixDE_;
       fixDY_ = primary->fixDY_;
@@ -605,28 +633,27 @@ JointTest::JointTest(Input& in, const JointTest* primary)
     }
     if (phyl_) inverse_ = OwnedVector<int>(nOTU_);
   } else {
-    cfE_.Fix(measure_, nComm_, nEnv_, E_);
-    cfY_.Fix(measure_, nComm_, nOTU_, Y_);
-    cfZ_.Fix(measure_, nComm_, nOTU_, Z_);
+    cfE_.Fix(measure_, nComm_, nEnv_, prep_.E);
+    cfY_.Fix(measure_, nComm_, nOTU_, prep_.Y);
+    cfZ_.Fix(measure_, nComm_, nOTU_, prep_.Z);
     if (measure_ == ConfigurationFixedSide::kRV) {
-      gramY_.Fix(nComm_, nOTU_, Y_);
-      gramZ_.Fix(nComm_, nOTU_, Z_);
+      gramY_.Fix(nComm_, nOTU_, prep_.Y);
+      gramZ_.Fix(nComm_, nOTU_, prep_.Z);
     }
     if (phyl_) {
       Bn_ = OwnedMatrix<float>(nOTU_, nTraits_);
-      if (nOTU_ > 0 && nTraits_ > 0) NormalizeColsMV(nOTU_, nTraits_, B_, Bn_.get());
+      if (nOTU_ > 0 && nTraits_ > 0) NormalizeColsMV(nOTU_, nTraits_, prep_.B, Bn_.get());
       cfBn_.Fix(measure_, nOTU_, nTraits_, Bn_.get());
     }
   }
 
   // The OTU list.
+  listLength_ = prep_.listLength;
   if (in.weightedNullModel) {
     listIsPermutation_ = false;
-    listLength_ = static_cast<int>(positive);
     list_ = OwnedVector<int>(std::max(listLength_, nOTU_));
     OccurrenceList(nComm_, nOTU_, in.W, list_.get());
   } else {
-    listLength_ = nOTU_;
     list_ = OwnedVector<int>(nOTU_);
     for (int k = 0; k < nOTU_; ++k) list_[k] = k + 1;
     if (in.restrictPermutation == 1 && !primary) plan_ = std::make_unique<NestedPermutationPlan>(nOTU_, in.nesting);
@@ -653,7 +680,6 @@ JointTest::JointTest(Input& in, const JointTest* primary)
   raoSb_ = RaoPrepared::Sharing(primary->raoSb_);
   if (phyl_) raoSf_ = RaoPrepared::Sharing(primary->raoSf_);
 }
-
 
 // ---------------------------------------------------------------------------
 // Comparisons
@@ -693,9 +719,9 @@ double** JointTest::Matrix(Side s) const {
     case kSideT: return T_.get();
     case kSideX: return X_.get();
     case kSideP: return P_.get();
-    case kSideE: return E_;
-    case kSideY: return Y_;
-    default: return Z_;
+    case kSideE: return prep_.E;
+    case kSideY: return prep_.Y;
+    default: return prep_.Z;
   }
 }
 
@@ -804,9 +830,9 @@ void JointTest::Distances(RowDistances& prepared, int cols, double** m, double**
 // The selected cells of T of the communities without any OTU present to
 // missing, when the caller asks for it (they hold 0 otherwise).
 void JointTest::ClearEmptyCommunities() {
-  if (!in_.emptyCommunitiesWithoutT || !traitsFormed_) return;
+  if (!in_.emptyCommunitiesWithoutT || !prep_.traitsFormed) return;
   for (int i = 0; i < nComm_; ++i) {
-    if (start_[i] != start_[i + 1]) continue;
+    if (prep_.start[i] != prep_.start[i + 1]) continue;
     for (int j = 0; j < nTraits_; ++j)
       if (in_.traitSelection[j] == 1) T_[i][j] = kMissing<double>;
   }
@@ -815,22 +841,22 @@ void JointTest::ClearEmptyCommunities() {
 void JointTest::TraitBlock() {
   NewArrangement();
   if (observing_) {
-    if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
+    if (nComm_ > 0 && nTraits_ > 0) prep_.ObservedMeans(nTraits_, prep_.B, in_.traitSelection, T_.get());
   } else {
-    if (traitsMissing_ && completeProducts_)
-      CompleteMeans(nComm_, nTraits_, W1_, start_, present_, Bd_, Bp_, cur_,
+    if (prep_.traitsMissing && prep_.completeProducts)
+      CompleteMeans(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.Bd, prep_.Bp, cur_,
                     in_.traitSelection, T_.get());
-    else if (traitsMissing_)
-      PresentMeans(nComm_, nTraits_, W1_, start_, present_, B_, cur_, in_.traitSelection,
+    else if (prep_.traitsMissing)
+      PresentMeans(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.B, cur_, in_.traitSelection,
                    meanWeight_.get(), meanIncluded_.get(), T_.get());
-    else if (completeProducts_)
-      CompleteProduct(nComm_, nTraits_, W1_, start_, present_, Bd_, cur_, T_.get());
+    else if (prep_.completeProducts)
+      CompleteProduct(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.Bd, cur_, T_.get());
     else
-      PresentProduct(nComm_, nTraits_, W1_, start_, present_, B_, cur_, in_.traitSelection,
+      PresentProduct(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.B, cur_, in_.traitSelection,
                      T_.get());
     if (trace_)
       for (int k = 0; k < nOTU_ && nTraits_ > 0; ++k) {
-        const float* from = B_[cur_[k] - 1];
+        const float* from = prep_.B[cur_[k] - 1];
         for (int j = 0; j < nTraits_; ++j) Brnd_[k][j] = from[j];
       }
   }
@@ -851,7 +877,7 @@ void JointTest::TraitGroup() {
 void JointTest::TraitCorrelations() {
   if (mantel_) {
     Distances(distT_, nTraits_, T_.get(), DT_.get(), 3);
-    uncommonT_ = traitsMissing_ && nTraits_ > 0
+    uncommonT_ = prep_.traitsMissing && nTraits_ > 0
                      ? MarkPairsWithoutCommonVariable(nComm_, nTraits_, T_.get(), in_.traitSelection, DT_.get())
                      : 0;
     if (!comparable_) return;
@@ -870,12 +896,12 @@ void JointTest::TraitCorrelations() {
 
 void JointTest::CompositionBlock() {
   const int* list = observing_ ? nullptr : cur_;
-  if (completeProducts_) {
-    CompleteProduct(nComm_, nTypes_, in_.W, start_, present_, Ud_, list, X_.get());
-    if (phyl_) CompleteProduct(nComm_, nTaxa_, in_.W, start_, present_, Qd_, list, P_.get());
+  if (prep_.completeProducts) {
+    CompleteProduct(nComm_, nTypes_, in_.W, prep_.start, prep_.present, prep_.Ud, list, X_.get());
+    if (phyl_) CompleteProduct(nComm_, nTaxa_, in_.W, prep_.start, prep_.present, prep_.Qd, list, P_.get());
   } else {
-    PresentProduct(nComm_, nTypes_, in_.W, start_, present_, U_, list, nullptr, X_.get());
-    if (phyl_) PresentProduct(nComm_, nTaxa_, in_.W, start_, present_, Q_, list, nullptr, P_.get());
+    PresentProduct(nComm_, nTypes_, in_.W, prep_.start, prep_.present, prep_.U, list, nullptr, X_.get());
+    if (phyl_) PresentProduct(nComm_, nTaxa_, in_.W, prep_.start, prep_.present, prep_.Q, list, nullptr, P_.get());
   }
   if (observing_) {
     if (in_.keepOutputs)
@@ -885,8 +911,8 @@ void JointTest::CompositionBlock() {
       for (int i = 0; i < nComm_; ++i)
         for (int j = 0; j < nTaxa_; ++j) in_.P[i][j] = P_[i][j];
   } else if (trace_) {
-    Permute(nOTU_, nTypes_, U_, Urnd_.get());
-    if (phyl_) Permute(nOTU_, nTaxa_, Q_, Qrnd_.get());
+    Permute(nOTU_, nTypes_, prep_.U, Urnd_.get());
+    if (phyl_) Permute(nOTU_, nTaxa_, prep_.Q, Qrnd_.get());
   }
   CompositionGroups();
 }
@@ -963,7 +989,7 @@ double JointTest::ObservedBF() {
     if (!computable) return kNaN;
     return in_.SfIsDissimilarity ? -r : r;
   }
-  return cfBn_.Coeff(nPhylVar_, phylVar_);
+  return cfBn_.Coeff(nPhylVar_, prep_.phylVar);
 }
 
 double JointTest::RandomBF() {
@@ -971,9 +997,9 @@ double JointTest::RandomBF() {
     const double r = listIsPermutation_ ? fixSb_->Corr(keptSf_, cur_, inverse_.get()) : fixSb_->Corr(SfRnd_.get());
     return in_.SfIsDissimilarity ? -r : r;
   }
-  if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, phylVar_, cur_);
+  if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, prep_.phylVar, cur_);
   for (int k = 0; k < nOTU_; ++k)
-    for (int j = 0; j < nPhylVar_; ++j) phylVarRnd_[k][j] = phylVar_[cur_[k] - 1][j];
+    for (int j = 0; j < nPhylVar_; ++j) phylVarRnd_[k][j] = prep_.phylVar[cur_[k] - 1][j];
   return cfBn_.Coeff(nPhylVar_, phylVarRnd_.get());
 }
 
@@ -1013,8 +1039,8 @@ void JointTest::RaoValues() {
     if (!listIsPermutation_ || trace_) PermuteSimilarities();
     if (listIsPermutation_) {
       for (int i = 0; i < nComm_; ++i) {
-        const int* here = present_ + start_[i];
-        const int count = start_[i + 1] - start_[i];
+        const int* here = prep_.present + prep_.start[i];
+        const int count = prep_.start[i + 1] - prep_.start[i];
         R[i] = raoSb_.IndexRearranged(in_.W[i], here, count, cur_);
         if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, cur_);
       }
@@ -1109,7 +1135,7 @@ void JointTest::DefinedPairsOfT() {
 // OTUs): each is taken over the other communities, which every side is
 // then centred over; with fewer than 3 of them none is computable.
 void JointTest::DefinedCommunitiesOfT() {
-  if (mantel_ || !traitsMissing_ || !comparable_ || nTraits_ < 1) return;
+  if (mantel_ || !prep_.traitsMissing || !comparable_ || nTraits_ < 1) return;
   typedComm_.clear();
   for (int i = 0; i < nComm_; ++i) {
     bool typed = false;
@@ -1131,9 +1157,9 @@ void JointTest::DefinedCommunitiesOfT() {
     return to.get();
   };
   double** T = rows(T_.get(), nTraits_, Tk_);
-  double** E = rows(E_, nEnv_, Ek_);
-  double** Y = rows(Y_, nOTU_, Yk_);
-  double** Z = rows(Z_, nOTU_, Zk_);
+  double** E = rows(prep_.E, nEnv_, Ek_);
+  double** Y = rows(prep_.Y, nOTU_, Yk_);
+  double** Z = rows(prep_.Z, nOTU_, Zk_);
   double** X = rows(X_.get(), nTypes_, Xk_);
   double** R = rows(R_.get(), 1, Rk_);
   double** P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
@@ -1268,7 +1294,7 @@ class JointTest::Permutations final : public OrderedSteps {
   // Each worker's copy of the test, made by the workers themselves.
   void MakeWorkers(WorkerPool& pool) {
     pool.Run(static_cast<int>(tests_.size()), [this](int w) {
-      if (w > 0) tests_[w] = std::make_unique<JointTest>(primary_.in_, &primary_);
+      if (w > 0) tests_[w] = std::make_unique<JointTest>(primary_.in_, primary_.prep_, &primary_);
     });
   }
   bool Draw(std::int64_t index, int slot) override {
@@ -1337,7 +1363,7 @@ void JointTest::Run(WorkerPool& pool) {
   for (int s = 0; s < kJointStatistics; ++s) {
     if (!comparable_ || !std::isfinite(value_[s])) value_[s] = kNaN;
     if (!phyl_ && s >= kJBF && s <= kJPE_X) value_[s] = kNaN;
-    if (!traitsFormed_ && JointStatisticUsesT(s)) value_[s] = kNaN;
+    if (!prep_.traitsFormed && JointStatisticUsesT(s)) value_[s] = kNaN;
     observed_[s] = value_[s];
   }
   for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : 1.0;
@@ -1359,7 +1385,7 @@ std::uint64_t JointTest::WorkerBytes() const {
   const std::uint64_t columns = static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_ + 2);
   const std::uint64_t phyl = phyl_ ? 1 : 0;
   std::uint64_t doubles = 3 * c * columns;  // T, X, P, R, Rf, their work rows and centred copies
-  if (mantel_) doubles += c * c * (3 + 2 * phyl + (traitsMissing_ ? 2 + phyl : 0));
+  if (mantel_) doubles += c * c * (3 + 2 * phyl + (prep_.traitsMissing ? 2 + phyl : 0));
   else doubles += 4 * c * n + 2 * c * c * kControlSets;  // residuals of Y and Z, Gram sides
   if (trace_ || !listIsPermutation_) doubles += n * n * (1 + phyl);
   if (trace_) doubles += n * columns;
@@ -1442,7 +1468,8 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, Wo
     Refuse(*in);
     return false;
   }
-  JointTest test(*in);
+  const JointPrepared prepared(*in);
+  JointTest test(*in, prepared);
   test.Run(pool);
   return true;
 }
