@@ -40,6 +40,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -373,14 +374,44 @@ class JointPrepared {
   // by ProductMayHoldMissing.
   bool missingInT = true, missingInX = true, missingInP = true;
   // The occurrence-weighted list's length (the number of positive
-  // abundances), else nOTU.
+  // abundances), else nOTU; false when it is that list, which can repeat
+  // OTUs.
   int listLength = 0;
+  bool listIsPermutation = true;
+  // Mantel: the fixed sides DE, DY and DZ (at least two communities) and,
+  // with a phylogeny, Sb with the sums of Sf kept for its permuted forms.
+  std::optional<MatrixCorrFixedSide> fixDE, fixDY, fixDZ, fixSb;
+  MatrixCorrFixedSide::KeptMoving keptSf;
+  // RV or Procrustes with a phylogeny: B with its columns to unit length, the
+  // fixed side of each pass's b(F).
+  const float* const* Bn = nullptr;
+  // The Rao dissimilarities of the random passes: Sb by the double rule, Sf
+  // by its own (each pass reads them through RaoPrepared::Sharing).
+  RaoPrepared raoSb, raoSf;
+  // The sides without variance in the observed pass, which the random passes
+  // keep (set once that pass has run).
+  JointConstantSides constant;
+
+  // The bytes of the larger arrays above, for the pool's memory rule.
+  std::uint64_t Bytes() const;
+
+ private:
+  const int nComm_, nOTU_, nTraits_, nTypes_, nTaxa_;
+  const bool mantel_, phyl_;
+  OwnedMatrix<float> BnStore_;
 };
 
 JointPrepared::JointPrepared(Input& in)
     : stub_(std::max(in.nComm, in.nOTU), 0),
       stubF_(std::max(in.nComm, in.nOTU), 0),
-      means_(in.nComm, in.nOTU, in.W ? in.W : stub_.get()) {
+      means_(in.nComm, in.nOTU, in.W ? in.W : stub_.get()),
+      nComm_(in.nComm),
+      nOTU_(in.nOTU),
+      nTraits_(in.nTraits),
+      nTypes_(in.nTypes),
+      nTaxa_(in.phylogeny ? in.nTaxa : 0),
+      mantel_(in.corrMeasure == 1),
+      phyl_(in.phylogeny) {
   const int nComm = in.nComm, nOTU = in.nOTU, nTraits = in.nTraits, nTypes = in.nTypes;
   const int nTaxa = in.phylogeny ? in.nTaxa : 0;
   auto orStub = [this](double** m) { return m ? m : stub_.get(); };
@@ -401,6 +432,7 @@ JointPrepared::JointPrepared(Input& in)
       if (w > 0) ++positive;
     }
   listLength = in.weightedNullModel ? static_cast<int>(positive) : nOTU;
+  listIsPermutation = !in.weightedNullModel;
   startStore_ = OwnedVector<int>(nComm + 1);
   presentStore_ = OwnedVector<int>(static_cast<int>(occurrences));
   int p = 0;
@@ -448,19 +480,59 @@ JointPrepared::JointPrepared(Input& in)
     missingInT = !traitsFinite || traitsMissing;
     missingInX = ProductMayHoldMissing(nComm, nTypes, in.W, start, present, nOTU, U, nullptr);
     if (in.phylogeny) missingInP = ProductMayHoldMissing(nComm, nTaxa, in.W, start, present, nOTU, Q, nullptr);
+    if (nComm >= 2) {
+      fixDE.emplace(nComm, in.DE);
+      fixDY.emplace(nComm, in.DY);
+      fixDZ.emplace(nComm, in.DZ);
+    }
+    if (in.phylogeny) {
+      fixSb.emplace(nOTU, in.Sb);
+      keptSf = fixSb->Keep(in.Sf);  // Sf stays as given
+    }
+  } else if (in.phylogeny) {
+    BnStore_ = OwnedMatrix<float>(nOTU, nTraits);
+    if (nOTU > 0 && nTraits > 0) NormalizeColsMV(nOTU, nTraits, B, BnStore_.get());
+    Bn = BnStore_.get();
   }
+  {
+    OwnedMatrix<double> sb(nOTU, nOTU);
+    for (int a = 0; a < nOTU; ++a)
+      for (int b = 0; b < nOTU; ++b) sb[a][b] = in.Sb[a][b];
+    raoSb = RaoPrepared(nOTU, sb.get(), false, in.sqrtRaoTraits);
+  }
+  if (in.phylogeny) raoSf = RaoPrepared(nOTU, in.Sf, in.SfIsDissimilarity, in.sqrtRaoPhyl);
+}
+
+std::uint64_t JointPrepared::Bytes() const {
+  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
+  const std::uint64_t phyl = phyl_ ? 1 : 0;
+  std::uint64_t doubles = n * n * (1 + phyl) + c * n + n * static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_);
+  if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
+  return 8 * doubles;
+}
+
+// The matrix routines of the resemblance library take rows as T** though
+// they only read them: the one place where rows of the prepared record are
+// handed to them.
+template <class T>
+T** ReadOnlyRows(const T* const* rows) {
+  return const_cast<T**>(rows);
 }
 
 // One pass of the test: the observed one or one arrangement of the OTUs. It
 // reads the prepared record and owns only what a pass writes.
 class JointTest {
  public:
-  // The test with its observed pass to run (primary null), or a worker's
-  // test for the random passes of `primary`, whose observed pass has run: it
-  // takes the primary's constant sides and the fixed sides and Rao
-  // dissimilarities the primary prepared.
-  JointTest(Input& in, const JointPrepared& prep, const JointTest* primary = nullptr);
-  void Run(WorkerPool& pool);
+  // The test with its observed pass to run (the primary, which also draws
+  // the lists and counts), or a worker's pass for the random arrangements
+  // once the observed pass has run (its constant sides in the record).
+  enum Role { kPrimary, kWorker };
+  JointTest(Input& in, const JointPrepared& prep, Role role);
+  // The observed pass; returns its sides without variance.
+  JointConstantSides Observe();
+  // The random passes on the workers of `pool` (the record's constant sides
+  // set), then the probabilities.
+  void RandomPasses(WorkerPool& pool);
 
  private:
   class Permutations;
@@ -505,10 +577,8 @@ class JointTest {
   void PermuteSimilarities();
   void Count(int statistic);
   void Finish();
-  // The bytes of the larger arrays a worker's test owns and of those the
-  // workers share, for the pool's memory rule.
-  std::uint64_t WorkerBytes() const;
-  std::uint64_t SharedBytes() const;
+  // The bytes of the larger arrays a pass owns, for the pool's memory rule.
+  std::uint64_t Bytes() const;
   JointTraceView View();
 
   Input& in_;
@@ -520,7 +590,6 @@ class JointTest {
   bool observing_ = true;
   bool raoValid_ = true, rafValid_ = true;
   bool permuting_ = false;    // iterations give a null distribution
-  bool listIsPermutation_ = true;
   bool raoFormed_ = false;           // R (and DR) of this arrangement formed
   bool sharedCorrelations_ = false;  // r(XT), r(XR), r(TR) of this arrangement formed together
 
@@ -537,16 +606,14 @@ class JointTest {
   // has none) and the rows of T, E, Y, Z, X, P and R of those communities.
   std::vector<int> typedComm_;
   OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
-  OwnedMatrix<float> Brnd_, phylVarRnd_, Bn_;
+  OwnedMatrix<float> Brnd_, phylVarRnd_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
   OwnedVector<int> list_;       // the drawn list: Draw rearranges it in place
   const int* cur_ = nullptr;    // the arrangement of the current pass
   int listLength_ = 0;
   std::unique_ptr<NestedPermutationPlan> plan_;
 
-  std::shared_ptr<const MatrixCorrFixedSide> fixDE_, fixDY_, fixDZ_, fixSb_;  // read by every worker
-  MatrixCorrFixedSide::KeptMoving keptSf_;
-  OwnedVector<int> inverse_;  // the inverse of the arrangement, for fixSb_
+  OwnedVector<int> inverse_;  // the inverse of the arrangement, for the record's fixSb
   ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
   ConfigurationFixedSide::Moving movT_, movX_, movP_;  // T, X, P centred once per arrangement
   PartialMatrixControls components_[kControlSets];
@@ -559,7 +626,7 @@ class JointTest {
   bool gramSidesReady_[kControlSets][kSides] = {};
   double AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s);
   ConfigurationFixedSide pmcCoefficient_;
-  RaoPrepared raoSb_, raoSf_;
+  RaoPrepared raoSb_, raoSf_;  // work storage reading the record's Rao dissimilarities
 
   // The sides without variance in the observed pass (T, X, P or R the same
   // in every community up to rounding): their statistics are not computable,
@@ -572,7 +639,7 @@ class JointTest {
   double counter_[kJointCounted];
 };
 
-JointTest::JointTest(Input& in, const JointPrepared& prep, const JointTest* primary)
+JointTest::JointTest(Input& in, const JointPrepared& prep, Role role)
     : in_(in),
       prep_(prep),
       nComm_(in.nComm),
@@ -614,23 +681,6 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, const JointTest* prim
     distT_ = RowDistances(nComm_, nTraits_, prep_.missingInT);
     distX_ = RowDistances(nComm_, nTypes_, prep_.missingInX);
     if (phyl_) distP_ = RowDistances(nComm_, nTaxa_, prep_.missingInP);
-    if (primary) {
-      fixDE_ = primary->fixDE_;
-      fixDY_ = primary->fixDY_;
-      fixDZ_ = primary->fixDZ_;
-      fixSb_ = primary->fixSb_;
-      keptSf_ = primary->keptSf_;
-    } else {
-      if (comparable_) {
-        fixDE_ = std::make_shared<const MatrixCorrFixedSide>(nComm_, in.DE);
-        fixDY_ = std::make_shared<const MatrixCorrFixedSide>(nComm_, in.DY);
-        fixDZ_ = std::make_shared<const MatrixCorrFixedSide>(nComm_, in.DZ);
-      }
-      if (phyl_) {
-        fixSb_ = std::make_shared<const MatrixCorrFixedSide>(nOTU_, in.Sb);
-        keptSf_ = fixSb_->Keep(in.Sf);  // Sf stays as given
-      }
-    }
     if (phyl_) inverse_ = OwnedVector<int>(nOTU_);
   } else {
     cfE_.Fix(measure_, nComm_, nEnv_, prep_.E);
@@ -640,28 +690,23 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, const JointTest* prim
       gramY_.Fix(nComm_, nOTU_, prep_.Y);
       gramZ_.Fix(nComm_, nOTU_, prep_.Z);
     }
-    if (phyl_) {
-      Bn_ = OwnedMatrix<float>(nOTU_, nTraits_);
-      if (nOTU_ > 0 && nTraits_ > 0) NormalizeColsMV(nOTU_, nTraits_, prep_.B, Bn_.get());
-      cfBn_.Fix(measure_, nOTU_, nTraits_, Bn_.get());
-    }
+    if (phyl_) cfBn_.Fix(measure_, nOTU_, nTraits_, ReadOnlyRows(prep_.Bn));
   }
 
   // The OTU list.
   listLength_ = prep_.listLength;
   if (in.weightedNullModel) {
-    listIsPermutation_ = false;
     list_ = OwnedVector<int>(std::max(listLength_, nOTU_));
     OccurrenceList(nComm_, nOTU_, in.W, list_.get());
   } else {
     list_ = OwnedVector<int>(nOTU_);
     for (int k = 0; k < nOTU_; ++k) list_[k] = k + 1;
-    if (in.restrictPermutation == 1 && !primary) plan_ = std::make_unique<NestedPermutationPlan>(nOTU_, in.nesting);
+    if (in.restrictPermutation == 1 && role == kPrimary) plan_ = std::make_unique<NestedPermutationPlan>(nOTU_, in.nesting);
   }
   cur_ = list_.get();
   permuting_ = comparable_ && in.nIter >= 1 && (!in.weightedNullModel || listLength_ >= nOTU_);
 
-  const bool copies = trace_ || !listIsPermutation_;
+  const bool copies = trace_ || !prep_.listIsPermutation;
   if (trace_) {
     Brnd_ = OwnedMatrix<float>(nOTU_, nTraits_);
     Urnd_ = OwnedMatrix<double>(nOTU_, nTypes_);
@@ -671,14 +716,12 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, const JointTest* prim
     Srnd_ = OwnedMatrix<double>(nOTU_, nOTU_);
     if (phyl_) SfRnd_ = OwnedMatrix<double>(nOTU_, nOTU_);
   }
-  if (!listIsPermutation_ && phyl_ && !mantel_) phylVarRnd_ = OwnedMatrix<float>(nOTU_, nPhylVar_);
-  if (!primary) return;
-  // The random passes read the primary's Rao dissimilarities, which its
-  // observed pass prepared.
+  if (!prep_.listIsPermutation && phyl_ && !mantel_) phylVarRnd_ = OwnedMatrix<float>(nOTU_, nPhylVar_);
+  raoSb_ = RaoPrepared::Sharing(prep_.raoSb);
+  if (phyl_) raoSf_ = RaoPrepared::Sharing(prep_.raoSf);
+  if (role == kPrimary) return;
   observing_ = false;
-  constant_ = primary->constant_;
-  raoSb_ = RaoPrepared::Sharing(primary->raoSb_);
-  if (phyl_) raoSf_ = RaoPrepared::Sharing(primary->raoSf_);
+  constant_ = prep_.constant;
 }
 
 // ---------------------------------------------------------------------------
@@ -881,9 +924,9 @@ void JointTest::TraitCorrelations() {
                      ? MarkPairsWithoutCommonVariable(nComm_, nTraits_, T_.get(), in_.traitSelection, DT_.get())
                      : 0;
     if (!comparable_) return;
-    value_[kJTE] = Mantel(*fixDE_, in_.DE, DT_.get(), true);
-    value_[kJTY] = Mantel(*fixDY_, in_.DY, DT_.get(), true);
-    value_[kJTZ] = Mantel(*fixDZ_, in_.DZ, DT_.get(), true);
+    value_[kJTE] = Mantel(*prep_.fixDE, in_.DE, DT_.get(), true);
+    value_[kJTY] = Mantel(*prep_.fixDY, in_.DY, DT_.get(), true);
+    value_[kJTZ] = Mantel(*prep_.fixDZ, in_.DZ, DT_.get(), true);
   } else {
     movT_.Set(measure_, nComm_, nTraits_, T_.get());
     cfT_.Fix(measure_, movT_);
@@ -927,7 +970,7 @@ void JointTest::CompositionGroups() {
     Distances(distX_, nTypes_, X_.get(), DX_.get(), code_);
     if (phyl_) Distances(distP_, nTaxa_, P_.get(), DP_.get(), code_);
     if (!comparable_) return;
-    v[kJXE] = Mantel(*fixDE_, in_.DE, DX_.get(), true);
+    v[kJXE] = Mantel(*prep_.fixDE, in_.DE, DX_.get(), true);
     if (!observing_ && nComm_ >= 3) {
       // r(XT) of a random pass with r(XR) and r(TR) in one run of the passes
       // (the Rao values of the arrangement are formed first).
@@ -937,14 +980,14 @@ void JointTest::CompositionGroups() {
     } else {
       v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
     }
-    v[kJXY] = Mantel(*fixDY_, in_.DY, DX_.get(), true);
-    v[kJXZ] = Mantel(*fixDZ_, in_.DZ, DX_.get(), true);
+    v[kJXY] = Mantel(*prep_.fixDY, in_.DY, DX_.get(), true);
+    v[kJXZ] = Mantel(*prep_.fixDZ, in_.DZ, DX_.get(), true);
     Blank({kJXE, kJXY, kJXZ, kJXT}, constant_.X);
     Blank({kJXT}, constant_.T);
     JointCompositionPartials(v, constant_);
     if (!phyl_) return;
     if (observing_) v[kJBF] = ObservedBF();
-    v[kJPE] = Mantel(*fixDE_, in_.DE, DP_.get(), true);
+    v[kJPE] = Mantel(*prep_.fixDE, in_.DE, DP_.get(), true);
     v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
     v[kJPX] = Mantel(DP_.get(), DX_.get(), true);
     Blank({kJPE, kJPT, kJPX}, constant_.P);
@@ -985,7 +1028,7 @@ void JointTest::CompositionGroups() {
 double JointTest::ObservedBF() {
   if (mantel_) {
     bool computable = false;
-    const double r = fixSb_->Corr(in_.Sf, &computable);
+    const double r = prep_.fixSb->Corr(in_.Sf, &computable);
     if (!computable) return kNaN;
     return in_.SfIsDissimilarity ? -r : r;
   }
@@ -994,10 +1037,10 @@ double JointTest::ObservedBF() {
 
 double JointTest::RandomBF() {
   if (mantel_) {
-    const double r = listIsPermutation_ ? fixSb_->Corr(keptSf_, cur_, inverse_.get()) : fixSb_->Corr(SfRnd_.get());
+    const double r = prep_.listIsPermutation ? prep_.fixSb->Corr(prep_.keptSf, cur_, inverse_.get()) : prep_.fixSb->Corr(SfRnd_.get());
     return in_.SfIsDissimilarity ? -r : r;
   }
-  if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, prep_.phylVar, cur_);
+  if (prep_.listIsPermutation) return cfBn_.Coeff(nPhylVar_, prep_.phylVar, cur_);
   for (int k = 0; k < nOTU_; ++k)
     for (int j = 0; j < nPhylVar_; ++j) phylVarRnd_[k][j] = prep_.phylVar[cur_[k] - 1][j];
   return cfBn_.Coeff(nPhylVar_, phylVarRnd_.get());
@@ -1018,13 +1061,8 @@ void JointTest::RaoValues() {
     {
       RaoPrepared observedSb(nOTU_, in_.Sb, false, in_.sqrtRaoTraits);
       for (int i = 0; i < nComm_; ++i) R[i] = observedSb.Index(in_.W[i]);
-      OwnedMatrix<double> sb(nOTU_, nOTU_);
-      for (int a = 0; a < nOTU_; ++a)
-        for (int b = 0; b < nOTU_; ++b) sb[a][b] = in_.Sb[a][b];
-      raoSb_ = RaoPrepared(nOTU_, sb.get(), false, in_.sqrtRaoTraits);
     }
     if (phyl_) {
-      raoSf_ = RaoPrepared(nOTU_, in_.Sf, in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
       for (int i = 0; i < nComm_; ++i) Rf[i] = raoSf_.Index(in_.W[i]);
     }
     for (int i = 0; i < nComm_; ++i) {
@@ -1036,8 +1074,8 @@ void JointTest::RaoValues() {
       }
     }
   } else {
-    if (!listIsPermutation_ || trace_) PermuteSimilarities();
-    if (listIsPermutation_) {
+    if (!prep_.listIsPermutation || trace_) PermuteSimilarities();
+    if (prep_.listIsPermutation) {
       for (int i = 0; i < nComm_; ++i) {
         const int* here = prep_.present + prep_.start[i];
         const int count = prep_.start[i + 1] - prep_.start[i];
@@ -1066,14 +1104,14 @@ void JointTest::RaoGroup() {
   const bool raoOk = !observing_ || raoValid_;
   const bool rafOk = !observing_ || rafValid_;
   if (mantel_) {
-    v[kJRE] = raoOk ? Mantel(*fixDE_, in_.DE, DR_.get(), false) : kNaN;
+    v[kJRE] = raoOk ? Mantel(*prep_.fixDE, in_.DE, DR_.get(), false) : kNaN;
     if (observing_) {
       v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
       v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
     } else if (!sharedCorrelations_) {  // the values of MatrixCorr, as Mantel gives them in a random pass
       MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR]);
     }
-    if (phyl_) v[kJFE] = rafOk ? Mantel(*fixDE_, in_.DE, DRf_.get(), false) : kNaN;
+    if (phyl_) v[kJFE] = rafOk ? Mantel(*prep_.fixDE, in_.DE, DRf_.get(), false) : kNaN;
     Blank({kJRE, kJXR, kJTR}, constant_.R);
     Blank({kJXR}, constant_.X);
     Blank({kJTR}, constant_.T);
@@ -1110,14 +1148,14 @@ void JointTest::DefinedPairsOfT() {
   };
   WithoutUncommonPairs(DX_.get(), DXm_);
   WithoutUncommonPairs(DR_.get(), DRm_);
-  take(kJXE, Mantel(*fixDE_, in_.DE, DXm_.get(), false));
-  take(kJXY, Mantel(*fixDY_, in_.DY, DXm_.get(), false));
-  take(kJXZ, Mantel(*fixDZ_, in_.DZ, DXm_.get(), false));
-  take(kJRE, Mantel(*fixDE_, in_.DE, DRm_.get(), false));
+  take(kJXE, Mantel(*prep_.fixDE, in_.DE, DXm_.get(), false));
+  take(kJXY, Mantel(*prep_.fixDY, in_.DY, DXm_.get(), false));
+  take(kJXZ, Mantel(*prep_.fixDZ, in_.DZ, DXm_.get(), false));
+  take(kJRE, Mantel(*prep_.fixDE, in_.DE, DRm_.get(), false));
   take(kJXR, Mantel(DXm_.get(), DR_.get(), false));
   if (phyl_) {
     WithoutUncommonPairs(DP_.get(), DPm_);
-    take(kJPE, Mantel(*fixDE_, in_.DE, DPm_.get(), false));
+    take(kJPE, Mantel(*prep_.fixDE, in_.DE, DPm_.get(), false));
     take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
   }
   JointCompositionPartials(m, constant_);
@@ -1294,7 +1332,7 @@ class JointTest::Permutations final : public OrderedSteps {
   // Each worker's copy of the test, made by the workers themselves.
   void MakeWorkers(WorkerPool& pool) {
     pool.Run(static_cast<int>(tests_.size()), [this](int w) {
-      if (w > 0) tests_[w] = std::make_unique<JointTest>(primary_.in_, primary_.prep_, &primary_);
+      if (w > 0) tests_[w] = std::make_unique<JointTest>(primary_.in_, primary_.prep_, kWorker);
     });
   }
   bool Draw(std::int64_t index, int slot) override {
@@ -1349,7 +1387,7 @@ class JointTest::Permutations final : public OrderedSteps {
 // batch then lasts long beside the start of the workers.
 constexpr int kSlotsPerWorker = 32;
 
-void JointTest::Run(WorkerPool& pool) {
+JointConstantSides JointTest::Observe() {
   std::FILE* trace = trace_ ? in_.rndDataFile : nullptr;
   observing_ = true;
   TraitBlock();
@@ -1367,11 +1405,15 @@ void JointTest::Run(WorkerPool& pool) {
     observed_[s] = value_[s];
   }
   for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : 1.0;
+  return constant_;
+}
 
+void JointTest::RandomPasses(WorkerPool& pool) {
+  std::FILE* trace = trace_ ? in_.rndDataFile : nullptr;
   observing_ = false;
   if (permuting_) {
     const std::int64_t count = in_.nIter - 1;
-    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), WorkerBytes(), SharedBytes());
+    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), Bytes(), prep_.Bytes());
     const int slots = trace ? workers : workers * kSlotsPerWorker;
     Permutations steps(*this, trace, workers, slots);
     steps.MakeWorkers(pool);
@@ -1380,23 +1422,15 @@ void JointTest::Run(WorkerPool& pool) {
   Finish();
 }
 
-std::uint64_t JointTest::WorkerBytes() const {
+std::uint64_t JointTest::Bytes() const {
   const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
   const std::uint64_t columns = static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_ + 2);
   const std::uint64_t phyl = phyl_ ? 1 : 0;
   std::uint64_t doubles = 3 * c * columns;  // T, X, P, R, Rf, their work rows and centred copies
   if (mantel_) doubles += c * c * (3 + 2 * phyl + (prep_.traitsMissing ? 2 + phyl : 0));
   else doubles += 4 * c * n + 2 * c * c * kControlSets;  // residuals of Y and Z, Gram sides
-  if (trace_ || !listIsPermutation_) doubles += n * n * (1 + phyl);
+  if (trace_ || !prep_.listIsPermutation) doubles += n * n * (1 + phyl);
   if (trace_) doubles += n * columns;
-  return 8 * doubles;
-}
-
-std::uint64_t JointTest::SharedBytes() const {
-  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
-  const std::uint64_t phyl = phyl_ ? 1 : 0;
-  std::uint64_t doubles = n * n * (1 + phyl) + c * n + n * static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_);
-  if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
   return 8 * doubles;
 }
 
@@ -1468,8 +1502,9 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, Wo
     Refuse(*in);
     return false;
   }
-  const JointPrepared prepared(*in);
-  JointTest test(*in, prepared);
-  test.Run(pool);
+  JointPrepared prepared(*in);
+  JointTest test(*in, prepared, JointTest::kPrimary);
+  prepared.constant = test.Observe();
+  test.RandomPasses(pool);
   return true;
 }
