@@ -519,25 +519,30 @@ T** ReadOnlyRows(const T* const* rows) {
   return const_cast<T**>(rows);
 }
 
-// One pass of the test: the observed one or one arrangement of the OTUs. It
-// reads the prepared record and owns only what a pass writes.
+// The passes of the test, each over one arrangement of the OTUs: it reads
+// the prepared record and owns only what a pass writes (T, X, P, R and their
+// distances, the inverse of the arrangement, the Rao work storage, the
+// statistics of the pass).
 class JointTest {
  public:
-  // The test with its observed pass to run (the primary, which also draws
-  // the lists and counts), or a worker's pass for the random arrangements
-  // once the observed pass has run (its constant sides in the record).
-  enum Role { kPrimary, kWorker };
-  JointTest(Input& in, const JointPrepared& prep, Role role);
-  // The observed pass; returns its sides without variance.
+  // The passes of the worker that runs the observed pass first (observing),
+  // or of another worker, once the observed pass has run (the record's
+  // constant sides set).
+  JointTest(Input& in, const JointPrepared& prep, bool observing);
+  // The observed pass (with the intermediate results, its part of them);
+  // returns its sides without variance. The passes after it are random.
   JointConstantSides Observe();
-  // The random passes on the workers of `pool` (the record's constant sides
-  // set), then the probabilities.
-  void RandomPasses(WorkerPool& pool);
+  // One random pass over the arrangement `list`, which it reads until the
+  // next one.
+  void Arrangement(const int* list);
+  // The statistics of the last pass (kJointStatistics values).
+  const double* Values() const { return value_; }
+  // The arrays of the last pass, for the intermediate results.
+  JointTraceView View();
+  // The bytes of the larger arrays a pass owns, for the pool's memory rule.
+  std::uint64_t Bytes() const;
 
  private:
-  class Permutations;
-  // One random pass over the arrangement `list` (the values in value_).
-  void Arrangement(const int* list);
 
   // Blocks; `observing_` tells the observed pass.
   void TraitBlock();
@@ -572,14 +577,8 @@ class JointTest {
   void DefinedCommunitiesOfT();
   void WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const;
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
-  void Draw();
   void Permute(int rows, int cols, double** from, double** to);
   void PermuteSimilarities();
-  void Count(int statistic);
-  void Finish();
-  // The bytes of the larger arrays a pass owns, for the pool's memory rule.
-  std::uint64_t Bytes() const;
-  JointTraceView View();
 
   Input& in_;
   const JointPrepared& prep_;
@@ -589,7 +588,6 @@ class JointTest {
   bool comparable_ = false;   // at least two communities
   bool observing_ = true;
   bool raoValid_ = true, rafValid_ = true;
-  bool permuting_ = false;    // iterations give a null distribution
   bool raoFormed_ = false;           // R (and DR) of this arrangement formed
   bool sharedCorrelations_ = false;  // r(XT), r(XR), r(TR) of this arrangement formed together
 
@@ -608,10 +606,7 @@ class JointTest {
   OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
   OwnedMatrix<float> Brnd_, phylVarRnd_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
-  OwnedVector<int> list_;       // the drawn list: Draw rearranges it in place
-  const int* cur_ = nullptr;    // the arrangement of the current pass
-  int listLength_ = 0;
-  std::unique_ptr<NestedPermutationPlan> plan_;
+  const int* cur_ = nullptr;  // the arrangement of the current random pass
 
   OwnedVector<int> inverse_;  // the inverse of the arrangement, for the record's fixSb
   ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
@@ -635,11 +630,9 @@ class JointTest {
   // correlations once per arrangement and set of controls).
   JointConstantSides constant_;
   double value_[kJointStatistics];
-  double observed_[kJointStatistics];
-  double counter_[kJointCounted];
 };
 
-JointTest::JointTest(Input& in, const JointPrepared& prep, Role role)
+JointTest::JointTest(Input& in, const JointPrepared& prep, bool observing)
     : in_(in),
       prep_(prep),
       nComm_(in.nComm),
@@ -655,8 +648,6 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, Role role)
       trace_(in.saveIntermediate && in.rndDataFile),
       code_(TranslateReseOpt_VELDRA_TARVIX(in.reseOpt)) {
   for (double& v : value_) v = kNaN;
-  for (double& v : observed_) v = kNaN;
-  for (double& v : counter_) v = kNaN;
   comparable_ = nComm_ >= 2;
 
   if (prep_.traitsMissing) {
@@ -693,19 +684,6 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, Role role)
     if (phyl_) cfBn_.Fix(measure_, nOTU_, nTraits_, ReadOnlyRows(prep_.Bn));
   }
 
-  // The OTU list.
-  listLength_ = prep_.listLength;
-  if (in.weightedNullModel) {
-    list_ = OwnedVector<int>(std::max(listLength_, nOTU_));
-    OccurrenceList(nComm_, nOTU_, in.W, list_.get());
-  } else {
-    list_ = OwnedVector<int>(nOTU_);
-    for (int k = 0; k < nOTU_; ++k) list_[k] = k + 1;
-    if (in.restrictPermutation == 1 && role == kPrimary) plan_ = std::make_unique<NestedPermutationPlan>(nOTU_, in.nesting);
-  }
-  cur_ = list_.get();
-  permuting_ = comparable_ && in.nIter >= 1 && (!in.weightedNullModel || listLength_ >= nOTU_);
-
   const bool copies = trace_ || !prep_.listIsPermutation;
   if (trace_) {
     Brnd_ = OwnedMatrix<float>(nOTU_, nTraits_);
@@ -719,7 +697,7 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, Role role)
   if (!prep_.listIsPermutation && phyl_ && !mantel_) phylVarRnd_ = OwnedMatrix<float>(nOTU_, nPhylVar_);
   raoSb_ = RaoPrepared::Sharing(prep_.raoSb);
   if (phyl_) raoSf_ = RaoPrepared::Sharing(prep_.raoSf);
-  if (role == kPrimary) return;
+  if (observing) return;
   observing_ = false;
   constant_ = prep_.constant;
 }
@@ -1037,7 +1015,8 @@ double JointTest::ObservedBF() {
 
 double JointTest::RandomBF() {
   if (mantel_) {
-    const double r = prep_.listIsPermutation ? prep_.fixSb->Corr(prep_.keptSf, cur_, inverse_.get()) : prep_.fixSb->Corr(SfRnd_.get());
+    const double r = prep_.listIsPermutation ? prep_.fixSb->Corr(prep_.keptSf, cur_, inverse_.get())
+                                             : prep_.fixSb->Corr(SfRnd_.get());
     return in_.SfIsDissimilarity ? -r : r;
   }
   if (prep_.listIsPermutation) return cfBn_.Coeff(nPhylVar_, prep_.phylVar, cur_);
@@ -1246,15 +1225,6 @@ void JointTest::Blank(std::initializer_list<int> statistics, bool constantSide) 
 // ---------------------------------------------------------------------------
 // Arrangements and counting
 
-void JointTest::Draw() {
-  if (in_.weightedNullModel)
-    RndListSpecified(listLength_, list_.get());
-  else if (in_.restrictPermutation == 1)
-    RndListNestedNew(*plan_, 1, list_.get());
-  else if (in_.restrictPermutation == 0)
-    RndListSpecified(nOTU_, list_.get());
-}
-
 void JointTest::Permute(int rows, int cols, double** from, double** to) {
   for (int k = 0; k < rows; ++k) {
     const double* a = from[cur_[k] - 1];
@@ -1272,13 +1242,6 @@ void JointTest::PermuteSimilarities() {
       if (sf) SfRnd_[i][j] = sf[b];
     }
   }
-}
-
-void JointTest::Count(int statistic) {
-  if (std::isnan(counter_[statistic])) return;
-  const bool absFlag = JointStatisticIsPartial(statistic) || in_.twoTailed;
-  const Tail tail = absFlag ? Tail::kAbsolute : Tail::kUpper;
-  if (ReachesObserved(value_[statistic], observed_[statistic], tail, TieRule::kSingleUlp)) counter_[statistic] += 1;
 }
 
 JointTraceView JointTest::View() {
@@ -1303,7 +1266,6 @@ JointTraceView JointTest::View() {
   v.SfRnd = SfRnd_.get();
   v.list = cur_;
   v.value = value_;
-  v.counter = counter_;
   return v;
 }
 
@@ -1315,77 +1277,6 @@ void JointTest::Arrangement(const int* list) {
   DefinedPairsOfT();
   DefinedCommunitiesOfT();
 }
-
-// The random passes in the order of the driver (base/parallel_permutations.hpp):
-// the lists are drawn in order by the primary (the one generator, as on one
-// thread), each worker evaluates arrangements with its own JointTest, and
-// the primary counts them and writes the trace in order. With a trace each
-// worker keeps its one arrangement of a batch until it is written.
-class JointTest::Permutations final : public OrderedSteps {
- public:
-  Permutations(JointTest& primary, std::FILE* trace, int workers, int slots)
-      : primary_(primary), trace_(trace), tests_(static_cast<std::size_t>(workers)) {
-    const int length = static_cast<int>(primary.list_.size());
-    for (int s = 0; s < slots; ++s) lists_.emplace_back(length);
-    values_.resize(static_cast<std::size_t>(slots) * kJointStatistics);
-  }
-  // Each worker's copy of the test, made by the workers themselves.
-  void MakeWorkers(WorkerPool& pool) {
-    pool.Run(static_cast<int>(tests_.size()), [this](int w) {
-      if (w > 0) tests_[w] = std::make_unique<JointTest>(primary_.in_, primary_.prep_, kWorker);
-    });
-  }
-  bool Draw(std::int64_t index, int slot) override {
-    const int k = static_cast<int>(index) + 1;
-    std::snprintf(progress_, sizeof progress_, "Permutation test: %d of %d", k, primary_.in_.nIter);
-    HandleEventInfoWhere2(progress_);
-    primary_.Draw();
-    const std::size_t length = static_cast<std::size_t>(primary_.list_.size());
-    if (length > 0) std::memcpy(lists_[slot].get(), primary_.list_.get(), length * sizeof(int));
-    return true;
-  }
-  void Evaluate(int worker, int slot) override {
-    JointTest& test = Test(worker);
-    test.Arrangement(lists_[slot].get());
-    std::memcpy(&values_[static_cast<std::size_t>(slot) * kJointStatistics], test.value_, sizeof test.value_);
-  }
-  void Take(std::int64_t index, int slot) override {
-    const int k = static_cast<int>(index) + 1;
-    JointTest& p = primary_;
-    std::memcpy(p.value_, &values_[static_cast<std::size_t>(slot) * kJointStatistics], sizeof p.value_);
-    for (int s : {kJTE, kJTY, kJTZ}) p.Count(s);
-    for (int s : {kJXE, kJXY, kJXZ, kJXE_T, kJXY_T, kJXZ_T}) p.Count(s);
-    if (p.phyl_)
-      for (int s : {kJPE, kJPT, kJPX, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X}) p.Count(s);
-    for (int s : {kJRE, kJXE_TR}) p.Count(s);
-    if (p.phyl_)
-      for (int s : {kJFE, kJBF}) p.Count(s);
-    if (!trace_) return;
-    // The worker of this slot still holds the arrangement; the counters are
-    // the primary's. Each block's lines print only what that block and the
-    // ones before it formed, so they come out as between the blocks.
-    JointTraceView view = Test(slot).View();
-    view.value = p.value_;
-    view.counter = p.counter_;
-    WriteJointTraitBlock(trace_, view, k);
-    WriteJointCompositionBlock(trace_, view, k);
-    WriteJointSimilarityBlock(trace_, view, k);
-  }
-
- private:
-  JointTest& Test(int worker) { return worker == 0 ? primary_ : *tests_[worker]; }
-
-  JointTest& primary_;
-  std::FILE* trace_;
-  std::vector<std::unique_ptr<JointTest>> tests_;  // worker 0 is the primary
-  std::vector<OwnedVector<int>> lists_;            // one per slot
-  std::vector<double> values_;                     // kJointStatistics per slot
-  char progress_[64] = {};
-};
-
-// Arrangements per worker in one batch of the driver, without a trace: a
-// batch then lasts long beside the start of the workers.
-constexpr int kSlotsPerWorker = 32;
 
 JointConstantSides JointTest::Observe() {
   std::FILE* trace = trace_ ? in_.rndDataFile : nullptr;
@@ -1402,24 +1293,9 @@ JointConstantSides JointTest::Observe() {
     if (!comparable_ || !std::isfinite(value_[s])) value_[s] = kNaN;
     if (!phyl_ && s >= kJBF && s <= kJPE_X) value_[s] = kNaN;
     if (!prep_.traitsFormed && JointStatisticUsesT(s)) value_[s] = kNaN;
-    observed_[s] = value_[s];
   }
-  for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : 1.0;
-  return constant_;
-}
-
-void JointTest::RandomPasses(WorkerPool& pool) {
-  std::FILE* trace = trace_ ? in_.rndDataFile : nullptr;
   observing_ = false;
-  if (permuting_) {
-    const std::int64_t count = in_.nIter - 1;
-    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), Bytes(), prep_.Bytes());
-    const int slots = trace ? workers : workers * kSlotsPerWorker;
-    Permutations steps(*this, trace, workers, slots);
-    steps.MakeWorkers(pool);
-    RunOrdered({count, workers, slots, trace != nullptr}, steps, pool);
-  }
-  Finish();
+  return constant_;
 }
 
 std::uint64_t JointTest::Bytes() const {
@@ -1434,7 +1310,155 @@ std::uint64_t JointTest::Bytes() const {
   return 8 * doubles;
 }
 
-void JointTest::Finish() {
+// ---------------------------------------------------------------------------
+// The run: the prepared record, the observed pass, the lists drawn from the
+// one generator, the random passes on the workers, counting and the
+// probabilities.
+
+class JointRun {
+ public:
+  explicit JointRun(Input& in);
+  void Run(WorkerPool& pool);
+
+ private:
+  class Permutations;
+  void Draw();
+  void Count(int statistic);
+  void Finish();
+
+  Input& in_;
+  JointPrepared prep_;
+  JointTest primary_;  // the observed pass, then worker 0's random ones
+  OwnedVector<int> list_;  // the drawn list: Draw rearranges it in place
+  std::unique_ptr<NestedPermutationPlan> plan_;
+  bool permuting_ = false;  // iterations give a null distribution
+  double value_[kJointStatistics];  // the arrangement being counted
+  double observed_[kJointStatistics];
+  double counter_[kJointCounted];
+};
+
+JointRun::JointRun(Input& in) : in_(in), prep_(in), primary_(in, prep_, true) {
+  for (double& v : value_) v = kNaN;
+  for (double& v : observed_) v = kNaN;
+  for (double& v : counter_) v = kNaN;
+  const int nOTU = in.nOTU, listLength = prep_.listLength;
+  if (in.weightedNullModel) {
+    list_ = OwnedVector<int>(std::max(listLength, nOTU));
+    OccurrenceList(in.nComm, nOTU, in.W, list_.get());
+  } else {
+    list_ = OwnedVector<int>(nOTU);
+    for (int k = 0; k < nOTU; ++k) list_[k] = k + 1;
+    if (in.restrictPermutation == 1) plan_ = std::make_unique<NestedPermutationPlan>(nOTU, in.nesting);
+  }
+  permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU);
+}
+
+void JointRun::Draw() {
+  if (in_.weightedNullModel)
+    RndListSpecified(prep_.listLength, list_.get());
+  else if (in_.restrictPermutation == 1)
+    RndListNestedNew(*plan_, 1, list_.get());
+  else if (in_.restrictPermutation == 0)
+    RndListSpecified(in_.nOTU, list_.get());
+}
+
+void JointRun::Count(int statistic) {
+  if (std::isnan(counter_[statistic])) return;
+  const bool absFlag = JointStatisticIsPartial(statistic) || in_.twoTailed;
+  const Tail tail = absFlag ? Tail::kAbsolute : Tail::kUpper;
+  if (ReachesObserved(value_[statistic], observed_[statistic], tail, TieRule::kSingleUlp)) counter_[statistic] += 1;
+}
+
+// The random passes in the order of the driver (base/parallel_permutations.hpp):
+// the lists are drawn in order by the run (the one generator, as on one
+// thread), each worker evaluates arrangements with its own passes, and the
+// run counts them and writes the trace in order. With a trace each worker
+// keeps its one arrangement of a batch until it is written.
+class JointRun::Permutations final : public OrderedSteps {
+ public:
+  Permutations(JointRun& run, std::FILE* trace, int workers, int slots)
+      : run_(run), trace_(trace), tests_(static_cast<std::size_t>(workers)) {
+    const int length = static_cast<int>(run.list_.size());
+    for (int s = 0; s < slots; ++s) lists_.emplace_back(length);
+    values_.resize(static_cast<std::size_t>(slots) * kJointStatistics);
+  }
+  // Each worker's passes, made by the workers themselves from the prepared
+  // record (worker 0 takes the primary's).
+  void MakeWorkers(WorkerPool& pool) {
+    pool.Run(static_cast<int>(tests_.size()), [this](int w) {
+      if (w > 0) tests_[w] = std::make_unique<JointTest>(run_.in_, run_.prep_, false);
+    });
+  }
+  bool Draw(std::int64_t index, int slot) override {
+    const int k = static_cast<int>(index) + 1;
+    std::snprintf(progress_, sizeof progress_, "Permutation test: %d of %d", k, run_.in_.nIter);
+    HandleEventInfoWhere2(progress_);
+    run_.Draw();
+    const std::size_t length = static_cast<std::size_t>(run_.list_.size());
+    if (length > 0) std::memcpy(lists_[slot].get(), run_.list_.get(), length * sizeof(int));
+    return true;
+  }
+  void Evaluate(int worker, int slot) override {
+    JointTest& test = Test(worker);
+    test.Arrangement(lists_[slot].get());
+    std::memcpy(&values_[static_cast<std::size_t>(slot) * kJointStatistics], test.Values(),
+                kJointStatistics * sizeof(double));
+  }
+  void Take(std::int64_t index, int slot) override {
+    const int k = static_cast<int>(index) + 1;
+    JointRun& p = run_;
+    std::memcpy(p.value_, &values_[static_cast<std::size_t>(slot) * kJointStatistics], sizeof p.value_);
+    for (int s : {kJTE, kJTY, kJTZ}) p.Count(s);
+    for (int s : {kJXE, kJXY, kJXZ, kJXE_T, kJXY_T, kJXZ_T}) p.Count(s);
+    if (p.in_.phylogeny)
+      for (int s : {kJPE, kJPT, kJPX, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X}) p.Count(s);
+    for (int s : {kJRE, kJXE_TR}) p.Count(s);
+    if (p.in_.phylogeny)
+      for (int s : {kJFE, kJBF}) p.Count(s);
+    if (!trace_) return;
+    // The worker of this slot still holds the arrangement; the counters are
+    // the run's. Each block's lines print only what that block and the
+    // ones before it formed, so they come out as between the blocks.
+    JointTraceView view = Test(slot).View();
+    view.value = p.value_;
+    view.counter = p.counter_;
+    WriteJointTraitBlock(trace_, view, k);
+    WriteJointCompositionBlock(trace_, view, k);
+    WriteJointSimilarityBlock(trace_, view, k);
+  }
+
+ private:
+  JointTest& Test(int worker) { return worker == 0 ? run_.primary_ : *tests_[worker]; }
+
+  JointRun& run_;
+  std::FILE* trace_;
+  std::vector<std::unique_ptr<JointTest>> tests_;  // worker 0's are the primary's
+  std::vector<OwnedVector<int>> lists_;            // one per slot
+  std::vector<double> values_;                     // kJointStatistics per slot
+  char progress_[64] = {};
+};
+
+// Arrangements per worker in one batch of the driver, without a trace: a
+// batch then lasts long beside the start of the workers.
+constexpr int kSlotsPerWorker = 32;
+
+void JointRun::Run(WorkerPool& pool) {
+  prep_.constant = primary_.Observe();
+  std::memcpy(observed_, primary_.Values(), sizeof observed_);
+  for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : 1.0;
+  std::FILE* trace = in_.saveIntermediate && in_.rndDataFile ? in_.rndDataFile : nullptr;
+  if (permuting_) {
+    const std::int64_t count = in_.nIter - 1;
+    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), primary_.Bytes(), prep_.Bytes());
+    const int slots = trace ? workers : workers * kSlotsPerWorker;
+    Permutations steps(*this, trace, workers, slots);
+    steps.MakeWorkers(pool);
+    RunOrdered({count, workers, slots, trace != nullptr}, steps, pool);
+  }
+  Finish();
+}
+
+void JointRun::Finish() {
   auto probability = [this](int s) {
     return permuting_ && !std::isnan(counter_[s]) ? counter_[s] / in_.nIter : kNaN;
   };
@@ -1502,9 +1526,7 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, Wo
     Refuse(*in);
     return false;
   }
-  JointPrepared prepared(*in);
-  JointTest test(*in, prepared, JointTest::kPrimary);
-  prepared.constant = test.Observe();
-  test.RandomPasses(pool);
+  JointRun run(*in);
+  run.Run(pool);
   return true;
 }
