@@ -26,10 +26,17 @@
 // - every work array: an iteration allocates nothing itself (the principal
 //   components of the controls and the regression of a column with -999
 //   keep work storage per call).
-// The workers of the permutations read all that is prepared once from the
-// primary test and own only what a pass writes (T, X, P, R and their
-// distances, the inverse of the arrangement, the Rao work storage); the pool
-// takes fewer of them when that storage would not fit in memory.
+// What is prepared once sits in one record (JointPrepared: the unit-summed
+// W, the present OTUs, the prepared rows of B, U and Q, the Mantel fixed
+// sides, the normalised B, the Rao dissimilarities, the observed pass's
+// sides without variance), which every pass reads as const: it hands out
+// only rows of const values, so a pass cannot write into what the workers
+// share. Each worker's passes (JointTest) own only what a pass writes (T, X,
+// P, R and their distances, the inverse of the arrangement, the Rao work
+// storage, the RV and Procrustes sides, whose coefficients write work
+// storage of their own); the run (JointRun) draws the lists, counts and
+// gives the probabilities. Each type counts the bytes of its own storage,
+// and the pool takes fewer workers when theirs would not fit in memory.
 #include "functional/joint_permutation.hpp"
 
 #include <algorithm>
@@ -510,6 +517,19 @@ std::uint64_t JointPrepared::Bytes() const {
   if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
   return 8 * doubles;
 }
+
+// What a pass reads of the record is const all the way down: none of these
+// compiles through `const JointPrepared&`.
+template <class R>
+concept WritableThrough =
+    requires(const R& r) { r.W1[0][0] = 0; } || requires(const R& r) { r.W1[0] = nullptr; } ||
+    requires(const R& r) { r.Bd[0][0] = 0; } || requires(const R& r) { r.Ud[0][0] = 0; } ||
+    requires(const R& r) { r.Qd[0][0] = 0; } || requires(const R& r) { r.Bp[0][0] = 0; } ||
+    requires(const R& r) { r.Bn[0][0] = 0; } || requires(const R& r) { r.start[0] = 0; } ||
+    requires(const R& r) { r.present[0] = 0; } || requires(const R& r) { r.constant.T = true; } ||
+    requires(const R& r, double** m) { r.fixSb->Corr(m, r.start); } ||  // the form that keeps an inverse
+    requires(const R& r, const double* x) { r.raoSb.Index(x); };         // the form with work storage
+static_assert(!WritableThrough<JointPrepared>, "a pass writes into what every worker reads");
 
 // The matrix routines of the resemblance library take rows as T** though
 // they only read them: the one place where rows of the prepared record are
