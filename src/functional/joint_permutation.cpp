@@ -332,8 +332,9 @@ void AbsoluteDifferences(int n, double* v, double** d) {
 
 // What every pass of one test reads and no pass writes, prepared once from
 // the record and handed to each pass as const: its storage is private, and
-// what a pass reads of it are rows and lists of const values. The record's
-// own arrays stay the caller's.
+// what a pass reads of it are rows and lists of const values and objects
+// whose const members only read. The record's own arrays (W, B, E, Y, Z, U,
+// Q, Sb, Sf and the others) stay the caller's, with the record's types.
 class JointPrepared {
  public:
   explicit JointPrepared(Input& in);
@@ -380,9 +381,9 @@ class JointPrepared {
   // column-normalised (|T| <= 1 from finite abundances and traits), X and P
   // by ProductMayHoldMissing.
   bool missingInT = true, missingInX = true, missingInP = true;
-  // The occurrence-weighted list's length (the number of positive
-  // abundances), else nOTU; false when it is that list, which can repeat
-  // OTUs.
+  // The length of the drawn list: the number of positive abundances with
+  // the occurrence-weighted null model, else nOTU; listIsPermutation false
+  // for that list, which can repeat OTUs.
   int listLength = 0;
   bool listIsPermutation = true;
   // Mantel: the fixed sides DE, DY and DZ (at least two communities) and,
@@ -501,12 +502,7 @@ JointPrepared::JointPrepared(Input& in)
     if (nOTU > 0 && nTraits > 0) NormalizeColsMV(nOTU, nTraits, B, BnStore_.get());
     Bn = BnStore_.get();
   }
-  {
-    OwnedMatrix<double> sb(nOTU, nOTU);
-    for (int a = 0; a < nOTU; ++a)
-      for (int b = 0; b < nOTU; ++b) sb[a][b] = in.Sb[a][b];
-    raoSb = RaoPrepared(nOTU, sb.get(), false, in.sqrtRaoTraits);
-  }
+  raoSb = RaoPrepared::Widened(nOTU, in.Sb, false, in.sqrtRaoTraits);
   if (in.phylogeny) raoSf = RaoPrepared(nOTU, in.Sf, in.SfIsDissimilarity, in.sqrtRaoPhyl);
 }
 
