@@ -535,10 +535,11 @@ T** ReadOnlyRows(const T* const* rows) {
   return const_cast<T**>(rows);
 }
 
-// The passes of the test, each over one arrangement of the OTUs: it reads
-// the prepared record and owns only what a pass writes (T, X, P, R and their
-// distances, the inverse of the arrangement, the Rao work storage, the
-// statistics of the pass).
+// One worker's passes of the test, each over one arrangement of the OTUs:
+// they read the prepared record, and the object owns only what a pass writes
+// (T, X, P, R and their distances, the inverse of the arrangement, the Rao
+// work storage, the RV and Procrustes sides, whose coefficients write work
+// storage of their own, and the statistics of the pass).
 class JointTest {
  public:
   // The passes of the worker that runs the observed pass first (observing),
@@ -559,7 +560,6 @@ class JointTest {
   std::uint64_t Bytes() const;
 
  private:
-
   // Blocks; `observing_` tells the observed pass.
   void TraitBlock();
   void ClearEmptyCommunities();
@@ -643,7 +643,8 @@ class JointTest {
   // in every community up to rounding): their statistics are not computable,
   // and the Mantel partials they control are the correlations of the two
   // tested sides in every pass (HasSpread decides for the partial matrix
-  // correlations once per arrangement and set of controls).
+  // correlations once per arrangement and set of controls). The observed
+  // pass forms them; another worker's passes take the record's.
   JointConstantSides constant_;
   double value_[kJointStatistics];
 };
