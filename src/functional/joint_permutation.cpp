@@ -26,10 +26,17 @@
 // - every work array: an iteration allocates nothing itself (the principal
 //   components of the controls and the regression of a column with -999
 //   keep work storage per call).
-// The workers of the permutations read all that is prepared once from the
-// primary test and own only what a pass writes (T, X, P, R and their
-// distances, the inverse of the arrangement, the Rao work storage); the pool
-// takes fewer of them when that storage would not fit in memory.
+// What is prepared once sits in one record (JointPrepared: the unit-summed
+// W, the present OTUs, the prepared rows of B, U and Q, the Mantel fixed
+// sides, the normalised B, the Rao dissimilarities, the observed pass's
+// sides without variance), which every pass reads as const: it hands out
+// only rows of const values, so a pass cannot write into what the workers
+// share. Each worker's passes (JointTest) own only what a pass writes (T, X,
+// P, R and their distances, the inverse of the arrangement, the Rao work
+// storage, the RV and Procrustes sides, whose coefficients write work
+// storage of their own); the run (JointRun) draws the lists, counts and
+// gives the probabilities. Each type counts the bytes of its own storage,
+// and the pool takes fewer workers when theirs would not fit in memory.
 #include "functional/joint_permutation.hpp"
 
 #include <algorithm>
@@ -40,6 +47,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -127,8 +135,8 @@ void Refuse(Input& in) {
 // missing values left out (MatrixProdMV, MatrixProdSelectMV), since an
 // absent OTU only adds zeros.
 template <class M>
-void PresentProduct(int nComm, int cols, double** W, const int* start, const int* present, M** m,
-                    const int* list, const int* mask, double** out) {
+void PresentProduct(int nComm, int cols, const double* const* W, const int* start, const int* present,
+                    const M* const* m, const int* list, const int* mask, double** out) {
   if (cols < 1) return;
   for (int i = 0; i < nComm; ++i) {
     double* o = out[i];
@@ -148,8 +156,9 @@ void PresentProduct(int nComm, int cols, double** W, const int* start, const int
 // PresentProduct and, in the same pass, the weight and the number of the
 // included OTUs of each cell, which CommunityMeanCell turns into the mean over
 // the OTUs with a value (weight and included: work rows of cols entries).
-void PresentMeans(int nComm, int cols, double** W, const int* start, const int* present, float** m, const int* list,
-                  const int* mask, double* weight, int* included, double** out) {
+void PresentMeans(int nComm, int cols, const double* const* W, const int* start, const int* present,
+                  const float* const* m, const int* list, const int* mask, double* weight, int* included,
+                  double** out) {
   if (cols < 1) return;
   for (int i = 0; i < nComm; ++i) {
     double* o = out[i];
@@ -195,8 +204,9 @@ bool JointStatisticUsesT(int s) {
 // stays in registers while the present OTUs are added.
 constexpr int kProductBlock = 2 * kDoubleLanes;
 
-VELDRA_VECTOR_KERNEL void CompleteProduct(int nComm, int cols, double** W, const int* start, const int* present,
-                                          double** m, const int* list, double** out) {
+VELDRA_VECTOR_KERNEL void CompleteProduct(int nComm, int cols, const double* const* W, const int* start,
+                                          const int* present, const double* const* m, const int* list,
+                                          double** out) {
   for (int i = 0; i < nComm; ++i) {
     double* o = out[i];
     const double* w = W[i];
@@ -247,9 +257,9 @@ OwnedMatrix<double> PresentFlags(int rows, int cols, M** m, const int* mask) {
 // PresentFlags make them). A missing or unselected cell adds a product of +0
 // or -0 where PresentMeans adds nothing, and a * 1 is a, so every cell is
 // the same bit for bit.
-VELDRA_VECTOR_KERNEL void CompleteMeans(int nComm, int cols, double** W, const int* start, const int* present,
-                                        double** m, double** flags, const int* list, const int* mask,
-                                        double** out) {
+VELDRA_VECTOR_KERNEL void CompleteMeans(int nComm, int cols, const double* const* W, const int* start,
+                                        const int* present, const double* const* m, const double* const* flags,
+                                        const int* list, const int* mask, double** out) {
   for (int i = 0; i < nComm; ++i) {
     double* o = out[i];
     const double* w = W[i];
@@ -320,22 +330,236 @@ void AbsoluteDifferences(int n, double* v, double** d) {
   }
 }
 
-class JointTest {
+// What every pass of one test reads and no pass writes, prepared once from
+// the record and handed to each pass as const: its storage is private, and
+// what a pass reads of it are rows and lists of const values and objects
+// whose const members only read. The record's own arrays (W, B, E, Y, Z, U,
+// Q, Sb, Sf and the others) stay the caller's, with the record's types.
+class JointPrepared {
  public:
-  explicit JointTest(Input& in) : JointTest(in, nullptr) {}
-  // A worker's test for the random passes of `primary`, whose observed pass
-  // has run: it takes the primary's constant sides and reads what the
-  // primary prepared and no pass writes (the unit-summed W, the present
-  // OTUs, the prepared rows of B, U and Q, the fixed sides, the Rao
-  // dissimilarities); it owns only what a pass writes.
-  JointTest(Input& in, const JointTest* primary);
-  void Run(WorkerPool& pool);
+  explicit JointPrepared(Input& in);
+  JointPrepared(const JointPrepared&) = delete;
+  JointPrepared& operator=(const JointPrepared&) = delete;
+
+  // The observed T before its columns are normalised: CommunityWeightedMeans
+  // of the unit-summed W.
+  void ObservedMeans(int nTraits, float** B, const int* select, double** T) const {
+    means_.Compute(nTraits, B, select, T);
+  }
 
  private:
-  class Permutations;
-  // One random pass over the arrangement `list` (the values in value_).
-  void Arrangement(const int* list);
+  OwnedMatrix<double> stub_;
+  OwnedMatrix<float> stubF_;
+  CommunityWeightedMeans means_;  // the unit-summed W
+  OwnedVector<int> startStore_, presentStore_;
+  OwnedMatrix<double> BdStore_, UdStore_, QdStore_, BpStore_;
 
+ public:
+  // The record's inputs, a matrix without columns standing in for a null one.
+  float** B = nullptr;
+  float** phylVar = nullptr;
+  double **E = nullptr, **Y = nullptr, **Z = nullptr, **U = nullptr, **Q = nullptr;
+  const double* const* W1 = nullptr;  // the unit-summed W, for T
+  // Each community's present OTUs (abundance neither 0 nor -999): those of
+  // community i are present[start[i] .. start[i + 1] - 1].
+  const int* start = nullptr;
+  const int* present = nullptr;
+  // A selected trait value is -999 (or, when the caller asks for it, a
+  // community has no OTU): the permuted T by PresentMeans. No trait
+  // selected: T is not formed.
+  bool traitsMissing = false;
+  bool traitsFormed = false;
+  // Every present abundance finite (as given and unit-summed): the products
+  // run CompleteProduct on the prepared rows of B, U and Q (Bp: with
+  // traitsMissing, PresentFlags of B).
+  bool completeProducts = false;
+  const double* const* Bd = nullptr;
+  const double* const* Ud = nullptr;
+  const double* const* Qd = nullptr;
+  const double* const* Bp = nullptr;
+  // Whether DT, DX and DP may meet -999 (RowDistances), decided once: T is
+  // column-normalised (|T| <= 1 from finite abundances and traits), X and P
+  // by ProductMayHoldMissing.
+  bool missingInT = true, missingInX = true, missingInP = true;
+  // The length of the drawn list: the number of positive abundances with
+  // the occurrence-weighted null model, else nOTU; listIsPermutation false
+  // for that list, which can repeat OTUs.
+  int listLength = 0;
+  bool listIsPermutation = true;
+  // Mantel: the fixed sides DE, DY and DZ (at least two communities) and,
+  // with a phylogeny, Sb with the sums of Sf kept for its permuted forms.
+  std::optional<MatrixCorrFixedSide> fixDE, fixDY, fixDZ, fixSb;
+  MatrixCorrFixedSide::KeptMoving keptSf;
+  // RV or Procrustes with a phylogeny: B with its columns to unit length, the
+  // fixed side of each pass's b(F).
+  const float* const* Bn = nullptr;
+  // The Rao dissimilarities of the random passes: Sb by the double rule, Sf
+  // by its own (each pass reads them through RaoPrepared::Sharing).
+  RaoPrepared raoSb, raoSf;
+  // The sides without variance in the observed pass, which the random passes
+  // keep (set once that pass has run).
+  JointConstantSides constant;
+
+  // The bytes of the larger arrays above, for the pool's memory rule.
+  std::uint64_t Bytes() const;
+
+ private:
+  const int nComm_, nOTU_, nTraits_, nTypes_, nTaxa_;
+  const bool mantel_, phyl_;
+  OwnedMatrix<float> BnStore_;
+};
+
+JointPrepared::JointPrepared(Input& in)
+    : stub_(std::max(in.nComm, in.nOTU), 0),
+      stubF_(std::max(in.nComm, in.nOTU), 0),
+      means_(in.nComm, in.nOTU, in.W ? in.W : stub_.get()),
+      nComm_(in.nComm),
+      nOTU_(in.nOTU),
+      nTraits_(in.nTraits),
+      nTypes_(in.nTypes),
+      nTaxa_(in.phylogeny ? in.nTaxa : 0),
+      mantel_(in.corrMeasure == 1),
+      phyl_(in.phylogeny) {
+  const int nComm = in.nComm, nOTU = in.nOTU, nTraits = in.nTraits, nTypes = in.nTypes;
+  const int nTaxa = in.phylogeny ? in.nTaxa : 0;
+  auto orStub = [this](double** m) { return m ? m : stub_.get(); };
+  B = in.B ? in.B : stubF_.get();
+  phylVar = in.phylVar ? in.phylVar : stubF_.get();
+  E = orStub(in.E);
+  Y = orStub(in.Y);
+  Z = orStub(in.Z);
+  U = orStub(in.U);
+  Q = orStub(in.Q);
+  W1 = means_.UnitSumRows();
+
+  long occurrences = 0, positive = 0;
+  for (int i = 0; i < nComm; ++i)
+    for (int k = 0; k < nOTU; ++k) {
+      const double w = in.W[i][k];
+      if (w != 0 && !IsMissing(w)) ++occurrences;
+      if (w > 0) ++positive;
+    }
+  listLength = in.weightedNullModel ? static_cast<int>(positive) : nOTU;
+  listIsPermutation = !in.weightedNullModel;
+  startStore_ = OwnedVector<int>(nComm + 1);
+  presentStore_ = OwnedVector<int>(static_cast<int>(occurrences));
+  int p = 0;
+  for (int i = 0; i < nComm; ++i) {
+    startStore_[i] = p;
+    for (int k = 0; k < nOTU; ++k) {
+      const double w = in.W[i][k];
+      if (w != 0 && !IsMissing(w)) presentStore_[p++] = k;
+    }
+  }
+  startStore_[nComm] = p;
+  start = startStore_.get();
+  present = presentStore_.get();
+
+  for (int j = 0; j < nTraits; ++j) {
+    if (in.traitSelection[j] != 1) continue;
+    traitsFormed = true;
+    for (int k = 0; k < nOTU; ++k) traitsMissing = traitsMissing || IsMissing(B[k][j]);
+  }
+  if (in.emptyCommunitiesWithoutT && traitsFormed)
+    for (int i = 0; i < nComm; ++i) traitsMissing = traitsMissing || start[i] == start[i + 1];
+
+  completeProducts = true;
+  for (int i = 0; i < nComm; ++i)
+    for (int q = start[i]; q < start[i + 1]; ++q) {
+      const int k = present[q];
+      completeProducts = completeProducts && std::isfinite(in.W[i][k]) && std::isfinite(W1[i][k]);
+    }
+  if (completeProducts) {
+    BdStore_ = PreparedRows(nOTU, nTraits, B, in.traitSelection);
+    if (traitsMissing) BpStore_ = PresentFlags(nOTU, nTraits, B, in.traitSelection);
+    UdStore_ = PreparedRows(nOTU, nTypes, U, nullptr);
+    if (in.phylogeny) QdStore_ = PreparedRows(nOTU, nTaxa, Q, nullptr);
+    Bd = BdStore_.get();
+    Bp = BpStore_.get();
+    Ud = UdStore_.get();
+    Qd = QdStore_.get();
+  }
+
+  if (in.corrMeasure == 1) {
+    bool traitsFinite = completeProducts;
+    for (int k = 0; k < nOTU && traitsFinite; ++k)
+      for (int j = 0; j < nTraits; ++j)
+        if (in.traitSelection[j] == 1 && !IsMissing(B[k][j]) && !std::isfinite(B[k][j])) traitsFinite = false;
+    missingInT = !traitsFinite || traitsMissing;
+    missingInX = ProductMayHoldMissing(nComm, nTypes, in.W, start, present, nOTU, U, nullptr);
+    if (in.phylogeny) missingInP = ProductMayHoldMissing(nComm, nTaxa, in.W, start, present, nOTU, Q, nullptr);
+    if (nComm >= 2) {
+      fixDE.emplace(nComm, in.DE);
+      fixDY.emplace(nComm, in.DY);
+      fixDZ.emplace(nComm, in.DZ);
+    }
+    if (in.phylogeny) {
+      fixSb.emplace(nOTU, in.Sb);
+      keptSf = fixSb->Keep(in.Sf);  // Sf stays as given
+    }
+  } else if (in.phylogeny) {
+    BnStore_ = OwnedMatrix<float>(nOTU, nTraits);
+    if (nOTU > 0 && nTraits > 0) NormalizeColsMV(nOTU, nTraits, B, BnStore_.get());
+    Bn = BnStore_.get();
+  }
+  raoSb = RaoPrepared::Widened(nOTU, in.Sb, false, in.sqrtRaoTraits);
+  if (in.phylogeny) raoSf = RaoPrepared(nOTU, in.Sf, in.SfIsDissimilarity, in.sqrtRaoPhyl);
+}
+
+std::uint64_t JointPrepared::Bytes() const {
+  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
+  const std::uint64_t phyl = phyl_ ? 1 : 0;
+  std::uint64_t doubles = n * n * (1 + phyl) + c * n + n * static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_);
+  if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
+  return 8 * doubles;
+}
+
+// What a pass reads of the record is const all the way down: none of these
+// compiles through `const JointPrepared&`.
+template <class R>
+concept WritableThrough =
+    requires(const R& r) { r.W1[0][0] = 0; } || requires(const R& r) { r.W1[0] = nullptr; } ||
+    requires(const R& r) { r.Bd[0][0] = 0; } || requires(const R& r) { r.Ud[0][0] = 0; } ||
+    requires(const R& r) { r.Qd[0][0] = 0; } || requires(const R& r) { r.Bp[0][0] = 0; } ||
+    requires(const R& r) { r.Bn[0][0] = 0; } || requires(const R& r) { r.start[0] = 0; } ||
+    requires(const R& r) { r.present[0] = 0; } || requires(const R& r) { r.constant.T = true; } ||
+    requires(const R& r, double** m) { r.fixSb->Corr(m, r.start); } ||  // the form that keeps an inverse
+    requires(const R& r, const double* x) { r.raoSb.Index(x); };         // the form with work storage
+static_assert(!WritableThrough<JointPrepared>, "a pass writes into what every worker reads");
+
+// The matrix routines of the resemblance library take rows as T** though
+// they only read them: the one place where rows of the prepared record are
+// handed to them.
+template <class T>
+T** ReadOnlyRows(const T* const* rows) {
+  return const_cast<T**>(rows);
+}
+
+// One worker's passes of the test, each over one arrangement of the OTUs:
+// they read the prepared record, and the object owns only what a pass writes
+// (T, X, P, R and their distances, the inverse of the arrangement, the Rao
+// work storage, the RV and Procrustes sides, whose coefficients write work
+// storage of their own, and the statistics of the pass).
+class JointTest {
+ public:
+  // The passes of the worker that runs the observed pass first (observing),
+  // or of another worker, once the observed pass has run (the record's
+  // constant sides set).
+  JointTest(Input& in, const JointPrepared& prep, bool observing);
+  // The observed pass (with the intermediate results, its part of them);
+  // returns its sides without variance. The passes after it are random.
+  JointConstantSides Observe();
+  // One random pass over the arrangement `list`, which it reads until the
+  // next one.
+  void Arrangement(const int* list);
+  // The statistics of the last pass (kJointStatistics values).
+  const double* Values() const { return value_; }
+  // The arrays of the last pass, for the intermediate results.
+  JointTraceView View();
+  // The bytes of the larger arrays a pass owns, for the pool's memory rule.
+  std::uint64_t Bytes() const;
+
+ private:
   // Blocks; `observing_` tells the observed pass.
   void TraitBlock();
   void ClearEmptyCommunities();
@@ -369,55 +593,22 @@ class JointTest {
   void DefinedCommunitiesOfT();
   void WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const;
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
-  void Draw();
   void Permute(int rows, int cols, double** from, double** to);
   void PermuteSimilarities();
-  void Count(int statistic);
-  void Finish();
-  // The bytes of the larger arrays a worker's test owns and of those the
-  // workers share, for the pool's memory rule.
-  std::uint64_t WorkerBytes() const;
-  std::uint64_t SharedBytes() const;
-  JointTraceView View();
 
   Input& in_;
+  const JointPrepared& prep_;
   const int nComm_, nOTU_, nTraits_, nTypes_, nTaxa_, nEnv_, nPhylVar_, measure_;
-  // The record's inputs, a matrix without columns standing in for a null one.
-  OwnedMatrix<double> stub_;
-  OwnedMatrix<float> stubF_;
-  float **B_, **phylVar_;
-  double **E_, **Y_, **Z_, **U_, **Q_;
   const bool mantel_, phyl_, trace_;
   const int code_;
   bool comparable_ = false;   // at least two communities
   bool observing_ = true;
   bool raoValid_ = true, rafValid_ = true;
-  bool permuting_ = false;    // iterations give a null distribution
-  bool listIsPermutation_ = true;
   bool raoFormed_ = false;           // R (and DR) of this arrangement formed
   bool sharedCorrelations_ = false;  // r(XT), r(XR), r(TR) of this arrangement formed together
 
-  std::unique_ptr<CommunityWeightedMeans> means_;  // the unit-summed W, made once
-  double** W1_ = nullptr;
-  // A selected trait value is -999: the permuted T by PresentMeans, whose
-  // work rows are kept here. No trait selected: T is not formed.
-  bool traitsMissing_ = false;
-  bool traitsFormed_ = false;
-  OwnedVector<double> meanWeight_;
+  OwnedVector<double> meanWeight_;  // PresentMeans' work rows
   OwnedVector<int> meanIncluded_;
-  // The storage of what the workers share is the primary's (the ...Store_
-  // members); the pointers read it.
-  OwnedVector<int> startStore_, presentStore_;
-  const int* start_ = nullptr;
-  const int* present_ = nullptr;
-  // Every present abundance finite (as given and unit-summed): the products run CompleteProduct
-  // on the prepared rows of B, U and Q.
-  bool completeProducts_ = false;
-  OwnedMatrix<double> BdStore_, UdStore_, QdStore_, BpStore_;
-  double** Bd_ = nullptr;
-  double** Ud_ = nullptr;
-  double** Qd_ = nullptr;
-  double** Bp_ = nullptr;  // with traitsMissing_: PresentFlags of B
   RowDistances distT_, distX_, distP_;
   OwnedMatrix<double> T_, X_, P_, DT_, DX_, DP_, DR_, DRf_, R_, Rf_, work_;  // DP, DRf: with a phylogeny
   // With Mantel, the pairs of communities of this arrangement that share no
@@ -429,16 +620,11 @@ class JointTest {
   // has none) and the rows of T, E, Y, Z, X, P and R of those communities.
   std::vector<int> typedComm_;
   OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
-  OwnedMatrix<float> Brnd_, phylVarRnd_, Bn_;
+  OwnedMatrix<float> Brnd_, phylVarRnd_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
-  OwnedVector<int> list_;       // the drawn list: Draw rearranges it in place
-  const int* cur_ = nullptr;    // the arrangement of the current pass
-  int listLength_ = 0;
-  std::unique_ptr<NestedPermutationPlan> plan_;
+  const int* cur_ = nullptr;  // the arrangement of the current random pass
 
-  std::shared_ptr<const MatrixCorrFixedSide> fixDE_, fixDY_, fixDZ_, fixSb_;  // read by every worker
-  MatrixCorrFixedSide::KeptMoving keptSf_;
-  OwnedVector<int> inverse_;  // the inverse of the arrangement, for fixSb_
+  OwnedVector<int> inverse_;  // the inverse of the arrangement, for the record's fixSb
   ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
   ConfigurationFixedSide::Moving movT_, movX_, movP_;  // T, X, P centred once per arrangement
   PartialMatrixControls components_[kControlSets];
@@ -451,21 +637,21 @@ class JointTest {
   bool gramSidesReady_[kControlSets][kSides] = {};
   double AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s);
   ConfigurationFixedSide pmcCoefficient_;
-  RaoPrepared raoSb_, raoSf_;
+  RaoPrepared raoSb_, raoSf_;  // work storage reading the record's Rao dissimilarities
 
   // The sides without variance in the observed pass (T, X, P or R the same
   // in every community up to rounding): their statistics are not computable,
   // and the Mantel partials they control are the correlations of the two
   // tested sides in every pass (HasSpread decides for the partial matrix
-  // correlations once per arrangement and set of controls).
+  // correlations once per arrangement and set of controls). The observed
+  // pass forms them; another worker's passes take the record's.
   JointConstantSides constant_;
   double value_[kJointStatistics];
-  double observed_[kJointStatistics];
-  double counter_[kJointCounted];
 };
 
-JointTest::JointTest(Input& in, const JointTest* primary)
+JointTest::JointTest(Input& in, const JointPrepared& prep, bool observing)
     : in_(in),
+      prep_(prep),
       nComm_(in.nComm),
       nOTU_(in.nOTU),
       nTraits_(in.nTraits),
@@ -478,85 +664,12 @@ JointTest::JointTest(Input& in, const JointTest* primary)
       phyl_(in.phylogeny),
       trace_(in.saveIntermediate && in.rndDataFile),
       code_(TranslateReseOpt_VELDRA_TARVIX(in.reseOpt)) {
-  stub_ = OwnedMatrix<double>(std::max(nComm_, nOTU_), 0);
-  stubF_ = OwnedMatrix<float>(std::max(nComm_, nOTU_), 0);
-  auto orStub = [this](double** m) { return m ? m : stub_.get(); };
-  B_ = in.B ? in.B : stubF_.get();
-  phylVar_ = in.phylVar ? in.phylVar : stubF_.get();
-  E_ = orStub(in.E);
-  Y_ = orStub(in.Y);
-  Z_ = orStub(in.Z);
-  U_ = orStub(in.U);
-  Q_ = orStub(in.Q);
   for (double& v : value_) v = kNaN;
-  for (double& v : observed_) v = kNaN;
-  for (double& v : counter_) v = kNaN;
   comparable_ = nComm_ >= 2;
 
-  if (primary) {
-    W1_ = primary->W1_;
-  } else {
-    means_ = std::make_unique<CommunityWeightedMeans>(nComm_, nOTU_, in.W ? in.W : stub_.get());
-    W1_ = means_->UnitSumRows();
-  }
-  long occurrences = 0, positive = 0;
-  for (int i = 0; i < nComm_; ++i)
-    for (int k = 0; k < nOTU_; ++k) {
-      const double w = in.W[i][k];
-      if (w != 0 && !IsMissing(w)) ++occurrences;
-      if (w > 0) ++positive;
-    }
-  if (primary) {
-    start_ = primary->start_;
-    present_ = primary->present_;
-  } else {
-    startStore_ = OwnedVector<int>(nComm_ + 1);
-    presentStore_ = OwnedVector<int>(static_cast<int>(occurrences));
-    int p = 0;
-    for (int i = 0; i < nComm_; ++i) {
-      startStore_[i] = p;
-      for (int k = 0; k < nOTU_; ++k) {
-        const double w = in.W[i][k];
-        if (w != 0 && !IsMissing(w)) presentStore_[p++] = k;
-      }
-    }
-    startStore_[nComm_] = p;
-    start_ = startStore_.get();
-    present_ = presentStore_.get();
-  }
-
-  for (int j = 0; j < nTraits_; ++j) {
-    if (in.traitSelection[j] != 1) continue;
-    traitsFormed_ = true;
-    for (int k = 0; k < nOTU_; ++k) traitsMissing_ = traitsMissing_ || IsMissing(B_[k][j]);
-  }
-  if (in.emptyCommunitiesWithoutT && traitsFormed_)
-    for (int i = 0; i < nComm_; ++i) traitsMissing_ = traitsMissing_ || start_[i] == start_[i + 1];
-  if (traitsMissing_) {
+  if (prep_.traitsMissing) {
     meanWeight_ = OwnedVector<double>(nTraits_);
     meanIncluded_ = OwnedVector<int>(nTraits_);
-  }
-
-  completeProducts_ = true;
-  for (int i = 0; i < nComm_; ++i)
-    for (int q = start_[i]; q < start_[i + 1]; ++q) {
-      const int k = present_[q];
-      completeProducts_ = completeProducts_ && std::isfinite(in.W[i][k]) && std::isfinite(W1_[i][k]);
-    }
-  if (completeProducts_ && primary) {
-    Bd_ = primary->Bd_;
-    Bp_ = primary->Bp_;
-    Ud_ = primary->Ud_;
-    Qd_ = primary->Qd_;
-  } else if (completeProducts_) {
-    BdStore_ = PreparedRows(nOTU_, nTraits_, B_, in.traitSelection);
-    if (traitsMissing_) BpStore_ = PresentFlags(nOTU_, nTraits_, B_, in.traitSelection);
-    UdStore_ = PreparedRows(nOTU_, nTypes_, U_, nullptr);
-    if (phyl_) QdStore_ = PreparedRows(nOTU_, nTaxa_, Q_, nullptr);
-    Bd_ = BdStore_.get();
-    Bp_ = BpStore_.get();
-    Ud_ = UdStore_.get();
-    Qd_ = QdStore_.get();
   }
 
   T_ = OwnedMatrix<double>(nComm_, nTraits_);
@@ -573,68 +686,22 @@ JointTest::JointTest(Input& in, const JointTest* primary)
       DRf_ = OwnedMatrix<double>(nComm_, nComm_);
     }
     work_ = OwnedMatrix<double>(nComm_, std::max(std::max(nTypes_, nTaxa_), nTraits_));
-    // Which resemblance matrices may meet -999 is decided here, once: T is
-    // column-normalised (|T| <= 1 from finite abundances and traits), X and
-    // P by ProductMayHoldMissing; the others look at each matrix they get.
-    const int* st = start_;
-    const int* pr = present_;
-    bool traitsFinite = completeProducts_;
-    for (int k = 0; k < nOTU_ && traitsFinite; ++k)
-      for (int j = 0; j < nTraits_; ++j)
-        if (in.traitSelection[j] == 1 && !IsMissing(B_[k][j]) && !std::isfinite(B_[k][j])) traitsFinite = false;
-    distT_ = RowDistances(nComm_, nTraits_, !traitsFinite || traitsMissing_);
-    distX_ = RowDistances(nComm_, nTypes_, ProductMayHoldMissing(nComm_, nTypes_, in.W, st, pr, nOTU_, U_, nullptr));
-    if (phyl_)
-      distP_ = RowDistances(nComm_, nTaxa_, ProductMayHoldMissing(nComm_, nTaxa_, in.W, st, pr, nOTU_, Q_, nullptr));
-    if (primary) {
-      fixDE_ = primary->fixDE_;
-      fixDY_ = primary->fixDY_;
-      fixDZ_ = primary->fixDZ_;
-      fixSb_ = primary->fixSb_;
-      keptSf_ = primary->keptSf_;
-    } else {
-      if (comparable_) {
-        fixDE_ = std::make_shared<const MatrixCorrFixedSide>(nComm_, in.DE);
-        fixDY_ = std::make_shared<const MatrixCorrFixedSide>(nComm_, in.DY);
-        fixDZ_ = std::make_shared<const MatrixCorrFixedSide>(nComm_, in.DZ);
-      }
-      if (phyl_) {
-        fixSb_ = std::make_shared<const MatrixCorrFixedSide>(nOTU_, in.Sb);
-        keptSf_ = fixSb_->Keep(in.Sf);  // Sf stays as given
-      }
-    }
+    distT_ = RowDistances(nComm_, nTraits_, prep_.missingInT);
+    distX_ = RowDistances(nComm_, nTypes_, prep_.missingInX);
+    if (phyl_) distP_ = RowDistances(nComm_, nTaxa_, prep_.missingInP);
     if (phyl_) inverse_ = OwnedVector<int>(nOTU_);
   } else {
-    cfE_.Fix(measure_, nComm_, nEnv_, E_);
-    cfY_.Fix(measure_, nComm_, nOTU_, Y_);
-    cfZ_.Fix(measure_, nComm_, nOTU_, Z_);
+    cfE_.Fix(measure_, nComm_, nEnv_, prep_.E);
+    cfY_.Fix(measure_, nComm_, nOTU_, prep_.Y);
+    cfZ_.Fix(measure_, nComm_, nOTU_, prep_.Z);
     if (measure_ == ConfigurationFixedSide::kRV) {
-      gramY_.Fix(nComm_, nOTU_, Y_);
-      gramZ_.Fix(nComm_, nOTU_, Z_);
+      gramY_.Fix(nComm_, nOTU_, prep_.Y);
+      gramZ_.Fix(nComm_, nOTU_, prep_.Z);
     }
-    if (phyl_) {
-      Bn_ = OwnedMatrix<float>(nOTU_, nTraits_);
-      if (nOTU_ > 0 && nTraits_ > 0) NormalizeColsMV(nOTU_, nTraits_, B_, Bn_.get());
-      cfBn_.Fix(measure_, nOTU_, nTraits_, Bn_.get());
-    }
+    if (phyl_) cfBn_.Fix(measure_, nOTU_, nTraits_, ReadOnlyRows(prep_.Bn));
   }
 
-  // The OTU list.
-  if (in.weightedNullModel) {
-    listIsPermutation_ = false;
-    listLength_ = static_cast<int>(positive);
-    list_ = OwnedVector<int>(std::max(listLength_, nOTU_));
-    OccurrenceList(nComm_, nOTU_, in.W, list_.get());
-  } else {
-    listLength_ = nOTU_;
-    list_ = OwnedVector<int>(nOTU_);
-    for (int k = 0; k < nOTU_; ++k) list_[k] = k + 1;
-    if (in.restrictPermutation == 1 && !primary) plan_ = std::make_unique<NestedPermutationPlan>(nOTU_, in.nesting);
-  }
-  cur_ = list_.get();
-  permuting_ = comparable_ && in.nIter >= 1 && (!in.weightedNullModel || listLength_ >= nOTU_);
-
-  const bool copies = trace_ || !listIsPermutation_;
+  const bool copies = trace_ || !prep_.listIsPermutation;
   if (trace_) {
     Brnd_ = OwnedMatrix<float>(nOTU_, nTraits_);
     Urnd_ = OwnedMatrix<double>(nOTU_, nTypes_);
@@ -644,16 +711,13 @@ JointTest::JointTest(Input& in, const JointTest* primary)
     Srnd_ = OwnedMatrix<double>(nOTU_, nOTU_);
     if (phyl_) SfRnd_ = OwnedMatrix<double>(nOTU_, nOTU_);
   }
-  if (!listIsPermutation_ && phyl_ && !mantel_) phylVarRnd_ = OwnedMatrix<float>(nOTU_, nPhylVar_);
-  if (!primary) return;
-  // The random passes read the primary's Rao dissimilarities, which its
-  // observed pass prepared.
+  if (!prep_.listIsPermutation && phyl_ && !mantel_) phylVarRnd_ = OwnedMatrix<float>(nOTU_, nPhylVar_);
+  raoSb_ = RaoPrepared::Sharing(prep_.raoSb);
+  if (phyl_) raoSf_ = RaoPrepared::Sharing(prep_.raoSf);
+  if (observing) return;
   observing_ = false;
-  constant_ = primary->constant_;
-  raoSb_ = RaoPrepared::Sharing(primary->raoSb_);
-  if (phyl_) raoSf_ = RaoPrepared::Sharing(primary->raoSf_);
+  constant_ = prep_.constant;
 }
-
 
 // ---------------------------------------------------------------------------
 // Comparisons
@@ -693,9 +757,9 @@ double** JointTest::Matrix(Side s) const {
     case kSideT: return T_.get();
     case kSideX: return X_.get();
     case kSideP: return P_.get();
-    case kSideE: return E_;
-    case kSideY: return Y_;
-    default: return Z_;
+    case kSideE: return prep_.E;
+    case kSideY: return prep_.Y;
+    default: return prep_.Z;
   }
 }
 
@@ -804,9 +868,9 @@ void JointTest::Distances(RowDistances& prepared, int cols, double** m, double**
 // The selected cells of T of the communities without any OTU present to
 // missing, when the caller asks for it (they hold 0 otherwise).
 void JointTest::ClearEmptyCommunities() {
-  if (!in_.emptyCommunitiesWithoutT || !traitsFormed_) return;
+  if (!in_.emptyCommunitiesWithoutT || !prep_.traitsFormed) return;
   for (int i = 0; i < nComm_; ++i) {
-    if (start_[i] != start_[i + 1]) continue;
+    if (prep_.start[i] != prep_.start[i + 1]) continue;
     for (int j = 0; j < nTraits_; ++j)
       if (in_.traitSelection[j] == 1) T_[i][j] = kMissing<double>;
   }
@@ -815,22 +879,22 @@ void JointTest::ClearEmptyCommunities() {
 void JointTest::TraitBlock() {
   NewArrangement();
   if (observing_) {
-    if (nComm_ > 0 && nTraits_ > 0) means_->Compute(nTraits_, B_, in_.traitSelection, T_.get());
+    if (nComm_ > 0 && nTraits_ > 0) prep_.ObservedMeans(nTraits_, prep_.B, in_.traitSelection, T_.get());
   } else {
-    if (traitsMissing_ && completeProducts_)
-      CompleteMeans(nComm_, nTraits_, W1_, start_, present_, Bd_, Bp_, cur_,
+    if (prep_.traitsMissing && prep_.completeProducts)
+      CompleteMeans(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.Bd, prep_.Bp, cur_,
                     in_.traitSelection, T_.get());
-    else if (traitsMissing_)
-      PresentMeans(nComm_, nTraits_, W1_, start_, present_, B_, cur_, in_.traitSelection,
+    else if (prep_.traitsMissing)
+      PresentMeans(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.B, cur_, in_.traitSelection,
                    meanWeight_.get(), meanIncluded_.get(), T_.get());
-    else if (completeProducts_)
-      CompleteProduct(nComm_, nTraits_, W1_, start_, present_, Bd_, cur_, T_.get());
+    else if (prep_.completeProducts)
+      CompleteProduct(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.Bd, cur_, T_.get());
     else
-      PresentProduct(nComm_, nTraits_, W1_, start_, present_, B_, cur_, in_.traitSelection,
+      PresentProduct(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.B, cur_, in_.traitSelection,
                      T_.get());
     if (trace_)
       for (int k = 0; k < nOTU_ && nTraits_ > 0; ++k) {
-        const float* from = B_[cur_[k] - 1];
+        const float* from = prep_.B[cur_[k] - 1];
         for (int j = 0; j < nTraits_; ++j) Brnd_[k][j] = from[j];
       }
   }
@@ -851,13 +915,13 @@ void JointTest::TraitGroup() {
 void JointTest::TraitCorrelations() {
   if (mantel_) {
     Distances(distT_, nTraits_, T_.get(), DT_.get(), 3);
-    uncommonT_ = traitsMissing_ && nTraits_ > 0
+    uncommonT_ = prep_.traitsMissing && nTraits_ > 0
                      ? MarkPairsWithoutCommonVariable(nComm_, nTraits_, T_.get(), in_.traitSelection, DT_.get())
                      : 0;
     if (!comparable_) return;
-    value_[kJTE] = Mantel(*fixDE_, in_.DE, DT_.get(), true);
-    value_[kJTY] = Mantel(*fixDY_, in_.DY, DT_.get(), true);
-    value_[kJTZ] = Mantel(*fixDZ_, in_.DZ, DT_.get(), true);
+    value_[kJTE] = Mantel(*prep_.fixDE, in_.DE, DT_.get(), true);
+    value_[kJTY] = Mantel(*prep_.fixDY, in_.DY, DT_.get(), true);
+    value_[kJTZ] = Mantel(*prep_.fixDZ, in_.DZ, DT_.get(), true);
   } else {
     movT_.Set(measure_, nComm_, nTraits_, T_.get());
     cfT_.Fix(measure_, movT_);
@@ -870,12 +934,12 @@ void JointTest::TraitCorrelations() {
 
 void JointTest::CompositionBlock() {
   const int* list = observing_ ? nullptr : cur_;
-  if (completeProducts_) {
-    CompleteProduct(nComm_, nTypes_, in_.W, start_, present_, Ud_, list, X_.get());
-    if (phyl_) CompleteProduct(nComm_, nTaxa_, in_.W, start_, present_, Qd_, list, P_.get());
+  if (prep_.completeProducts) {
+    CompleteProduct(nComm_, nTypes_, in_.W, prep_.start, prep_.present, prep_.Ud, list, X_.get());
+    if (phyl_) CompleteProduct(nComm_, nTaxa_, in_.W, prep_.start, prep_.present, prep_.Qd, list, P_.get());
   } else {
-    PresentProduct(nComm_, nTypes_, in_.W, start_, present_, U_, list, nullptr, X_.get());
-    if (phyl_) PresentProduct(nComm_, nTaxa_, in_.W, start_, present_, Q_, list, nullptr, P_.get());
+    PresentProduct(nComm_, nTypes_, in_.W, prep_.start, prep_.present, prep_.U, list, nullptr, X_.get());
+    if (phyl_) PresentProduct(nComm_, nTaxa_, in_.W, prep_.start, prep_.present, prep_.Q, list, nullptr, P_.get());
   }
   if (observing_) {
     if (in_.keepOutputs)
@@ -885,8 +949,8 @@ void JointTest::CompositionBlock() {
       for (int i = 0; i < nComm_; ++i)
         for (int j = 0; j < nTaxa_; ++j) in_.P[i][j] = P_[i][j];
   } else if (trace_) {
-    Permute(nOTU_, nTypes_, U_, Urnd_.get());
-    if (phyl_) Permute(nOTU_, nTaxa_, Q_, Qrnd_.get());
+    Permute(nOTU_, nTypes_, prep_.U, Urnd_.get());
+    if (phyl_) Permute(nOTU_, nTaxa_, prep_.Q, Qrnd_.get());
   }
   CompositionGroups();
 }
@@ -901,7 +965,7 @@ void JointTest::CompositionGroups() {
     Distances(distX_, nTypes_, X_.get(), DX_.get(), code_);
     if (phyl_) Distances(distP_, nTaxa_, P_.get(), DP_.get(), code_);
     if (!comparable_) return;
-    v[kJXE] = Mantel(*fixDE_, in_.DE, DX_.get(), true);
+    v[kJXE] = Mantel(*prep_.fixDE, in_.DE, DX_.get(), true);
     if (!observing_ && nComm_ >= 3) {
       // r(XT) of a random pass with r(XR) and r(TR) in one run of the passes
       // (the Rao values of the arrangement are formed first).
@@ -911,14 +975,14 @@ void JointTest::CompositionGroups() {
     } else {
       v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
     }
-    v[kJXY] = Mantel(*fixDY_, in_.DY, DX_.get(), true);
-    v[kJXZ] = Mantel(*fixDZ_, in_.DZ, DX_.get(), true);
+    v[kJXY] = Mantel(*prep_.fixDY, in_.DY, DX_.get(), true);
+    v[kJXZ] = Mantel(*prep_.fixDZ, in_.DZ, DX_.get(), true);
     Blank({kJXE, kJXY, kJXZ, kJXT}, constant_.X);
     Blank({kJXT}, constant_.T);
     JointCompositionPartials(v, constant_);
     if (!phyl_) return;
     if (observing_) v[kJBF] = ObservedBF();
-    v[kJPE] = Mantel(*fixDE_, in_.DE, DP_.get(), true);
+    v[kJPE] = Mantel(*prep_.fixDE, in_.DE, DP_.get(), true);
     v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
     v[kJPX] = Mantel(DP_.get(), DX_.get(), true);
     Blank({kJPE, kJPT, kJPX}, constant_.P);
@@ -959,21 +1023,22 @@ void JointTest::CompositionGroups() {
 double JointTest::ObservedBF() {
   if (mantel_) {
     bool computable = false;
-    const double r = fixSb_->Corr(in_.Sf, &computable);
+    const double r = prep_.fixSb->Corr(in_.Sf, &computable);
     if (!computable) return kNaN;
     return in_.SfIsDissimilarity ? -r : r;
   }
-  return cfBn_.Coeff(nPhylVar_, phylVar_);
+  return cfBn_.Coeff(nPhylVar_, prep_.phylVar);
 }
 
 double JointTest::RandomBF() {
   if (mantel_) {
-    const double r = listIsPermutation_ ? fixSb_->Corr(keptSf_, cur_, inverse_.get()) : fixSb_->Corr(SfRnd_.get());
+    const double r = prep_.listIsPermutation ? prep_.fixSb->Corr(prep_.keptSf, cur_, inverse_.get())
+                                             : prep_.fixSb->Corr(SfRnd_.get());
     return in_.SfIsDissimilarity ? -r : r;
   }
-  if (listIsPermutation_) return cfBn_.Coeff(nPhylVar_, phylVar_, cur_);
+  if (prep_.listIsPermutation) return cfBn_.Coeff(nPhylVar_, prep_.phylVar, cur_);
   for (int k = 0; k < nOTU_; ++k)
-    for (int j = 0; j < nPhylVar_; ++j) phylVarRnd_[k][j] = phylVar_[cur_[k] - 1][j];
+    for (int j = 0; j < nPhylVar_; ++j) phylVarRnd_[k][j] = prep_.phylVar[cur_[k] - 1][j];
   return cfBn_.Coeff(nPhylVar_, phylVarRnd_.get());
 }
 
@@ -992,13 +1057,8 @@ void JointTest::RaoValues() {
     {
       RaoPrepared observedSb(nOTU_, in_.Sb, false, in_.sqrtRaoTraits);
       for (int i = 0; i < nComm_; ++i) R[i] = observedSb.Index(in_.W[i]);
-      OwnedMatrix<double> sb(nOTU_, nOTU_);
-      for (int a = 0; a < nOTU_; ++a)
-        for (int b = 0; b < nOTU_; ++b) sb[a][b] = in_.Sb[a][b];
-      raoSb_ = RaoPrepared(nOTU_, sb.get(), false, in_.sqrtRaoTraits);
     }
     if (phyl_) {
-      raoSf_ = RaoPrepared(nOTU_, in_.Sf, in_.SfIsDissimilarity, in_.sqrtRaoPhyl);
       for (int i = 0; i < nComm_; ++i) Rf[i] = raoSf_.Index(in_.W[i]);
     }
     for (int i = 0; i < nComm_; ++i) {
@@ -1010,11 +1070,11 @@ void JointTest::RaoValues() {
       }
     }
   } else {
-    if (!listIsPermutation_ || trace_) PermuteSimilarities();
-    if (listIsPermutation_) {
+    if (!prep_.listIsPermutation || trace_) PermuteSimilarities();
+    if (prep_.listIsPermutation) {
       for (int i = 0; i < nComm_; ++i) {
-        const int* here = present_ + start_[i];
-        const int count = start_[i + 1] - start_[i];
+        const int* here = prep_.present + prep_.start[i];
+        const int count = prep_.start[i + 1] - prep_.start[i];
         R[i] = raoSb_.IndexRearranged(in_.W[i], here, count, cur_);
         if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, cur_);
       }
@@ -1040,14 +1100,14 @@ void JointTest::RaoGroup() {
   const bool raoOk = !observing_ || raoValid_;
   const bool rafOk = !observing_ || rafValid_;
   if (mantel_) {
-    v[kJRE] = raoOk ? Mantel(*fixDE_, in_.DE, DR_.get(), false) : kNaN;
+    v[kJRE] = raoOk ? Mantel(*prep_.fixDE, in_.DE, DR_.get(), false) : kNaN;
     if (observing_) {
       v[kJXR] = raoOk ? Mantel(DX_.get(), DR_.get(), false) : kNaN;
       v[kJTR] = raoOk ? Mantel(DT_.get(), DR_.get(), false) : kNaN;
     } else if (!sharedCorrelations_) {  // the values of MatrixCorr, as Mantel gives them in a random pass
       MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR]);
     }
-    if (phyl_) v[kJFE] = rafOk ? Mantel(*fixDE_, in_.DE, DRf_.get(), false) : kNaN;
+    if (phyl_) v[kJFE] = rafOk ? Mantel(*prep_.fixDE, in_.DE, DRf_.get(), false) : kNaN;
     Blank({kJRE, kJXR, kJTR}, constant_.R);
     Blank({kJXR}, constant_.X);
     Blank({kJTR}, constant_.T);
@@ -1084,14 +1144,14 @@ void JointTest::DefinedPairsOfT() {
   };
   WithoutUncommonPairs(DX_.get(), DXm_);
   WithoutUncommonPairs(DR_.get(), DRm_);
-  take(kJXE, Mantel(*fixDE_, in_.DE, DXm_.get(), false));
-  take(kJXY, Mantel(*fixDY_, in_.DY, DXm_.get(), false));
-  take(kJXZ, Mantel(*fixDZ_, in_.DZ, DXm_.get(), false));
-  take(kJRE, Mantel(*fixDE_, in_.DE, DRm_.get(), false));
+  take(kJXE, Mantel(*prep_.fixDE, in_.DE, DXm_.get(), false));
+  take(kJXY, Mantel(*prep_.fixDY, in_.DY, DXm_.get(), false));
+  take(kJXZ, Mantel(*prep_.fixDZ, in_.DZ, DXm_.get(), false));
+  take(kJRE, Mantel(*prep_.fixDE, in_.DE, DRm_.get(), false));
   take(kJXR, Mantel(DXm_.get(), DR_.get(), false));
   if (phyl_) {
     WithoutUncommonPairs(DP_.get(), DPm_);
-    take(kJPE, Mantel(*fixDE_, in_.DE, DPm_.get(), false));
+    take(kJPE, Mantel(*prep_.fixDE, in_.DE, DPm_.get(), false));
     take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
   }
   // The partials on T from those alone: a partial of the first pass mixes
@@ -1112,7 +1172,7 @@ void JointTest::DefinedPairsOfT() {
 // OTUs): each is taken over the other communities, which every side is
 // then centred over; with fewer than 3 of them none is computable.
 void JointTest::DefinedCommunitiesOfT() {
-  if (mantel_ || !traitsMissing_ || !comparable_ || nTraits_ < 1) return;
+  if (mantel_ || !prep_.traitsMissing || !comparable_ || nTraits_ < 1) return;
   typedComm_.clear();
   for (int i = 0; i < nComm_; ++i) {
     bool typed = false;
@@ -1134,9 +1194,9 @@ void JointTest::DefinedCommunitiesOfT() {
     return to.get();
   };
   double** T = rows(T_.get(), nTraits_, Tk_);
-  double** E = rows(E_, nEnv_, Ek_);
-  double** Y = rows(Y_, nOTU_, Yk_);
-  double** Z = rows(Z_, nOTU_, Zk_);
+  double** E = rows(prep_.E, nEnv_, Ek_);
+  double** Y = rows(prep_.Y, nOTU_, Yk_);
+  double** Z = rows(prep_.Z, nOTU_, Zk_);
   double** X = rows(X_.get(), nTypes_, Xk_);
   double** R = rows(R_.get(), 1, Rk_);
   double** P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
@@ -1193,15 +1253,6 @@ void JointTest::Blank(std::initializer_list<int> statistics, bool constantSide) 
 // ---------------------------------------------------------------------------
 // Arrangements and counting
 
-void JointTest::Draw() {
-  if (in_.weightedNullModel)
-    RndListSpecified(listLength_, list_.get());
-  else if (in_.restrictPermutation == 1)
-    RndListNestedNew(*plan_, 1, list_.get());
-  else if (in_.restrictPermutation == 0)
-    RndListSpecified(nOTU_, list_.get());
-}
-
 void JointTest::Permute(int rows, int cols, double** from, double** to) {
   for (int k = 0; k < rows; ++k) {
     const double* a = from[cur_[k] - 1];
@@ -1219,13 +1270,6 @@ void JointTest::PermuteSimilarities() {
       if (sf) SfRnd_[i][j] = sf[b];
     }
   }
-}
-
-void JointTest::Count(int statistic) {
-  if (std::isnan(counter_[statistic])) return;
-  const bool absFlag = JointStatisticIsPartial(statistic) || in_.twoTailed;
-  const Tail tail = absFlag ? Tail::kAbsolute : Tail::kUpper;
-  if (ReachesObserved(value_[statistic], observed_[statistic], tail, TieRule::kSingleUlp)) counter_[statistic] += 1;
 }
 
 JointTraceView JointTest::View() {
@@ -1250,7 +1294,6 @@ JointTraceView JointTest::View() {
   v.SfRnd = SfRnd_.get();
   v.list = cur_;
   v.value = value_;
-  v.counter = counter_;
   return v;
 }
 
@@ -1263,78 +1306,7 @@ void JointTest::Arrangement(const int* list) {
   DefinedCommunitiesOfT();
 }
 
-// The random passes in the order of the driver (base/parallel_permutations.hpp):
-// the lists are drawn in order by the primary (the one generator, as on one
-// thread), each worker evaluates arrangements with its own JointTest, and
-// the primary counts them and writes the trace in order. With a trace each
-// worker keeps its one arrangement of a batch until it is written.
-class JointTest::Permutations final : public OrderedSteps {
- public:
-  Permutations(JointTest& primary, std::FILE* trace, int workers, int slots)
-      : primary_(primary), trace_(trace), tests_(static_cast<std::size_t>(workers)) {
-    const int length = static_cast<int>(primary.list_.size());
-    for (int s = 0; s < slots; ++s) lists_.emplace_back(length);
-    values_.resize(static_cast<std::size_t>(slots) * kJointStatistics);
-  }
-  // Each worker's copy of the test, made by the workers themselves.
-  void MakeWorkers(WorkerPool& pool) {
-    pool.Run(static_cast<int>(tests_.size()), [this](int w) {
-      if (w > 0) tests_[w] = std::make_unique<JointTest>(primary_.in_, &primary_);
-    });
-  }
-  bool Draw(std::int64_t index, int slot) override {
-    const int k = static_cast<int>(index) + 1;
-    std::snprintf(progress_, sizeof progress_, "Permutation test: %d of %d", k, primary_.in_.nIter);
-    HandleEventInfoWhere2(progress_);
-    primary_.Draw();
-    const std::size_t length = static_cast<std::size_t>(primary_.list_.size());
-    if (length > 0) std::memcpy(lists_[slot].get(), primary_.list_.get(), length * sizeof(int));
-    return true;
-  }
-  void Evaluate(int worker, int slot) override {
-    JointTest& test = Test(worker);
-    test.Arrangement(lists_[slot].get());
-    std::memcpy(&values_[static_cast<std::size_t>(slot) * kJointStatistics], test.value_, sizeof test.value_);
-  }
-  void Take(std::int64_t index, int slot) override {
-    const int k = static_cast<int>(index) + 1;
-    JointTest& p = primary_;
-    std::memcpy(p.value_, &values_[static_cast<std::size_t>(slot) * kJointStatistics], sizeof p.value_);
-    for (int s : {kJTE, kJTY, kJTZ}) p.Count(s);
-    for (int s : {kJXE, kJXY, kJXZ, kJXE_T, kJXY_T, kJXZ_T}) p.Count(s);
-    if (p.phyl_)
-      for (int s : {kJPE, kJPT, kJPX, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X}) p.Count(s);
-    for (int s : {kJRE, kJXE_TR}) p.Count(s);
-    if (p.phyl_)
-      for (int s : {kJFE, kJBF}) p.Count(s);
-    if (!trace_) return;
-    // The worker of this slot still holds the arrangement; the counters are
-    // the primary's. Each block's lines print only what that block and the
-    // ones before it formed, so they come out as between the blocks.
-    JointTraceView view = Test(slot).View();
-    view.value = p.value_;
-    view.counter = p.counter_;
-    WriteJointTraitBlock(trace_, view, k);
-    WriteJointCompositionBlock(trace_, view, k);
-    WriteJointSimilarityBlock(trace_, view, k);
-  }
-
- private:
-  JointTest& Test(int worker) { return worker == 0 ? primary_ : *tests_[worker]; }
-
-  JointTest& primary_;
-  std::FILE* trace_;
-  std::vector<std::unique_ptr<JointTest>> tests_;  // worker 0 is the primary
-  std::vector<OwnedVector<int>> lists_;            // one per slot
-  std::vector<double> values_;                     // kJointStatistics per slot
-  char progress_[64] = {};
-};
-
-// Arrangements per worker in one batch of the driver, without a trace: a
-// batch then lasts long beside the start of the workers.
-constexpr int kSlotsPerWorker = 32;
-
-void JointTest::Run(WorkerPool& pool) {
+JointConstantSides JointTest::Observe() {
   std::FILE* trace = trace_ ? in_.rndDataFile : nullptr;
   observing_ = true;
   TraitBlock();
@@ -1348,15 +1320,164 @@ void JointTest::Run(WorkerPool& pool) {
   for (int s = 0; s < kJointStatistics; ++s) {
     if (!comparable_ || !std::isfinite(value_[s])) value_[s] = kNaN;
     if (!phyl_ && s >= kJBF && s <= kJPE_X) value_[s] = kNaN;
-    if (!traitsFormed_ && JointStatisticUsesT(s)) value_[s] = kNaN;
-    observed_[s] = value_[s];
+    if (!prep_.traitsFormed && JointStatisticUsesT(s)) value_[s] = kNaN;
   }
-  for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : 1.0;
-
   observing_ = false;
+  return constant_;
+}
+
+std::uint64_t JointTest::Bytes() const {
+  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
+  const std::uint64_t columns = static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_ + 2);
+  const std::uint64_t phyl = phyl_ ? 1 : 0;
+  std::uint64_t doubles = 3 * c * columns;  // T, X, P, R, Rf, their work rows and centred copies
+  if (mantel_) doubles += c * c * (3 + 2 * phyl + (prep_.traitsMissing ? 2 + phyl : 0));
+  else doubles += 4 * c * n + 2 * c * c * kControlSets;  // residuals of Y and Z, Gram sides
+  if (trace_ || !prep_.listIsPermutation) doubles += n * n * (1 + phyl);
+  if (trace_) doubles += n * columns;
+  return 8 * doubles;
+}
+
+// ---------------------------------------------------------------------------
+// The run: the prepared record, the observed pass, the lists drawn from the
+// one generator, the random passes on the workers, counting and the
+// probabilities.
+
+class JointRun {
+ public:
+  explicit JointRun(Input& in);
+  void Run(WorkerPool& pool);
+
+ private:
+  class Permutations;
+  void Draw();
+  void Count(int statistic);
+  void Finish();
+
+  Input& in_;
+  JointPrepared prep_;
+  JointTest primary_;  // the observed pass, then worker 0's random ones
+  OwnedVector<int> list_;  // the drawn list: Draw rearranges it in place
+  std::unique_ptr<NestedPermutationPlan> plan_;
+  bool permuting_ = false;  // iterations give a null distribution
+  double value_[kJointStatistics];  // the arrangement being counted
+  double observed_[kJointStatistics];
+  double counter_[kJointCounted];
+};
+
+JointRun::JointRun(Input& in) : in_(in), prep_(in), primary_(in, prep_, true) {
+  for (double& v : value_) v = kNaN;
+  for (double& v : observed_) v = kNaN;
+  for (double& v : counter_) v = kNaN;
+  const int nOTU = in.nOTU, listLength = prep_.listLength;
+  if (in.weightedNullModel) {
+    list_ = OwnedVector<int>(std::max(listLength, nOTU));
+    OccurrenceList(in.nComm, nOTU, in.W, list_.get());
+  } else {
+    list_ = OwnedVector<int>(nOTU);
+    for (int k = 0; k < nOTU; ++k) list_[k] = k + 1;
+    if (in.restrictPermutation == 1) plan_ = std::make_unique<NestedPermutationPlan>(nOTU, in.nesting);
+  }
+  permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU);
+}
+
+void JointRun::Draw() {
+  if (in_.weightedNullModel)
+    RndListSpecified(prep_.listLength, list_.get());
+  else if (in_.restrictPermutation == 1)
+    RndListNestedNew(*plan_, 1, list_.get());
+  else if (in_.restrictPermutation == 0)
+    RndListSpecified(in_.nOTU, list_.get());
+}
+
+void JointRun::Count(int statistic) {
+  if (std::isnan(counter_[statistic])) return;
+  const bool absFlag = JointStatisticIsPartial(statistic) || in_.twoTailed;
+  const Tail tail = absFlag ? Tail::kAbsolute : Tail::kUpper;
+  if (ReachesObserved(value_[statistic], observed_[statistic], tail, TieRule::kSingleUlp)) counter_[statistic] += 1;
+}
+
+// The random passes in the order of the driver (base/parallel_permutations.hpp):
+// the lists are drawn in order by the run (the one generator, as on one
+// thread), each worker evaluates arrangements with its own passes, and the
+// run counts them and writes the trace in order. With a trace each worker
+// keeps its one arrangement of a batch until it is written.
+class JointRun::Permutations final : public OrderedSteps {
+ public:
+  Permutations(JointRun& run, std::FILE* trace, int workers, int slots)
+      : run_(run), trace_(trace), tests_(static_cast<std::size_t>(workers)) {
+    const int length = static_cast<int>(run.list_.size());
+    for (int s = 0; s < slots; ++s) lists_.emplace_back(length);
+    values_.resize(static_cast<std::size_t>(slots) * kJointStatistics);
+  }
+  // Each worker's passes, made by the workers themselves from the prepared
+  // record (worker 0 takes the primary's).
+  void MakeWorkers(WorkerPool& pool) {
+    pool.Run(static_cast<int>(tests_.size()), [this](int w) {
+      if (w > 0) tests_[w] = std::make_unique<JointTest>(run_.in_, run_.prep_, false);
+    });
+  }
+  bool Draw(std::int64_t index, int slot) override {
+    const int k = static_cast<int>(index) + 1;
+    std::snprintf(progress_, sizeof progress_, "Permutation test: %d of %d", k, run_.in_.nIter);
+    HandleEventInfoWhere2(progress_);
+    run_.Draw();
+    const std::size_t length = static_cast<std::size_t>(run_.list_.size());
+    if (length > 0) std::memcpy(lists_[slot].get(), run_.list_.get(), length * sizeof(int));
+    return true;
+  }
+  void Evaluate(int worker, int slot) override {
+    JointTest& test = Test(worker);
+    test.Arrangement(lists_[slot].get());
+    std::memcpy(&values_[static_cast<std::size_t>(slot) * kJointStatistics], test.Values(),
+                kJointStatistics * sizeof(double));
+  }
+  void Take(std::int64_t index, int slot) override {
+    const int k = static_cast<int>(index) + 1;
+    JointRun& p = run_;
+    std::memcpy(p.value_, &values_[static_cast<std::size_t>(slot) * kJointStatistics], sizeof p.value_);
+    for (int s : {kJTE, kJTY, kJTZ}) p.Count(s);
+    for (int s : {kJXE, kJXY, kJXZ, kJXE_T, kJXY_T, kJXZ_T}) p.Count(s);
+    if (p.in_.phylogeny)
+      for (int s : {kJPE, kJPT, kJPX, kJPX_T, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X}) p.Count(s);
+    for (int s : {kJRE, kJXE_TR}) p.Count(s);
+    if (p.in_.phylogeny)
+      for (int s : {kJFE, kJBF}) p.Count(s);
+    if (!trace_) return;
+    // The worker of this slot still holds the arrangement; the counters are
+    // the run's. Each block's lines print only what that block and the
+    // ones before it formed, so they come out as between the blocks.
+    JointTraceView view = Test(slot).View();
+    view.value = p.value_;
+    view.counter = p.counter_;
+    WriteJointTraitBlock(trace_, view, k);
+    WriteJointCompositionBlock(trace_, view, k);
+    WriteJointSimilarityBlock(trace_, view, k);
+  }
+
+ private:
+  JointTest& Test(int worker) { return worker == 0 ? run_.primary_ : *tests_[worker]; }
+
+  JointRun& run_;
+  std::FILE* trace_;
+  std::vector<std::unique_ptr<JointTest>> tests_;  // worker 0's are the primary's
+  std::vector<OwnedVector<int>> lists_;            // one per slot
+  std::vector<double> values_;                     // kJointStatistics per slot
+  char progress_[64] = {};
+};
+
+// Arrangements per worker in one batch of the driver, without a trace: a
+// batch then lasts long beside the start of the workers.
+constexpr int kSlotsPerWorker = 32;
+
+void JointRun::Run(WorkerPool& pool) {
+  prep_.constant = primary_.Observe();
+  std::memcpy(observed_, primary_.Values(), sizeof observed_);
+  for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : 1.0;
+  std::FILE* trace = in_.saveIntermediate && in_.rndDataFile ? in_.rndDataFile : nullptr;
   if (permuting_) {
     const std::int64_t count = in_.nIter - 1;
-    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), WorkerBytes(), SharedBytes());
+    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), primary_.Bytes(), prep_.Bytes());
     const int slots = trace ? workers : workers * kSlotsPerWorker;
     Permutations steps(*this, trace, workers, slots);
     steps.MakeWorkers(pool);
@@ -1365,27 +1486,7 @@ void JointTest::Run(WorkerPool& pool) {
   Finish();
 }
 
-std::uint64_t JointTest::WorkerBytes() const {
-  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
-  const std::uint64_t columns = static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_ + 2);
-  const std::uint64_t phyl = phyl_ ? 1 : 0;
-  std::uint64_t doubles = 3 * c * columns;  // T, X, P, R, Rf, their work rows and centred copies
-  if (mantel_) doubles += c * c * (3 + 2 * phyl + (traitsMissing_ ? 2 + phyl : 0));
-  else doubles += 4 * c * n + 2 * c * c * kControlSets;  // residuals of Y and Z, Gram sides
-  if (trace_ || !listIsPermutation_) doubles += n * n * (1 + phyl);
-  if (trace_) doubles += n * columns;
-  return 8 * doubles;
-}
-
-std::uint64_t JointTest::SharedBytes() const {
-  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
-  const std::uint64_t phyl = phyl_ ? 1 : 0;
-  std::uint64_t doubles = n * n * (1 + phyl) + c * n + n * static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_);
-  if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
-  return 8 * doubles;
-}
-
-void JointTest::Finish() {
+void JointRun::Finish() {
   auto probability = [this](int s) {
     return permuting_ && !std::isnan(counter_[s]) ? counter_[s] / in_.nIter : kNaN;
   };
@@ -1453,7 +1554,7 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, Wo
     Refuse(*in);
     return false;
   }
-  JointTest test(*in);
-  test.Run(pool);
+  JointRun run(*in);
+  run.Run(pool);
   return true;
 }

@@ -220,6 +220,12 @@ RaoPrepared::RaoPrepared(int n, float** M, bool dissim, bool sqrtOpt) : RaoPrepa
 RaoPrepared::RaoPrepared(int n)
     : n_(n > 0 ? n : 0), present_(n_), share_(n_), value_(n_), bits_((n_ + 63) / 64) {}
 
+RaoPrepared RaoPrepared::Widened(int n, float** M, bool dissim, bool sqrtOpt) {
+  RaoPrepared widened(n);
+  if (M) widened.PrepareT<float, double>(M, dissim, sqrtOpt);
+  return widened;
+}
+
 RaoPrepared RaoPrepared::Sharing(const RaoPrepared& source) {
   RaoPrepared shared(source.n_);
   shared.simpson_ = source.simpson_;
@@ -227,14 +233,15 @@ RaoPrepared RaoPrepared::Sharing(const RaoPrepared& source) {
   return shared;
 }
 
-template <class M>
+template <class M, class V>
 void RaoPrepared::PrepareT(M** m, bool dissim, bool sqrtOpt) {
   simpson_ = false;
   source_ = nullptr;
   MirrorUpper(n_, m);
   if (d_.rows() != n_) d_ = OwnedMatrix<double>(n_, n_);
   for (int i = 0; i < n_; ++i)
-    for (int j = 0; j < n_; ++j) d_[i][j] = IsMissing(m[i][j]) ? 0.0 : Dissimilarity(m[i][j], dissim, sqrtOpt);
+    for (int j = 0; j < n_; ++j)
+      d_[i][j] = IsMissing(m[i][j]) ? 0.0 : Dissimilarity(static_cast<V>(m[i][j]), dissim, sqrtOpt);
 }
 
 namespace {

@@ -51,6 +51,10 @@ class RaoPrepared {
   RaoPrepared(int n, float** M, bool dissim, bool sqrtOpt);
   // Gini-Simpson of n OTUs.
   explicit RaoPrepared(int n);
+  // A float matrix by the rules of the double members (each resemblance
+  // widened to double before d = 1 - s): bit for bit the double members on a
+  // double copy of M, without the copy (M is mirrored as by the others).
+  static RaoPrepared Widened(int n, float** M, bool dissim, bool sqrtOpt);
   // Work storage of its own reading the prepared matrix of `source`, which
   // must outlive it unchanged: threads that form indices at once each take
   // one instead of a copy of the n x n matrix.
@@ -71,7 +75,7 @@ class RaoPrepared {
   int size() const { return n_; }
 
  private:
-  template <class M>
+  template <class M, class V = M>  // V: the type a resemblance is taken in
   void PrepareT(M** m, bool dissim, bool sqrtOpt);
   template <class X>
   double IndexT(const X* x);

@@ -130,13 +130,22 @@ TEST(Rao, PreparedFormEqualsTheReferenceMembers) {
     for (bool root : {false, true}) {
       RaoPrepared pd(n, md.get(), dissim, root), pf(n, mf.get(), dissim, root);
       again.Prepare(mf.get(), dissim, root);
+      // The float matrix by the double rule: the same bits as on a double copy.
+      auto copy = Filled<double>(n, n, 0);
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) copy[i][j] = mf[i][j];
+      RaoPrepared widened = RaoPrepared::Widened(n, mf.get(), dissim, root), pc(n, copy.get(), dissim, root);
+      int floatRuleDiffers = 0;
       for (auto& x : communities) {
         const double qd = RaoIndex(n, x.data(), md.get(), dissim, root);
         const double qf = RaoIndex(n, x.data(), mf.get(), dissim, root);
         EXPECT_NEAR(pd.Index(x.data()), qd, 1e-12 * std::fabs(qd));
         EXPECT_NEAR(pf.Index(x.data()), qf, 1e-12 * std::fabs(qf));
         EXPECT_NEAR(again.Index(x.data()), qf, 1e-12 * std::fabs(qf));
+        EXPECT_EQ(widened.Index(x.data()), pc.Index(x.data()));
+        if (widened.Index(x.data()) != pf.Index(x.data())) ++floatRuleDiffers;
       }
+      if (!dissim) EXPECT_GT(floatRuleDiffers, 0);  // 1 - s in float is another rule
     }
   RaoPrepared simpson(n);
   for (auto& x : communities) {
