@@ -145,7 +145,9 @@ TEST(Rao, PreparedFormEqualsTheReferenceMembers) {
         EXPECT_EQ(widened.Index(x.data()), pc.Index(x.data()));
         if (widened.Index(x.data()) != pf.Index(x.data())) ++floatRuleDiffers;
       }
-      if (!dissim) EXPECT_GT(floatRuleDiffers, 0);  // 1 - s in float is another rule
+      if (!dissim) {
+        EXPECT_GT(floatRuleDiffers, 0);  // 1 - s in float is another rule
+      }
     }
   RaoPrepared simpson(n);
   for (auto& x : communities) {
