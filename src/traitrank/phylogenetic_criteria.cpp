@@ -356,6 +356,10 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
         s.rPT = s.rPX = s.rXT = s.rPXT = kNoT;
       } else if (ctx.Mantel()) {
         s = PhylogeneticSignalFrom(rPT, dp.Corr(DX), CommunityCorr(ctx.data.nComm, DT, DX));
+        // ro(PT) and ro(XT) are over the pairs DT defines: ro(PX.T) takes
+        // ro(PX) over those too (the ro(PX) printed keeps every pair).
+        if (T_->UncommonPairs() > 0)
+          s.rPXT = PhylogeneticSignalFrom(rPT, dp.Corr(T_->DefinedPairs(DX, 0)), s.rXT).rPXT;
       } else if (emptied) {
         const int m = static_cast<int>(types_->CommunitiesLeft().size()), nT = ctx.data.nTraits;
         double** X = types_->RowsLeft(types_->X(), g, 0);
@@ -517,13 +521,24 @@ class NicheConservationCriterion final : public RankCriterion {
     const bool formsT = T_->FormsT(subset);
     const float rPT = formsT ? static_cast<float>(dp.Corr(DT)) : static_cast<float>(kNoT);
     const float rTE = formsT ? static_cast<float>(eco_.de.Corr(DT)) : static_cast<float>(kNoT);
+    // When DT lacks pairs, ro(PT), ro(TE) and ro(XT) are over the pairs it
+    // defines, and the partials on T take ro(PX), ro(XE) and ro(PE) over
+    // those too; the simple values printed keep their own pairs (matrix
+    // correlations whatever the measure).
+    const bool uncommon = formsT && T_->UncommonPairs() > 0;
+    const float rPEt = uncommon ? static_cast<float>(eco_.de.Corr(T_->DefinedPairs(DP, 1))) : rPE;
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
-      NicheValues<float> v = NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DX)),
-                                             formsT ? static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX))
-                                                    : static_cast<float>(kNoT),
-                                             static_cast<float>(eco_.de.Corr(DX)), rTE, rPE);
+      const float rXT = formsT ? static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX)) : static_cast<float>(kNoT);
+      NicheValues<float> v =
+          NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DX)), rXT, static_cast<float>(eco_.de.Corr(DX)), rTE, rPE);
+      if (uncommon) {
+        double** DXt = T_->DefinedPairs(DX, 0);
+        const NicheValues<float> t = NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DXt)), rXT,
+                                                     static_cast<float>(eco_.de.Corr(DXt)), rTE, rPEt);
+        for (int i : NicheValues<float>::kPartialsOnT) v.v[i] = t.v[i];
+      }
       // Fewer than 3 communities left with a typed OTU: nothing to compare.
       if (types_->TooFewCommunitiesLeft())
         for (float& x : v.v) x = static_cast<float>(kNoT);

@@ -91,6 +91,9 @@ template <class T>
 struct NicheValues {
   static constexpr int kCount = 15;
   static constexpr int kBetaNiche = 12, kAlphaBetaNiche = 13;
+  // The values built on a partial on T: ro(PX.T), ro(XE.T), ro(TE.P),
+  // ro(PE.T), ro(XE.PT) and roAlphaNiche.
+  static constexpr int kPartialsOnT[] = {3, 6, 8, 9, 11, 14};
   T v[kCount] = {};
 };
 template <class T>

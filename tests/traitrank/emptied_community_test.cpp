@@ -1,7 +1,9 @@
 // K's criteria on a subset that leaves a community without a typed OTU: the
 // community has no composition (X, Z) and no T, and leaves every statistic,
 // so the criterion equals the criterion on the data without it. Reference
-// values: tests/reference/traitrank_emptied_community.py (numpy).
+// values: tests/reference/traitrank_emptied_community.py (numpy); for pairs
+// of communities that share no trait of the subset,
+// tests/reference/traitrank_uncommon_pairs_phylogeny.py (numpy).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -246,9 +248,32 @@ std::vector<double> PhylogeneticValues(const std::string& text, const std::strin
   return {};
 }
 
+// The intermediate values of subset `labels` of phylogenetic criterion 11 to
+// 15 on the data with the measure (the phylogeny: distances |i - j| / 5
+// between the OTUs, taxa the types).
+std::vector<double> PhylogeneticRun(const SessionData& d, int criterion, CorrelationMeasure measure,
+                                    const std::string& labels) {
+  static const char* const kFiles[] = {"ChRank_PSAP_X.txt", "ChRank_PSAP_X_T.txt", "ChRank_PSAP_T.txt",
+                                       "ChRank_BetaNicheConserv.txt", "ChRank_AlphaBetaNicheConserv.txt"};
+  Install(d, 9);
+  S().criterion = criterion;
+  S().correlation = measure;
+  S().resultFile = S().sessionName + kFiles[criterion - 11];
+  Ranking& k = K();
+  k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
+  k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
+  for (int i = 0; i < k.nOTU; ++i)
+    for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(i - j) / 5.0;
+  k.taxa = k.otuTypes;
+  k.nTaxa = 3;
+  k.settings.fuzzyTaxa = true;
+  if (criterion <= 13) ChRankPhylogenyAssembly();
+  else ChRank_Phylogeny_x_Trait_Assembly();
+  return PhylogeneticValues(test_common::ReadWholeFile(S().resultFile), labels);
+}
+
 // The phylogenetic criteria: P over the typed OTUs has no row for community
-// 5 either, and q2 alone gives every value of the data without it (the
-// phylogeny: distances |i - j| / 5 between the OTUs, taxa the types).
+// 5 either, and q2 alone gives every value of the data without it.
 TEST(EmptiedCommunity, ThePhylogeneticCriteriaEqualTheirValuesWithoutTheCommunity) {
   struct Case {
     int criterion;
@@ -259,29 +284,49 @@ TEST(EmptiedCommunity, ThePhylogeneticCriteriaEqualTheirValuesWithoutTheCommunit
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.criterion << " measure " << static_cast<int>(c.measure));
     test_common::TempFolder folder;
-    const auto values = [&](const SessionData& d) {
-      Install(d, 9);
-      S().criterion = c.criterion;
-      S().correlation = c.measure;
-      S().resultFile = S().sessionName + (c.criterion == 12 ? "ChRank_PSAP_X_T.txt" : "ChRank_BetaNicheConserv.txt");
-      Ranking& k = K();
-      k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
-      k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
-      for (int i = 0; i < k.nOTU; ++i)
-        for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(i - j) / 5.0;
-      k.taxa = k.otuTypes;
-      k.nTaxa = 3;
-      k.settings.fuzzyTaxa = true;
-      if (c.criterion == 12) ChRankPhylogenyAssembly();
-      else ChRank_Phylogeny_x_Trait_Assembly();
-      return PhylogeneticValues(test_common::ReadWholeFile(S().resultFile), "q2");
-    };
-    const std::vector<double> with = values(Emptied()), without = values(WithoutCommunity(Emptied(), 4));
+    const std::vector<double> with = PhylogeneticRun(Emptied(), c.criterion, c.measure, "q2"),
+                              without = PhylogeneticRun(WithoutCommunity(Emptied(), 4), c.criterion, c.measure, "q2");
     ASSERT_EQ(with.size(), c.criterion == 12 ? 4u : 15u);
     ASSERT_EQ(with.size(), without.size());
     for (std::size_t i = 0; i < with.size(); ++i) {
       ASSERT_FALSE(std::isnan(without[i])) << i;
       EXPECT_NEAR(with[i], without[i], 1e-5) << i;
+    }
+  }
+}
+
+// When DT lacks pairs (two pairs of communities share no trait of q1 and
+// q2), ro(PT), ro(XT) and ro(TE) are over the 19 pairs DT defines and ro(PX),
+// ro(XE), ro(PE) over all 21: every partial on T takes its correlations over
+// the 19 (ro(XE.P) has no T and keeps all 21), in either OTU order and
+// whatever the measure of criteria 14 and 15 (matrix correlations).
+TEST(UncommonPairs, ThePhylogeneticPartialsOnTAreOverThePairsDTDefines) {
+  const std::map<std::string, double> ref =
+      test_common::ReferenceBlock("traitrank_uncommon_pairs_phylogeny.out", "subset q1 q2");
+  ASSERT_EQ(ref.at("defined"), 19);
+  const char* const kSignal[] = {"PT", "PX", "XT", "PX.T"};
+  const char* const kNiche[] = {"PT", "PX", "XT", "PX.T", "XE", "TE", "XE.T", "PE", "TE.P", "PE.T", "XE.P",
+                                "XE.PT", "beta", "alphabeta", "alpha"};
+  struct Case {
+    int criterion;
+    CorrelationMeasure measure;
+  };
+  const Case cases[] = {{11, CorrelationMeasure::kMantel}, {12, CorrelationMeasure::kMantel},
+                        {13, CorrelationMeasure::kMantel}, {14, CorrelationMeasure::kMantel},
+                        {14, CorrelationMeasure::kRV},     {15, CorrelationMeasure::kMantel}};
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.criterion << " measure " << static_cast<int>(c.measure)
+                                      << (reversed ? " reversed" : ""));
+      test_common::TempFolder folder;
+      const SessionData d = reversed ? Reversed(FixtureUncommonPairs()) : FixtureUncommonPairs();
+      const std::vector<double> got = PhylogeneticRun(d, c.criterion, c.measure, "q1 q2");
+      const bool niche = c.criterion >= 14;
+      ASSERT_EQ(got.size(), niche ? 15u : 4u);
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        const char* name = niche ? kNiche[i] : kSignal[i];
+        EXPECT_NEAR(got[i], ref.at(name), niche ? 2e-5 : 5e-6) << name;  // 14 and 15 in single precision
+      }
     }
   }
 }

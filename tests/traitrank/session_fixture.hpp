@@ -66,6 +66,22 @@ inline SessionData FixtureEmptied() {
   return d;
 }
 
+// FixtureEmptied with q1 missing for OTU 5 (q2 missing for OTUs 2 and 6)
+// and seven communities: the fifth holds OTUs 2 and 6 (q1 only), the sixth
+// OTU 5 (q2 only), the seventh OTU 6 (q1 only). q1 and q2 together type
+// every OTU, and the pairs (5, 6) and (6, 7) share no trait: DT has 19 of
+// the 21 pairs.
+inline SessionData FixtureUncommonPairs() {
+  constexpr float kM = -999;
+  SessionData d = FixtureEmptied();
+  d.B[4][0] = kM;
+  d.W[5] = {0, 0, 0, 0, 2, 0};
+  d.W.push_back({0, 0, 0, 0, 0, 3});
+  d.E[5] = {0, 2};
+  d.E.push_back({6, 1});
+  return d;
+}
+
 // Three communities, the first with only q1's values, the second with only
 // q2's: q1 and q2 together leave 2 pairs of DT (the pair (1, 2) has no
 // distance), and q1 or q2 alone leaves one community without a typed OTU.
