@@ -241,8 +241,12 @@ std::vector<double> PhylogeneticValues(const std::string& text, const std::strin
       values.push_back(f[i + 1] == "NA" ? std::nan("") : std::atof(f[i + 1].c_str()));
     while (i < f.size() && f[i] != "Traits:") ++i;
     std::string got;
-    for (++i; i < f.size() && f[i] != "Group sizes:"; ++i)
-      if (!Trim(f[i]).empty()) got += (got.empty() ? "" : " ") + Trim(f[i]);
+    for (++i; i < f.size() && f[i] != "Group sizes:"; ++i) {
+      const std::string label = Trim(f[i]);
+      if (label.empty()) continue;
+      if (!got.empty()) got += ' ';
+      got += label;
+    }
     if (got == labels) return values;
   }
   return {};
