@@ -386,7 +386,9 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
                                           OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
-      if (!formsT) s.rPT = s.rXT = s.rPXT = kNoT;
+      // Without T, or under Mantel over fewer than 3 pairs DT defines, the
+      // values on T are not computable.
+      if (!formsT || (ctx.Mantel() && T_->TooFewPairs())) s.rPT = s.rXT = s.rPXT = kNoT;
       const double value = code_ == 11 ? s.rPX : code_ == 12 ? s.rPXT : s.rPT;
       if (out.intermediate) {
         PrintValues(out.result, "ro(PT)=\t", s);
@@ -517,8 +519,9 @@ class NicheConservationCriterion final : public RankCriterion {
     FixedCommunityCorr& dp = over ? kept_.dp : dp_;
     double** DP = over ? kept_.structures.DP.get() : phylogeny_.DP.get();
     const float rPE = over ? static_cast<float>(kept_.rPE) : rPE_;
-    // A subset without T: every value built on rPT, rTE or rXT is NaN.
-    const bool formsT = T_->FormsT(subset);
+    // A subset without T, or whose DT defines fewer than 3 pairs: every
+    // value built on rPT, rTE or rXT is NaN.
+    const bool formsT = T_->FormsT(subset) && !T_->TooFewPairs();
     const float rPT = formsT ? static_cast<float>(dp.Corr(DT)) : static_cast<float>(kNoT);
     const float rTE = formsT ? static_cast<float>(eco_.de.Corr(DT)) : static_cast<float>(kNoT);
     // When DT lacks pairs, ro(PT), ro(TE) and ro(XT) are over the pairs it

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -336,5 +337,27 @@ TEST(UncommonPairs, ThePhylogeneticPartialsOnTAreOverThePairsDTDefines) {
 }
 
 }  // namespace
+
+// The same three communities: with q1 and q2, DT defines 2 pairs, and every
+// value of the phylogenetic criteria built on T is NA under Mantel (those on
+// P, X and E alone keep their value).
+TEST(EmptiedCommunity, PhylogeneticValuesOnTAreNotComputableOverFewerThanThreePairs) {
+  const SessionData d = FixtureTwoPairs();
+  const std::set<int> signalOnT = {0, 2, 3}, nicheOnT = {0, 2, 3, 5, 6, 8, 9, 11, 12, 14};
+  for (int criterion = 11; criterion <= 15; ++criterion) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    const std::vector<double> v = PhylogeneticRun(d, criterion, CorrelationMeasure::kMantel, "q1 q2");
+    const std::set<int>& onT = criterion <= 13 ? signalOnT : nicheOnT;
+    ASSERT_EQ(v.size(), criterion <= 13 ? 4u : 15u);
+    for (int i = 0; i < static_cast<int>(v.size()); ++i) {
+      const double x = v[static_cast<std::size_t>(i)];
+      if (onT.count(i)) {
+        EXPECT_TRUE(std::isnan(x)) << i << " " << x;
+      }
+    }
+    EXPECT_FALSE(std::isnan(v[1])) << "ro(PX) is over the 3 pairs X defines";
+  }
+}
 
 }  // namespace traitrank_emptied_community_test
