@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -82,7 +83,7 @@ class InsideJob {
 
 struct WorkerPool::State {
   ThreadStart startThread;
-  bool startTried = false;
+  bool startRefused = false;
   std::mutex mutex;
   std::condition_variable start, done;
   std::vector<std::thread> threads;
@@ -94,8 +95,8 @@ struct WorkerPool::State {
   int remaining = 0;  // pool threads of the current run still working
   bool quit = false;
 
-  void Loop(int worker) {
-    std::uint64_t seen = 0;
+  // `seen`: the generation of the last run before the thread started.
+  void Loop(int worker, std::uint64_t seen) {
     for (;;) {
       const std::function<void(int)>* todo = nullptr;
       {
@@ -158,14 +159,22 @@ void WorkerPool::Run(int n, const std::function<void(int)>& job) {
     return;
   }
   State& s = *state_;
-  if (!s.startTried) {
-    // Once: a thread the system refuses now would most likely be refused
-    // again, and the workers without a thread run on this one.
-    s.startTried = true;
+  if (started() < n - 1 && !s.startRefused) {
+    // The threads this run needs and that are not running yet (no run is in
+    // flight: the generation stays). After a refusal none is tried again: a
+    // thread the system refuses now would most likely be refused again, and
+    // the workers without a thread run on this one.
+    std::uint64_t generation;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      generation = s.generation;
+    }
     s.threads.reserve(static_cast<std::size_t>(workers_ - 1));
     try {
-      for (int w = 1; w < workers_; ++w) s.threads.push_back(s.startThread([&s, w] { s.Loop(w); }));
+      for (int w = started() + 1; w < n; ++w)
+        s.threads.push_back(s.startThread([&s, w, generation] { s.Loop(w, generation); }));
     } catch (const std::system_error&) {
+      s.startRefused = true;
     }
   }
   const int onPool = std::min(n, started() + 1);  // jobs 0 .. onPool - 1 on their own threads
@@ -200,6 +209,14 @@ void WorkerPool::Run(int n, const std::function<void(int)>& job) {
   if (first) std::rethrow_exception(first);
 }
 
+int WorkerPool::ShortStepWorkers(int wanted) const {
+  if (gInsideJob) return 1;
+  const int workers = std::clamp(wanted, 1, workers_);
+  rlimit r{};
+  if (getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return workers;
+  return std::min(workers, started() + 1);
+}
+
 int WorkersFor(std::int64_t count, int wanted) {
   const std::int64_t w = std::min<std::int64_t>(wanted, count);
   return w < 1 ? 1 : static_cast<int>(w);
@@ -227,14 +244,29 @@ std::uint64_t LimitInText(const char* text) {
 // The lower of two limits, 0 standing for none.
 std::uint64_t Lower(std::uint64_t a, std::uint64_t b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
 
-// The text of a small file (a control group's limit), empty when unreadable.
-std::string SmallFileText(const char* path) {
-  char text[64] = {};
-  std::FILE* f = std::fopen(path, "r");
+// The first `most` bytes of a file (a control group's limit, the list of
+// the process's groups), empty when unreadable.
+std::string FileStart(const std::string& path, std::size_t most) {
+  std::string text(most, '\0');
+  std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return {};
-  const std::size_t got = std::fread(text, 1, sizeof text - 1, f);
+  const std::size_t got = std::fread(text.data(), 1, most, f);
   std::fclose(f);
-  return std::string(text, got);
+  text.resize(got);
+  return text;
+}
+
+// The lowest limit that `file` holds in the folder root + group and in each
+// folder above it up to root (0: none).
+std::uint64_t LowestOnTheWayUp(const std::string& root, std::string group, const char* file) {
+  std::uint64_t lowest = 0;
+  for (;;) {
+    while (!group.empty() && group.back() == '/') group.pop_back();
+    lowest = Lower(lowest, LimitInText(FileStart(root + group + "/" + file, 63).c_str()));
+    if (group.empty()) return lowest;
+    const std::size_t slash = group.rfind('/');
+    group.erase(slash == std::string::npos ? 0 : slash);
+  }
 }
 
 // The address-space limit (0 none) and the bytes mapped now.
@@ -253,8 +285,40 @@ void AddressSpace(std::uint64_t& limit, std::uint64_t& used) {
 }
 }  // namespace
 
+std::uint64_t CgroupMemoryLimit(const std::string& root, const std::string& selfCgroup) {
+  std::uint64_t lowest = 0;
+  std::size_t from = 0;
+  while (from < selfCgroup.size()) {
+    std::size_t end = selfCgroup.find('\n', from);
+    if (end == std::string::npos) end = selfCgroup.size();
+    // hierarchy:controllers:path
+    const std::string line = selfCgroup.substr(from, end - from);
+    from = end + 1;
+    const std::size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string id = line.substr(0, first), controllers = line.substr(first + 1, second - first - 1);
+    const std::string group = line.substr(second + 1);
+    if (group.empty() || group[0] != '/' || group.find("/..") != std::string::npos) continue;
+    if (id == "0" && controllers.empty()) {
+      lowest = Lower(lowest, LowestOnTheWayUp(root, group, "memory.max"));
+      continue;
+    }
+    for (std::size_t c = 0; c <= controllers.size();) {
+      std::size_t comma = controllers.find(',', c);
+      if (comma == std::string::npos) comma = controllers.size();
+      if (controllers.compare(c, comma - c, "memory") == 0) {
+        lowest = Lower(lowest, LowestOnTheWayUp(root + "/memory", group, "memory.limit_in_bytes"));
+        break;
+      }
+      c = comma + 1;
+    }
+  }
+  return lowest;
+}
+
 std::uint64_t MemoryLimitFrom(const MemoryLimits& limits) {
   std::uint64_t memory = Lower(limits.physical, Lower(LimitInText(limits.cgroupV2), LimitInText(limits.cgroupV1)));
+  memory = Lower(memory, limits.cgroup);
   if (limits.addressSpace > 0) {
     const std::uint64_t left =
         limits.addressSpace > limits.addressSpaceUsed ? limits.addressSpace - limits.addressSpaceUsed : 1;
@@ -271,17 +335,15 @@ std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax) {
 }
 
 namespace {
-// The physical memory and the control group's limits (v2, else v1), read once.
+// The physical memory and the limits of the process's control group and the
+// groups above it, read once.
 std::uint64_t MachineMemory() {
   static const std::uint64_t memory = [] {
     const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
     MemoryLimits limits;
     limits.physical =
         pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
-    const std::string v2 = SmallFileText("/sys/fs/cgroup/memory.max");
-    const std::string v1 = SmallFileText("/sys/fs/cgroup/memory/memory.limit_in_bytes");
-    limits.cgroupV2 = v2.c_str();
-    limits.cgroupV1 = v1.c_str();
+    limits.cgroup = CgroupMemoryLimit("/sys/fs/cgroup", FileStart("/proc/self/cgroup", 1 << 16));
     return MemoryLimitFrom(limits);
   }();
   return memory;
@@ -298,14 +360,20 @@ std::uint64_t AddressSpaceLeft() {
 std::uint64_t AvailableMemory() { return Lower(MachineMemory(), AddressSpaceLeft()); }
 
 std::uint64_t ThreadAddressSpace() {
-  // The default stack of a thread is the stack limit (8 MB when there is
-  // none); a thread's arena reserves 64 MB of address space.
+  // The stack the C library gives a new thread (its default, from the stack
+  // limit when the process started, else 8 MB) and its guard page; an arena
+  // reserves 64 MB of address space (twice the largest request it serves
+  // from its heap rather than by a mapping of its own).
   constexpr std::uint64_t kMB = std::uint64_t{1} << 20;
-  rlimit r{};
-  std::uint64_t stack = 8 * kMB;
-  if (getrlimit(RLIMIT_STACK, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur > 0)
-    stack = static_cast<std::uint64_t>(r.rlim_cur);
-  return stack + 64 * kMB;
+  std::uint64_t stack = 8 * kMB, guard = 4096;
+  pthread_attr_t attr;
+  if (pthread_getattr_default_np(&attr) == 0) {
+    std::size_t size = 0;
+    if (pthread_attr_getstacksize(&attr, &size) == 0 && size > 0) stack = size;
+    if (pthread_attr_getguardsize(&attr, &size) == 0) guard = size;
+    pthread_attr_destroy(&attr);
+  }
+  return stack + guard + 64 * kMB;
 }
 
 int WorkersThatFit(int wanted, std::uint64_t memory, std::uint64_t perWorker, std::uint64_t shared) {
@@ -316,16 +384,30 @@ int WorkersThatFit(int wanted, std::uint64_t memory, std::uint64_t perWorker, st
   return fit < 1 ? 1 : fit < static_cast<std::uint64_t>(wanted) ? static_cast<int>(fit) : wanted;
 }
 
-int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared) {
+int WorkersInAddressSpace(int wanted, std::uint64_t left, std::uint64_t perWorker, std::uint64_t shared,
+                          std::uint64_t thread, int running) {
+  if (wanted <= 1) return 1;
+  if (perWorker == 0) return wanted;
+  // On the threads running: shared + w x perWorker <= left.
+  const int mapped = std::min(wanted, std::max(running, 0) + 1);
+  const int onRunning = WorkersThatFit(mapped, left, perWorker, shared);
+  if (onRunning < mapped || mapped == wanted) return onRunning;
+  // Beyond them: shared + w x (perWorker + thread) <= left + mapped x thread.
+  const std::uint64_t kLargest = ~std::uint64_t{0};
+  const std::uint64_t spare = static_cast<std::uint64_t>(mapped) * thread;
+  return std::max(onRunning, WorkersThatFit(wanted, left > kLargest - spare ? kLargest : left + spare,
+                                            perWorker > kLargest - thread ? kLargest : perWorker + thread, shared));
+}
+
+namespace {
+int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, int running) {
   const std::uint64_t machine = MachineMemory(), addressSpace = AddressSpaceLeft();
   int workers = WorkersThatFit(wanted, machine, perWorker, shared);
-  // Under an address-space limit every pool thread maps its stack and arena
-  // too (worker 0 runs on the calling thread, already mapped).
-  // shared + w x perWorker + (w - 1) x the thread's reservation within it.
-  if (addressSpace > 0 && perWorker > 0 && workers > 1) {
-    const std::uint64_t thread = ThreadAddressSpace();
-    workers = WorkersThatFit(workers, addressSpace + thread, perWorker + thread, shared);
-  }
+  // Under an address-space limit every pool thread still to start maps its
+  // stack and arena too (worker 0 runs on the calling thread, and the pool's
+  // running threads are mapped already).
+  if (addressSpace > 0 && workers > 1)
+    workers = WorkersInAddressSpace(workers, addressSpace, perWorker, shared, ThreadAddressSpace(), running);
   const std::uint64_t memory = Lower(machine, addressSpace);
   if (workers < wanted) {
     constexpr double kMB = 1024.0 * 1024.0;
@@ -337,6 +419,15 @@ int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared) {
     std::fflush(stdout);
   }
   return workers;
+}
+}  // namespace
+
+int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared) {
+  return WorkersInMemory(wanted, perWorker, shared, 0);
+}
+
+int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool) {
+  return WorkersInMemory(wanted, perWorker, shared, pool.started());
 }
 
 std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& pool) {

@@ -31,6 +31,14 @@
 //   the run: the jobs of the workers without a thread run on the calling
 //   thread, in turn after job 0, so every job still runs once with its own
 //   worker number and the results are the same.
+// - A pool starts its threads when a run first needs them, as many as the
+//   run is given (never all of them ahead), and keeps them to its end. Under
+//   an address-space limit (`ulimit -v`) a thread keeps its stack and the
+//   allocation arena the C library gives it reserved for the rest of the
+//   process, so there only a run that asked how many workers fit
+//   (WorkersInMemory, which counts that reservation) starts threads: a short
+//   step that owns no storage takes ShortStepWorkers, the threads running
+//   already.
 //
 // The number of workers: VELDRA_THREADS=n in the environment (n >= 1; 1 is a
 // single thread, no pool thread started), otherwise every core the machine
@@ -41,6 +49,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 // The worker count from the text of VELDRA_THREADS (null when unset) and the
@@ -54,8 +63,8 @@ int WorkerCount();
 
 class WorkerPool {
  public:
-  // A pool of `workers` (1 .. kMaxWorkers): workers - 1 threads, started at
-  // the first run that needs them.
+  // A pool of `workers` (1 .. kMaxWorkers): up to workers - 1 threads, each
+  // started at the first run that needs it.
   explicit WorkerPool(int workers);
   // Starts one pool thread running `body`; throws (std::system_error, as
   // std::thread does) when the system refuses the thread.
@@ -70,13 +79,18 @@ class WorkerPool {
   static WorkerPool& Shared();
 
   int workers() const { return workers_; }
-  // Pool threads running (workers() - 1 once a run has started them, fewer
-  // when the system refused some).
+  // Pool threads running: n - 1 for the largest n a run was given, fewer
+  // when the system refused some.
   int started() const;
   // Runs job(w) for w = 0 .. n - 1 (n at most workers(); job 0 on the
   // calling thread) and returns when every job has returned. The exception
   // of the lowest failed w is raised again.
   void Run(int n, const std::function<void(int worker)>& job);
+  // The workers a short step that owns no storage of its own (a pass over a
+  // shared matrix) takes: min(wanted, workers()), but under an address-space
+  // limit no more than the threads running and the calling one, and 1 inside
+  // a job (where a run stays on its thread); at least 1.
+  int ShortStepWorkers(int wanted) const;
 
  private:
   struct State;
@@ -112,26 +126,39 @@ int WorkersFor(std::int64_t count, int wanted);
 // process can meet that are known. `physical`: the machine's memory (0
 // unknown); `cgroupV2`: the text of the control group's memory.max (cgroup
 // v2), `cgroupV1`: that of memory.limit_in_bytes (cgroup v1), each a number
-// of bytes ("max", null, 0 or anything else: no limit); `addressSpace`: the
-// address-space limit (RLIMIT_AS, 0 none) of which `addressSpaceUsed` bytes
-// are mapped already (what is left counts, at least 1 byte); 0 when nothing
-// is known.
+// of bytes ("max", null, 0 or anything else: no limit); `cgroup`: a control
+// group's limit in bytes (0 none; see CgroupMemoryLimit); `addressSpace`:
+// the address-space limit (RLIMIT_AS, 0 none) of which `addressSpaceUsed`
+// bytes are mapped already (what is left counts, at least 1 byte); 0 when
+// nothing is known.
 struct MemoryLimits {
   std::uint64_t physical = 0;
   const char* cgroupV2 = nullptr;
   const char* cgroupV1 = nullptr;
+  std::uint64_t cgroup = 0;
   std::uint64_t addressSpace = 0;
   std::uint64_t addressSpaceUsed = 0;
 };
+// The memory limit of the process's own control group and of every group
+// above it, the lowest (0: none). `root` is the folder where the hierarchy
+// is mounted (/sys/fs/cgroup), `selfCgroup` the text of /proc/self/cgroup.
+// Under cgroup v2 (the line "0::/path") root/path, each folder above it and
+// root itself are read for memory.max; under cgroup v1 (the line whose
+// second field lists the `memory` controller) root/memory/path, each folder
+// above it and root/memory for memory.limit_in_bytes. "max", a missing or
+// unreadable file and anything that is not a whole number stand for no
+// limit; where both kinds are listed both count.
+std::uint64_t CgroupMemoryLimit(const std::string& root, const std::string& selfCgroup);
 std::uint64_t MemoryLimitFrom(const MemoryLimits& limits);
 // The physical memory and the cgroup v2 limit alone.
 std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax);
-// That of this machine and process: the physical memory and the control
-// group's limits read once, the address space left read at each call.
+// That of this machine and process: the physical memory and the limits of
+// the process's control group (CgroupMemoryLimit on /sys/fs/cgroup and
+// /proc/self/cgroup) read once, the address space left read at each call.
 std::uint64_t AvailableMemory();
 // The address space a pool thread reserves beside its worker's storage under
-// an address-space limit: its stack and the allocation arena the C library
-// gives it.
+// an address-space limit: its stack (and the guard page below it) and the
+// allocation arena the C library gives it.
 std::uint64_t ThreadAddressSpace();
 // The workers a run may use when each needs `perWorker` bytes of its own
 // beside `shared` bytes that all of them read: the most w <= wanted with
@@ -139,12 +166,22 @@ std::uint64_t ThreadAddressSpace();
 // it fits or not: the run then meets the limit as it would on one core);
 // wanted when memory or perWorker is 0 (unknown).
 int WorkersThatFit(int wanted, std::uint64_t memory, std::uint64_t perWorker, std::uint64_t shared);
-// The same against AvailableMemory(), each pool thread taking
-// ThreadAddressSpace() more under an address-space limit; when it gives
-// fewer than wanted, one
+// The workers that fit in the address space `left` under an address-space
+// limit, worker 0 on the calling thread, `running` pool threads mapped
+// already (within what is used) and every other pool thread reserving
+// `thread` bytes when it starts: the most w <= wanted with
+// shared + w x perWorker + max(0, w - 1 - running) x thread <= left, at
+// least 1; wanted when perWorker is 0 (unknown).
+int WorkersInAddressSpace(int wanted, std::uint64_t left, std::uint64_t perWorker, std::uint64_t shared,
+                          std::uint64_t thread, int running);
+// The same against AvailableMemory(), each pool thread still to start taking
+// ThreadAddressSpace() more under an address-space limit (those `pool` runs
+// already are mapped; without a pool none is); when it gives fewer than
+// wanted, one
 // line on the screen says how many workers are used and why (a run on every
 // worker prints nothing, so its screen is the same on any machine).
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared);
+int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool);
 
 // Runs the arrangements; the slots are taken as given, raised to `workers`
 // (and set to it with slotPerWorker). Returns the number taken.

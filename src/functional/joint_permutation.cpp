@@ -1477,7 +1477,7 @@ void JointRun::Run(WorkerPool& pool) {
   std::FILE* trace = in_.saveIntermediate && in_.rndDataFile ? in_.rndDataFile : nullptr;
   if (permuting_) {
     const std::int64_t count = in_.nIter - 1;
-    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), primary_.Bytes(), prep_.Bytes());
+    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), primary_.Bytes(), prep_.Bytes(), pool);
     const int slots = trace ? workers : workers * kSlotsPerWorker;
     Permutations steps(*this, trace, workers, slots);
     steps.MakeWorkers(pool);

@@ -89,13 +89,14 @@ bool SameBits(T a, T b) {
 // must not be below 0 (v <= 1 for similarities, v >= 0 for dissimilarities),
 // where |sqrt(d)| <= max(1, d). The tile rows go to the workers in turn: a
 // tile row writes only the lower cells of its own columns, and the bound
-// does not depend on the order.
+// does not depend on the order. A short step: it starts no pool thread
+// where a thread's reservation would count (WorkerPool::ShortStepWorkers).
 template <class M>
 double MirrorAndBound(int n, M** m, bool dissim, bool sqrtOpt) {
   constexpr int kTile = 64;
   const int tileRows = (n + kTile - 1) / kTile;
   WorkerPool& pool = WorkerPool::Shared();
-  const int workers = n >= 8 * kTile ? std::min(pool.workers(), tileRows) : 1;
+  const int workers = n >= 8 * kTile ? pool.ShortStepWorkers(tileRows) : 1;
   std::vector<double> lowest(workers), highest(workers);
   std::vector<char> nan(workers);
   pool.Run(workers, [&](int w) {
@@ -180,7 +181,8 @@ double RaoT(int n, const X* x, M** m, bool dissim, bool sqrtOpt, bool simpson) {
 }
 
 // The communities (rows of W) in turn on the workers, the matrix mirrored
-// once; each result is that of RaoT for its row.
+// once; each result is that of RaoT for its row. A short step, as
+// MirrorAndBound.
 template <class M>
 void RaoRowsT(int nComm, int n, double** W, M** m, bool dissim, bool sqrtOpt, double* out) {
   if (nComm < 1) return;
@@ -190,7 +192,7 @@ void RaoRowsT(int nComm, int n, double** W, M** m, bool dissim, bool sqrtOpt, do
   }
   const double bound = MirrorAndBound(n, m, dissim, sqrtOpt);
   WorkerPool& pool = WorkerPool::Shared();
-  const int workers = std::min(pool.workers(), nComm);
+  const int workers = pool.ShortStepWorkers(nComm);
   pool.Run(workers, [&](int w) {
     for (int i = w; i < nComm; i += workers) out[i] = RaoMirrored(n, W[i], m, dissim, sqrtOpt, bound);
   });

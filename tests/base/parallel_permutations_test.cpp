@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -225,10 +226,164 @@ TEST(WorkersThatFitDeathTest, TheAddressSpaceLimitOfTheProcessCounts) {
         r.rlim_cur = r.rlim_max = static_cast<rlim_t>(mapped + 1024 * kMB);
         if (mapped == 0 || setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(0);  // nothing to check here
         const std::uint64_t available = AvailableMemory();
-        // 300 MB each and 100 MB shared: 3 fit in 1 GB, fewer with the
-        // threads' reservations.
+        // 300 MB each and 100 MB shared: 3 fit in the 1 GB left (3 x 300 +
+        // 100), but 2 with the reservation of each pool thread beside them
+        // (a stack of at most 260 MB and a 64 MB arena: 3 x 300 + 100 +
+        // 2 x 72 MB is beyond it).
         const int workers = WorkersInMemory(8, 300 * kMB, 100 * kMB);
-        std::_Exit(available <= 1024 * kMB && available > 900 * kMB && workers >= 1 && workers <= 3 ? 0 : 1);
+        std::_Exit(available <= 1024 * kMB && available > 900 * kMB && workers == 2 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Under an address-space limit: the workers whose storage and whose threads'
+// reservations fit in what is left, the calling thread and the pool threads
+// running already reserving nothing more.
+TEST(WorkersThatFit, InTheAddressSpaceEachThreadStillToStartReservesItsShare) {
+  constexpr std::uint64_t kMB = 1ULL << 20;
+  struct Case {
+    int wanted;
+    std::uint64_t left, perWorker, shared, thread;
+    int running, expected;
+  };
+  const Case cases[] = {
+      {8, 1000 * kMB, 100 * kMB, 100 * kMB, 72 * kMB, 0, 5},   // 100 + 5 x 100 + 4 x 72 = 888; 6 would need 1060
+      {8, 1000 * kMB, 100 * kMB, 100 * kMB, 0, 0, 8},          // no reservation: 9 would fit
+      {8, 1000 * kMB, 100 * kMB, 100 * kMB, 72 * kMB, 3, 6},   // 3 running: 100 + 6 x 100 + 2 x 72 = 844
+      {8, 1000 * kMB, 100 * kMB, 100 * kMB, 72 * kMB, 7, 8},   // all running: 900 <= 1000
+      {8, 1000 * kMB, 100 * kMB, 100 * kMB, 72 * kMB, 20, 8},  // more running than wanted
+      {8, 350 * kMB, 100 * kMB, 100 * kMB, 72 * kMB, 7, 2},    // running, but the storage of 3 is beyond
+      {8, 100 * kMB, 100 * kMB, 100 * kMB, 72 * kMB, 0, 1},    // not even one fits: one runs
+      {8, 1000 * kMB, 0, 100 * kMB, 72 * kMB, 0, 8},           // storage unknown
+      {1, 1000 * kMB, 100 * kMB, 0, 72 * kMB, 0, 1},           // one wanted
+      {4, ~0ULL, ~0ULL / 2, 0, ~0ULL / 2, 0, 1},               // sums near the top of the range
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WorkersInAddressSpace(c.wanted, c.left, c.perWorker, c.shared, c.thread, c.running), c.expected)
+        << c.wanted << " wanted, " << c.left / kMB << " MB left, " << c.perWorker / kMB << " MB each, "
+        << c.shared / kMB << " MB shared, " << c.thread / kMB << " MB a thread, " << c.running << " running";
+}
+
+// The limit of the process's own control group: a fake hierarchy in a
+// temporary folder stands for /sys/fs/cgroup and a text for /proc/self/cgroup.
+TEST(CgroupMemoryLimit, TheLowestLimitOfTheOwnGroupAndTheGroupsAboveIt) {
+  test_common::TempFolder folder;
+  const std::filesystem::path root = folder.dir() / "cgroup";
+  const auto limit = [&](const std::string& group, const char* file, const std::string& text) {
+    std::filesystem::create_directories(root / group);
+    std::ofstream(root / group / file) << text;
+  };
+  // cgroup v2: a job below a slice below the root.
+  limit("", "memory.max", "max\n");  // the root holds none in practice; "max" there
+  limit("batch.slice", "memory.max", "4294967296\n");
+  limit("batch.slice/job-7.scope", "memory.max", "max\n");
+  limit("batch.slice/job-8.scope", "memory.max", "1073741824\n");
+  limit("user.slice/user-1000.slice", "memory.max", "max\n");
+  std::filesystem::create_directories(root / "nolimit.slice/inner");  // no file at all
+  // cgroup v1: the memory controller under root/memory.
+  limit("memory", "memory.limit_in_bytes", "9223372036854771712\n");  // v1's "no limit"
+  limit("memory/slurm", "memory.limit_in_bytes", "2147483648\n");
+  limit("memory/slurm/job_5", "memory.limit_in_bytes", "3221225472\n");
+  limit("memory/slurm/job_6", "memory.limit_in_bytes", "1610612736\n");
+  limit("memory/docker", "memory.limit_in_bytes", "junk\n");
+  constexpr std::uint64_t kGB = 1ULL << 30, kV1None = 9223372036854771712ULL;
+  struct Case {
+    const char* self;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {"0::/batch.slice/job-7.scope\n", 4 * kGB},      // "max" on the group: its parent's limit
+      {"0::/batch.slice/job-8.scope\n", kGB},          // the group's own, below its parent's
+      {"0::/batch.slice/job-8.scope/", kGB},            // a trailing slash, no newline
+      {"0::/user.slice/user-1000.slice\n", 0},         // "max" all the way up
+      {"0::/nolimit.slice/inner\n", 0},                // missing files
+      {"0::/not/mounted/here\n", 0},                   // folders that do not exist
+      {"0::/\n", 0},                                   // the root ("max")
+      {"", 0},                                         // no text
+      {"12:memory:/slurm/job_5\n", 2 * kGB},           // v1: the parent's is lower
+      {"12:memory:/slurm/job_6\n", 3 * kGB / 2},       // v1: the group's own
+      {"4:cpu,cpuacct:/slurm/job_6\n1:name=systemd:/slurm/job_6\n", 0},  // no memory controller
+      {"7:cpuset:/x\n6:memory:/\n5:pids:/\n", kV1None},  // v1 root: its number, a huge one
+      {"6:memory:/docker/abc123\n", kV1None},          // junk and missing files up to the root
+      {"3:memory,cpu:/slurm/job_6\n", 3 * kGB / 2},    // memory among other controllers
+      {"12:memory:/slurm/job_5\n0::/batch.slice/job-8.scope\n", kGB},  // hybrid: both count
+      {"0::/batch.slice/../batch.slice/job-8.scope\n", 0},             // a path that climbs: ignored
+      {"garbage\n0:/batch.slice\n", 0},                                // lines without three fields
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CgroupMemoryLimit(root.string(), c.self), c.expected) << c.self;
+  // Through the lowest of the limits a process meets.
+  MemoryLimits limits;
+  limits.physical = 24 * kGB;
+  limits.cgroup = CgroupMemoryLimit(root.string(), "0::/batch.slice/job-7.scope\n");
+  EXPECT_EQ(MemoryLimitFrom(limits), 4 * kGB);
+  limits.cgroupV2 = "2147483648";
+  EXPECT_EQ(MemoryLimitFrom(limits), 2 * kGB);
+}
+
+// A pool starts the threads a run needs when it first needs them, never more
+// than the run was given; a short step takes every worker without an
+// address-space limit, and only the threads running with one.
+TEST(WorkerPool, StartsOnlyTheThreadsARunIsGiven) {
+  int tries = 0;
+  WorkerPool pool(6, [&](std::function<void()> body) {
+    ++tries;
+    return std::thread(std::move(body));
+  });
+  EXPECT_EQ(pool.started(), 0);
+  std::vector<int> calls(6, 0);
+  const auto count = [&](int w) { ++calls[w]; };  // each job its own element
+  pool.Run(1, count);
+  EXPECT_EQ(pool.started(), 0);
+  pool.Run(3, count);
+  EXPECT_EQ(pool.started(), 2);
+  pool.Run(2, count);
+  EXPECT_EQ(pool.started(), 2);
+  pool.Run(5, count);
+  EXPECT_EQ(pool.started(), 4);
+  pool.Run(6, count);
+  EXPECT_EQ(pool.started(), 5);
+  EXPECT_EQ(tries, 5);
+  EXPECT_EQ(calls, (std::vector<int>{5, 4, 3, 2, 2, 1}));
+  // Runs after threads were added give the single-thread results.
+  for (int workers : {2, 4, 6}) {
+    StreamSteps steps(workers, 2 * workers);
+    RunOrdered({100, workers, 2 * workers, false}, steps, pool);
+    EXPECT_EQ(steps.taken_, SingleThread(100));
+  }
+  rlimit r{};
+  if (getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur == RLIM_INFINITY) {
+    WorkerPool fresh(6);
+    EXPECT_EQ(fresh.ShortStepWorkers(4), 4);
+    EXPECT_EQ(fresh.ShortStepWorkers(9), 6);
+    EXPECT_EQ(fresh.ShortStepWorkers(0), 1);
+    int inside = 0;
+    fresh.Run(2, [&](int w) {
+      if (w == 1) inside = fresh.ShortStepWorkers(6);
+    });
+    EXPECT_EQ(inside, 1);  // a run inside a job stays on its thread
+  }
+}
+
+TEST(WorkerPoolDeathTest, UnderAnAddressSpaceLimitAShortStepTakesOnlyTheThreadsRunning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::uint64_t mapped = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+          unsigned long long pages = 0;
+          if (std::fscanf(f, "%llu", &pages) == 1) mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+          std::fclose(f);
+        }
+        rlimit r{};
+        r.rlim_cur = r.rlim_max = static_cast<rlim_t>(mapped + (4ULL << 30));  // room for every thread
+        if (mapped == 0 || setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(0);       // nothing to check here
+        WorkerPool pool(6);
+        const int before = pool.ShortStepWorkers(6);
+        pool.Run(3, [](int) {});
+        const int after = pool.ShortStepWorkers(6);
+        const int few = pool.ShortStepWorkers(2);
+        std::_Exit(before == 1 && pool.started() == 2 && after == 3 && few == 2 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -3,13 +3,19 @@
 #include "resemblance/rao.hpp"
 
 #include <gsl/gsl_rng.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "base/parallel_permutations.hpp"
 #include "fixtures.hpp"
 
 namespace resemblance_rao_test {
@@ -384,6 +390,55 @@ TEST(Rao, IndicesOfManyCommunitiesAreThoseOfEachRow) {
     EXPECT_TRUE(std::isnan(got[4]));
     EXPECT_EQ(got[6], 0);
   }
+}
+
+// Under an address-space limit (`ulimit -v`) the indices of many communities,
+// a short step that the functional analysis takes before its permutation
+// test asks how many workers fit, start no pool thread: each thread would
+// keep its stack and a 64 MB allocation arena reserved for the rest of the
+// process, and a test that fits one worker would then run out of memory.
+// Here every one of 8 workers is wanted on 600 OTUs with 600 MB left: the
+// indices are those of each row, no pool thread runs after them, and 300 MB
+// of storage are still there (7 threads with their arenas would take about
+// 500 MB).
+TEST(RaoDeathTest, UnderAnAddressSpaceLimitTheIndicesStartNoThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators reserve address space of their own";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("VELDRA_THREADS", "8", 1);  // read once, at the pool's first use below
+        const int n = 600;
+        const int rows = 16;
+        OwnedMatrix<double> s(n, n);
+        OwnedMatrix<double> w(rows, n);
+        for (int a = 0; a < n; ++a)
+          for (int b = 0; b < n; ++b) s[a][b] = b < a ? 0.0 : 0.5 + 0.4 * std::sin(a * 0.3 + b);
+        for (int i = 0; i < rows; ++i)
+          for (int k = 0; k < n; ++k) w[i][k] = (k * 5 + i) % 11 == 0 ? 1 + (k % 4) : 0.0;
+        std::vector<double> got(rows);
+        constexpr std::uint64_t kMB = 1ULL << 20;
+        std::uint64_t mapped = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+          unsigned long long pages = 0;
+          if (std::fscanf(f, "%llu", &pages) == 1) mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+          std::fclose(f);
+        }
+        rlimit r{};
+        r.rlim_cur = r.rlim_max = static_cast<rlim_t>(mapped + 600 * kMB);
+        if (mapped == 0 || setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(0);  // nothing to check here
+        RaoIndices(rows, n, w.get(), s.get(), false, false, got.data());
+        bool same = true;
+        for (int i = 0; i < rows; ++i) same &= SameDouble(got[i], RaoIndex(n, w[i], s.get(), false, false));
+        const int running = WorkerPool::Shared().started();
+        void* storage = std::malloc(300 * kMB);
+        if (storage) static_cast<volatile char*>(storage)[0] = 1;
+        const bool fits = storage != nullptr;
+        std::free(storage);
+        std::_Exit(same && running == 0 && fits ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace resemblance_rao_test
