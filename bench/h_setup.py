@@ -35,14 +35,14 @@ def matrix_text(m):
     return "".join(" ".join("%.6g" % v for v in row) + "\n" for row in m)
 
 
-def h_data(folder, sites):
+def h_data(folder, sites, otus=OTUS, traits=TRAITS):
     rng = np.random.default_rng(7)
-    B = rng.standard_normal((OTUS, TRAITS))
+    B = rng.standard_normal((otus, traits))
     for k in range(5):
-        B[rng.integers(OTUS), rng.integers(TRAITS)] = -999
-    W = np.zeros((OTUS, sites))
+        B[rng.integers(otus), rng.integers(traits)] = -999
+    W = np.zeros((otus, sites))
     for i in range(sites):
-        present = rng.choice(OTUS, PRESENT, replace=False)
+        present = rng.choice(otus, PRESENT, replace=False)
         W[present, i] = rng.integers(1, 10, PRESENT)
     E = rng.standard_normal((sites, VARIABLES))
     for name, m in (("B.txt", B), ("W.txt", W), ("E.txt", E)):
@@ -50,10 +50,10 @@ def h_data(folder, sites):
             f.write(matrix_text(m))
 
 
-def h_answers(sites, iterations):
-    types = " ".join(str(k % TYPES + 1) for k in range(OTUS))
-    lines = ["N", "s", 1, "B.txt", 0, "W.txt", 0, 1, "E.txt", OTUS, TRAITS, 1, 2, "k",
-             " ".join(["3"] * TRAITS), "y", 0, sites, 1, 2, VARIABLES, 1, 2, "N",
+def h_answers(sites, iterations, otus=OTUS, traits=TRAITS):
+    types = " ".join(str(k % TYPES + 1) for k in range(otus))
+    lines = ["N", "s", 1, "B.txt", 0, "W.txt", 0, 1, "E.txt", otus, traits, 1, 2, "k",
+             " ".join(["3"] * traits), "y", 0, sites, 1, 2, VARIABLES, 1, 2, "N",
              "V", "H", "k", types, 1, iterations, 0, 2, 12345, 1, 6, 1, "n", "n", "", "C", "C", "X"]
     return "".join("%s\n" % a for a in lines)
 
