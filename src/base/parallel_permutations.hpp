@@ -142,7 +142,7 @@ int WorkersThatFit(int wanted, std::uint64_t memory, std::uint64_t perWorker, st
 // The same against AvailableMemory(), each pool thread taking
 // ThreadAddressSpace() more under an address-space limit; when it gives
 // fewer than wanted, one
-// line on the screen says how many workers are used and why (a run on every
+// line of its own on the screen says how many workers are used and why (a run on every
 // worker prints nothing, so its screen is the same on any machine).
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared);
 
