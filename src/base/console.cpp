@@ -31,6 +31,11 @@ void FlushConsole() {
   std::fflush(stdout);
 }
 
+void StartOwnLine(std::FILE* stream) {
+  FlushConsole();
+  std::fputc('\n', stream);
+}
+
 void Bell() {
   std::fputc('\a', stdout);
   std::fflush(stdout);

@@ -26,6 +26,10 @@ void SetStandardInput(InputStream* s);
 void ResetConsoleStreams();
 // Flushes `out` and stdout.
 void FlushConsole();
+// Starts a notice on a line of its own on `stream` (stdout or stderr): what
+// the screen holds is shown first (FlushConsole), then a newline, since the
+// prompt before it ends with no newline (answers piped in type none).
+void StartOwnLine(std::FILE* stream);
 // The bell (character 7) on the standard output.
 void Bell();
 // True while an accepted answer must be echoed to `outm`.

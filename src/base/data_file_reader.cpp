@@ -72,17 +72,17 @@ DataFileReader::~DataFileReader() {
   if (fp_) std::fclose(fp_);
 }
 
-void FailReading(std::FILE*& fp, const std::string& name) {
-  std::fprintf(stderr, "\nfile %s ", name.c_str());
+void FailReading(std::FILE*& fp, const std::string& name, bool causeNamed) {
+  if (!causeNamed) std::fprintf(stderr, "\nfile %s ", name.c_str());
   Bell();
   if (fp) std::fclose(fp);
   fp = nullptr;
-  throw RecoveryError(kRecoverEndOfFile);
+  throw RecoveryError(kRecoverEndOfFile, causeNamed);
 }
 
-void DataFileReader::Fail() {
+void DataFileReader::Fail(bool causeNamed) {
   eof_ = true;
-  FailReading(fp_, name_);
+  FailReading(fp_, name_, causeNamed);
 }
 
 bool DataFileReader::Fill() {
@@ -221,7 +221,7 @@ char DataFileReader::ListedChar(const char* accepted) {
     else std::snprintf(shown, sizeof shown, "\\x%02x", static_cast<unsigned>(c));
     std::fprintf(stderr, "\nFile %s, line %llu: \"%s\" is not one of %s.\n", name_.c_str(),
                  static_cast<unsigned long long>(LineNumber()), shown, accepted);
-    Fail();
+    Fail(true);
   }
 }
 

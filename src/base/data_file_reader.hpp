@@ -40,8 +40,8 @@ class DataFileReader {
 
   const std::string& Name() const { return name_; }
 
-  // The failure of the file: message, bell, close, code 2.
-  [[noreturn]] void Fail();
+  // The failure of the file: message, bell, close, code 2 (FailReading).
+  [[noreturn]] void Fail(bool causeNamed = false);
 
   // The next word, of at most maxLength bytes. The view is valid until the
   // next read.
@@ -71,10 +71,10 @@ class DataFileReader {
 
   // The next character among `accepted` (letters separated by blanks, "0 1";
   // either case, returned in lower case): blanks and control characters are
-  // skipped. Any other character fails the file at once, first naming it
-  // with the file and its line: "\nFile %s, line %llu: \"%s\" is not one of
-  // %s.\n" (a byte that is not printable shown as \xNN). The end of the file
-  // fails.
+  // skipped. Any other character fails the file at once, naming it with
+  // the file and its line: "\nFile %s, line %llu: \"%s\" is not one of
+  // %s.\n" (a byte that is not printable shown as \xNN), then as a failure
+  // with its cause named (FailReading). The end of the file fails.
   char ListedChar(const char* accepted);
 
   // The line (from 1; a newline ends one) of the next unread byte.
@@ -116,8 +116,11 @@ class DataFileReader {
 };
 
 // The failure of a file being read: "\nfile %s " with its name on stderr,
-// the bell, the file closed (fp becomes null), recovery code 2.
-[[noreturn]] void FailReading(std::FILE*& fp, const std::string& name);
+// the bell, the file closed (fp becomes null), recovery code 2. With
+// causeNamed (the caller's message named the file, the line and what is
+// wrong there) the name is not written again and the code is raised with
+// its cause named: the recovery point adds no "END OF FILE !!!".
+[[noreturn]] void FailReading(std::FILE*& fp, const std::string& name, bool causeNamed = false);
 
 // True when the lower-case letter is one of the letters of accepted (either
 // case; blanks between them are ignored).

@@ -392,7 +392,12 @@ std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode
 }
 
 void ReportNotRegular(const std::string& name) {
-  std::fprintf(stderr, "\n%s is not a regular file (a FIFO or a device): it is not read.\n", name.c_str());
+  // stat opens nothing: a FIFO is named without waiting on it.
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    std::fprintf(stderr, "\n%s is a folder: it is not read.\n", name.c_str());
+  else
+    std::fprintf(stderr, "\n%s is not a regular file (a FIFO or a device): it is not read.\n", name.c_str());
   Bell();
 }
 

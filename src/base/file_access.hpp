@@ -47,15 +47,15 @@ std::FILE* OpenRegularFile(const std::string& path, bool* notRegular);
 // failure writes "\ncan't open %s \n" with the composed name on stderr, rings
 // the bell on stdout and returns nullptr. Read as "r", a file that is not a
 // regular file is not opened (a FIFO would wait for a writer for ever): the
-// message is "\n%s is not a regular file (a FIFO or a device): it is not
-// read.\n".
+// message is ReportNotRegular's.
 std::FILE* fopenck(const std::string& name, const char* prefix, const char* mode);
 // fopenck's message for a file that cannot be opened: "\ncan't open %s \n"
 // with the name on stderr, and the bell on stdout.
 void ReportCannotOpen(const std::string& name);
-// fopenck's message for a file that is not a regular file (a FIFO, a device,
-// a folder): "\n%s is not a regular file (a FIFO or a device): it is not
-// read.\n" with the name on stderr, and the bell on stdout.
+// fopenck's message for a file that is not a regular file, with the name on
+// stderr, and the bell on stdout: for a folder "\n%s is a folder: it is not
+// read.\n", for a FIFO, a device or a socket "\n%s is not a regular file (a
+// FIFO or a device): it is not read.\n".
 void ReportNotRegular(const std::string& name);
 // The number of files in `folder` that a run killed while writing left
 // behind: regular files named "<file>.XXXXXX.incomplete" (base/safe_writer.hpp).

@@ -57,9 +57,9 @@ int WorkerCount() {
       std::string shown;
       for (const char* p = variable; *p && shown.size() < 40; ++p)
         shown += std::isprint(static_cast<unsigned char>(*p)) ? *p : '?';
-      FlushConsole();
+      StartOwnLine(stderr);
       std::fprintf(stderr,
-                   "\nVELDRA_THREADS=\"%s\" is not a whole number from 1 to %d; every core is used (%d workers).\n",
+                   "VELDRA_THREADS=\"%s\" is not a whole number from 1 to %d; every core is used (%d workers).\n",
                    shown.c_str(), kMaxWorkers, workers);
     }
     return workers;
@@ -411,6 +411,7 @@ int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, i
   const std::uint64_t memory = Lower(machine, addressSpace);
   if (workers < wanted) {
     constexpr double kMB = 1024.0 * 1024.0;
+    StartOwnLine(stdout);
     std::fprintf(stdout,
                  "Using %d of %d workers: each needs %.0f MB of its own beside %.0f MB shared, and %.0f MB of "
                  "memory are available.\n",

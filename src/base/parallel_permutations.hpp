@@ -177,8 +177,7 @@ int WorkersInAddressSpace(int wanted, std::uint64_t left, std::uint64_t perWorke
 // The same against AvailableMemory(), each pool thread still to start taking
 // ThreadAddressSpace() more under an address-space limit (those `pool` runs
 // already are mapped; without a pool none is); when it gives fewer than
-// wanted, one
-// line on the screen says how many workers are used and why (a run on every
+// wanted, one line of its own on the screen says how many workers are used and why (a run on every
 // worker prints nothing, so its screen is the same on any machine).
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared);
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool);

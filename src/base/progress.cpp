@@ -99,6 +99,21 @@ void HandleEventInfoWhere2(const char* text) {
   std::fflush(stdout);
 }
 
+void PrintOverProgress(const std::string& line) {
+  if (is40CharLine == 1) {
+    const int width = is80CharLine == 1 ? 80 : 40;
+    Backspaces(width);
+    std::fprintf(stdout, "%*s", width, "");
+    Backspaces(width);
+    is40CharLine = 0;
+    is80CharLine = 0;
+  } else {
+    StartOwnLine(stdout);
+  }
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 void MemoryStamp() { MemoryCheck(); }
 
 void GetVolumeName(std::string& buffer) {

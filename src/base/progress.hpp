@@ -54,6 +54,11 @@ void ClearLineLength(int n);
 // The local date and time as ctime writes it ("Wed Jun 30 21:49:08 1993\n").
 void TimeStamp(std::FILE* fp);
 void HandleEventInfoWhere2(const char* text);
+// Writes `line` (a whole line, ending with a newline) on stdout while a
+// progress line may stand, so that it does not break the progress line:
+// over the progress line when one stands (blanked first; the next repaint
+// starts below it), else on a line of its own (StartOwnLine).
+void PrintOverProgress(const std::string& line);
 void MemoryStamp();
 // Asks a folder path ("Enter pathway:      "); ":" gives the empty text, any
 // other answer ends with a backslash.

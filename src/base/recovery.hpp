@@ -17,12 +17,17 @@ enum RecoveryCode : int {
 
 class RecoveryError : public std::exception {
  public:
-  explicit RecoveryError(int code) noexcept : code_(code) {}
+  explicit RecoveryError(int code, bool causeNamed = false) noexcept : code_(code), causeNamed_(causeNamed) {}
   int code() const noexcept { return code_; }
+  // True when the raiser's own message named the cause (a damaged file, its
+  // line and what is wrong there): the recovery point then adds no message
+  // of the code's ("END OF FILE !!!" for a file that did not end).
+  bool causeNamed() const noexcept { return causeNamed_; }
   const char* what() const noexcept override;
 
  private:
   int code_;
+  bool causeNamed_;
 };
 
 // Raises the recovery code (the caller has already printed its own message).

@@ -364,7 +364,7 @@ ResemblanceRandomizationResult Randomization(const ResemblanceRandomizationSetti
       }
       restarts += composition.restarts;
       if (composition.law != before && composition.law == CompositionLaw::kUniformTables)
-        std::printf("\n%s", CompositionLawReport(composition.law, restarts).c_str());
+        PrintOverProgress(CompositionLawReport(composition.law, restarts));
       if (composition.restarts > 0) {
         std::snprintf(text, sizeof text, "Random composition %d: %d restarts", k, composition.restarts);
         HandleEventInfoWhere2(text);

@@ -272,10 +272,36 @@ void RawDataFile::ExpectRowPerLine(const RowShape& shape) {
   RefuseLine(other, shape);
 }
 
+std::size_t RawDataFile::LinesOfNumbers() {
+  std::string word;
+  for (;;) {
+    int c;
+    do c = Next();
+    while (c != EOF && IsSeparator(c));
+    if (c == EOF) break;
+    const std::size_t line = line_;
+    word.clear();
+    bool cut = false;
+    for (; c != EOF && !IsSeparator(c); c = Next()) {
+      if (word.size() < kTokenKeep) word.push_back(static_cast<char>(c));
+      else cut = true;
+    }
+    if (cut || !IsDecimalNumber(word)) break;
+    if (tokenCounts_.empty() || tokenCounts_.back().line != line) tokenCounts_.push_back({line, 0});
+    ++tokenCounts_.back().count;
+  }
+  return static_cast<std::size_t>(std::count_if(tokenCounts_.begin(), tokenCounts_.end(), [&](const auto& h) {
+    return h.line >= lines_.FirstLine();
+  }));
+}
+
 void RawDataFile::ExpectNoLongRow() {
   if (shape_.rows >= 2 && shape_.rowLength == 1) {
-    // A column: its first line that holds more than one word.
-    if (lines_.LineCount() < 2 || lines_.FirstLineCount() != 1) return;
+    // A column: its first line that holds more than one word. The values
+    // stand as a column when the first line of them holds one value, or
+    // when the lines of numbers from there to the end are as many as the
+    // rows (a decimal comma on the first line, or on every line).
+    if (lines_.FirstLineCount() == 1 ? lines_.LineCount() < 2 : LinesOfNumbers() != shape_.rows) return;
     for (const ValueLines::Holding& h : tokenCounts_)
       if (h.line >= lines_.FirstLine() && h.count > 1) RefuseLine(h, shape_);
     return;

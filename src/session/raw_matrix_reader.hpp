@@ -208,9 +208,16 @@ class RawDataFile {
   // (or after labels one of which was a number) is refused: the first line
   // of those values that holds more than one row is refused instead, as
   // ExpectRowPerLine refuses it (for a shape of rows of one value laid out
-  // as a column: the first line that holds more than one word). A decimal
+  // as a column: the first line that holds more than one word; the values
+  // stand as a column when their first line holds one, or when the lines
+  // of numbers from there to the end are as many as the rows). A decimal
   // comma so shows at its own line, not where the values ran out.
   void ExpectNoLongRow();
+  // Before a refusal: reads on to the end of the file or to the first word
+  // that is not a number, counting the words on their lines
+  // (tokenCounts_), and gives the number of lines that hold words from the
+  // first line of the values on. token_ and tokenLine_ stay as they were.
+  std::size_t LinesOfNumbers();
   [[noreturn]] void RefuseLine(const ValueLines::Holding& other, const RowShape& shape);
   // Reads on from `c` to the end of its line: true when only white space follows.
   bool OnlyThisLineLeft(int c);

@@ -140,6 +140,7 @@ void mainInit() {
 void MainMenu() {
   bool preferencesRead = false;
   for (;;) {
+    bool causeNamed = false;
     const std::optional<int> code = MenuStepCodeOf([&] {
       if (!preferencesRead) {
         preferencesRead = true;
@@ -153,8 +154,8 @@ void MainMenu() {
         ClearLine();
       }
       MainMenuChoice();
-    });
-    if (code && HandleRecovery(*code)) std::exit(1);
+    }, &causeNamed);
+    if (code && HandleRecovery(*code, causeNamed)) std::exit(1);
   }
 }
 

@@ -38,7 +38,7 @@ void ReportRefusedStep(const char* message) {
   std::fflush(stderr);
 }
 
-bool HandleRecovery(int code) {
+bool HandleRecovery(int code, bool causeNamed) {
   FlushConsole();
   if (code == kRecoverToMainMenu) {
     std::fputc('\a', stderr);
@@ -53,7 +53,7 @@ bool HandleRecovery(int code) {
     case kRecoverFailToOpen: message = "\nFAIL TO OPEN FILE !!!\n"; break;
     default: break;
   }
-  if (message) std::fputs(message, stderr);
+  if (message && !causeNamed) std::fputs(message, stderr);
   if (code == kRecoverFailToPrint) {
     const std::string file = TakeFailedWrite();
     if (!file.empty()) std::fprintf(stderr, "%s\n", file.c_str());

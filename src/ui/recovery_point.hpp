@@ -13,7 +13,9 @@
 //   code 5  (no message)                      Wait (not in replay) back to the main menu
 //
 // Codes 1 to 4 print their message, "\nQuit and restart VELDRA.\n" and the
-// bell on stderr; code 5 only rings the bell there. Waits read the standard
+// bell on stderr; code 5 only rings the bell there. A code raised with its
+// cause named (RecoveryError::causeNamed: the raiser's message said what is
+// wrong) prints no message of its own, then as its code. Waits read the standard
 // input and also end at its end. Any other code is a fault of the program:
 // it ends like code 2, without a message of its own.
 //
@@ -37,13 +39,17 @@ void ReserveSpareMemory();
 void ReleaseSpareMemory();
 
 // Runs step(); the recovery code that ended it, or nothing when it returned.
+// *causeNamed (when given) tells whether the code was raised with its cause
+// named.
 template <class Step>
-std::optional<int> RecoveryCodeOf(Step&& step) {
+std::optional<int> RecoveryCodeOf(Step&& step, bool* causeNamed = nullptr) {
+  if (causeNamed) *causeNamed = false;
   try {
     TakeFailedWrite();  // a failed write of an earlier step is not this step's
     std::forward<Step>(step)();
     return std::nullopt;
   } catch (const RecoveryError& e) {
+    if (causeNamed) *causeNamed = e.causeNamed();
     return e.code();
   } catch (const std::bad_alloc&) {
     ReleaseSpareMemory();
@@ -55,15 +61,16 @@ std::optional<int> RecoveryCodeOf(Step&& step) {
 void ReportRefusedStep(const char* message);
 
 template <class Step>
-std::optional<int> MenuStepCodeOf(Step&& step) {
+std::optional<int> MenuStepCodeOf(Step&& step, bool* causeNamed = nullptr) {
   try {
-    return RecoveryCodeOf(std::forward<Step>(step));
+    return RecoveryCodeOf(std::forward<Step>(step), causeNamed);
   } catch (const std::invalid_argument& e) {
     ReportRefusedStep(e.what());
     return kRecoverToMainMenu;
   }
 }
 
-// Reports the code and waits as the table above says. True when the process
-// must now end with status 1; false for code 5 (show the main menu).
-bool HandleRecovery(int code);
+// Reports the code and waits as the table above says (no message with the
+// cause named). True when the process must now end with status 1; false for
+// code 5 (show the main menu).
+bool HandleRecovery(int code, bool causeNamed = false);

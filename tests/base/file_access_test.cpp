@@ -263,8 +263,8 @@ TEST(Fopenck, AMissingFileIsReportedWithItsComposedName) {
 }
 
 // A FIFO (it would wait for a writer for ever), a device and a folder named
-// as an input file get one message; OpenRegularFile opens none of them and
-// says they are not regular files.
+// as an input file get one message, a folder named as a folder;
+// OpenRegularFile opens none of them and says they are not regular files.
 TEST(Fopenck, AFifoADeviceOrAFolderIsNotReadWithOneMessage) {
   char folder[] = "/tmp/veldra_not_regular_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -276,7 +276,9 @@ TEST(Fopenck, AFifoADeviceOrAFolderIsNotReadWithOneMessage) {
     EXPECT_EQ(fopenck(name, nullptr, "r"), nullptr);
     EXPECT_FALSE(OpenInputFile(name).has_value());
     cap.Stop();
-    const std::string message = "\n" + name + " is not a regular file (a FIFO or a device): it is not read.\n";
+    const std::string message = "\n" + name +
+                                (name == folder ? " is a folder: it is not read.\n"
+                                                : " is not a regular file (a FIFO or a device): it is not read.\n");
     EXPECT_EQ(cap.Err(), message + message);
     EXPECT_EQ(cap.Out(), "\a\a");
     bool notRegular = false;

@@ -55,8 +55,9 @@ TEST(Derivation, KeepAllWritesACopyAndTheShortTrackThenReopens) {
 }
 
 // A FIFO or a folder in place of the other session's track is named as an
-// input file that is not read (a FIFO would wait for a writer for ever), and
-// the derivation goes on as for a session without a track.
+// input file that is not read (a FIFO would wait for a writer for ever), a
+// folder as a folder, and the derivation goes on as for a session without a
+// track.
 TEST(Derivation, ATrackThatIsNotARegularFileIsNamedAndNotRead) {
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
@@ -67,7 +68,8 @@ TEST(Derivation, ATrackThatIsNotARegularFileIsNamedAndNotRead) {
     else ASSERT_TRUE(std::filesystem::create_directory(track));
     const e2e::RunResult r = s.Run("N\nnew\n2\nsrc\n2\n1\n1\n1\n1\nn\nC\nX\n", 30);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "\nsrcTrk.txt is not a regular file (a FIFO or a device): it is not read.\n");
+    EXPECT_EQ(r.err, fifo ? "\nsrcTrk.txt is not a regular file (a FIFO or a device): it is not read.\n"
+                          : "\nsrcTrk.txt is a folder: it is not read.\n");
     EXPECT_NE(r.out.find("SESSION MENU"), std::string::npos);
     EXPECT_EQ(s.Read("newTrk.txt"), "newFormda.txt\n07Jul17\n");
   }

@@ -3,6 +3,8 @@
 // preferences dialog of the main menu writes VELDRA.prf, which start-up reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "e2e/run_binary.hpp"
@@ -58,6 +60,23 @@ TEST(E2ESessionFiles, CorruptFormattedDataFileIsCodeTwo) {
   EXPECT_NE(r.err.find("\nfile fixFormda.txt "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("\nEND OF FILE !!!\n\nQuit and restart VELDRA.\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("SESSION MENU"), std::string::npos);
+}
+
+// A damaged 0/1 map is refused with the file, the line and the character:
+// the run ends as code 2 does (status 1), without "END OF FILE !!!" (the
+// file did not end) nor the file named a second time.
+TEST(E2ESessionFiles, ADamagedMapEndsWithItsOwnMessage) {
+  e2e::Session s;
+  const std::string damaged = ReplaceOnce(Fixture("current_full.txt"), "1111\n1001\n", "1111\n1x001\n");
+  const std::size_t at = damaged.find("1x001");
+  const auto line = std::count(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+  PlaceSession(s, damaged, Fixture("track_full.txt"));
+  const e2e::RunResult r = s.Run("O\nfix\n\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\nFile fixFormda.txt, line " + std::to_string(line) +
+                       ": \"x\" is not one of 0 1.\n\nQuit and restart VELDRA.\n\a");
+  EXPECT_EQ(r.out.find("SESSION MENU"), std::string::npos);
+  EXPECT_EQ(s.Read("fixFormda.txt"), damaged);
 }
 
 TEST(E2ESessionFiles, TrackOfAnotherVersionPrintsTheMessageThenTheSessionMenu) {

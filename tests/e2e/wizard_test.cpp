@@ -483,6 +483,26 @@ TEST(Wizard, BadFileMessagesNameLineAndToken) {
   }
 }
 
+// A one-variable E written as a column with a decimal comma on every line
+// (as many lines as communities) is refused at its first line, not at the
+// line where the values ran out.
+TEST(Wizard, AColumnWithADecimalCommaOnEveryLineIsNamedAtItsFirstLine) {
+  e2e::Session s;
+  for (const auto& [name, text] : With(BaseFiles(), "E.txt", "5,5\n7,5\n")) s.Write(name, text);
+  Answers a;
+  a.e = true;
+  a.nenv = 1;
+  a.eLabels = 1;
+  // The input ends where the name of E is asked again.
+  const e2e::RunResult r = s.Run("N\nw\n1\n" + a.Script());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "\nFile E.txt, line 1 holds 2 values; the answers need 1 on each line (one value per community).\n"
+            "A decimal comma (1,5 for 1.5) also makes one value two.\n"
+            "\nfile E.txt \nfile input \nEND OF FILE !!!\n\nQuit and restart VELDRA.\n\a");
+  EXPECT_FALSE(s.Exists("wFormda.txt"));
+}
+
 // Rows that shift between lines: when the values stand on as many lines as
 // the matrix has rows, every line holds one row, so a value too few on one
 // line and one too many on the next (the same total), or an empty cell, is

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "common/temp_folder.hpp"
 #include "e2e/example_session.hpp"
 #include "e2e/functional_report.hpp"
@@ -155,6 +157,56 @@ TEST(WorkerCount, TraitRankingCriteriaOneTenAndSixteen) {
   SameAtEveryWorkerCount(WithoutPhylogeny, script + "X\n",
                          {"grasslandChRank_TDAP_TCAP.txt", "grasslandChRank_TCAP.txt",
                           "grasslandChRank_AlphaDivergence.txt"});
+}
+
+// Soft limits for the runs of one scope (inherited by the binary): a stack
+// of about 2 GB, which every pool thread then reserves, and an address space
+// of about 6 GB, so that fewer workers fit than VELDRA_THREADS asks.
+class ThreadStacksThatDoNotAllFit {
+ public:
+  ThreadStacksThatDoNotAllFit() {
+    getrlimit(RLIMIT_STACK, &stack_);
+    getrlimit(RLIMIT_AS, &space_);
+    rlimit stack = stack_, space = space_;
+    stack.rlim_cur = rlim_t{2000} << 20;
+    space.rlim_cur = rlim_t{6000} << 20;
+    set_ = stack.rlim_cur <= stack.rlim_max && space.rlim_cur <= space.rlim_max &&
+           setrlimit(RLIMIT_STACK, &stack) == 0 && setrlimit(RLIMIT_AS, &space) == 0;
+  }
+  ~ThreadStacksThatDoNotAllFit() {
+    setrlimit(RLIMIT_AS, &space_);
+    setrlimit(RLIMIT_STACK, &stack_);
+  }
+  ThreadStacksThatDoNotAllFit(const ThreadStacksThatDoNotAllFit&) = delete;
+  ThreadStacksThatDoNotAllFit& operator=(const ThreadStacksThatDoNotAllFit&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  rlimit stack_{}, space_{};
+  bool set_ = false;
+};
+
+// The line that says fewer workers are used starts a line of its own: with
+// the answers piped in, the prompt before it ends with no newline.
+TEST(WorkerCount, TheLineOfFewerWorkersStartsALineOfItsOwn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit leaves";
+#endif
+  e2e::Session s;
+  WithoutPhylogeny(s);
+  e2e::RunResult r;
+  {
+    WorkersInEnvironment env(8);
+    ThreadStacksThatDoNotAllFit limits;
+    if (!limits.set()) GTEST_SKIP() << "the limits cannot be set here";
+    r = s.Run("O\ngrassland\nV\nH\ny\n1\n49\n0\n2\n12345\n1\n6\n1\nn\nn\n\nC\nC\nX\n", 240);
+  }
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t at = r.out.find("Using ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  ASSERT_GT(at, 0u);
+  EXPECT_EQ(r.out[at - 1], '\n') << r.out.substr(at > 80 ? at - 80 : 0, 200);
+  EXPECT_NE(r.out.find(" of 8 workers: each needs ", at), std::string::npos);
 }
 
 TEST(WorkerCount, SimulatorTestsOfEveryDataSet) {

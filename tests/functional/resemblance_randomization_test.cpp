@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/progress.hpp"
+#include "base/test_streams.hpp"
 #include "base/option_text.hpp"
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
@@ -63,7 +65,7 @@ struct Session {
       order[t] = t + 1;
       traitText.push_back(std::string(1, static_cast<char>('A' + t)));
     }
-    for (int j = 0; j < ncsm; ++j) commText.push_back("c" + std::to_string(j + 1));
+    for (int j = 0; j < ncsm; ++j) commText.emplace_back(1, 'c').append(std::to_string(j + 1));
     for (auto& s : codeText) codes.push_back(s.data());
     for (auto& s : traitText) traitLabels.push_back(s.data());
     for (auto& s : commText) commLabels.push_back(s.data());
@@ -188,27 +190,40 @@ TEST(Randomization, DenseCompositionModelsFinish) {
   }
 }
 
-// The random compositions treat the communities alike. A dense table (20
-// OTUs x 40 communities at 50 % presences) sends the placement into dead
-// ends, so the test draws from the uniform law over the tables and says so
-// in its report. The same data with the communities in reverse order give
-// every pair the same probability within Monte Carlo error (1,000 data sets:
-// sd of a difference at most 0.022; 4.5 sd per pair), and the pairs among the
-// first ten communities the mean probability of the same pairs at the end.
-TEST(Randomization, CompositionLawTreatsCommunitiesAlike) {
-  const int nOTU = 20, nComm = 40, niter = 1000;
+// A dense table (20 OTUs x 40 communities at 50 % presences), which sends
+// the placement into dead ends, and the same with the communities in
+// reverse order.
+struct DenseTable {
+  static constexpr int nOTU = 20, nComm = 40;
   std::vector<std::string> otus;
-  std::vector<std::vector<float>> w(nOTU, std::vector<float>(nComm, 0)), reversed = w;
-  unsigned x = 99;
-  for (int i = 0; i < nOTU; ++i) {
-    std::string label = i < 9 ? "0" : "";
-    label += std::to_string(i + 1);
-    otus.push_back(label);
-    for (int j = 0; j < nComm; ++j) {
-      x = x * 1103515245u + 12345u;
-      if ((x >> 16) % 2 == 0) w[i][j] = reversed[i][nComm - 1 - j] = static_cast<float>(1 + (x >> 20) % 5);
+  std::vector<std::vector<float>> w, reversed;
+  DenseTable() : w(nOTU, std::vector<float>(nComm, 0)), reversed(w) {
+    unsigned x = 99;
+    for (int i = 0; i < nOTU; ++i) {
+      std::string label = i < 9 ? "0" : "";
+      label += std::to_string(i + 1);
+      otus.push_back(label);
+      for (int j = 0; j < nComm; ++j) {
+        x = x * 1103515245u + 12345u;
+        if ((x >> 16) % 2 == 0) w[i][j] = reversed[i][nComm - 1 - j] = static_cast<float>(1 + (x >> 20) % 5);
+      }
     }
   }
+};
+
+// The random compositions treat the communities alike. The dense table sends
+// the placement into dead ends, so the test draws from the uniform law over
+// the tables and says so in its report. The same data with the communities
+// in reverse order give every pair the same probability within Monte Carlo
+// error (1,000 data sets: sd of a difference at most 0.022; 4.5 sd per pair),
+// and the pairs among the first ten communities the mean probability of the
+// same pairs at the end.
+TEST(Randomization, CompositionLawTreatsCommunitiesAlike) {
+  const int nComm = DenseTable::nComm, niter = 1000;
+  const DenseTable table;
+  const std::vector<std::string>& otus = table.otus;
+  const std::vector<std::vector<float>>& w = table.w;
+  const std::vector<std::vector<float>>& reversed = table.reversed;
   ResemblanceRandomizationResult r[2];
   std::string reports[2];
   for (int order = 0; order < 2; ++order) {
@@ -553,6 +568,63 @@ TEST(Randomization, FuzzyTypesUnderEveryModel) {
         EXPECT_LE(P(r, i, j, l), 1.0) << model;
       }
   }
+}
+
+// The screen as a terminal shows the bytes: a backspace moves back over the
+// line, a newline starts the next one, a character overwrites.
+std::vector<std::string> Screen(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  std::size_t column = 0;
+  for (const char c : bytes) {
+    if (c == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else if (c == '\b') {
+      if (column > 0) --column;
+    } else {
+      std::string& line = lines.back();
+      if (column < line.size()) line[column] = c;
+      else line.push_back(c);
+      ++column;
+    }
+  }
+  return lines;
+}
+
+double gProgressNow = 0;
+double AdvancingSeconds() { return gProgressNow += 1; }
+
+// The line that names the uniform law of the random compositions does not
+// break the test's progress counter: it takes the counter's line (no counter
+// stands above it on the screen, nothing before it on its line) and the
+// counter goes on below it. The progress clock advances a second at every
+// reading, so that every iteration repaints the counter.
+TEST(Randomization, TheCompositionLawLineStandsOnItsOwnBeforeTheCounter) {
+  const DenseTable table;
+  TempFolder folder;
+  Session s(table.otus, table.w, {30});
+  s.settings.nullModel = NullModel::kRandomComposition;
+  s.settings.niter = 20;
+  ConsoleClocks clocks = DefaultConsoleClocks();
+  clocks.progressSeconds = AdvancingSeconds;
+  SetConsoleClocks(clocks);
+  InitIFLibG();
+  CapturedStd captured;
+  const ResemblanceRandomizationResult r = s.Run();
+  captured.Stop();
+  SetConsoleClocks(DefaultConsoleClocks());
+  InitIFLibG();
+  ASSERT_EQ(r.compositionLaw, CompositionLaw::kUniformTables);
+  const std::vector<std::string> screen = Screen(captured.Out());
+  std::size_t law = screen.size();
+  for (std::size_t k = 0; k < screen.size(); ++k)
+    if (screen[k].find("Random compositions: uniform") != std::string::npos) law = k;
+  ASSERT_LT(law, screen.size()) << captured.Out();
+  EXPECT_EQ(screen[law].rfind("Random compositions: uniform", 0), 0u) << screen[law];
+  for (std::size_t k = 0; k < law; ++k)
+    EXPECT_EQ(screen[k].find("Randomization iteration"), std::string::npos) << "above the law's line: " << screen[k];
+  ASSERT_LT(law + 1, screen.size());
+  EXPECT_NE(screen[law + 1].find("Randomization iteration: 20 20"), std::string::npos) << screen[law + 1];
 }
 
 }  // namespace

@@ -388,9 +388,10 @@ TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
 
 // r(XE.T) (single precision) and r(XE.TC) (double) with a DT that lacks the
 // 4 pairs of community 3 (U's rows rearranged, DT fixed): r(XE), r(XC),
-// r(CE) and r(XT) inside the partials over the 6 pairs left, r(XE) and
-// r(XE.C) themselves over all 10; against numpy. With fewer than 3 pairs
-// left r(XE.T) is not computable and r(XE) still is.
+// r(CE) and r(XT) inside the partials, and r(XE) and r(XE.C) themselves,
+// over the 6 pairs left (community 3, without a value of T, is left out of
+// r(XE) too); against numpy. With fewer than 3 pairs left r(XE.T) is not
+// computable and r(XE) still is.
 TEST(SingleTestUncommonPairs, RXETAndRXETCTakeEveryPieceOverThePairsDTDefines) {
   const auto table = PartialArrangements();
   const std::map<std::string, double> ref =

@@ -421,9 +421,9 @@ TEST_F(FormattedData, FieldsAtTheirLimitsStillLoad) {
 }
 
 // A character other than 0, 1 or white space in the 0/1 maps refuses the
-// file at once, naming the file and the line of the character: code 2 and
-// one message, however long the damage (it was once "re-entered" one
-// character at a time, a message for every byte).
+// file at once, naming the file and the line of the character: code 2 with
+// its cause named and one message, however long the damage (it was once
+// "re-entered" one character at a time, a message for every byte).
 TEST_F(FormattedData, AWrongMapCharacterRefusesTheFileAtItsLine) {
   struct Row {
     const char* what;
@@ -445,7 +445,7 @@ TEST_F(FormattedData, AWrongMapCharacterRefusesTheFileAtItsLine) {
     const Raised r = RunExpectingRecovery([&] { Load(text); });
     EXPECT_EQ(r.code, kRecoverEndOfFile);
     EXPECT_EQ(r.err, "\nFile fixFormda.txt, line " + std::to_string(line) + ": \"" + row.shown +
-                         "\" is not one of 0 1.\n\nfile fixFormda.txt ");
+                         "\" is not one of 0 1.\n");
     EXPECT_EQ(folder_.Read("fixFormda.txt"), text);
     InitGlobals();
   }

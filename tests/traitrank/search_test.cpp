@@ -56,7 +56,10 @@ class TableCriterion : public RankCriterion {
   }
   void Evaluate(const TraitSubset& s, const SearchOutput& out, SubsetBest& best) override {
     std::string key;
-    for (int i = 0; i < s.size; ++i) key += (i ? " " : "") + std::string(K().traitLabels[s.traits[i]]);
+    for (int i = 0; i < s.size; ++i) {
+      if (i > 0) key += ' ';
+      key += K().traitLabels[s.traits[i]];
+    }
     evaluated.push_back(key);
     permutations.emplace_back(s.permutation, s.permutation + K().nTraits);
     flags.emplace_back(s.selected, s.selected + K().nTraits);

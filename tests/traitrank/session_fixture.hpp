@@ -198,8 +198,10 @@ inline void Install(const SessionData& d, int criterion) {
     for (int i = 0; i < k.nOTU; ++i) k.W[i][c] = d.W[c][i];
   k.E = d.E;
   k.traitLabels = d.labels;
-  for (int c = 0; c < k.nComm; ++c) k.communityLabels.push_back("c" + std::to_string(c + 1));
-  for (int v = 0; v < k.nEnv; ++v) k.envLabels.push_back("e" + std::to_string(v + 1));
+  // Each label appended to its letter, not joined through a temporary the
+  // compiler warns of.
+  for (int c = 0; c < k.nComm; ++c) k.communityLabels.emplace_back(1, 'c').append(std::to_string(c + 1));
+  for (int v = 0; v < k.nEnv; ++v) k.envLabels.emplace_back(1, 'e').append(std::to_string(v + 1));
   k.types = d.types;
   k.weights.assign(k.nTraits, 1.0f);
   k.ranges.assign(k.nTraits, 0.0f);

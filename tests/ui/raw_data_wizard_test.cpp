@@ -111,7 +111,9 @@ TEST_F(OpenEnvTest, AFileHoldingMoreIsCodeTwo) {
 
 // A one-variable E written as a column, one value per community: a line
 // holding two values (a decimal comma) or none (an empty cell) is named by
-// its own line, not by the line where the count comes out wrong.
+// its own line, not by the line where the count comes out wrong; so is the
+// first line when it holds the decimal comma, alone or with every line
+// (the lines of numbers are then as many as the communities).
 TEST_F(OpenEnvTest, AColumnNamesTheLineOfADecimalCommaOrABlankLine) {
   const std::string kComma = " values; the answers need 1 on each line (one value per community).\n"
                              "A decimal comma (1,5 for 1.5) also makes one value two.\n\nfile E.txt ";
@@ -123,6 +125,8 @@ TEST_F(OpenEnvTest, AColumnNamesTheLineOfADecimalCommaOrABlankLine) {
   } kRows[] = {
       {"a decimal comma on line 2", "4\n5,5\n6\n7\n", "\nFile E.txt, line 2 holds 2" + kComma},
       {"a decimal comma on the last line", "4\n5\n6\n7,5\n", "\nFile E.txt, line 4 holds 2" + kComma},
+      {"a decimal comma on line 1", "4,5\n5\n6\n7\n", "\nFile E.txt, line 1 holds 2" + kComma},
+      {"a decimal comma on every line", "4,5\n5,5\n6,5\n7,5\n", "\nFile E.txt, line 1 holds 2" + kComma},
       {"a blank line 2", "4\n\n6\n7\n", "\nFile E.txt, line 2 holds 0" + kEmpty},
       {"blank lines before the column", "\n\n4\n5\n\n7\n", "\nFile E.txt, line 5 holds 0" + kEmpty},
       // One line of values is no column: the surplus is named on it.
@@ -136,6 +140,13 @@ TEST_F(OpenEnvTest, AColumnNamesTheLineOfADecimalCommaOrABlankLine) {
     EXPECT_EQ(Run("1\n1\nE.txt\n1\n", 4), kRecoverEndOfFile);
     EXPECT_EQ(err_, row.err);
   }
+  // 76 communities with a decimal comma on every line: the values run out on
+  // line 38, and line 1 is named.
+  std::string commas;
+  for (int c = 1; c <= 76; ++c) commas += std::to_string(c) + ",5\n";
+  WriteFile("E.txt", commas);
+  EXPECT_EQ(Run("1\n1\nE.txt\n1\n", 76), kRecoverEndOfFile);
+  EXPECT_EQ(err_, "\nFile E.txt, line 1 holds 2" + kComma);
   // Blank lines around a whole column, or a column of one value per line
   // with the lines doubled, are no empty cells.
   for (const std::string text : {"\n4\n5\n6\n7\n\n", "4\n\n5\n\n6\n\n7\n"}) {

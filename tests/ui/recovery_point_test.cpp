@@ -51,6 +51,23 @@ TEST(HandleRecovery, MessagesWaitsAndOutcomes) {
   }
 }
 
+// A code raised with its cause named (the raiser's message said what is
+// wrong): no message of the code's, the rest as the code.
+TEST(HandleRecovery, ACodeWithItsCauseNamedAddsNoMessage) {
+  bool causeNamed = false;
+  EXPECT_EQ(RecoveryCodeOf([] { throw RecoveryError(kRecoverEndOfFile, true); }, &causeNamed), kRecoverEndOfFile);
+  EXPECT_TRUE(causeNamed);
+  EXPECT_EQ(MenuStepCodeOf([] { RaiseRecovery(kRecoverEndOfFile); }, &causeNamed), kRecoverEndOfFile);
+  EXPECT_FALSE(causeNamed);
+  TextInput keyboard("abc\nrest", "input");
+  ConsoleOn console(keyboard);
+  CapturedStd std;
+  EXPECT_TRUE(HandleRecovery(kRecoverEndOfFile, true));
+  std.Stop();
+  EXPECT_EQ(std.Err(), kQuit);
+  EXPECT_EQ(keyboard.Rest(), "rest");
+}
+
 // A failed write noted by the writer: the name follows the message; a step
 // that notes none shows none.
 TEST(HandleRecovery, AFailedWriteNamesItsFile) {
