@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <numeric>
 
@@ -78,11 +79,12 @@ namespace {
 class CompositionTable {
  public:
   CompositionTable(float** records, int nOTU, int nRecords, int nComm, const int* richness, bool distinct)
+      : CompositionTable(RecordOtus(records, nRecords), nOTU, nComm, richness, distinct) {}
+  // Record k of OTU otus[k] (0 <= otus[k] < nOTU).
+  CompositionTable(std::vector<int> otus, int nOTU, int nComm, const int* richness, bool distinct)
       : nComm_(nComm), richness_(richness), distinct_(distinct),
         held_(distinct ? static_cast<std::size_t>(nOTU) * static_cast<std::size_t>(nComm) : 0, 0),
-        received_(nComm, 0), where_(nRecords, -1), otu_(nRecords) {
-    for (int k = 0; k < nRecords; ++k) otu_[k] = static_cast<int>(records[k][0]);
-  }
+        received_(nComm, 0), where_(otus.size(), -1), otu_(std::move(otus)) {}
 
   int Otu(int k) const { return otu_[k]; }
   bool Holds(int o, int c) const { return distinct_ && held_[Cell(o, c)] != 0; }
@@ -115,6 +117,11 @@ class CompositionTable {
   }
 
  private:
+  static std::vector<int> RecordOtus(float** records, int nRecords) {
+    std::vector<int> otus(static_cast<std::size_t>(nRecords));
+    for (int k = 0; k < nRecords; ++k) otus[k] = static_cast<int>(records[k][0]);
+    return otus;
+  }
   std::size_t Cell(int o, int c) const {
     return static_cast<std::size_t>(o) * static_cast<std::size_t>(nComm_) + static_cast<std::size_t>(c);
   }
@@ -349,83 +356,84 @@ class TrialStream {
   std::uint64_t state_ = 20260515;
 };
 
-// The law of a table whose records fit (keepRichness 1): the placement when
-// at least kCompositionTrialSuccesses of kCompositionTrials placements on
-// the trial stream meet no dead end, else the uniform law. Stops as soon as
-// the answer is known.
-CompositionLaw TrialLaw(float** records, int nOTU, int placed, int nComm, const int* richness, int step,
-                        const int* perStep) {
-  CompositionTable table(records, nOTU, placed, nComm, richness, true);
+// What the trial placements read of a table whose records fit, in the form
+// that every listing of the same table shares: the sizes, the per-offset
+// counts, per window offset the communities' richness in decreasing order,
+// and the placed records' OTUs numbered 0, 1, ... in the order of their
+// first record. A placement reads a community only through its richness and
+// the OTUs it has received, and an OTU only through its records, so it makes
+// the same placements, dead ends included, on the table in this form as on
+// the table listed in any order of its communities (communities of equal
+// richness are alike to it: no further rule orders them) or under any
+// numbering of its OTUs. The order of the records stays: the placement's own
+// law depends on it.
+struct TrialTable {
+  TrialTable(float** records, int nOTU, int placed, int nComm, const int* richness, int step, const int* perStep)
+      : nComm(nComm), step(step), perStep(perStep, perStep + step), richness(richness, richness + nComm),
+        otus(static_cast<std::size_t>(placed)) {
+    std::vector<int> offset;
+    for (int s = 0; s < step; ++s) {
+      offset.clear();
+      for (int c = s; c < nComm; c += step) offset.push_back(richness[c]);
+      std::sort(offset.begin(), offset.end(), std::greater<int>());
+      for (std::size_t i = 0; i < offset.size(); ++i) this->richness[s + static_cast<int>(i) * step] = offset[i];
+    }
+    std::vector<int> number(static_cast<std::size_t>(nOTU), -1);
+    for (int k = 0; k < placed; ++k) {
+      int& n = number[static_cast<int>(records[k][0])];
+      if (n < 0) n = nOTUs++;
+      otus[k] = n;
+    }
+  }
+  bool operator==(const TrialTable&) const = default;
+
+  int nComm, step;
+  std::vector<int> perStep, richness, otus;
+  int nOTUs = 0;
+};
+
+// The number of the kCompositionTrials trial placements of t that meet no
+// dead end, on the trial stream; with decide it stops as soon as the law
+// they choose is known (the count then decides as the full one does).
+int TrialSuccesses(const TrialTable& t, bool decide) {
+  CompositionTable table(t.otus, t.nOTUs, t.nComm, t.richness.data(), true);
   TrialStream stream;
   int successes = 0;
   for (int trial = 1; trial <= kCompositionTrials; ++trial) {
-    if (PlaceRecordsAtRandom(table, step, perStep, nComm, stream)) {
-      if (++successes >= kCompositionTrialSuccesses) return CompositionLaw::kPlacement;
-    } else if (trial - successes > kCompositionTrials - kCompositionTrialSuccesses) {
+    if (PlaceRecordsAtRandom(table, t.step, t.perStep.data(), t.nComm, stream)) ++successes;
+    if (decide && (successes >= kCompositionTrialSuccesses ||
+                   trial - successes > kCompositionTrials - kCompositionTrialSuccesses))
       break;
-    }
     table.Clear();
   }
-  return CompositionLaw::kUniformTables;
-}
-
-// Calls f with every number the trial placements read: the sizes, the
-// per-offset counts, the richness and the placed records' OTUs in order.
-template <class F>
-void ForEachLawInput(float** records, int nOTU, int placed, int nComm, const int* richness, int step,
-                     const int* perStep, F&& f) {
-  f(nOTU);
-  f(nComm);
-  f(step);
-  f(placed);
-  for (int s = 0; s < step; ++s) f(perStep[s]);
-  for (int c = 0; c < nComm; ++c) f(richness[c]);
-  for (int k = 0; k < placed; ++k) f(static_cast<int>(records[k][0]));
+  return successes;
 }
 
 // The laws of the last tables met, so that a caller that keeps no diagnosis
 // from one random set to the next (calling the routine one set at a time)
 // makes a table's trial placements once. A table is known by every number
-// its law depends on, compared in full.
+// its law depends on (its trial form), compared in full.
 class LawMemory {
  public:
-  CompositionLaw LawOf(float** records, int nOTU, int placed, int nComm, const int* richness, int step,
-                       const int* perStep) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    ForEachLawInput(records, nOTU, placed, nComm, richness, step, perStep, [&](int v) {
-      hash = (hash ^ static_cast<std::uint32_t>(v)) * 1099511628211ULL;
-    });
+  CompositionLaw LawOf(const TrialTable& t) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (const Entry& e : entries_) {
-        if (e.hash != hash) continue;
-        std::size_t i = 0;
-        bool same = true;
-        ForEachLawInput(records, nOTU, placed, nComm, richness, step, perStep, [&](int v) {
-          same = same && i < e.key.size() && e.key[i] == v;
-          ++i;
-        });
-        if (same && i == e.key.size()) return e.law;
-      }
+      for (const Entry& e : entries_)
+        if (e.table == t) return e.law;
     }
-    Entry e;
-    e.hash = hash;
-    ForEachLawInput(records, nOTU, placed, nComm, richness, step, perStep, [&](int v) { e.key.push_back(v); });
-    e.law = TrialLaw(records, nOTU, placed, nComm, richness, step, perStep);
-    const CompositionLaw law = e.law;
+    const CompositionLaw law = CompositionLawOfTrials(TrialSuccesses(t, true));
     std::lock_guard<std::mutex> lock(mutex_);
     if (entries_.size() < kEntries)
-      entries_.push_back(std::move(e));
+      entries_.push_back({t, law});
     else
-      entries_[next_++ % kEntries] = std::move(e);
+      entries_[next_++ % kEntries] = {t, law};
     return law;
   }
 
  private:
   struct Entry {
-    std::uint64_t hash = 0;
-    std::vector<int> key;
-    CompositionLaw law = CompositionLaw::kUndecided;
+    TrialTable table;
+    CompositionLaw law;
   };
   static constexpr std::size_t kEntries = 4;
   std::mutex mutex_;
@@ -451,7 +459,19 @@ CompositionLaw CompositionLawOf(float** records, int nOTU, int nRecords, int nCo
   if (!CompositionFits(records, nOTU, nRecords, nComm, richness, step, perStep, &placed))
     return CompositionLaw::kUndecided;
   if (keepRichness != 1) return CompositionLaw::kPlacement;
-  return TrialLaw(records, nOTU, static_cast<int>(placed), nComm, richness, step, perStep);
+  const TrialTable t(records, nOTU, static_cast<int>(placed), nComm, richness, step, perStep);
+  return CompositionLawOfTrials(TrialSuccesses(t, true));
+}
+
+int CompositionTrialSuccesses(float** records, int nOTU, int nRecords, int nComm, const int* richness, int step,
+                              const int* perStep) {
+  long placed = 0;
+  if (!CompositionFits(records, nOTU, nRecords, nComm, richness, step, perStep, &placed)) return -1;
+  return TrialSuccesses(TrialTable(records, nOTU, static_cast<int>(placed), nComm, richness, step, perStep), false);
+}
+
+CompositionLaw CompositionLawOfTrials(int successes) {
+  return successes >= kCompositionTrialSuccesses ? CompositionLaw::kPlacement : CompositionLaw::kUniformTables;
 }
 
 int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, int nComm, const int* richness,
@@ -503,7 +523,7 @@ int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, 
   if (keepRichness != 1)
     why.law = CompositionLaw::kPlacement;
   else if (why.law == CompositionLaw::kUndecided)
-    why.law = RememberedLaws().LawOf(records, nOTU, placed, nComm, richness, step, perStep);
+    why.law = RememberedLaws().LawOf(TrialTable(records, nOTU, placed, nComm, richness, step, perStep));
   CompositionTable table(records, nOTU, placed, nComm, richness, keepRichness == 1);
   if (why.law == CompositionLaw::kPlacement) {
     // Random placement from the program's generator, restarted after each

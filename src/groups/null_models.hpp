@@ -69,7 +69,11 @@ void SortByPresence(int n, int nCols, CodeStrings& codes, float** data, std::vec
 // generator of its own, started from the same state for every table (the
 // program's generators untouched): kPlacement when at least
 // kCompositionTrialSuccesses of those placements meet no dead end, else
-// kUniformTables. The bound: a placement that meets no dead end with
+// kUniformTables. The trials place the records in their order with the
+// communities of each window offset taken in decreasing order of richness
+// (the placement reads nothing else of a community), so that every order of
+// the same communities, and every numbering of the OTUs, takes the same law.
+// The bound: a placement that meets no dead end with
 // probability p costs 1/p attempts per random set on average; a table with
 // p <= 1/32 (32 attempts or more per set) passes the trials with probability
 // below 0.001, one with p <= 1/100 below 3e-7
@@ -105,10 +109,20 @@ int RndCompositionGeneral(float** out, float** records, int nOTU, int nRecords, 
                           RandomCompositionDiagnosis* diagnosis = nullptr);
 
 // The law of the random compositions of a table (arguments as above): a
-// function of the records' OTUs in their order, the richness, the window and
-// keepRichness alone. kUndecided when the records do not fit the sizes.
+// function of which records share an OTU in their order, of the richness of
+// each window offset's communities as a set, of the window and keepRichness
+// alone. kUndecided when the records do not fit the sizes.
 CompositionLaw CompositionLawOf(float** records, int nOTU, int nRecords, int nComm, const int* richness, int step,
                                 const int* perStep, int keepRichness);
+
+// How many of the kCompositionTrials trial placements of a table (arguments
+// as above, keepRichness 1) meet no dead end, all of them made; -1 when the
+// records do not fit the sizes. CompositionLawOfTrials gives the law such a
+// count chooses (kPlacement from kCompositionTrialSuccesses on);
+// CompositionLawOf is the law of this count.
+int CompositionTrialSuccesses(float** records, int nOTU, int nRecords, int nComm, const int* richness, int step,
+                              const int* perStep);
+CompositionLaw CompositionLawOfTrials(int successes);
 
 // What a randomization report says of the law of its random compositions:
 // nothing when no dead end was met under the placement (the null model's

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <set>
@@ -42,17 +45,15 @@ struct Observed {
   }
 };
 
-// The presence records of a table (OTUs by communities), as the analysis
-// lists them: OTU by OTU in decreasing number of presences (ties in row
-// order), community by community.
-OwnedMatrix<float> PresenceRecords(const std::vector<std::vector<float>>& w, int* nRecords) {
-  const int nOTU = static_cast<int>(w.size()), nComm = static_cast<int>(w[0].size());
-  std::vector<int> count(nOTU, 0), order(nOTU);
-  for (int i = 0; i < nOTU; ++i)
-    for (float v : w[i]) count[i] += v > 0;
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return count[a] > count[b]; });
-  OwnedMatrix<float> records(std::max(1, std::accumulate(count.begin(), count.end(), 0)), 3);
+// The presence records of a table (OTUs by communities), OTU by OTU in the
+// given order of its rows (0-based), community by community.
+OwnedMatrix<float> RecordsInOrder(const std::vector<std::vector<float>>& w, const std::vector<int>& order,
+                                  int* nRecords) {
+  const int nComm = static_cast<int>(w[0].size());
+  int total = 0;
+  for (const auto& row : w)
+    for (float v : row) total += v > 0;
+  OwnedMatrix<float> records(std::max(1, total), 3);
   *nRecords = 0;
   for (int i : order)
     for (int j = 0; j < nComm; ++j)
@@ -63,6 +64,18 @@ OwnedMatrix<float> PresenceRecords(const std::vector<std::vector<float>>& w, int
         ++*nRecords;
       }
   return records;
+}
+
+// As the analysis lists them: OTUs in decreasing number of presences (ties
+// in row order).
+OwnedMatrix<float> PresenceRecords(const std::vector<std::vector<float>>& w, int* nRecords) {
+  const int nOTU = static_cast<int>(w.size());
+  std::vector<int> count(nOTU, 0), order(nOTU);
+  for (int i = 0; i < nOTU; ++i)
+    for (float v : w[i]) count[i] += v > 0;
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return count[a] > count[b]; });
+  return RecordsInOrder(w, order, nRecords);
 }
 
 std::vector<int> Richness(const std::vector<std::vector<float>>& w) {
@@ -261,7 +274,37 @@ struct Presences {
   explicit Presences(const std::vector<std::vector<float>>& w)
       : nOTU(static_cast<int>(w.size())), nComm(static_cast<int>(w[0].size())),
         records(PresenceRecords(w, &nRecords)), richness(Richness(w)), perStep{nRecords} {}
+  // The records OTU by OTU in the given order of the rows.
+  Presences(const std::vector<std::vector<float>>& w, const std::vector<int>& order)
+      : nOTU(static_cast<int>(w.size())), nComm(static_cast<int>(w[0].size())),
+        records(RecordsInOrder(w, order, &nRecords)), richness(Richness(w)), perStep{nRecords} {}
+  CompositionLaw Law() const {
+    return CompositionLawOf(records.get(), nOTU, nRecords, nComm, richness.data(), 1, perStep, 1);
+  }
+  int TrialSuccesses() const {
+    return CompositionTrialSuccesses(records.get(), nOTU, nRecords, nComm, richness.data(), 1, perStep);
+  }
 };
+
+// A table of 0/1 rows written as strings of digits.
+std::vector<std::vector<float>> Rows(std::initializer_list<const char*> rows) {
+  std::vector<std::vector<float>> w;
+  for (const char* r : rows) {
+    w.emplace_back();
+    for (const char* c = r; *c; ++c) w.back().push_back(*c == '1' ? 1.0f : 0.0f);
+  }
+  return w;
+}
+
+// The tables of the trial tests and their counts of trial placements that
+// meet no dead end, of 64 (tests/reference/groups_composition_law_choice.py,
+// where the trials are written anew from the rule): a 4 x 6 table near the
+// threshold, 10; a 4 x 7 table, 7; the same with its first cell 0, 8, or with
+// its first presence moved to the last column, 9.
+const std::vector<std::vector<float>> kNearThreshold = Rows({"111100", "011101", "011111", "111010"});
+const std::vector<std::vector<float>> kSevenTrials = Rows({"1111110", "1101011", "1001111", "1110110"});
+const std::vector<std::vector<float>> kEightTrials = Rows({"0111110", "1101011", "1001111", "1110110"});
+const std::vector<std::vector<float>> kNineTrials = Rows({"0111111", "1101011", "1001111", "1110110"});
 
 // The regular table of 30 OTUs x 60 communities (OTU i in the 30 communities
 // j with (j - 2i) mod 60 < 30; every community holds 15 OTUs).
@@ -405,6 +448,144 @@ TEST(RndCompositionGeneral, EveryRandomSetTakesTheTablesLaw) {
     } else {
       EXPECT_EQ(restarts, 0);
     }
+  }
+}
+
+// The law is the table's as a set of communities and OTUs: the 4 x 6 table
+// near the threshold meets no dead end in 10 of its 64 trial placements
+// (the placement) in every one of 24 orders of its communities and OTUs, by
+// CompositionLawOf and through the routine's signature. The trials used to
+// take the communities in the order listed: 5 of 64 in file order (the
+// uniform law), the placement in 52 of 100 random orders of the communities.
+TEST(CompositionLawOf, EveryOrderOfTheCommunitiesAndOtusTakesTheSameLaw) {
+  const int nOTU = 4, nComm = 6;
+  std::vector<int> rowOrder(nOTU), columnOrder(nComm);
+  std::iota(rowOrder.begin(), rowOrder.end(), 0);
+  std::iota(columnOrder.begin(), columnOrder.end(), 0);
+  unsigned x = 97;
+  auto shuffle = [&](std::vector<int>& v) {  // Fisher-Yates on a small congruential generator
+    for (int i = static_cast<int>(v.size()) - 1; i > 0; --i) {
+      x = x * 1103515245u + 12345u;
+      std::swap(v[i], v[(x >> 16) % static_cast<unsigned>(i + 1)]);
+    }
+  };
+  InitRndNumberGenerator(13);
+  std::set<std::vector<int>> orders;
+  for (int order = 0; order < 24; ++order) {
+    if (order > 0) shuffle(columnOrder);
+    if (order % 2 == 1) shuffle(rowOrder);
+    orders.insert(columnOrder);
+    std::vector<std::vector<float>> w(nOTU, std::vector<float>(nComm));
+    for (int i = 0; i < nOTU; ++i)
+      for (int j = 0; j < nComm; ++j) w[i][j] = kNearThreshold[rowOrder[i]][columnOrder[j]];
+    const Presences t(w);
+    EXPECT_EQ(t.TrialSuccesses(), 10) << "order " << order;
+    EXPECT_EQ(t.Law(), CompositionLaw::kPlacement) << "order " << order;
+    OwnedMatrix<float> out(nOTU, nComm);
+    RandomCompositionDiagnosis why;
+    ASSERT_EQ(RndCompositionGeneral(out.get(), t.records.get(), nOTU, t.nRecords, nComm, t.richness.data(), 1,
+                                    t.perStep, 1, 1, &why),
+              1);
+    EXPECT_EQ(why.law, CompositionLaw::kPlacement) << "order " << order;
+  }
+  EXPECT_GE(orders.size(), 20u);
+}
+
+// The threshold, 8 of 64 trial placements: the counts of tables whose every
+// placement ends (every OTU in every community; one presence per OTU), of
+// the regular table where none ends, and of the 4 x 7 tables with 7 and 8
+// (tests/reference/groups_composition_law_choice.py), each table's law and
+// the law of each count. Then the bound the rule states, from the binomial
+// law of the count: a table whose placement ends with probability 1/32
+// passes the trials with probability below 0.001 (1/100: below 3e-7), one
+// with 1/4 fails them with probability below 0.005 (the script prints
+// 8.455e-04, 2.689e-07 and 4.318e-03).
+TEST(CompositionLawOf, PlacementFromEightOfSixtyFourTrials) {
+  struct Case {
+    std::vector<std::vector<float>> w;
+    int successes;
+    CompositionLaw law;
+  };
+  const Case cases[] = {
+      {Rows({"1111", "1111", "1111"}), 64, CompositionLaw::kPlacement},
+      {Rows({"100", "010", "001", "100"}), 64, CompositionLaw::kPlacement},
+      {RegularTable(), 0, CompositionLaw::kUniformTables},
+      {kSevenTrials, 7, CompositionLaw::kUniformTables},
+      {kEightTrials, 8, CompositionLaw::kPlacement},
+  };
+  for (const Case& c : cases) {
+    const Presences t(c.w);
+    EXPECT_EQ(t.TrialSuccesses(), c.successes) << t.nOTU << " x " << t.nComm;
+    EXPECT_EQ(t.Law(), c.law) << t.nOTU << " x " << t.nComm;
+    EXPECT_EQ(CompositionLawOfTrials(c.successes), c.law) << c.successes;
+  }
+  Presences t(kSevenTrials);
+  ++t.perStep[0];  // more records placed than listed
+  EXPECT_EQ(t.TrialSuccesses(), -1);
+
+  // P(at least s successes of n) for success probability p.
+  auto passes = [](int n, int s, double p) {
+    double sum = 0, term = std::pow(1 - p, n);  // k = 0
+    for (int k = 0; k <= n; ++k) {
+      if (k >= s) sum += term;
+      term *= static_cast<double>(n - k) / static_cast<double>(k + 1) * p / (1 - p);
+    }
+    return sum;
+  };
+  const int n = kCompositionTrials, s = kCompositionTrialSuccesses;
+  EXPECT_LT(passes(n, s, 1.0 / 32), 0.001);
+  EXPECT_NEAR(passes(n, s, 1.0 / 32), 8.455e-04, 0.001e-04);
+  EXPECT_LT(passes(n, s, 1.0 / 100), 3e-7);
+  EXPECT_NEAR(passes(n, s, 1.0 / 100), 2.689e-07, 0.001e-07);
+  EXPECT_LT(1 - passes(n, s, 1.0 / 4), 0.005);
+  EXPECT_NEAR(1 - passes(n, s, 1.0 / 4), 4.318e-03, 0.001e-03);
+}
+
+// The laws remembered for the last 4 tables never answer for another table:
+// seven listings of six tables by what their trials read, called in a
+// shuffled turn one random set at a time (no diagnosis kept), each take the
+// law of their own trial placements (tests/reference/
+// groups_composition_law_choice.py): the 4 x 6 table with its records in
+// decreasing number of presences (10 of 64) and in row order (7: the same
+// richness and records, other OTUs first), with its communities reversed
+// (10); the 4 x 7 tables with 7, with 8 (one cell apart), with 9 (the same
+// OTUs' records, one community's richness moved to another) and with its
+// records in the order of rows 3 4 1 2 (9).
+TEST(RndCompositionGeneral, RemembersNoOtherTablesLaw) {
+  std::vector<std::vector<float>> reversed = kNearThreshold;
+  for (auto& row : reversed) std::reverse(row.begin(), row.end());
+  struct Listing {
+    Presences t;
+    CompositionLaw law;
+  };
+  const Listing listings[] = {
+      {Presences(kNearThreshold), CompositionLaw::kPlacement},
+      {Presences(kNearThreshold, {0, 1, 2, 3}), CompositionLaw::kUniformTables},
+      {Presences(reversed), CompositionLaw::kPlacement},
+      {Presences(kSevenTrials), CompositionLaw::kUniformTables},
+      {Presences(kEightTrials), CompositionLaw::kPlacement},
+      {Presences(kNineTrials), CompositionLaw::kPlacement},
+      {Presences(kSevenTrials, {2, 3, 0, 1}), CompositionLaw::kPlacement},
+  };
+  const int n = static_cast<int>(std::size(listings));
+  for (const Listing& l : listings) EXPECT_EQ(l.t.Law(), l.law) << l.t.nOTU << " x " << l.t.nComm;
+  InitRndNumberGenerator(17);
+  unsigned x = 5;
+  int previous = -1;
+  for (int call = 0; call < 300; ++call) {
+    int i = call < n ? call : previous;
+    while (i == previous) {
+      x = x * 1103515245u + 12345u;
+      i = static_cast<int>((x >> 16) % static_cast<unsigned>(n));
+    }
+    previous = i;
+    const Presences& t = listings[i].t;
+    OwnedMatrix<float> out(t.nOTU, t.nComm);
+    RandomCompositionDiagnosis why;
+    ASSERT_EQ(RndCompositionGeneral(out.get(), t.records.get(), t.nOTU, t.nRecords, t.nComm, t.richness.data(), 1,
+                                    t.perStep, 1, 1, &why),
+              1);
+    EXPECT_EQ(why.law, listings[i].law) << "listing " << i << ", call " << call;
   }
 }
 
