@@ -209,6 +209,26 @@ TEST(WorkerCount, TheLineOfFewerWorkersStartsALineOfItsOwn) {
   EXPECT_NE(r.out.find(" of 8 workers: each needs ", at), std::string::npos);
 }
 
+TEST(WorkerCount, TraitRankingCriteriaOneAndSixteenUnderRvAndProcrustes) {
+  // The same searches as above under RV and under Procrustes (no resemblance
+  // function asked): each worker fits its own side of the congruence with E.
+  for (int measure : {3, 2}) {
+    SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+    std::string script;
+    for (const std::string& answers : {"1\ny\n1\n" + std::to_string(measure) + "\n1\nn\n1\n5\nn\n\n",
+                                       "16\ny\n1\n" + std::to_string(measure) + "\n1\nn\n1\n5\nn\n\n"})
+      script += "O\ngrassland\nV\nK\n" + answers + "C\nC\n";
+    const auto files = SameAtEveryWorkerCount(WithoutPhylogeny, script + "X\n",
+                                              {"grasslandChRank_TDAP_TCAP.txt", "grasslandChRank_AlphaDivergence.txt"});
+    for (const char* name : {"grasslandChRank_TDAP_TCAP.txt", "grasslandChRank_AlphaDivergence.txt"}) {
+      ASSERT_TRUE(files.count(name)) << name;
+      EXPECT_NE(files.at(name).find(measure == 3 ? "Correlation measure: RV coefficient" : "Correlation measure: Procrustes"),
+                std::string::npos)
+          << files.at(name);
+    }
+  }
+}
+
 TEST(WorkerCount, SimulatorTestsOfEveryDataSet) {
   const auto place = [](const e2e::Session& s) {
     s.Write("B.txt", "1 2\n3 4\n5 7\n0 1\n");

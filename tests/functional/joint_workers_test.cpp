@@ -4,6 +4,7 @@
 // ThreadSanitizer by `make tsan`.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +26,11 @@ struct WorkersCase {
   int restrict;
   bool weighted;
   int nIter;
+  // Every selected trait the same for every OTU: T has no variance in any
+  // pass (up to rounding), a side that every worker's passes take as
+  // constant from the observed pass (the partials on T are then the plain
+  // correlations under Mantel).
+  bool constantTraits = false;
 };
 
 // 22 random arrangements (5 and 8 workers leave batches uneven), and 2
@@ -40,6 +46,9 @@ const WorkersCase kCases[] = {
     {"rv_phyl_missing", 3, 6, true, true, 0, false, 23},
     {"procrustes_phyl", 2, 6, true, false, 0, false, 23},
     {"procrustes_weighted", 2, 6, true, false, 0, true, 14},
+    {"mantel_phyl_constant_traits", 1, 6, true, false, 0, false, 23, true},
+    {"mantel_constant_traits", 1, 6, false, false, 0, false, 23, true},
+    {"rv_phyl_constant_traits", 3, 6, true, false, 0, false, 23, true},
 };
 
 struct Outcome {
@@ -58,6 +67,10 @@ Outcome RunWith(const WorkersCase& k, int workers, bool trace) {
   o.keepOutputs = true;
   o.nIter = k.nIter;
   JointData d = JointData::Random(91, 9, 14, 4, 3, 3, 4, 3, 0.55, k.missing, o);
+  if (k.constantTraits)
+    for (int i = 0; i < d.n; ++i)
+      for (int j = 0; j < d.t; ++j)
+        if (d.selection[j] == 1) d.B[i][j] = 0.3f;
   std::FILE* f = trace ? std::tmpfile() : nullptr;
   if (trace) {
     d.in().saveIntermediate = true;
@@ -99,6 +112,10 @@ TEST_P(JointTestWorkers, SameResultsAndRandomDataAtEveryWorkerCount) {
   const WorkersCase& k = GetParam();
   for (bool trace : {false, true}) {
     const Outcome one = RunWith(k, 1, trace);
+    if (k.constantTraits) {
+      // The observed pass found T constant: r(TE) is not computable.
+      EXPECT_TRUE(std::isnan(one.values[kRoTE])) << one.values[kRoTE];
+    }
     if (trace) {
       EXPECT_NE(one.trace.find("\nIteration " + std::to_string(k.nIter - 1) + "\t"), std::string::npos);
     }

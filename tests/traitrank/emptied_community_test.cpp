@@ -361,3 +361,176 @@ TEST(EmptiedCommunity, PhylogeneticValuesOnTAreNotComputableOverFewerThanThreePa
 }
 
 }  // namespace traitrank_emptied_community_test
+
+namespace traitrank_emptied_community_test {
+
+namespace {
+
+// Eight OTUs with four quantitative traits and eight communities. q1 lacks
+// OTUs 5 and 7, q2 OTUs 6 and 7, q3 OTU 8, q4 none. Community 2 holds OTU 7
+// alone and community 8 (the last) OTU 8 alone: q1 and q2 each leave
+// community 2 without a typed OTU (with two different pairs of OTUs left out,
+// so the same communities left but over other OTUs), q3 leaves community 8,
+// q4 none. The subsets hold one trait each, so that every pair of OTUs kept
+// has its trait in common; every community left holds at least two OTUs
+// kept. E in the same units; the types (1, 1, 2, 2, 3, 3, 1, 2); two groups
+// of communities, alternating.
+SessionData FixtureTwoEmptied() {
+  constexpr float kM = -999;
+  SessionData d;
+  d.B = {{1, 10, 3, 2}, {2, 12, 5, 7}, {4, 14, 2, 4}, {7, 18, 8, 1},
+         {kM, 11, 6, 5}, {5, kM, 4, 9}, {kM, kM, 7, 3}, {3, 15, kM, 6}};
+  d.types = {3, 3, 3, 3};
+  d.labels = {"q1", "q2", "q3", "q4"};
+  d.W = {{2, 1, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 3, 0}, {0, 1, 3, 0, 0, 2, 0, 0},
+         {1, 0, 1, 2, 2, 0, 0, 0}, {0, 0, 1, 4, 0, 1, 0, 0}, {1, 0, 0, 2, 1, 0, 0, 1},
+         {0, 2, 0, 0, 1, 3, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 2}};
+  d.E = {{1, 0}, {3, 3}, {2, 1}, {4, 1}, {5, 3}, {0, 2}, {6, 1}, {2, 4}};
+  d.envTypes = {1, 1};
+  d.envKind = 1;
+  d.partition = {1, 1, 2, 2, 3, 3, 1, 2};
+  return d;
+}
+const std::vector<int> kAlternateGroups = {1, 2, 1, 2, 1, 2, 1, 2};
+
+// The subsets of FixtureTwoEmptied that leave a community without a typed
+// OTU, and that community (0-based).
+const struct {
+  const char* subset;
+  int emptied;
+} kEmptyingSubsets[] = {{"q1", 1}, {"q2", 1}, {"q3", 7}};
+
+// One criterion of the table: its number, the measure, the group
+// dissimilarity method for criteria 2 and 3 (0 otherwise), and whether every
+// OTU is its own type (criterion 24's dark diversity needs it).
+struct CriterionCase {
+  int criterion;
+  CorrelationMeasure measure;
+  int groupMethod;
+  bool ownTypes;
+};
+
+std::string CaseName(const CriterionCase& c) {
+  static const char* const kMeasures[] = {"", "Mantel", "Procrustes", "RV"};
+  return "criterion " + std::to_string(c.criterion) + " " + kMeasures[OptionCode(c.measure)] +
+         (c.groupMethod ? " method " + std::to_string(c.groupMethod) : std::string());
+}
+
+// The mode of ChRankAlphaBetaDivergence for criteria 16 to 24.
+int AlphaBetaMode(int criterion) {
+  for (int mode = 1; mode <= 9; ++mode)
+    if (AlphaBetaCriterion(mode) == criterion) return mode;
+  return 0;
+}
+
+// The values of the intermediate line of subset `labels` of criteria 16 to
+// 24: "name=\tvalue\tTraits:\tlabels".
+std::vector<double> AlphaBetaValues(const std::string& text, int mode, const std::string& labels) {
+  const std::string name = std::string(AlphaBetaValueName(mode)) + "=";
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() >= 4 && f[0] == name && f[2] == "Traits:" && LabelsFrom(f, 3) == labels)
+      return {Trim(f[1]) == "NA" ? std::nan("") : std::atof(f[1].c_str())};
+  }
+  return {};
+}
+
+// The values the criterion prints for each subset of `labels` on `d`
+// (communities in groups `groups` for criteria 2 and 3), in one search over
+// the subsets of one trait.
+std::vector<std::vector<double>> CriterionValues(const SessionData& d, const CriterionCase& c,
+                                                 std::vector<int> groups, const std::vector<std::string>& labels) {
+  test_common::TempFolder folder;
+  if (c.criterion >= 11 && c.criterion <= 15) {
+    std::vector<std::vector<double>> out;
+    for (const std::string& l : labels) out.push_back(PhylogeneticRun(d, c.criterion, c.measure, l));
+    return out;
+  }
+  const int mode = AlphaBetaMode(c.criterion);
+  Install(d, mode ? 9 : c.criterion <= 8 ? 1 : c.criterion);
+  S().criterion = c.criterion;
+  S().correlation = c.measure;
+  S().minTraits = S().maxTraits = 1;
+  std::string groupLabels[2] = {"g1", "g2"};
+  std::vector<char*> groupRows = {groupLabels[0].data(), groupLabels[1].data()};
+  if (c.groupMethod) {
+    K().communityGroups = groups.data();
+    K().groupLabels = groupRows.data();
+    K().communitySelected.assign(groups.size(), 1);
+    S().groupDissimilarity = static_cast<GroupDissimilarityMethod>(c.groupMethod);
+  }
+  if (c.ownTypes) {
+    for (int i = 0; i < K().nOTU; ++i) K().otuTypes[i] = i + 1;
+    S().minTypes = S().maxTypes = K().nOTU;
+  }
+  if (mode) {
+    S().resultFile = S().sessionName + "ChRank_AlphaBeta.txt";
+    ChRankAlphaBetaDivergence(mode);
+  } else {
+    EXPECT_TRUE(RunCriterion(c.criterion));
+  }
+  K().communityGroups = nullptr;
+  K().groupLabels = nullptr;
+  const std::string text = test_common::ReadWholeFile(S().resultFile);
+  std::vector<std::vector<double>> out;
+  for (const std::string& l : labels) {
+    if (mode) {
+      out.push_back(AlphaBetaValues(text, mode, l));
+      continue;
+    }
+    std::vector<double> v;
+    for (const Candidate& row : Intermediate(text, c.criterion == 9 || c.criterion == 10 ? c.criterion : 1))
+      if (row.labels == l) v = row.values;
+    out.push_back(v);
+  }
+  return out;
+}
+
+const CriterionCase kCriterionCases[] = {
+    {1, CorrelationMeasure::kMantel, 0, false},      {1, CorrelationMeasure::kRV, 0, false},
+    {1, CorrelationMeasure::kProcrustes, 0, false},  {2, CorrelationMeasure::kMantel, 1, false},
+    {2, CorrelationMeasure::kMantel, 3, false},      {3, CorrelationMeasure::kMantel, 2, false},
+    {3, CorrelationMeasure::kMantel, 4, false},      {9, CorrelationMeasure::kMantel, 0, false},
+    {9, CorrelationMeasure::kRV, 0, false},          {9, CorrelationMeasure::kProcrustes, 0, false},
+    {10, CorrelationMeasure::kMantel, 0, false},     {10, CorrelationMeasure::kRV, 0, false},
+    {10, CorrelationMeasure::kProcrustes, 0, false}, {11, CorrelationMeasure::kMantel, 0, false},
+    {11, CorrelationMeasure::kRV, 0, false},         {12, CorrelationMeasure::kProcrustes, 0, false},
+    {13, CorrelationMeasure::kMantel, 0, false},     {13, CorrelationMeasure::kRV, 0, false},
+    {14, CorrelationMeasure::kMantel, 0, false},     {15, CorrelationMeasure::kMantel, 0, false},
+};
+
+}  // namespace
+
+// Every criterion of a subset that leaves a community without a typed OTU
+// equals its value on the same data without that community: q1 and q2 leave
+// community 2 (over different OTUs), q3 the last community, so that one
+// search meets two subsets emptying different communities and two emptying
+// the same one after one another.
+TEST(EmptiedCommunity, EveryCriterionEqualsItsValueWithoutTheCommunityItLeaves) {
+  std::vector<CriterionCase> cases(std::begin(kCriterionCases), std::end(kCriterionCases));
+  for (int criterion = 16; criterion <= 24; ++criterion)
+    for (CorrelationMeasure m : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes})
+      cases.push_back({criterion, m, 0, criterion == 24});
+  const SessionData d = FixtureTwoEmptied();
+  const std::vector<std::string> labels = {"q1", "q2", "q3"};
+  for (const CriterionCase& c : cases) {
+    SCOPED_TRACE(CaseName(c));
+    const std::vector<std::vector<double>> with = CriterionValues(d, c, kAlternateGroups, labels);
+    for (std::size_t s = 0; s < labels.size(); ++s) {
+      SCOPED_TRACE(labels[s]);
+      const int emptied = kEmptyingSubsets[s].emptied;
+      std::vector<int> groups = kAlternateGroups;
+      groups.erase(groups.begin() + emptied);
+      const std::vector<double> without =
+          CriterionValues(WithoutCommunity(d, emptied), c, groups, {labels[s]}).front();
+      ASSERT_FALSE(without.empty());
+      ASSERT_EQ(with[s].size(), without.size());
+      for (std::size_t i = 0; i < without.size(); ++i) {
+        ASSERT_FALSE(std::isnan(without[i])) << i;
+        EXPECT_NEAR(with[s][i], without[i], 2e-6 * std::max(1.0, std::abs(without[i]))) << i;
+      }
+    }
+  }
+}
+
+}  // namespace traitrank_emptied_community_test

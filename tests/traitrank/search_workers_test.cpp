@@ -1,9 +1,11 @@
 // The subset searches of criteria 1, 9, 10 and 16 on pools of 1, 2, 5 and 8
 // workers write the same ranking report byte for byte (the clock's lines
-// masked), on fixture K and on it with -999 traits; without intermediate
-// lines, so that the workers evaluate the subsets. Criterion 10 also with
-// the last ecosystem variable as a co-variable and under RV (its workers
-// read the ecosystem side of the first one under Mantel only).
+// masked), on fixture K, on it with -999 traits and with a community left
+// without typed OTUs; without intermediate lines, so that the workers
+// evaluate the subsets. Each under Mantel, RV and Procrustes (a worker fits
+// its own side of the congruence with E); criterion 10 also with the last
+// ecosystem variable as a co-variable (its workers read the ecosystem side
+// of the first one).
 #include "traitrank/search.hpp"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ std::string Report(const SessionData& d, int criterion, int workers, bool covari
   test_common::TempFolder folder;
   Install(d, criterion == 16 ? 9 : criterion);
   S().covariable = covariable;
-  if (criterion == 10) S().correlation = measure;
+  S().correlation = measure;
   if (criterion == 16) {
     S().criterion = 16;
     S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
@@ -52,26 +54,28 @@ TEST(SearchWorkers, ReportsAreTheSameAtEveryWorkerCount) {
     const SessionData data;
   } sets[] = {{"fixture K", FixtureK()}, {"with -999 traits", missing},
               {"with a community left without typed OTUs", FixtureEmptied()}};
+  const CorrelationMeasure measures[] = {CorrelationMeasure::kMantel, CorrelationMeasure::kRV,
+                                         CorrelationMeasure::kProcrustes};
   for (const auto& set : sets)
-    for (int criterion : {1, 9, 10, 16}) {
-      SCOPED_TRACE(testing::Message() << set.name << ", criterion " << criterion);
-      const std::string one = Report(set.data, criterion, 1);
-      EXPECT_NE(one.find("<elapsed>"), std::string::npos) << one;
-      for (int workers : {2, 5, 8}) EXPECT_EQ(Report(set.data, criterion, workers), one) << workers << " workers";
-    }
-  for (const auto& set : sets)
-    for (bool covariable : {true, false})
-      for (CorrelationMeasure measure : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV}) {
-        if (!covariable && measure == CorrelationMeasure::kMantel) continue;  // above
-        SCOPED_TRACE(testing::Message() << set.name << ", criterion 10, co-variable " << covariable << ", RV "
-                                        << (measure == CorrelationMeasure::kRV));
-        const std::string one = Report(set.data, 10, 1, covariable, measure);
-        if (covariable && measure == CorrelationMeasure::kMantel) {
-          EXPECT_NE(one.find("removed by partial Mantel correlation"), std::string::npos) << one;
-        }
+    for (int criterion : {1, 9, 10, 16})
+      for (CorrelationMeasure measure : measures) {
+        SCOPED_TRACE(testing::Message() << set.name << ", criterion " << criterion << ", measure "
+                                        << OptionCode(measure));
+        const std::string one = Report(set.data, criterion, 1, false, measure);
+        EXPECT_NE(one.find("<elapsed>"), std::string::npos) << one;
         for (int workers : {2, 5, 8})
-          EXPECT_EQ(Report(set.data, 10, workers, covariable, measure), one) << workers << " workers";
+          EXPECT_EQ(Report(set.data, criterion, workers, false, measure), one) << workers << " workers";
       }
+  for (const auto& set : sets)
+    for (CorrelationMeasure measure : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV}) {
+      SCOPED_TRACE(testing::Message() << set.name << ", criterion 10 with a co-variable, measure "
+                                      << OptionCode(measure));
+      const std::string one = Report(set.data, 10, 1, true, measure);
+      if (measure == CorrelationMeasure::kMantel) {
+        EXPECT_NE(one.find("removed by partial Mantel correlation"), std::string::npos) << one;
+      }
+      for (int workers : {2, 5, 8}) EXPECT_EQ(Report(set.data, 10, workers, true, measure), one) << workers << " workers";
+    }
 }
 
 // With many communities criterion 10 forms DT a row at a time inside each
