@@ -76,3 +76,35 @@ for name, B, e in (("three", THREE_B, THREE_E), ("four", FOUR_B, FOUR_E)):
     print("case " + name)
     for k, v in case(B, e).items():
         print(f"  {k} {v:.9f}" if isinstance(v, float) else f"  {k} {v}")
+
+# K's criterion 9 on the data of traitrank_emptied_community.py cut to the
+# communities 1, 2, 3 and 5 (the fifth holds only OTUs 2 and 6, which q2 does
+# not type): q2 alone leaves the first three, whose 3 pairs give r(TE),
+# r(XE) and r(XT) a value (r(XE.T) needs 4).
+import contextlib
+import io
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+with contextlib.redirect_stdout(io.StringIO()):  # it prints its own table
+    import traitrank_emptied_community as k  # noqa: E402
+
+
+def criterion9(cols, rows):
+    W, E = k.W[rows], k.E[rows]
+    otus = [i for i in range(6) if any(not np.isnan(k.B[v][i]) for v in cols)]
+    Wk = W[:, otus]
+    left = [c for c in range(len(rows)) if Wk[c].sum() > 0]
+    X = (Wk @ k.belonging(k.gower(cols, otus), k.types[otus]))[left]
+    saved = k.W
+    k.W = W
+    T = k.means(cols, left)
+    k.W = saved
+    DX, DE, DT = k.dist(X), k.dist(E[left]), k.dist(T)
+    return {"left": len(left), "c9_rTE": k.r(DT, DE), "c9_rXE": k.r(DX, DE), "c9_rXT": k.r(DX, DT)}
+
+
+print("case K three left")
+for key, v in criterion9(["q2"], [0, 1, 2, 4]).items():
+    print(f"  {key} {v:.9f}" if isinstance(v, float) else f"  {key} {v}")
