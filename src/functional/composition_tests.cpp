@@ -123,7 +123,10 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
                     pVaries, tVaries, v);
         break;
     }
-    return v[count - 1];
+    // Not computable over fewer pairs than it needs: r(XE.P) partials out
+    // one matrix, r(XE.TP) two, r(XE.TPC) three.
+    return HasMinimumObservations(CommunityObservations(true, n), count == 3 ? 1 : needC ? 3 : 2) ? v[count - 1]
+                                                                                               : kNotComputable;
   };
 
   const char* const* names = kPhyloNames[static_cast<int>(form)];
@@ -320,9 +323,12 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
     const double rPX = fx.Corr(w.p.D(), &pxComputable);
     const double rPT = ft.Corr(w.p.D(), &ptComputable);
     const bool refusePX = observing && !pxComputable;
-    values[kPX] = refusePX ? kNotComputable : rPX;
-    values[kPT] = observing && !ptComputable ? kNotComputable : rPT;
-    values[kPXT] = refusePX ? kNotComputable : ControlledPartial(rPX, rXT, rPT, tVaries);
+    // Over fewer pairs than they need (3, 4 for the partial): not computable.
+    const int pairs = CommunityObservations(true, n);
+    values[kPX] = refusePX || !HasMinimumObservations(pairs, 0) ? kNotComputable : rPX;
+    values[kPT] = (observing && !ptComputable) || !HasMinimumObservations(pairs, 0) ? kNotComputable : rPT;
+    values[kPXT] = refusePX || !HasMinimumObservations(pairs, 1) ? kNotComputable
+                                                                 : ControlledPartial(rPX, rXT, rPT, tVaries);
   };
   {
     double observed[3];
@@ -447,8 +453,12 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
       w.rXT = w.ct.Coeff(nTypes, w.x.C());
     }
     const bool refuse = observing && !computable;
-    values[kXE] = refuse ? kNotComputable : rXE;
-    values[kXE_T] = refuse ? kNotComputable : ControlledPartial(rXE, w.rXT, rTE, tVaries);
+    // Over fewer observations than they need (3, 4 for the partial): not
+    // computable.
+    const int observations = CommunityObservations(mantel, n);
+    values[kXE] = refuse || !HasMinimumObservations(observations, 0) ? kNotComputable : rXE;
+    values[kXE_T] = refuse || !HasMinimumObservations(observations, 1) ? kNotComputable
+                                                                       : ControlledPartial(rXE, w.rXT, rTE, tVaries);
   };
   if (trace) {
     std::fprintf(f, "\nPERMUTATION TEST FOR PARTIAL CORRELATION ro(XE.T)\n");
@@ -542,6 +552,8 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
   auto statistic = [&](GroupsWorker& w, bool* computable) {
     w.rXE = static_cast<float>(fe.Corr(w.x.D(), computable));
     w.rXT = static_cast<float>(ft.Corr(w.x.D()));
+    // Over fewer than the 4 pairs a partial needs: not computable.
+    if (!HasMinimumObservations(CommunityObservations(true, n), 1)) return static_cast<float>(kNotComputable);
     return ControlledPartial<float>(w.rXE, w.rXT, rTE, tVaries);
   };
   GroupsWorker& first = workers.first();

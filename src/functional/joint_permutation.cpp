@@ -591,6 +591,7 @@ class JointTest {
   void Blank(std::initializer_list<int> statistics, bool constantSide);
   void DefinedPairsOfT();
   void DefinedCommunitiesOfT();
+  void TooFewObservations();
   void WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const;
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
   void Permute(int rows, int cols, double** from, double** to);
@@ -619,6 +620,7 @@ class JointTest {
   // With RV or Procrustes, the communities whose T has a value (when some
   // has none) and the rows of T, E, Y, Z, X, P and R of those communities.
   std::vector<int> typedComm_;
+  int typedCount_ = 0;  // the communities with a value of T in this arrangement
   OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
   OwnedMatrix<float> Brnd_, phylVarRnd_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
@@ -1132,7 +1134,7 @@ void JointTest::RaoGroup() {
 void JointTest::DefinedPairsOfT() {
   if (!mantel_ || uncommonT_ == 0 || !comparable_) return;
   double* v = value_;
-  if (nComm_ * (nComm_ - 1) / 2 - uncommonT_ < 3) {
+  if (!HasMinimumObservations(CommunityObservations(true, nComm_, uncommonT_), 0)) {
     for (int s = 0; s < kJointStatistics; ++s)
       if (JointStatisticUsesT(s)) v[s] = kNaN;
     return;
@@ -1172,6 +1174,7 @@ void JointTest::DefinedPairsOfT() {
 // OTUs): each is taken over the other communities, which every side is
 // then centred over; with fewer than 3 of them none is computable.
 void JointTest::DefinedCommunitiesOfT() {
+  typedCount_ = nComm_;
   if (mantel_ || !prep_.traitsMissing || !comparable_ || nTraits_ < 1) return;
   typedComm_.clear();
   for (int i = 0; i < nComm_; ++i) {
@@ -1180,9 +1183,10 @@ void JointTest::DefinedCommunitiesOfT() {
     if (typed) typedComm_.push_back(i);
   }
   const int m = static_cast<int>(typedComm_.size());
+  typedCount_ = m;
   if (m == nComm_) return;
   double* v = value_;
-  if (m < 3) {
+  if (!HasMinimumObservations(m, 0)) {
     for (int s = 0; s < kJointStatistics; ++s)
       if (JointStatisticUsesT(s)) v[s] = kNaN;
     return;
@@ -1235,6 +1239,20 @@ void JointTest::DefinedCommunitiesOfT() {
   Blank({kJPT, kJPX_T, kJPE_T}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX_T, kJXE_TP}, constant_.X);
+}
+
+// Every statistic between communities over fewer observations than it
+// needs (MinimumObservations: 3 plus the variables it partials out) is not
+// computable: pairs of communities under Mantel, communities under RV and
+// Procrustes, those with a value of T for the statistics on T. ro(BF)
+// compares OTUs. Decided anew in every arrangement, as are the pairs of T.
+void JointTest::TooFewObservations() {
+  const int all = CommunityObservations(mantel_, nComm_);
+  const int ofT = mantel_ ? CommunityObservations(true, nComm_, uncommonT_) : typedCount_;
+  if (HasMinimumObservations(ofT, 2) && HasMinimumObservations(all, 2)) return;
+  for (int s = 0; s < kJointStatistics; ++s)
+    if (s != kJBF && !HasMinimumObservations(JointStatisticUsesT(s) ? ofT : all, JointStatisticPartialled(s)))
+      value_[s] = kNaN;
 }
 
 // `to` = the upper triangle of `from` with -999 where DT has no distance.
@@ -1304,6 +1322,7 @@ void JointTest::Arrangement(const int* list) {
   SimilarityBlock();
   DefinedPairsOfT();
   DefinedCommunitiesOfT();
+  TooFewObservations();
 }
 
 JointConstantSides JointTest::Observe() {
@@ -1315,6 +1334,9 @@ JointConstantSides JointTest::Observe() {
   SimilarityBlock();
   DefinedPairsOfT();
   DefinedCommunitiesOfT();
+  TooFewObservations();
+  in_.observations = CommunityObservations(mantel_, nComm_);
+  in_.observationsOfT = mantel_ ? CommunityObservations(true, nComm_, uncommonT_) : typedCount_;
   if (trace) WriteJointObservedRao(trace, View());
 
   for (int s = 0; s < kJointStatistics; ++s) {
@@ -1502,13 +1524,17 @@ void JointRun::Finish() {
 
 }  // namespace
 
-bool JointStatisticIsPartial(int s) {
+bool JointStatisticIsPartial(int s) { return JointStatisticPartialled(s) > 0; }
+
+int JointStatisticPartialled(int s) {
   switch (s) {
-    case kJXE_T: case kJXY_T: case kJXZ_T: case kJPX_T: case kJTE_P: case kJXE_P: case kJXE_TP:
-    case kJPE_T: case kJPE_X: case kJXE_TR: case kJXT_P: case kJXE_R: case kJTE_R: case kJXT_R:
-      return true;
+    case kJXE_T: case kJXY_T: case kJXZ_T: case kJPX_T: case kJTE_P: case kJXE_P:
+    case kJPE_T: case kJPE_X: case kJXT_P: case kJXE_R: case kJTE_R: case kJXT_R:
+      return 1;
+    case kJXE_TP: case kJXE_TR:
+      return 2;
     default:
-      return false;
+      return 0;
   }
 }
 

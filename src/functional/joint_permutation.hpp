@@ -42,6 +42,10 @@
 
 // True for the partial correlations, which are always compared on absolute values.
 bool JointStatisticIsPartial(int statistic);
+// The variables a statistic partials out (0 for a simple correlation, 2 for
+// r(XE.TR) and r(XE.TP)): it needs MinimumObservations of them
+// (resemblance/partial_correlation.hpp), else it is NaN.
+int JointStatisticPartialled(int statistic);
 
 // Runs the observed pass, nIter - 1 permutations and, with saveIntermediate,
 // the intermediate results; stores the observed statistics and probabilities

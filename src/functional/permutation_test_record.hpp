@@ -14,7 +14,7 @@
 // - ro and prob hold the eleven trait statistics, roPhyl and probPhyl the
 //   eleven phylogenetic ones, in the orders of JointStatistic below.
 // - A statistic that cannot be computed (no variation, a singular system,
-//   fewer than two communities) is NaN in ro/roPhyl, and its probability is
+//   fewer observations than it needs) is NaN in ro/roPhyl, and its probability is
 //   NaN too; a probability is also NaN when no valid null distribution was
 //   drawn (nIter < 1, too few occurrences for the weighted null model). The
 //   reports print such values as "NA".
@@ -85,6 +85,14 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   double roPhyl[kPhylStatistics] = {};
   double prob[kTraitStatistics] = {};
   double probPhyl[kPhylStatistics] = {};
+  // Output: the observations of the observed arrangement, pairs of
+  // communities under Mantel, communities under RV and Procrustes, for the
+  // statistics between communities and for those on T (the pairs DT
+  // defines, the communities with a value of T). A statistic with fewer
+  // than MinimumObservations (resemblance/partial_correlation.hpp) is NaN.
+  // -1 when the test computed nothing.
+  int observations = -1;
+  int observationsOfT = -1;
   int reseOpt = 0;               // resemblance option between communities (1 to 10)
   int corrMeasure = 0;           // 1 Mantel, 2 Procrustes, 3 RV coefficient
   double overfitFactor = 0;      // limit of the regression on principal components

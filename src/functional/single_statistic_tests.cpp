@@ -247,6 +247,7 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
   });
   const bool cVaries = needC && work.first().fc.FixedHasVariance();
   const bool pVaries = needP && work.first().fp.FixedHasVariance();
+  const int partialled = (needC ? 1 : 0) + (needP ? 1 : 0);
 
   TestStatistics stats(1, Tail::kUpper);
   // The statistic of the worker's T; the observed one is not computable when
@@ -255,9 +256,10 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
     double** DT = w.t.D();
     // Pairs of communities without a trait in common have no distance: the
     // statistic is taken over the other pairs (the correlations without T
-    // too), and is not computable with fewer than 3 of them.
+    // too), and is not computable with fewer than it needs (3 plus the
+    // matrices partialled out).
     const int uncommon = w.t.UncommonPairs();
-    if (uncommon > 0 && n * (n - 1) / 2 - uncommon < 3) return kNotComputable;
+    if (!HasMinimumObservations(CommunityObservations(true, n, uncommon), partialled)) return kNotComputable;
     double rECd = rEC, rPCd = rPC, rFixed = a.rFixed;
     if (uncommon > 0) {
       if (needC) rECd = CommunityCorr(n, w.Defined(n, DT, a.DC), a.DE, kRule);
@@ -397,12 +399,14 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
   OwnedMatrix<double> typedE, typedC;
   double** DEx = DE;
   double** DCx = DC;
+  int typed = n;
   if (n >= 3) {
     std::vector<char> untyped(static_cast<std::size_t>(n), 1);
     for (int i = 0; i < n; ++i)
       for (int j = i + 1; j < n; ++j)
         if (!IsMissing(DT[i][j])) untyped[i] = untyped[j] = 0;
-    if (std::find(untyped.begin(), untyped.end(), 1) != untyped.end()) {
+    typed = n - static_cast<int>(std::count(untyped.begin(), untyped.end(), 1));
+    if (typed < n) {
       auto withoutUntyped = [&](double** from, OwnedMatrix<double>& to) {
         to = OwnedMatrix<double>(n, n);
         for (int i = 0; i < n; ++i)
@@ -435,7 +439,12 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
     }
   }
   const bool overDefined = uncommon > 0;
-  const bool tooFewPairs = overDefined && n * (n - 1) / 2 - uncommon < 3;
+  // Each statistic over fewer pairs than it needs (3 plus the matrices
+  // partialled out): r(XE) over the pairs of the typed communities, r(XE.T)
+  // over those DT defines.
+  const int byC = controlled ? 1 : 0;
+  const bool tooFewForXE = !HasMinimumObservations(CommunityObservations(true, typed), byC);
+  const bool tooFewPairs = !HasMinimumObservations(CommunityObservations(true, n, uncommon), 1 + byC);
   double** DEd = overDefined ? definedE.get() : nullptr;
   double** DCd = overDefined && controlled ? definedC.get() : nullptr;
   // U, W and the fixed matrices are read by every worker; each forms its own
@@ -480,7 +489,7 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
     }
     const Real rXE_T = ControlledPartial<Real>(rXEd, static_cast<Real>(w.rXT), Rounded<Real>(rTE), tVaries);
     const bool refuse = observing && !computable;
-    out[kXE] = refuse ? kNotComputable : rXE;
+    out[kXE] = refuse || tooFewForXE ? kNotComputable : rXE;
     out[kXE_T] = refuse || tooFewPairs ? kNotComputable : rXE_T;
   };
   if (trace) {

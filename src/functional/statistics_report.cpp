@@ -13,6 +13,7 @@
 #include "functional/permutation_test_report.hpp"
 #include "functional/phylogeny_resemblance.hpp"
 #include "functional/typed_otus.hpp"
+#include "resemblance/partial_correlation.hpp"
 
 namespace {
 
@@ -80,29 +81,25 @@ void Footnotes(std::FILE* fp, bool phylogeny, bool weightedNullModel) {
              fp);
 }
 
-// Why the statistics on T are NA when too few pairs (Mantel) or
-// communities (RV, Procrustes) have a value of T once those without one are
-// left out; null when none was left out or at least 3 remain.
-const char* FewerThanThreeWithT(const ScalingUpRun& run) {
-  if (run.mT < 1 || !run.T.get() || run.nComm < 1) return nullptr;
-  const int nC = run.nComm;
-  if (run.settings->correlation == CorrelationMeasure::kMantel) {
-    if (!run.DT.get()) return nullptr;
-    int defined = 0;
-    for (int i = 0; i < nC; ++i)
-      for (int j = i + 1; j < nC; ++j) defined += !IsMissing(run.DT[i][j]);
-    return defined < nC * (nC - 1) / 2 && defined < 3
-               ? "NA for the statistics on T: fewer than 3 pairs of communities with a trait of T in common.\n"
-               : nullptr;
-  }
-  int typed = 0;
-  for (int i = 0; i < nC; ++i) {
-    bool any = false;
-    for (int j = 0; j < run.nTraits && !any; ++j) any = run.traitsOfT[j] == 1 && !IsMissing(run.T[i][j]);
-    typed += any;
-  }
-  return typed < nC && typed < 3 ? "NA for the statistics on T: fewer than 3 communities with a value of T.\n"
-                                 : nullptr;
+// Why statistics are NA for too few observations (MinimumObservations: 3
+// plus the variables partialled out), from the observations the test took
+// them over: a line for the statistics between communities and, when T
+// has fewer, one for those on T, each naming the fewest partialled out
+// whose minimum is not met (the statistics partialling out more are NA too).
+void FewerObservationsNotes(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& rec, bool mantel) {
+  if (rec.observations < 0) return;
+  static const char* const kWhich[] = {"statistics", "partial statistics", "statistics removing two variables"};
+  constexpr int kOrders = 3;
+  int k = 0;
+  while (k < kOrders && HasMinimumObservations(rec.observations, k)) ++k;
+  if (k < kOrders)
+    std::fprintf(fp, "NA for the %s: fewer than %d %s.\n", kWhich[k], MinimumObservations(k),
+                 mantel ? "pairs of communities" : "communities");
+  int t = 0;
+  while (t < k && HasMinimumObservations(rec.observationsOfT, t)) ++t;
+  if (t < k)
+    std::fprintf(fp, "NA for the %s on T: fewer than %d %s.\n", kWhich[t], MinimumObservations(t),
+                 mantel ? "pairs of communities with a trait of T in common" : "communities with a value of T");
 }
 
 // The communities left without any OTU leave the joint test: it is given
@@ -255,8 +252,7 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
   Footnotes(fp, phylogeny, s.weightedNullModel);
   if (!AnyNotComputable(rec, phylogeny)) return;
   std::fputs(kJointNotComputableNote, fp);
-  const char* fewer = FewerThanThreeWithT(run);
-  if (fewer) std::fputs(fewer, fp);
+  FewerObservationsNotes(fp, rec, s.correlation == CorrelationMeasure::kMantel);
 }
 
 void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run) {

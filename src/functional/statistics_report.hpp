@@ -10,9 +10,10 @@
 // - The report shows five of the eleven trait statistics, in the order
 //   r(TE), r(XE), r(XE.T), r(RE), r(XE.TR), and with a phylogeny all eleven
 //   phylogenetic ones; values and probabilities "%g", "NA" when not
-//   computable, and then one note after the null-model lines (followed by a
-//   line saying so when fewer than 3 pairs, or communities, keep a value of
-//   T once those without one are left out).
+//   computable, and then one note after the null-model lines, followed by a
+//   line for each kind of statistic left without the observations it needs
+//   (3 pairs, or communities, plus the variables partialled out; on T those
+//   with a value of T).
 // - The communities left without any OTU (run.emptiedCommunities) are not
 //   given to the test: it runs over the others, with DE, DY and DZ between
 //   them as formed over every community. With OTUs left out the

@@ -23,6 +23,7 @@
 #include "numeric/centring.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"
+#include "resemblance/partial_correlation.hpp"
 
 namespace {
 
@@ -154,13 +155,10 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
     EucliDistMV(nC, nch, T.get(), DT.get());
     std::fputs("Resemblance matrix between communities based on selected traits (matrix T):\n", fp);
     PrintReportLowerHalf(fp, s.print, nC, DT.get());
-    // One community has no pair: ro(TE) does not exist.
-    bool defined = nC >= 2;
+    // Fewer than 3 pairs of communities: ro(TE) is not computable.
+    const bool defined = HasMinimumObservations(CommunityObservations(true, nC), 0);
     float rTE = 0;
-    if (nC >= 3)
-      rTE = static_cast<float>(MatrixCorr(nC, DE.get(), DT.get()));
-    else if (defined)
-      rTE = static_cast<float>(TwoCommunityAgreement(DE[0][1], DT[0][1], MissingPairRule::kNotComputable));
+    if (defined) rTE = static_cast<float>(MatrixCorr(nC, DE.get(), DT.get()));
     std::fprintf(fp, "\nResemblance matrix between %d communities based on %d environmental variables:\n", nC, p);
     PrintReportLowerHalf(fp, s.print, nC, DE.get());
     if (defined)

@@ -150,13 +150,19 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
 
   enum { kXE, kTE, kXE_T, kRE, kXE_TR };
   TestStatistics stats(5, Tail::kUpper);
+  // Each statistic over fewer observations than it needs (pairs of
+  // communities under Mantel, communities otherwise; 3 plus the variables
+  // partialled out) is not computable.
+  const int observations = CommunityObservations(mantel, n);
+  const bool tooFew[3] = {!HasMinimumObservations(observations, 0), !HasMinimumObservations(observations, 1),
+                          !HasMinimumObservations(observations, 2)};
   // The three blocks of one arrangement write its five values into v; with
   // `observing` a side without variance leaves its statistics not computable.
   auto traitBlock = [&](State& w, double* v, bool observing) {
     bool computable = true;
     const double c = mantel ? w.fe.Corr(w.t.D(), &computable) : w.ce.Coeff(nTraits, w.t.C());
     const bool teRefused = observing && !computable;
-    v[kTE] = teRefused || noT ? kNotComputable : c;
+    v[kTE] = teRefused || noT || tooFew[0] ? kNotComputable : c;
   };
   auto belongingBlock = [&](State& w, double* v, bool observing) {
     bool computable = true;
@@ -166,8 +172,8 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
     const double rTE = v[kTE];
     const bool tVaries = RowsDiffer(n, nTraits, w.t.C());
     w.xeRefused = observing && !computable;
-    v[kXE] = w.xeRefused ? kNotComputable : rXE;
-    v[kXE_T] = w.xeRefused || noT ? kNotComputable : ControlledPartial(rXE, w.rXT, rTE, tVaries);
+    v[kXE] = w.xeRefused || tooFew[0] ? kNotComputable : rXE;
+    v[kXE_T] = w.xeRefused || noT || tooFew[1] ? kNotComputable : ControlledPartial(rXE, w.rXT, rTE, tVaries);
   };
   auto raoBlock = [&](State& w, double* v, bool observing, auto entropy) {
     for (int i = 0; i < n; ++i) {
@@ -194,8 +200,9 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
     w.rXE_R = ControlledPartial(rXE, w.rXR, rRE, rVaries);
     w.rTE_R = ControlledPartial(rTE, w.rTR, rRE, rVaries);
     w.rXT_R = ControlledPartial(w.rXT, w.rXR, w.rTR, rVaries);
-    v[kRE] = observing && !computable ? kNotComputable : rRE;
-    v[kXE_TR] = w.xeRefused || noT ? kNotComputable : ControlledPartial(w.rXE_R, w.rXT_R, w.rTE_R, tVaries);
+    v[kRE] = (observing && !computable) || tooFew[0] ? kNotComputable : rRE;
+    v[kXE_TR] = w.xeRefused || noT || tooFew[2] ? kNotComputable
+                                                : ControlledPartial(w.rXE_R, w.rXT_R, w.rTE_R, tVaries);
   };
   auto traceR = [&](State& w) { TraceOneRow(f, n, w.R.get()); };
 
@@ -513,6 +520,10 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   State& s0 = *states[0];
   enum { kTE, kXE, kXE_T, kRE, kXE_TR };
   TestStatistics stats(5, Tail::kUpper);
+  // Over fewer communities than they need (3 plus the matrices partialled
+  // out): not computable.
+  const bool tooFew[3] = {!HasMinimumObservations(n, 0), !HasMinimumObservations(n, 1),
+                          !HasMinimumObservations(n, 2)};
   auto residualFit = [&](State& w, double** fit, int q) {
     Regression_ResidualsSelect(n, nTypes, q, w.x.C(), fit, w.Xres.get(), predictors.get(), w.regression);
     Regression_ResidualsSelect(n, nEnv, q, Ed.get(), fit, w.Eres.get(), predictors.get(), w.regression);
@@ -520,16 +531,16 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   };
   // The five values of the arrangement held by w.
   auto statistics = [&](State& w, double* v, auto entropy) {
-    v[kTE] = noT ? kNotComputable : w.ce.Coeff(nTraits, w.t.C());
-    v[kXE] = w.ce.Coeff(nTypes, w.x.C());
-    v[kXE_T] = noT ? kNotComputable : residualFit(w, w.t.C(), nTraits);
+    v[kTE] = noT || tooFew[0] ? kNotComputable : w.ce.Coeff(nTraits, w.t.C());
+    v[kXE] = tooFew[0] ? kNotComputable : w.ce.Coeff(nTypes, w.x.C());
+    v[kXE_T] = noT || tooFew[1] ? kNotComputable : residualFit(w, w.t.C(), nTraits);
     for (int i = 0; i < n; ++i) w.R[i][0] = entropy(i);
-    v[kRE] = w.ce.Coeff(1, w.R.get());
+    v[kRE] = tooFew[0] ? kNotComputable : w.ce.Coeff(1, w.R.get());
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < nTraits; ++j) w.TR[i][j] = w.t.C()[i][j];
       w.TR[i][nTraits] = w.R[i][0];
     }
-    v[kXE_TR] = noT ? kNotComputable : residualFit(w, w.TR.get(), nTraits + 1);
+    v[kXE_TR] = noT || tooFew[2] ? kNotComputable : residualFit(w, w.TR.get(), nTraits + 1);
   };
   s0.t.Observed();
   s0.x.Observed();

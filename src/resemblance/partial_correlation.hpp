@@ -8,6 +8,22 @@
 // control variables are 0-based indices. -999 has no special meaning.
 #pragma once
 
+// The fewest observations a correlation needs (pairs of communities under
+// the Mantel correlation, communities under RV or Procrustes): 3, plus one
+// for each variable partialled out. Below it the statistic is NA: over 2
+// observations a correlation is +1 or -1 whatever the data, and so is a
+// first-order partial over 3; a second-order one over 4 is singular.
+constexpr int MinimumObservations(int partialledOut) { return 3 + partialledOut; }
+constexpr bool HasMinimumObservations(int observations, int partialledOut) {
+  return observations >= MinimumObservations(partialledOut);
+}
+// The observations of a statistic between n communities: their n (n - 1) / 2
+// pairs under the Mantel correlation, less `pairsLacking` without a value;
+// the n communities under RV or Procrustes.
+constexpr int CommunityObservations(bool mantel, int n, int pairsLacking = 0) {
+  return mantel ? n * (n - 1) / 2 - pairsLacking : n;
+}
+
 // r(xy.z) = (rxy - rxz ryz) / (sqrt(1 - rxz^2) sqrt(1 - ryz^2)); 0 when rxz or
 // ryz lies within the tolerance of +1 or of -1 (strictly below 1e-6 for the
 // float member, 1e-9 for the double one). The float member forms the

@@ -326,8 +326,12 @@ class AlphaBetaSearch final : public RankCriterion {
         RaoEquivalents(r, DT);
         haveR = true;
       }
-      // Fewer than 3 communities left with a typed OTU: nothing to compare.
-      const double value = (usesT_ && (!formsT || (mantel && T_->TooFewPairs()))) || types_->TooFewCommunitiesLeft()
+      // Fewer than 3 communities left with a typed OTU, or fewer
+      // observations than the mode's statistic needs: nothing to compare.
+      const int observations = usesT_ ? SubsetObservationsOfT(mantel, *types_, *T_) : types_->Observations(mantel);
+      const double value = (usesT_ && (!formsT || (mantel && T_->TooFewPairs()))) ||
+                                   types_->TooFewCommunitiesLeft() ||
+                                   !HasMinimumObservations(observations, Partialled(mantel && covariable))
                                ? kNoT
                                : Value(subset, g, r, rTC, rEC);
       if (out.intermediate) {
@@ -343,6 +347,14 @@ class AlphaBetaSearch final : public RankCriterion {
   }
 
  private:
+  // The variables the mode's statistic partials out: T and R in r(XE.TR), T
+  // in r(XZ.T) and r(XY.T); under Mantel the co-variable too, out of their
+  // correlations.
+  int Partialled(bool byCovariable) const {
+    const int own = mode_ == 2 ? 2 : mode_ == 6 || mode_ == 9 ? 1 : 0;
+    return own > 0 && byCovariable ? own + 1 : own;
+  }
+
   // R of every community, DR and the plain correlations of DR with DE and DT.
   // Z or Y over the OTUs the subset types, as each community's composition.
   void SmoothOverTypedOtus() {

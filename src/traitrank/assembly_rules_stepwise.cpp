@@ -194,8 +194,9 @@ RankingOutcome StepwiseSearch::Run() {
       int candidateG = 0;
       types.ForEachTypeCount(subset, [&](int g) {
         // Fewer than 3 communities left with a typed OTU (DX holds -999 at
-        // the pairs of the others): nothing to compare.
-        if (types.TooFewCommunitiesLeft()) return;
+        // the pairs of the others), or fewer pairs than the partial needs:
+        // nothing to compare.
+        if (types.TooFewCommunitiesLeft() || !HasMinimumObservations(SubsetObservationsOfT(true, types, T), 1)) return;
         double** DX = types.DX();
         v.rXE = static_cast<float>(eco.de.Corr(DX));
         v.rXT = static_cast<float>(CommunityCorr(n, DT, DX));

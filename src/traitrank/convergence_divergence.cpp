@@ -156,7 +156,8 @@ class ConvergenceCriterion final : public RankCriterion {
       if (eco.covariable())
         value = PartialCorrelation(value, eco.dc.Corr(T_->DT()), DefinedPairsCE(eco, *T_, ctx.Mantel()));
     }
-    if (!T_->FormsT(subset) || (ctx.Mantel() && T_->TooFewPairs())) value = kNoT;
+    if (!T_->FormsT(subset) || !HasMinimumObservations(T_->ObservationsOfT(ctx.Mantel()), eco.covariable() ? 1 : 0))
+      value = kNoT;
     if (out.intermediate) {
       PrintValueG(out.result, value);
       std::fprintf(out.result, "\t");
@@ -330,6 +331,10 @@ class CompositionCriterion final : public RankCriterion {
     // at their pairs): with fewer than 3 left nothing is computable.
     const bool emptied = types_->EmptiesCommunities();
     if (types_->TooFewCommunitiesLeft() && (code_ == 1 || code_ == 5)) return kNoT;
+    // A correlation over fewer observations than it needs.
+    const int partialled = code_ == 1 && ctx.Mantel() && prepared_->eco.covariable() ? 1 : 0;
+    if ((code_ == 1 || code_ == 5) && !HasMinimumObservations(types_->Observations(ctx.Mantel()), partialled))
+      return kNoT;
     switch (code_) {
       case 1: {
         const FixedEcosystem<float, float>& eco = prepared_->eco;
@@ -573,6 +578,15 @@ class DivergenceCriterion final : public RankCriterion {
       if (!formsT) v.rTE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
       // r(XE) is taken over the pairs DT defines: none with fewer than 3.
       if (ctx.Mantel() && T_->TooFewPairs()) v.rXE = static_cast<float>(kNoT);
+      // Each correlation over fewer observations than it needs: the
+      // co-variable is partialled out of every one under Mantel, out of
+      // r(TE) alone under RV and Procrustes.
+      const int observations = SubsetObservationsOfT(ctx.Mantel(), *types_, *T_);
+      const int byC = prepared_->eco.covariable() ? 1 : 0;
+      if (!HasMinimumObservations(observations, byC)) v.rTE = static_cast<float>(kNoT);
+      if (ctx.Mantel() && !HasMinimumObservations(observations, byC))
+        v.rXE = v.rXT = static_cast<float>(kNoT);
+      if (!HasMinimumObservations(observations, 1 + (ctx.Mantel() ? byC : 0))) v.value = kNoT;
       if (out.intermediate) WriteIntermediate(out.result, v, subset);
       if (st) WriteTypeBlocks(st, v, g, subset, DT);
       best.Offer(v.value, g);

@@ -22,6 +22,7 @@
 //   refreshed trait ranges.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,7 @@
 #include "numeric/present_product.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"
+#include "resemblance/partial_correlation.hpp"
 #include "resemblance/rv_procrustes.hpp"
 #include "traitrank/ranking_settings.hpp"
 #include "traitrank/search.hpp"
@@ -256,6 +258,12 @@ class TypeBuilder {
   // True when some community is emptied and fewer than 3 are left: the
   // statistics over the communities left are not computable.
   bool TooFewCommunitiesLeft() const { return EmptiesCommunities() && left_.size() < 3; }
+  // The observations of a statistic over the communities left (see
+  // MinimumObservations): their pairs under the Mantel correlation, their
+  // number under RV and Procrustes.
+  int Observations(bool mantel) const {
+    return CommunityObservations(mantel, EmptiesCommunities() ? static_cast<int>(left_.size()) : c_);
+  }
   // -999 in the upper triangle of D (communities x communities) at every
   // pair of an emptied community.
   template <class M>
@@ -478,7 +486,13 @@ class TraitAverages {
   // the other pairs. Their number after the last Distance; TooFewPairs when
   // fewer than 3 pairs are left (the statistics are then not computable).
   int UncommonPairs() const { return uncommon_; }
-  bool TooFewPairs() const { return uncommon_ > 0 && c_ * (c_ - 1) / 2 - uncommon_ < 3; }
+  bool TooFewPairs() const { return uncommon_ > 0 && !HasMinimumObservations(ObservationsOfT(true), 0); }
+  // The observations of a statistic on T after the last Distance (or, under
+  // the Mantel correlation, Select): the pairs DT defines, or the
+  // communities with a value of T.
+  int ObservationsOfT(bool mantel) const {
+    return mantel ? CommunityObservations(true, c_, uncommon_) : static_cast<int>(typed_.size());
+  }
   // `from` (communities x communities) without the pairs DT lacks, -999
   // there, in work matrix `slot` (0 to 2); `from` itself when DT lacks none.
   double** DefinedPairs(double** from, int slot);
@@ -560,6 +574,14 @@ class TraitAverages {
   OwnedMatrix<TT> adjustedRaw_, adjusted_;
   bool adjusting_ = false;
 };
+
+// The observations of a subset's statistic on T (see MinimumObservations):
+// among the communities left with a typed OTU, those with a value of T (an
+// emptied community has none).
+template <class Types, class Traits>
+int SubsetObservationsOfT(bool mantel, const Types& types, const Traits& traits) {
+  return std::min(types.Observations(mantel), traits.ObservationsOfT(mantel));
+}
 
 // r(CE) over the pairs of communities the last DT of `traits` defines (the
 // whole r(CE) when it defines every pair, or without Mantel): the partials on

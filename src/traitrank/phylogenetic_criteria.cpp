@@ -67,6 +67,17 @@ template PhylogeneticSignal<double> PhylogeneticSignalFrom(double, double, doubl
 template NicheValues<float> NicheValuesFrom(float, float, float, float, float, float);
 template NicheValues<double> NicheValuesFrom(double, double, double, double, double, double);
 
+// Of each niche value (NicheValuesFrom's order): whether it is on T (taken
+// over the pairs DT defines) and the variables it partials out, which set
+// the observations it needs (MinimumObservations).
+struct NicheObservations {
+  bool onT;
+  int partialled;
+};
+constexpr NicheObservations kNicheObservations[NicheValues<float>::kCount] = {
+    {true, 0},  {false, 0}, {true, 0},  {true, 1},  {false, 0}, {true, 0}, {true, 1}, {false, 0},
+    {true, 1},  {true, 1},  {false, 1}, {true, 2},  {true, 0},  {false, 0}, {true, 1}};
+
 // ---- the phylogenetic block -----------------------------------------------------
 
 namespace {
@@ -389,6 +400,12 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
       // Without T, or under Mantel over fewer than 3 pairs DT defines, the
       // values on T are not computable.
       if (!formsT || (ctx.Mantel() && T_->TooFewPairs())) s.rPT = s.rXT = s.rPXT = kNoT;
+      // Each value over fewer observations than it needs.
+      const int observations = types_->Observations(ctx.Mantel());
+      const int observationsOfT = SubsetObservationsOfT(ctx.Mantel(), *types_, *T_);
+      if (!HasMinimumObservations(observations, 0)) s.rPX = kNoT;
+      if (!HasMinimumObservations(observationsOfT, 0)) s.rPT = s.rXT = kNoT;
+      if (!HasMinimumObservations(observationsOfT, 1)) s.rPXT = kNoT;
       const double value = code_ == 11 ? s.rPX : code_ == 12 ? s.rPXT : s.rPT;
       if (out.intermediate) {
         PrintValues(out.result, "ro(PT)=\t", s);
@@ -545,6 +562,13 @@ class NicheConservationCriterion final : public RankCriterion {
       // Fewer than 3 communities left with a typed OTU: nothing to compare.
       if (types_->TooFewCommunitiesLeft())
         for (float& x : v.v) x = static_cast<float>(kNoT);
+      // Each value over fewer pairs than it needs.
+      const int observations = types_->Observations(true), observationsOfT = SubsetObservationsOfT(true, *types_, *T_);
+      for (int i = 0; i < NicheValues<float>::kCount; ++i) {
+        const NicheObservations n = kNicheObservations[i];
+        if (!HasMinimumObservations(n.onT ? observationsOfT : observations, n.partialled))
+          v.v[i] = static_cast<float>(kNoT);
+      }
       const double value = static_cast<double>(
           v.v[code_ == 15 ? NicheValues<float>::kAlphaBetaNiche : NicheValues<float>::kBetaNiche]);
       if (out.intermediate) {

@@ -354,11 +354,17 @@ TEST(FunctionalReport, TwoCommunitiesReportWhatCannotBeComputed) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string report = s.Read("grassland2Prinda.txt");
   EXPECT_NE(report.find("\nNumber of communities: 2\n"), std::string::npos);
-  const bool someNA = report.find("\tNA\tP=\tNA") != std::string::npos;
-  EXPECT_EQ(report.find("Probability of an OTU occurring in a community was NOT weighted by its frequency in the "
+  // One pair of communities, fewer than the 3 a correlation needs: every
+  // statistic between communities is NA, and the line after the NA note
+  // says why.
+  EXPECT_NE(report.find("Convergence (TCAP): r(TE)=\tNA\tP=\tNA\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Both TCAP and Divergence (TDAP): r(XE)=\tNA\tP=\tNA\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Probability of an OTU occurring in a community was NOT weighted by its frequency in the "
                         "community set.\nNA: not computable (no variation, a singular system or fewer than two "
-                        "communities); no probability is given.\nElapsed time") != std::string::npos,
-            someNA);
+                        "communities); no probability is given.\nNA for the statistics: fewer than 3 pairs of "
+                        "communities.\nElapsed time"),
+            std::string::npos)
+      << report;
   EXPECT_NE(report.find("\n\nPHYLOGENETIC DIVERSITY"), std::string::npos);
   EXPECT_EQ(report.substr(report.size() - 3), "\t\n\n");
 }

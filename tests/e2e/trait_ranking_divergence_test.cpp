@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,11 @@ TEST(TraitRankingDivergence, ProcrustesAndRvOfAllThreeTraits) {
     int criterion, measure;
     double expected;
   };
-  // 17, 20, 22 and 23 (T): community_means_fixture_k.py.
-  const Case cases[] = {{16, 3, 0.113903}, {16, 2, 0.328198}, {17, 3, 0.839011}, {17, 2, 0.921214},
+  // 17, 20, 22 and 23 (T): community_means_fixture_k.py. r(XE.TR) partials
+  // out T and R: over the 4 communities, fewer than the 5 it needs, it is
+  // NA (no longer 0.839011 and 0.921214).
+  const double na = std::nan("");
+  const Case cases[] = {{16, 3, 0.113903}, {16, 2, 0.328198}, {17, 3, na}, {17, 2, na},
                         {18, 3, 0.908722}, {20, 2, 0.795721}, {22, 3, 0.849126}, {23, 2, 0.802684},
                         {24, 3, 0.090774}, {24, 2, 0.292988}};
   e2e::Session s;
@@ -127,7 +131,8 @@ TEST(TraitRankingDivergence, ProcrustesAndRvOfAllThreeTraits) {
     const std::string text = RunRanking(s, c.criterion, SettingsAnswers(c.criterion, types, 1, c.measure), 3, 3, 'y');
     const std::vector<traitrank_test::Candidate> got = ValueLines(text, ValueName(c.criterion));
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_NEAR(got[0].values[0], c.expected, 2e-5);
+    if (std::isnan(c.expected)) EXPECT_NE(text.find(std::string(ValueName(c.criterion)) + "=\tNA\t"), std::string::npos);
+    else EXPECT_NEAR(got[0].values[0], c.expected, 2e-5);
     EXPECT_NE(text.find("(number of predictors = n/f): 2\n"), std::string::npos);
   }
 }

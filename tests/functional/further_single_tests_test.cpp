@@ -208,7 +208,10 @@ TEST(TraitsJointTest, ProcrustesAndRVAgreeWithVeganAndAde4) {
     EXPECT_NEAR(t.After(c.teLine), c.te, 2e-6);
     EXPECT_NEAR(t.After("Observed ro(XE)=\t"), c.xe, 2e-6);
     EXPECT_NEAR(t.After("Observed ro(XT)=\t"), c.xt, 2e-6);
-    EXPECT_EQ(p, std::vector<double>(5, 1.0));
+    // r(XE.TR) partials out T and R: over the 4 communities, fewer than the
+    // 5 it needs, it has no probability.
+    EXPECT_EQ(std::vector<double>(p.begin(), p.begin() + 4), std::vector<double>(4, 1.0));
+    EXPECT_TRUE(std::isnan(p[4])) << p[4];
     EXPECT_EQ(t.Text().find("Resemblance matrix DR"), std::string::npos);
   }
   // Equivalent numbers of the Rao entropies (divc): R = 1 / (1 - Q).
@@ -224,8 +227,9 @@ TEST(TraitsJointTest, ProcrustesAndRVAgreeWithVeganAndAde4) {
 }
 
 TEST(TraitsJointTest, TwoCommunitiesAndRefusals) {
-  // Two communities with the Mantel choice: r(RE), r(XR), r(TR) are 0 and
-  // r(XE.TR) = r(XE.T), so both probabilities agree.
+  // Two communities with the Mantel choice: their one pair is fewer than the
+  // 3 a correlation needs, so every statistic is NA, without a probability
+  // (no longer r(RE) = 0 and r(XE.TR) = r(XE.T)).
   M<double> W(2, 4, {1, 2, 0, 1, 0, 1, 3, 1});
   M<float> B(4, 2, {0.5, 1, 1.5, 0.2, 0.8, 0.9, 0.1, 1.2});
   M<double> U(4, 2, {1, 0, 0.5, 0.5, 0, 1, 0.3, 0.7});
@@ -237,11 +241,8 @@ TEST(TraitsJointTest, TwoCommunitiesAndRefusals) {
   InitRndNumberGenerator(7);
   ASSERT_TRUE(Prob_ro_Traits(20, 2, sel.data(), 4, 2, 2, B.get(), S.get(), U.get(), W.get(), DE.get(), &p[0], &p[1],
                              &p[2], &p[3], &p[4], Fixture::kEuclid, true, t.f, false));
-  EXPECT_EQ(p[4], p[2]);
-  EXPECT_EQ(p[3], 1.0);
-  for (const std::string key : {"Random ro(RE) =\t", "Random ro(XR) =\t", "Random ro(TR) =\t"})
-    for (double v : t.All(key)) EXPECT_EQ(v, 0.0) << key;
-  EXPECT_EQ(t.All("Random ro(XE.T) =\t"), t.All("Random ro(XE.TR) =\t"));
+  for (double v : p) EXPECT_TRUE(std::isnan(v)) << v;
+  for (const char* key : {"Observed ro(XE)=\t", "Observed ro(XE.T)=\t"}) EXPECT_TRUE(std::isnan(t.After(key))) << key;
 
   // Refused, nothing drawn: a choice outside 1-3, a short occurrence list.
   Fixture fx;

@@ -211,31 +211,20 @@ JointData TwoCommunities(int nIter) {
   return d;
 }
 
-TEST(JointFewCommunities, TwoCommunitiesCompareTheirSinglePair) {
-  JointData d = TwoCommunities(1);
-  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-  const double dt = 2 / std::sqrt(10.0);
-  EXPECT_NEAR(d.in().ro[kRoTE], 1 - std::fabs(0.2 - dt) / dt, 1e-12);
-  EXPECT_NEAR(d.in().ro[kRoTY], 1 - std::fabs(0.5 - dt) / dt, 1e-12);
-  EXPECT_NEAR(d.in().ro[kRoXE], 0.2 / std::sqrt(17.0), 1e-12);
-  EXPECT_NEAR(d.in().ro[kRoXY], 0.5 / std::sqrt(17.0), 1e-12);
-  // r(XT) = dt / sqrt(17), so r(XE) - r(XT) r(TE) = 0.
-  EXPECT_NEAR(d.in().ro[kRoXE_T], 0.0, 1e-12);
-  // The Rao group keeps the Mantel correlation: one pair has no variation.
-  EXPECT_TRUE(std::isnan(d.in().ro[kRoRE]));
-  EXPECT_TRUE(std::isnan(d.in().prob[kRoRE]));
-  // Each community holds one OTU, so R = 1 in both: by the constant-control
-  // rule r(XE.TR) is r(XE.T).
-  EXPECT_EQ(d.in().ro[kRoXE_TR], d.in().ro[kRoXE_T]);
-  EXPECT_EQ(d.in().prob[kRoTE], 1.0);
-}
-
-TEST(JointFewCommunities, TwoCommunitiesPermute) {
-  JointData d = TwoCommunities(10);
-  InitRndNumberGenerator(3);
-  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-  for (int s : {kRoTE, kRoXE, kRoXE_T, kRoTY})
-    EXPECT_TRUE(d.in().prob[s] >= 0.1 && d.in().prob[s] <= 1.0) << kJointNames[s] << " " << d.in().prob[s];
+// One pair of communities is fewer than the 3 a correlation needs: every
+// statistic between communities is NA, without a probability (no longer
+// the two-community agreement 1 - |a - b| / max(|a|, |b|) of the pair).
+TEST(JointFewCommunities, TwoCommunitiesAreTooFew) {
+  for (int nIter : {1, 10}) {
+    JointData d = TwoCommunities(nIter);
+    InitRndNumberGenerator(3);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    EXPECT_EQ(d.in().observations, 1);
+    for (int s = 0; s < kTraitStatistics; ++s) {
+      EXPECT_TRUE(std::isnan(d.in().ro[s])) << kJointNames[s] << " " << d.in().ro[s];
+      EXPECT_TRUE(std::isnan(d.in().prob[s])) << kJointNames[s];
+    }
+  }
 }
 
 TEST(JointFewCommunities, OneCommunityGivesNothingAndDrawsNothing) {

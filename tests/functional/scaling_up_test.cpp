@@ -446,11 +446,14 @@ TEST_F(ScalingUp, CommunityLeftWithoutOtusLeavesTheJointTest) {
                    "statistics: 1 of 3: c3\n"),
             std::string::npos)
       << r;
-  // One pair left: the NA note says why the statistics on T are NA.
-  EXPECT_NE(r.find(std::string(kJointNotComputableNote) +
-                   "NA for the statistics on T: fewer than 3 pairs of communities with a trait of T in common.\n"),
+  // One pair left: every statistic is NA, and the note after the NA note
+  // says why (not the statistics on T alone).
+  EXPECT_NE(r.find(std::string(kJointNotComputableNote) + "NA for the statistics: fewer than 3 pairs of communities.\n"),
             std::string::npos)
       << r;
+  for (const char* line : {"Convergence (TCAP): r(TE)=\tNA\tP=\tNA\n", "Both TCAP and Divergence (TDAP): r(XE)=\tNA\tP=\tNA\n",
+                           "TDAP: r(XE.T)=\tNA\tP=\tNA\n", "Beta divergence: r(XE.TR)=\tNA\tP=\tNA\n"})
+    EXPECT_NE(r.find(line), std::string::npos) << line << r;
 }
 
 // Every community left without OTUs (the OTUs with a value of q occur

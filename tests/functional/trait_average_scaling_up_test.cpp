@@ -159,8 +159,8 @@ TEST(TraitAverageScalingUp, WeightZeroTraitIsARowOfZerosAndLeftOutOfTheLists) {
   EXPECT_NE(report.find("Traits:\tb \tq \t\n"), std::string::npos);
 }
 
-// Two communities with equal E and T rows: DE = DT = 0, and ro(TE) is 1
-// (the literal rule divides 0 by 0); one community has no pair: "NA".
+// Two communities give one pair, one community none: fewer than the 3 pairs
+// a correlation needs, "NA" (no longer 1 by the two-community rule).
 TEST(TraitAverageScalingUp, FewerThanThreeCommunities) {
   for (int nComm : {2, 1}) {
     test_common::TempFolder folder;
@@ -186,7 +186,7 @@ TEST(TraitAverageScalingUp, FewerThanThreeCommunities) {
     d.envTypes = std::span<int>(envTypes);
     FrequencyTraitsScalingUp(Settings(), d);
     const std::string report = folder.Read("FPrinda.txt");
-    const char* expected = nComm == 2 ? "ro(TE)=\t1\tTraits:\tt \t\n" : "ro(TE)=\tNA\tTraits:\tt \t\n";
+    const char* expected = "ro(TE)=\tNA\tTraits:\tt \t\n";
     EXPECT_NE(report.find(expected), std::string::npos) << report;
   }
 }

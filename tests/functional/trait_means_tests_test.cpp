@@ -168,13 +168,21 @@ TEST(TraitMeansInTests, JointFormsWithNominalTraits) {
     // P(XE.TR); Prob_Procrustes_Traits P(TE), P(XE), P(XE.T), P(RE), P(XE.TR).
     const int te = form == kProcrustesDouble ? 0 : 1, xe = form == kProcrustesDouble ? 1 : 0;
     const std::vector<double> selected = run(fx.sel, nullptr, nullptr);
-    EXPECT_EQ(run({1, 1, 1}, secondNominal.data(), nullptr), selected);
+    // Over the 4 communities of the fixture r(XE.TR), which partials out T
+    // and R, has fewer than the 5 it needs under Procrustes: NA.
+    const bool xetrNA = form != kMantel;
+    EXPECT_EQ(std::isnan(selected[4]), xetrNA);
+    const std::vector<double> second = run({1, 1, 1}, secondNominal.data(), nullptr);
+    for (int s = 0; s < 5; ++s) {
+      if (xetrNA && s == 4) EXPECT_TRUE(std::isnan(second[4]));
+      else EXPECT_EQ(second[s], selected[s]) << s;
+    }
     Trace t;
     const std::vector<double> none = run({1, 1, 1}, allNominal.data(), t.f);
     for (int s : {te, 2, 4}) EXPECT_TRUE(std::isnan(none[s])) << s;
     EXPECT_EQ(none[xe], selected[xe]);
     EXPECT_EQ(none[3], selected[3]);
-    for (double v : selected) EXPECT_FALSE(std::isnan(v));
+    for (int s = 0; s < (xetrNA ? 4 : 5); ++s) EXPECT_FALSE(std::isnan(selected[s])) << s;
   }
 }
 

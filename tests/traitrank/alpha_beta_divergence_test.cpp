@@ -183,9 +183,12 @@ TEST(AlphaBetaFixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
     int criterion;
     double rv, procrustes;
   };
-  // 17, 19, 20, 22 and 23 (T): community_means_fixture_k.py.
+  // 17, 19, 20, 22 and 23 (T): community_means_fixture_k.py. r(XE.TR)
+  // partials out T and R, and over the 4 communities of fixture K, fewer
+  // than the 5 it needs, it is NA (no longer 0.839011 and 0.921214).
+  const double na = std::nan("");
   const Case cases[] = {{16, 0.113903, 0.328198}, {18, 0.908722, 0.928805}, {19, 0.885778, 0.954138},
-                        {21, 0.884326, 0.924589}, {22, 0.849126, 0.941728}, {17, 0.839011, 0.921214},
+                        {21, 0.884326, 0.924589}, {22, 0.849126, 0.941728}, {17, na, na},
                         {20, 0.632812, 0.795721}, {23, 0.636710, 0.802684}};
   for (const Case& c : cases) {
     for (int measure : {3, 2}) {
@@ -196,7 +199,9 @@ TEST(AlphaBetaFixtureK, CongruenceOfAllThreeTraitsMatchesRvAndProcrustes) {
       S().minTraits = S().maxTraits = 3;
       const std::vector<Candidate> got = ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode));
       ASSERT_EQ(got.size(), 1u);
-      EXPECT_NEAR(got[0].values[0], measure == 3 ? c.rv : c.procrustes, 2e-5);
+      const double expected = measure == 3 ? c.rv : c.procrustes;
+      if (std::isnan(expected)) EXPECT_TRUE(std::isnan(got[0].values[0])) << got[0].values[0];
+      else EXPECT_NEAR(got[0].values[0], expected, 2e-5);
     }
   }
   test_common::TempFolder folder;
@@ -356,32 +361,27 @@ TEST(AlphaBetaHeadings, ReportHeaderOfTheSearch) {
   EXPECT_EQ(quiet.find("r(RE)=\t"), std::string::npos);
 }
 
+// Two communities give one pair, fewer than the 3 a correlation needs:
+// every criterion prints NA (no longer 0 for r(RE) and r(SE), nor the
+// two-community agreement 0.540170 and 0.637260 for r(XZ) and r(TZ)).
 TEST(AlphaBetaEdgeCases, TwoCommunities) {
   SessionData d = OwnTypes();
   d.W.resize(2);
   d.E.resize(2);
-  struct Case {
-    int criterion;
-    double expected;
-  };
-  // r(XZ) and r(TZ) by the two-community rule with the entries [0][1]
-  // (R: DX 1.208828, DZ 0.652973; DT 0.416114 by community_means_fixture_k.py);
-  // r(RE) and r(SE) plain, 0.
-  const Case cases[] = {{16, 0}, {24, 0}};
-  for (const Case& c : cases) {
+  for (int criterion : {16, 24}) {
     test_common::TempFolder folder;
-    InstallCriterion(d, c.criterion);
+    InstallCriterion(d, criterion);
     S().minTraits = S().maxTraits = 3;
-    EXPECT_EQ(ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode)).at(0).values[0], c.expected);
+    const double v = ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode)).at(0).values[0];
+    EXPECT_TRUE(std::isnan(v)) << criterion << " " << v;
   }
   d.partition = {1, 1, 2, 2, 3};
-  const Case rule[] = {{18, 0.540170}, {19, 0.637260}};
-  for (const Case& c : rule) {
+  for (int criterion : {18, 19}) {
     test_common::TempFolder folder;
-    InstallCriterion(d, c.criterion);
+    InstallCriterion(d, criterion);
     S().minTraits = S().maxTraits = 3;
-    EXPECT_NEAR(ValueLines(RunAlphaBeta(c.criterion), AlphaBetaValueName(RowOf(c.criterion).mode)).at(0).values[0], c.expected,
-                2e-5);
+    const double v = ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode)).at(0).values[0];
+    EXPECT_TRUE(std::isnan(v)) << criterion << " " << v;
   }
 }
 

@@ -510,7 +510,10 @@ TEST(Searches, FewerThanTwoCommunitiesWriteNothing) {
   EXPECT_TRUE(folder.Files().empty());
 }
 
-TEST(Searches, TwoCommunitiesRunWithTheSinglePairRule) {
+// Two communities run, but their one pair is fewer than the 3 a correlation
+// needs: every value of every subset is NA (no longer the two-community
+// agreement).
+TEST(Searches, TwoCommunitiesRunAndPrintNA) {
   test_common::TempFolder folder;
   SessionData d = FixtureK();
   d.W.resize(2);
@@ -521,7 +524,7 @@ TEST(Searches, TwoCommunitiesRunWithTheSinglePairRule) {
     const std::vector<Candidate> got = Intermediate(RunSearch(criterion), criterion);
     ASSERT_EQ(got.size(), 7u);
     for (const Candidate& c : got)
-      for (double v : c.values) EXPECT_TRUE(std::isfinite(v)) << c.labels;
+      for (double v : c.values) EXPECT_TRUE(std::isnan(v)) << c.labels << " " << v;
   }
 }
 

@@ -360,6 +360,90 @@ TEST(EmptiedCommunity, PhylogeneticValuesOnTAreNotComputableOverFewerThanThreePa
   }
 }
 
+// Every statistic is NA below its minimum of observations (3 pairs under
+// Mantel, 3 communities under RV and Procrustes, plus one for each variable
+// partialled out), with 1, 2 and 3 communities left: FixtureEmptied cut to
+// communities 1, 2, 3 and 5 (or fewer of the first three), q2 alone leaving
+// the fifth without a typed OTU. With 1 or 2 left every value is NA (the
+// two-community agreement no longer applies); with 3 the simple
+// correlations have a value (criterion 9's equal numpy's,
+// minimum_observations.out) and every partial is NA. `partialled` gives
+// each printed value's variables partialled out.
+TEST(MinimumObservations, KCriteriaOverOneTwoAndThreeCommunitiesLeft) {
+  struct Case {
+    int criterion;
+    CorrelationMeasure measure;
+    std::vector<int> partialled;
+  };
+  const std::vector<int> niche = {0, 0, 0, 1, 0, 0, 1, 0, 1, 1, 1, 2, 0, 0, 1};
+  const Case cases[] = {{9, CorrelationMeasure::kMantel, {0, 0, 0, 1}},
+                        {9, CorrelationMeasure::kRV, {0, -1, -1, 1}},
+                        {9, CorrelationMeasure::kProcrustes, {0, -1, -1, 1}},
+                        {12, CorrelationMeasure::kMantel, {0, 0, 0, 1}},
+                        {12, CorrelationMeasure::kRV, {0, 0, 0, 1}},
+                        {14, CorrelationMeasure::kMantel, niche},
+                        {17, CorrelationMeasure::kMantel, {2}},
+                        {17, CorrelationMeasure::kRV, {2}},
+                        {17, CorrelationMeasure::kProcrustes, {2}},
+                        {20, CorrelationMeasure::kMantel, {1}},
+                        {20, CorrelationMeasure::kRV, {1}},
+                        {23, CorrelationMeasure::kMantel, {1}},
+                        {23, CorrelationMeasure::kProcrustes, {1}}};
+  const std::map<std::string, double> ref =
+      test_common::ReferenceBlock("minimum_observations.out", "case K three left");
+  for (int left : {1, 2, 3}) {
+    SessionData d = Emptied();
+    std::vector<int> rows;
+    for (int c = 0; c < left; ++c) rows.push_back(c);
+    rows.push_back(4);
+    SessionData cut = d;
+    cut.W.clear();
+    cut.E.clear();
+    for (int c : rows) {
+      cut.W.push_back(d.W[static_cast<std::size_t>(c)]);
+      cut.E.push_back(d.E[static_cast<std::size_t>(c)]);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << left << " left, criterion " << c.criterion << " measure "
+                                      << static_cast<int>(c.measure));
+      test_common::TempFolder folder;
+      std::vector<double> got;
+      if (c.criterion == 12 || c.criterion == 14) {
+        got = PhylogeneticRun(cut, c.criterion, c.measure, "q2");
+      } else if (c.criterion == 9) {
+        got = ValuesOf(RunOn(cut, 9, c.measure), 9, "q2");
+      } else {
+        static const std::map<int, std::pair<int, const char*>> kModes = {
+            {17, {2, "ChRank_BetaDivergence.txt"}}, {20, {6, "ChRank_roXZ_T.txt"}}, {23, {9, "ChRank_roXY_T.txt"}}};
+        const auto& [mode, file] = kModes.at(c.criterion);
+        Install(cut, 9);
+        S().criterion = c.criterion;
+        S().correlation = c.measure;
+        S().resultFile = S().sessionName + file;
+        ChRankAlphaBetaDivergence(mode);
+        const char* name = c.criterion == 17 ? "r(XE.TR)=" : c.criterion == 20 ? "r(XZ.T)=" : "r(XY.T)=";
+        for (const std::string& line : Lines(test_common::ReadWholeFile(S().resultFile))) {
+          const std::vector<std::string> f = Fields(line);
+          if (f.size() >= 4 && f[0] == name && LabelsFrom(f, 3) == "q2")
+            got.push_back(f[1] == "NA" ? std::nan("") : std::atof(f[1].c_str()));
+        }
+      }
+      ASSERT_EQ(got.size(), c.partialled.size());
+      const int observations = c.measure == CorrelationMeasure::kMantel ? left * (left - 1) / 2 : left;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        if (c.partialled[i] < 0) continue;  // not formed under RV and Procrustes
+        EXPECT_EQ(std::isnan(got[i]), observations < 3 + c.partialled[i]) << i << " " << got[i];
+      }
+      if (c.criterion == 9 && c.measure == CorrelationMeasure::kMantel && left == 3) {
+        ASSERT_EQ(ref.at("left"), 3);
+        EXPECT_NEAR(got[0], ref.at("c9_rTE"), 5e-6);
+        EXPECT_NEAR(got[1], ref.at("c9_rXE"), 5e-6);
+        EXPECT_NEAR(got[2], ref.at("c9_rXT"), 5e-6);
+      }
+    }
+  }
+}
+
 }  // namespace traitrank_emptied_community_test
 
 namespace traitrank_emptied_community_test {
