@@ -44,10 +44,18 @@ std::int64_t SubsetTotal(int n, int kmin, int kmax) {
   return total;
 }
 
+bool TraitWithoutAnyValue(const CommunityDataView& data, int trait) {
+  if (!data.B || data.nOTU < 1 || !(data.traitWeights[trait] > 0)) return false;
+  for (int i = 0; i < data.nOTU; ++i)
+    if (!IsMissing(data.B[i][trait])) return false;
+  return true;
+}
+
 std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly) {
   std::vector<int> traits;
   for (int j = 0; j < data.nTraits; ++j)
-    if (!(averagesOnly && data.traitTypes && data.traitTypes[j] == 2)) traits.push_back(j);
+    if (!(averagesOnly && data.traitTypes && data.traitTypes[j] == 2) && !TraitWithoutAnyValue(data, j))
+      traits.push_back(j);
   return traits;
 }
 
@@ -106,6 +114,14 @@ void WriteTraitLine(const RankingContext& ctx, std::FILE* fp) {
   for (int j = 0; j < ctx.data.nTraits; ++j)
     if (ctx.data.traitWeights[j] > 0) PrintLabelInRow(fp, ctx.data.traitLabels[j]);
   std::fprintf(fp, "\n");
+}
+
+void WriteTraitsWithoutAnyValue(const RankingContext& ctx, std::FILE* fp, bool averagesOnly) {
+  PrintTraitsLeftOut(fp, "Traits without any value left out of the subsets:", ctx.data.nTraits, ctx.data.traitLabels,
+                     [&](int j) {
+                       return !(averagesOnly && ctx.data.traitTypes && ctx.data.traitTypes[j] == 2) &&
+                              traitrank_detail::TraitWithoutAnyValue(ctx.data, j);
+                     });
 }
 
 void WriteNominalTraitsLeftOut(const RankingContext& ctx, std::FILE* fp) {
@@ -571,6 +587,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   WriteReportBanner(fp, "TRAIT SUBSET OPTIMIZATION");
   std::fprintf(fp, "Session:        %s \n", s.sessionName.c_str());
   std::fprintf(fp, "Formatted data: %s \n", s.formattedDataFile.c_str());
+  WriteTraitsWithoutAnyValue(ctx, fp, criterion.UsesTraitAveragesOnly());
   criterion.WriteSettings(fp);
   if (out.intermediate && criterion.HasIntermediateHeading())
     std::fprintf(fp, "\n%-*s\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");

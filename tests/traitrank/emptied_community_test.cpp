@@ -170,6 +170,46 @@ TEST(EmptiedCommunity, CriteriaOneAndNineAgreeAndTheListsCountWhatIsLeftOut) {
   }
 }
 
+// A trait without any value (q3, between q1 and q2) would join every
+// subset at no cost: the search leaves it out and names it after the
+// header. Criteria 1, 9 and 10 then list the subsets, values and sizes of
+// the data without q3.
+TEST(TraitWithoutAnyValue, IsLeftOutOfTheSubsetsAndNamed) {
+  constexpr float kM = -999;
+  SessionData d = Emptied();
+  for (auto& row : d.B) row.insert(row.begin() + 1, kM);
+  d.types = {3, 3, 3};
+  d.labels = {"q1", "q3", "q2"};
+  for (int criterion : {1, 9, 10}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    const auto run = [&](const SessionData& data) {
+      Install(data, criterion);
+      EXPECT_TRUE(RunCriterion(criterion));
+      return test_common::ReadWholeFile(S().resultFile);
+    };
+    const std::string with = run(d), without = run(Emptied());
+    EXPECT_NE(with.find("\nFormatted data: fixKFormda.txt \nTraits without any value left out of the subsets: q3\n"),
+              std::string::npos)
+        << with;
+    EXPECT_EQ(without.find("Traits without any value"), std::string::npos);
+    const std::vector<Candidate> got = Intermediate(with, criterion), expected = Intermediate(without, criterion);
+    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].labels, expected[i].labels);
+      ASSERT_EQ(got[i].values.size(), expected[i].values.size());
+      for (std::size_t v = 0; v < got[i].values.size(); ++v) {
+        if (std::isnan(expected[i].values[v])) EXPECT_TRUE(std::isnan(got[i].values[v])) << got[i].labels;
+        else EXPECT_EQ(got[i].values[v], expected[i].values[v]) << got[i].labels;
+      }
+    }
+    const std::vector<Candidate> sizes = PerSize(with);
+    ASSERT_EQ(sizes.size(), 2u);
+    for (std::size_t k = 0; k < sizes.size(); ++k) EXPECT_EQ(sizes[k].labels, PerSize(without)[k].labels);
+  }
+}
+
 // With trait totals (W not adjusted for convergence), community 5, none of
 // whose OTUs has q2, has no total of q2 (not 0): criteria 10 and 9 on q2
 // alone equal their values without community 5, W at unit totals for the
