@@ -126,6 +126,34 @@ TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
   EXPECT_NEAR(with, without, 1e-6);
 }
 
+// With the second variable a co-variable, criterion 9's intermediate line
+// (r(TE), r(XE), r(XT) and the criterion, each partial on it) and criterion
+// 10's value for q2 alone equal those of the data without community 5,
+// whatever the measure: r(CE) is taken over the pairs DT defines.
+TEST(EmptiedCommunity, PartialsOnACovariableLeaveTheCommunityOutWhateverTheMeasure) {
+  for (int criterion : {9, 10}) {
+    for (CorrelationMeasure measure :
+         {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
+      SCOPED_TRACE(testing::Message() << criterion << " measure " << static_cast<int>(measure));
+      test_common::TempFolder folder;
+      const auto values = [&](const SessionData& d) {
+        Install(d, criterion);
+        S().covariable = true;
+        S().correlation = measure;
+        EXPECT_TRUE(RunCriterion(criterion));
+        return ValuesOf(test_common::ReadWholeFile(S().resultFile), criterion, "q2");
+      };
+      const std::vector<double> with = values(Emptied()), without = values(WithoutCommunity(Emptied(), 4));
+      ASSERT_EQ(without.size(), criterion == 9 ? 4u : 1u);
+      ASSERT_EQ(with.size(), without.size());
+      for (std::size_t i = 0; i < with.size(); ++i) {
+        ASSERT_FALSE(std::isnan(without[i])) << i;
+        EXPECT_NEAR(with[i], without[i], 1e-6) << i;
+      }
+    }
+  }
+}
+
 // Criterion 9 takes r(XE) over the pairs DT defines, which leave out the
 // community without T: its intermediate line and criterion 1's file give the
 // same r(XE) for q2 alone. The lists count the community left out (and
