@@ -22,6 +22,7 @@
 #include "base/report_header.hpp"
 #include "base/safe_writer.hpp"
 #include "functional/report_printing.hpp"
+#include "functional/typed_otus.hpp"
 #include "numeric/random.hpp"
 #include "numeric/subsets.hpp"
 
@@ -262,10 +263,10 @@ void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTab
     leftOut += out[static_cast<std::size_t>(k)];
   }
   const char* separator = "";
+  int emptied = 0;
   if (leftOut > 0) {
     std::fprintf(fp, "OTUs left out (no value for any trait of the subset): %d", leftOut);
     separator = "\t";
-    int emptied = 0;
     for (int c = 0; c < ctx.data.nComm && ctx.data.W; ++c)
       emptied += CommunityEmptied(ctx.data, c, [&out](int i) { return out[static_cast<std::size_t>(i)] != 0; });
     if (emptied > 0)
@@ -274,15 +275,19 @@ void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTab
   if (!statisticsOnT) return;
   const TGaps gaps = GapsOfT(ctx.data, traits);
   const int n = std::max(ctx.data.nComm, 0);
+  // The emptied communities, counted above, are not counted again.
   if (ctx.Mantel() || ctx.settings.criterion == 14 || ctx.settings.criterion == 15) {
-    if (gaps.pairs > 0)
+    const CountAmongLeft pairs = PairsAmongCommunitiesLeft(n, emptied, gaps.pairs);
+    if (pairs.count > 0)
       std::fprintf(fp,
                    "%sPairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
                    "%d",
-                   separator, gaps.pairs, n * (n - 1) / 2);
-  } else if (gaps.communities > 0) {
-    std::fprintf(fp, "%sCommunities without a value of T, left out of the statistics on T: %d of %d", separator,
-                 gaps.communities, n);
+                   separator, pairs.count, pairs.of);
+  } else {
+    const CountAmongLeft communities = CommunitiesAmongLeft(n, emptied, gaps.communities);
+    if (communities.count > 0)
+      std::fprintf(fp, "%sCommunities without a value of T, left out of the statistics on T: %d of %d", separator,
+                   communities.count, communities.of);
   }
 }
 
