@@ -35,15 +35,20 @@ inline void WriteCommunityLabels(std::FILE* fp, int n, char** labels) {
   }
 }
 
-// "Nominal traits left out of T:" and " %s" of each of the n traits for which
-// leftOut(j) holds, then "\n"; nothing when it holds for none.
-inline void PrintNominalTraitsLeftOut(std::FILE* fp, int n, char** labels, const std::function<bool(int)>& leftOut) {
+// `heading` and " %s" of each of the n traits for which leftOut(j) holds,
+// then "\n"; nothing when it holds for none.
+inline void PrintTraitsLeftOut(std::FILE* fp, const char* heading, int n, char** labels,
+                               const std::function<bool(int)>& leftOut) {
   bool any = false;
   for (int j = 0; j < n; ++j) {
     if (!leftOut(j)) continue;
-    if (!any) std::fputs("Nominal traits left out of T:", fp);
+    if (!any) std::fputs(heading, fp);
     any = true;
     std::fprintf(fp, " %s", labels[j]);
   }
   if (any) std::fputs("\n", fp);
+}
+// "Nominal traits left out of T:" and the traits for which leftOut(j) holds.
+inline void PrintNominalTraitsLeftOut(std::FILE* fp, int n, char** labels, const std::function<bool(int)>& leftOut) {
+  PrintTraitsLeftOut(fp, "Nominal traits left out of T:", n, labels, leftOut);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -215,17 +216,20 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
 
     HandleEventInfoWhere("NominalReseNonHier");
     EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
-    // A pair of communities with no trait of T in common has no distance.
+    // A pair of communities with no trait of T in common has no distance;
+    // the lines below count those of the communities left with OTUs.
+    const int emptied = static_cast<int>(run.emptiedCommunities.size());
     const int uncommon = MarkPairsWithoutCommonVariable(nC, run.nTraits, run.T.get(), run.traitsOfT.get(),
                                                         run.DT.get());
     if (s.correlation == CorrelationMeasure::kMantel) {
       std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
       PrintReportLowerHalf(fp, s.print, nC, run.DT.get());
-      if (uncommon > 0)
+      const CountAmongLeft pairs = PairsAmongCommunitiesLeft(nC, emptied, uncommon);
+      if (pairs.count > 0)
         std::fprintf(fp,
                      "Pairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
                      "%d\n",
-                     uncommon, nC * (nC - 1) / 2);
+                     pairs.count, pairs.of);
     } else {
       int untyped = 0;
       for (int i = 0; i < nC; ++i) {
@@ -233,8 +237,10 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
         for (int j = 0; j < run.nTraits && !typed; ++j) typed = run.traitsOfT[j] == 1 && !IsMissing(run.T[i][j]);
         untyped += !typed;
       }
-      if (untyped > 0)
-        std::fprintf(fp, "Communities without a value of T, left out of the statistics on T: %d of %d\n", untyped, nC);
+      const CountAmongLeft communities = CommunitiesAmongLeft(nC, emptied, untyped);
+      if (communities.count > 0)
+        std::fprintf(fp, "Communities without a value of T, left out of the statistics on T: %d of %d\n",
+                     communities.count, communities.of);
     }
   }
 
@@ -267,6 +273,12 @@ void TypeComposition(ScalingUpRun& run) {
   if (run.Rp.get() && run.Rp.size() >= nC) {
     run.PR = OwnedVector<double>(nC);
     for (int i = 0; i < nC; ++i) run.PR[i] = run.D[i] - run.Rp[i];
+  }
+  // A community left without OTUs has no diversity (NA), not that of a
+  // community of one OTU.
+  for (int i : run.emptiedCommunities) {
+    for (OwnedVector<double>* v : {&run.D, &run.Rf, &run.FR, &run.Rp, &run.PR})
+      if (v->get() && v->size() > i) (*v)[i] = std::numeric_limits<double>::quiet_NaN();
   }
 }
 

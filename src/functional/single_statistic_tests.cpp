@@ -387,19 +387,19 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
   if (pXET) *pXET = kNotComputable;
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
   if (!Runnable(nIter, nComm, nOTU, nTypes, code) || !U || !W || !DT || !DE || !pXE || !pXET) return false;
-  PermutationList list(kind, nOTU, nComm, W);
-  if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;
   constexpr auto kRule = MissingPairRule::kNotComputable;
   const bool controlled = DC != nullptr;
   // A community without any pair in DT has no value of T (no OTU with a
   // value among its own): it leaves r(XE) and r(XE.C) too, which are taken
-  // over the pairs of the other communities.
+  // over the pairs of the other communities, and the occurrences that
+  // weight the OTUs are those of the other communities.
   OwnedMatrix<double> typedE, typedC;
   double** DEx = DE;
   double** DCx = DC;
   int typed = n;
+  std::vector<TW*> typedW;
   if (n >= 3) {
     std::vector<char> untyped(static_cast<std::size_t>(n), 1);
     for (int i = 0; i < n; ++i)
@@ -415,8 +415,13 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
       };
       DEx = withoutUntyped(DE, typedE);
       if (controlled) DCx = withoutUntyped(DC, typedC);
+      for (int i = 0; i < n; ++i)
+        if (!untyped[static_cast<std::size_t>(i)]) typedW.push_back(W[i]);
     }
   }
+  PermutationList list = typedW.empty() ? PermutationList(kind, nOTU, nComm, W)
+                                        : PermutationList(kind, nOTU, static_cast<int>(typedW.size()), typedW.data());
+  if (!list.Complete()) return false;
   double rEC = 0, rTC = 0;
   if (controlled) {
     rEC = CommunityCorr(n, DCx, DEx, kRule);

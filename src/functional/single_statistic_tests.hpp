@@ -22,7 +22,8 @@
 //   two-community agreement with 2 (-999 there: not computable).
 // - A pair without a distance in DT (-999) is left out of the statistics on
 //   T and of every correlation inside their partials; a community without
-//   any pair in DT (no value of T) is left out of r(XE) and r(XE.C) too.
+//   any pair in DT (no value of T) is left out of r(XE) and r(XE.C) too,
+//   and an occurrence-weighted list counts the occurrences of the others.
 // - Tails: upper for the r(...) statistics, absolute for ProbMantel, lower
 //   (similarities) or upper (dissimilarities) for the limiting similarity;
 //   ties within one unit in the last place of single precision count, and so

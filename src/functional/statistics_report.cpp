@@ -136,7 +136,15 @@ void OverKeptCommunities(ScalingUpRun& run, JointTestInputs& in) {
   in.DZ = between(in.DZ, k.DZ);
 }
 
-void PrintDiversity(std::FILE* fp, int digits, int n, const double* v) { PrintVectorTab(fp, n, v, digits, nullptr); }
+// Each community's value "%.*g\t", "NA\t" for one left without OTUs (NaN).
+void PrintDiversity(std::FILE* fp, int digits, int n, const double* v) {
+  const int d = ClampDigits(digits);
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(v[i])) std::fputs("NA\t", fp);
+    else std::fprintf(fp, "%.*g\t", d, v[i]);
+  }
+  std::fputc('\n', fp);
+}
 
 }  // namespace
 

@@ -43,7 +43,8 @@ bool RunHasPhylogeny(const ScalingUpRun& run);
 void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest_FunctionalPhyl_Correl_Input& rec);
 
 // "FUNCTIONAL DIVERSITY" (D, Rf, FR) and, with a phylogeny, "PHYLOGENETIC
-// DIVERSITY" (Rp, PR).
+// DIVERSITY" (Rp, PR): a value per community, "NA" for a NaN (a community
+// left without OTUs has none).
 void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run);
 
 // The whole step: file opened, record filled, test run, statistics written,

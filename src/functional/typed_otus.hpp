@@ -49,3 +49,21 @@ void PrintOtusLeftOut(std::FILE* fp, const std::vector<int>& leftOut);
 // The report line counting and naming (by label, or number from 1 without
 // labels) the communities left without any OTU; nothing when there are none.
 void PrintCommunitiesLeftOut(std::FILE* fp, int nComm, char** labels, const std::vector<int>& emptied);
+
+// What the lines on T count beside the communities left without any OTU,
+// which have their own line (PrintCommunitiesLeftOut): "Pairs of
+// communities without a trait of T in common, left out of the statistics on
+// DT: count of of" and, under RV and Procrustes, "Communities without a
+// value of T, left out of the statistics on T: count of of" count among the
+// n - emptied communities left (none of an emptied community's pairs has a
+// distance, nor has it a value of T).
+struct CountAmongLeft {
+  int count = 0, of = 0;
+};
+// Of `uncommon` pairs of n communities without a trait of T in common.
+inline CountAmongLeft PairsAmongCommunitiesLeft(int n, int emptied, int uncommon) {
+  const int left = n - emptied;
+  return {uncommon - (emptied * left + emptied * (emptied - 1) / 2), left * (left - 1) / 2};
+}
+// Of `untyped` communities without a value of T.
+inline CountAmongLeft CommunitiesAmongLeft(int n, int emptied, int untyped) { return {untyped - emptied, n - emptied}; }

@@ -153,8 +153,8 @@ class ConvergenceCriterion final : public RankCriterion {
     } else {
       T_->Distance(subset, ctx.settings.communityResemblance);
       value = ctx.Mantel() ? eco.de.Corr(T_->DT()) : Congruence(subset);
-      if (eco.covariable())
-        value = PartialCorrelation(value, eco.dc.Corr(T_->DT()), DefinedPairsCE(eco, *T_, ctx.Mantel()));
+      // r(CT) and r(CE) over the pairs DT defines, whatever the measure.
+      if (eco.covariable()) value = PartialCorrelation(value, eco.dc.Corr(T_->DT()), DefinedPairsCE(eco, *T_, true));
     }
     if (!T_->FormsT(subset) || !HasMinimumObservations(T_->ObservationsOfT(ctx.Mantel()), eco.covariable() ? 1 : 0))
       value = kNoT;
@@ -539,7 +539,10 @@ class DivergenceCriterion final : public RankCriterion {
     double** DT = T_->DT();
     const float rTE = static_cast<float>(prepared_->eco.de.Corr(DT));
     const float rCT = prepared_->eco.covariable() ? static_cast<float>(prepared_->eco.dc.Corr(DT)) : 0.0f;
-    const float rCE = prepared_->eco.covariable() ? static_cast<float>(DefinedPairsCE(prepared_->eco, *T_, ctx.Mantel())) : rCE_;
+    // r(CE) over the pairs DT defines whatever the measure: under RV and
+    // Procrustes it enters only the r(TE) of the intermediate line.
+    const float rCE =
+        prepared_->eco.covariable() ? static_cast<float>(DefinedPairsCE(prepared_->eco, *T_, true)) : rCE_;
     const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");

@@ -9,6 +9,7 @@
 #include "base/states.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/community_traits.hpp"
+#include "functional/typed_otus.hpp"
 #include "groups/belonging.hpp"
 #include "groups/clustering.hpp"
 #include "groups/sums_of_squares.hpp"
@@ -769,11 +770,18 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
   std::fprintf(fp, "\n");
   std::fprintf(fp, "%s", dtHeading);
   PrintResemblanceBlock(ctx, fp, c_, DT_.get());
-  if (uncommon_ > 0)
+  if (uncommon_ == 0) return;
+  // The pairs of the communities left without an OTU typed by the subset
+  // are not counted again.
+  int emptied = 0;
+  const auto untyped = [&](int k) { return !OtuHasValueIn(ctx.data, k, subset.traits, subset.size); };
+  for (int c = 0; c < c_ && ctx.data.W; ++c) emptied += CommunityEmptied(ctx.data, c, untyped);
+  const CountAmongLeft pairs = PairsAmongCommunitiesLeft(c_, emptied, uncommon_);
+  if (pairs.count > 0)
     std::fprintf(fp,
                  "Pairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
                  "%d\n",
-                 uncommon_, c_ * (c_ - 1) / 2);
+                 pairs.count, pairs.of);
 }
 
 template class TraitAverages<float>;

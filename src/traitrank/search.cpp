@@ -22,6 +22,7 @@
 #include "base/report_header.hpp"
 #include "base/safe_writer.hpp"
 #include "functional/report_printing.hpp"
+#include "functional/typed_otus.hpp"
 #include "numeric/random.hpp"
 #include "numeric/subsets.hpp"
 
@@ -44,10 +45,18 @@ std::int64_t SubsetTotal(int n, int kmin, int kmax) {
   return total;
 }
 
+bool TraitWithoutAnyValue(const CommunityDataView& data, int trait) {
+  if (!data.B || data.nOTU < 1 || !(data.traitWeights[trait] > 0)) return false;
+  for (int i = 0; i < data.nOTU; ++i)
+    if (!IsMissing(data.B[i][trait])) return false;
+  return true;
+}
+
 std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly) {
   std::vector<int> traits;
   for (int j = 0; j < data.nTraits; ++j)
-    if (!(averagesOnly && data.traitTypes && data.traitTypes[j] == 2)) traits.push_back(j);
+    if (!(averagesOnly && data.traitTypes && data.traitTypes[j] == 2) && !TraitWithoutAnyValue(data, j))
+      traits.push_back(j);
   return traits;
 }
 
@@ -106,6 +115,14 @@ void WriteTraitLine(const RankingContext& ctx, std::FILE* fp) {
   for (int j = 0; j < ctx.data.nTraits; ++j)
     if (ctx.data.traitWeights[j] > 0) PrintLabelInRow(fp, ctx.data.traitLabels[j]);
   std::fprintf(fp, "\n");
+}
+
+void WriteTraitsWithoutAnyValue(const RankingContext& ctx, std::FILE* fp, bool averagesOnly) {
+  PrintTraitsLeftOut(fp, "Traits without any value left out of the subsets:", ctx.data.nTraits, ctx.data.traitLabels,
+                     [&](int j) {
+                       return !(averagesOnly && ctx.data.traitTypes && ctx.data.traitTypes[j] == 2) &&
+                              traitrank_detail::TraitWithoutAnyValue(ctx.data, j);
+                     });
 }
 
 void WriteNominalTraitsLeftOut(const RankingContext& ctx, std::FILE* fp) {
@@ -246,10 +263,10 @@ void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTab
     leftOut += out[static_cast<std::size_t>(k)];
   }
   const char* separator = "";
+  int emptied = 0;
   if (leftOut > 0) {
     std::fprintf(fp, "OTUs left out (no value for any trait of the subset): %d", leftOut);
     separator = "\t";
-    int emptied = 0;
     for (int c = 0; c < ctx.data.nComm && ctx.data.W; ++c)
       emptied += CommunityEmptied(ctx.data, c, [&out](int i) { return out[static_cast<std::size_t>(i)] != 0; });
     if (emptied > 0)
@@ -258,15 +275,19 @@ void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTab
   if (!statisticsOnT) return;
   const TGaps gaps = GapsOfT(ctx.data, traits);
   const int n = std::max(ctx.data.nComm, 0);
+  // The emptied communities, counted above, are not counted again.
   if (ctx.Mantel() || ctx.settings.criterion == 14 || ctx.settings.criterion == 15) {
-    if (gaps.pairs > 0)
+    const CountAmongLeft pairs = PairsAmongCommunitiesLeft(n, emptied, gaps.pairs);
+    if (pairs.count > 0)
       std::fprintf(fp,
                    "%sPairs of communities without a trait of T in common, left out of the statistics on DT: %d of "
                    "%d",
-                   separator, gaps.pairs, n * (n - 1) / 2);
-  } else if (gaps.communities > 0) {
-    std::fprintf(fp, "%sCommunities without a value of T, left out of the statistics on T: %d of %d", separator,
-                 gaps.communities, n);
+                   separator, pairs.count, pairs.of);
+  } else {
+    const CountAmongLeft communities = CommunitiesAmongLeft(n, emptied, gaps.communities);
+    if (communities.count > 0)
+      std::fprintf(fp, "%sCommunities without a value of T, left out of the statistics on T: %d of %d", separator,
+                   communities.count, communities.of);
   }
 }
 
@@ -571,6 +592,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   WriteReportBanner(fp, "TRAIT SUBSET OPTIMIZATION");
   std::fprintf(fp, "Session:        %s \n", s.sessionName.c_str());
   std::fprintf(fp, "Formatted data: %s \n", s.formattedDataFile.c_str());
+  WriteTraitsWithoutAnyValue(ctx, fp, criterion.UsesTraitAveragesOnly());
   criterion.WriteSettings(fp);
   if (out.intermediate && criterion.HasIntermediateHeading())
     std::fprintf(fp, "\n%-*s\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");

@@ -245,6 +245,11 @@ void WriteTraitLine(const RankingContext& ctx, std::FILE* fp);
 // "Nominal traits left out of T:" and " %s" of each nominal trait of
 // positive weight, "\n"; nothing when there is none.
 void WriteNominalTraitsLeftOut(const RankingContext& ctx, std::FILE* fp);
+// "Traits without any value left out of the subsets:" and " %s" of each
+// trait of positive weight that no OTU has a value of (nominal traits too
+// unless `averagesOnly`, which leaves them out anyway), "\n"; nothing when
+// there is none. The search enumerates no subset with such a trait.
+void WriteTraitsWithoutAnyValue(const RankingContext& ctx, std::FILE* fp, bool averagesOnly);
 
 // Test seams of the driver.
 namespace traitrank_detail {
@@ -252,8 +257,12 @@ namespace traitrank_detail {
 // int64), and the checked sum over kmin..kmax (saturating at INT64_MAX).
 std::int64_t SubsetCount(int n, int k);
 std::int64_t SubsetTotal(int n, int kmin, int kmax);
+// True when the trait has a positive weight and no OTU has a value of it:
+// it would join every subset at no cost.
+bool TraitWithoutAnyValue(const CommunityDataView& data, int trait);
 // The trait indices (from 0, ascending) the search enumerates subsets of:
-// every trait, or with `averagesOnly` those that are not nominal.
+// every trait, or with `averagesOnly` those that are not nominal, but for
+// the traits without any value.
 std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly);
 // The progress text "Iteration: %lld of %lld, Traits: %d".
 std::string ProgressText(std::int64_t running, std::int64_t total, int k);

@@ -131,7 +131,9 @@ std::map<std::string, double> Reference(const std::string& title = kMantelBlock)
 // H: types by species, crisp, 19 iterations, Height alone, W as it is;
 // Mantel with Euclidean distances (the pairs of P1 left out, and printed as
 // missing in DT), then RV (P1 left out). The six species without a height
-// are left out of X, which is W over the six others.
+// are left out of X, which is W over the six others. P1, left without
+// species, has its own line: its 7 pairs (Mantel), or P1 itself (RV), are
+// not counted again among those without a trait of T in common.
 TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
   struct Case {
     const char* measure;
@@ -140,15 +142,16 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
     bool reversed;  // the species in the reverse order: the same statistics
     const char* leftOut;
   };
-  const char* const pairsLine =
-      "\nPairs of communities without a trait of T in common, left out of the statistics on DT: 7 of 28\n";
+  const char* const emptiedLine =
+      "\nCommunities without any OTU left (no composition, no Rao entropy, no T), left out of the statistics: 1 of 8: "
+      "P1\n";
   const Case cases[] = {
-      {"1\n6", "examples, Height missing, Height alone, species without a height left out", pairsLine, false,
+      {"1\n6", "examples, Height missing, Height alone, species without a height left out", emptiedLine, false,
        "1 3 6 7 8 9"},
-      {"1\n6", "examples, Height missing, Height alone, species without a height left out", pairsLine, true,
+      {"1\n6", "examples, Height missing, Height alone, species without a height left out", emptiedLine, true,
        "4 5 6 7 10 12"},
-      {"3", "examples, Height missing, Height alone, RV, species without a height left out",
-       "\nCommunities without a value of T, left out of the statistics on T: 1 of 8\n", false, "1 3 6 7 8 9"},
+      {"3", "examples, Height missing, Height alone, RV, species without a height left out", emptiedLine, false,
+       "1 3 6 7 8 9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.measure) + (c.reversed ? " reversed" : ""));
@@ -161,6 +164,8 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string report = s.Read("grasslandPrinda.txt");
     EXPECT_NE(report.find(c.line), std::string::npos) << report;
+    EXPECT_EQ(report.find("Pairs of communities without a trait of T in common"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Communities without a value of T"), std::string::npos) << report;
     // The species without a height cannot be typed: X is taken over the others.
     EXPECT_NE(report.find(std::string("\nOTUs without a value for any selected trait, left out of T, U, X and the "
                                       "statistics: ") +
@@ -207,7 +212,7 @@ TEST(MissingTraitPairs, FunctionalAnalysisWithNoSpeciesToType) {
 // P1 keeps no species with a height: with E of one unit (DE between two
 // plots then does not depend on a third), H on the data holding P1 gives
 // every statistic and probability of H on the same data without P1, fuzzy
-// and crisp, Mantel and RV; the report names P1. The observed values are
+// and crisp, Mantel and RV; the report names P1 and gives it no diversity. The observed values are
 // those of numpy over the 7 other plots, in both orders of the species.
 TEST(EmptiedCommunities, HLeavesThemOutOfEveryStatistic) {
   const std::map<std::string, std::string> labels = {
@@ -234,6 +239,16 @@ TEST(EmptiedCommunities, HLeavesThemOutOfEveryStatistic) {
       EXPECT_NE(reports[0].find(line), std::string::npos) << reports[0];
       EXPECT_NE(reports[2].find(line), std::string::npos);
       EXPECT_EQ(reports[1].find("Communities without any OTU left"), std::string::npos);
+      // P1 has no diversity: "NA", then the values of the other plots.
+      for (const char* heading : {"similarities):\n", "between OTUs (Rf):\n", "(FR = D-Rf):\n"}) {
+        const auto after = [heading](const std::string& report) {
+          const std::size_t at = report.find(heading);
+          if (at == std::string::npos) return std::string("absent");
+          const std::size_t from = at + std::string(heading).size();
+          return report.substr(from, report.find('\n', from) - from);
+        };
+        EXPECT_EQ(after(reports[0]), "NA\t" + after(reports[1])) << heading;
+      }
       const std::map<std::string, double> ref = test_common::ReferenceBlock(
           "emptied_communities.out",
           std::string("examples, Height of species 1 3 6 7 8 9 missing, Height alone, E same units, ") +

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +34,7 @@ struct Seen {
   int jointCalls = 0;
   std::string reportAtPhylogeny;
   std::vector<std::vector<double>> S, U, X, Xc, T, DT, DE, W, Y, DY;
-  std::vector<double> D, Rf, FR, PR;
+  std::vector<double> D, Rf, FR, Rp, PR;
   int g = 0, m = 0;
   std::vector<int> members, typeLabels;
   std::vector<float> ranges;
@@ -86,6 +87,7 @@ void SeeJointTest(ScalingUpRun& run) {
   seen.D = CopyVector(run.D, c);
   seen.Rf = CopyVector(run.Rf, c);
   seen.FR = CopyVector(run.FR, c);
+  if (run.Rp.get()) seen.Rp = CopyVector(run.Rp, c);
   if (run.PR.get()) seen.PR = CopyVector(run.PR, c);
   seen.members.assign(run.members.get(), run.members.get() + run.g);
   seen.typeLabels.assign(run.typeLabels.get(), run.typeLabels.get() + run.g);
@@ -454,6 +456,81 @@ TEST_F(ScalingUp, CommunityLeftWithoutOtusLeavesTheJointTest) {
   for (const char* line : {"Convergence (TCAP): r(TE)=\tNA\tP=\tNA\n", "Both TCAP and Divergence (TDAP): r(XE)=\tNA\tP=\tNA\n",
                            "TDAP: r(XE.T)=\tNA\tP=\tNA\n", "Beta divergence: r(XE.TR)=\tNA\tP=\tNA\n"})
     EXPECT_NE(r.find(line), std::string::npos) << line << r;
+}
+
+namespace {
+
+// The line after `heading` in `text` (without its end), or "absent".
+std::string RawLineAfter(const std::string& text, const std::string& heading) {
+  const std::size_t at = text.find(heading);
+  if (at == std::string::npos) return "absent";
+  const std::size_t from = at + heading.size();
+  return text.substr(from, text.find('\n', from) - from);
+}
+
+}  // namespace
+
+// c3 left without OTUs, as above: it has no diversity. Each line of the
+// diversity sections is the line of the same data without c3, then "NA" for
+// c3 (not the 0 of a community of one OTU); Rp and PR (from the phylogenetic
+// block) are NA for c3 too.
+TEST_F(ScalingUp, ACommunityLeftWithoutOtusHasNoDiversity) {
+  data_.weights = {0, 0, 1};
+  const auto run = [&](int communities) {
+    CommunityDataView view = data_.View();
+    view.B[0][2] = -999;
+    view.nComm = communities;
+    PFTs_ScalingUp(settings_, view, seams_);
+  };
+  seams_ = ScalingUpSeams();
+  run(2);
+  const std::string without = Report();
+  run(3);
+  const std::string with = Report();
+  ASSERT_NE(with.find("left out of the statistics: 1 of 3: c3\n"), std::string::npos) << with;
+  for (const char* heading : {"crisp, similarities):\n", "between OTUs (Rf):\n", "(FR = D-Rf):\n"}) {
+    SCOPED_TRACE(heading);
+    const std::string line = RawLineAfter(without, heading);
+    ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
+    EXPECT_EQ(RawLineAfter(with, heading), line + "NA\t");
+  }
+  // The phylogenetic block's Rp: 0.1, 0.2 and 0.3 from the seam.
+  seams_.phylogeneticBlock = &SeePhylogeny;
+  seams_.jointTestAndDiversity = &SeeJointTest;
+  settings_.includePhylogeny = true;
+  seen = Seen();
+  run(3);
+  ASSERT_EQ(seen.PR.size(), 3u);
+  ASSERT_EQ(seen.Rp.size(), 3u);
+  for (const std::vector<double>* v : {&seen.D, &seen.Rf, &seen.FR, &seen.Rp, &seen.PR})
+    EXPECT_TRUE(std::isnan((*v)[2]));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(seen.Rp[i], 0.1 * (i + 1), 1e-12);
+    EXPECT_NEAR(seen.PR[i], seen.D[i] - seen.Rp[i], 1e-12);
+  }
+}
+
+// c3 left without OTUs, as above, has its own line: neither its two pairs
+// of DT (Mantel) nor c3 itself (RV) are counted again among those without a
+// trait of T in common, so that, as on the data without c3, no such line is
+// printed.
+TEST_F(ScalingUp, TheLinesOnTDoNotCountACommunityLeftWithoutOtusAgain) {
+  seams_ = ScalingUpSeams();
+  data_.weights = {0, 0, 1};
+  for (CorrelationMeasure measure : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV}) {
+    settings_.correlation = measure;
+    for (int communities : {3, 2}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(measure) << ", " << communities << " communities");
+      CommunityDataView view = data_.View();
+      view.B[0][2] = -999;
+      view.nComm = communities;
+      PFTs_ScalingUp(settings_, view, seams_);
+      const std::string r = Report();
+      EXPECT_EQ(r.find("left out of the statistics: 1 of 3: c3\n") != std::string::npos, communities == 3) << r;
+      EXPECT_EQ(r.find("Pairs of communities without a trait of T in common"), std::string::npos) << r;
+      EXPECT_EQ(r.find("Communities without a value of T"), std::string::npos) << r;
+    }
+  }
 }
 
 // Every community left without OTUs (the OTUs with a value of q occur

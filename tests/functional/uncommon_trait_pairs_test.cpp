@@ -334,6 +334,12 @@ OwnedMatrix<double> FixtureNDistances(int cols, const double (*rows)[2]) {
   return d;
 }
 
+// DC of fixture N: the Euclidean distances of its co-variable C.
+OwnedMatrix<double> FixtureNDC() {
+  const double c[5][2] = {{2.0, 0}, {0.3, 0}, {1.1, 0}, {3.5, 0}, {0.8, 0}};
+  return FixtureNDistances(1, c);
+}
+
 }  // namespace
 
 // r(TE.C), r(TE.P) and r(TE.PC) on fixture N (W at unit totals): the
@@ -344,9 +350,8 @@ TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
   ASSERT_EQ(table.size(), 720u);
   const std::map<std::string, double> ref =
       test_common::ReferenceBlock("defined_pairs.out", "fixture N, single-statistic tests");
-  const double c[5][2] = {{2.0, 0}, {0.3, 0}, {1.1, 0}, {3.5, 0}, {0.8, 0}};
   const double p[5][2] = {{1, 0}, {0, 2}, {1, 1}, {3, 1}, {2, 3}};
-  OwnedMatrix<double> DC = FixtureNDistances(1, c), DP = FixtureNDistances(2, p);
+  OwnedMatrix<double> DC = FixtureNDC(), DP = FixtureNDistances(2, p);
   JointData d = FixtureN(1, kGiven);
   for (int i = 0; i < 5; ++i) {
     double total = 0;
@@ -398,8 +403,7 @@ TEST(SingleTestUncommonPairs, RXETAndRXETCTakeEveryPieceOverThePairsDTDefines) {
       test_common::ReferenceBlock("defined_pairs.out", "fixture N, single-statistic tests");
   JointData d = FixtureN(1, kGiven);
   OwnedMatrix<double> DT = FixedDT(ref);
-  const double c[5][2] = {{2.0, 0}, {0.3, 0}, {1.1, 0}, {3.5, 0}, {0.8, 0}};
-  OwnedMatrix<double> DC = FixtureNDistances(1, c);
+  OwnedMatrix<double> DC = FixtureNDC();
   OwnedMatrix<float> U(6, 2), W(5, 6);
   for (int k = 0; k < 6; ++k)
     for (int t = 0; t < 2; ++t) U[k][t] = static_cast<float>(d.U[k][t]);
@@ -427,6 +431,49 @@ TEST(SingleTestUncommonPairs, RXETAndRXETCTakeEveryPieceOverThePairsDTDefines) {
       Prob_ro_XE_T(20, 6, 2, 5, U.get(), W.get(), 1.0f, DT.get(), d.DE.get(), &pXE, &pXET, 6, false, nullptr, false));
   EXPECT_FALSE(std::isnan(pXE));
   EXPECT_TRUE(std::isnan(pXET));
+}
+
+// Occurrence-weighted: the OTUs are drawn by their occurrences in the
+// communities that enter the statistics, so with community 3 left without
+// T both probabilities equal those on the same data without community 3
+// (the same seed), r(XE.T) and r(XE.TC) alike.
+TEST(SingleTestUncommonPairs, WeightedRXETDrawsFromTheCommunitiesWithT) {
+  const std::map<std::string, double> ref =
+      test_common::ReferenceBlock("defined_pairs.out", "fixture N, single-statistic tests");
+  JointData d = FixtureN(1, kGiven);
+  OwnedMatrix<double> DT = FixedDT(ref);
+  OwnedMatrix<double> DC = FixtureNDC();
+  const int kept[4] = {0, 1, 3, 4};
+  OwnedMatrix<double> W4(4, 6), DT4(4, 4), DE4(4, 4), DC4(4, 4);
+  for (int a = 0; a < 4; ++a) {
+    for (int k = 0; k < 6; ++k) W4[a][k] = d.W[kept[a]][k];
+    for (int b = 0; b < 4; ++b) {
+      DT4[a][b] = DT[kept[a]][kept[b]];
+      DE4[a][b] = d.DE[kept[a]][kept[b]];
+      DC4[a][b] = DC[kept[a]][kept[b]];
+    }
+  }
+  const int nIter = 200;
+  for (unsigned seed : {3u, 11u, 29u}) {
+    SCOPED_TRACE(seed);
+    double pXE = 0, pXET = 0, pXE4 = 0, pXET4 = 0;
+    InitRndNumberGenerator(seed);
+    ASSERT_TRUE(Prob_ro_XE_T(nIter, 6, 2, 5, d.U.get(), d.W.get(), ref.at("TE.fixed"), DT.get(), d.DE.get(), &pXE,
+                             &pXET, 6, false, nullptr, true));
+    InitRndNumberGenerator(seed);
+    ASSERT_TRUE(Prob_ro_XE_T(nIter, 6, 2, 4, d.U.get(), W4.get(), ref.at("TE.fixed"), DT4.get(), DE4.get(), &pXE4,
+                             &pXET4, 6, false, nullptr, true));
+    EXPECT_EQ(pXE, pXE4);
+    EXPECT_EQ(pXET, pXET4);
+    InitRndNumberGenerator(seed);
+    ASSERT_TRUE(Prob_ro_XE_TC(nIter, 6, 2, 5, d.U.get(), d.W.get(), ref.at("TE.C.fixed"), DT.get(), d.DE.get(),
+                              DC.get(), &pXE, &pXET, 6, false, nullptr, true));
+    InitRndNumberGenerator(seed);
+    ASSERT_TRUE(Prob_ro_XE_TC(nIter, 6, 2, 4, d.U.get(), W4.get(), ref.at("TE.C.fixed"), DT4.get(), DE4.get(),
+                              DC4.get(), &pXE4, &pXET4, 6, false, nullptr, true));
+    EXPECT_EQ(pXE, pXE4);
+    EXPECT_EQ(pXET, pXET4);
+  }
 }
 
 }  // namespace functional_uncommon_trait_pairs_test

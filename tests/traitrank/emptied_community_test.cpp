@@ -126,11 +126,40 @@ TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
   EXPECT_NEAR(with, without, 1e-6);
 }
 
+// With the second variable a co-variable, criterion 9's intermediate line
+// (r(TE), r(XE), r(XT) and the criterion, each partial on it) and criterion
+// 10's value for q2 alone equal those of the data without community 5,
+// whatever the measure: r(CE) is taken over the pairs DT defines.
+TEST(EmptiedCommunity, PartialsOnACovariableLeaveTheCommunityOutWhateverTheMeasure) {
+  for (int criterion : {9, 10}) {
+    for (CorrelationMeasure measure :
+         {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
+      SCOPED_TRACE(testing::Message() << criterion << " measure " << static_cast<int>(measure));
+      test_common::TempFolder folder;
+      const auto values = [&](const SessionData& d) {
+        Install(d, criterion);
+        S().covariable = true;
+        S().correlation = measure;
+        EXPECT_TRUE(RunCriterion(criterion));
+        return ValuesOf(test_common::ReadWholeFile(S().resultFile), criterion, "q2");
+      };
+      const std::vector<double> with = values(Emptied()), without = values(WithoutCommunity(Emptied(), 4));
+      ASSERT_EQ(without.size(), criterion == 9 ? 4u : 1u);
+      ASSERT_EQ(with.size(), without.size());
+      for (std::size_t i = 0; i < with.size(); ++i) {
+        ASSERT_FALSE(std::isnan(without[i])) << i;
+        EXPECT_NEAR(with[i], without[i], 1e-6) << i;
+      }
+    }
+  }
+}
+
 // Criterion 9 takes r(XE) over the pairs DT defines, which leave out the
 // community without T: its intermediate line and criterion 1's file give the
-// same r(XE) for q2 alone. The lists count the community left out (and
-// criterion 9 the pairs of DT: the 5 of community 5; under RV the community
-// without T).
+// same r(XE) for q2 alone. The lists count the community left out, and
+// criterion 9 does not count it again among the pairs of DT without a trait
+// in common (the 5 of community 5; under RV among the communities without
+// T): as on the data without it, there is no such line.
 TEST(EmptiedCommunity, CriteriaOneAndNineAgreeAndTheListsCountWhatIsLeftOut) {
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed ? "reversed" : "");
@@ -153,20 +182,106 @@ TEST(EmptiedCommunity, CriteriaOneAndNineAgreeAndTheListsCountWhatIsLeftOut) {
               std::string::npos)
         << one;
     EXPECT_NE(nine.find("\tq2\tOTUs left out (no value for any trait of the subset): 2\tCommunities left out (no OTU "
-                        "with a value for any trait of the subset): 1\tPairs of communities without a trait of T in "
-                        "common, left out of the statistics on DT: 5 of 15\n"),
+                        "with a value for any trait of the subset): 1\n"),
               std::string::npos)
         << nine;
-    // Under RV the communities without T are counted instead.
+    EXPECT_EQ(nine.find("Pairs of communities without a trait of T in common"), std::string::npos) << nine;
+    // Under RV the communities without T are counted instead: none but
+    // community 5.
     const std::string rv = RunOn(d, 9, CorrelationMeasure::kRV);
     EXPECT_NE(rv.find("\tq2\tOTUs left out (no value for any trait of the subset): 2\tCommunities left out (no OTU "
-                      "with a value for any trait of the subset): 1\tCommunities without a value of T, left out of "
-                      "the statistics on T: 1 of 6\n"),
+                      "with a value for any trait of the subset): 1\n"),
               std::string::npos)
         << rv;
+    EXPECT_EQ(rv.find("Communities without a value of T"), std::string::npos) << rv;
     // The labels of the lists stop before the counts.
     for (const Candidate& c : TopList(nine, "Trait subsets with maximum partial Mantel correlation ro(XE.T):"))
       EXPECT_TRUE(c.labels == "q1" || c.labels == "q2" || c.labels == "q1 q2") << c.labels;
+  }
+}
+
+// FixtureUncommonPairs (the pairs (5, 6) and (6, 7) share no trait of q1
+// and q2) with an OTU 7 without any value, alone in an eighth community: q1
+// and q2 together leave that community without a typed OTU. Its 7 pairs are
+// not counted again among the pairs without a trait in common: the lists of
+// criterion 9 and the structures file count 2 of the 21 pairs of the seven
+// communities left, as on the data without community 8; under RV no
+// community without T is left to count (the eighth has its own line).
+TEST(EmptiedCommunity, ThePairsLineCountsThePairsOfTheCommunitiesLeft) {
+  constexpr float kM = -999;
+  SessionData d = FixtureUncommonPairs();
+  d.B.push_back({kM, kM});
+  d.partition.push_back(3);
+  for (auto& row : d.W) row.push_back(0);
+  d.W.push_back({0, 0, 0, 0, 0, 0, 4});
+  d.E.push_back({2, 2});
+  const SessionData without = WithoutCommunity(d, 7);
+  const std::string otus = "\tq1\tq2\tOTUs left out (no value for any trait of the subset): 1\t";
+  const std::string emptied = "Communities left out (no OTU with a value for any trait of the subset): 1\t";
+  const std::string pairs = "Pairs of communities without a trait of T in common, left out of the statistics on DT: "
+                            "2 of 21";
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "");
+    test_common::TempFolder folder;
+    const auto run = [&](const SessionData& data, CorrelationMeasure measure, std::string* structures) {
+      Install(reversed ? Reversed(data) : data, 9);
+      S().correlation = measure;
+      S().minTraits = S().maxTraits = 2;
+      S().saveStructures = structures != nullptr;
+      EXPECT_TRUE(RunCriterion(9));
+      if (structures) *structures = test_common::ReadWholeFile(S().structuresFile);
+      return test_common::ReadWholeFile(S().resultFile);
+    };
+    std::string structures, structuresWithout;
+    const std::string with = run(d, CorrelationMeasure::kMantel, &structures);
+    EXPECT_NE(with.find(otus + emptied + pairs + "\n"), std::string::npos) << with;
+    EXPECT_NE(run(without, CorrelationMeasure::kMantel, &structuresWithout).find(otus + pairs + "\n"),
+              std::string::npos);
+    EXPECT_NE(structures.find("\n" + pairs + "\n"), std::string::npos) << structures;
+    EXPECT_NE(structuresWithout.find("\n" + pairs + "\n"), std::string::npos) << structuresWithout;
+    const std::string rv = run(d, CorrelationMeasure::kRV, nullptr);
+    EXPECT_NE(rv.find(otus + emptied.substr(0, emptied.size() - 1) + "\n"), std::string::npos) << rv;
+    EXPECT_EQ(rv.find("Communities without a value of T"), std::string::npos) << rv;
+  }
+}
+
+// A trait without any value (q3, between q1 and q2) would join every
+// subset at no cost: the search leaves it out and names it after the
+// header. Criteria 1, 9 and 10 then list the subsets, values and sizes of
+// the data without q3.
+TEST(TraitWithoutAnyValue, IsLeftOutOfTheSubsetsAndNamed) {
+  constexpr float kM = -999;
+  SessionData d = Emptied();
+  for (auto& row : d.B) row.insert(row.begin() + 1, kM);
+  d.types = {3, 3, 3};
+  d.labels = {"q1", "q3", "q2"};
+  for (int criterion : {1, 9, 10}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    const auto run = [&](const SessionData& data) {
+      Install(data, criterion);
+      EXPECT_TRUE(RunCriterion(criterion));
+      return test_common::ReadWholeFile(S().resultFile);
+    };
+    const std::string with = run(d), without = run(Emptied());
+    EXPECT_NE(with.find("\nFormatted data: fixKFormda.txt \nTraits without any value left out of the subsets: q3\n"),
+              std::string::npos)
+        << with;
+    EXPECT_EQ(without.find("Traits without any value"), std::string::npos);
+    const std::vector<Candidate> got = Intermediate(with, criterion), expected = Intermediate(without, criterion);
+    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].labels, expected[i].labels);
+      ASSERT_EQ(got[i].values.size(), expected[i].values.size());
+      for (std::size_t v = 0; v < got[i].values.size(); ++v) {
+        if (std::isnan(expected[i].values[v])) EXPECT_TRUE(std::isnan(got[i].values[v])) << got[i].labels;
+        else EXPECT_EQ(got[i].values[v], expected[i].values[v]) << got[i].labels;
+      }
+    }
+    const std::vector<Candidate> sizes = PerSize(with);
+    ASSERT_EQ(sizes.size(), 2u);
+    for (std::size_t k = 0; k < sizes.size(); ++k) EXPECT_EQ(sizes[k].labels, PerSize(without)[k].labels);
   }
 }
 
