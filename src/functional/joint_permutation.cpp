@@ -58,6 +58,7 @@
 #include "base/rounding.hpp"
 #include "base/vector_kernels.hpp"
 #include "functional/community_traits.hpp"
+#include "functional/missing_pattern_groups.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/single_statistic_kernel.hpp"
 #include "numeric/matrix_algebra.hpp"
@@ -1380,7 +1381,8 @@ class JointRun {
   JointPrepared prep_;
   JointTest primary_;  // the observed pass, then worker 0's random ones
   OwnedVector<int> list_;  // the drawn list: Draw rearranges it in place
-  std::unique_ptr<NestedPermutationPlan> plan_;
+  std::unique_ptr<NestedPermutationPlan> plan_;  // the user's groups, or those of the same missing traits
+  std::unique_ptr<GroupedOccurrences> occurrences_;  // the occurrence-weighted list within those groups
   bool permuting_ = false;  // iterations give a null distribution
   double value_[kJointStatistics];  // the arrangement being counted
   double observed_[kJointStatistics];
@@ -1392,21 +1394,31 @@ JointRun::JointRun(Input& in) : in_(in), prep_(in), primary_(in, prep_, true) {
   for (double& v : observed_) v = kNaN;
   for (double& v : counter_) v = kNaN;
   const int nOTU = in.nOTU, listLength = prep_.listLength;
+  // The OTUs move within the groups of the same missing traits (nested in
+  // the user's groups; the occurrence-weighted list takes no user's groups).
+  // With one pattern the lists are drawn as without them.
+  const bool nested = in.restrictPermutation == 1 && !in.weightedNullModel;
+  const MissingPatternGroups groups = JointTestGroups(in);
   if (in.weightedNullModel) {
     list_ = OwnedVector<int>(std::max(listLength, nOTU));
     OccurrenceList(in.nComm, nOTU, in.W, list_.get());
+    if (groups.Restricting())
+      occurrences_ = std::make_unique<GroupedOccurrences>(in.nComm, nOTU, in.W, groups.labels.data());
   } else {
     list_ = OwnedVector<int>(nOTU);
     for (int k = 0; k < nOTU; ++k) list_[k] = k + 1;
-    if (in.restrictPermutation == 1) plan_ = std::make_unique<NestedPermutationPlan>(nOTU, in.nesting);
+    if (nested || groups.Restricting())
+      plan_ = std::make_unique<NestedPermutationPlan>(nOTU, groups.Restricting() ? groups.labels.data() : in.nesting);
   }
   permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU);
 }
 
 void JointRun::Draw() {
-  if (in_.weightedNullModel)
+  if (occurrences_)
+    occurrences_->Draw(list_.get());
+  else if (in_.weightedNullModel)
     RndListSpecified(prep_.listLength, list_.get());
-  else if (in_.restrictPermutation == 1)
+  else if (plan_)
     RndListNestedNew(*plan_, 1, list_.get());
   else if (in_.restrictPermutation == 0)
     RndListSpecified(in_.nOTU, list_.get());

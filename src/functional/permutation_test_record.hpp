@@ -68,7 +68,8 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   int nEnv = 0;                  // ecological variables, columns of E
   int nComm = 0;                 // communities
   int nPhylVar = 0;              // phylogenetic variables, columns of phylVar
-  float** B = nullptr;           // nOTU x nTraits trait values
+  float** B = nullptr;           // nOTU x nTraits trait values; the OTUs are permuted within the groups of
+                                 // the same -999 cells over every column (none in a column that takes no part)
   float** Sb = nullptr;          // nOTU x nOTU trait similarities between OTUs, 0 to 1
   float** phylVar = nullptr;     // nOTU x nPhylVar phylogenetic variables (principal coordinates)
   double** Sf = nullptr;         // nOTU x nOTU phylogenetic resemblances, 0 to 1

@@ -30,27 +30,36 @@ int OccurrenceList(int nComm, int nOTU, float** W, int* list) { return Occurrenc
 int OccurrenceList(int nComm, int nOTU, double** W, int* list) { return Occurrences(nComm, nOTU, W, list); }
 
 template <class T>
-void PermutationList::Build(int nComm, T** W) {
+void PermutationList::Build(int nComm, T** W, const int* groups) {
   if (kind_ == ListKind::kOccurrenceWeighted) {
     length_ = W && nComm > 0 && nOTU_ > 0 ? OccurrenceList(nComm, nOTU_, W, nullptr) : 0;
     list_ = OwnedVector<int>(length_);
     if (length_ > 0) OccurrenceList(nComm, nOTU_, W, list_.get());
-    return;
+  } else {
+    length_ = nOTU_ > 0 ? nOTU_ : 0;
+    list_ = OwnedVector<int>(length_);
+    for (int j = 0; j < length_; ++j) list_[j] = j + 1;
   }
-  length_ = nOTU_ > 0 ? nOTU_ : 0;
-  list_ = OwnedVector<int>(length_);
-  for (int j = 0; j < length_; ++j) list_[j] = j + 1;
+  if (!groups || nOTU_ < 1) return;
+  auto plan = std::make_unique<NestedPermutationPlan>(nOTU_, groups);
+  if (plan->groups() < 2) return;
+  if (kind_ != ListKind::kOccurrenceWeighted) plan_ = std::move(plan);
+  else if (W && nComm > 0) occurrences_ = std::make_unique<GroupedOccurrences>(nComm, nOTU_, W, groups);
 }
 
-PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, float** W) : kind_(kind), nOTU_(nOTU) {
-  Build(nComm, W);
+PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups)
+    : kind_(kind), nOTU_(nOTU) {
+  Build(nComm, W, groups);
 }
-PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, double** W) : kind_(kind), nOTU_(nOTU) {
-  Build(nComm, W);
+PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, double** W, const int* groups)
+    : kind_(kind), nOTU_(nOTU) {
+  Build(nComm, W, groups);
 }
 
 void PermutationList::Draw() {
-  if (kind_ == ListKind::kFresh) RndList(length_, list_.get());
+  if (plan_) RndListNestedNew(*plan_, 1, list_.get());
+  else if (occurrences_) occurrences_->Draw(list_.get());
+  else if (kind_ == ListKind::kFresh) RndList(length_, list_.get());
   else RndListSpecified(length_, list_.get());
 }
 

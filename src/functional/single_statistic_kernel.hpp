@@ -29,6 +29,8 @@
 #include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
 #include "groups/randomization_support.hpp"
+#include "numeric/random.hpp"
+#include "functional/missing_pattern_groups.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/trace_printing.hpp"
 #include "resemblance/matrix_comparison.hpp"
@@ -108,9 +110,13 @@ inline ListKind Weighted(bool weighted) {
 
 class PermutationList {
  public:
-  // W is read only by the occurrence-weighted kind.
-  PermutationList(ListKind kind, int nOTU, int nComm, float** W);
-  PermutationList(ListKind kind, int nOTU, int nComm, double** W);
+  // W is read only by the occurrence-weighted kind. groups (nOTU labels from
+  // 0, GroupOtusByMissingTraits's; null: none) restrict the lists when they
+  // hold more than one group: each draw permutes the OTUs within their group
+  // (both plain kinds alike, RndListNestedNew), and the occurrence-weighted
+  // kind draws each OTU's occurrence from its group's (GroupedOccurrences).
+  PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups = nullptr);
+  PermutationList(ListKind kind, int nOTU, int nComm, double** W, const int* groups = nullptr);
   // False when the occurrence list is shorter than nOTU (rows would have no
   // OTU to come from): the test cannot run.
   bool Complete() const { return length_ >= nOTU_; }
@@ -120,11 +126,27 @@ class PermutationList {
 
  private:
   template <class T>
-  void Build(int nComm, T** W);
+  void Build(int nComm, T** W, const int* groups);
   ListKind kind_;
   int nOTU_;
   int length_ = 0;
   OwnedVector<int> list_;
+  std::unique_ptr<NestedPermutationPlan> plan_;      // plain kinds within groups
+  std::unique_ptr<GroupedOccurrences> occurrences_;  // occurrence-weighted within groups
+};
+
+// The groups of the same missing values over the selected traits of B
+// (selection entries 1), when there is more than one: the labels a test that
+// permutes the rows of B gives PermutationList; null when the lists are not
+// restricted.
+class MissingTraitGroups {
+ public:
+  MissingTraitGroups(int nOTU, int nTraits, float** B, const int* selection)
+      : groups_(GroupOtusByMissingTraits(nOTU, nTraits, B, selection, nullptr)) {}
+  const int* get() const { return groups_.RestrictingLabels(); }
+
+ private:
+  MissingPatternGroups groups_;
 };
 
 // The sizes with which a test can run at all (otherwise it is refused and

@@ -212,7 +212,8 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
   // statistic needs it (nothing is drawn).
   TraitsOfT ofT(a.nTraits, a.selection, a.types);
   if (ofT.count() == 0) return kNotComputable;
-  PermutationList list(a.list, a.nOTU, a.nComm, W);
+  // The OTUs move within the groups of the same missing traits.
+  PermutationList list(a.list, a.nOTU, a.nComm, W, MissingTraitGroups(a.nOTU, a.nTraits, a.B, a.selection).get());
   if (!list.Complete()) return kNotComputable;
   const int n = a.nComm;
   const bool trace = a.trace && a.f;

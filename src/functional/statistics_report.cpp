@@ -10,6 +10,7 @@
 #include "base/printing.hpp"
 #include "base/progress.hpp"
 #include "functional/joint_permutation.hpp"
+#include "functional/missing_pattern_groups.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/phylogeny_resemblance.hpp"
 #include "functional/typed_otus.hpp"
@@ -239,6 +240,7 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
   } else {
     std::fputs("Permutations of OTUs: Unrestricted\n", fp);
   }
+  PrintPermutationGroups(fp, rec);
   if (s.correlation == CorrelationMeasure::kMantel) {
     std::fputs(s.twoTailed ? "Permutation tests generated TWO-tailed p-values based on Mantel correlations.\n"
                                    : "Permutation tests generated ONE-tailed p-values based on Mantel correlations, "

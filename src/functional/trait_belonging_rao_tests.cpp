@@ -98,7 +98,8 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
     return false;
   for (double* p : outs)
     if (!p) return false;
-  PermutationList list(Weighted(weighted), nOTU, nComm, W);
+  // The OTUs move within the groups of the same missing traits.
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, MissingTraitGroups(nOTU, nTraits, B, selection).get());
   if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;
@@ -329,7 +330,11 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
   // Traits: no selected trait that is not nominal, no T (nothing is drawn).
   TraitsOfT ofT(traits ? cols : 0, selection, types);
   if (traits && ofT.count() == 0) return kNotComputable;
-  PermutationList list(Weighted(weighted), nOTU, nComm, W);
+  // Traits: the OTUs move within the groups of the same missing traits.
+  const int* groups = nullptr;
+  std::optional<MissingTraitGroups> missing;
+  if constexpr (std::is_same_v<TM, float>) groups = missing.emplace(nOTU, cols, M, selection).get();
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, groups);
   if (!list.Complete()) return kNotComputable;
   const int n = nComm;
   const bool trace = traceFlag && f;
@@ -473,7 +478,8 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
     return false;
   for (double* p : outs)
     if (!p) return false;
-  PermutationList list(Weighted(weighted), nOTU, nComm, W);
+  // The OTUs move within the groups of the same missing traits.
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, MissingTraitGroups(nOTU, nTraits, B, selection).get());
   if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;

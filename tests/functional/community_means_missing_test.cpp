@@ -149,10 +149,11 @@ std::map<std::string, double> ArrangementValues() {
 }  // namespace
 
 // The observed T and r(TE) with -999 in B, then the probability of r(TE)
-// replayed: the test reshuffles its list 1..6 once per iteration with the
-// seeded generator, so the same lists drawn again, each looked up in the table of every
-// arrangement, give the count; the -999 move with their rows and the
-// denominators with them.
+// replayed: the test draws its list once per iteration with the seeded
+// generator, the OTUs permuted within the groups of the same missing traits,
+// so the same lists drawn again, each looked up in the table of every
+// arrangement, give the count; each -999 stays where it was observed, the
+// values around it moving.
 TEST(JointMeansWithMissingValues, ObservedAndProbabilityReplayed) {
   const std::map<std::string, double> table = ArrangementValues();
   ASSERT_EQ(table.size(), 720u);
@@ -169,10 +170,13 @@ TEST(JointMeansWithMissingValues, ObservedAndProbabilityReplayed) {
                  1e-8);
     if (nIter == 1) continue;
     InitRndNumberGenerator(20261214);
-    int list[6] = {1, 2, 3, 4, 5, 6};  // the test's list, reshuffled in place every iteration
+    // The test's list: the OTUs within the groups of the same missing traits
+    // (1, 4, 6; 2, 5; 3 alone), from 1..6 every iteration.
+    const int groups[6] = {0, 1, 2, 0, 1, 0};
+    int list[6];
     int count = 1;
     for (int k = 1; k < nIter; ++k) {
-      RndListSpecified(6, list);
+      RndListNestedNew(6, groups, 1, list);
       std::ostringstream key;
       for (int j = 0; j < 6; ++j) key << (j ? " " : "") << list[j];
       const auto at = table.find(key.str());

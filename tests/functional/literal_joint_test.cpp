@@ -244,6 +244,42 @@ void LiteralJointTest(PermTest_FunctionalPhyl_Correl_Input* inp) {
     for (int k = 0; k < n; ++k) list.push_back(k + 1);
   }
   const bool permuting = c >= 2 && in.nIter >= 1 && length >= n;
+  // The OTUs move within the groups of the same -999 cells of B (nested in
+  // the user's groups, except with the occurrence-weighted list), each group
+  // named by its user's label and its first OTU; with one pattern, as without.
+  const bool nested = in.restrictPermutation == 1 && !in.weightedNullModel;
+  std::vector<int> group(static_cast<std::size_t>(n));
+  bool patterns = false;
+  for (int k = 0; k < n; ++k) {
+    int first = k;
+    for (int m = 0; m < k && first == k; ++m) {
+      bool same = true;
+      for (int j = 0; j < in.nTraits && same; ++j) same = IsMissing(in.B[k][j]) == IsMissing(in.B[m][j]);
+      if (same) first = m;
+    }
+    patterns = patterns || (first == k && k > 0);
+    group[k] = (nested ? in.nesting[k] * n : 0) + first;
+  }
+  // The occurrence-weighted list within the groups: each group's
+  // occurrences, reshuffled in place, go to its OTUs with an occurrence.
+  std::vector<std::vector<int>> pools, takers;
+  if (patterns && in.weightedNullModel) {
+    std::vector<int> firsts;
+    for (int k = 0; k < n; ++k)
+      if (group[k] == k) firsts.push_back(k);
+    for (int f : firsts) {
+      pools.emplace_back();
+      takers.emplace_back();
+      for (int i = 0; i < c; ++i)
+        for (int k = 0; k < n; ++k)
+          if (group[k] == f && in.W[i][k] > 0) pools.back().push_back(k + 1);
+      for (int k = 0; k < n; ++k) {
+        bool occurs = false;
+        for (int i = 0; i < c; ++i) occurs = occurs || in.W[i][k] > 0;
+        if (group[k] == f && occurs) takers.back().push_back(k);
+      }
+    }
+  }
 
   L.observing = false;
   auto count = [&](int s) {
@@ -252,7 +288,15 @@ void LiteralJointTest(PermTest_FunctionalPhyl_Correl_Input* inp) {
     if (ReachesObserved(L.v[s], observed[s], partial || in.twoTailed ? Tail::kAbsolute : Tail::kUpper, TieRule::kSingleUlp)) counter[s] += 1;
   };
   for (int k = 1; permuting && k < in.nIter; ++k) {
-    if (in.weightedNullModel)
+    if (patterns && in.weightedNullModel) {
+      for (int a = 0; a < n; ++a) list[a] = a + 1;
+      for (std::size_t g = 0; g < pools.size(); ++g) {
+        RndListSpecified(static_cast<int>(pools[g].size()), pools[g].data());
+        for (std::size_t t = 0; t < takers[g].size(); ++t) list[takers[g][t]] = pools[g][t];
+      }
+    } else if (patterns && !in.weightedNullModel)
+      RndListNestedNew(n, group.data(), 1, list.data());
+    else if (in.weightedNullModel)
       RndListSpecified(length, list.data());
     else if (in.restrictPermutation == 1)
       RndListNestedNew(n, in.nesting, 1, list.data());

@@ -1,6 +1,7 @@
 // The community-weighted means T of the single-statistic tests: a -999 trait
-// value leaves its OTU out of the cell's mean (the permuted T too, the -999
-// moving with its row), and nominal traits are left out of T. Reference
+// value leaves its OTU out of the cell's mean (the permuted T too, the OTUs
+// permuted within the groups of the same missing traits), and nominal traits
+// are left out of T. Reference
 // values: tests/reference/functional_trait_means_tests.py (.out beside it)
 // and, for T without the nominal trait, functional_single_tests.py.
 #include <gtest/gtest.h>
@@ -82,18 +83,20 @@ TEST(CommunityMeansOfRows, CellsAgainstNumpy) {
 }
 
 // r(TE) with missing trait values: the observed value and the count of every
-// iteration (the -999 moving with its row) replayed in numpy.
+// iteration replayed in numpy, the OTUs permuted within the groups of the
+// same missing selected traits (1 and 4, 2 alone, 3, 5 and 6), so that each
+// -999 stays where it was observed.
 TEST(TraitMeansInTests, RteWithMissingValuesReplaysNumpy) {
   Fixture fx;
-  const std::vector<double> counts{1,  1,  1,  2,  2,  2,  3,  4,  4,  5,  6,  6,  7,  8,  9,  10, 10, 10, 11, 11,
-                                   12, 13, 14, 15, 15, 15, 16, 17, 17, 18, 19, 19, 19, 20, 21, 21, 21, 22, 22};
+  const std::vector<double> counts{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4, 4, 4,
+                                   4, 4, 4, 5, 5, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8};
   Trace t;
   InitRndNumberGenerator(2024);
   const double p =
       Prob_roTE(40, 6, 3, 4, fx.BM.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6, true, t.f, false);
   EXPECT_NEAR(t.After("Observed ro(TE)=\t"), 0.3076784326, 2e-6);
   EXPECT_EQ(t.All("Cummulative frequency for ro(TE)="), counts);
-  EXPECT_DOUBLE_EQ(p, 22.0 / 40);
+  EXPECT_DOUBLE_EQ(p, 8.0 / 40);
 }
 
 // A nominal trait is left out of T as an unselected one is; with no trait

@@ -93,17 +93,24 @@ std::map<std::string, Arrangement> Arrangements() {
   return table;
 }
 
+// Fixture N's groups of the same missing trait: OTUs 1, 3, 4, 6 have it,
+// 2 and 5 lack it.
+constexpr int kPatternGroups[6] = {0, 1, 0, 0, 1, 0};
+
 // The count of the seeded lists (the observed arrangement included) whose
 // column `column` reaches the observed one, in single precision or not: the
-// kept tests reshuffle their list 1..6 in place once per iteration.
+// kept tests that read no trait reshuffle their list 1..6 in place once per
+// iteration; those that permute B (`withinPatterns`) draw it within
+// kPatternGroups.
 int ReplayedCount(const std::map<std::string, std::vector<double>>& table, std::size_t column, int nIter,
-                  unsigned seed, bool single, Tail tail) {
+                  unsigned seed, bool single, Tail tail, bool withinPatterns = false) {
   const double observed = table.at("1 2 3 4 5 6")[column];
   InitRndNumberGenerator(seed);
   int list[6] = {1, 2, 3, 4, 5, 6};
   int count = 1;
   for (int k = 1; k < nIter; ++k) {
-    RndListSpecified(6, list);
+    if (withinPatterns) RndListNestedNew(6, kPatternGroups, 1, list);
+    else RndListSpecified(6, list);
     std::ostringstream key;
     for (int j = 0; j < 6; ++j) key << (j ? " " : "") << list[j];
     const double random = table.at(key.str())[column];
@@ -117,11 +124,13 @@ int ReplayedCount(const std::map<std::string, std::vector<double>>& table, std::
 }  // namespace
 
 // The observed statistics, then both probabilities replayed: the test
-// reshuffles its list 1..6 once per iteration with the seeded generator, so
-// the same lists drawn again and looked up in the table give the counts.
-// Some drawn lists leave a community of the permuted T without a value that
-// the observed T has: their r(TE) and r(XE.T) are over the 6 pairs left.
-// The order of the communities changes nothing.
+// permutes the OTUs within the groups of the same missing trait (1, 3, 4, 6
+// and 2, 5) once per iteration with the seeded generator, so the same lists
+// drawn again and looked up in the table give the counts. Every such list
+// keeps the cells of the observed T (an OTU without the trait takes the row
+// of another without it): r(TE) and r(XE.T) are over the observed 10 pairs in
+// every arrangement, where permutations of all six OTUs would lose some. The
+// order of the communities changes nothing.
 TEST(JointTestUncommonPairs, PairsDecidedPerArrangement) {
   const std::map<std::string, Arrangement> table = Arrangements();
   ASSERT_EQ(table.size(), 720u);
@@ -132,7 +141,7 @@ TEST(JointTestUncommonPairs, PairsDecidedPerArrangement) {
   int list[6] = {1, 2, 3, 4, 5, 6};
   int countTE = 1, countXET = 1, fewerPairs = 0;
   for (int k = 1; k < nIter; ++k) {
-    RndListSpecified(6, list);
+    RndListNestedNew(6, kPatternGroups, 1, list);
     std::ostringstream key;
     for (int j = 0; j < 6; ++j) key << (j ? " " : "") << list[j];
     const Arrangement& a = table.at(key.str());
@@ -140,7 +149,10 @@ TEST(JointTestUncommonPairs, PairsDecidedPerArrangement) {
     countTE += ReachesObserved(a.rTE, observed.rTE, Tail::kUpper, TieRule::kSingleUlp);
     countXET += ReachesObserved(a.rXET, observed.rXET, Tail::kAbsolute, TieRule::kSingleUlp);
   }
-  ASSERT_GT(fewerPairs, 0);  // the fixture reaches the case
+  EXPECT_EQ(fewerPairs, 0);
+  int unrestrictedFewer = 0;
+  for (const auto& [key, a] : table) unrestrictedFewer += a.pairs < 10;
+  ASSERT_GT(unrestrictedFewer, 0);  // the case permutations of all six OTUs reach
   for (const auto* order : {&kGiven, &kShuffled}) {
     JointData d = FixtureN(nIter, *order);
     InitRndNumberGenerator(20261215);
@@ -154,10 +166,12 @@ TEST(JointTestUncommonPairs, PairsDecidedPerArrangement) {
 
 // The kept single-statistic test of r(TE) on fixture N (W at unit totals, so
 // that T holds the means): the observed value in single precision, the
-// probability replayed as above, over the pairs each arrangement defines.
+// probability replayed as above (within the groups of the same missing
+// trait), over the pairs each arrangement defines.
 TEST(SingleTestUncommonPairs, RTEReplayedOverTheDefinedPairs) {
   const int nIter = 300;
-  const int count = ReplayedCount(ArrangementTable("defined_pairs_perms.out"), 0, nIter, 99, true, Tail::kUpper);
+  const int count =
+      ReplayedCount(ArrangementTable("defined_pairs_perms.out"), 0, nIter, 99, true, Tail::kUpper, true);
   JointData d = FixtureN(nIter, kGiven);
   for (int i = 0; i < 5; ++i) {
     double total = 0;
@@ -343,8 +357,9 @@ OwnedMatrix<double> FixtureNDC() {
 }  // namespace
 
 // r(TE.C), r(TE.P) and r(TE.PC) on fixture N (W at unit totals): the
-// observed value in the trace, the probability replayed over every
-// arrangement's defined pairs (r(EC), r(PE), r(PC) with them), against numpy.
+// observed value in the trace, the probability replayed (lists within the
+// groups of the same missing trait) over every arrangement's defined pairs
+// (r(EC), r(PE), r(PC) with them), against numpy.
 TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
   const auto table = PartialArrangements();
   ASSERT_EQ(table.size(), 720u);
@@ -369,7 +384,7 @@ TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.form);
     const unsigned seed = 41 + static_cast<unsigned>(k.column);
-    const int count = ReplayedCount(table, k.column, nIter, seed, k.single, Tail::kUpper);
+    const int count = ReplayedCount(table, k.column, nIter, seed, k.single, Tail::kUpper, true);
     test_common::TempFolder folder;
     const std::string path = (folder.dir() / "trace.txt").string();
     std::FILE* f = std::fopen(path.c_str(), "w");

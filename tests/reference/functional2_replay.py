@@ -6,7 +6,9 @@ _legacy_seeding (GSL's seeding of MT19937; seed 0 runs as 4357),
 gsl_rng_uniform_int(r, n) is raw // (0xffffffff // n) with results >= n
 rejected, the OTU lists are drawn as the test draws them (the plain list
 reshuffled in place by forward Fisher-Yates, never reset; the nested list reset
-to 1..n and shuffled within each group, groups in ascending label order), and
+to 1..n and shuffled within each group, groups in ascending label order; with
+more than one pattern of missing trait values the groups are those of the same
+nesting label and pattern, ordered by the label, then the pattern's first OTU), and
 every statistic is recomputed from its definition on the reference data set
 (functional2_fixture.txt). T holds the community-weighted means over the OTUs
 with a value (community_means).
@@ -137,6 +139,12 @@ def reaches(random, observed, absolute):
 
 NAMES = ["XE", "TE", "XE.T", "RE", "XE.TR", "TY", "TZ", "XY", "XZ", "XY.T", "XZ.T",
          "BF", "FE", "PE", "PT", "PX", "PX.T", "TE.P", "XE.P", "XE.TP", "PE.T", "PE.X"]
+def pattern_firsts(B):
+    """Each OTU's pattern of missing values named by its first OTU."""
+    first = {}
+    return [first.setdefault(tuple(row == -999), k) for k, row in enumerate(B)]
+
+
 PARTIALS = {"XE.T", "XY.T", "XZ.T", "PX.T", "TE.P", "XE.P", "XE.TP", "PE.T", "PE.X", "XE.TR"}
 
 
@@ -217,11 +225,15 @@ class Run:
         g = Gen(self.seed)
         lst = list(range(1, n + 1))
         self.iterations = []
+        first = pattern_firsts(self.B)
+        labels = None
+        if self.nesting is not None or len(set(first)) > 1:
+            labels = [((self.nesting[k] if self.nesting else 0), first[k]) for k in range(n)]
         for k in range(1, self.n_iter):
-            if self.nesting is None:
+            if labels is None:
                 shuffle(g, lst)
             else:
-                lst = nested(g, self.nesting)
+                lst = nested(g, labels)
             v = self.statistics([a - 1 for a in lst], False)
             for s in NAMES:
                 if reaches(v[s], observed[s], s in PARTIALS or self.two_tailed):

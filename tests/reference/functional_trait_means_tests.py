@@ -9,8 +9,9 @@ the mean over the OTUs with a value kept in the scale of the row, i.e.
 (sum over included w b) * (sum over present w) / (sum over included w); no
 OTU with a value: missing. Columns are then scaled to unit length over their
 present cells; DT is Euclidean over the traits present in both communities
-(a pair with none in common: 0). The generator and lists are those of
-functional_single_tests.py (imported from beside this file).
+(a pair with none in common: 0). The generator is that of
+functional_single_tests.py (imported from beside this file); the test
+permutes the OTUs within the groups of the same missing selected traits.
 
 Run: /usr/bin/python3 tests/reference/functional_trait_means_tests.py
 """
@@ -79,14 +80,30 @@ def r_te(Bm):
     return fs.mantel(DE, euclid_mv(normalise_mv(means(W, Bm, SEL))))
 
 
+def pattern_groups(Bm, sel):
+    """The positions (from 0) of the OTUs with the same missing selected
+    traits, the groups in the order of their first OTU."""
+    groups = {}
+    for k in range(Bm.shape[0]):
+        key = tuple(Bm[k, j] == MISSING for j in range(Bm.shape[1]) if sel[j] == 1)
+        groups.setdefault(key, []).append(k)
+    return sorted(groups.values())
+
+
 def replay_te(seed, n_iter):
+    """Each iteration: 1..6, then the entries of each group shuffled among
+    its positions (the shuffle of fs.shuffle over those positions)."""
     g = fs.Gen(seed)
     obs = r_te(BM)
-    lst = list(range(1, 7))
+    groups = pattern_groups(BM, SEL)
     count = 1
     counts = []
     for _ in range(1, n_iter):
-        fs.shuffle(g, lst)
+        lst = list(range(1, 7))
+        for pos in groups:
+            for i in range(len(pos) - 1):
+                j = i + g.uniform_int(len(pos) - i)
+                lst[pos[i]], lst[pos[j]] = lst[pos[j]], lst[pos[i]]
         p = np.array(lst) - 1
         if fs.reaches(r_te(BM[p]), obs):
             count += 1
@@ -105,8 +122,8 @@ def main():
     print(means(W1, BM, SEL))
     print("DT upper:", fs.upper(euclid_mv(normalise_mv(T))))
     obs, counts = replay_te(2024, 40)
-    print("Prob_roTE plain seed 2024 nIter 40 with missing values: observed %.10g counts %s P %g" %
-          (obs, counts, counts[-1] / 40))
+    print("Prob_roTE plain seed 2024 nIter 40 with missing values, OTUs permuted within %s: observed %.10g "
+          "counts %s P %g" % ([[k + 1 for k in pos] for pos in pattern_groups(BM, SEL)], obs, counts, counts[-1] / 40))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,358 @@
+// The permutations of OTUs within the groups of the same missing traits:
+// the groups and the report's line, the lists (one group: drawn as before;
+// occurrence-weighted: each occurrence in its OTU's group), the joint
+// test's P against the exact P over every restricted arrangement
+// (tests/reference/missing_pattern_permutations.py and .out), and the level
+// of r(XE) on simulated noise traits whose missing values follow groups of
+// communities.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.hpp"
+#include "functional/joint_permutation.hpp"
+#include "functional/missing_pattern_groups.hpp"
+#include "functional/single_statistic_kernel.hpp"
+#include "functional/single_statistic_tests.hpp"
+#include "groups/belonging.hpp"
+#include "joint_fixture.hpp"
+#include "numeric/random.hpp"
+#include "resemblance/gower.hpp"
+
+namespace functional_missing_pattern_groups_test {
+
+namespace {
+
+constexpr float kM = -999.0f;
+
+// The next draw of the shared generator, to compare its state after a test
+// with its state after the lists replayed.
+unsigned long NextDraw() { return gsl_rng_get(r); }
+
+}  // namespace
+
+// Groups by pattern over the selected traits, nested in the user's labels,
+// numbered by the user's label then the pattern's first OTU; the OTUs alone
+// in their group.
+TEST(MissingPatternGroups, PatternsNestedInTheUsersGroups) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> B;
+    std::vector<int> selection;  // empty: every column
+    std::vector<int> nesting;    // empty: none
+    std::vector<int> labels;
+    int groups, patterns, alone;
+  };
+  const Case cases[] = {
+      {"complete", {{1, 2}, {3, 4}, {5, 6}}, {}, {}, {0, 0, 0}, 1, 1, 0},
+      {"one pattern shared", {{kM, 2}, {kM, 4}, {kM, 6}}, {}, {}, {0, 0, 0}, 1, 1, 0},
+      {"three patterns", {{1, kM}, {kM, 2}, {3, 4}, {kM, 5}, {6, kM}, {7, 8}}, {}, {}, {0, 1, 2, 1, 0, 2}, 3, 3, 0},
+      {"alone", {{1, 2}, {kM, 2}, {3, 4}, {5, kM}}, {}, {}, {0, 1, 0, 2}, 3, 3, 2},
+      {"unselected trait", {{1, kM}, {2, 3}, {kM, 4}}, {1, 0}, {}, {0, 0, 1}, 2, 2, 1},
+      {"no trait selected", {{kM, 1}, {2, 3}}, {0, 0}, {}, {0, 0}, 1, 1, 0},
+      {"nested", {{1, kM}, {kM, 2}, {3, 4}, {kM, 5}, {6, kM}, {7, 8}}, {}, {7, 7, 7, 3, 3, 3},
+       {3, 4, 5, 1, 0, 2}, 6, 3, 6},
+      {"nested, one pattern", {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, {}, {9, 2, 9, 2}, {1, 0, 1, 0}, 2, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.B.size()), t = static_cast<int>(c.B[0].size());
+    std::vector<const float*> rows;
+    for (const auto& row : c.B) rows.push_back(row.data());
+    const MissingPatternGroups g = GroupOtusByMissingTraits(n, t, rows.data(), c.selection.empty() ? nullptr : c.selection.data(),
+                                                            c.nesting.empty() ? nullptr : c.nesting.data());
+    EXPECT_EQ(g.labels, c.labels);
+    EXPECT_EQ(g.groups, c.groups);
+    EXPECT_EQ(g.patterns, c.patterns);
+    EXPECT_EQ(g.alone, c.alone);
+    EXPECT_EQ(g.RestrictingLabels() != nullptr, c.patterns > 1);
+  }
+}
+
+// The report's line: printed only with more than one pattern, the groups and
+// the OTUs kept in place counted; with the user's groups they are named.
+TEST(MissingPatternGroups, ReportLineCountsGroupsAndOtusInPlace) {
+  struct Case {
+    std::vector<std::vector<float>> B;
+    int restrict;
+    bool weighted;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{{1, 2}, {3, 4}, {5, 6}}, 0, false, ""},
+      {{{1, kM}, {kM, 2}, {3, 4}, {kM, 5}, {6, 7}}, 0, false,
+       "Permutations of OTUs within 3 groups of the same missing traits; OTUs alone in their group, kept in place: "
+       "1\n"},
+      {{{1, kM}, {kM, 2}, {3, 4}, {kM, 5}, {6, 7}}, 1, false,
+       "Permutations of OTUs within 4 groups of the same nesting group and missing traits; OTUs alone in their "
+       "group, kept in place: 3\n"},
+      // The occurrence-weighted list takes no user's groups.
+      {{{1, kM}, {kM, 2}, {3, 4}, {kM, 5}, {6, 7}}, 1, true,
+       "Permutations of OTUs within 3 groups of the same missing traits; OTUs alone in their group, kept in place: "
+       "1\n"},
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(c.B.size());
+    std::vector<float*> rows;
+    std::vector<std::vector<float>> B = c.B;
+    for (auto& row : B) rows.push_back(row.data());
+    std::vector<int> nesting = {1, 1, 2, 2, 2};
+    PermTest_FunctionalPhyl_Correl_Input in;
+    in.nOTU = n;
+    in.nTraits = 2;
+    in.B = rows.data();
+    in.restrictPermutation = c.restrict;
+    in.weightedNullModel = c.weighted;
+    in.nesting = nesting.data();
+    test_common::TempFolder folder;
+    const std::string path = (folder.dir() / "line.txt").string();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    PrintPermutationGroups(f, in);
+    std::fclose(f);
+    EXPECT_EQ(folder.Read("line.txt"), c.line);
+  }
+}
+
+// One group: the kept tests' lists are the lists of today, drawn the same
+// way (reshuffled in place, a fresh permutation, the occurrence list).
+TEST(MissingPatternGroups, OneGroupListsAreDrawnAsWithoutGroups) {
+  const double w[2][4] = {{1, 0, 2, 1}, {0, 3, 1, 0}};
+  OwnedMatrix<double> W(2, 4);
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 4; ++k) W[i][k] = w[i][k];
+  const int same[4] = {0, 0, 0, 0};
+  for (ListKind kind : {ListKind::kShuffledInPlace, ListKind::kFresh, ListKind::kOccurrenceWeighted}) {
+    PermutationList plain(kind, 4, 2, W.get()), grouped(kind, 4, 2, W.get(), same);
+    std::vector<std::vector<int>> a, b;
+    InitRndNumberGenerator(77);
+    for (int k = 0; k < 20; ++k) {
+      plain.Draw();
+      a.emplace_back(plain.get(), plain.get() + plain.length());
+    }
+    const unsigned long after = NextDraw();
+    InitRndNumberGenerator(77);
+    for (int k = 0; k < 20; ++k) {
+      grouped.Draw();
+      b.emplace_back(grouped.get(), grouped.get() + grouped.length());
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(NextDraw(), after);
+  }
+}
+
+// The joint test with one pattern (traits complete, or the same trait
+// missing for every OTU) draws today's lists: after it the generator stands
+// where today's draws leave it (RndListSpecified of the OTUs or of the
+// occurrences, RndListNestedNew within the user's groups).
+TEST(MissingPatternGroups, JointTestWithOnePatternDrawsAsBefore) {
+  for (bool allMissing : {false, true})
+    for (int mode = 0; mode < 3; ++mode) {
+      SCOPED_TRACE(std::to_string(allMissing) + " " + std::to_string(mode));
+      JointOptions o;
+      o.phylogeny = false;
+      o.nIter = 25;
+      o.weightedNullModel = mode == 2;
+      o.restrictPermutation = mode == 1 ? 1 : 0;
+      JointData d = JointData::Random(31, 7, 9, 2, 3, 2, 0, 0, 0.6, false, o);
+      for (int k = 0; k < 9; ++k) {
+        d.nesting[k] = k % 3;
+        if (allMissing) d.B[k][1] = kM;
+      }
+      d.Link(o);
+      InitRndNumberGenerator(4242);
+      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+      const unsigned long after = NextDraw();
+      // Today's draws replayed.
+      InitRndNumberGenerator(4242);
+      std::vector<int> list(9 * 7);
+      const int occurrences = OccurrenceList(7, 9, d.W.get(), list.data());
+      for (int k = 1; k < o.nIter; ++k) {
+        if (mode == 2) RndListSpecified(occurrences, list.data());
+        else if (mode == 1) RndListNestedNew(9, d.nesting.get(), 1, list.data());
+        else RndListSpecified(9, list.data());
+      }
+      EXPECT_EQ(NextDraw(), after);
+    }
+}
+
+// The occurrence-weighted list within groups: each OTU with an occurrence
+// takes an occurrence of its own group, as often as the occurrences of each
+// OTU of the group say; an OTU without one keeps its number.
+TEST(MissingPatternGroups, OccurrencesAreDrawnWithinTheirOtusGroup) {
+  // OTUs 0..4; groups {0, 1, 4} and {2, 3}; OTU 4 occurs nowhere.
+  const double w[3][5] = {{2, 1, 0, 1, 0}, {1, 0, 3, 0, 0}, {1, 0, 1, 1, 0}};
+  OwnedMatrix<double> W(3, 5);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 5; ++k) W[i][k] = w[i][k];
+  const int labels[5] = {0, 0, 1, 1, 0};
+  // Occurrences (OTU numbers from 1): group 0 number 1 three times and 2
+  // once; group 1 numbers 3 and 4 twice each.
+  PermutationList list(ListKind::kOccurrenceWeighted, 5, 3, W.get(), labels);
+  ASSERT_TRUE(list.Complete());
+  InitRndNumberGenerator(5);
+  const int draws = 40000;
+  std::vector<std::vector<int>> count(5, std::vector<int>(6, 0));
+  for (int k = 0; k < draws; ++k) {
+    list.Draw();
+    for (int j = 0; j < 5; ++j) ++count[j][list.get()[j]];
+  }
+  // Position j takes OTU m with probability (occurrences of m) / (occurrences of j's group).
+  const double expected[5][6] = {{0, 0.75, 0.25, 0, 0, 0},
+                                 {0, 0.75, 0.25, 0, 0, 0},
+                                 {0, 0, 0, 0.5, 0.5, 0},
+                                 {0, 0, 0, 0.5, 0.5, 0},
+                                 {0, 0, 0, 0, 0, 1}};
+  for (int j = 0; j < 5; ++j)
+    for (int m = 0; m < 6; ++m) {
+      const double p = expected[j][m], sd = std::sqrt(p * (1 - p) / draws);
+      EXPECT_NEAR(static_cast<double>(count[j][m]) / draws, p, 5 * sd + 1e-12) << j << " " << m;
+    }
+}
+
+// ---- the joint test against the exact P over the restricted arrangements ----
+
+namespace {
+
+// The fixture of missing_pattern_permutations.py.
+JointData ReferenceFixture(int nIter) {
+  const float b[8][2] = {{kM, 2.0f}, {kM, 5.0f}, {kM, 3.5f}, {1.0f, kM}, {4.0f, kM}, {2.5f, kM}, {3.0f, 1.0f},
+                         {6.0f, 4.5f}};
+  const double w[6][8] = {{3, 0, 1, 2, 0, 0, 1, 0}, {0, 2, 0, 0, 3, 1, 0, 1}, {1, 1, 0, 0, 0, 2, 2, 0},
+                          {0, 0, 4, 1, 1, 0, 0, 2}, {2, 0, 0, 0, 1, 0, 0, 3}, {0, 3, 1, 2, 0, 1, 1, 0}};
+  const double u[8][3] = {{0.7, 0.2, 0.1}, {0.1, 0.8, 0.1}, {0.3, 0.3, 0.4}, {0.6, 0.1, 0.3},
+                          {0.2, 0.2, 0.6}, {0.1, 0.6, 0.3}, {0.5, 0.4, 0.1}, {0.05, 0.15, 0.8}};
+  const double e[6][2] = {{0.1, 2.0}, {0.9, 1.1}, {0.4, 0.3}, {1.3, 1.7}, {0.7, 0.2}, {0.2, 1.4}};
+  JointData d = JointData::Blank(6, 8, 2, 3, 2);
+  for (int k = 0; k < 8; ++k) {
+    for (int j = 0; j < 2; ++j) d.B[k][j] = b[k][j];
+    for (int j = 0; j < 3; ++j) d.U[k][j] = u[k][j];
+    for (int l = 0; l < 8; ++l) d.Sb[k][l] = k == l ? 1.0f : 0.4f;
+  }
+  for (int i = 0; i < 6; ++i) {
+    for (int k = 0; k < 8; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = w[i][k];
+    for (int j = 0; j < 2; ++j) d.E[i][j] = e[i][j];
+  }
+  JointOptions o;
+  o.phylogeny = false;
+  o.nIter = nIter;
+  d.Finish(o);
+  return d;
+}
+
+}  // namespace
+
+// missing_pattern_permutations.out: observed r(TE) 0.093720672, r(XE)
+// 0.089112934; exact P over the 72 arrangements within the three patterns
+// 21/72 and 29/72 (r(XE) over all 8! arrangements: 0.527281746). The Monte
+// Carlo P of 20,000 arrangements lies within 4.5 standard errors of the
+// exact one, and far from the unrestricted one.
+TEST(MissingPatternPermutations, MonteCarloPApproachesTheExactRestrictedP) {
+  const int nIter = 20000;
+  JointData d = ReferenceFixture(nIter);
+  InitRndNumberGenerator(2468);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  EXPECT_NEAR(d.in().ro[kRoTE], 0.093720672, 1e-8);
+  EXPECT_NEAR(d.in().ro[kRoXE], 0.089112934, 1e-8);
+  struct Case {
+    int statistic;
+    double exact;
+  };
+  for (const Case& c : {Case{kRoTE, 21.0 / 72}, Case{kRoXE, 29.0 / 72}}) {
+    const double se = std::sqrt(c.exact * (1 - c.exact) / nIter);
+    EXPECT_NEAR(d.in().prob[c.statistic], c.exact, 4.5 * se) << c.statistic;
+  }
+  EXPECT_GT(std::fabs(d.in().prob[kRoXE] - 0.527281746), 0.1);
+}
+
+// ---- the level on simulated data ---------------------------------------------
+
+namespace {
+
+// 40 communities in 4 site groups of 10, 40 OTUs each at home in one group
+// (present there with probability 0.5, elsewhere 0.04, abundances 1 to 10),
+// two noise traits, E one variable that differs between the site groups.
+// With `missing`, t1 is missing for the OTUs at home in group 0 and t2 for
+// those of group 1. S by Gower over the traits, U its fuzzy belonging (the
+// types are the OTUs), Mantel with Euclidean distances.
+JointData SiteGroupData(std::uint64_t seed, bool missing, int nIter) {
+  constexpr int kC = 40, kN = 40, kGroups = 4;
+  TestData rnd(seed);
+  JointData d = JointData::Blank(kC, kN, 2, kN, 1);
+  for (int k = 0; k < kN; ++k) {
+    const int home = k * kGroups / kN;
+    for (int j = 0; j < 2; ++j) d.B[k][j] = static_cast<float>(rnd.Uniform());
+    if (missing && home == 0) d.B[k][0] = kM;
+    if (missing && home == 1) d.B[k][1] = kM;
+  }
+  for (int i = 0; i < kC; ++i) {
+    const int site = i * kGroups / kC;
+    int present = 0;
+    for (int k = 0; k < kN; ++k) {
+      const bool home = k * kGroups / kN == site;
+      const bool here = rnd.Uniform() < (home ? 0.5 : 0.04);
+      d.W[i][k] = here ? 1 + 9 * rnd.Uniform() : 0;
+      present += here;
+    }
+    if (present == 0) d.W[i][site * kN / kGroups] = 1;
+    for (int k = 0; k < kN; ++k) d.Y[i][k] = d.Z[i][k] = d.W[i][k];
+    d.E[i][0] = site + 0.8 * rnd.Uniform();
+  }
+  int types[2] = {3, 3};
+  float weights[2] = {1, 1};
+  OwnedMatrix<double> S(kN, kN), U(kN, kN);
+  GowerMV(kN, 2, types, d.B.get(), S.get(), nullptr, weights);
+  for (int k = 0; k < kN; ++k)
+    for (int l = 0; l < kN; ++l) d.Sb[k][l] = static_cast<float>(S[k][l]);
+  FuzzyBelonging(kN, kN, S.get(), nullptr, d.U.get(), false);
+  JointOptions o;
+  o.phylogeny = false;
+  o.nIter = nIter;
+  d.Finish(o);
+  return d;
+}
+
+// The two-sided 99.9 % interval of a binomial count: the k with
+// P(X < k) > 0.0005 and P(X > k) > 0.0005.
+std::pair<int, int> BinomialInterval(int n, double p) {
+  std::vector<double> pmf(static_cast<std::size_t>(n) + 1);
+  for (int k = 0; k <= n; ++k)
+    pmf[k] = std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) + k * std::log(p) +
+                      (n - k) * std::log1p(-p));
+  int lo = 0, hi = n;
+  double below = 0;
+  while (below + pmf[lo] <= 0.0005) below += pmf[lo++];
+  double above = 0;
+  while (above + pmf[hi] <= 0.0005) above += pmf[hi--];
+  return {lo, hi};
+}
+
+}  // namespace
+
+// Noise traits whose missing values follow the site groups: r(XE) rejected
+// at 0.05 (P = count / 100, exactly 0.05 under the null) as often as the
+// level says, within the 99.9 % binomial interval over 160 data sets, as
+// with the same traits complete. Permuting the OTUs across the patterns
+// (the rule before) rejects in most data sets.
+TEST(MissingPatternPermutations, SiteAlignedMissingTraitsKeepTheLevelOfRXE) {
+  const int sets = 160, nIter = 100;
+  const auto [lo, hi] = BinomialInterval(sets, 0.05);
+  for (bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "site-aligned missing traits" : "complete traits");
+    int rejected = 0;
+    for (int s = 0; s < sets; ++s) {
+      JointData d = SiteGroupData(1000 + static_cast<std::uint64_t>(s), missing, nIter);
+      InitRndNumberGenerator(static_cast<unsigned long>(s) + 1);
+      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+      ASSERT_FALSE(std::isnan(d.in().prob[kRoXE]));
+      rejected += d.in().prob[kRoXE] <= 0.05;
+    }
+    EXPECT_GE(rejected, lo);
+    EXPECT_LE(rejected, hi);
+  }
+}
+
+}  // namespace functional_missing_pattern_groups_test
