@@ -23,6 +23,8 @@
 // - A pair without a distance in DT (-999) is left out of the statistics on
 //   T and of every correlation inside their partials; a community without
 //   any pair in DT (no value of T) is left out of r(XE) and r(XE.C) too.
+// - The tests that permute B (r(TE) and its partials) move the OTUs only
+//   among OTUs with the same missing selected traits (MissingTraitGroups).
 // - Tails: upper for the r(...) statistics, absolute for ProbMantel, lower
 //   (similarities) or upper (dissimilarities) for the limiting similarity;
 //   ties within one unit in the last place of single precision count, and so
