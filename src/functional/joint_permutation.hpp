@@ -17,6 +17,10 @@
 //   1, iterations k = 1 .. nIter - 1 each draw one arrangement of the OTUs
 //   (shared by T, X, P, R and Rf), and a random statistic counts when it
 //   reaches the observed one (ReachesObserved); P = counter / nIter.
+// - The OTUs move only among OTUs with the same -999 cells of B, within the
+//   nesting groups when restricted to them (JointTestGroups,
+//   functional/missing_pattern_groups.hpp); with one pattern the lists are
+//   those of the plain, nested or occurrence-weighted draw.
 // - The generator is the session's (numeric/random.hpp), seeded by the caller;
 //   the test draws one list per iteration and nothing else.
 // - Statistics that cannot be computed are NaN (see the record's comment);

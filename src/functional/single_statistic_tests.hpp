@@ -24,6 +24,8 @@
 //   T and of every correlation inside their partials; a community without
 //   any pair in DT (no value of T) is left out of r(XE) and r(XE.C) too,
 //   and an occurrence-weighted list counts the occurrences of the others.
+// - The tests that permute B (r(TE) and its partials) move the OTUs only
+//   among OTUs with the same missing selected traits (MissingTraitGroups).
 // - Tails: upper for the r(...) statistics, absolute for ProbMantel, lower
 //   (similarities) or upper (dissimilarities) for the limiting similarity;
 //   ties within one unit in the last place of single precision count, and so

@@ -8,6 +8,8 @@
 //
 // Conventions: those of functional/single_statistic_tests.hpp (letters,
 // lists, tails, counting, the trace at 6 significant digits, "NA" for NaN).
+// - The OTUs move only among OTUs with the same missing selected traits of B
+//   (the Procrustes test of X, which reads no trait, among all).
 // - S nOTU x nOTU similarities in [0, 1] (d = sqrt(1 - s)); the first Rao
 //   entropy mirrors its upper triangle into the lower one, in place. The
 //   permuted entropies come from the prepared S (PermutedRao): the permuted
