@@ -70,6 +70,10 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   int nPhylVar = 0;              // phylogenetic variables, columns of phylVar
   float** B = nullptr;           // nOTU x nTraits trait values
   float** Sb = nullptr;          // nOTU x nOTU trait similarities between OTUs, 0 to 1
+  // Sb as the traits give it, -999 at the pairs no trait compares (Sb holds
+  // the mean of the others there): the fixed side of the Mantel ro(BF),
+  // which leaves those pairs out. Null: Sb.
+  float** SbDefinedPairs = nullptr;
   float** phylVar = nullptr;     // nOTU x nPhylVar phylogenetic variables (principal coordinates)
   double** Sf = nullptr;         // nOTU x nOTU phylogenetic resemblances, 0 to 1
   double** E = nullptr;          // nComm x nEnv ecological variables
@@ -121,6 +125,7 @@ struct JointTestInputs {
   int* traitSelection = nullptr;
   float** B = nullptr;
   float** Sb = nullptr;
+  float** SbDefinedPairs = nullptr;
   float** phylVar = nullptr;
   double** Sf = nullptr;
   double** E = nullptr;
