@@ -19,6 +19,12 @@ dissimilarity is d = sqrt(1 - s) (square-root option) of the same s.
 - "former": the values of the previous rule (S 0 at those pairs for U, d 0
   for the Rao entropy), for the note.
 
+- K's Euclidean distance between OTUs (criterion 16 with that resemblance):
+  each trait to 0..1 over the OTUs with a value ((v - min) / range), d the
+  Euclidean distance over the traits both OTUs have, a pair without one
+  given the mean distance of the others; the Rao entropy over sqrt(d):
+  "euclidean.RE".
+
 Both OTU orders (as given, and reversed) give the same values: the fill is a
 function of the set of pairs.
 
@@ -90,6 +96,22 @@ def rao(Wm, D):
     return np.array([1 / (1 - P[c] @ D @ P[c]) for c in range(Wm.shape[0])])
 
 
+def euclidean(Bm):
+    """K's Euclidean distances on 0..1-scaled traits, nan without a common trait."""
+    n, p = Bm.shape
+    X = np.full(Bm.shape, np.nan)
+    for j in range(p):
+        here = Bm[:, j] != MV
+        lo, hi = Bm[here, j].min(), Bm[here, j].max()
+        X[here, j] = [f32(v) for v in (Bm[here, j] - lo) / (hi - lo)]
+    D = np.zeros((n, n))
+    for a in range(n):
+        for b in range(a + 1, n):
+            both = ~np.isnan(X[a]) & ~np.isnan(X[b])
+            D[a, b] = D[b, a] = f32(np.sqrt(np.sum((X[a, both] - X[b, both]) ** 2))) if both.any() else np.nan
+    return D
+
+
 def values(order):
     Bm, Wm, types = B[order], W[:, order], TYPES[order]
     S0 = gower(Bm)
@@ -103,16 +125,19 @@ def values(order):
     Df = np.sqrt(np.clip(1 - S0, 0, None))
     Df[np.isnan(Df)] = 0.0
     Rf = rao(Wm, Df)
+    De, _, _, _ = filled(euclidean(Bm))
+    Re = rao(Wm, np.sqrt(De))
     return {
         "undefined": undefined, "pairs": pairs, "mean": mean, "S": S, "U": U, "X": X, "R": R,
         "XE": mantel(dist(X), DE), "RE": mantel(dist(R), DE),
         "former.XE": mantel(dist(Wm @ Uf), DE), "former.RE": mantel(dist(Rf), DE),
+        "euclidean.RE": mantel(dist(Re), DE),
     }
 
 
 given = values(list(range(6)))
 reverse = values(list(range(5, -1, -1)))
-for key in ("XE", "RE", "mean"):
+for key in ("XE", "RE", "mean", "euclidean.RE"):
     assert abs(given[key] - reverse[key]) < 1e-12, key
 assert np.allclose(given["X"], reverse["X"][:, ::-1]) or np.allclose(given["X"], reverse["X"])
 
@@ -124,6 +149,7 @@ for name, v in (("given", given), ("reversed", reverse)):
     print("  RE %.10g" % v["RE"])
     print("  former.XE %.10g" % v["former.XE"])
     print("  former.RE %.10g" % v["former.RE"])
+    print("  euclidean.RE %.10g" % v["euclidean.RE"])
     n = v["S"].shape[0]
     print("  S " + " ".join("%.9g" % v["S"][a, b] for a in range(n) for b in range(a + 1, n)))
     print("  U " + " ".join("%.9g" % x for x in v["U"].ravel()))

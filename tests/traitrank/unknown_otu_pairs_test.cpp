@@ -60,17 +60,21 @@ std::string RowOfBoth(const std::string& text) {
 
 }  // namespace
 
-// Criterion 1 (r(XE) of the fuzzy types) and criterion 16 (r(RE)) of t1 t2
-// against numpy; t1 or t2 alone leaves no pair without a trait in common
-// (each types only the OTUs with a value of it), so only t1 t2 is counted.
+// Criterion 1 (r(XE) of the fuzzy types) and criterion 16 (r(RE), with the
+// Gower similarity and with the Euclidean distance between OTUs, whose
+// pairs without a trait in common take the mean distance) of t1 t2 against
+// numpy; t1 or t2 alone leaves no pair without a trait in common (each types
+// only the OTUs with a value of it), so only t1 t2 is counted.
 TEST(MeanSimilarityPairs, TraitRankingGivesUnknownPairsTheMeanSimilarity) {
   struct Criterion {
     int number;
+    bool euclidean;
     const char* reference;
   };
-  for (const Criterion& c : {Criterion{1, "XE"}, Criterion{16, "RE"}}) {
+  const Criterion criteria[] = {{1, false, "XE"}, {16, false, "RE"}, {16, true, "euclidean.RE"}};
+  for (const Criterion& c : criteria) {
     for (bool reversed : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.number << (reversed ? " reversed" : ""));
+      SCOPED_TRACE(testing::Message() << c.reference << (reversed ? " reversed" : ""));
       test_common::TempFolder folder;
       std::string text;
       std::vector<Candidate> got;
@@ -83,6 +87,7 @@ TEST(MeanSimilarityPairs, TraitRankingGivesUnknownPairsTheMeanSimilarity) {
         Install(FixtureM(reversed), 9);
         S().criterion = 16;
         S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
+        if (c.euclidean) S().otuResemblance = OtuResemblance::kEuclidean;
         ChRankAlphaBetaDivergence(1);
         text = test_common::ReadWholeFile(S().resultFile);
         for (const std::string& line : Lines(text)) {
