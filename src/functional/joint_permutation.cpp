@@ -495,7 +495,7 @@ JointPrepared::JointPrepared(Input& in)
       fixDZ.emplace(nComm, in.DZ);
     }
     if (in.phylogeny) {
-      fixSb.emplace(nOTU, in.Sb);
+      fixSb.emplace(nOTU, in.SbDefinedPairs ? in.SbDefinedPairs : in.Sb);
       keptSf = fixSb->Keep(in.Sf);  // Sf stays as given
     }
   } else if (in.phylogeny) {

@@ -71,12 +71,13 @@ void PartialT(int nTraits, float** B, int nOTU, PartialSimilarityArray<T>& P, co
 // S[i][k] (k > i) = the sum of the comparable partials of the traits that
 // count, divided by the sum of their shares (share(j) > 0 counts the trait),
 // both summed in double and divided in S's element type; -999 when no trait
-// counts. The diagonal is 1.
+// counts. The diagonal is 1. Returns the number of pairs at -999.
 template <class T, class S, class Share>
-void AverageT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S** s, Share share) {
+int AverageT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S** s, Share share) {
   HandleEventInfoWhere("gower_similarityAverage");
   nOTU = std::min(nOTU, P.otus());
   nTraits = std::min(nTraits, P.traits());
+  int undefined = 0;
   for (int i = 0; i < nOTU; ++i) {
     s[i][i] = 1;
     for (int k = i + 1; k < nOTU; ++k) {
@@ -89,13 +90,38 @@ void AverageT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S** s, 
         divisor += w;
       }
       s[i][k] = divisor > 0 ? static_cast<S>(sum) / static_cast<S>(divisor) : kMissing<S>;
+      undefined += !(divisor > 0);
     }
   }
+  return undefined;
 }
 
 template <class T, class S>
-void AverageFlagsT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S** s, const int* flags) {
-  AverageT(nTraits, nOTU, P, s, [flags](int j) { return flags[j] == kSelected ? 1.0 : 0.0; });
+int AverageFlagsT(int nTraits, int nOTU, const PartialSimilarityArray<T>& P, S** s, const int* flags) {
+  return AverageT(nTraits, nOTU, P, s, [flags](int j) { return flags[j] == kSelected ? 1.0 : 0.0; });
+}
+
+template <class S>
+int FillUndefinedT(int n, S** s, S identical) {
+  int undefined = 0;
+  double sum = 0;
+  long long defined = 0;
+  for (int i = 0; i < n; ++i)
+    for (int k = i + 1; k < n; ++k) {
+      const S v = s[i][k];
+      if (IsMissing(v)) {
+        ++undefined;
+        continue;
+      }
+      sum += static_cast<double>(v);
+      ++defined;
+    }
+  if (undefined == 0) return 0;
+  const S fill = defined > 0 ? static_cast<S>(sum / static_cast<double>(defined)) : identical;
+  for (int i = 0; i < n; ++i)
+    for (int k = i + 1; k < n; ++k)
+      if (IsMissing(s[i][k])) s[i][k] = fill;
+  return undefined;
 }
 
 }  // namespace
@@ -119,22 +145,33 @@ void gower_similarityPartial_OLD(int nTraits, char** codes, int nOTU, PartialSim
   PartialsFromTransposed(nTraits, nOTU, Bt.get(), P, types, ranges, weights, doubleAbsence);
 }
 
-void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<float>& P, float** S,
-                             const int* flags) {
-  AverageFlagsT(nTraits, nOTU, P, S, flags);
+int gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<float>& P, float** S,
+                            const int* flags) {
+  return AverageFlagsT(nTraits, nOTU, P, S, flags);
 }
-void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, float** S,
-                             const int* flags) {
-  AverageFlagsT(nTraits, nOTU, P, S, flags);
+int gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, float** S,
+                            const int* flags) {
+  return AverageFlagsT(nTraits, nOTU, P, S, flags);
 }
-void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, double** S,
-                             const int* flags) {
-  AverageFlagsT(nTraits, nOTU, P, S, flags);
+int gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, double** S,
+                            const int* flags) {
+  return AverageFlagsT(nTraits, nOTU, P, S, flags);
 }
 
-void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, float** S,
-                             const float* weights) {
-  AverageT(nTraits, nOTU, P, S, [weights](int j) { return weights[j] > 0 ? static_cast<double>(weights[j]) : 0.0; });
+int gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, float** S,
+                            const float* weights) {
+  return AverageT(nTraits, nOTU, P, S,
+                  [weights](int j) { return weights[j] > 0 ? static_cast<double>(weights[j]) : 0.0; });
+}
+
+int FillUndefinedPairs(int n, float** S, float identical) { return FillUndefinedT(n, S, identical); }
+int FillUndefinedPairs(int n, double** S, double identical) { return FillUndefinedT(n, S, identical); }
+
+void PrintUndefinedOtuPairs(std::FILE* fp, int undefined, int n) {
+  if (undefined <= 0) return;
+  const long long otus = n;
+  std::fprintf(fp, kUndefinedOtuPairsFormat, undefined, otus * (otus - 1) / 2);
+  std::fputs("\n", fp);
 }
 
 namespace {

@@ -14,7 +14,8 @@
 // a weight of 0 makes a trait's partials -999, a negative weight enters the
 // partials as 1. Partials are rounded to float precision. The averages write
 // the diagonal (1) and the upper triangle of S only; the lower triangle keeps
-// what it held. They allocate nothing.
+// what it held. They allocate nothing. A pair no trait compares stays -999
+// in the average; FillUndefinedPairs gives it the mean of the others.
 //
 // The older members start from state codes: one string per OTU, two
 // characters per trait (characters 2j and 2j+1 for trait j), read as a
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -70,19 +72,39 @@ void gower_similarityPartial_OLD(int nTraits, char** codes, int nOTU, PartialSim
 // S[i][k] (k > i) = the mean of the partials of the traits with flags[j] == 1
 // that are not -999, summed and counted in double; -999 when there is none
 // (or no trait). The float-result members divide in float, the double one in
-// double.
-void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<float>& P, float** S,
-                             const int* flags);
-void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, float** S,
-                             const int* flags);
-void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, double** S,
-                             const int* flags);
+// double. Each member returns the number of pairs left at -999.
+int gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<float>& P, float** S,
+                            const int* flags);
+int gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, float** S,
+                            const int* flags);
+int gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, double** S,
+                            const int* flags);
 // S[i][k] (k > i) = the sum of the partials over the traits of weight > 0
 // whose partial is not -999, divided by the sum of their weights (both taken
 // to float before dividing): the weighted Gower similarity. -999 when no
-// trait counts.
-void gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, float** S,
-                             const float* weights);
+// trait counts; returns the number of such pairs.
+int gower_similarityAverage(int nTraits, int nOTU, const PartialSimilarityArray<double>& P, float** S,
+                            const float* weights);
+
+// The pairs of OTUs that no trait compares (-999 in the upper triangle of S,
+// k > i: no trait in common, or only binary double absences not counted) have
+// an unknown resemblance. Each takes the mean of the pairs that have one (the
+// other cells k > i of the n OTUs, summed in double, rounded once to S's
+// element type): one neutral value that every use of S reads alike (the
+// belonging U and X, the crisp types, the Rao entropy through its own rule
+// d = 1 - s or sqrt(1 - s)). With no pair defined there is no mean: every pair
+// takes `identical`, the resemblance of an OTU with itself (1 for a
+// similarity, 0 for a distance), so that the traits set no OTU apart.
+// Returns the number of pairs filled; S is left as it is when none is -999.
+// Only the upper triangle is read and written.
+int FillUndefinedPairs(int n, float** S, float identical);
+int FillUndefinedPairs(int n, double** S, double identical);
+// The report's count of those pairs among the n(n - 1)/2 pairs of n OTUs:
+// the format takes the count (int) and the pairs (long long).
+inline constexpr char kUndefinedOtuPairsFormat[] =
+    "OTU pairs without a trait in common, given the mean similarity of the others: %d of %lld";
+// The line of that count ("\n" ended) on fp; nothing when it is 0.
+void PrintUndefinedOtuPairs(std::FILE* fp, int undefined, int n);
 
 // The whole weighted Gower similarity (both triangles, diagonal 1) of n rows
 // of state codes, through GowerMVOpt with the double-absence option opt.

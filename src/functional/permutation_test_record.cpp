@@ -13,6 +13,7 @@ PermTest_FunctionalPhyl_Correl_Input JointTestRecord(const JointTestInputs& in, 
   r.nPhylVar = in.nPhylVar;
   r.B = in.B;
   r.Sb = in.Sb;
+  r.SbDefinedPairs = in.SbDefinedPairs;
   r.phylVar = in.phylVar;
   r.Sf = in.Sf;
   r.E = in.E;

@@ -71,6 +71,10 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   float** B = nullptr;           // nOTU x nTraits trait values; the OTUs are permuted within the groups of
                                  // the same -999 cells over every column (none in a column that takes no part)
   float** Sb = nullptr;          // nOTU x nOTU trait similarities between OTUs, 0 to 1
+  // Sb as the traits give it, -999 at the pairs no trait compares (Sb holds
+  // the mean of the others there): the fixed side of the Mantel ro(BF),
+  // which leaves those pairs out. Null: Sb.
+  float** SbDefinedPairs = nullptr;
   float** phylVar = nullptr;     // nOTU x nPhylVar phylogenetic variables (principal coordinates)
   double** Sf = nullptr;         // nOTU x nOTU phylogenetic resemblances, 0 to 1
   double** E = nullptr;          // nComm x nEnv ecological variables
@@ -130,6 +134,7 @@ struct JointTestInputs {
   int* traitSelection = nullptr;
   float** B = nullptr;
   float** Sb = nullptr;
+  float** SbDefinedPairs = nullptr;
   float** phylVar = nullptr;
   double** Sf = nullptr;
   double** E = nullptr;

@@ -172,6 +172,18 @@ void ClearCommunitiesWithoutOtus(ScalingUpRun& run) {
       if (run.traitsOfT[j] == 1) run.T[i][j] = kMissing<double>;
 }
 
+// S over the selected traits; a pair of OTUs no trait compares takes the
+// mean similarity of the others, S as the traits give it kept for ro(BF).
+void SimilarityBetweenOtus(ScalingUpRun& run, const PartialSimilarityArray<double>& partials) {
+  const int n = run.nOTU;
+  run.undefinedOtuPairs = gower_similarityAverage(run.nTraits, n, partials, run.S.get(), run.weights.get());
+  if (run.undefinedOtuPairs == 0) return;
+  run.SOverDefinedPairs = OwnedMatrix<float>(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int k = i; k < n; ++k) run.SOverDefinedPairs[i][k] = run.S[i][k];
+  FillUndefinedPairs(n, run.S.get(), 1.0f);
+}
+
 // Steps 11 to 15: E and DE reported, T, its normalised form and DT, then S.
 void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArray<double>& partials) {
   const FunctionalSettings& s = *run.settings;
@@ -244,13 +256,14 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
     }
   }
 
-  gower_similarityAverage(run.nTraits, run.nOTU, partials, run.S.get(), run.weights.get());
+  SimilarityBetweenOtus(run, partials);
   std::fputs("\nTraits:\t", fp);
   PrintSelectedLabels(fp, run);
   if (s.printDetail) {
     std::fprintf(fp, "\nSimilarity matrix between %d OTUs, based on %d traits:\n", run.nOTU, run.m);
     PrintReportLowerHalf(fp, s.print, run.nOTU, run.S.get());
   }
+  PrintUndefinedOtuPairs(fp, run.undefinedOtuPairs, run.nOTU);
 }
 
 // Step 17: belonging, X and Xc, Rf, FR (and PR with a phylogeny).

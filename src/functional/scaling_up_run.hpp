@@ -95,6 +95,12 @@ struct ScalingUpRun {
   OwnedMatrix<float> Bplus;      // B with the columns of weight-0 traits set to 0
   OwnedMatrix<double> T;         // normalised to unit column length after step 13
   OwnedMatrix<float> S;          // OTU similarity, upper triangle and diagonal
+  // The pairs of OTUs no selected trait compares: their number, and S as
+  // the traits give it (-999 at those pairs; empty when there is none),
+  // which the Mantel ro(BF) reads. S itself holds the mean of the others
+  // there (FillUndefinedPairs).
+  int undefinedOtuPairs = 0;
+  OwnedMatrix<float> SOverDefinedPairs;
 
   int g = 0;                     // number of types
   OwnedVector<int> typeLabels;   // the distinct type numbers, ascending

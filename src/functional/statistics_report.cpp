@@ -168,6 +168,7 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
   in.nPhylVar = phylogeny ? run.nPhylogenyAxes : 0;
   in.B = run.Bplus.get();
   in.Sb = run.S.get();
+  in.SbDefinedPairs = run.SOverDefinedPairs.get();
   in.phylVar = phylogeny ? run.phylogenyScores.get() : nullptr;
   in.Sf = phylogeny ? d.phylogeny.F.get() : nullptr;
   in.E = run.Ed.get();

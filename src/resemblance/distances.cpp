@@ -135,22 +135,22 @@ void AbsValVectorMVT(int n, V* v, D** d) {
   }
 }
 
-template <class X>
-int MarkUncommonRowT(int n, int p, X** x, const int* sel, int i, double* row) {
+template <class X, class D>
+int MarkUncommonRowT(int n, int p, X** x, const int* sel, int i, D* row) {
   int marked = 0;
   for (int j = i + 1; j < n; ++j) {
     bool common = false;
     for (int k = 0; k < p && !common; ++k)
       common = (!sel || sel[k] != 0) && !IsMissing(x[i][k]) && !IsMissing(x[j][k]);
     if (common) continue;
-    row[j] = kMissing<double>;
+    row[j] = kMissing<D>;
     ++marked;
   }
   return marked;
 }
 
-template <class X>
-int MarkUncommonPairsT(int n, int p, X** x, const int* sel, double** d) {
+template <class X, class D>
+int MarkUncommonPairsT(int n, int p, X** x, const int* sel, D** d) {
   bool anyMissing = false;
   for (int i = 0; i < n && !anyMissing; ++i)
     for (int k = 0; k < p && !anyMissing; ++k) anyMissing = (!sel || sel[k] != 0) && IsMissing(x[i][k]);
@@ -202,6 +202,9 @@ int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, doub
   return MarkUncommonPairsT(n, p, x, sel, d);
 }
 int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, double** d) {
+  return MarkUncommonPairsT(n, p, x, sel, d);
+}
+int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, float** d) {
   return MarkUncommonPairsT(n, p, x, sel, d);
 }
 

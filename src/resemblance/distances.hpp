@@ -37,6 +37,7 @@ void EucliDistMVSelect(int n, int p, float** x, double** d, int* sel);
 // is untouched when there is none.
 int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, double** d);
 int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, double** d);
+int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, float** d);
 // Row a of those pairs, whether or not x holds -999: row[b] (b > a) set to
 // -999 for each b with no variable present in both rows. Returns their number.
 int MarkRowWithoutCommonVariable(int n, int p, float** x, const int* sel, int a, double* row);

@@ -200,6 +200,11 @@ class AlphaBetaSearch final : public RankCriterion {
   // value of the trait. Z and Y stay over every OTU: they smooth the
   // observed composition and do not depend on the subset.
   bool LeavesOutUntypedOtus() const override { return true; }
+  // r(TZ) and r(TY) read no resemblance between OTUs.
+  OtuPairGaps UndefinedOtuPairs(const RankingTable::Entry& e) override {
+    if (mode_ == 5 || mode_ == 8) return {};
+    return UndefinedOtuPairsOf(ctx, *types_, Options(SearchOutput{}), e);
+  }
 
   void Prepare(const SearchOutput& out) override {
     const bool mantel = ctx.Mantel();

@@ -231,7 +231,7 @@ RankingOutcome StepwiseSearch::Run() {
       const RankingTable::Entry e = sizes.BestOfSize(k);
       std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
       Labels(fp, k, e.subset);
-      WriteOtusLeftOut(ctx_, fp, e, true);
+      WriteOtusLeftOut(ctx_, fp, e, true, UndefinedOtuPairsOf(ctx_, types, o, e));
       std::fprintf(fp, "\n");
     } else {
       std::fprintf(fp, "%-*.*g\t%d groups\tnone\n", digits + 6, digits, -DBL_MAX, 0);
@@ -247,7 +247,7 @@ RankingOutcome StepwiseSearch::Run() {
     if (e.size <= 0) continue;
     std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
     Labels(fp, e.size, e.subset);
-    WriteOtusLeftOut(ctx_, fp, e, true);
+    WriteOtusLeftOut(ctx_, fp, e, true, UndefinedOtuPairsOf(ctx_, types, o, e));
     std::fprintf(fp, "\n");
   }
   std::fprintf(fp, "\n\nTrait subsets with maximum partial Mantel correlation ro(XE.T) (only optimal number of "
@@ -257,7 +257,7 @@ RankingOutcome StepwiseSearch::Run() {
     std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
     if (e.size > 0) {
       Labels(fp, e.size, e.subset);
-      WriteOtusLeftOut(ctx_, fp, e, true);
+      WriteOtusLeftOut(ctx_, fp, e, true, UndefinedOtuPairsOf(ctx_, types, o, e));
     }
     std::fprintf(fp, "\n");
   }

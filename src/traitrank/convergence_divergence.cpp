@@ -223,6 +223,9 @@ class CompositionCriterion final : public RankCriterion {
 
   RankMode Mode() const override { return code_ == 2 ? RankMode::kMinimised : RankMode::kSigned; }
   bool LeavesOutUntypedOtus() const override { return true; }
+  OtuPairGaps UndefinedOtuPairs(const RankingTable::Entry& e) override {
+    return UndefinedOtuPairsOf(ctx, *types_, Options(SearchOutput{}), e);
+  }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<CompositionCriterion>(c, this);
   }
@@ -469,6 +472,9 @@ class DivergenceCriterion final : public RankCriterion {
       : RankCriterion(context), primary_(primary) {}
   RankMode Mode() const override { return RankMode::kAbsolute; }
   bool LeavesOutUntypedOtus() const override { return true; }
+  OtuPairGaps UndefinedOtuPairs(const RankingTable::Entry& e) override {
+    return UndefinedOtuPairsOf(ctx, *types_, Options(SearchOutput{}), e);
+  }
   std::unique_ptr<RankCriterion> WorkerCopy(RankingContext& c) const override {
     return std::make_unique<DivergenceCriterion>(c, this);
   }

@@ -144,9 +144,10 @@ bool TotalsFollowTypedOtus(const RankingContext& ctx) {
 
 // S over n OTUs, the a-th being OTU row(a) of the partials (ascending).
 template <class Row>
-void SubsetGowerOverRows(const PartialSimilarityArray<float>& P, const int* traits, int count, const float* weights,
-                         float** S, int n, Row row) {
+int SubsetGowerOverRows(const PartialSimilarityArray<float>& P, const int* traits, int count, const float* weights,
+                        float** S, int n, Row row) {
   HandleEventInfoWhere("gower_similarityAverage");
+  int undefined = 0;
   for (int i = 0; i < n; ++i) {
     S[i][i] = 1;
     for (int k = i + 1; k < n; ++k) {
@@ -159,21 +160,23 @@ void SubsetGowerOverRows(const PartialSimilarityArray<float>& P, const int* trai
         divisor += weights[j];
       }
       S[i][k] = divisor > 0 ? static_cast<float>(sum) / static_cast<float>(divisor) : kMissing<float>;
+      undefined += !(divisor > 0);
     }
   }
+  return undefined;
 }
 
 }  // namespace
 
-void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
-                           const float* weights, float** S) {
-  SubsetGowerOverRows(P, traits, count, weights, S, P.otus(), [](int i) { return i; });
+int SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                          const float* weights, float** S) {
+  return SubsetGowerOverRows(P, traits, count, weights, S, P.otus(), [](int i) { return i; });
 }
 
-void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
-                           const float* weights, float** S, const std::vector<int>& rows) {
-  SubsetGowerOverRows(P, traits, count, weights, S, static_cast<int>(rows.size()),
-                      [&rows](int a) { return rows[static_cast<std::size_t>(a)]; });
+int SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                          const float* weights, float** S, const std::vector<int>& rows) {
+  return SubsetGowerOverRows(P, traits, count, weights, S, static_cast<int>(rows.size()),
+                             [&rows](int a) { return rows[static_cast<std::size_t>(a)]; });
 }
 
 TypeOptions SessionTypeOptions(const RankingContext& ctx) {
@@ -360,20 +363,39 @@ float** TypeBuilder<TW>::TypedTraitRows() const {
 }
 
 template <class TW>
-void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
-  TypeOtus(subset);
+void TypeBuilder<TW>::FormS(const TraitSubset& subset) {
   const int n = typed_;
   const bool some = typed_ < n_;
-  m_ = n;
-  if (!needS_) return;
   if (options_.otuResemblance == OtuResemblance::kEuclidean) {
     float** rows = some ? keptScaled_.data() : scaledTraits_.get();
     EucliDistMVSelect(n, ctx.data.nTraits, rows, S_.get(), const_cast<int*>(subset.selected));
+    undefined_ = MarkPairsWithoutCommonVariable(n, ctx.data.nTraits, rows, subset.selected, S_.get());
   } else if (some) {
-    SubsetGowerSimilarity(partials_, subset.traits, subset.size, ctx.data.traitWeights, S_.get(), kept_);
+    undefined_ = SubsetGowerSimilarity(partials_, subset.traits, subset.size, ctx.data.traitWeights, S_.get(), kept_);
   } else {
-    SubsetGowerSimilarity(partials_, subset.traits, subset.size, ctx.data.traitWeights, S_.get());
+    undefined_ = SubsetGowerSimilarity(partials_, subset.traits, subset.size, ctx.data.traitWeights, S_.get());
   }
+  // A pair no trait of the subset compares: the mean resemblance of the others.
+  if (undefined_ > 0) FillUndefinedPairs(n, S_.get(), options_.distance ? 0.0f : 1.0f);
+}
+
+template <class TW>
+OtuPairGaps TypeBuilder<TW>::UndefinedPairs(const TraitSubset& subset) {
+  TypeOtus(subset);
+  undefined_ = 0;
+  if (needS_) FormS(subset);
+  const long long n = typed_;
+  return OtuPairGaps{undefined_, n * (n - 1) / 2};
+}
+
+template <class TW>
+void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
+  TypeOtus(subset);
+  const int n = typed_;
+  m_ = n;
+  undefined_ = 0;
+  if (!needS_) return;
+  FormS(subset);
   cutter_.reset();
   if (!clustering() || n < 2) return;
   ClusterIdenticals(n, S_.get(), mono_.get(), &m_, options_.distance);
@@ -448,6 +470,24 @@ template struct TypeBuilderPrepared<float>;
 template struct TypeBuilderPrepared<double>;
 template class TypeBuilder<float>;
 template class TypeBuilder<double>;
+
+template <class TW>
+OtuPairGaps UndefinedOtuPairsOf(const RankingContext& ctx, TypeBuilder<TW>& types, const TypeOptions& valueOptions,
+                                const RankingTable::Entry& e) {
+  if (!TypesNeedS(valueOptions) || e.size <= 0 || !ctx.data.B) return {};
+  std::vector<int> traits(static_cast<std::size_t>(e.size));
+  std::vector<int> selected(static_cast<std::size_t>(std::max(ctx.data.nTraits, 0)), 0);
+  for (int i = 0; i < e.size; ++i) {
+    traits[static_cast<std::size_t>(i)] = e.subset[i] - 1;
+    selected[static_cast<std::size_t>(e.subset[i] - 1)] = 1;
+  }
+  std::sort(traits.begin(), traits.end());
+  return types.UndefinedPairs(TraitSubset{e.size, nullptr, selected.data(), traits.data()});
+}
+template OtuPairGaps UndefinedOtuPairsOf(const RankingContext&, TypeBuilder<float>&, const TypeOptions&,
+                                         const RankingTable::Entry&);
+template OtuPairGaps UndefinedOtuPairsOf(const RankingContext&, TypeBuilder<double>&, const TypeOptions&,
+                                         const RankingTable::Entry&);
 
 // ---- E1 -------------------------------------------------------------------------
 

@@ -150,13 +150,13 @@ void PrintTraitMatrixBlock(const RankingContext& ctx, std::FILE* structures, con
 // trait compares the pair; S[i][i] = 1; the lower triangle is not written.
 // The weighted Gower similarity of the subset, walking its trait indices
 // only; with every weight 1 it is the mean of gower_similarityAverage with
-// the subset's flags. Allocates nothing.
-void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
-                           const float* weights, float** S);
+// the subset's flags. Allocates nothing. Returns the number of pairs at -999.
+int SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                          const float* weights, float** S);
 // The same over the OTUs `rows` (ascending) only: S[a][b] compares OTUs
 // rows[a] and rows[b].
-void SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
-                           const float* weights, float** S, const std::vector<int>& rows);
+int SubsetGowerSimilarity(const PartialSimilarityArray<float>& P, const int* traits, int count,
+                          const float* weights, float** S, const std::vector<int>& rows);
 
 // How a criterion forms the types of OTUs.
 struct TypeOptions {
@@ -180,6 +180,16 @@ struct TypeOptions {
 // The options of the settings: clusMethPoolCSTs, fuzzy, the bounds of g and
 // rese_opt (the other fields keep their defaults).
 TypeOptions SessionTypeOptions(const RankingContext& ctx);
+
+template <class TW>
+class TypeBuilder;
+// A criterion's UndefinedOtuPairs: the pairs of the OTUs the listed subset
+// types that `types` leaves undefined in S, when the value reads S (its
+// types built with `valueOptions`, those of a search without a structures
+// file, need S); none otherwise.
+template <class TW>
+OtuPairGaps UndefinedOtuPairsOf(const RankingContext& ctx, TypeBuilder<TW>& types, const TypeOptions& valueOptions,
+                                const RankingTable::Entry& e);
 
 // What the type builders of a search's workers share, built once and read
 // by every worker: W0 (not owned), the user's partition, the partial
@@ -222,7 +232,16 @@ class TypeBuilder {
   // without a value for any trait of the subset are left out first: S, the
   // partition, the monothetic labels and U then cover the otus() typed OTUs
   // (rows in ascending order of the OTUs kept), X and DX every community.
+  // A pair of typed OTUs that no trait of the subset compares (Gower: no
+  // partial; Euclidean: no trait present in both) takes the mean resemblance
+  // of the other pairs of typed OTUs (FillUndefinedPairs), before the
+  // clustering, U and the Rao entropy read S.
   void Resemblance(const TraitSubset& subset);
+  // For a subset (a listed one, after the search): the OTUs it types and S
+  // formed again, without the types; the pairs of typed OTUs S left
+  // undefined (filled) and all the pairs of typed OTUs. {0, pairs} when S
+  // is not formed.
+  OtuPairGaps UndefinedPairs(const TraitSubset& subset);
   // E3 after Resemblance: for every g evaluated, the partition, U, X and
   // (when asked) DX are formed and visit(g) is called. With the user's
   // partition every subset is evaluated once, at its number of groups G
@@ -308,6 +327,8 @@ class TypeBuilder {
   // do not depend on it: crisp belonging to the user's partition).
   void FormTypes(int g);
   void CutPartition(int g);
+  // S of the subset over the typed OTUs, its undefined pairs filled.
+  void FormS(const TraitSubset& subset);
   // DX from X for g types: options 6 to 9 through the row distances
   // prepared for g columns (the same bits as NominalReseNonHier).
   void CommunityDistances(int g);
@@ -326,6 +347,7 @@ class TypeBuilder {
   int n_ = 0;      // OTUs
   int c_ = 0;      // communities
   int m_ = 0;
+  int undefined_ = 0;  // pairs of typed OTUs the last S left undefined (then filled)
   int userGroups_ = 0;
   bool needS_ = false;
   bool cacheable_ = false;

@@ -302,6 +302,11 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
   RankMode Mode() const override { return code_ == 12 ? RankMode::kAbsolute : RankMode::kSigned; }
   bool UsesTraitAveragesOnly() const override { return code_ == 13; }
   bool LeavesOutUntypedOtus() const override { return true; }
+  // ro(PT) reads no resemblance between OTUs.
+  OtuPairGaps UndefinedOtuPairs(const RankingTable::Entry& e) override {
+    if (code_ == 13) return {};
+    return UndefinedOtuPairsOf(ctx, *types_, PhylogeneticTypeOptions(ctx, false), e);
+  }
   const char* IntermediateFileName() const override { return "IntermediateRankResults.txt"; }
 
   void Prepare(const SearchOutput& out) override {
@@ -463,6 +468,9 @@ class NicheConservationCriterion final : public RankCriterion {
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
   bool LeavesOutUntypedOtus() const override { return true; }
+  OtuPairGaps UndefinedOtuPairs(const RankingTable::Entry& e) override {
+    return UndefinedOtuPairsOf(ctx, *types_, PhylogeneticTypeOptions(ctx, false), e);
+  }
 
   void Prepare(const SearchOutput& out) override {
     HandleEventInfoWhere("CharRankingAll");
@@ -597,7 +605,7 @@ class NicheConservationCriterion final : public RankCriterion {
     std::fprintf(fp, "\t%d groups\t", e.groups);
     if (table.FoundOfSize(k)) {
       PrintEntryLabels(ctx, fp, e);
-      WriteOtusLeftOut(ctx, fp, e);
+      WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
     }
     std::fprintf(fp, "\n");
   }
@@ -628,7 +636,7 @@ class NicheConservationCriterion final : public RankCriterion {
       PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
       std::fprintf(fp, "\t%d groups\t", e.groups);
       PrintEntryLabels(ctx, fp, e);
-      WriteOtusLeftOut(ctx, fp, e);
+      WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
       std::fprintf(fp, "\n");
     }
   }

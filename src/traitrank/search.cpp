@@ -21,6 +21,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/safe_writer.hpp"
+#include "functional/otu_similarity.hpp"
 #include "functional/report_printing.hpp"
 #include "functional/typed_otus.hpp"
 #include "numeric/random.hpp"
@@ -245,14 +246,15 @@ TGaps GapsOfT(const CommunityDataView& d, const std::vector<int>& traits) {
 
 }  // namespace
 
-void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e) {
+void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e, OtuPairGaps otuPairs) {
   // Criteria 14 and 15 take Mantel correlations whatever the measure.
   const int c = ctx.settings.criterion;
   const bool mantel = ctx.Mantel() || c == 14 || c == 15;
-  WriteOtusLeftOut(ctx, fp, e, LeavesOutPairsOfDT(c) && (mantel || LeavesOutCommunitiesWithoutT(c)));
+  WriteOtusLeftOut(ctx, fp, e, LeavesOutPairsOfDT(c) && (mantel || LeavesOutCommunitiesWithoutT(c)), otuPairs);
 }
 
-void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e, bool statisticsOnT) {
+void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e, bool statisticsOnT,
+                      OtuPairGaps otuPairs) {
   if (!ctx.data.B || e.size <= 0) return;
   std::vector<int> traits(static_cast<std::size_t>(e.size));
   for (int i = 0; i < e.size; ++i) traits[static_cast<std::size_t>(i)] = e.subset[i] - 1;
@@ -271,6 +273,11 @@ void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTab
       emptied += CommunityEmptied(ctx.data, c, [&out](int i) { return out[static_cast<std::size_t>(i)] != 0; });
     if (emptied > 0)
       std::fprintf(fp, "\tCommunities left out (no OTU with a value for any trait of the subset): %d", emptied);
+  }
+  if (otuPairs.undefined > 0) {
+    std::fputs(separator, fp);
+    std::fprintf(fp, kUndefinedOtuPairsFormat, otuPairs.undefined, otuPairs.pairs);
+    separator = "\t";
   }
   if (!statisticsOnT) return;
   const TGaps gaps = GapsOfT(ctx.data, traits);
@@ -309,7 +316,7 @@ void RankCriterion::WriteSizeLine(std::FILE* fp, int k, const RankingTable& tabl
     std::fprintf(fp, "none\n");
   } else {
     PrintEntryLabels(ctx, fp, e);
-    if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e);
+    if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
     std::fprintf(fp, "\n");
   }
 }
@@ -322,7 +329,7 @@ void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, c
     PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
     std::fprintf(fp, "\t");
     PrintEntryLabels(ctx, fp, e);
-    if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e);
+    if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
     std::fprintf(fp, "\n");
   }
   std::fprintf(fp, "\n\nTrait subsets with maximum rank for each number of traits:\n%-*s\tSubset of traits\n",
@@ -334,7 +341,7 @@ void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, c
       std::fprintf(fp, "none\n");
     } else {
       PrintEntryLabels(ctx, fp, e);
-      if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e);
+      if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
       std::fprintf(fp, "\n");
     }
   }

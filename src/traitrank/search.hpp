@@ -49,6 +49,14 @@
 
 inline constexpr int kKeptSubsets = 100;  // nKeepTrack
 
+// Of a listed subset: the pairs of the OTUs it types that no trait of it
+// compares, whose resemblance then takes the mean of the others
+// (FillUndefinedPairs), and all the pairs of the OTUs it types.
+struct OtuPairGaps {
+  int undefined = 0;
+  long long pairs = 0;
+};
+
 // What a criterion sees of one subset.
 struct TraitSubset {
   int size = 0;                   // k
@@ -110,6 +118,11 @@ class RankCriterion {
   // the subset (they cannot be typed, nor enter T): the lists of the result
   // file then say how many each listed subset left out (WriteOtusLeftOut).
   virtual bool LeavesOutUntypedOtus() const { return false; }
+  // For a listed subset, when the value reads the resemblance S between the
+  // OTUs it types: the pairs of them S left undefined (given the mean of the
+  // others), which the lists of the result file count (WriteOtusLeftOut).
+  // None (the default) when the value does not read S.
+  virtual OtuPairGaps UndefinedOtuPairs(const RankingTable::Entry&) { return {}; }
   // Whether the line per size names the number of types of its best subset
   // ("Ranking criterion value, groups and optimal subset with %d traits: ").
   virtual bool SizeLineShowsGroups() const { return false; }
@@ -224,15 +237,20 @@ bool CommunityEmptied(const CommunityDataView& data, int c, LeftOut&& leftOut) {
 // without a value for any of its traits: "OTUs left out (no value for any
 // trait of the subset): %d", and when that leaves some community without an
 // OTU, "\tCommunities left out (no OTU with a value for any trait of the
-// subset): %d" (nothing otherwise). Then, when `statisticsOnT` (the first
+// subset): %d" (nothing otherwise). Then, when some pair of the OTUs kept
+// has no trait in common (otuPairs, from the criterion's
+// UndefinedOtuPairs), "OTU pairs without a trait in common, given the mean
+// similarity of the others: %d of %lld". Then, when `statisticsOnT` (the first
 // form: for the criteria whose statistics on T leave them out), the pairs of
 // communities with no trait of T in common in the subset under the Mantel
 // correlation, "Pairs of communities without a trait of T in common, left
 // out of the statistics on DT: %d of %d", or with RV and Procrustes the
 // communities without a value of T, "Communities without a value of T, left
 // out of the statistics on T: %d of %d" (tab-separated; nothing when none).
-void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e);
-void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e, bool statisticsOnT);
+void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e,
+                      OtuPairGaps otuPairs = OtuPairGaps{});
+void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e, bool statisticsOnT,
+                      OtuPairGaps otuPairs = OtuPairGaps{});
 // "%g" of the value, "NA" for a NaN.
 void PrintValueG(std::FILE* fp, double value);
 // "%-*.*g" of the value (width, precision), "NA" left-aligned in the width

@@ -1,8 +1,10 @@
 // The values of one block of a reference output under tests/reference/: the
 // lines "  name value" after the line `title`, up to the next line that does
-// not start with two blanks (empty when the title is not there).
+// not start with two blanks (empty when the title is not there); a value
+// "nan" (numpy's not computable) is a NaN.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -21,10 +23,9 @@ inline std::map<std::string, double> ReferenceBlockIn(const std::string& text, c
   }
   while (std::getline(in, line) && line.rfind("  ", 0) == 0) {
     std::istringstream cells(line);
-    std::string name;
-    double v = 0;
-    cells >> name >> v;
-    values[name] = v;
+    std::string name, value;
+    cells >> name >> value;
+    values[name] = std::strtod(value.c_str(), nullptr);  // "nan" too
   }
   return values;
 }

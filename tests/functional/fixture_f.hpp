@@ -4,6 +4,7 @@
 // 3 communities, E with two quantitative variables.
 #pragma once
 
+#include <algorithm>
 #include <iterator>
 #include <span>
 #include <string>
@@ -51,25 +52,49 @@ const double kFR[] = {0.138336, 0.157338, 0.064070};
 // "H" (tests/fixtures/functional/F_Formda.txt holds the same data): trait
 // labels b n q, types 1 2 3, states 2 2 3, communities c1..c3, E with the
 // variables e1 e2 (quantitative, same units), the raw file "Fixture F B.txt".
+// The general constructor holds any other data set the same way.
 class Data {
  public:
   Data() : Data(kW) {}
   explicit Data(const Rows& w) {
-    for (const auto& row : kB) B_.emplace_back(row.begin(), row.end());
-    for (const auto& row : w) {
-      int i = 0;
-      for (double x : row) {
-        if (static_cast<int>(W_.size()) <= i) W_.emplace_back();
-        W_[i++].push_back(static_cast<float>(x));
-      }
+    std::vector<std::vector<float>> b, byCommunity;
+    for (const auto& row : kB) b.emplace_back(row.begin(), row.end());
+    for (const auto& row : w) byCommunity.emplace_back(row.begin(), row.end());
+    *this = Data(b, byCommunity, {{1, 0}, {2, 1}, {4, 1}}, std::vector<int>(std::begin(kTypes), std::end(kTypes)),
+                 {1, 2, 3}, {"b", "n", "q"});
+    states_ = {2, 2, 3};
+  }
+  // B (OTUs x traits, -999 missing), W (communities x OTUs), E (communities
+  // x variables, quantitative), the OTU types, the trait types and labels;
+  // communities c1.., variables e1.., states the number of distinct values.
+  Data(std::vector<std::vector<float>> b, const std::vector<std::vector<float>>& wByCommunity,
+       std::vector<std::vector<float>> e, std::vector<int> types, std::vector<int> traitTypes,
+       std::vector<std::string> traitNames)
+      : otuTypes(std::move(types)), B_(std::move(b)), E_(std::move(e)), types_(std::move(traitTypes)),
+        traitNames_(std::move(traitNames)) {
+    const std::size_t traits = types_.size();
+    weights.assign(traits, 1);
+    ranges.assign(traits, 0);
+    for (std::size_t j = 0; j < traits; ++j) {
+      std::vector<float> seen;
+      for (const auto& row : B_)
+        if (std::find(seen.begin(), seen.end(), row[j]) == seen.end()) seen.push_back(row[j]);
+      states_.push_back(static_cast<int>(seen.size()));
     }
-    E_ = {{1, 0}, {2, 1}, {4, 1}};
-    otuTypes = std::vector<int>(std::begin(kTypes), std::end(kTypes));
+    W_.assign(B_.size(), {});
+    for (std::size_t c = 0; c < wByCommunity.size(); ++c) {
+      communityNames_.push_back("c" + std::to_string(c + 1));
+      for (std::size_t i = 0; i < B_.size(); ++i) W_[i].push_back(wByCommunity[c][i]);
+    }
+    for (std::size_t v = 0; v < (E_.empty() ? 0 : E_[0].size()); ++v) {
+      envNames_.push_back("e" + std::to_string(v + 1));
+      envTypes_.push_back(3);
+    }
   }
 
   std::vector<int> otuTypes;
-  std::vector<float> weights{1, 1, 1};
-  std::vector<float> ranges{0, 0, 0};
+  std::vector<float> weights;
+  std::vector<float> ranges;
   std::vector<std::string> species;  // none unless given
 
   CommunityDataView View() {
@@ -81,10 +106,10 @@ class Data {
     envLabels_ = test_common::RowPointers(envNames_);
     speciesRows_ = test_common::RowPointers(species);
     CommunityDataView d;
-    d.nOTU = 4;
-    d.nTraits = 3;
-    d.nComm = 3;
-    d.nEnv = 2;
+    d.nOTU = static_cast<int>(B_.size());
+    d.nTraits = static_cast<int>(types_.size());
+    d.nComm = static_cast<int>(communityNames_.size());
+    d.nEnv = static_cast<int>(envNames_.size());
     d.B = rowsB_.data();
     d.W = rowsW_.data();
     d.E = rowsE_.data();
@@ -132,8 +157,8 @@ class Data {
  private:
   std::vector<std::vector<float>> B_, W_, E_;
   std::vector<float*> rowsB_, rowsW_, rowsE_;
-  std::vector<int> types_{1, 2, 3}, states_{2, 2, 3}, envTypes_{3, 3};
-  std::vector<std::string> traitNames_{"b", "n", "q"}, communityNames_{"c1", "c2", "c3"}, envNames_{"e1", "e2"};
+  std::vector<int> types_, states_, envTypes_;
+  std::vector<std::string> traitNames_, communityNames_, envNames_;
   std::vector<char*> traitLabels_, communityLabels_, envLabels_, speciesRows_;
 };
 

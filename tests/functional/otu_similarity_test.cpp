@@ -256,4 +256,77 @@ TEST(StateCodes, TraitDataForTheSpeciesTraitUsesCharacterCodes) {
   EXPECT_EQ(out[1][1], 12.0f);
 }
 
+// A pair that no trait compares (-999) takes the mean of the other pairs,
+// summed in double and rounded once to S's type: (0.5 + 0.25 + 0.75 + 0.1)
+// / 4 = 0.4 for the two unknown pairs of four OTUs; nothing changes without
+// one (the lower triangle is never read nor written); with no pair defined
+// each takes the resemblance of an OTU with itself.
+template <class S>
+class UndefinedPairs : public ::testing::Test {};
+using UndefinedPairTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(UndefinedPairs, UndefinedPairTypes);
+
+TYPED_TEST(UndefinedPairs, TakeTheMeanOfTheDefinedPairs) {
+  using S = TypeParam;
+  struct Case {
+    const char* name;
+    std::initializer_list<std::initializer_list<double>> upper;  // rows of the upper triangle, diagonal first
+    S identical;
+    int filled;
+    std::initializer_list<std::initializer_list<double>> expected;
+  };
+  const Case cases[] = {
+      {"two of six unknown",
+       {{1, 0.5, kMv, 0.25}, {1, 0.75, kMv}, {1, 0.1}, {1}},
+       S(1),
+       2,
+       {{1, 0.5, 0.4, 0.25}, {1, 0.75, 0.4}, {1, 0.1}, {1}}},
+      {"none unknown", {{1, 0.5, 0.3, 0.25}, {1, 0.75, 0.2}, {1, 0.1}, {1}}, S(1), 0,
+       {{1, 0.5, 0.3, 0.25}, {1, 0.75, 0.2}, {1, 0.1}, {1}}},
+      {"no pair defined, similarity", {{1, kMv, kMv}, {1, kMv}, {1}}, S(1), 3, {{1, 1, 1}, {1, 1}, {1}}},
+      {"no pair defined, distance", {{0, kMv, kMv}, {0, kMv}, {0}}, S(0), 3, {{0, 0, 0}, {0, 0}, {0}}},
+      {"one OTU", {{1}}, S(1), 0, {{1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.upper.size());
+    auto s = SentinelSquare<S>(n);
+    int i = 0;
+    for (const auto& row : c.upper) {
+      int k = i;
+      for (double v : row) s[i][k++] = static_cast<S>(v);
+      ++i;
+    }
+    EXPECT_EQ(FillUndefinedPairs(n, s.get(), c.identical), c.filled);
+    i = 0;
+    for (const auto& row : c.expected) {
+      int k = i;
+      for (double e : row) {
+        EXPECT_EQ(s[i][k], static_cast<S>(e)) << i << "," << k;
+        ++k;
+      }
+      for (int b = 0; b < i; ++b) EXPECT_EQ(s[i][b], S(42)) << "lower cell written " << i << "," << b;
+      ++i;
+    }
+  }
+}
+
+// The averages count the pairs they leave at -999: fixture F without b and
+// n (q alone) leaves OTU 4, whose q is missing, without a trait in common
+// with any other.
+TEST(UndefinedPairs, TheAveragesCountThePairsLeftUnknown) {
+  auto B = Matrix<float>(fixture_f::kB);
+  Traits t = FixtureFTraits();
+  PartialSimilarityArray<double> P(4, 3);
+  gower_similarityPartial(3, B.get(), 4, P, t.types.data(), t.ranges.data(), t.weights.data(), 1);
+  auto S = SentinelSquare<float>(4);
+  const float qWeighted[] = {0, 0, 1};
+  EXPECT_EQ(gower_similarityAverage(3, 4, P, S.get(), qWeighted), 3);
+  const int qOnly[] = {0, 0, 1};
+  auto Sd = SentinelSquare<double>(4);
+  EXPECT_EQ(gower_similarityAverage(3, 4, P, Sd.get(), qOnly), 3);
+  const int all[] = {1, 1, 1};
+  EXPECT_EQ(gower_similarityAverage(3, 4, P, Sd.get(), all), 0);
+}
+
 }  // namespace functional_otu_similarity_test

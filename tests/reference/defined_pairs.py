@@ -211,7 +211,9 @@ with open("tests/reference/defined_pairs_perms.out", "w") as perms:
 # R; T from W at unit totals (the community means of the present values).
 #  - R = 1 / (1 - Q), Q = sum_ij p_i p_j sqrt(1 - s_ij), s the Gower
 #    similarity over the traits both species have (|difference| / range of
-#    the trait over the species), a pair without one adds nothing.
+#    the trait over the species); a pair without one (a species with SLA
+#    only and one with Height only) takes the mean similarity of the pairs
+#    that have one, and its dissimilarity sqrt(1 - s) of that mean.
 #  - Z = P M, P = W / rowSums(W), M = W'W with rows to unit sum; Y = P M1,
 #    M1[a][b] = sum of w_a over the plots holding a and b / sum of w_a over
 #    those holding a (co-occurrences weighted by the conditioning species).
@@ -243,9 +245,15 @@ def gower(Bm):
     return S
 
 
+def mean_filled(S):
+    upper = S[np.triu_indices(S.shape[0], 1)]
+    S = S.copy()
+    S[np.isnan(S)] = np.mean(upper[~np.isnan(upper)])
+    return S
+
+
 def rao_r(Wm, S):
-    D = np.sqrt(np.clip(1 - S, 0, None))
-    D[np.isnan(D)] = 0.0
+    D = np.sqrt(np.clip(1 - mean_filled(S), 0, None))
     P = Wm / Wm.sum(axis=1, keepdims=True)
     return np.array([1 / (1 - P[c] @ D @ P[c]) for c in range(Wm.shape[0])])
 

@@ -13,8 +13,9 @@ takes all of its correlations over the pairs DT defines; ro(XE.P) (no T)
 over every pair. ro(XE.PT) is checked against the inverse correlation
 matrix of (DX, DE, DP, DT) over the pairs DT defines.
 
-Gower similarity between OTUs over the traits both have (no common trait:
-no similarity, adding nothing), fuzzy belonging to the distinct members of
+Gower similarity between OTUs over the traits both have (OTU 5, q2 only,
+shares no trait with OTUs 2 and 6, q1 only: those pairs take the mean
+similarity of the other pairs), fuzzy belonging to the distinct members of
 each type, X = W U; T the community means over the OTUs with a value,
 columns to unit length, DT Euclidean over the traits both communities have;
 the phylogeny: dissimilarities |i - j| / 5 between the OTUs, taxa the types,
@@ -78,6 +79,13 @@ def gower(cols):
     return S
 
 
+def mean_filled(S):
+    upper = S[np.triu_indices(S.shape[0], 1)]
+    S = S.copy()
+    S[np.isnan(S)] = np.mean(upper[~np.isnan(upper)])
+    return S
+
+
 def belonging(S, part):
     groups = sorted(set(part))
     U = np.zeros((S.shape[0], len(groups)))
@@ -102,7 +110,7 @@ def means(cols):
 cols = ["q1", "q2"]
 F = np.array([[abs(i - j) / 5 for j in range(6)] for i in range(6)])
 P = W @ belonging(1 - F, types)
-X = W @ belonging(gower(cols), types)
+X = W @ belonging(mean_filled(gower(cols)), types)
 DP, DX, DE, DT = dist(P), dist(X), dist(E), dist(means(cols))
 every = [(a, b) for b in range(C) for a in range(b + 1, C)]
 defined = [(a, b) for a, b in every if not np.isnan(DT[a, b])]

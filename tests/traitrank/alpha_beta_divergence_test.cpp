@@ -634,8 +634,13 @@ TEST(AlphaBetaDefinedPairs, PartialsOnTheCovariableTakeThePairsDTDefines) {
     S().minTraits = S().maxTraits = 2;
     const std::vector<Candidate> got = ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode));
     ASSERT_EQ(got.size(), 1u);
-    // Single-precision partials of partials: 2e-5, as for fixture K.
-    EXPECT_NEAR(got[0].values[0], ref.at(std::to_string(criterion) + ".C"), 2e-5);
+    // Single-precision partials of partials: 2e-5, as for fixture K. With the
+    // pairs of species without a trait in common given the mean similarity,
+    // a partial inside r(XE.TR) on C leaves [-1, 1] and numpy has none (nan):
+    // NA.
+    const double expected = ref.at(std::to_string(criterion) + ".C");
+    if (std::isnan(expected)) EXPECT_TRUE(std::isnan(got[0].values[0])) << got[0].values[0];
+    else EXPECT_NEAR(got[0].values[0], expected, 2e-5);
   }
 }
 

@@ -45,12 +45,13 @@ inline std::string Trim(std::string s) {
 inline constexpr char kOtusLeftOutField[] = "OTUs left out (no value for any trait of the subset): ";
 
 // The labels after the given field position, trimmed, joined by blanks (up
-// to the counts of what the subset left out: OTUs, communities, pairs).
+// to the counts of what the subset left out: OTUs, communities, pairs; and
+// of the pairs of OTUs without a trait in common).
 inline std::string LabelsFrom(const std::vector<std::string>& f, std::size_t first) {
   std::string out;
   for (std::size_t i = first; i < f.size(); ++i) {
     const std::string t = Trim(f[i]);
-    if (t.find(" left out") != std::string::npos) break;
+    if (t.find(" left out") != std::string::npos || t.rfind("OTU pairs without", 0) == 0) break;
     if (t.empty()) continue;
     if (!out.empty()) out += " ";
     out += t;

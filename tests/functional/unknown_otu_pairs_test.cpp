@@ -1,0 +1,122 @@
+// The functional analysis when some pairs of OTUs share no selected trait:
+// such a pair takes the mean similarity of the other pairs, in S and so in
+// U, X and the Rao entropy, and the report counts the pairs. Fixture M and
+// its values: tests/reference/mean_similarity_pairs.py (.out), in both OTU
+// orders.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.hpp"
+#include "fixture_f.hpp"
+#include "functional/scaling_up.hpp"
+#include "functional/statistics_report.hpp"
+#include "session/session_files_helpers.hpp"
+
+namespace functional_unknown_otu_pairs_test {
+
+namespace {
+
+constexpr float kM = -999;
+
+// Fixture M with its OTUs in `order` (order[a]: the OTU, from 0, given a-th).
+fixture_f::Data FixtureM(const std::array<int, 6>& order) {
+  const float b[6][2] = {{1, kM}, {2, kM}, {kM, 10}, {kM, 30}, {4, 20}, {3.5f, 12}};
+  const int types[6] = {1, 2, 1, 2, 2, 1};
+  const float w[5][6] = {{3, 1, 0, 0, 2, 0}, {0, 2, 1, 0, 0, 3}, {1, 0, 0, 4, 1, 0}, {0, 0, 2, 1, 0, 2},
+                         {2, 0, 0, 0, 3, 1}};
+  std::vector<std::vector<float>> B, W(5);
+  std::vector<int> otuTypes;
+  for (int k : order) {
+    B.push_back({b[k][0], b[k][1]});
+    otuTypes.push_back(types[k]);
+    for (int c = 0; c < 5; ++c) W[static_cast<std::size_t>(c)].push_back(w[c][k]);
+  }
+  return fixture_f::Data(B, W, {{0.5f}, {1.7f}, {2.2f}, {3.9f}, {4.1f}}, otuTypes, {3, 3}, {"t1", "t2"});
+}
+
+// What the run handed its last step.
+struct Seen {
+  std::vector<double> S, U, X;
+} seen;
+
+void SeeAndReport(ScalingUpRun& run) {
+  seen = Seen();
+  for (int i = 0; i < run.nOTU; ++i)
+    for (int k = i + 1; k < run.nOTU; ++k) seen.S.push_back(run.S[i][k]);
+  for (int i = 0; i < run.nOTU; ++i)
+    for (int t = 0; t < run.g; ++t) seen.U.push_back(run.U[i][t]);
+  for (int c = 0; c < run.nComm; ++c)
+    for (int t = 0; t < run.g; ++t) seen.X.push_back(run.X[c][t]);
+  JointTestAndDiversityReport(run);
+}
+
+// The numbers of the line "  name v1 v2 ..." in the block `title` of the
+// reference output.
+std::vector<double> ReferenceLine(const std::string& title, const std::string& name) {
+  std::istringstream in(test_common::ReadWholeFile(std::string(VELDRA_SOURCE_DIR) +
+                                                   "/tests/reference/mean_similarity_pairs.out"));
+  std::string line;
+  while (std::getline(in, line) && line != title) {
+  }
+  std::vector<double> v;
+  while (std::getline(in, line) && line.rfind("  ", 0) == 0) {
+    std::istringstream cells(line);
+    std::string key;
+    cells >> key;
+    if (key != name) continue;
+    for (double x; cells >> x;) v.push_back(x);
+  }
+  return v;
+}
+
+double After(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label + "\t");
+  if (at == std::string::npos) return std::nan("");
+  return std::stod(text.substr(at + label.size() + 1));
+}
+
+void ExpectNear(const std::vector<double>& got, const std::vector<double>& expected, double tol, const char* what) {
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], tol) << what << " " << i;
+}
+
+}  // namespace
+
+// S holds the mean similarity of the 11 defined pairs at the 4 pairs
+// without a trait in common; U, X, r(XE) and r(RE) follow from it, the same
+// in both OTU orders, and the report counts the pairs.
+TEST(MeanSimilarityPairs, FunctionalAnalysisGivesUnknownPairsTheMeanSimilarity) {
+  struct Order {
+    std::array<int, 6> otus;
+    const char* title;
+  };
+  for (const Order& o : {Order{{0, 1, 2, 3, 4, 5}, "fixture M, OTUs 1 to 6"},
+                         Order{{5, 4, 3, 2, 1, 0}, "fixture M, OTUs 6 to 1"}}) {
+    SCOPED_TRACE(o.title);
+    test_common::TempFolder folder;
+    session_test::StoppedClock clock;
+    fixture_f::Data data = FixtureM(o.otus);
+    FunctionalSettings s = fixture_f::Data::Settings();
+    ScalingUpSeams seams;
+    seams.jointTestAndDiversity = &SeeAndReport;
+    PFTs_ScalingUp(s, data.View(), seams);
+    const std::string r = test_common::ReadWholeFile("FPrinda.txt");
+    ExpectNear(seen.S, ReferenceLine(o.title, "S"), 1e-6, "S");
+    ExpectNear(seen.U, ReferenceLine(o.title, "U"), 1e-6, "U");
+    ExpectNear(seen.X, ReferenceLine(o.title, "X"), 1e-5, "X");
+    EXPECT_NEAR(After(r, "Both TCAP and Divergence (TDAP): r(XE)="), ReferenceLine(o.title, "XE").at(0), 1e-5) << r;
+    EXPECT_NEAR(After(r, "Alpha divergence (correlation between environmental variables and Rao entropy): r(RE)="),
+                ReferenceLine(o.title, "RE").at(0), 1e-5)
+        << r;
+    EXPECT_NE(r.find("\nOTU pairs without a trait in common, given the mean similarity of the others: 4 of 15\n"),
+              std::string::npos)
+        << r;
+  }
+}
+
+}  // namespace functional_unknown_otu_pairs_test

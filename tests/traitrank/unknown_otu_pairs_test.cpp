@@ -1,0 +1,120 @@
+// The trait ranking when some pairs of the OTUs a subset types share no
+// trait of it: such a pair takes the mean similarity of the others in S, so
+// in U, X (criterion 1) and the Rao entropy (criterion 16) alike, and the
+// lists count those pairs. Fixture M and its values:
+// tests/reference/mean_similarity_pairs.py (.out), in both OTU orders; they
+// are H's values too (the subset t1 t2 is the whole trait set).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/reference_block.hpp"
+#include "common/temp_folder.hpp"
+#include "traitrank/alpha_beta_divergence.hpp"
+#include "traitrank/result_text.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace traitrank_unknown_otu_pairs_test {
+
+namespace {
+
+using namespace traitrank_test;
+
+constexpr float kM = -999;
+constexpr char kPairsField[] = "OTU pairs without a trait in common, given the mean similarity of the others: 4 of 15";
+
+// Fixture M: t1 for OTUs 1, 2, 5, 6, t2 for OTUs 3 to 6; types (1, 2, 1, 2,
+// 2, 1); five communities, one variable.
+SessionData FixtureM(bool reversed) {
+  SessionData d;
+  d.B = {{1, kM}, {2, kM}, {kM, 10}, {kM, 30}, {4, 20}, {3.5f, 12}};
+  d.types = {3, 3};
+  d.labels = {"t1", "t2"};
+  d.W = {{3, 1, 0, 0, 2, 0}, {0, 2, 1, 0, 0, 3}, {1, 0, 0, 4, 1, 0}, {0, 0, 2, 1, 0, 2}, {2, 0, 0, 0, 3, 1}};
+  d.E = {{0.5f}, {1.7f}, {2.2f}, {3.9f}, {4.1f}};
+  d.envTypes = {3};
+  d.envKind = 1;
+  d.partition = {1, 2, 1, 2, 2, 1};
+  if (reversed) {
+    std::reverse(d.B.begin(), d.B.end());
+    std::reverse(d.partition.begin(), d.partition.end());
+    for (auto& row : d.W) std::reverse(row.begin(), row.end());
+  }
+  return d;
+}
+
+const char* Title(bool reversed) { return reversed ? "fixture M, OTUs 6 to 1" : "fixture M, OTUs 1 to 6"; }
+
+// The row of the subset t1 t2 in the table per size.
+std::string RowOfBoth(const std::string& text) {
+  const std::string heading = "Trait subsets with maximum rank for each number of traits:";
+  const std::size_t from = text.find(heading);
+  if (from == std::string::npos) return "";
+  for (const std::string& line : Lines(text.substr(from)))
+    if (line.find("t1\tt2") != std::string::npos || line.find("t1 \tt2") != std::string::npos) return line;
+  return "";
+}
+
+}  // namespace
+
+// Criterion 1 (r(XE) of the fuzzy types) and criterion 16 (r(RE), with the
+// Gower similarity and with the Euclidean distance between OTUs, whose
+// pairs without a trait in common take the mean distance) of t1 t2 against
+// numpy; t1 or t2 alone leaves no pair without a trait in common (each types
+// only the OTUs with a value of it), so only t1 t2 is counted.
+TEST(MeanSimilarityPairs, TraitRankingGivesUnknownPairsTheMeanSimilarity) {
+  struct Criterion {
+    int number;
+    bool euclidean;
+    const char* reference;
+  };
+  const Criterion criteria[] = {{1, false, "XE"}, {16, false, "RE"}, {16, true, "euclidean.RE"}};
+  for (const Criterion& c : criteria) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.reference << (reversed ? " reversed" : ""));
+      test_common::TempFolder folder;
+      std::string text;
+      std::vector<Candidate> got;
+      if (c.number == 1) {
+        Install(FixtureM(reversed), 1);
+        EXPECT_TRUE(RunCriterion(1));
+        text = test_common::ReadWholeFile(S().resultFile);
+        got = Intermediate(text, 1);
+      } else {
+        Install(FixtureM(reversed), 9);
+        S().criterion = 16;
+        S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
+        if (c.euclidean) S().otuResemblance = OtuResemblance::kEuclidean;
+        ChRankAlphaBetaDivergence(1);
+        text = test_common::ReadWholeFile(S().resultFile);
+        for (const std::string& line : Lines(text)) {
+          const std::vector<std::string> f = Fields(line);
+          if (f.size() < 4 || f[0] != std::string(AlphaBetaValueName(1)) + "=" || f[2] != "Traits:") continue;
+          got.push_back({{std::atof(f[1].c_str())}, LabelsFrom(f, 3)});
+        }
+      }
+      const double expected = test_common::ReferenceBlock("mean_similarity_pairs.out", Title(reversed)).at(c.reference);
+      bool seen = false;
+      for (const Candidate& candidate : got) {
+        if (candidate.labels != "t1 t2") continue;
+        seen = true;
+        EXPECT_NEAR(candidate.values[0], expected, 1e-5) << text;
+      }
+      EXPECT_TRUE(seen) << text;
+      const std::string row = RowOfBoth(text);
+      EXPECT_NE(row.find(std::string("\t") + kPairsField), std::string::npos) << text;
+      // Only the pair is counted.
+      std::size_t count = 0;
+      for (std::size_t at = text.find(kPairsField); at != std::string::npos; at = text.find(kPairsField, at + 1))
+        ++count;
+      EXPECT_GE(count, 2u) << text;  // the top list and the table per size
+      EXPECT_EQ(text.find("OTU pairs without a trait in common, given the mean similarity of the others: 0"),
+                std::string::npos);
+    }
+  }
+}
+
+}  // namespace traitrank_unknown_otu_pairs_test
