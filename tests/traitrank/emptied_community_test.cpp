@@ -218,6 +218,9 @@ TEST(EmptiedCommunity, ThePairsLineCountsThePairsOfTheCommunitiesLeft) {
   const SessionData without = WithoutCommunity(d, 7);
   const std::string otus = "\tq1\tq2\tOTUs left out (no value for any trait of the subset): 1\t";
   const std::string emptied = "Communities left out (no OTU with a value for any trait of the subset): 1\t";
+  // The two OTU pairs without a common trait take the mean similarity of the
+  // others, with a line of their own between the communities and the pairs.
+  const std::string unknown = "OTU pairs without a trait in common, given the mean similarity of the others: 2 of 15\t";
   const std::string pairs = "Pairs of communities without a trait of T in common, left out of the statistics on DT: "
                             "2 of 21";
   for (bool reversed : {false, true}) {
@@ -234,13 +237,13 @@ TEST(EmptiedCommunity, ThePairsLineCountsThePairsOfTheCommunitiesLeft) {
     };
     std::string structures, structuresWithout;
     const std::string with = run(d, CorrelationMeasure::kMantel, &structures);
-    EXPECT_NE(with.find(otus + emptied + pairs + "\n"), std::string::npos) << with;
-    EXPECT_NE(run(without, CorrelationMeasure::kMantel, &structuresWithout).find(otus + pairs + "\n"),
+    EXPECT_NE(with.find(otus + emptied + unknown + pairs + "\n"), std::string::npos) << with;
+    EXPECT_NE(run(without, CorrelationMeasure::kMantel, &structuresWithout).find(otus + unknown + pairs + "\n"),
               std::string::npos);
     EXPECT_NE(structures.find("\n" + pairs + "\n"), std::string::npos) << structures;
     EXPECT_NE(structuresWithout.find("\n" + pairs + "\n"), std::string::npos) << structuresWithout;
     const std::string rv = run(d, CorrelationMeasure::kRV, nullptr);
-    EXPECT_NE(rv.find(otus + emptied.substr(0, emptied.size() - 1) + "\n"), std::string::npos) << rv;
+    EXPECT_NE(rv.find(otus + emptied + unknown.substr(0, unknown.size() - 1) + "\n"), std::string::npos) << rv;
     EXPECT_EQ(rv.find("Communities without a value of T"), std::string::npos) << rv;
   }
 }
