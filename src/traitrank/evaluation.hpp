@@ -312,6 +312,9 @@ class TypeBuilder {
   // work matrix `slot` (0 to 3).
   double** RowsLeft(double** from, int cols, int slot);
   int monotheticGroups() const { return m_; }    // m of the last subset
+  // The pairs of typed OTUs the last S left undefined, filled with the mean
+  // resemblance of the others.
+  int lastUndefinedPairs() const { return undefined_; }
   int userGroups() const { return userGroups_; } // G of the user's partition
   bool clustering() const { return options_.clusterMethod != ClusteringMethod::kNone; }
   float** S() const { return S_; }
@@ -694,8 +697,9 @@ inline constexpr const char* kResidualsHeading =
 void WriteResidualsBlock(const RankingContext& ctx, std::FILE* st, int n, double** DT, double** DX, double** work,
                          const char* heading = kResidualsHeading);
 
-// The S block of a subset ("Traits:" and its labels, S), with clustering the
-// number of monothetic groups and, with `monothetic`, Sm.
+// The S block of a subset ("Traits:" and its labels, S and, when some pairs
+// share no trait of it, their count), with clustering the number of
+// monothetic groups and, with `monothetic`, Sm.
 template <class TW>
 void PrintSimilarityBlock(const RankingContext& ctx, std::FILE* fp, const char* heading, const TraitSubset& subset,
                           const TypeBuilder<TW>& types, bool monothetic) {
@@ -704,6 +708,7 @@ void PrintSimilarityBlock(const RankingContext& ctx, std::FILE* fp, const char* 
   PrintSubsetLabels(ctx, fp, subset, "%s\t");
   std::fprintf(fp, "\n");
   PrintResemblanceBlock(ctx, fp, types.otus(), types.S());
+  PrintUndefinedOtuPairs(fp, types.lastUndefinedPairs(), types.otus());
   if (!types.clustering()) return;
   std::fprintf(fp, "\nWith this trait subset there are %d monothetic population groups.\n", types.monotheticGroups());
   if (monothetic && types.monotheticGroups() >= 1) {

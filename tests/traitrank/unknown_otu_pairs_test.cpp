@@ -14,6 +14,7 @@
 #include "common/reference_block.hpp"
 #include "common/temp_folder.hpp"
 #include "traitrank/alpha_beta_divergence.hpp"
+#include "traitrank/phylogenetic_criteria.hpp"
 #include "traitrank/result_text.hpp"
 #include "traitrank/session_fixture.hpp"
 
@@ -43,6 +44,13 @@ SessionData FixtureM(bool reversed) {
     std::reverse(d.partition.begin(), d.partition.end());
     for (auto& row : d.W) std::reverse(row.begin(), row.end());
   }
+  return d;
+}
+
+// Fixture M with every trait value present: no pair lacks a common trait.
+SessionData FixtureMComplete() {
+  SessionData d = FixtureM(false);
+  d.B = {{1, 11}, {2, 15}, {3, 10}, {5, 30}, {4, 20}, {3.5f, 12}};
   return d;
 }
 
@@ -113,6 +121,56 @@ TEST(MeanSimilarityPairs, TraitRankingGivesUnknownPairsTheMeanSimilarity) {
       EXPECT_GE(count, 2u) << text;  // the top list and the table per size
       EXPECT_EQ(text.find("OTU pairs without a trait in common, given the mean similarity of the others: 0"),
                 std::string::npos);
+    }
+  }
+}
+
+// The structures file after the S of a subset: the count of its pairs
+// without a trait in common, for t1 t2 (OTUs 1 and 2 have only t1, OTUs 3
+// and 4 only t2: the 4 pairs between them, of the 15 pairs of six OTUs),
+// right after the last row of S; none for t1 or t2 alone (each types only
+// the OTUs with a value of it) nor on the complete fixture. Criterion 1 and
+// 9 (convergence and divergence), 16 (alpha divergence) and 14 (niche
+// conservation, a phylogeny of two clades) each print S their own way.
+TEST(MeanSimilarityPairs, StructuresFileCountsUnknownPairsAfterTheirS) {
+  for (int criterion : {1, 9, 16, 14}) {
+    for (bool complete : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "criterion " << criterion << (complete ? " complete" : ""));
+      test_common::TempFolder folder;
+      Install(complete ? FixtureMComplete() : FixtureM(false), criterion == 1 ? 1 : 9);
+      S().criterion = criterion;
+      S().saveStructures = true;
+      if (criterion == 16) {
+        S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
+        ChRankAlphaBetaDivergence(1);
+      } else if (criterion == 14) {
+        Ranking& k = K();
+        k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
+        k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
+        for (int i = 0; i < k.nOTU; ++i)
+          for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = i == j ? 0 : k.otuTypes[i] == k.otuTypes[j] ? 0.4 : 1;
+        k.taxa = k.otuTypes;
+        k.nTaxa = 2;
+        S().fuzzyTaxa = true;
+        S().resultFile = S().sessionName + "ChRank_BetaNicheConserv.txt";
+        ChRank_Phylogeny_x_Trait_Assembly();
+      } else {
+        ASSERT_TRUE(RunCriterion(criterion));
+      }
+      const std::vector<std::string> lines = Lines(folder.Read("fixKStr.txt"));
+      int blocks = 0, counted = 0;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("OTU pairs without a trait in common") != std::string::npos) ++counted;
+        if (lines[i].rfind("Similarity matrix between ", 0) != 0 || lines[i].find(" populations") == std::string::npos)
+          continue;
+        ++blocks;
+        const bool both = lines[i].rfind("Similarity matrix between 6 populations, based on 2 traits", 0) == 0;
+        // The heading, "Traits:", then the six rows of S.
+        ASSERT_LT(i + 8, lines.size());
+        EXPECT_EQ(lines[i + 8] == kPairsField, both && !complete) << lines[i] << "\n" << lines[i + 8];
+      }
+      EXPECT_EQ(blocks, 3);
+      EXPECT_EQ(counted, complete ? 0 : 1);
     }
   }
 }
