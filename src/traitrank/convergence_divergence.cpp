@@ -545,15 +545,17 @@ class DivergenceCriterion final : public RankCriterion {
     double** DT = T_->DT();
     const float rTE = static_cast<float>(prepared_->eco.de.Corr(DT));
     const float rCT = prepared_->eco.covariable() ? static_cast<float>(prepared_->eco.dc.Corr(DT)) : 0.0f;
-    // r(CE) over the pairs DT defines whatever the measure: under RV and
-    // Procrustes it enters only the r(TE) of the intermediate line.
-    const float rCE =
-        prepared_->eco.covariable() ? static_cast<float>(DefinedPairsCE(prepared_->eco, *T_, true)) : rCE_;
     const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
     types_->Resemblance(subset);
+    // r(CE) over the pairs DT defines whatever the measure (under RV and
+    // Procrustes it enters only the r(TE) of the intermediate line), without
+    // those of a community the subset empties, which r(XE) and r(CX) leave
+    // out also where DT keeps them (a subset without a trait of T).
+    const float rCE =
+        prepared_->eco.covariable() ? static_cast<float>(TypedPairsCE(prepared_->eco, *T_, *types_)) : rCE_;
     if (st) {
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
                            *types_, true);

@@ -618,6 +618,18 @@ double DefinedPairsCE(Eco& eco, Traits& traits, bool mantel) {
   return eco.dc.Corr(traits.DefinedPairs(eco.data.DE.get(), 1));
 }
 
+// r(CE) under the Mantel correlation over the pairs that a statistic on the
+// subset's DX and DT is taken over: those the last DT of `traits` defines,
+// without the pairs of a community the last subset of `types` empties (DX
+// has none there). DefinedPairsCE where none is emptied; the same value
+// where DT already leaves those pairs out (an emptied community has no T),
+// another where it keeps them (a subset without a trait of T).
+template <class Eco, class Traits, class Types>
+double TypedPairsCE(Eco& eco, Traits& traits, Types& types) {
+  if (!types.EmptiesCommunities()) return DefinedPairsCE(eco, traits, true);
+  return eco.dc.Corr(types.WithoutEmptiedPairs(traits.DefinedPairs(eco.data.DE.get(), 1)));
+}
+
 // The RV or Procrustes congruence (measure `code`) of the subset's T
 // (`subsetT`, from SubsetNormalised) with a configuration `fixed`
 // (communities x cols, prepared in `side` over every community), over the

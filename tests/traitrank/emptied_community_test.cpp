@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/reference_block.hpp"
+#include "base/parallel_permutations.hpp"
 #include "common/temp_folder.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
@@ -126,29 +127,58 @@ TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
   EXPECT_NEAR(with, without, 1e-6);
 }
 
+// FixtureEmptied with q2 nominal (n2; OTUs 2 and 6 still without it): n2
+// alone forms no T (a nominal trait does not enter it) and empties
+// community 5.
+SessionData EmptiedNominal() {
+  SessionData d = Emptied();
+  d.types = {3, 2};
+  d.labels = {"q1", "n2"};
+  const float states[] = {1, -999, 2, 2, 1, -999};
+  for (std::size_t i = 0; i < d.B.size(); ++i) d.B[i][1] = states[i];
+  return d;
+}
+
 // With the second variable a co-variable, criterion 9's intermediate line
 // (r(TE), r(XE), r(XT) and the criterion, each partial on it) and criterion
-// 10's value for q2 alone equal those of the data without community 5,
-// whatever the measure: r(CE) is taken over the pairs DT defines.
+// 10's value for the subset that empties community 5 equal those of the data
+// without it, whatever the measure and the number of workers: r(CE) is taken
+// over the pairs DT defines without those of the emptied community. For n2
+// alone DT keeps them (no T: r(TE), r(XT) and the criterion NA) while r(XE)
+// and r(CX) leave them out.
 TEST(EmptiedCommunity, PartialsOnACovariableLeaveTheCommunityOutWhateverTheMeasure) {
-  for (int criterion : {9, 10}) {
+  struct Row {
+    int criterion;
+    SessionData (*data)();
+    const char* subset;
+    std::size_t defined;  // the value that is never NA
+  };
+  const Row rows[] = {{9, Emptied, "q2", 1}, {10, Emptied, "q2", 0}, {9, EmptiedNominal, "n2", 1}};
+  for (const Row& row : rows) {
     for (CorrelationMeasure measure :
          {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
-      SCOPED_TRACE(testing::Message() << criterion << " measure " << static_cast<int>(measure));
-      test_common::TempFolder folder;
-      const auto values = [&](const SessionData& d) {
-        Install(d, criterion);
-        S().covariable = true;
-        S().correlation = measure;
-        EXPECT_TRUE(RunCriterion(criterion));
-        return ValuesOf(test_common::ReadWholeFile(S().resultFile), criterion, "q2");
-      };
-      const std::vector<double> with = values(Emptied()), without = values(WithoutCommunity(Emptied(), 4));
-      ASSERT_EQ(without.size(), criterion == 9 ? 4u : 1u);
-      ASSERT_EQ(with.size(), without.size());
-      for (std::size_t i = 0; i < with.size(); ++i) {
-        ASSERT_FALSE(std::isnan(without[i])) << i;
-        EXPECT_NEAR(with[i], without[i], 1e-6) << i;
+      for (int workers : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << row.criterion << " " << row.subset << " measure "
+                                        << static_cast<int>(measure) << " workers " << workers);
+        test_common::TempFolder folder;
+        const auto values = [&](const SessionData& d) {
+          Install(d, row.criterion);
+          S().covariable = true;
+          S().correlation = measure;
+          WorkerPool pool(workers);
+          SearchPoolScope scope(pool);
+          EXPECT_TRUE(RunCriterion(row.criterion));
+          return ValuesOf(test_common::ReadWholeFile(S().resultFile), row.criterion, row.subset);
+        };
+        const SessionData d = row.data();
+        const std::vector<double> with = values(d), without = values(WithoutCommunity(d, 4));
+        ASSERT_EQ(without.size(), row.criterion == 9 ? 4u : 1u);
+        ASSERT_EQ(with.size(), without.size());
+        ASSERT_FALSE(std::isnan(without[row.defined]));
+        for (std::size_t i = 0; i < with.size(); ++i) {
+          if (std::isnan(without[i])) EXPECT_TRUE(std::isnan(with[i])) << i;
+          else EXPECT_NEAR(with[i], without[i], 1e-6) << i;
+        }
       }
     }
   }
