@@ -42,6 +42,7 @@ struct PhyloArgs {
   std::FILE* f;
   ListKind list;
   PhyloForm form;
+  const int* otuGroups;  // the OTUs move within their group (null: among all)
 };
 
 constexpr const char* kPhyloNames[3][6] = {
@@ -72,7 +73,7 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
   if (!SingleTestRunnable(a.nIter, a.nComm, a.nOTU, a.nTypes, code) || !a.U || !a.W || !a.DE || !a.DP ||
       (needT && !a.DT) || (needC && !a.DC))
     return kNotComputable;
-  PermutationList list(a.list, a.nOTU, a.nComm, a.W);
+  PermutationList list(a.list, a.nOTU, a.nComm, a.W, a.otuGroups);
   if (!list.Complete()) return kNotComputable;
   const int n = a.nComm;
   const bool trace = a.trace && a.f;
@@ -207,11 +208,11 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
 }
 
 PhyloArgs Phylo(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double** DE, double** DP,
-                int rese, bool trace, std::FILE* f, ListKind list, PhyloForm form) {
+                int rese, bool trace, std::FILE* f, ListKind list, PhyloForm form, const int* otuGroups) {
   PhyloArgs a{};
   a.nIter = nIter, a.nOTU = nOTU, a.nTypes = nTypes, a.nComm = nComm;
   a.U = U, a.W = W, a.DE = DE, a.DP = DP;
-  a.rese = rese, a.trace = trace, a.f = f, a.list = list, a.form = form;
+  a.rese = rese, a.trace = trace, a.f = f, a.list = list, a.form = form, a.otuGroups = otuGroups;
   return a;
 }
 
@@ -229,8 +230,10 @@ double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, doub
   return Prob_ro_XE_P(nIter, nOTU, nTypes, nComm, U, W, rPE, DE, DP, rese, trace, f, weighted, WorkerPool::Shared());
 }
 double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double** DE,
-                    double** DP, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool) {
-  PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_P);
+                    double** DP, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                    const int* otuGroups) {
+  PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_P,
+                      otuGroups);
   a.rPE = rPE;
   return PhyloTest(a, pool);
 }
@@ -242,8 +245,9 @@ double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, dou
 }
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
-                     WorkerPool& pool) {
-  PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, ListKind::kFresh, PhyloForm::kXE_TP);
+                     WorkerPool& pool, const int* otuGroups) {
+  PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, ListKind::kFresh, PhyloForm::kXE_TP,
+                      otuGroups);
   a.rPE = rPE, a.rPT = rPT, a.rTE_P = rTE_P, a.DT = DT;
   return PhyloTest(a, pool);
 }
@@ -256,9 +260,9 @@ double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, dou
 }
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
-                     bool weighted, WorkerPool& pool) {
-  PhyloArgs a =
-      Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_TP);
+                     bool weighted, WorkerPool& pool, const int* otuGroups) {
+  PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted),
+                      PhyloForm::kXE_TP, otuGroups);
   a.rPE = rPE, a.rPT = rPT, a.rTE_P = rTE_P, a.DT = DT;
   return PhyloTest(a, pool);
 }
@@ -271,9 +275,9 @@ double Prob_ro_XE_TPC(int nIter, int nOTU, int nTypes, int nComm, double** U, do
 }
 double Prob_ro_XE_TPC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE_C, double rPT,
                       double rTE_PC, double** DT, double** DE, double** DC, double** DP, int rese, bool trace,
-                      std::FILE* f, bool weighted, WorkerPool& pool) {
-  PhyloArgs a =
-      Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted), PhyloForm::kXE_TPC);
+                      std::FILE* f, bool weighted, WorkerPool& pool, const int* otuGroups) {
+  PhyloArgs a = Phylo(nIter, nOTU, nTypes, nComm, U, W, DE, DP, rese, trace, f, Weighted(weighted),
+                      PhyloForm::kXE_TPC, otuGroups);
   a.rPE = rPE_C, a.rPT = rPT, a.rTE_P = rTE_PC, a.DT = DT, a.DC = DC;
   return PhyloTest(a, pool);
 }
@@ -287,13 +291,13 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
 }
 bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** Q, double** W, double** DT,
                   double* pPX, double* pPT, double* pPXT, int rese, bool traceFlag, std::FILE* f, bool weighted,
-                  WorkerPool& pool) {
+                  WorkerPool& pool, const int* otuGroups) {
   for (double* p : {pPX, pPT, pPXT})
     if (p) *p = kNotComputable;
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
   if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !U || !Q || !W || !DT || !pPX || !pPT || !pPXT)
     return false;
-  PermutationList list(Weighted(weighted), nOTU, nComm, W);
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups);
   if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;
@@ -398,7 +402,7 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
 }
 bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nComm, double** U, double** W,
                   double rTE, double** T, double** DT, double** E, double** DE, double* pXE, double* pXET, int rese,
-                  bool traceFlag, std::FILE* f, bool weighted, int choice, WorkerPool& pool) {
+                  bool traceFlag, std::FILE* f, bool weighted, int choice, WorkerPool& pool, const int* otuGroups) {
   if (pXE) *pXE = kNotComputable;
   if (pXET) *pXET = kNotComputable;
   const bool mantel = choice == 1;
@@ -406,7 +410,7 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
   if ((choice != 1 && choice != 2) || !SingleTestRunnable(nIter, nComm, nOTU, nTypes, mantel ? code : 1) || !U ||
       !W || !pXE || !pXET || (mantel && (!DT || !DE)) || (!mantel && (!T || !E || nTraits < 1 || nEnv < 1)))
     return false;
-  PermutationList list(Weighted(weighted), nOTU, nComm, W);
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups);
   if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;
@@ -512,7 +516,7 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
 }
 float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, float** S, float** W, float rTE,
                      double** DT, double** DE, int rese, bool dissimilarity, bool fuzzy, bool traceFlag, std::FILE* f,
-                     WorkerPool& pool) {
+                     WorkerPool& pool, const int* otuGroups) {
   const float refused = static_cast<float>(kNotComputable);
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
   if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !groups || !W || !DT || !DE || (fuzzy && !S))
@@ -583,7 +587,7 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
   if (trace) {
     TraceObservedXE(f, first.rXT, first.rXE, stats.observed(0));
   }
-  PermutationList list(ListKind::kFresh, nOTU, nComm, W);
+  PermutationList list(ListKind::kFresh, nOTU, nComm, W, otuGroups);
   RunPermutations(
       nIter, list, stats, workers.states(), trace,
       [&](GroupsWorker& w, const int* p, double* values) {

@@ -22,6 +22,18 @@
 //   (Mantel) or 2 (Procrustes), and an nTypes that differs from the number
 //   of distinct group labels. One statistic: an observed value that is NaN or
 //   infinite, or a tested side without variance.
+// - otuGroups (the forms on a pool; null: none): nOTU labels from 0, as
+//   GroupOtusByMissingTraits (functional/missing_pattern_groups.hpp) numbers
+//   the OTUs of the same missing traits nested in the user's groups (its
+//   RestrictingLabels). With more than one group each permutation moves the
+//   OTUs only within their group, the plain lists and the occurrence-weighted
+//   one alike (an OTU draws among the occurrences of its group); an OTU alone
+//   in its group stays in place. With one group the lists, the draws and
+//   the results are those without labels.
+// - Prob_ro_XE_T_2: its groups are the types the permutations move, not a
+//   restriction; otuGroups restrict which OTUs exchange their types (and
+//   rows of S). Their nesting groups are the user's, never these types:
+//   moving types within a type changes nothing.
 #pragma once
 
 #include <cstdio>
@@ -39,7 +51,8 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
                   bool trace, std::FILE* f, bool weighted, int choice);
 bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nComm, double** U, double** W,
                   double rTE, double** T, double** DT, double** E, double** DE, double* pXE, double* pXET, int rese,
-                  bool trace, std::FILE* f, bool weighted, int choice, WorkerPool& pool);
+                  bool trace, std::FILE* f, bool weighted, int choice, WorkerPool& pool,
+                  const int* otuGroups = nullptr);
 
 // The groups (any int labels, nTypes of them) are permuted with the rows and
 // columns of S, and U rebuilt each time: FuzzyBelonging (fuzzy) or
@@ -49,39 +62,40 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
                      double** DT, double** DE, int rese, bool dissimilarity, bool fuzzy, bool trace, std::FILE* f);
 float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, float** S, float** W, float rTE,
                      double** DT, double** DE, int rese, bool dissimilarity, bool fuzzy, bool trace, std::FILE* f,
-                     WorkerPool& pool);
+                     WorkerPool& pool, const int* otuGroups = nullptr);
 
 // P of r(XE.P).
 double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double** DE,
                     double** DP, int rese, bool trace, std::FILE* f, bool weighted);
 double Prob_ro_XE_P(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double** DE,
-                    double** DP, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool);
+                    double** DP, int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
+                    const int* otuGroups = nullptr);
 // P of r(XE.TP); without the weighted flag a new list every iteration.
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f);
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
-                     WorkerPool& pool);
+                     WorkerPool& pool, const int* otuGroups = nullptr);
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
                      bool weighted);
 double Prob_ro_XE_TP(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE, double rPT,
                      double rTE_P, double** DT, double** DE, double** DP, int rese, bool trace, std::FILE* f,
-                     bool weighted, WorkerPool& pool);
+                     bool weighted, WorkerPool& pool, const int* otuGroups = nullptr);
 // P of r(XE.TPC).
 double Prob_ro_XE_TPC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE_C, double rPT,
                       double rTE_PC, double** DT, double** DE, double** DC, double** DP, int rese, bool trace,
                       std::FILE* f, bool weighted);
 double Prob_ro_XE_TPC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rPE_C, double rPT,
                       double rTE_PC, double** DT, double** DE, double** DC, double** DP, int rese, bool trace,
-                      std::FILE* f, bool weighted, WorkerPool& pool);
+                      std::FILE* f, bool weighted, WorkerPool& pool, const int* otuGroups = nullptr);
 // Permutes Q (nOTU x nTypes) and recomputes P = W Q and DP; X, DX and r(XT)
 // stay fixed. P of r(PX), r(PT) and r(PX.T) in the outputs.
 bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** Q, double** W, double** DT,
                   double* pPX, double* pPT, double* pPXT, int rese, bool trace, std::FILE* f, bool weighted);
 bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** Q, double** W, double** DT,
                   double* pPX, double* pPT, double* pPXT, int rese, bool trace, std::FILE* f, bool weighted,
-                  WorkerPool& pool);
+                  WorkerPool& pool, const int* otuGroups = nullptr);
 
 // r(XE.TPC) from the correlations of one arrangement, by the steps above
 // (the control flags: whether C, P and T vary).

@@ -12,11 +12,11 @@ namespace {
 
 template <class TS>
 bool RedundancyTest(int nIter, int nOTU, int nComm, double* D, double* P, TS** S, double** W, bool dissimilarity,
-                    bool traceFlag, std::FILE* f, bool weighted) {
+                    bool traceFlag, std::FILE* f, bool weighted, const int* otuGroups) {
   if (P && nComm > 0)
     for (int i = 0; i < nComm; ++i) P[i] = kNotComputable;
   if (nIter < 1 || nOTU < 1 || nComm < 1 || !D || !P || !S || !W) return false;
-  PermutationList list(weighted ? ListKind::kOccurrenceWeighted : ListKind::kShuffledInPlace, nOTU, nComm, W);
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups);
   if (!list.Complete()) return false;
   const bool trace = traceFlag && f;
   for (int i = 0; i < nOTU; ++i)
@@ -71,12 +71,12 @@ bool RedundancyTest(int nIter, int nOTU, int nComm, double* D, double* P, TS** S
 }  // namespace
 
 bool Prob_Redundancy(int nIter, int nOTU, int, int nComm, double* D, double* P, float** S, double** W,
-                     bool dissimilarity, bool trace, std::FILE* f, bool weighted) {
-  return RedundancyTest(nIter, nOTU, nComm, D, P, S, W, dissimilarity, trace, f, weighted);
+                     bool dissimilarity, bool trace, std::FILE* f, bool weighted, const int* otuGroups) {
+  return RedundancyTest(nIter, nOTU, nComm, D, P, S, W, dissimilarity, trace, f, weighted, otuGroups);
 }
 bool Prob_Redundancy(int nIter, int nOTU, int, int nComm, double* D, double* P, double** S, double** W,
-                     bool dissimilarity, bool trace, std::FILE* f, bool weighted) {
-  return RedundancyTest(nIter, nOTU, nComm, D, P, S, W, dissimilarity, trace, f, weighted);
+                     bool dissimilarity, bool trace, std::FILE* f, bool weighted, const int* otuGroups) {
+  return RedundancyTest(nIter, nOTU, nComm, D, P, S, W, dissimilarity, trace, f, weighted, otuGroups);
 }
 
 void InteractionMatrix(int, int, float**, double**, double**, double**, int*, int, bool, std::FILE*, bool) {}

@@ -17,14 +17,20 @@
 //   infinite (D[i] NaN, say) gets P[i] NaN.
 // - The trace writes the permuted matrix only when asked; the statistic is
 //   computed from the prepared S without forming it.
+// - otuGroups (null: none): nOTU labels from 0, as GroupOtusByMissingTraits
+//   (functional/missing_pattern_groups.hpp) numbers the OTUs of the same
+//   missing traits nested in the user's groups (its RestrictingLabels). With
+//   more than one group the OTUs take only the resemblances of OTUs of their
+//   group, the plain and occurrence-weighted lists alike; an OTU alone in
+//   its group keeps its own. One group draws as no labels.
 #pragma once
 
 #include <cstdio>
 
 bool Prob_Redundancy(int nIter, int nOTU, int unused, int nComm, double* D, double* P, float** S, double** W,
-                     bool dissimilarity, bool trace, std::FILE* f, bool weighted);
+                     bool dissimilarity, bool trace, std::FILE* f, bool weighted, const int* otuGroups = nullptr);
 bool Prob_Redundancy(int nIter, int nOTU, int unused, int nComm, double* D, double* P, double** S, double** W,
-                     bool dissimilarity, bool trace, std::FILE* f, bool weighted);
+                     bool dissimilarity, bool trace, std::FILE* f, bool weighted, const int* otuGroups = nullptr);
 
 // Kept empty: reads nothing, writes nothing.
 void InteractionMatrix(int, int, float**, double**, double**, double**, int*, int, bool, std::FILE*, bool);

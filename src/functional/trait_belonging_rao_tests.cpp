@@ -320,10 +320,13 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
 // ---- single Procrustes statistics ----------------------------------------------------
 
 // One statistic: Procrustes of the community matrix of M against E. Each
-// worker has its own community matrix and fixed side.
+// worker has its own community matrix and fixed side. otuGroups: the
+// caller's groups of U (null for B, whose groups come from its own missing
+// traits).
 template <class TM>
 double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double** W, int* selection, int nEnv,
-                      float** E, bool traceFlag, std::FILE* f, bool weighted, const int* types, WorkerPool& pool) {
+                      float** E, bool traceFlag, std::FILE* f, bool weighted, const int* types, WorkerPool& pool,
+                      const int* otuGroups) {
   const bool traits = std::is_same_v<TM, float>;
   if (!SingleTestRunnable(nIter, nComm, nOTU, cols, 1) || nEnv < 1 || !M || !W || !E || (traits && !selection))
     return kNotComputable;
@@ -331,7 +334,7 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
   TraitsOfT ofT(traits ? cols : 0, selection, types);
   if (traits && ofT.count() == 0) return kNotComputable;
   // Traits: the OTUs move within the groups of the same missing traits.
-  const int* groups = nullptr;
+  const int* groups = otuGroups;
   std::optional<MissingTraitGroups> missing;
   if constexpr (std::is_same_v<TM, float>) groups = missing.emplace(nOTU, cols, M, selection).get();
   PermutationList list(Weighted(weighted), nOTU, nComm, W, groups);
@@ -444,7 +447,7 @@ double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B,
                          int nEnv, float** E, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
                          const int* traitTypes) {
   return ProcrustesTest(nIter, nOTU, nTraits, nComm, B, W, selection, nEnv, E, trace, f, weighted, traitTypes,
-                        pool);
+                        pool, nullptr);
 }
 
 double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
@@ -452,8 +455,9 @@ double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U
   return Prob_Procrustes_XE(nIter, nOTU, nTypes, nComm, U, W, nEnv, E, trace, f, weighted, WorkerPool::Shared());
 }
 double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
-                          bool trace, std::FILE* f, bool weighted, WorkerPool& pool) {
-  return ProcrustesTest(nIter, nOTU, nTypes, nComm, U, W, nullptr, nEnv, E, trace, f, weighted, nullptr, pool);
+                          bool trace, std::FILE* f, bool weighted, WorkerPool& pool, const int* otuGroups) {
+  return ProcrustesTest(nIter, nOTU, nTypes, nComm, U, W, nullptr, nEnv, E, trace, f, weighted, nullptr, pool,
+                        otuGroups);
 }
 
 // ---- the five Procrustes statistics in double ------------------------------------------

@@ -8,8 +8,14 @@
 //
 // Conventions: those of functional/single_statistic_tests.hpp (letters,
 // lists, tails, counting, the trace at 6 significant digits, "NA" for NaN).
-// - The OTUs move only among OTUs with the same missing selected traits of B
-//   (the Procrustes test of X, which reads no trait, among all).
+// - The OTUs move only among OTUs with the same missing selected traits of B.
+//   The Procrustes test of X, which reads no trait, moves them among all or,
+//   given otuGroups (its form on a pool; null: none), within their group:
+//   nOTU labels from 0, as GroupOtusByMissingTraits
+//   (functional/missing_pattern_groups.hpp) numbers the OTUs of the same
+//   missing traits nested in the user's groups (its RestrictingLabels), the
+//   plain and occurrence-weighted lists alike; an OTU alone in its group
+//   stays in place, and one group draws as no labels.
 // - S nOTU x nOTU similarities in [0, 1] (d = sqrt(1 - s)); the first Rao
 //   entropy mirrors its upper triangle into the lower one, in place. The
 //   permuted entropies come from the prepared S (PermutedRao): the permuted
@@ -73,7 +79,7 @@ double Prob_ProcrustesTE(int nIter, int nOTU, int nTraits, int nComm, float** B,
                          int nEnv, float** E, bool trace, std::FILE* f, bool weighted, WorkerPool& pool,
                          const int* traitTypes = nullptr);
 double Prob_Procrustes_XE(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, int nEnv, float** E,
-                          bool trace, std::FILE* f, bool weighted, WorkerPool& pool);
+                          bool trace, std::FILE* f, bool weighted, WorkerPool& pool, const int* otuGroups = nullptr);
 // In double: TE, XE, XE.T (residuals of X and E on the selected columns of
 // T), RE and XE.TR (on T and R); selection has nTraits + 1 entries.
 bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, int nTypes, int nComm, float** B,

@@ -4,7 +4,12 @@
 // tests/reference/functional_further_tests.py (numpy replays with GSL's
 // MT19937 seeding, the inverse correlation matrix, Rao by hand; .out beside
 // it) and functional_further_tests.R (vegan's protest, ade4's RV.rtest and
-// divc; _R.out).
+// divc; _R.out). At the end, the kept tests that receive U, S or Q without
+// B given the groups of the same missing traits by their caller: every OTU
+// alone in its group moves nothing (P = 1), one group draws as no labels
+// (same P, trace and next draw), and within three groups the Monte Carlo P
+// approaches the exact P over the 72 arrangements within them
+// (kept_tests_missing_groups.py and .out beside it).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/parallel_permutations.hpp"
 #include "functional/composition_tests.hpp"
+#include "functional/missing_pattern_groups.hpp"
 #include "functional/redundancy_permutation.hpp"
 #include "functional/single_statistic_kernel.hpp"
 #include "functional/single_statistic_tests.hpp"
@@ -626,3 +633,243 @@ TEST(NotComputableSides, TestedMatrixWithoutVariance) {
 }
 
 }  // namespace functional_further_single_tests_test
+
+// ---- the kept tests within the groups of the same missing traits ----------------------
+
+namespace functional_kept_tests_missing_groups_test {
+
+namespace {
+
+using namespace single_tests;
+
+constexpr int kComm = 6, kOTU = 8, kTypes = 3, kEuclid = 6;
+constexpr float kM = -999.0f;
+
+// The fixture of kept_tests_missing_groups.py: 6 communities x 8 OTUs, B
+// with t1 missing for OTUs 0-2 and t2 for OTUs 3-5, DP, DT fixed, S the
+// similarities between the OTUs (single precision values in both twins).
+struct Fixture {
+  M<double> W{kComm, kOTU, {3, 0, 1, 2, 0, 0, 1, 0, 0, 2, 0, 0, 3, 1, 0, 1, 1, 1, 0, 0, 0, 2, 2, 0,
+                            0, 0, 4, 1, 1, 0, 0, 2, 2, 0, 0, 0, 1, 0, 0, 3, 0, 3, 1, 2, 0, 1, 1, 0}};
+  M<double> U{kOTU, kTypes, {0.7, 0.2, 0.1, 0.1, 0.8, 0.1, 0.3, 0.3, 0.4, 0.6, 0.1, 0.3,
+                             0.2, 0.2, 0.6, 0.1, 0.6, 0.3, 0.5, 0.4, 0.1, 0.05, 0.15, 0.8}};
+  M<double> Q{kOTU, kTypes, {0.2, 0.5, 0.3, 0.6, 0.2, 0.2, 0.1, 0.1, 0.8, 0.3, 0.3, 0.4,
+                             0.9, 0.05, 0.05, 0.4, 0.4, 0.2, 0.1, 0.7, 0.2, 0.5, 0.0, 0.5}};
+  M<float> B{kOTU, 2, {kM, 2.0, kM, 5.0, kM, 3.5, 1.0, kM, 4.0, kM, 2.5, kM, 3.0, 1.0, 6.0, 4.5}};
+  M<float> E{kComm, 2, {0.1, 2.0, 0.9, 1.1, 0.4, 0.3, 1.3, 1.7, 0.7, 0.2, 0.2, 1.4}};
+  M<double> Ed{kComm, 2, {}};
+  M<double> DE{kComm, kComm};
+  M<double> DP = Sym<double>(kComm, {0.3, 0.8, 0.5, 0.6, 0.2, 0.4, 0.9, 0.7, 0.1, 0.5, 0.6, 0.3, 0.8, 0.2, 0.4});
+  M<double> DT = Sym<double>(kComm, {0.5, 0.2, 0.9, 0.4, 0.7, 0.6, 0.1, 0.8, 0.3, 0.2, 0.5, 0.9, 0.4, 0.6, 0.3});
+  M<double> DC = Sym<double>(kComm, {0.4, 0.6, 0.2, 0.9, 0.5, 0.3, 0.7, 0.1, 0.8, 0.6, 0.2, 0.4, 0.5, 0.9, 0.3});
+  std::vector<double> sUpper{0.8, 0.3, 0.5, 0.1, 0.6, 0.4, 0.7, 0.2, 0.5, 0.9, 0.3, 0.6, 0.2, 0.4,
+                             0.7, 0.1, 0.8, 0.5, 0.3, 0.6, 0.2, 0.9, 0.5, 0.4, 0.7, 0.2, 0.6, 0.3};
+  M<float> S = Sym<float>(kOTU, sUpper);
+  M<double> Sd{kOTU, kOTU};
+  M<float> Wf{kComm, kOTU};
+  // r(PE), r(PT), r(TE.P) of the script.
+  static constexpr double rPE = 0.26520424506312035, rPT = -0.35679180911826985, rTE = -0.25345497996869293,
+                          rTE_P = -0.17633671026244463;
+
+  Fixture() {
+    for (int i = 0; i < kOTU; ++i) {
+      S.cells[i][i] = 1;
+      for (int j = 0; j < kOTU; ++j) Sd.cells[i][j] = S.cells[i][j];
+    }
+    for (int i = 0; i < kComm; ++i) {
+      for (int k = 0; k < kOTU; ++k) Wf.cells[i][k] = static_cast<float>(W.cells[i][k]);
+      for (int c = 0; c < 2; ++c) Ed.cells[i][c] = E.cells[i][c];
+    }
+    for (int i = 0; i < kComm; ++i)
+      for (int j = 0; j < kComm; ++j)
+        DE.cells[i][j] = std::hypot(Ed.cells[i][0] - Ed.cells[j][0], Ed.cells[i][1] - Ed.cells[j][1]);
+  }
+};
+
+// One kept test: its probabilities under the given OTU groups (null: none).
+struct Case {
+  const char* name;
+  bool weighted;  // the occurrence-weighted list
+  std::function<std::vector<double>(Fixture&, int nIter, const int* groups, std::FILE* trace)> run;
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (bool w : {false, true}) {
+    cases.push_back({"r(XE.P)", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       return std::vector<double>{Prob_ro_XE_P(nIter, kOTU, kTypes, kComm, fx.U.get(), fx.W.get(),
+                                                               Fixture::rPE, fx.DE.get(), fx.DP.get(), kEuclid,
+                                                               f != nullptr, f, w, WorkerPool::Shared(), g)};
+                     }});
+    cases.push_back({"r(XE.TP)", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       return std::vector<double>{Prob_ro_XE_TP(
+                           nIter, kOTU, kTypes, kComm, fx.U.get(), fx.W.get(), Fixture::rPE, Fixture::rPT,
+                           Fixture::rTE_P, fx.DT.get(), fx.DE.get(), fx.DP.get(), kEuclid, f != nullptr, f, w,
+                           WorkerPool::Shared(), g)};
+                     }});
+    cases.push_back({"r(XE.TPC)", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       return std::vector<double>{Prob_ro_XE_TPC(nIter, kOTU, kTypes, kComm, fx.U.get(), fx.W.get(),
+                                                                 0.2, 0.1, 0.3, fx.DT.get(), fx.DE.get(), fx.DC.get(),
+                                                                 fx.DP.get(), kEuclid, f != nullptr, f, w,
+                                                                 WorkerPool::Shared(), g)};
+                     }});
+    cases.push_back({"r(PX.T)", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       std::vector<double> p(3);
+                       EXPECT_TRUE(Prob_ro_PX_T(nIter, kOTU, kTypes, kComm, fx.U.get(), fx.Q.get(), fx.W.get(),
+                                                fx.DT.get(), &p[0], &p[1], &p[2], kEuclid, f != nullptr, f, w,
+                                                WorkerPool::Shared(), g));
+                       return p;
+                     }});
+    for (int choice : {1, 2})
+      cases.push_back({choice == 1 ? "r(XE.T) Mantel" : "r(XE.T) Procrustes", w,
+                       [w, choice](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                         std::vector<double> p(2);
+                         EXPECT_TRUE(Prob_ro_PE_X(nIter, kOTU, kTypes, 2, 2, kComm, fx.U.get(), fx.W.get(),
+                                                  choice == 1 ? Fixture::rTE : 0.4, fx.Ed.get(), fx.DT.get(),
+                                                  fx.Ed.get(), fx.DE.get(), &p[0], &p[1], kEuclid, f != nullptr, f,
+                                                  w, choice, WorkerPool::Shared(), g));
+                         return p;
+                       }});
+    cases.push_back({"Procrustes(XE)", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       return std::vector<double>{Prob_Procrustes_XE(nIter, kOTU, kTypes, kComm, fx.U.get(),
+                                                                     fx.W.get(), 2, fx.E.get(), f != nullptr, f, w,
+                                                                     WorkerPool::Shared(), g)};
+                     }});
+    for (bool single : {true, false})
+      cases.push_back({single ? "redundancy (float S)" : "redundancy (double S)", w,
+                       [w, single](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                         std::vector<double> D(kComm, 1.0), P(kComm);
+                         EXPECT_TRUE(single ? Prob_Redundancy(nIter, kOTU, 0, kComm, D.data(), P.data(), fx.S.get(),
+                                                              fx.W.get(), false, f != nullptr, f, w, g)
+                                            : Prob_Redundancy(nIter, kOTU, 0, kComm, D.data(), P.data(), fx.Sd.get(),
+                                                              fx.W.get(), false, f != nullptr, f, w, g));
+                         return P;
+                       }});
+  }
+  // The crisp and fuzzy types permuted (a new plain list every iteration).
+  for (bool fuzzy : {false, true})
+    cases.push_back({fuzzy ? "r(XE.T) fuzzy types" : "r(XE.T) crisp types", false,
+                     [fuzzy](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       std::vector<int> types{1, 2, 3, 1, 2, 3, 1, 2};
+                       return std::vector<double>{Prob_ro_XE_T_2(nIter, kOTU, kTypes, kComm, types.data(), fx.S.get(),
+                                                                 fx.Wf.get(), static_cast<float>(Fixture::rTE),
+                                                                 fx.DT.get(), fx.DE.get(), kEuclid, false, fuzzy,
+                                                                 f != nullptr, f, WorkerPool::Shared(), g)};
+                     }});
+  return cases;
+}
+
+}  // namespace
+
+// Every OTU alone in its group: no list moves an OTU, every arrangement is
+// the observed one and each P is 1; the same tests without groups move the
+// OTUs (some P below 1).
+TEST(KeptTestsMissingGroups, OtusAloneInTheirGroupStayInPlace) {
+  std::vector<int> alone(kOTU);
+  for (int k = 0; k < kOTU; ++k) alone[k] = k;
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(std::string(c.name) + (c.weighted ? " weighted" : ""));
+    Fixture fx;
+    InitRndNumberGenerator(31);
+    for (double p : c.run(fx, 200, alone.data(), nullptr)) EXPECT_EQ(p, 1.0);
+    InitRndNumberGenerator(31);
+    const std::vector<double> free = c.run(fx, 200, nullptr, nullptr);
+    double lowest = 1;
+    for (double p : free) lowest = std::fmin(lowest, p);
+    EXPECT_LT(lowest, 1.0);
+  }
+}
+
+// One group (every label 0): the same P, the same trace and the same next
+// draw of the generator as without labels.
+TEST(KeptTestsMissingGroups, OneGroupDrawsAsWithoutGroups) {
+  const std::vector<int> one(kOTU, 0);
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(std::string(c.name) + (c.weighted ? " weighted" : ""));
+    Fixture a, b;
+    Trace ta, tb;
+    InitRndNumberGenerator(77);
+    const std::vector<double> pa = c.run(a, 12, nullptr, ta.f);
+    const unsigned long nextA = NextDraw();
+    InitRndNumberGenerator(77);
+    const std::vector<double> pb = c.run(b, 12, one.data(), tb.f);
+    EXPECT_EQ(NextDraw(), nextA);
+    ASSERT_EQ(pa.size(), pb.size());
+    for (std::size_t s = 0; s < pa.size(); ++s) EXPECT_EQ(pa[s], pb[s]) << s;
+    EXPECT_FALSE(ta.Text().empty());
+    EXPECT_EQ(ta.Text(), tb.Text());
+  }
+}
+
+// kept_tests_missing_groups.out: exact P over the 72 arrangements within the
+// groups of the same missing traits of B (labels as GroupOtusByMissingTraits
+// gives them), and over all 8! arrangements for contrast. The Monte Carlo P
+// of 20,000 arrangements lies within 4.5 standard errors of the exact one;
+// where the unrestricted P is far, the test's P is far from it too.
+TEST(KeptTestsMissingGroups, MonteCarloPApproachesTheExactPWithinGroups) {
+  Fixture fx;
+  const MissingPatternGroups groups = GroupOtusByMissingTraits(kOTU, 2, fx.B.get(), nullptr, nullptr);
+  ASSERT_TRUE(groups.Restricting());
+  EXPECT_EQ(groups.labels, (std::vector<int>{0, 0, 0, 1, 1, 1, 2, 2}));
+  const int* labels = groups.RestrictingLabels();
+  const int nIter = 20000;
+  struct Expected {
+    const char* name;
+    std::function<double(Fixture&)> run;
+    double exact, unrestricted;
+  };
+  std::vector<Expected> table = {
+      {"r(XE.P)",
+       [&](Fixture& f) {
+         return Prob_ro_XE_P(nIter, kOTU, kTypes, kComm, f.U.get(), f.W.get(), Fixture::rPE, f.DE.get(), f.DP.get(),
+                             kEuclid, false, nullptr, false, WorkerPool::Shared(), labels);
+       },
+       19.0 / 72, 14495.0 / 40320},
+      {"r(XE.TP) new list",
+       [&](Fixture& f) {
+         return Prob_ro_XE_TP(nIter, kOTU, kTypes, kComm, f.U.get(), f.W.get(), Fixture::rPE, Fixture::rPT,
+                              Fixture::rTE_P, f.DT.get(), f.DE.get(), f.DP.get(), kEuclid, false, nullptr,
+                              WorkerPool::Shared(), labels);
+       },
+       21.0 / 72, 15648.0 / 40320},
+      {"r(XE.TP) in place",
+       [&](Fixture& f) {
+         return Prob_ro_XE_TP(nIter, kOTU, kTypes, kComm, f.U.get(), f.W.get(), Fixture::rPE, Fixture::rPT,
+                              Fixture::rTE_P, f.DT.get(), f.DE.get(), f.DP.get(), kEuclid, false, nullptr, false,
+                              WorkerPool::Shared(), labels);
+       },
+       21.0 / 72, 15648.0 / 40320},
+      {"Procrustes(XE)",
+       [&](Fixture& f) {
+         return Prob_Procrustes_XE(nIter, kOTU, kTypes, kComm, f.U.get(), f.W.get(), 2, f.E.get(), false, nullptr,
+                                   false, WorkerPool::Shared(), labels);
+       },
+       32.0 / 72, 20753.0 / 40320},
+  };
+  // The redundancy of each community (D = 1).
+  const double redundancy[kComm][2] = {{58, 30432}, {4, 1440},   {56, 30816},
+                                       {16, 8832},  {24, 9480}, {61, 35424}};
+  for (int i = 0; i < kComm; ++i)
+    table.push_back({"redundancy",
+                     [&, i](Fixture& f) {
+                       std::vector<double> D(kComm, 1.0), P(kComm);
+                       EXPECT_TRUE(Prob_Redundancy(nIter, kOTU, 0, kComm, D.data(), P.data(), f.S.get(), f.W.get(),
+                                                   false, false, nullptr, false, labels));
+                       return P[i];
+                     },
+                     redundancy[i][0] / 72, redundancy[i][1] / 40320});
+  int seed = 600;
+  for (const Expected& e : table) {
+    SCOPED_TRACE(std::string(e.name) + " seed " + std::to_string(seed));
+    Fixture f;
+    InitRndNumberGenerator(seed++);
+    const double p = e.run(f);
+    const double se = std::sqrt(e.exact * (1 - e.exact) / nIter);
+    EXPECT_NEAR(p, e.exact, 4.5 * se);
+    if (std::fabs(e.unrestricted - e.exact) > 9 * se) {
+      EXPECT_GT(std::fabs(p - e.unrestricted), 4.5 * se);
+    }
+  }
+}
+
+}  // namespace functional_kept_tests_missing_groups_test

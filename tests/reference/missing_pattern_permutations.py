@@ -56,14 +56,15 @@ def arrangements():
         yield list(a) + list(b) + list(c)
 
 
-observed = statistics(list(range(8)))
-values = np.array([statistics(order) for order in arrangements()])
-reach = values >= observed - 1e-9 * np.maximum(1.0, np.abs(observed))
-print("arrangements", len(values))
-print("observed r(TE) %.9f r(XE) %.9f" % observed)
-print("exact P r(TE) %d/%d = %.9f" % (reach[:, 0].sum(), len(values), reach[:, 0].mean()))
-print("exact P r(XE) %d/%d = %.9f" % (reach[:, 1].sum(), len(values), reach[:, 1].mean()))
-# For contrast, r(XE) over every arrangement of the 8 OTUs (X reads no trait).
-free = np.array([mantel(dist(W @ U[list(order)]), DE) for order in itertools.permutations(range(8))])
-count = (free >= observed[1] - 1e-9 * max(1.0, abs(observed[1]))).sum()
-print("unrestricted P r(XE) %d/%d = %.9f" % (count, len(free), count / len(free)))
+if __name__ == "__main__":
+    observed = statistics(list(range(8)))
+    values = np.array([statistics(order) for order in arrangements()])
+    reach = values >= observed - 1e-9 * np.maximum(1.0, np.abs(observed))
+    print("arrangements", len(values))
+    print("observed r(TE) %.9f r(XE) %.9f" % observed)
+    print("exact P r(TE) %d/%d = %.9f" % (reach[:, 0].sum(), len(values), reach[:, 0].mean()))
+    print("exact P r(XE) %d/%d = %.9f" % (reach[:, 1].sum(), len(values), reach[:, 1].mean()))
+    # For contrast, r(XE) over every arrangement of the 8 OTUs (X reads no trait).
+    free = np.array([mantel(dist(W @ U[list(order)]), DE) for order in itertools.permutations(range(8))])
+    count = (free >= observed[1] - 1e-9 * max(1.0, abs(observed[1]))).sum()
+    print("unrestricted P r(XE) %d/%d = %.9f" % (count, len(free), count / len(free)))
