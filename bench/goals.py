@@ -18,7 +18,7 @@ It needs numpy, and Rscript with vegan for the two comparisons with R
   the same communities' weighted trait means and standardised variables.
 - K over every subset of 20 traits, criteria 10 and 1 (bench_trait_search_bench).
 - The simulator's type I error run, 20 sites x 50 OTUs, 1,000 data sets of
-  999 permutations (bench_evaluation_run_bench).
+  999 permutations (bench_type_one_error_run_bench).
 - Procrustes with 200 types on each side, one permutation on one worker
   (bench_joint_permutation_bench).
 - Principal coordinates of 2,000 objects, 10 axes kept, against R's cmdscale
@@ -152,7 +152,7 @@ def main():
     for b in bench(build, "bench_trait_search_bench", "BM_TraitSubsetSearch/(10|1)/1/20"):
         rows.append(("K, %s, every subset (goal %s)" % (b["label"], "<= 5 s" if "criterion 10" in b["label"] else "<= 60 s"),
                      "%.1f s" % seconds(b)))
-    for b in bench(build, "bench_evaluation_run_bench", "BM_TypeIErrorRun"):
+    for b in bench(build, "bench_type_one_error_run_bench", "BM_TypeIErrorRun"):
         rows.append(("simulator, 1,000 x 999, %d worker(s) (goal <= 15 s)" % int(b["workers"]),
                      "%.1f s (tests %.1f s)" % (seconds(b), b["test_s"])))
     for b in bench(build, "bench_joint_permutation_bench", "BM_Procrustes/phylogeny:0/types:200",

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,7 @@
 
 #include "base/recovery.hpp"
 #include "base/safe_writer.hpp"
+#include "common/address_space_limit.hpp"
 #include "common/temp_folder.hpp"
 
 namespace base_parallel_permutations_test {
@@ -216,15 +215,7 @@ TEST(WorkersThatFitDeathTest, TheAddressSpaceLimitOfTheProcessCounts) {
   EXPECT_EXIT(
       {
         constexpr std::uint64_t kMB = 1ULL << 20;
-        std::uint64_t mapped = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-          unsigned long long pages = 0;
-          if (std::fscanf(f, "%llu", &pages) == 1) mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
-          std::fclose(f);
-        }
-        rlimit r{};
-        r.rlim_cur = r.rlim_max = static_cast<rlim_t>(mapped + 1024 * kMB);
-        if (mapped == 0 || setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(0);  // nothing to check here
+        if (!test_common::LimitAddressSpaceToMappedPlus(1024 * kMB)) std::_Exit(0);  // nothing to check here
         const std::uint64_t available = AvailableMemory();
         // 300 MB each and 100 MB shared: 3 fit in the 1 GB left (3 x 300 +
         // 100), but 2 with the reservation of each pool thread beside them
@@ -369,15 +360,8 @@ TEST(WorkerPoolDeathTest, UnderAnAddressSpaceLimitAShortStepTakesOnlyTheThreadsR
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::uint64_t mapped = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-          unsigned long long pages = 0;
-          if (std::fscanf(f, "%llu", &pages) == 1) mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
-          std::fclose(f);
-        }
-        rlimit r{};
-        r.rlim_cur = r.rlim_max = static_cast<rlim_t>(mapped + (4ULL << 30));  // room for every thread
-        if (mapped == 0 || setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(0);       // nothing to check here
+        // room for every thread; without the limit nothing to check here
+        if (!test_common::LimitAddressSpaceToMappedPlus(4ULL << 30)) std::_Exit(0);
         WorkerPool pool(6);
         const int before = pool.ShortStepWorkers(6);
         pool.Run(3, [](int) {});

@@ -3,19 +3,17 @@
 #include "resemblance/rao.hpp"
 
 #include <gsl/gsl_rng.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "base/parallel_permutations.hpp"
+#include "common/address_space_limit.hpp"
 #include "fixtures.hpp"
 
 namespace resemblance_rao_test {
@@ -419,15 +417,7 @@ TEST(RaoDeathTest, UnderAnAddressSpaceLimitTheIndicesStartNoThread) {
           for (int k = 0; k < n; ++k) w[i][k] = (k * 5 + i) % 11 == 0 ? 1 + (k % 4) : 0.0;
         std::vector<double> got(rows);
         constexpr std::uint64_t kMB = 1ULL << 20;
-        std::uint64_t mapped = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-          unsigned long long pages = 0;
-          if (std::fscanf(f, "%llu", &pages) == 1) mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
-          std::fclose(f);
-        }
-        rlimit r{};
-        r.rlim_cur = r.rlim_max = static_cast<rlim_t>(mapped + 600 * kMB);
-        if (mapped == 0 || setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(0);  // nothing to check here
+        if (!test_common::LimitAddressSpaceToMappedPlus(600 * kMB)) std::_Exit(0);  // nothing to check here
         RaoIndices(rows, n, w.get(), s.get(), false, false, got.data());
         bool same = true;
         for (int i = 0; i < rows; ++i) same &= SameDouble(got[i], RaoIndex(n, w[i], s.get(), false, false));
