@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Exact P of the kept tests that permute U or S when the OTUs move only
-within given groups (tests/functional/kept_tests_otu_groups_test.cpp): every
+within given groups (tests/functional/single_statistic_tests_test.cpp): every
 arrangement the groups allow is enumerated, with its probability under the
 draws.
 
