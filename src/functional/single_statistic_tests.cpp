@@ -80,7 +80,7 @@ void Symmetrise(int n, TS** S) {
 // perComm null: the overall statistic only.
 template <class TW, class TS>
 double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, double* pComm, TW** W, TS** S,
-                              bool dissimilarity, bool trace, std::FILE* f, WorkerPool& pool) {
+                              bool dissimilarity, bool trace, std::FILE* f, WorkerPool& pool, const int* groups) {
   const bool each = pComm != nullptr;
   const int perComm = each ? nComm : 0;
   for (int c = 0; c < perComm; ++c) pComm[c] = opposite[c] = kNotComputable;
@@ -145,7 +145,7 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
       std::fprintf(f, "\n\nObserved test statistic=\t%s\n", Text(stats.observed(0)).c());
     }
   }
-  PermutationList list(ListKind::kFresh, nOTU, nComm, W);
+  PermutationList list(ListKind::kFresh, nOTU, nComm, W, groups);
   RunPermutations(
       nIter, list, stats, work.states(), trace,
       [&](LimitingState& w, const int* p, double* values) {
@@ -383,7 +383,7 @@ TraitArgs Args(int nIter, int nOTU, int nTraits, int nComm, float** B, double** 
 template <class Real, class TW, class TU>
 bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W, double rTE, double** DT,
                      double** DE, double* pXE, double* pXET, int rese, bool traceFlag, std::FILE* f, ListKind kind,
-                     WorkerPool& pool, double** DC = nullptr) {
+                     WorkerPool& pool, const int* groups, double** DC = nullptr) {
   if (pXE) *pXE = kNotComputable;
   if (pXET) *pXET = kNotComputable;
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
@@ -420,8 +420,9 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
         if (!untyped[static_cast<std::size_t>(i)]) typedW.push_back(W[i]);
     }
   }
-  PermutationList list = typedW.empty() ? PermutationList(kind, nOTU, nComm, W)
-                                        : PermutationList(kind, nOTU, static_cast<int>(typedW.size()), typedW.data());
+  PermutationList list = typedW.empty()
+                             ? PermutationList(kind, nOTU, nComm, W, groups)
+                             : PermutationList(kind, nOTU, static_cast<int>(typedW.size()), typedW.data(), groups);
   if (!list.Complete()) return false;
   double rEC = 0, rTC = 0;
   if (controlled) {
@@ -592,19 +593,21 @@ double Prob_LimitingSimilarityEachComm(int nIter, int nOTU, int nComm, double* o
                                          WorkerPool::Shared());
 }
 float Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, float** W, float** S, bool dissimilarity, bool trace,
-                              std::FILE* f, WorkerPool& pool) {
+                              std::FILE* f, WorkerPool& pool, const int* otuGroups) {
   return static_cast<float>(
-      LimitingSimilarityTest(nIter, nOTU, nComm, nullptr, nullptr, W, S, dissimilarity, trace, f, pool));
+      LimitingSimilarityTest(nIter, nOTU, nComm, nullptr, nullptr, W, S, dissimilarity, trace, f, pool, otuGroups));
 }
 double Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, double** W, double** S, bool dissimilarity,
-                               bool trace, std::FILE* f, WorkerPool& pool) {
-  return LimitingSimilarityTest(nIter, nOTU, nComm, nullptr, nullptr, W, S, dissimilarity, trace, f, pool);
+                               bool trace, std::FILE* f, WorkerPool& pool, const int* otuGroups) {
+  return LimitingSimilarityTest(nIter, nOTU, nComm, nullptr, nullptr, W, S, dissimilarity, trace, f, pool,
+                                otuGroups);
 }
 double Prob_LimitingSimilarityEachComm(int nIter, int nOTU, int nComm, double* opposite, double* pComm,
                                        double** W, float** S, bool dissimilarity, bool trace, std::FILE* f,
-                                       WorkerPool& pool) {
+                                       WorkerPool& pool, const int* otuGroups) {
   if (!pComm || !opposite) return kNotComputable;
-  return LimitingSimilarityTest(nIter, nOTU, nComm, opposite, pComm, W, S, dissimilarity, trace, f, pool);
+  return LimitingSimilarityTest(nIter, nOTU, nComm, opposite, pComm, W, S, dissimilarity, trace, f, pool,
+                                otuGroups);
 }
 
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
@@ -752,46 +755,49 @@ bool Prob_ro_XE_TC(int nIter, int nOTU, int nTypes, int nComm, double** U, doubl
 }
 
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
-                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool) {
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool,
+                  const int* otuGroups) {
   return CompositionTest<float>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                ListKind::kFresh, pool);
+                                ListKind::kFresh, pool, otuGroups);
 }
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
-                  WorkerPool& pool) {
+                  WorkerPool& pool, const int* otuGroups) {
   return CompositionTest<float>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                Weighted(weighted), pool);
+                                Weighted(weighted), pool, otuGroups);
 }
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
-                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool) {
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool,
+                  const int* otuGroups) {
   return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                 ListKind::kFresh, pool);
+                                 ListKind::kFresh, pool, otuGroups);
 }
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
-                  WorkerPool& pool) {
+                  WorkerPool& pool, const int* otuGroups) {
   return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                 Weighted(weighted), pool);
+                                 Weighted(weighted), pool, otuGroups);
 }
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, float** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
-                  WorkerPool& pool) {
+                  WorkerPool& pool, const int* otuGroups) {
   return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f,
-                                 Weighted(weighted), pool);
+                                 Weighted(weighted), pool, otuGroups);
 }
 bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
-                  WorkerPool& pool) {
-  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, weighted, pool);
+                  WorkerPool& pool, const int* otuGroups) {
+  return Prob_ro_XE_T(nIter, nOTU, nTypes, nComm, U, W, rTE, DT, DE, pXE, pXET, rese, trace, f, weighted, pool,
+                      otuGroups);
 }
 bool Prob_ro_XE_TC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTEC, double** DT,
                    double** DE, double** DC, double* pXE, double* pXETC, int rese, bool trace, std::FILE* f,
-                   bool weighted, WorkerPool& pool) {
+                   bool weighted, WorkerPool& pool, const int* otuGroups) {
   if (!DC) {
     if (pXE) *pXE = kNotComputable;
     if (pXETC) *pXETC = kNotComputable;
     return false;
   }
   return CompositionTest<double>(nIter, nOTU, nTypes, nComm, U, W, rTEC, DT, DE, pXE, pXETC, rese, trace, f,
-                                 Weighted(weighted), pool, DC);
+                                 Weighted(weighted), pool, otuGroups, DC);
 }

@@ -26,6 +26,17 @@
 //   and an occurrence-weighted list counts the occurrences of the others.
 // - The tests that permute B (r(TE) and its partials) move the OTUs only
 //   among OTUs with the same missing selected traits (MissingTraitGroups).
+// - The tests that permute U or S (r(XE), r(XE.T), r(XE.TC), the limiting
+//   similarity) do not see B: the caller gives the groups, otuGroups, the
+//   last argument of the members taking a pool (null, and in the members
+//   without a pool: no groups). nOTU labels from 0, as
+//   GroupOtusByMissingTraits(...).RestrictingLabels() gives them: the OTUs of
+//   the same missing selected traits, nested in the user's groups when the
+//   caller passes them as its nesting. Every draw then moves the OTUs only
+//   within their group, the plain lists and the occurrence-weighted one
+//   alike (PermutationList); an OTU alone in its group stays in place. Null
+//   labels or a single group draw as without them: the same results, trace
+//   and generator.
 // - Tails: upper for the r(...) statistics, absolute for ProbMantel, lower
 //   (similarities) or upper (dissimilarities) for the limiting similarity;
 //   ties within one unit in the last place of single precision count, and so
@@ -125,12 +136,12 @@ double ProbMantel(int n, int nIter, float** A, double** B, double* r, WorkerPool
 double ProbMantel(int n, int nIter, double** A, double** B, double* r, WorkerPool& pool);
 
 float Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, float** W, float** S, bool dissimilarity, bool trace,
-                              std::FILE* f, WorkerPool& pool);
+                              std::FILE* f, WorkerPool& pool, const int* otuGroups = nullptr);
 double Prob_LimitingSimilarity(int nIter, int nOTU, int nComm, double** W, double** S, bool dissimilarity,
-                               bool trace, std::FILE* f, WorkerPool& pool);
+                               bool trace, std::FILE* f, WorkerPool& pool, const int* otuGroups = nullptr);
 double Prob_LimitingSimilarityEachComm(int nIter, int nOTU, int nComm, double* opposite, double* pComm,
                                        double** W, float** S, bool dissimilarity, bool trace, std::FILE* f,
-                                       WorkerPool& pool);
+                                       WorkerPool& pool, const int* otuGroups = nullptr);
 
 double Prob_roTE(int nIter, int nOTU, int nTraits, int nComm, float** B, double** W, double** DE, int* selection,
                  int rese, bool trace, std::FILE* f, bool weighted, WorkerPool& pool, const int* traitTypes = nullptr);
@@ -159,21 +170,23 @@ double Prob_roTE_PC(int nIter, int nOTU, int nTraits, int nComm, float** B, doub
                     WorkerPool& pool, const int* traitTypes = nullptr);
 
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
-                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool);
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool,
+                  const int* otuGroups = nullptr);
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, float** U, float** W, float rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
-                  WorkerPool& pool);
+                  WorkerPool& pool, const int* otuGroups = nullptr);
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
-                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool);
+                  double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, WorkerPool& pool,
+                  const int* otuGroups = nullptr);
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
-                  WorkerPool& pool);
+                  WorkerPool& pool, const int* otuGroups = nullptr);
 bool Prob_ro_XE_T(int nIter, int nOTU, int nTypes, int nComm, double** U, float** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
-                  WorkerPool& pool);
+                  WorkerPool& pool, const int* otuGroups = nullptr);
 bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTE, double** DT,
                   double** DE, double* pXE, double* pXET, int rese, bool trace, std::FILE* f, bool weighted,
-                  WorkerPool& pool);
+                  WorkerPool& pool, const int* otuGroups = nullptr);
 bool Prob_ro_XE_TC(int nIter, int nOTU, int nTypes, int nComm, double** U, double** W, double rTEC, double** DT,
                    double** DE, double** DC, double* pXE, double* pXETC, int rese, bool trace, std::FILE* f,
-                   bool weighted, WorkerPool& pool);
+                   bool weighted, WorkerPool& pool, const int* otuGroups = nullptr);
