@@ -45,6 +45,9 @@ void Run(benchmark::State& state, Path path, int measure, bool phylogeny, int ty
       LiteralJointTest(&d.in());
     benchmark::DoNotOptimize(d.in().prob[0]);
   }
+  // The same counters as BM_RoutineShape: the CSV output takes its columns
+  // from the first benchmark and refuses a counter it has not seen.
+  state.counters["workers"] = WorkerPool::Shared().workers();
   state.counters["per_permutation"] =
       benchmark::Counter(nIter, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
