@@ -29,7 +29,8 @@
 //   OTUs only within their group, the plain lists and the occurrence-weighted
 //   one alike (an OTU draws among the occurrences of its group); an OTU alone
 //   in its group stays in place. With one group the lists, the draws and
-//   the results are those without labels.
+//   the results are those without labels. A label outside 0..nOTU-1: not
+//   computable.
 // - Prob_ro_XE_T_2: its groups are the types the permutations move, not a
 //   restriction; otuGroups restrict which OTUs exchange their types (and
 //   rows of S). Their nesting groups are the user's, never these types:

@@ -22,7 +22,8 @@
 //   missing traits nested in the user's groups (its RestrictingLabels). With
 //   more than one group the OTUs take only the resemblances of OTUs of their
 //   group, the plain and occurrence-weighted lists alike; an OTU alone in
-//   its group keeps its own. One group draws as no labels.
+//   its group keeps its own. One group draws as no labels. A label outside
+//   0..nOTU-1: the test cannot run.
 #pragma once
 
 #include <cstdio>

@@ -1,6 +1,8 @@
 // The single-statistic test kernel: lists, counting and community matrices.
 #include "functional/single_statistic_kernel.hpp"
 
+#include <algorithm>
+
 #include <type_traits>
 
 #include "base/missing.hpp"
@@ -31,6 +33,7 @@ int OccurrenceList(int nComm, int nOTU, double** W, int* list) { return Occurren
 
 template <class T>
 void PermutationList::Build(int nComm, T** W, const int* groups) {
+  if (!OtuGroupLabelsInRange(nOTU_, groups)) return;
   if (kind_ == ListKind::kOccurrenceWeighted) {
     length_ = W && nComm > 0 && nOTU_ > 0 ? OccurrenceList(nComm, nOTU_, W, nullptr) : 0;
     list_ = OwnedVector<int>(length_);
@@ -45,6 +48,10 @@ void PermutationList::Build(int nComm, T** W, const int* groups) {
   if (plan->groups() < 2) return;
   if (kind_ != ListKind::kOccurrenceWeighted) plan_ = std::move(plan);
   else if (W && nComm > 0) occurrences_ = std::make_unique<GroupedOccurrences>(nComm, nOTU_, W, groups);
+}
+
+bool OtuGroupLabelsInRange(int nOTU, const int* groups) {
+  return !groups || std::none_of(groups, groups + std::max(nOTU, 0), [&](int g) { return g < 0 || g >= nOTU; });
 }
 
 PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups)

@@ -108,6 +108,10 @@ inline ListKind Weighted(bool weighted) {
   return weighted ? ListKind::kOccurrenceWeighted : ListKind::kShuffledInPlace;
 }
 
+// True when groups is null or each of its nOTU labels lies in 0..nOTU-1 (a
+// label outside numbers no group: the lists are not formed).
+bool OtuGroupLabelsInRange(int nOTU, const int* groups);
+
 class PermutationList {
  public:
   // W is read only by the occurrence-weighted kind. groups (nOTU labels from
@@ -115,10 +119,11 @@ class PermutationList {
   // hold more than one group: each draw permutes the OTUs within their group
   // (both plain kinds alike, RndListNestedNew), and the occurrence-weighted
   // kind draws each OTU's occurrence from its group's (GroupedOccurrences).
+  // A label outside 0..nOTU-1 leaves no list: Complete() is false.
   PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups = nullptr);
   PermutationList(ListKind kind, int nOTU, int nComm, double** W, const int* groups = nullptr);
   // False when the occurrence list is shorter than nOTU (rows would have no
-  // OTU to come from): the test cannot run.
+  // OTU to come from) or a group label is out of range: the test cannot run.
   bool Complete() const { return length_ >= nOTU_; }
   int length() const { return length_; }
   void Draw();

@@ -36,7 +36,7 @@
 //   within their group, the plain lists and the occurrence-weighted one
 //   alike (PermutationList); an OTU alone in its group stays in place. Null
 //   labels or a single group draw as without them: the same results, trace
-//   and generator.
+//   and generator. A label outside 0..nOTU-1: the test cannot run.
 // - Tails: upper for the r(...) statistics, absolute for ProbMantel, lower
 //   (similarities) or upper (dissimilarities) for the limiting similarity;
 //   ties within one unit in the last place of single precision count, and so

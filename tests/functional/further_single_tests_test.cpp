@@ -872,4 +872,86 @@ TEST(KeptTestsMissingGroups, MonteCarloPApproachesTheExactPWithinGroups) {
   }
 }
 
+// A group label outside 0..nOTU-1 numbers no group: the test does not run
+// (every P NaN, nothing drawn) rather than read outside its lists, whatever
+// the list and whichever file the test comes from.
+TEST(KeptTestsMissingGroups, LabelsOutOfRangeRunNothing) {
+  std::vector<int> negative(kOTU, 0), beyond(kOTU, 0);
+  negative[3] = -1;
+  beyond[7] = kOTU;
+  // The members that return their P as it is; those that report whether
+  // they ran are called below, expecting false.
+  std::vector<Case> cases;
+  for (const Case& c : Cases())
+    for (const char* name : {"r(XE.P)", "r(XE.TP)", "r(XE.TPC)", "Procrustes(XE)", "r(XE.T) crisp types",
+                             "r(XE.T) fuzzy types"})
+      if (std::string(c.name) == name) cases.push_back(c);
+  for (bool w : {false, true}) {
+    cases.push_back({"r(XE.T)", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       double a = 0, b = 0;
+                       EXPECT_FALSE(Prob_ro_XE_T(nIter, kOTU, kTypes, kComm, fx.U.get(), fx.W.get(), Fixture::rTE,
+                                                 fx.DT.get(), fx.DE.get(), &a, &b, kEuclid, f != nullptr, f, w,
+                                                 WorkerPool::Shared(), g));
+                       return std::vector<double>{a, b};
+                     }});
+    cases.push_back({"r(XE.TC)", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       double a = 0, b = 0;
+                       EXPECT_FALSE(Prob_ro_XE_TC(nIter, kOTU, kTypes, kComm, fx.U.get(), fx.W.get(), 0.1,
+                                                  fx.DT.get(), fx.DE.get(), fx.DC.get(), &a, &b, kEuclid,
+                                                  f != nullptr, f, w, WorkerPool::Shared(), g));
+                       return std::vector<double>{a, b};
+                     }});
+    cases.push_back({"r(PX.T)", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       std::vector<double> p(3);
+                       EXPECT_FALSE(Prob_ro_PX_T(nIter, kOTU, kTypes, kComm, fx.U.get(), fx.Q.get(), fx.W.get(),
+                                                 fx.DT.get(), &p[0], &p[1], &p[2], kEuclid, f != nullptr, f, w,
+                                                 WorkerPool::Shared(), g));
+                       return p;
+                     }});
+    cases.push_back({"r(PE.X)", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       std::vector<double> p(2);
+                       EXPECT_FALSE(Prob_ro_PE_X(nIter, kOTU, kTypes, 2, 2, kComm, fx.U.get(), fx.W.get(),
+                                                 Fixture::rTE, fx.Ed.get(), fx.DT.get(), fx.Ed.get(), fx.DE.get(),
+                                                 &p[0], &p[1], kEuclid, f != nullptr, f, w, 1, WorkerPool::Shared(),
+                                                 g));
+                       return p;
+                     }});
+    cases.push_back({"redundancy", w, [w](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                       std::vector<double> D(kComm, 1.0), P(kComm);
+                       EXPECT_FALSE(Prob_Redundancy(nIter, kOTU, 0, kComm, D.data(), P.data(), fx.S.get(),
+                                                    fx.W.get(), false, f != nullptr, f, w, g));
+                       return P;
+                     }});
+  }
+  cases.push_back({"limiting similarity", false, [](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                     return std::vector<double>{Prob_LimitingSimilarity(nIter, kOTU, kComm, fx.W.get(), fx.Sd.get(),
+                                                                        false, f != nullptr, f, WorkerPool::Shared(),
+                                                                        g)};
+                   }});
+  cases.push_back({"limiting similarity, each community", false,
+                   [](Fixture& fx, int nIter, const int* g, std::FILE* f) {
+                     std::vector<double> p(1 + kComm), opposite(kComm);
+                     p[0] = Prob_LimitingSimilarityEachComm(nIter, kOTU, kComm, opposite.data(), p.data() + 1,
+                                                            fx.W.get(), fx.S.get(), false, f != nullptr, f,
+                                                            WorkerPool::Shared(), g);
+                     p.insert(p.end(), opposite.begin(), opposite.end());
+                     return p;
+                   }});
+  ASSERT_EQ(cases.size(), 22u);  // every member found by its name
+  for (const Case& c : cases) {
+    for (const std::vector<int>* labels : {&negative, &beyond}) {
+      SCOPED_TRACE(std::string(c.name) + (c.weighted ? " weighted" : "") +
+                   (labels == &negative ? ", label -1" : ", label nOTU"));
+      Fixture fx;
+      InitRndNumberGenerator(5);
+      const unsigned long first = NextDraw();
+      InitRndNumberGenerator(5);
+      const std::vector<double> p = c.run(fx, 50, labels->data(), nullptr);
+      EXPECT_EQ(NextDraw(), first);
+      ASSERT_FALSE(p.empty());
+      for (double v : p) EXPECT_TRUE(std::isnan(v));
+    }
+  }
+}
+
 }  // namespace functional_kept_tests_missing_groups_test
