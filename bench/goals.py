@@ -29,9 +29,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
+
+from h_setup import run_h_answers
 
 SITES, OTUS, TRAITS, VARIABLES, TYPES, PERMUTATIONS = 100, 200, 8, 4, 50, 9999
 
@@ -65,21 +66,7 @@ def h_answers(iterations):
 
 
 def run_h(binary, folder, iterations, threads):
-    for f in os.listdir(folder):
-        if f.startswith("s"):
-            os.remove(os.path.join(folder, f))
-    env = dict(os.environ)
-    if threads:
-        env["VELDRA_THREADS"] = str(threads)
-    else:
-        env.pop("VELDRA_THREADS", None)
-    start = time.perf_counter()
-    p = subprocess.run([binary], cwd=folder, input=h_answers(iterations), env=env,
-                       capture_output=True, text=True)
-    seconds = time.perf_counter() - start
-    if p.returncode != 0 or not os.path.exists(os.path.join(folder, "sPrinda.txt")):
-        sys.exit("veldra ended with %d:\n%s" % (p.returncode, p.stdout[-2000:]))
-    return seconds
+    return run_h_answers(binary, folder, h_answers(iterations), threads)
 
 
 R_MANTEL = r"""

@@ -15,33 +15,19 @@ lines left out).
 """
 import os
 import resource
-import subprocess
 import sys
 import tempfile
-import time
 
-from h_setup import h_answers, h_data
+from h_setup import h_answers, h_data, run_veldra
 
 SITES, OTUS, TRAITS, ITERATIONS = 200, 3000, 6, 199
 
 
 def run(binary, folder, limit_kb, threads):
-    for f in os.listdir(folder):
-        if f.startswith("s"):
-            os.remove(os.path.join(folder, f))
-    env = dict(os.environ)
-    if threads:
-        env["VELDRA_THREADS"] = str(threads)
-    else:
-        env.pop("VELDRA_THREADS", None)
-
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (limit_kb * 1024, limit_kb * 1024))
 
-    start = time.perf_counter()
-    p = subprocess.run([binary], cwd=folder, input=h_answers(SITES, ITERATIONS, OTUS, TRAITS), env=env,
-                       capture_output=True, text=True, preexec_fn=limit)
-    seconds = time.perf_counter() - start
+    p, seconds = run_veldra(binary, folder, h_answers(SITES, ITERATIONS, OTUS, TRAITS), threads, limit)
     peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
     using = [line[line.find("Using "):] for line in p.stdout.splitlines() if "Using " in line]
     report = os.path.join(folder, "sPrinda.txt")

@@ -58,7 +58,11 @@ def h_answers(sites, iterations, otus=OTUS, traits=TRAITS):
     return "".join("%s\n" % a for a in lines)
 
 
-def run_h(binary, folder, sites, iterations, threads=None):
+def run_veldra(binary, folder, answers, threads=None, preexec_fn=None):
+    """The binary in `folder` on the scripted answers, the session files (s*)
+    of an earlier run removed first, with VELDRA_THREADS=threads (None: every
+    core); preexec_fn runs in the child before it starts. Returns the finished
+    process and its wall time."""
     for f in os.listdir(folder):
         if f.startswith("s"):
             os.remove(os.path.join(folder, f))
@@ -68,12 +72,21 @@ def run_h(binary, folder, sites, iterations, threads=None):
     else:
         env.pop("VELDRA_THREADS", None)
     start = time.perf_counter()
-    p = subprocess.run([binary], cwd=folder, input=h_answers(sites, iterations), env=env,
-                       capture_output=True, text=True)
-    seconds = time.perf_counter() - start
+    p = subprocess.run([binary], cwd=folder, input=answers, env=env, capture_output=True, text=True,
+                       preexec_fn=preexec_fn)
+    return p, time.perf_counter() - start
+
+
+def run_h_answers(binary, folder, answers, threads=None):
+    """The wall time of an H run on the answers; exits when H writes no report."""
+    p, seconds = run_veldra(binary, folder, answers, threads)
     if p.returncode != 0 or not os.path.exists(os.path.join(folder, "sPrinda.txt")):
         sys.exit("veldra ended with %d:\n%s" % (p.returncode, p.stdout[-2000:]))
     return seconds
+
+
+def run_h(binary, folder, sites, iterations, threads=None):
+    return run_h_answers(binary, folder, h_answers(sites, iterations), threads)
 
 
 R_MANTEL = r"""
