@@ -18,6 +18,10 @@ enum class OtuResemblance { kGower = 1, kEuclidean = 2 };
 enum class FuzzyMode { kCrisp = 0, kGlobal = 1, kPairwise = 2, kBelonging = 3 };
 // Restriction of the permutations of the null model (optRestrictPermutNullModel).
 enum class PermutationRestriction { kNone = 0, kWithinNesting = 1 };
+// Which OTUs the permutations of OTUs exchange when selected traits have
+// missing values: only OTUs of the same pattern of missing traits (what was
+// not observed stays in place), or every OTU (each OTU exchangeable).
+enum class MissingValuePermutation { kWithinPatterns = 0, kAcrossPatterns = 1 };
 // Resemblance between communities (rese_opt).
 enum class CommunityResemblanceOption {
   kInformationRows = 1,

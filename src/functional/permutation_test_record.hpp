@@ -109,6 +109,9 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   bool sqrtRaoPhyl = false;
   int restrictPermutation = 0;   // 0 free, 1 within the nesting groups
   int* nesting = nullptr;        // nOTU group labels, read when restrictPermutation is 1
+  // Permute OTUs across the patterns of missing selected traits (every OTU
+  // exchangeable) instead of within them.
+  bool permuteAcrossPatterns = false;
   // A community without any OTU present has no value of T (the caller left
   // out OTUs it could not type); otherwise its T stays 0.
   bool emptyCommunitiesWithoutT = false;
@@ -170,6 +173,7 @@ struct JointTestOptions {
   bool sqrtRaoTraits = false;
   bool sqrtRaoPhyl = false;
   PermutationRestriction restriction = PermutationRestriction::kNone;
+  MissingValuePermutation missingPermutation = MissingValuePermutation::kWithinPatterns;
   bool keepOutputs = false;
   bool twoTailed = false;
 };

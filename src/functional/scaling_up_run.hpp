@@ -34,6 +34,7 @@ struct FunctionalSettings : TraitOptions {
   bool saveRandomData = false;           // saveRndData == 'y'
   bool weightedNullModel = false;        // optWeightedNullModel
   PermutationRestriction restriction = PermutationRestriction::kNone;  // optRestrictPermutNullModel
+  MissingValuePermutation missingPermutation = MissingValuePermutation::kWithinPatterns;
   bool twoTailed = true;                 // twoTailedTestMantel
   // Files and the names the report echoes.
   std::string folder;                    // volumeName
