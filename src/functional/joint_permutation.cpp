@@ -103,25 +103,11 @@ bool Acceptable(const Input& in) {
 }
 
 // True when a selected column of the n x cols matrix varies over the
-// communities beyond rounding: its present values spread over more than
-// 1e-12 of their magnitude (a side built from a constant trait differs only
-// in the last bits). Such a side has a variance, as a control something to
-// remove.
+// communities beyond rounding (VariesBeyondRounding: a side built from a
+// constant trait differs only in the last bits). Such a side has a variance.
 bool HasSpread(int n, const ControlMatrix& c) {
-  for (int j = 0; j < c.columns; ++j) {
-    if (c.selection && c.selection[j] != 1) continue;
-    bool found = false;
-    double low = 0, high = 0;
-    for (int i = 0; i < n; ++i) {
-      const double v = c.matrix[i][j];
-      if (IsMissing(v)) continue;
-      if (!std::isfinite(v)) return true;
-      low = found ? std::min(low, v) : v;
-      high = found ? std::max(high, v) : v;
-      found = true;
-    }
-    if (found && high - low > 1e-12 * std::max(std::fabs(low), std::fabs(high))) return true;
-  }
+  for (int j = 0; j < c.columns; ++j)
+    if ((!c.selection || c.selection[j] == 1) && VariesBeyondRounding(n, c.matrix, j)) return true;
   return false;
 }
 
@@ -776,9 +762,10 @@ void JointTest::NewArrangement() {
   }
 }
 
-// The constant-control rule: a control without spread removes nothing, so
-// it is left out (with none left the residuals are the centred matrices and
-// the result the plain coefficient). Null when the controls are malformed.
+// The components of a set of controls (a control column without spread
+// leaves them in the preparation; with none left the residuals are the
+// centred matrices and the result the plain coefficient). Null when the
+// controls are malformed.
 PartialMatrixControls* JointTest::Components(ControlSet c) {
   if (!componentsReady_[c]) {
     const ControlMatrix t{nTraits_, in_.traitSelection, T_.get()}, x{nTypes_, nullptr, X_.get()},
@@ -793,12 +780,8 @@ PartialMatrixControls* JointTest::Components(ControlSet c) {
       case kByTR: all[count++] = t; all[count++] = r; break;
       default: break;
     }
-    ControlMatrix kept[2];
-    int k = 0;
-    for (int i = 0; i < count; ++i)
-      if (HasSpread(nComm_, all[i])) kept[k++] = all[i];
     componentsOk_[c] =
-        components_[c].Prepare(nComm_, std::span<const ControlMatrix>(kept, k), in_.overfitFactor);
+        components_[c].Prepare(nComm_, std::span<const ControlMatrix>(all, count), in_.overfitFactor);
     componentsReady_[c] = true;
   }
   return componentsOk_[c] ? &components_[c] : nullptr;

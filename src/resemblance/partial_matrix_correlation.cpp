@@ -1,5 +1,6 @@
 #include "resemblance/partial_matrix_correlation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -129,7 +130,40 @@ double SymmetricProduct(int n, double** A, double** B) {
   return diagonal + 2 * off;
 }
 
+// Column j of m into column `to` of pooled, each missing cell given the mean
+// of the present ones.
+void PoolColumn(int n, double** m, int j, double** pooled, int to) {
+  double sum = 0;
+  int present = 0;
+  for (int i = 0; i < n; ++i) {
+    const double v = m[i][j];
+    pooled[i][to] = v;
+    if (!IsMissing(v)) {
+      sum += v;
+      ++present;
+    }
+  }
+  if (present == n) return;
+  const double mean = sum / present;
+  for (int i = 0; i < n; ++i)
+    if (IsMissing(pooled[i][to])) pooled[i][to] = mean;
+}
+
 }  // namespace
+
+bool VariesBeyondRounding(int n, double** m, int j) {
+  bool found = false;
+  double low = 0, high = 0;
+  for (int i = 0; i < n; ++i) {
+    const double v = m[i][j];
+    if (IsMissing(v)) continue;
+    if (!std::isfinite(v)) return true;
+    low = found ? std::min(low, v) : v;
+    high = found ? std::max(high, v) : v;
+    found = true;
+  }
+  return found && high - low > kRoundingSpread * std::max(std::fabs(low), std::fabs(high));
+}
 
 bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> controls, double overfitFactor) {
   prepared_ = projection_ = false;
@@ -142,17 +176,15 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
       if (!c.selection || c.selection[j] == 1) ++pooledColumns;
   }
   if (pooledColumns > 1 << 30) return false;
-  const int k = static_cast<int>(pooledColumns);
-  double** pooled = Sized(pooled_, n, k);
+  double** pooled = Sized(pooled_, n, static_cast<int>(pooledColumns));
   int column = 0;
   for (const ControlMatrix& c : controls)
     for (int j = 0; j < c.columns; ++j) {
-      if (c.selection && c.selection[j] != 1) continue;
-      for (int i = 0; i < n; ++i) pooled[i][column] = c.matrix[i][j];
-      ++column;
+      if ((c.selection && c.selection[j] != 1) || !VariesBeyondRounding(n, c.matrix, j)) continue;
+      PoolColumn(n, c.matrix, j, pooled, column++);
     }
   n_ = n;
-  axes_ = PCA_RegressionScores(n, k, pooled, nullptr, 2, overfitFactor, scores_, pcaWork_);
+  axes_ = PCA_RegressionScores(n, column, pooled, nullptr, 2, overfitFactor, scores_, pcaWork_);
   if (axes_ < 0) axes_ = 0;
   prepared_ = true;
   FormBasis();

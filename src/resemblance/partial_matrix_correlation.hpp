@@ -12,9 +12,16 @@
 // column is pooled when its selection entry is exactly 1, or always when the
 // selection is null. Missing value -999: a column of A or B with missing
 // cells is fitted on its present rows only and its missing residuals take no
-// part in the coefficient, as in the coefficients themselves; a row with a
-// missing control value has no residuals. Without control columns the
-// residuals are the centred A and B and the result is the plain coefficient.
+// part in the coefficient, as in the coefficients themselves. Every object
+// keeps its row whatever its controls hold: a missing control cell takes its
+// column's mean over the present cells (centred, 0: it adds nothing to any
+// product), so the components, their number and the objects counted are
+// those of all n rows. A control column that does not vary beyond rounding
+// (VariesBeyondRounding below; a column without any present cell too)
+// removes nothing and leaves the controls: a partial with it is the partial
+// without it, whatever the order of the objects or of their sums. Without
+// control columns the residuals are the centred A and B and the result is
+// the plain coefficient.
 // A result that cannot be computed is NaN (see the coefficients; also a
 // negative size, a negative column count, a missing control matrix, or a
 // control count that differs from the triples given).
@@ -28,6 +35,19 @@
 #include "base/arrays.hpp"
 #include "resemblance/regression.hpp"
 #include "resemblance/rv_procrustes.hpp"
+
+// The spread a column needs to count as varying: the range of its present
+// values above kRoundingSpread times their largest absolute value. Means of
+// a constant trait over thousands of weighted OTUs, then scaled, differ by a
+// few units in the last place (about 1e-16 relative each, some 4500 of them
+// fit below 1e-12); a trait that really varies spreads far wider.
+constexpr double kRoundingSpread = 1e-12;
+
+// True when column j of m (n rows) has present values whose range exceeds
+// kRoundingSpread times their largest absolute value, or a present value
+// that is not finite (so that it reaches the result); false without any
+// present value.
+bool VariesBeyondRounding(int n, double** m, int j);
 
 struct ControlMatrix {
   int columns = 0;
@@ -57,7 +77,7 @@ class PartialMatrixControls {
   void ProjectedResiduals(int p, double** A, double** out);
   // An orthonormal basis (Axes() x n, one component per row) of the centred
   // components when the residuals are the projection of the centred matrix
-  // on their complement: every control value present and every component
+  // on their complement: every component score finite and every component
   // used by the regression (varying, independent of the others, fewer than
   // n - 1 of them); null otherwise.
   double** Basis() const { return projection_ ? basis_.get() : nullptr; }

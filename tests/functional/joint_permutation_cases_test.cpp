@@ -531,6 +531,87 @@ TEST_P(ConstantControl, PartialIsTheLowerOrderCorrelation) {
 INSTANTIATE_TEST_SUITE_P(Cases, ConstantControl, ::testing::ValuesIn(kConstantControl),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A trait of T that does not vary beyond rounding leaves the controls of
+// every RV and Procrustes partial on T: the same trait in every OTU (its
+// means carry rounding noise, different in each OTU order), or a trait with
+// a value for one OTU only (its communities take that value, the others its
+// column's mean). With the trait selected, every partial on T equals the
+// partial with q1 alone (the same U, so the same X), in either OTU order,
+// and none is 1.
+struct ConstantTraitCase {
+  const char* name;
+  int measure;
+  bool oneOtu;  // q2 known for the first OTU only (in communities 1 to 5); else q2 = 5 everywhere
+};
+
+const ConstantTraitCase kConstantTrait[] = {
+    {"rv_one_otu_trait", 3, true},
+    {"procrustes_one_otu_trait", 2, true},
+    {"rv_constant_trait", 3, false},
+    {"procrustes_constant_trait", 2, false},
+};
+
+// 10 communities x 8 OTUs (one OTU's trait) or 12 x 30 (the constant
+// trait); q1 varies, W holds unrounded weights; `reversed` lists the OTUs
+// backwards; `both` selects q1 and q2, otherwise q1 alone.
+JointData ConstantTraitData(const ConstantTraitCase& k, bool reversed, bool both) {
+  const int c = k.oneOtu ? 10 : 12, n = k.oneOtu ? 8 : 30;
+  JointData d = JointData::Blank(c, n, 2, 3, 2);
+  TestData r(k.oneOtu ? 73 : 37);
+  for (int a = 0; a < n; ++a) {
+    const int o = reversed ? n - 1 - a : a;  // the OTU's place
+    d.B[o][0] = static_cast<float>(1 + r.Below(40) / 4.0);
+    d.B[o][1] = k.oneOtu ? (a == 0 ? 5.0f : static_cast<float>(kMissing<double>)) : 5.0f;
+    for (int g = 0; g < 3; ++g) d.U[o][g] = g == a % 3 ? 0.6 : 0.2;
+    for (int i = 0; i < c; ++i) {
+      const bool present = k.oneOtu && a == 0 ? i < 5 : r.Uniform() < 0.6;
+      d.W[i][o] = d.Y[i][o] = d.Z[i][o] = present ? 0.1 + r.Uniform() : 0;
+    }
+  }
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b)
+      d.Sb[a][b] = static_cast<float>(1 - std::fabs(d.B[a][0] - d.B[b][0]) / 10);
+  for (int i = 0; i < c; ++i)
+    for (int e = 0; e < 2; ++e) d.E[i][e] = r.Uniform() * 10;
+  d.selection[1] = both ? 1 : 0;
+  JointOptions o;
+  o.phylogeny = false;
+  o.measure = k.measure;
+  o.nIter = 50;
+  d.Finish(o);
+  return d;
+}
+
+class ConstantTrait : public ::testing::TestWithParam<ConstantTraitCase> {};
+
+TEST_P(ConstantTrait, LeavesThePartialsOnTAsWithoutItInEitherOtuOrder) {
+  const ConstantTraitCase& k = GetParam();
+  const int partials[] = {kJXE_T, kJXY_T, kJXZ_T, kJXE_TR};
+  JointData alone = ConstantTraitData(k, false, false);
+  InitRndNumberGenerator(21);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&alone.in()));
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "given order");
+    JointData d = ConstantTraitData(k, reversed, true);
+    InitRndNumberGenerator(21);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    for (int s : partials) {
+      const double expected = RecordStatistic(alone.in(), s), got = RecordStatistic(d.in(), s);
+      ASSERT_TRUE(std::isfinite(expected)) << kJointNames[s];
+      EXPECT_LT(std::fabs(expected), 1 - 1e-6) << kJointNames[s];
+      EXPECT_NEAR(got, expected, 1e-12) << kJointNames[s];
+      // The same arrangements where the trait is known everywhere (the
+      // OTUs are then exchanged as with q1 alone).
+      if (!k.oneOtu && !reversed) {
+        EXPECT_EQ(RecordProbability(d.in(), s), RecordProbability(alone.in(), s)) << kJointNames[s];
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConstantTrait, ::testing::ValuesIn(kConstantTrait),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(JointCounting, ConstantControlRuleOfOnePartial) {
   const struct {
     double rxy, rxz, ryz;

@@ -1,9 +1,13 @@
 // Partial matrix correlation. Reference values: tests/reference/
 // resemblance2_partial_matrix.R (prcomp on the pooled controls, lm residuals
-// with na.exclude, ade4's RV and vegan's protest).
+// with na.exclude, ade4's RV and vegan's protest); with missing control
+// cells, tests/reference/partial_matrix_column_mean.py (numpy, the same
+// pipeline after each missing cell takes its column's mean).
 #include "resemblance/partial_matrix_correlation.hpp"
 
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "fixtures.hpp"
 
@@ -118,6 +122,94 @@ TEST(PartialMatrixCorrelation, PreparedComponentsProjectionAndFixedGram) {
   }
 }
 
+// A missing control cell takes its column's mean: the object keeps its row,
+// the components and their number are those of every object. Over the
+// complete rows alone the second case has a residual space of one dimension
+// and a coefficient of exactly 1 whatever A and B.
+TEST(PartialMatrixCorrelation, MissingControlCellsTakeTheirColumnMean) {
+  Fixture f;
+  int first[] = {1, 0};
+  f.c1[2][0] = kMv;
+  OwnedMatrix<double> a10 =
+      Matrix<double>({{3, 5}, {1, 3}, {4, 5}, {1, 8}, {5, 9}, {9, 7}, {2, 9}, {6, 3}, {5, 1}, {8, 4}});
+  OwnedMatrix<double> b10 =
+      Matrix<double>({{2, 2}, {7, 8}, {1, 4}, {8, 5}, {2, 9}, {8, 0}, {1, 4}, {8, 5}, {4, 6}, {3, 3}});
+  OwnedMatrix<double> c10 = Matrix<double>(
+      {{1, 4}, {2, 7}, {3, 5}, {4, 9}, {5, kMv}, {6, kMv}, {7, kMv}, {8, kMv}, {9, kMv}, {10, kMv}});
+  const ControlMatrix eight[] = {{2, nullptr, f.c1.get()}, {2, first, f.c2.get()}};
+  const ControlMatrix ten[] = {{2, nullptr, c10.get()}};
+  const struct Case {
+    const char* what;
+    int n, q;
+    double **a, **b;
+    std::span<const ControlMatrix> controls;
+    double factor, rv, procrustes;
+  } cases[] = {
+      {"one missing cell, 3 components at most", 8, 3, f.a.get(), f.b.get(), eight, 2, 0.2445859056, 0.4537407868},
+      {"one missing cell, 2 components", 8, 3, f.a.get(), f.b.get(), eight, 3, 0.2205802915, 0.4179409308},
+      {"a control on 4 of 10 objects", 10, 2, a10.get(), b10.get(), ten, 2, 0.2938539956, 0.5551317945},
+  };
+  PartialMatrixWorkspace ws;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (PartialMatrixWorkspace* w : {static_cast<PartialMatrixWorkspace*>(nullptr), &ws}) {
+      EXPECT_NEAR(PartialMatrixCorrelation(c.n, 2, c.q, c.a, c.b, 3, c.factor, c.controls, w), c.rv, 1e-9);
+      EXPECT_NEAR(PartialMatrixCorrelation(c.n, 2, c.q, c.a, c.b, 2, c.factor, c.controls, w), c.procrustes, 1e-9);
+    }
+  }
+  EXPECT_EQ(c10[4][1], kMv);  // the controls unchanged
+}
+
+// A control column that does not vary beyond rounding (1e-12 of its largest
+// value) removes nothing: the partial with it is, bit for bit, the partial
+// without it, and so does not depend on the rounding noise it carries. A
+// column that varies a little more stays a control.
+TEST(PartialMatrixCorrelation, ControlColumnsWithoutVariationLeaveTheControls) {
+  Fixture f;
+  const double five = 5, up = std::nextafter(five, 10.0), down = std::nextafter(five, 0.0);
+  const double big = 3e6, bigUp = big * (1 + 4e-13);
+  const struct Case {
+    const char* what;
+    std::vector<double> column;
+    bool varies;
+  } cases[] = {
+      {"constant", {5, 5, 5, 5, 5, 5, 5, 5}, false},
+      {"a unit in the last place", {five, up, five, down, five, five, up, five}, false},
+      {"the noise in the other order", {five, five, up, five, down, up, five, five}, false},
+      {"4e-13 of a large value", {big, bigUp, big, big, bigUp, big, big, big}, false},
+      {"zero", {0, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"present in one object only", {kMv, kMv, 7, kMv, kMv, kMv, kMv, kMv}, false},
+      {"no present value", {kMv, kMv, kMv, kMv, kMv, kMv, kMv, kMv}, false},
+      {"constant where present", {5, kMv, 5, 5, kMv, 5, 5, up}, false},
+      {"2e-12 of its value", {5, 5, 5, 5 * (1 + 2e-12), 5, 5, 5, 5}, true},
+      {"a real trait", {1, 4, 2, 8, 5, 7, 1, 3}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnedMatrix<double> column(8, 1);
+    for (int i = 0; i < 8; ++i) column[i][0] = c.column[static_cast<std::size_t>(i)];
+    EXPECT_EQ(VariesBeyondRounding(8, column.get(), 0), c.varies);
+    const ControlMatrix alone[] = {{2, nullptr, f.c1.get()}};
+    const ControlMatrix with[] = {{2, nullptr, f.c1.get()}, {1, nullptr, column.get()}};
+    PartialMatrixWorkspace ws;
+    for (int measure : {2, 3}) {
+      const double without = PartialMatrixCorrelation(8, 2, 3, f.a.get(), f.b.get(), measure, 2.0, alone);
+      const double got = PartialMatrixCorrelation(8, 2, 3, f.a.get(), f.b.get(), measure, 2.0, with);
+      const double reused = PartialMatrixCorrelation(8, 2, 3, f.a.get(), f.b.get(), measure, 2.0, with, &ws);
+      if (c.varies) {
+        EXPECT_GT(std::fabs(got - without), 1e-6) << measure;
+      } else {
+        EXPECT_EQ(got, without) << measure;
+        EXPECT_NEAR(reused, without, 1e-12) << measure;
+      }
+    }
+  }
+  // Only column: the plain coefficients.
+  OwnedMatrix<double> noise = Matrix<double>({{five}, {up}, {five}, {down}, {five}, {five}, {up}, {five}});
+  EXPECT_EQ(PartialMatrixCorrelation(8, 2, 3, f.a.get(), f.b.get(), 3, 2.0, 1, 1, nullptr, noise.get()),
+            PartialMatrixCorrelation(8, 2, 3, f.a.get(), f.b.get(), 3, 2.0, 0));
+}
+
 // Where the fast forms do not apply they say so (the Gram form) or fall back
 // to the regression (the projection, column by column).
 TEST(PartialMatrixCorrelation, FastFormsStepAsideForMissingValues) {
@@ -143,16 +235,33 @@ TEST(PartialMatrixCorrelation, FastFormsStepAsideForMissingValues) {
   ResidualGramFixedSide gram;
   gram.Fix(8, 2, b.get());
   EXPECT_FALSE(gram.RV(k, 2, projected.get(), &r));
-  // A missing control value: no basis, and the projection is the regression.
+  // A missing control value takes its column's mean (33 / 7): the basis
+  // stands, and the residuals are those on the filled control.
+  f.a[3][1] = 8;
   f.c1[2][0] = kMv;
   ASSERT_TRUE(k.Prepare(8, byC1, 2.0));
+  ASSERT_NE(k.Basis(), nullptr);
+  OwnedMatrix<double> filled = Matrix<double>({{1, 2}, {2, 1}, {33.0 / 7, 2}, {4, 1}, {5, 2}, {6, 1}, {7, 2}, {8, 1}});
+  const ControlMatrix byFilled[] = {{2, nullptr, filled.get()}};
+  PartialMatrixControls kf;
+  ASSERT_TRUE(kf.Prepare(8, byFilled, 2.0));
+  OwnedMatrix<double> onFilled(8, 2);
+  kf.Residuals(2, f.a.get(), onFilled.get());
+  k.Residuals(2, f.a.get(), regressed.get());
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(regressed[i][j], onFilled[i][j]);
+  // More components than the objects less 2 (an overfitting factor below 1):
+  // no basis, and the projection is the regression.
+  ASSERT_TRUE(k.Prepare(3, byC1, 0.25));
+  EXPECT_EQ(k.Axes(), 2);
   EXPECT_EQ(k.Basis(), nullptr);
-  gram.Fix(8, 3, f.b.get());
+  gram.Fix(3, 3, f.b.get());
   EXPECT_FALSE(gram.RV(k, 2, projected.get(), &r));
   k.Residuals(2, f.a.get(), regressed.get());
   k.ProjectedResiduals(2, f.a.get(), projected.get());
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 2; ++j) EXPECT_EQ(projected[i][j], regressed[i][j]);
+  gram.Fix(8, 3, f.b.get());
   // Another number of objects than the fixed side's.
   const ControlMatrix short1[] = {{2, nullptr, f.b.get()}};
   ASSERT_TRUE(k.Prepare(7, short1, 2.0));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -282,6 +283,101 @@ TEST(AlphaBetaFixtureK, BestPerSizeAndTopListByKind) {
     const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum ");
     ASSERT_EQ(top.size(), c.top.size());
     for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(top[i].labels, c.top[i]) << i;
+  }
+}
+
+// A trait that does not vary beyond rounding leaves the controls of the RV
+// and Procrustes partials on T: q2 known for one OTU only (present in 5 of
+// 10 communities: its communities take its value, the others the column's
+// mean), or q2 = 5 for each of 30 OTUs in 12 communities (its means carry
+// rounding noise that differs with the OTU order).
+SessionData ConstantTraitData(bool oneOtu, bool reversed) {
+  const int c = oneOtu ? 10 : 12, n = oneOtu ? 8 : 30;
+  SessionData d;
+  d.types = {3, 3};
+  d.labels = {"q1", "q2"};
+  d.B.assign(n, std::vector<float>(2));
+  d.partition.assign(n, 0);
+  d.W.assign(c, std::vector<float>(n, 0.0f));
+  std::uint64_t state = oneOtu ? 73 : 37;
+  const auto uniform = [&state] {  // a linear congruential sequence in [0, 1)
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) * 0x1.0p-53;
+  };
+  for (int a = 0; a < n; ++a) {
+    const int o = reversed ? n - 1 - a : a;
+    d.B[o][0] = static_cast<float>(1 + static_cast<int>(uniform() * 40) / 4.0);
+    d.B[o][1] = oneOtu ? (a == 0 ? 5.0f : -999.0f) : 5.0f;
+    d.partition[o] = 1 + a % 3;
+    for (int i = 0; i < c; ++i) {
+      const bool present = oneOtu && a == 0 ? i < 5 : uniform() < 0.6;
+      d.W[i][o] = present ? static_cast<float>(0.1 + uniform()) : 0.0f;
+    }
+  }
+  for (int i = 0; i < c; ++i) d.E.push_back({static_cast<float>(uniform() * 10), static_cast<float>(uniform() * 10)});
+  d.envTypes = {3, 3};
+  d.envKind = 1;
+  return d;
+}
+
+// Criterion 9's r(XE.T) and criterion 17's r(XE.TR) of every subset, as
+// printed, by labels.
+std::map<std::string, double> PrintedValues(const std::string& text, int criterion) {
+  std::map<std::string, double> values;
+  if (criterion == 9) {
+    for (const Candidate& c : Intermediate(text, 9)) values[c.labels] = c.values.at(3);
+  } else {
+    for (const Candidate& c : ValueLines(text, AlphaBetaValueName(RowOf(criterion).mode)))
+      values[c.labels] = c.values.at(0);
+  }
+  return values;
+}
+
+// The subset with q2 has the value of q1 alone where X and R do not read q2:
+// the one-OTU trait is compared in no pair of OTUs, and with crisp types X
+// does not read S; the constant trait enters the Gower similarity of every
+// pair (a trait without range counts as a match), so criterion 17's Rao
+// entropy differs there and only the OTU order is checked. In either OTU
+// order the values are those printed in the given order, and no subset is
+// ranked first with a value of 1.
+TEST(AlphaBetaConstantTrait, LeavesThePartialsOnTAsWithoutItInEitherOtuOrder) {
+  for (bool oneOtu : {true, false}) {
+    for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
+      for (int criterion : {9, 17}) {
+        std::map<std::string, double> given;
+        for (bool reversed : {false, true}) {
+          SCOPED_TRACE(testing::Message() << (oneOtu ? "one OTU's trait" : "constant trait") << " measure "
+                                          << static_cast<int>(measure) << " criterion " << criterion
+                                          << (reversed ? " reversed" : ""));
+          test_common::TempFolder folder;
+          InstallCriterion(ConstantTraitData(oneOtu, reversed), criterion);
+          S().correlation = measure;
+          if (!oneOtu) S().fuzzy = FuzzyMode::kCrisp;
+          std::string text;
+          if (criterion == 9) {
+            ASSERT_TRUE(RunCriterion(9));
+            text = test_common::ReadWholeFile(S().resultFile);
+          } else {
+            text = RunAlphaBeta(criterion);
+          }
+          const std::map<std::string, double> values = PrintedValues(text, criterion);
+          ASSERT_EQ(values.count("q1"), 1u);
+          ASSERT_EQ(values.count("q1 q2"), 1u);
+          for (const auto& [labels, v] : values) EXPECT_LT(std::fabs(v), 1 - 1e-6) << labels;
+          if (oneOtu || criterion == 9) {
+            EXPECT_EQ(values.at("q1 q2"), values.at("q1"));
+          }
+          if (reversed) {
+            EXPECT_EQ(values, given);
+          } else {
+            given = values;
+          }
+          const std::vector<Candidate> top = TopList(text, "Trait subsets with maximum ");
+          ASSERT_FALSE(top.empty());
+          EXPECT_LT(std::fabs(top[0].values[0]), 1 - 1e-6) << top[0].labels;
+        }
+      }
+    }
   }
 }
 
