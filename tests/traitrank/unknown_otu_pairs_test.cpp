@@ -226,4 +226,30 @@ TEST(DuplicateOtus, TraitRankingCountsOnceOnlyOtusOfTheSameMissingTraitsAndValue
   }
 }
 
+// The lists of the niche-conservation criteria on fixture M (a phylogeny of
+// two clades): criterion 15 (ro(PX) ro(XE)) reads S through X and counts
+// the OTU pairs of t1 t2 without a trait in common; criterion 14
+// (ro(PT) ro(TE)) reads T and P alone and has no such field.
+TEST(MeanSimilarityPairs, OnlyTheNicheCriterionThatReadsSCountsThePairs) {
+  for (int criterion : {14, 15}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    Install(FixtureM(false), 9);
+    S().criterion = criterion;
+    InstallTwoClades();
+    S().resultFile =
+        S().sessionName + (criterion == 14 ? "ChRank_BetaNicheConserv.txt" : "ChRank_AlphaBetaNicheConserv.txt");
+    ChRank_Phylogeny_x_Trait_Assembly();
+    const std::string text = test_common::ReadWholeFile(S().resultFile);
+    ASSERT_NE(text.find("optimal subset with 2 traits"), std::string::npos) << text;
+    std::size_t count = 0;
+    for (std::size_t at = text.find(kPairsField); at != std::string::npos; at = text.find(kPairsField, at + 1))
+      ++count;
+    if (criterion == 14)
+      EXPECT_EQ(text.find("OTU pairs without a trait in common"), std::string::npos) << text;
+    else
+      EXPECT_GE(count, 2u) << text;  // the table per size and the list of pairs
+  }
+}
+
 }  // namespace traitrank_unknown_otu_pairs_test
