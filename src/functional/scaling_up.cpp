@@ -16,6 +16,7 @@
 #include "base/report_header.hpp"
 #include "base/states.hpp"
 #include "functional/community_resemblance.hpp"
+#include "functional/missing_pattern_groups.hpp"
 #include "functional/otu_similarity.hpp"
 #include "functional/phylogenetic_block.hpp"
 #include "functional/report_printing.hpp"
@@ -274,7 +275,11 @@ void TypeComposition(ScalingUpRun& run) {
   run.C = OwnedMatrix<double>(nO, g);
   run.U = OwnedMatrix<double>(nO, g);
   CrispBelonging(nO, g, d.otuTypes.data(), run.C.get());
-  FuzzyBelonging(nO, g, run.S.get(), d.otuTypes.data(), run.U.get(), false);
+  // OTUs of a type count once when they are the same OTU: the same selected
+  // traits missing and a similarity of 1 over the others.
+  const MissingPatternGroups patterns =
+      GroupOtusByMissingTraits(nO, run.nTraits, run.B.get(), run.selected.get(), nullptr);
+  FuzzyBelonging(nO, g, run.S.get(), d.otuTypes.data(), run.U.get(), false, patterns.labels.data());
   run.X = OwnedMatrix<double>(nC, g);
   run.Xc = OwnedMatrix<double>(nC, g);
   MatrixProdMV(nC, nO, nO, g, run.W.get(), run.U.get(), run.X.get());

@@ -32,9 +32,11 @@ std::vector<int> BelongingColumns(int n, int g, const int* labels, const char* r
 }
 
 // Mean resemblance of every object to the distinct members of every group
-// (not yet scaled). Terms are formed in S and added to U.
+// (not yet scaled): those of one group and one pattern (null: one for all)
+// at similarity 1 count once. Terms are formed in S and added to U.
 template <class S, class U>
-void AccumulateBelonging(int n, int g, S** s, const int* column, U** u, bool isDissim, bool skipMissing) {
+void AccumulateBelonging(int n, int g, S** s, const int* column, U** u, bool isDissim, bool skipMissing,
+                         const int* patterns) {
   std::vector<int> count(static_cast<std::size_t>(g), 0), representative(static_cast<std::size_t>(n), -1);
   std::vector<char> duplicate(static_cast<std::size_t>(n), 0);
   for (int i = 0; i < n; ++i) ++count[column[i]];
@@ -42,7 +44,7 @@ void AccumulateBelonging(int n, int g, S** s, const int* column, U** u, bool isD
     for (int i = 0; i < n - 1; ++i) {
       if (duplicate[i]) continue;
       for (int j = i + 1; j < n; ++j) {
-        if (duplicate[j] || column[i] != column[j]) continue;
+        if (duplicate[j] || column[i] != column[j] || (patterns && patterns[i] != patterns[j])) continue;
         const S similarity = isDissim ? S(1) - s[i][j] : s[i][j];
         if (AlmostEqual2sComplement(similarity, S(1), 1)) {
           duplicate[j] = 1;
@@ -66,10 +68,10 @@ void AccumulateBelonging(int n, int g, S** s, const int* column, U** u, bool isD
 }
 
 template <class S, class U>
-bool Fuzzy(int n, int g, S** s, const int* labels, U** u, bool isDissim) {
+bool Fuzzy(int n, int g, S** s, const int* labels, U** u, bool isDissim, const int* patterns) {
   if (n < 1) return true;
   const std::vector<int> column = BelongingColumns(n, g, labels, "FuzzyBelonging");
-  AccumulateBelonging(n, g, s, column.data(), u, isDissim, true);
+  AccumulateBelonging(n, g, s, column.data(), u, isDissim, true, patterns);
   UnitSumRowsAdjMV(n, g, u, u);
   return true;
 }
@@ -288,14 +290,14 @@ Acc TraitNeighbours(int nOTU, int nComm, Acc* perCommunity, WT** W, RT** R, bool
 
 }  // namespace
 
-bool FuzzyBelonging(int n, int g, float** s, const int* labels, float** u, bool isDissim) {
-  return Fuzzy(n, g, s, labels, u, isDissim);
+bool FuzzyBelonging(int n, int g, float** s, const int* labels, float** u, bool isDissim, const int* patterns) {
+  return Fuzzy(n, g, s, labels, u, isDissim, patterns);
 }
-bool FuzzyBelonging(int n, int g, float** s, const int* labels, double** u, bool isDissim) {
-  return Fuzzy(n, g, s, labels, u, isDissim);
+bool FuzzyBelonging(int n, int g, float** s, const int* labels, double** u, bool isDissim, const int* patterns) {
+  return Fuzzy(n, g, s, labels, u, isDissim, patterns);
 }
-bool FuzzyBelonging(int n, int g, double** s, const int* labels, double** u, bool isDissim) {
-  return Fuzzy(n, g, s, labels, u, isDissim);
+bool FuzzyBelonging(int n, int g, double** s, const int* labels, double** u, bool isDissim, const int* patterns) {
+  return Fuzzy(n, g, s, labels, u, isDissim, patterns);
 }
 
 bool FuzzyBelonging_OLD(int n, int g, float** s, const int* groups, float** u, bool complement) {
@@ -307,7 +309,7 @@ bool FuzzyBelonging_OLD(int n, int g, float** s, const int* groups, float** u, b
                                   std::to_string(g));
     column[i] = groups[i] - 1;
   }
-  AccumulateBelonging(n, g, s, column.data(), u, false, false);
+  AccumulateBelonging(n, g, s, column.data(), u, false, false, nullptr);
   UnitSumRowsAdj(n, g, u, u);
   if (complement) {
     for (int i = 0; i < n; ++i)

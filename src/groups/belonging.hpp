@@ -23,15 +23,25 @@
 #pragma once
 
 // Fuzzy belonging U (n x g): U[i][k] = mean resemblance of i to the distinct
-// members of group k (objects whose similarity to an earlier member of their
-// group is 1 within one float ulp count once, through the first of them),
-// each row then scaled to unit sum over its present values. isDissim: the
-// matrix holds dissimilarities in [0, 1], taken as 1 - value. Precision:
-// every term is formed in the element type of s; the double form compares
-// identical objects in single precision. Returns true.
-bool FuzzyBelonging(int n, int g, float** s, const int* labels, float** u, bool isDissim);
-bool FuzzyBelonging(int n, int g, float** s, const int* labels, double** u, bool isDissim);
-bool FuzzyBelonging(int n, int g, double** s, const int* labels, double** u, bool isDissim);
+// members of group k (objects of one group and one missing-value pattern
+// whose similarity to an earlier such object is 1 within one float ulp count
+// once, through the first of them), each row then scaled to unit sum over
+// its present values. isDissim: the matrix holds dissimilarities in [0, 1],
+// taken as 1 - value. patterns: n labels of the objects' patterns of missing
+// values (any int; null: one pattern for all). Two objects that lack
+// different variables are never the same object, whatever their
+// similarity: over the variables both have it can be 1 while they differ
+// elsewhere, and which of them stood for the other would then depend on
+// their order. Objects of one pattern are compared over the same variables,
+// so that a similarity of 1 means equal values, as with no missing value.
+// Precision: every term is formed in the element type of s; the double form
+// compares identical objects in single precision. Returns true.
+bool FuzzyBelonging(int n, int g, float** s, const int* labels, float** u, bool isDissim,
+                    const int* patterns = nullptr);
+bool FuzzyBelonging(int n, int g, float** s, const int* labels, double** u, bool isDissim,
+                    const int* patterns = nullptr);
+bool FuzzyBelonging(int n, int g, double** s, const int* labels, double** u, bool isDissim,
+                    const int* patterns = nullptr);
 
 // Older form: groups are the numbers 1..g themselves (refused otherwise),
 // -999 is a number, the identical test compares s with 1, rows scaled to unit

@@ -9,6 +9,7 @@
 #include "base/states.hpp"
 #include "functional/community_resemblance.hpp"
 #include "functional/community_traits.hpp"
+#include "functional/missing_pattern_groups.hpp"
 #include "functional/typed_otus.hpp"
 #include "groups/belonging.hpp"
 #include "groups/clustering.hpp"
@@ -295,6 +296,7 @@ std::uint64_t TypeBuilder<TW>::WorkerBytes(const RankingContext& ctx, const Type
   const std::uint64_t columns = std::max<std::uint64_t>(clusters ? n : Count(UserPartitionGroups(ctx)), 1);
   std::uint64_t bytes = 4 * n + 8 * n * columns + 8 * c * columns + 8 * c * c;  // partition, U, X, DX
   if (TypesNeedS(options)) bytes += 4 * n * n;
+  if (options.fuzzy != FuzzyMode::kCrisp) bytes += 4 * n;  // the OTUs' patterns of missing traits
   if (clusters) {
     bytes += 8 * n + 4 * n * n * (options.clusterAllOtus ? 1 : 2);  // labels, the members, Sm
     if (options.clusterMethod == ClusteringMethod::kSumOfSquares) bytes += 4 * n * n;
@@ -396,6 +398,17 @@ void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
   undefined_ = 0;
   if (!needS_) return;
   FormS(subset);
+  patterns_.clear();
+  if (options_.fuzzy != FuzzyMode::kCrisp) {
+    float** rows = TypedTraitRows();
+    bool lacking = false;
+    for (int a = 0; a < n && !lacking; ++a)
+      for (int t = 0; t < subset.size && !lacking; ++t) lacking = IsMissing(rows[a][subset.traits[t]]);
+    if (lacking) {
+      MissingPatternGroups groups = GroupOtusByMissingTraits(n, ctx.data.nTraits, rows, subset.selected, nullptr);
+      if (groups.Restricting()) patterns_ = std::move(groups.labels);
+    }
+  }
   cutter_.reset();
   if (!clustering() || n < 2) return;
   ClusterIdenticals(n, S_.get(), mono_.get(), &m_, options_.distance);
@@ -440,8 +453,11 @@ void TypeBuilder<TW>::FormTypes(int g) {
   } else {
     for (int i = 0; i < n_; ++i) partition_[i] = user_[i];
   }
-  if (options_.fuzzy != FuzzyMode::kCrisp) FuzzyBelonging(typed_, g, S_.get(), partition_.get(), U_.get(), options_.distance);
-  else CrispBelonging(typed_, g, partition_.get(), U_.get());
+  if (options_.fuzzy != FuzzyMode::kCrisp)
+    FuzzyBelonging(typed_, g, S_.get(), partition_.get(), U_.get(), options_.distance,
+                   patterns_.empty() ? nullptr : patterns_.data());
+  else
+    CrispBelonging(typed_, g, partition_.get(), U_.get());
   if (typed_ < n_) keptProduct_.Multiply(g, U_.get(), X_.get());
   else product_.Multiply(g, U_.get(), X_.get());
   if (options_.communityResemblance) {

@@ -384,6 +384,11 @@ class TypeBuilder {
   // user's partition, the number of its labels among the OTUs kept.
   std::vector<int> emptied_, left_;
   const std::vector<int> none_;
+  // With fuzzy belonging, the typed OTUs' patterns of the subset's missing
+  // traits (GroupOtusByMissingTraits), when they differ: OTUs that lack
+  // different traits never count as one in U. Empty when every typed OTU
+  // lacks the same traits.
+  std::vector<int> patterns_;
   int keptGroups_ = 0;
   OwnedMatrix<float> withoutEmptiedF_;
   OwnedMatrix<double> withoutEmptiedD_, rowsLeft_[4];

@@ -468,7 +468,9 @@ class NicheConservationCriterion final : public RankCriterion {
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
   bool LeavesOutUntypedOtus() const override { return true; }
+  // ro(PT) ro(TE) (criterion 14) reads no resemblance between OTUs.
   OtuPairGaps UndefinedOtuPairs(const RankingTable::Entry& e) override {
+    if (code_ == 14) return {};
     return UndefinedOtuPairsOf(ctx, *types_, PhylogeneticTypeOptions(ctx, false), e);
   }
 

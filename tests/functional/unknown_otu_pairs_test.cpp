@@ -2,7 +2,8 @@
 // such a pair takes the mean similarity of the other pairs, in S and so in
 // U, X and the Rao entropy, and the report counts the pairs. Fixture M and
 // its values: tests/reference/mean_similarity_pairs.py (.out), in both OTU
-// orders.
+// orders. Fixture D and its values: tests/reference/duplicate_otus.py
+// (.out), in both OTU orders.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -56,10 +57,10 @@ void SeeAndReport(ScalingUpRun& run) {
 }
 
 // The numbers of the line "  name v1 v2 ..." in the block `title` of the
-// reference output.
-std::vector<double> ReferenceLine(const std::string& title, const std::string& name) {
-  std::istringstream in(test_common::ReadWholeFile(std::string(VELDRA_SOURCE_DIR) +
-                                                   "/tests/reference/mean_similarity_pairs.out"));
+// reference output `file` (mean_similarity_pairs.out unless given).
+std::vector<double> ReferenceLine(const std::string& title, const std::string& name,
+                                  const std::string& file = "mean_similarity_pairs.out") {
+  std::istringstream in(test_common::ReadWholeFile(std::string(VELDRA_SOURCE_DIR) + "/tests/reference/" + file));
   std::string line;
   while (std::getline(in, line) && line != title) {
   }
@@ -80,12 +81,65 @@ double After(const std::string& text, const std::string& label) {
   return std::stod(text.substr(at + label.size() + 1));
 }
 
+// H with the fixture's settings on `data`, in the current folder: the report
+// (and in `seen` what the run handed its last step).
+std::string Analyse(fixture_f::Data& data) {
+  session_test::StoppedClock clock;
+  FunctionalSettings s = fixture_f::Data::Settings();
+  ScalingUpSeams seams;
+  seams.jointTestAndDiversity = &SeeAndReport;
+  PFTs_ScalingUp(s, data.View(), seams);
+  return test_common::ReadWholeFile("FPrinda.txt");
+}
+
 void ExpectNear(const std::vector<double>& got, const std::vector<double>& expected, double tol, const char* what) {
   ASSERT_EQ(got.size(), expected.size()) << what;
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], tol) << what << " " << i;
 }
 
+// Fixture D (tests/reference/duplicate_otus.py) with its OTUs in `order`: a
+// nominal t1 and a quantitative t2; OTU 1 has t1 only, equal to that of
+// OTUs 2 and 3 of its type, which differ on t2.
+fixture_f::Data FixtureD(const std::array<int, 8>& order) {
+  const float b[8][2] = {{1, kM}, {1, 5}, {1, 9}, {2, 7}, {2, 3}, {2, 7}, {3, kM}, {3, kM}};
+  const int types[8] = {1, 1, 1, 2, 2, 2, 2, 2};
+  const float w[6][8] = {{3, 1, 0, 0, 2, 0, 1, 0}, {0, 2, 1, 0, 0, 3, 0, 1}, {1, 0, 0, 4, 1, 0, 2, 0},
+                         {0, 0, 2, 1, 0, 2, 0, 3}, {2, 0, 1, 0, 3, 1, 0, 0}, {0, 1, 0, 2, 0, 0, 1, 2}};
+  std::vector<std::vector<float>> B, W(6);
+  std::vector<int> otuTypes;
+  for (int k : order) {
+    B.push_back({b[k][0], b[k][1]});
+    otuTypes.push_back(types[k]);
+    for (int c = 0; c < 6; ++c) W[static_cast<std::size_t>(c)].push_back(w[c][k]);
+  }
+  return fixture_f::Data(B, W, {{0.5f}, {1.7f}, {2.2f}, {3.9f}, {4.1f}, {5.3f}}, otuTypes, {2, 3}, {"t1", "t2"});
+}
+
 }  // namespace
+
+// OTUs of one type count once in U only when they lack the same traits and
+// are equal on the others (4 and 6; 7 and 8): OTU 1, whose only trait equals
+// that of OTUs 2 and 3, is neither, so U, X and r(XE) are the same in both
+// OTU orders (the earlier rule, similarity 1 to an earlier OTU of the type,
+// gave 0.0526 and 0.0931).
+TEST(DuplicateOtus, OnlyOtusOfTheSameMissingTraitsAndValuesCountOnce) {
+  struct Order {
+    std::array<int, 8> otus;
+    const char* title;
+  };
+  for (const Order& o : {Order{{0, 1, 2, 3, 4, 5, 6, 7}, "fixture D, OTUs 1 to 8"},
+                         Order{{7, 6, 5, 4, 3, 2, 1, 0}, "fixture D, OTUs 8 to 1"}}) {
+    SCOPED_TRACE(o.title);
+    test_common::TempFolder folder;
+    fixture_f::Data data = FixtureD(o.otus);
+    const std::string r = Analyse(data);
+    ExpectNear(seen.U, ReferenceLine(o.title, "U", "duplicate_otus.out"), 1e-6, "U");
+    ExpectNear(seen.X, ReferenceLine(o.title, "X", "duplicate_otus.out"), 1e-5, "X");
+    EXPECT_NEAR(After(r, "Both TCAP and Divergence (TDAP): r(XE)="),
+                ReferenceLine(o.title, "XE", "duplicate_otus.out").at(0), 1e-5)
+        << r;
+  }
+}
 
 // S holds the mean similarity of the 11 defined pairs at the 4 pairs
 // without a trait in common; U, X, r(XE) and r(RE) follow from it, the same
@@ -99,13 +153,8 @@ TEST(MeanSimilarityPairs, FunctionalAnalysisGivesUnknownPairsTheMeanSimilarity) 
                          Order{{5, 4, 3, 2, 1, 0}, "fixture M, OTUs 6 to 1"}}) {
     SCOPED_TRACE(o.title);
     test_common::TempFolder folder;
-    session_test::StoppedClock clock;
     fixture_f::Data data = FixtureM(o.otus);
-    FunctionalSettings s = fixture_f::Data::Settings();
-    ScalingUpSeams seams;
-    seams.jointTestAndDiversity = &SeeAndReport;
-    PFTs_ScalingUp(s, data.View(), seams);
-    const std::string r = test_common::ReadWholeFile("FPrinda.txt");
+    const std::string r = Analyse(data);
     ExpectNear(seen.S, ReferenceLine(o.title, "S"), 1e-6, "S");
     ExpectNear(seen.U, ReferenceLine(o.title, "U"), 1e-6, "U");
     ExpectNear(seen.X, ReferenceLine(o.title, "X"), 1e-5, "X");

@@ -3,6 +3,7 @@
 // the fixture's similarities normalised by row).
 #include "groups/belonging.hpp"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <numeric>
@@ -32,13 +33,13 @@ class Fuzzy : public ::testing::Test {
   using U = typename F::UT;
   // Rows of the belonging of 3 objects to 2 groups.
   void Expect(std::initializer_list<double> s, bool isDissim, const int* labels, int g,
-              std::initializer_list<std::initializer_list<double>> rows) {
+              std::initializer_list<std::initializer_list<double>> rows, const int* patterns = nullptr) {
     auto m = FromUpper<S>(3, s);
     for (int i = 0; i < 3; ++i) m[i][i] = isDissim ? S(0) : S(1);
     for (int i = 1; i < 3; ++i)
       for (int j = 0; j < i; ++j) m[i][j] = S(-5);  // the lower half is overwritten
     OwnedMatrix<U> u(3, g);
-    EXPECT_TRUE(FuzzyBelonging(3, g, m.get(), labels, u.get(), isDissim));
+    EXPECT_TRUE(FuzzyBelonging(3, g, m.get(), labels, u.get(), isDissim, patterns));
     int i = 0;
     for (const auto& row : rows) {
       int k = 0;
@@ -71,6 +72,28 @@ TYPED_TEST(Fuzzy, IdenticalObjectsOfOneGroupCountOnce) {
   // Objects of different groups are never merged: labels 1 2 2 with s12 = 1.
   const int labels122[3] = {1, 2, 2};
   this->Expect({1, 0.2, 0.4}, false, labels122, 2, {{1 / 1.6, 0.6 / 1.6}, {1 / 1.7, 0.7 / 1.7}, {0.2 / 0.9, 0.7 / 0.9}});
+}
+
+TYPED_TEST(Fuzzy, ObjectsThatLackDifferentVariablesNeverCountOnce) {
+  // s12 = 1, s13 .2, s23 .4, groups {1,2}, {3}. Objects 1 and 2 of one
+  // pattern are one object (rows as in IdenticalObjectsOfOneGroupCountOnce:
+  // row 3 reads s13 alone); of different patterns, whatever the labels, both
+  // count: row 3 = ((.2 + .4) / 2, 1) / 1.3, rows 1 and 2 (1, s) / (1 + s).
+  const std::vector<std::vector<double>> once = {{0.8333, 0.1667}, {0.7143, 0.2857}, {0.1667, 0.8333}};
+  const std::vector<std::vector<double>> both = {{1 / 1.2, 0.2 / 1.2}, {1 / 1.4, 0.4 / 1.4}, {0.3 / 1.3, 1 / 1.3}};
+  struct Case {
+    std::array<int, 3> patterns;
+    const std::vector<std::vector<double>>* rows;
+  };
+  const Case cases[] = {{{5, 5, 7}, &once}, {{0, 0, 0}, &once}, {{5, 7, 5}, &both}, {{-1, 4, 4}, &both}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.patterns[0] << " " << c.patterns[1] << " " << c.patterns[2]);
+    const std::vector<std::vector<double>>& r = *c.rows;
+    for (bool isDissim : {false, true})
+      this->Expect(isDissim ? std::initializer_list<double>{0, 0.8, 0.6} : std::initializer_list<double>{1, 0.2, 0.4},
+                   isDissim, kLabels112, 2,
+                   {{r[0][0], r[0][1]}, {r[1][0], r[1][1]}, {r[2][0], r[2][1]}}, c.patterns.data());
+  }
 }
 
 TYPED_TEST(Fuzzy, MissingValuesAddNothingAndZeroRowsStay) {

@@ -135,23 +135,24 @@ def values(order):
     }
 
 
-given = values(list(range(6)))
-reverse = values(list(range(5, -1, -1)))
-for key in ("XE", "RE", "mean", "euclidean.RE"):
-    assert abs(given[key] - reverse[key]) < 1e-12, key
-assert np.allclose(given["X"], reverse["X"][:, ::-1]) or np.allclose(given["X"], reverse["X"])
+if __name__ == "__main__":
+    given = values(list(range(6)))
+    reverse = values(list(range(5, -1, -1)))
+    for key in ("XE", "RE", "mean", "euclidean.RE"):
+        assert abs(given[key] - reverse[key]) < 1e-12, key
+    assert np.allclose(given["X"], reverse["X"][:, ::-1]) or np.allclose(given["X"], reverse["X"])
 
-for name, v in (("given", given), ("reversed", reverse)):
-    print("fixture M, OTUs %s" % ("1 to 6" if name == "given" else "6 to 1"))
-    print("  undefined %d of %d" % (v["undefined"], v["pairs"]))
-    print("  mean %.9g" % v["mean"])
-    print("  XE %.10g" % v["XE"])
-    print("  RE %.10g" % v["RE"])
-    print("  former.XE %.10g" % v["former.XE"])
-    print("  former.RE %.10g" % v["former.RE"])
-    print("  euclidean.RE %.10g" % v["euclidean.RE"])
-    n = v["S"].shape[0]
-    print("  S " + " ".join("%.9g" % v["S"][a, b] for a in range(n) for b in range(a + 1, n)))
-    print("  U " + " ".join("%.9g" % x for x in v["U"].ravel()))
-    print("  X " + " ".join("%.9g" % x for x in v["X"].ravel()))
-    print("  R " + " ".join("%.9g" % x for x in v["R"]))
+    for name, v in (("given", given), ("reversed", reverse)):
+        print("fixture M, OTUs %s" % ("1 to 6" if name == "given" else "6 to 1"))
+        print("  undefined %d of %d" % (v["undefined"], v["pairs"]))
+        print("  mean %.9g" % v["mean"])
+        print("  XE %.10g" % v["XE"])
+        print("  RE %.10g" % v["RE"])
+        print("  former.XE %.10g" % v["former.XE"])
+        print("  former.RE %.10g" % v["former.RE"])
+        print("  euclidean.RE %.10g" % v["euclidean.RE"])
+        n = v["S"].shape[0]
+        print("  S " + " ".join("%.9g" % v["S"][a, b] for a in range(n) for b in range(a + 1, n)))
+        print("  U " + " ".join("%.9g" % x for x in v["U"].ravel()))
+        print("  X " + " ".join("%.9g" % x for x in v["X"].ravel()))
+        print("  R " + " ".join("%.9g" % x for x in v["R"]))

@@ -54,7 +54,42 @@ SessionData FixtureMComplete() {
   return d;
 }
 
+// A phylogeny of two clades, the types of the user's partition: distance
+// 0.4 within a clade, 1 between; fuzzy belonging to the clades.
+void InstallTwoClades() {
+  Ranking& k = K();
+  k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
+  k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
+  for (int i = 0; i < k.nOTU; ++i)
+    for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = i == j ? 0 : k.otuTypes[i] == k.otuTypes[j] ? 0.4 : 1;
+  k.taxa = k.otuTypes;
+  k.nTaxa = 2;
+  S().fuzzyTaxa = true;
+}
+
 const char* Title(bool reversed) { return reversed ? "fixture M, OTUs 6 to 1" : "fixture M, OTUs 1 to 6"; }
+
+// Fixture D (tests/reference/duplicate_otus.py): a nominal t1 and a
+// quantitative t2; OTU 1 has t1 only, equal to that of OTUs 2 and 3 of its
+// type, which differ on t2; OTUs 4 and 6 are equal, as are 7 and 8 (t1 only).
+SessionData FixtureD(bool reversed) {
+  SessionData d;
+  d.B = {{1, kM}, {1, 5}, {1, 9}, {2, 7}, {2, 3}, {2, 7}, {3, kM}, {3, kM}};
+  d.types = {2, 3};
+  d.labels = {"t1", "t2"};
+  d.W = {{3, 1, 0, 0, 2, 0, 1, 0}, {0, 2, 1, 0, 0, 3, 0, 1}, {1, 0, 0, 4, 1, 0, 2, 0},
+         {0, 0, 2, 1, 0, 2, 0, 3}, {2, 0, 1, 0, 3, 1, 0, 0}, {0, 1, 0, 2, 0, 0, 1, 2}};
+  d.E = {{0.5f}, {1.7f}, {2.2f}, {3.9f}, {4.1f}, {5.3f}};
+  d.envTypes = {3};
+  d.envKind = 1;
+  d.partition = {1, 1, 1, 2, 2, 2, 2, 2};
+  if (reversed) {
+    std::reverse(d.B.begin(), d.B.end());
+    std::reverse(d.partition.begin(), d.partition.end());
+    for (auto& row : d.W) std::reverse(row.begin(), row.end());
+  }
+  return d;
+}
 
 // The row of the subset t1 t2 in the table per size.
 std::string RowOfBoth(const std::string& text) {
@@ -144,14 +179,7 @@ TEST(MeanSimilarityPairs, StructuresFileCountsUnknownPairsAfterTheirS) {
         S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
         ChRankAlphaBetaDivergence(1);
       } else if (criterion == 14) {
-        Ranking& k = K();
-        k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
-        k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
-        for (int i = 0; i < k.nOTU; ++i)
-          for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = i == j ? 0 : k.otuTypes[i] == k.otuTypes[j] ? 0.4 : 1;
-        k.taxa = k.otuTypes;
-        k.nTaxa = 2;
-        S().fuzzyTaxa = true;
+        InstallTwoClades();
         S().resultFile = S().sessionName + "ChRank_BetaNicheConserv.txt";
         ChRank_Phylogeny_x_Trait_Assembly();
       } else {
@@ -172,6 +200,55 @@ TEST(MeanSimilarityPairs, StructuresFileCountsUnknownPairsAfterTheirS) {
       EXPECT_EQ(blocks, 3);
       EXPECT_EQ(counted, complete ? 0 : 1);
     }
+  }
+}
+
+// Criterion 1 (r(XE) of the fuzzy types of the user's partition) of t1 t2
+// on fixture D: OTUs of one type count once in U only when they lack the
+// same traits of the subset and are equal on the others, so the value is
+// H's, the same in both OTU orders.
+TEST(DuplicateOtus, TraitRankingCountsOnceOnlyOtusOfTheSameMissingTraitsAndValues) {
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "");
+    test_common::TempFolder folder;
+    Install(FixtureD(reversed), 1);
+    EXPECT_TRUE(RunCriterion(1));
+    const std::string text = test_common::ReadWholeFile(S().resultFile);
+    const char* title = reversed ? "fixture D, OTUs 8 to 1" : "fixture D, OTUs 1 to 8";
+    const double expected = test_common::ReferenceBlock("duplicate_otus.out", title).at("XE");
+    bool seen = false;
+    for (const Candidate& candidate : Intermediate(text, 1)) {
+      if (candidate.labels != "t1 t2") continue;
+      seen = true;
+      EXPECT_NEAR(candidate.values[0], expected, 1e-5) << text;
+    }
+    EXPECT_TRUE(seen) << text;
+  }
+}
+
+// The lists of the niche-conservation criteria on fixture M (a phylogeny of
+// two clades): criterion 15 (ro(PX) ro(XE)) reads S through X and counts
+// the OTU pairs of t1 t2 without a trait in common; criterion 14
+// (ro(PT) ro(TE)) reads T and P alone and has no such field.
+TEST(MeanSimilarityPairs, OnlyTheNicheCriterionThatReadsSCountsThePairs) {
+  for (int criterion : {14, 15}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    Install(FixtureM(false), 9);
+    S().criterion = criterion;
+    InstallTwoClades();
+    S().resultFile =
+        S().sessionName + (criterion == 14 ? "ChRank_BetaNicheConserv.txt" : "ChRank_AlphaBetaNicheConserv.txt");
+    ChRank_Phylogeny_x_Trait_Assembly();
+    const std::string text = test_common::ReadWholeFile(S().resultFile);
+    ASSERT_NE(text.find("optimal subset with 2 traits"), std::string::npos) << text;
+    std::size_t count = 0;
+    for (std::size_t at = text.find(kPairsField); at != std::string::npos; at = text.find(kPairsField, at + 1))
+      ++count;
+    if (criterion == 14)
+      EXPECT_EQ(text.find("OTU pairs without a trait in common"), std::string::npos) << text;
+    else
+      EXPECT_GE(count, 2u) << text;  // the table per size and the list of pairs
   }
 }
 
