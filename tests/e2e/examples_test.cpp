@@ -4,7 +4,9 @@
 // H, K and the assembly simulator replayed from the same README.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -216,6 +218,18 @@ TEST(Examples, TheGuidesFunctionalAnalysisMatchesR) {
     EXPECT_LE(p, 1) << label;
     EXPECT_NEAR(p * 999, std::round(p * 999), 1e-3) << label << " P = count/999";
   }
+  // The figures the guide quotes from this report: ro(BF) and its P in the
+  // text, the first rows of the statistics its R snippet reads.
+  std::string guide = test_common::ReadWholeFile(kExamples / "README.md");
+  std::replace(guide.begin(), guide.end(), '\n', ' ');
+  char quoted[160];
+  std::snprintf(quoted, sizeof quoted, "here %.3f with P = %.3f)", e2e::PrintedValue(report, "ro(BF) = "),
+                e2e::PrintedValue(report, "ro(BF) = ", 1));
+  EXPECT_NE(guide.find(quoted), std::string::npos) << quoted;
+  std::snprintf(quoted, sizeof quoted, "# r(TE) %g %g, r(XE) %g %g, ...", e2e::PrintedValue(report, "r(TE)="),
+                e2e::PrintedValue(report, "r(TE)=", 1), e2e::PrintedValue(report, "r(XE)="),
+                e2e::PrintedValue(report, "r(XE)=", 1));
+  EXPECT_NE(guide.find(quoted), std::string::npos) << quoted;
   traitrank_test::ExpectInOrder(report, {"Community matrix W with 8 communities by 12 OTUs: \n",
                                          "Number of iterations for permutation tests: 999\n",
                                          "Random generator seed: 12345\n", "\nFUNCTIONAL DIVERSITY\n",
@@ -370,6 +384,23 @@ TEST(Examples, TheGuidesSimulatorRunWritesItsFiles) {
   ASSERT_EQ(E.size(), 2u);
   EXPECT_EQ(E[0].size(), 6u);
   EXPECT_EQ(E[1].size(), 6u);
+}
+
+// The files of the guide's simulator run imported with the guide's answers:
+// the wizard reads them to the end and opens the new session.
+TEST(Examples, TheGuidesSimulatorFilesImportAsASession) {
+  e2e::Session s;
+  PlaceExamples(s);
+  ASSERT_EQ(s.Run(WalkthroughAnswers("simulator")).status, 0);
+  const std::string answers = WalkthroughAnswers("simulator import");
+  ASSERT_EQ(answers.substr(0, 14), "N\nsimulated\n1\n");
+  const e2e::RunResult r = s.Run(answers);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("SESSION MENU"), std::string::npos) << r.out;
+  const std::string formda = s.Read("simulatedFormda.txt");
+  EXPECT_EQ(formda.rfind("B_Simulated.txt \n2 \n", 0), 0u) << formda;
+  EXPECT_EQ(s.Read("simulatedTrk.txt").rfind("simulatedFormda.txt\n", 0), 0u);
 }
 
 // The guide's evaluation: 100 data sets, each tested; the final rates only.

@@ -10,8 +10,9 @@
 # cluster::daisy (SLA and Height interval over present values, GrowthForm
 # nominal, Clonality binary with double absences counted, Flowering by its
 # midranks); belonging: mean similarity to the distinct members of each type
-# (a member identical to an earlier one counts once, a pair without
-# comparable traits adds 0), rows to unit sum; X = W U, over the species with
+# (a member that lacks the same traits of the subset as an earlier one and
+# whose similarity to it is 1 counts once, a pair without comparable traits
+# adds 0), rows to unit sum; X = W U, over the species with
 # a value for some trait of the subset (criteria 1 and 9 leave the others
 # out: with Height alone, Lotus); DE: E centred,
 # columns to unit length, Euclidean; r(XE.T) the partial of r(XE) on r(XT)
@@ -82,16 +83,23 @@ def gower(cols):
     return S
 
 
-def belonging(S, part):
+def belonging(S, part, patterns=None):
+    """patterns: each species' missing traits (None: the same for all)."""
     groups = sorted(set(part))
     U = np.zeros((S.shape[0], len(groups)))
     for g, grp in enumerate(groups):
         keep = []
         for j in np.where(part == grp)[0]:
-            if not any(abs(S[j, k] - 1) < 1e-7 for k in keep if not np.isnan(S[j, k])):
+            if not any(abs(S[j, k] - 1) < 1e-7 for k in keep
+                       if not np.isnan(S[j, k]) and (patterns is None or patterns[j] == patterns[k])):
                 keep.append(j)
         U[:, g] = np.nansum(S[:, keep], axis=1) / len(keep)
     return U / U.sum(axis=1, keepdims=True)
+
+
+def missing(idx):
+    """Each species' pattern of missing traits of the subset."""
+    return [tuple(B[i, j] == MV for j in idx) for i in range(B.shape[0])]
 
 
 def cwm(idx):
@@ -190,16 +198,24 @@ for k in range(1, 6):
         # The species without a value for any trait of the subset cannot be typed.
         kept = [i for i in range(B.shape[0]) if any(B[i, j] != MV for j in idx)]
 
+        patterns = [missing(idx)[i] for i in kept]
+
         def one(part, fuzzy):
             part, Sk = part[kept], S[np.ix_(kept, kept)]
-            U = belonging(Sk, part) if fuzzy else (part[:, None] == np.array(sorted(set(part)))[None, :]) * 1.0
+            U = belonging(Sk, part, patterns) if fuzzy else (part[:, None] == np.array(sorted(set(part)))[None, :]) * 1.0
             DX = dist(W[:, kept] @ U)
             rxe = r(DX, DE)
             return rxe, (pcr(rxe, r(DX, DT), rte) if formed else math.nan)
 
         g, c0, s = one(form, True), one(form, False), one(species, True)
         row = [rte, g[0], c0[0], g[1], s[0], s[1]]
-        for col in (1, 2, 4):  # r(XE) does not depend on T (nor on leaving out, with every species typed)
+        # r(XE) does not depend on T (nor on leaving out, with every species
+        # typed); with growth forms as fuzzy types it does on the rule of
+        # duplicates where a species with a missing trait has a similarity
+        # of 1 to another of its form (the earlier rule took it for that one).
+        Sk = S[np.ix_(kept, kept)]
+        same_rule = np.allclose(belonging(Sk, form[kept]), belonging(Sk, form[kept], patterns))
+        for col in (1, 2, 4) if same_rule else (2, 4):
             if len(kept) == B.shape[0]:
                 assert abs(row[col] - old[name][col]) < 2e-6, (name, col)
         out.write(name + "|" + "|".join("nan" if math.isnan(v) else "%.6f" % v for v in row) + "\n")
@@ -211,7 +227,7 @@ for k in range(1, 6):
                                                         "nan" if math.isnan(row[col]) else "%.6f" % row[col]))
 
 out.write("== all five traits, growth form, fuzzy: RV and Procrustes\n")
-X = W @ belonging(gower(range(5)), form)
+X = W @ belonging(gower(range(5)), form, missing(range(5)))
 Tn = unit_length(cwm(range(5)))
 Tc = Tn[:, [0, 1, 3, 4]]  # the control: the traits in T
 rX, rE = residuals_pc(X, Tc, 3), residuals_pc(Ec, Tc, 3)
@@ -255,7 +271,7 @@ for k in range(1, 6):
         S = gower(idx)
         DT = dist(unit_length(cwm(idx)))
         kept = [i for i in range(B.shape[0]) if any(B[i, j] != MV for j in idx)]
-        DX = dist(W[:, kept] @ belonging(S[np.ix_(kept, kept)], form[kept]))
+        DX = dist(W[:, kept] @ belonging(S[np.ix_(kept, kept)], form[kept], [missing(idx)[i] for i in kept]))
         DP = dist(W[:, kept] @ belonging((1 - F / F.max())[np.ix_(kept, kept)], form[kept]))
         formed = not math.isnan(r(DT, DE))
         rpt = r(DP, DT) if formed else math.nan
