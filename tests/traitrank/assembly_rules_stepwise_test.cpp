@@ -263,6 +263,33 @@ TEST(AssemblyRulesStepwise, SizeWithoutAnyCandidateReadsNone) {
             std::string::npos);
 }
 
+// The criterion partials r(XE) on T: over the 3 pairs of three communities
+// (fixture S without its fourth) every candidate is below the 4 pairs it
+// needs and no intermediate line gives it a value; the four communities
+// give some.
+TEST(AssemblyRulesStepwise, ThreeCommunitiesAreTooFewForThePartial) {
+  for (int communities : {3, 4}) {
+    SCOPED_TRACE(communities);
+    test_common::TempFolder folder;
+    traitrank_test::SessionData d = traitrank_test::FixtureK();
+    for (auto& row : d.B) row = {row[2], row[0], row[1]};
+    d.types = {3, 3, 1};
+    d.labels = {"q2", "q1", "b"};
+    d.W.resize(static_cast<std::size_t>(communities));
+    d.E.resize(static_cast<std::size_t>(communities));
+    traitrank_test::Install(d, 9);
+    StepwiseSettings();
+    ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+    int valued = 0;
+    for (const std::string& l : Lines(test_common::ReadWholeFile(S().resultFile))) {
+      const std::vector<std::string> f = Fields(l);
+      if (f.size() < 8 || f[0] != "ro(TE)=" || f[6] != "ro(XE.T)=") continue;
+      valued += Trim(f[7]) != "NA" && std::isfinite(std::atof(f[7].c_str()));
+    }
+    EXPECT_EQ(valued > 0, communities == 4) << valued;
+  }
+}
+
 // Two candidates of one size with the same value: the first tried wins. c is
 // a copy of b, so at size 2 {q2, b} and {q2, c} tie (R: 0.867508, 3 types).
 TEST(AssemblyRulesStepwise, TieKeepsTheFirstCandidateTried) {
