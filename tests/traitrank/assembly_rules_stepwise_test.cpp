@@ -48,11 +48,14 @@ void StepwiseSettings() {
   s.resultFile = "fixSStepwise.txt";
 }
 
-void InstallFixtureS() {
+// Fixture S over its first `communities` communities (all four by default).
+void InstallFixtureS(std::size_t communities = 4) {
   traitrank_test::SessionData d = traitrank_test::FixtureK();
   for (auto& row : d.B) row = {row[2], row[0], row[1]};
   d.types = {3, 3, 1};
   d.labels = {"q2", "q1", "b"};
+  d.W.resize(communities);
+  d.E.resize(communities);
   traitrank_test::Install(d, 9);
   StepwiseSettings();
 }
@@ -268,17 +271,10 @@ TEST(AssemblyRulesStepwise, SizeWithoutAnyCandidateReadsNone) {
 // needs and no intermediate line gives it a value; the four communities
 // give some.
 TEST(AssemblyRulesStepwise, ThreeCommunitiesAreTooFewForThePartial) {
-  for (int communities : {3, 4}) {
+  for (std::size_t communities : {std::size_t{3}, std::size_t{4}}) {
     SCOPED_TRACE(communities);
     test_common::TempFolder folder;
-    traitrank_test::SessionData d = traitrank_test::FixtureK();
-    for (auto& row : d.B) row = {row[2], row[0], row[1]};
-    d.types = {3, 3, 1};
-    d.labels = {"q2", "q1", "b"};
-    d.W.resize(static_cast<std::size_t>(communities));
-    d.E.resize(static_cast<std::size_t>(communities));
-    traitrank_test::Install(d, 9);
-    StepwiseSettings();
+    InstallFixtureS(communities);
     ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
     int valued = 0;
     for (const std::string& l : Lines(test_common::ReadWholeFile(S().resultFile))) {
