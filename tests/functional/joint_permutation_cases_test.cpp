@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/missing.hpp"
+#include "common/sample_correlation.hpp"
 #include "functional/joint_fixture.hpp"
 #include "functional/joint_permutation.hpp"
 #include "groups/randomization_support.hpp"
@@ -187,6 +188,39 @@ TEST(JointDraws, OneNestingGroupIsAsFreeAsNone) {
   InitRndNumberGenerator(6);
   ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&nested.in()));
   for (int s = 0; s < kJointCounted; ++s) EXPECT_NEAR(RecordProbability(free.in(), s), RecordProbability(nested.in(), s), 0.07) << kJointNames[s];
+}
+
+// ro(BF) under Mantel compares the OTU pairs the traits compare: with Sb
+// filled at three pairs that share no trait (SbDefinedPairs -999 there), it
+// is minus the correlation of Sb with the dissimilarities Sf over the 18
+// other pairs of the 7 OTUs, whatever value the filled Sb holds at the
+// three.
+TEST(JointPhylogeny, RoBFLeavesOutThePairsWithoutACommonTrait) {
+  const int undefined[3][2] = {{0, 3}, {1, 5}, {4, 6}};
+  for (float fill : {0.05f, 0.95f}) {
+    SCOPED_TRACE(fill);
+    JointOptions o;
+    o.nIter = 5;
+    JointData d = JointData::Random(31, 6, 7, 2, 2, 1, 2, 2, 0.6, false, o);
+    ASSERT_TRUE(o.SfIsDissimilarity);
+    OwnedMatrix<float> defined(d.n, d.n);
+    for (int a = 0; a < d.n; ++a)
+      for (int b = 0; b < d.n; ++b) defined[a][b] = d.Sb[a][b];
+    for (const auto& pair : undefined) {
+      const int a = pair[0], b = pair[1];
+      defined[a][b] = defined[b][a] = -999;
+      d.Sb[a][b] = d.Sb[b][a] = fill;
+    }
+    std::vector<double> sb, sf;
+    for (int a = 0; a < d.n; ++a)
+      for (int b = a + 1; b < d.n; ++b)
+        if (defined[a][b] != -999) sb.push_back(defined[a][b]), sf.push_back(d.Sf[a][b]);
+    ASSERT_EQ(sb.size(), 18u);
+    d.in().SbDefinedPairs = defined.get();
+    InitRndNumberGenerator(3);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    EXPECT_NEAR(RecordStatistic(d.in(), kJBF), -test_common::Correlation(sb, sf), 1e-6);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -126,4 +126,25 @@ TEST(MinimumObservations, ExactlyThreeAndFourPairs) {
   }
 }
 
+// Under RV and Procrustes the statistics on T count the communities with a
+// value of T, the others every community: four communities, the fourth's
+// OTU without any trait value, leave r(TE) over 3 communities (its
+// minimum: a value) and r(XE.T) over 3 where it needs 4 (NA), while r(XE)
+// has its 4 communities.
+TEST(MinimumObservations, StatisticsOnTCountTheCommunitiesWithT) {
+  constexpr double kFourthWithoutT[4][2] = {{1, 4}, {2, 7}, {5, 5}, {kMv, kMv}};
+  for (int measure : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "measure " << measure);
+    JointData d = OneOtuEach(4, kFourthWithoutT, kFourE, measure);
+    InitRndNumberGenerator(7);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    const PermTest_FunctionalPhyl_Correl_Input& in = d.in();
+    EXPECT_EQ(in.observations, 4);
+    EXPECT_EQ(in.observationsOfT, 3);
+    EXPECT_FALSE(NA(in, kRoXE)) << in.ro[kRoXE];
+    EXPECT_FALSE(NA(in, kRoTE)) << in.ro[kRoTE];
+    for (int s : {kRoXE_T, kRoXE_TR, kRoXY_T, kRoXZ_T}) EXPECT_TRUE(NA(in, s)) << s << " " << in.ro[s];
+  }
+}
+
 }  // namespace functional_minimum_observations_test

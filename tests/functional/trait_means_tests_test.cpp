@@ -85,18 +85,23 @@ TEST(CommunityMeansOfRows, CellsAgainstNumpy) {
 // r(TE) with missing trait values: the observed value and the count of every
 // iteration replayed in numpy, the OTUs permuted within the groups of the
 // same missing selected traits (1 and 4, 2 alone, 3, 5 and 6), so that each
-// -999 stays where it was observed.
+// -999 stays where it was observed. A gap in the unselected second trait
+// (OTU 3's) neither enters T nor forms a group: the same draws and counts.
 TEST(TraitMeansInTests, RteWithMissingValuesReplaysNumpy) {
-  Fixture fx;
   const std::vector<double> counts{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4, 4, 4,
                                    4, 4, 4, 5, 5, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8};
-  Trace t;
-  InitRndNumberGenerator(2024);
-  const double p =
-      Prob_roTE(40, 6, 3, 4, fx.BM.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6, true, t.f, false);
-  EXPECT_NEAR(t.After("Observed ro(TE)=\t"), 0.3076784326, 2e-6);
-  EXPECT_EQ(t.All("Cummulative frequency for ro(TE)="), counts);
-  EXPECT_DOUBLE_EQ(p, 8.0 / 40);
+  for (bool unselectedGap : {false, true}) {
+    SCOPED_TRACE(unselectedGap ? "a gap in the unselected trait" : "gaps in the selected traits only");
+    Fixture fx;
+    if (unselectedGap) fx.BM.cells[2][1] = kNA;
+    Trace t;
+    InitRndNumberGenerator(2024);
+    const double p =
+        Prob_roTE(40, 6, 3, 4, fx.BM.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6, true, t.f, false);
+    EXPECT_NEAR(t.After("Observed ro(TE)=\t"), 0.3076784326, 2e-6);
+    EXPECT_EQ(t.All("Cummulative frequency for ro(TE)="), counts);
+    EXPECT_DOUBLE_EQ(p, 8.0 / 40);
+  }
 }
 
 // A nominal trait is left out of T as an unselected one is; with no trait

@@ -92,6 +92,17 @@ std::string Analyse(fixture_f::Data& data) {
   return test_common::ReadWholeFile("FPrinda.txt");
 }
 
+// The tab-separated numbers of the line after `heading` in `text`.
+std::vector<double> LineAfter(const std::string& text, const std::string& heading) {
+  const std::size_t at = text.find(heading);
+  if (at == std::string::npos) return {};
+  std::istringstream cells(text.substr(at + heading.size(), text.find('\n', at + heading.size()) - at -
+                                                                heading.size()));
+  std::vector<double> v;
+  for (double x; cells >> x;) v.push_back(x);
+  return v;
+}
+
 void ExpectNear(const std::vector<double>& got, const std::vector<double>& expected, double tol, const char* what) {
   ASSERT_EQ(got.size(), expected.size()) << what;
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], tol) << what << " " << i;
@@ -142,8 +153,9 @@ TEST(DuplicateOtus, OnlyOtusOfTheSameMissingTraitsAndValuesCountOnce) {
 }
 
 // S holds the mean similarity of the 11 defined pairs at the 4 pairs
-// without a trait in common; U, X, r(XE) and r(RE) follow from it, the same
-// in both OTU orders, and the report counts the pairs.
+// without a trait in common; U, X, r(XE), r(RE) and the printed Rao entropy
+// Rf and redundancy FR follow from it, the same in both OTU orders, and the
+// report counts the pairs.
 TEST(MeanSimilarityPairs, FunctionalAnalysisGivesUnknownPairsTheMeanSimilarity) {
   struct Order {
     std::array<int, 6> otus;
@@ -162,6 +174,8 @@ TEST(MeanSimilarityPairs, FunctionalAnalysisGivesUnknownPairsTheMeanSimilarity) 
     EXPECT_NEAR(After(r, "Alpha divergence (correlation between environmental variables and Rao entropy): r(RE)="),
                 ReferenceLine(o.title, "RE").at(0), 1e-5)
         << r;
+    ExpectNear(LineAfter(r, "between OTUs (Rf):\n"), ReferenceLine(o.title, "Rf"), 2e-6, "Rf");
+    ExpectNear(LineAfter(r, "(FR = D-Rf):\n"), ReferenceLine(o.title, "FR"), 2e-6, "FR");
     EXPECT_NE(r.find("\nOTU pairs without a trait in common, given the mean similarity of the others: 4 of 15\n"),
               std::string::npos)
         << r;

@@ -16,6 +16,8 @@ dissimilarity is d = sqrt(1 - s) (square-root option) of the same s.
 - R = 1 / (1 - Q), Q = sum_ij p_i p_j sqrt(1 - s_ij), p = each community's
   composition at unit total; r(RE) the Mantel correlation of |R_a - R_b|
   with DE.
+- Rf = Q itself, the Rao quadratic entropy the report prints per
+  community, and FR = D - Rf, D the Gini-Simpson index 1 - sum_i p_i^2.
 - "former": the values of the previous rule (S 0 at those pairs for U, d 0
   for the Rao entropy), for the note.
 
@@ -96,6 +98,16 @@ def rao(Wm, D):
     return np.array([1 / (1 - P[c] @ D @ P[c]) for c in range(Wm.shape[0])])
 
 
+def rao_q(Wm, D):
+    P = Wm / Wm.sum(axis=1, keepdims=True)
+    return np.array([P[c] @ D @ P[c] for c in range(Wm.shape[0])])
+
+
+def gini_simpson(Wm):
+    P = Wm / Wm.sum(axis=1, keepdims=True)
+    return 1 - (P ** 2).sum(axis=1)
+
+
 def euclidean(Bm):
     """K's Euclidean distances on 0..1-scaled traits, nan without a common trait."""
     n, p = Bm.shape
@@ -120,6 +132,7 @@ def values(order):
     X = Wm @ U
     DE = dist(E)
     R = rao(Wm, np.sqrt(np.clip(1 - S, 0, None)))
+    Q = rao_q(Wm, np.sqrt(np.clip(1 - S, 0, None)))
     # The former rule: 0 for U, and a dissimilarity 0 for the Rao entropy.
     Uf = belonging(np.nan_to_num(S0, nan=0.0), types)
     Df = np.sqrt(np.clip(1 - S0, 0, None))
@@ -129,6 +142,7 @@ def values(order):
     Re = rao(Wm, np.sqrt(De))
     return {
         "undefined": undefined, "pairs": pairs, "mean": mean, "S": S, "U": U, "X": X, "R": R,
+        "Rf": Q, "FR": gini_simpson(Wm) - Q,
         "XE": mantel(dist(X), DE), "RE": mantel(dist(R), DE),
         "former.XE": mantel(dist(Wm @ Uf), DE), "former.RE": mantel(dist(Rf), DE),
         "euclidean.RE": mantel(dist(Re), DE),
@@ -156,3 +170,5 @@ if __name__ == "__main__":
         print("  U " + " ".join("%.9g" % x for x in v["U"].ravel()))
         print("  X " + " ".join("%.9g" % x for x in v["X"].ravel()))
         print("  R " + " ".join("%.9g" % x for x in v["R"]))
+        print("  Rf " + " ".join("%.9g" % x for x in v["Rf"]))
+        print("  FR " + " ".join("%.9g" % x for x in v["FR"]))

@@ -48,11 +48,14 @@ void StepwiseSettings() {
   s.resultFile = "fixSStepwise.txt";
 }
 
-void InstallFixtureS() {
+// Fixture S over its first `communities` communities (all four by default).
+void InstallFixtureS(std::size_t communities = 4) {
   traitrank_test::SessionData d = traitrank_test::FixtureK();
   for (auto& row : d.B) row = {row[2], row[0], row[1]};
   d.types = {3, 3, 1};
   d.labels = {"q2", "q1", "b"};
+  d.W.resize(communities);
+  d.E.resize(communities);
   traitrank_test::Install(d, 9);
   StepwiseSettings();
 }
@@ -261,6 +264,26 @@ TEST(AssemblyRulesStepwise, SizeWithoutAnyCandidateReadsNone) {
   EXPECT_NE(text.find("\nRanking criterion values, groups and optimal subset with 3 traits: \t-1.79769e+308\t0 groups\t"
                       "none\n"),
             std::string::npos);
+}
+
+// The criterion partials r(XE) on T: over the 3 pairs of three communities
+// (fixture S without its fourth) every candidate is below the 4 pairs it
+// needs and no intermediate line gives it a value; the four communities
+// give some.
+TEST(AssemblyRulesStepwise, ThreeCommunitiesAreTooFewForThePartial) {
+  for (std::size_t communities : {std::size_t{3}, std::size_t{4}}) {
+    SCOPED_TRACE(communities);
+    test_common::TempFolder folder;
+    InstallFixtureS(communities);
+    ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+    int valued = 0;
+    for (const std::string& l : Lines(test_common::ReadWholeFile(S().resultFile))) {
+      const std::vector<std::string> f = Fields(l);
+      if (f.size() < 8 || f[0] != "ro(TE)=" || f[6] != "ro(XE.T)=") continue;
+      valued += Trim(f[7]) != "NA" && std::isfinite(std::atof(f[7].c_str()));
+    }
+    EXPECT_EQ(valued > 0, communities == 4) << valued;
+  }
 }
 
 // Two candidates of one size with the same value: the first tried wins. c is

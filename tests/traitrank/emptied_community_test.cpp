@@ -508,6 +508,28 @@ TEST(EmptiedCommunity, PhylogeneticValuesOnTAreNotComputableOverFewerThanThreePa
   }
 }
 
+// The value of subset `labels` that criterion 17, 20 or 23 (partials on T)
+// prints on the data under the measure (NaN for "NA"; none when not listed).
+std::vector<double> PartialOnTRun(const SessionData& d, int criterion, CorrelationMeasure measure,
+                                  const std::string& labels) {
+  static const std::map<int, std::pair<int, const char*>> kModes = {
+      {17, {2, "ChRank_BetaDivergence.txt"}}, {20, {6, "ChRank_roXZ_T.txt"}}, {23, {9, "ChRank_roXY_T.txt"}}};
+  const auto& [mode, file] = kModes.at(criterion);
+  Install(d, 9);
+  S().criterion = criterion;
+  S().correlation = measure;
+  S().resultFile = S().sessionName + file;
+  ChRankAlphaBetaDivergence(mode);
+  const char* name = criterion == 17 ? "r(XE.TR)=" : criterion == 20 ? "r(XZ.T)=" : "r(XY.T)=";
+  std::vector<double> got;
+  for (const std::string& line : Lines(test_common::ReadWholeFile(S().resultFile))) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() >= 4 && f[0] == name && LabelsFrom(f, 3) == labels)
+      got.push_back(Trim(f[1]) == "NA" ? std::nan("") : std::atof(f[1].c_str()));
+  }
+  return got;
+}
+
 // Every statistic is NA below its minimum of observations (3 pairs under
 // Mantel, 3 communities under RV and Procrustes, plus one for each variable
 // partialled out), with 1, 2 and 3 communities left: FixtureEmptied cut to
@@ -516,12 +538,14 @@ TEST(EmptiedCommunity, PhylogeneticValuesOnTAreNotComputableOverFewerThanThreePa
 // two-community agreement no longer applies); with 3 the simple
 // correlations have a value (criterion 9's equal numpy's,
 // minimum_observations.out) and every partial is NA. `partialled` gives
-// each printed value's variables partialled out.
+// each printed value's variables partialled out; criterion 1 with the second
+// variable a co-variable partials it out of r(XE).
 TEST(MinimumObservations, KCriteriaOverOneTwoAndThreeCommunitiesLeft) {
   struct Case {
     int criterion;
     CorrelationMeasure measure;
     std::vector<int> partialled;
+    bool covariable = false;
   };
   const std::vector<int> niche = {0, 0, 0, 1, 0, 0, 1, 0, 1, 1, 1, 2, 0, 0, 1};
   const Case cases[] = {{9, CorrelationMeasure::kMantel, {0, 0, 0, 1}},
@@ -536,7 +560,9 @@ TEST(MinimumObservations, KCriteriaOverOneTwoAndThreeCommunitiesLeft) {
                         {20, CorrelationMeasure::kMantel, {1}},
                         {20, CorrelationMeasure::kRV, {1}},
                         {23, CorrelationMeasure::kMantel, {1}},
-                        {23, CorrelationMeasure::kProcrustes, {1}}};
+                        {23, CorrelationMeasure::kProcrustes, {1}},
+                        {1, CorrelationMeasure::kMantel, {0}},
+                        {1, CorrelationMeasure::kMantel, {1}, true}};
   const std::map<std::string, double> ref =
       test_common::ReferenceBlock("minimum_observations.out", "case K three left");
   for (int left : {1, 2, 3}) {
@@ -553,28 +579,20 @@ TEST(MinimumObservations, KCriteriaOverOneTwoAndThreeCommunitiesLeft) {
     }
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << left << " left, criterion " << c.criterion << " measure "
-                                      << static_cast<int>(c.measure));
+                                      << static_cast<int>(c.measure) << (c.covariable ? " co-variable" : ""));
       test_common::TempFolder folder;
       std::vector<double> got;
-      if (c.criterion == 12 || c.criterion == 14) {
+      if (c.criterion == 1) {
+        Install(cut, 1);
+        S().covariable = c.covariable;
+        EXPECT_TRUE(RunCriterion(1));
+        got = ValuesOf(test_common::ReadWholeFile(S().resultFile), 1, "q2");
+      } else if (c.criterion == 12 || c.criterion == 14) {
         got = PhylogeneticRun(cut, c.criterion, c.measure, "q2");
       } else if (c.criterion == 9) {
         got = ValuesOf(RunOn(cut, 9, c.measure), 9, "q2");
       } else {
-        static const std::map<int, std::pair<int, const char*>> kModes = {
-            {17, {2, "ChRank_BetaDivergence.txt"}}, {20, {6, "ChRank_roXZ_T.txt"}}, {23, {9, "ChRank_roXY_T.txt"}}};
-        const auto& [mode, file] = kModes.at(c.criterion);
-        Install(cut, 9);
-        S().criterion = c.criterion;
-        S().correlation = c.measure;
-        S().resultFile = S().sessionName + file;
-        ChRankAlphaBetaDivergence(mode);
-        const char* name = c.criterion == 17 ? "r(XE.TR)=" : c.criterion == 20 ? "r(XZ.T)=" : "r(XY.T)=";
-        for (const std::string& line : Lines(test_common::ReadWholeFile(S().resultFile))) {
-          const std::vector<std::string> f = Fields(line);
-          if (f.size() >= 4 && f[0] == name && LabelsFrom(f, 3) == "q2")
-            got.push_back(f[1] == "NA" ? std::nan("") : std::atof(f[1].c_str()));
-        }
+        got = PartialOnTRun(cut, c.criterion, c.measure, "q2");
       }
       ASSERT_EQ(got.size(), c.partialled.size());
       const int observations = c.measure == CorrelationMeasure::kMantel ? left * (left - 1) / 2 : left;
@@ -589,6 +607,25 @@ TEST(MinimumObservations, KCriteriaOverOneTwoAndThreeCommunitiesLeft) {
         EXPECT_NEAR(got[2], ref.at("c9_rXT"), 5e-6);
       }
     }
+  }
+}
+
+// Under Mantel the partials on T count the pairs DT defines, not the pairs
+// of the communities left: FixtureTwoPairs with a fourth community of q1's
+// OTUs only. q1 q2 type every OTU and leave the four communities, whose 6
+// pairs less the 2 between a community of q1 only and the one of q2 only
+// leave DT 4: r(XE.TR) (two partialled out, 5 needed) is NA, r(XZ.T) and
+// r(XY.T) (one, 4 needed) have their value.
+TEST(MinimumObservations, KPartialsOnTCountThePairsDTDefines) {
+  SessionData d = FixtureTwoPairs();
+  d.W.push_back({1, 2, 0, 0, 0, 0});
+  d.E.push_back({3, 2});
+  for (int criterion : {17, 20, 23}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    const std::vector<double> got = PartialOnTRun(d, criterion, CorrelationMeasure::kMantel, "q1 q2");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::isnan(got[0]), criterion == 17) << got[0];
   }
 }
 

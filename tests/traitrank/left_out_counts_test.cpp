@@ -58,24 +58,27 @@ struct CountCase {
   std::vector<int> subset;
   int otus;         // OTUs left out (0: no such field)
   int communities;  // communities left out (0: no such field)
-  int pairs;        // pairs of DT lacking, of 28 (0: no such field; -1: not checked)
-  int withoutT;     // communities without T under RV, of 8 (the same)
+  int pairs;        // pairs of DT lacking among the communities left (0: no such field)
+  int withoutT;     // communities without T under RV among those left (the same)
 };
 
 // n, q1 and q2: no OTU left out; the pairs {q1} x {q2} (2 x 2), the pair of
 // the two communities without T, and those two with each of the six others.
 // n and q1 (or q2): four communities without T. q1 and q2 without n: OTU 7
-// left out, and communities 3 and 8 (the last) with it; q1 or q2 alone:
-// three OTUs and four communities, the last among them. (The pairs of a
-// community left without an OTU are not checked here.)
+// left out, and communities 3 and 8 (the last) with it; of the 15 pairs of
+// the six communities left, the {q1} x {q2} pairs (2 x 2) lack a trait in
+// common, and every community left has T. q1 or q2 alone: three OTUs and
+// four communities, the last among them; the four left all have the trait.
+// Neither the pair of two emptied communities nor their pairs with the
+// others are counted again.
 const CountCase kCases[] = {
     {{1, 2, 3}, 0, 0, 4 + 1 + 2 * 6, 2},
     {{1, 2}, 0, 0, 6 + 4 * 4, 4},
     {{1, 3}, 0, 0, 6 + 4 * 4, 4},
     {{1}, 0, 0, 0, 0},
-    {{2, 3}, 1, 2, -1, -1},
-    {{2}, 3, 4, -1, -1},
-    {{3}, 3, 4, -1, -1},
+    {{2, 3}, 1, 2, 2 * 2, 0},
+    {{2}, 3, 4, 0, 0},
+    {{3}, 3, 4, 0, 0},
 };
 
 // The count after `field` in `text`, or 0 when the field is not there.
@@ -101,20 +104,20 @@ TEST(LeftOutCounts, SubsetsCountTheOtusCommunitiesAndPairsTheyLeaveOut) {
       EXPECT_EQ(CountAfter(text, otus), c.otus) << text;
       EXPECT_EQ(CountAfter(text, communities), c.communities) << text;
     }
-    if (c.pairs >= 0) {
-      EXPECT_EQ(CountAfter(mantel, pairs), c.pairs) << mantel;
-      if (c.pairs > 0) {
-        EXPECT_NE(mantel.find(pairs + std::to_string(c.pairs) + " of 28"), std::string::npos) << mantel;
-      }
-      EXPECT_EQ(mantel.find(withoutT), std::string::npos) << mantel;
+    const int left = 8 - c.communities;
+    EXPECT_EQ(CountAfter(mantel, pairs), c.pairs) << mantel;
+    if (c.pairs > 0) {
+      EXPECT_NE(mantel.find(pairs + std::to_string(c.pairs) + " of " + std::to_string(left * (left - 1) / 2)),
+                std::string::npos)
+          << mantel;
     }
-    if (c.withoutT >= 0) {
-      EXPECT_EQ(CountAfter(rv, withoutT), c.withoutT) << rv;
-      if (c.withoutT > 0) {
-        EXPECT_NE(rv.find(withoutT + std::to_string(c.withoutT) + " of 8"), std::string::npos) << rv;
-      }
-      EXPECT_EQ(rv.find(pairs), std::string::npos) << rv;
+    EXPECT_EQ(mantel.find(withoutT), std::string::npos) << mantel;
+    EXPECT_EQ(CountAfter(rv, withoutT), c.withoutT) << rv;
+    if (c.withoutT > 0) {
+      EXPECT_NE(rv.find(withoutT + std::to_string(c.withoutT) + " of " + std::to_string(left)), std::string::npos)
+          << rv;
     }
+    EXPECT_EQ(rv.find(pairs), std::string::npos) << rv;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,24 @@ void InstallTwoClades() {
   S().fuzzyTaxa = true;
 }
 
+// Fixture M with a third trait t3 for every OTU and an OTU 7 with t3 alone,
+// the only OTU of a sixth community: t3 types the seven OTUs, then t1 t2
+// leaves OTU 7 out and the sixth community with it, so that t1 t2 takes the
+// values of fixture M (the data without that community).
+SessionData FixtureMWithAnOtuOfT3Only() {
+  SessionData d = FixtureM(false);
+  const float t3[6] = {5, 1, 4, 2, 3, 6};
+  for (std::size_t i = 0; i < d.B.size(); ++i) d.B[i].push_back(t3[i]);
+  d.B.push_back({kM, kM, 7});
+  d.types.push_back(3);
+  d.labels.push_back("t3");
+  for (auto& row : d.W) row.push_back(0);
+  d.W.push_back({0, 0, 0, 0, 0, 0, 2});
+  d.E.push_back({3.0f});
+  d.partition.push_back(1);
+  return d;
+}
+
 const char* Title(bool reversed) { return reversed ? "fixture M, OTUs 6 to 1" : "fixture M, OTUs 1 to 6"; }
 
 // Fixture D (tests/reference/duplicate_otus.py): a nominal t1 and a
@@ -101,13 +120,42 @@ std::string RowOfBoth(const std::string& text) {
   return "";
 }
 
+// The value of t1 t2 for criterion 1 (r(XE)) or 16 (r(RE), Gower or
+// Euclidean) on the data, the subsets of every size searched (NaN for
+// "NA"); nothing when the subset is not listed.
+std::optional<double> ValueOfBoth(const SessionData& d, int criterion, bool euclidean, std::string* text = nullptr) {
+  std::vector<Candidate> got;
+  if (criterion == 1) {
+    Install(d, 1);
+    EXPECT_TRUE(RunCriterion(1));
+    got = Intermediate(test_common::ReadWholeFile(S().resultFile), 1);
+  } else {
+    Install(d, 9);
+    S().criterion = 16;
+    S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
+    if (euclidean) S().otuResemblance = OtuResemblance::kEuclidean;
+    ChRankAlphaBetaDivergence(1);
+    for (const std::string& line : Lines(test_common::ReadWholeFile(S().resultFile))) {
+      const std::vector<std::string> f = Fields(line);
+      if (f.size() < 4 || f[0] != std::string(AlphaBetaValueName(1)) + "=" || f[2] != "Traits:") continue;
+      got.push_back({{Trim(f[1]) == "NA" ? std::nan("") : std::atof(f[1].c_str())}, LabelsFrom(f, 3)});
+    }
+  }
+  if (text) *text = test_common::ReadWholeFile(S().resultFile);
+  for (const Candidate& c : got)
+    if (c.labels == "t1 t2" && !c.values.empty()) return c.values[0];
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Criterion 1 (r(XE) of the fuzzy types) and criterion 16 (r(RE), with the
 // Gower similarity and with the Euclidean distance between OTUs, whose
 // pairs without a trait in common take the mean distance) of t1 t2 against
 // numpy; t1 or t2 alone leaves no pair without a trait in common (each types
-// only the OTUs with a value of it), so only t1 t2 is counted.
+// only the OTUs with a value of it), so only t1 t2 is counted. The mean is
+// over the OTUs the subset types only: after t3 has typed every OTU, t1 t2
+// (OTU 7 and its community left out) still gives fixture M's values.
 TEST(MeanSimilarityPairs, TraitRankingGivesUnknownPairsTheMeanSimilarity) {
   struct Criterion {
     int number;
@@ -115,38 +163,25 @@ TEST(MeanSimilarityPairs, TraitRankingGivesUnknownPairsTheMeanSimilarity) {
     const char* reference;
   };
   const Criterion criteria[] = {{1, false, "XE"}, {16, false, "RE"}, {16, true, "euclidean.RE"}};
+  struct Data {
+    const char* name;
+    SessionData data;
+    bool reversed;
+  };
+  const Data sets[] = {{Title(false), FixtureM(false), false},
+                       {Title(true), FixtureM(true), true},
+                       {"with an OTU of t3 only", FixtureMWithAnOtuOfT3Only(), false}};
   for (const Criterion& c : criteria) {
-    for (bool reversed : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.reference << (reversed ? " reversed" : ""));
+    for (const Data& set : sets) {
+      SCOPED_TRACE(testing::Message() << c.reference << ", " << set.name);
       test_common::TempFolder folder;
       std::string text;
-      std::vector<Candidate> got;
-      if (c.number == 1) {
-        Install(FixtureM(reversed), 1);
-        EXPECT_TRUE(RunCriterion(1));
-        text = test_common::ReadWholeFile(S().resultFile);
-        got = Intermediate(text, 1);
-      } else {
-        Install(FixtureM(reversed), 9);
-        S().criterion = 16;
-        S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
-        if (c.euclidean) S().otuResemblance = OtuResemblance::kEuclidean;
-        ChRankAlphaBetaDivergence(1);
-        text = test_common::ReadWholeFile(S().resultFile);
-        for (const std::string& line : Lines(text)) {
-          const std::vector<std::string> f = Fields(line);
-          if (f.size() < 4 || f[0] != std::string(AlphaBetaValueName(1)) + "=" || f[2] != "Traits:") continue;
-          got.push_back({{std::atof(f[1].c_str())}, LabelsFrom(f, 3)});
-        }
-      }
-      const double expected = test_common::ReferenceBlock("mean_similarity_pairs.out", Title(reversed)).at(c.reference);
-      bool seen = false;
-      for (const Candidate& candidate : got) {
-        if (candidate.labels != "t1 t2") continue;
-        seen = true;
-        EXPECT_NEAR(candidate.values[0], expected, 1e-5) << text;
-      }
-      EXPECT_TRUE(seen) << text;
+      const std::optional<double> got = ValueOfBoth(set.data, c.number, c.euclidean, &text);
+      const double expected =
+          test_common::ReferenceBlock("mean_similarity_pairs.out", Title(set.reversed)).at(c.reference);
+      ASSERT_TRUE(got.has_value()) << text;
+      EXPECT_NEAR(*got, expected, 1e-5) << text;
+      if (set.data.types.size() > 2) continue;  // the lists of fixture M only
       const std::string row = RowOfBoth(text);
       EXPECT_NE(row.find(std::string("\t") + kPairsField), std::string::npos) << text;
       // Only the pair is counted.
@@ -157,6 +192,32 @@ TEST(MeanSimilarityPairs, TraitRankingGivesUnknownPairsTheMeanSimilarity) {
       EXPECT_EQ(text.find("OTU pairs without a trait in common, given the mean similarity of the others: 0"),
                 std::string::npos);
     }
+  }
+}
+
+// A subset under which no pair of the OTUs it types shares a trait has no
+// mean to give them: each such pair is then identical (Euclidean distance
+// 0, as the Gower similarity 1), so that every community's Rao entropy is 0
+// and r(RE) has no variation: t1 t2 types OTU 1 (t1 only, type 1) and
+// OTU 3 (t2 only, type 2); t3 types the others.
+TEST(MeanSimilarityPairs, WithoutAnyComparablePairTheEuclideanDistanceIsZero) {
+  constexpr float kNo = -999;
+  SessionData d;
+  d.B = {{2, kNo, kNo}, {kNo, kNo, 4}, {kNo, 7, kNo}, {kNo, kNo, 1}, {kNo, kNo, 6}};
+  d.types = {3, 3, 3};
+  d.labels = {"t1", "t2", "t3"};
+  d.W = {{3, 1, 1, 0, 0}, {1, 0, 2, 1, 0}, {2, 0, 2, 0, 1}, {1, 2, 3, 0, 0}, {4, 0, 1, 1, 2}};
+  d.E = {{0.5f}, {1.7f}, {2.2f}, {3.9f}, {4.1f}};
+  d.envTypes = {3};
+  d.envKind = 1;
+  d.partition = {1, 1, 2, 2, 1};
+  for (bool euclidean : {false, true}) {
+    SCOPED_TRACE(euclidean ? "Euclidean" : "Gower");
+    test_common::TempFolder folder;
+    std::string text;
+    const std::optional<double> v = ValueOfBoth(d, 16, euclidean, &text);
+    ASSERT_TRUE(v.has_value()) << text;
+    EXPECT_TRUE(std::isnan(*v) || *v == 0) << *v << "\n" << text;
   }
 }
 
