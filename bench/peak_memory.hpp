@@ -2,7 +2,7 @@
 // largest resident set (wait4's ru_maxrss) is what it and the parent's pages
 // it touched held at most. The parent must not have started threads (no
 // worker pool of its own before the call): the child builds its own. The
-// child's standard output goes to /dev/null, or to the file named.
+// child's standard output goes to /dev/null.
 #pragma once
 
 #include <fcntl.h>
@@ -17,11 +17,11 @@ namespace peak_memory_bench {
 
 // Megabytes (2^20 bytes) at the child's peak; -1 when the child failed.
 template <class Run>
-double PeakMegabytes(Run&& run, const char* output = "/dev/null") {
+double PeakMegabytes(Run&& run) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    const int null = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600);  // the progress lines
+    const int null = open("/dev/null", O_WRONLY);  // the progress lines
     if (null >= 0) dup2(null, 1);
     run();
     std::fflush(nullptr);
