@@ -50,19 +50,25 @@ def h_data(folder, sites, otus=OTUS, traits=TRAITS):
             f.write(matrix_text(m))
 
 
-def h_answers(sites, iterations, otus=OTUS, traits=TRAITS):
+def session_answers(sites, otus=OTUS, traits=TRAITS):
+    """The answers that make the session of the data in h_data."""
+    return ["N", "s", 1, "B.txt", 0, "W.txt", 0, 1, "E.txt", otus, traits, 1, 2, "k",
+            " ".join(["3"] * traits), "y", 0, sites, 1, 2, VARIABLES, 1, 2, "N"]
+
+
+def h_answers(sites, iterations, otus=OTUS, traits=TRAITS, measure=1):
+    """H on that session with `measure` (1 Mantel on Euclidean distances, 2
+    Procrustes, 3 RV)."""
     types = " ".join(str(k % TYPES + 1) for k in range(otus))
-    lines = ["N", "s", 1, "B.txt", 0, "W.txt", 0, 1, "E.txt", otus, traits, 1, 2, "k",
-             " ".join(["3"] * traits), "y", 0, sites, 1, 2, VARIABLES, 1, 2, "N",
-             "V", "H", "k", types, 1, iterations, 0, 2, 12345, 1, 6, 1, "n", "n", "", "C", "C", "X"]
+    correlation = [1, 6] if measure == 1 else [measure]
+    lines = (session_answers(sites, otus, traits) + ["V", "H", "k", types, 1, iterations, 0, 2, 12345] + correlation +
+             [1, "n", "n", "", "C", "C", "X"])
     return "".join("%s\n" % a for a in lines)
 
 
-def run_veldra(binary, folder, answers, threads=None, preexec_fn=None):
-    """The binary in `folder` on the scripted answers, the session files (s*)
-    of an earlier run removed first, with VELDRA_THREADS=threads (None: every
-    core); preexec_fn runs in the child before it starts. Returns the finished
-    process and its wall time."""
+def fresh_run(folder, threads):
+    """Removes the session files (s*) of an earlier run from `folder`; returns
+    the environment with VELDRA_THREADS=threads (None: every core)."""
     for f in os.listdir(folder):
         if f.startswith("s"):
             os.remove(os.path.join(folder, f))
@@ -71,10 +77,56 @@ def run_veldra(binary, folder, answers, threads=None, preexec_fn=None):
         env["VELDRA_THREADS"] = str(threads)
     else:
         env.pop("VELDRA_THREADS", None)
+    return env
+
+
+def run_veldra(binary, folder, answers, threads=None, preexec_fn=None):
+    """The binary in `folder` on the scripted answers, the session files (s*)
+    of an earlier run removed first, with VELDRA_THREADS=threads (None: every
+    core); preexec_fn runs in the child before it starts. Returns the finished
+    process and its wall time."""
+    env = fresh_run(folder, threads)
     start = time.perf_counter()
     p = subprocess.run([binary], cwd=folder, input=answers, env=env, capture_output=True, text=True,
                        preexec_fn=preexec_fn)
     return p, time.perf_counter() - start
+
+
+def run_veldra_peak(binary, folder, answers, threads=None, preexec_fn=None, command=None, after=None):
+    """run_veldra with the largest resident set of the run: returns the exit
+    status, the screen and the peak in MB (2^20 bytes). `command`: the
+    command line that runs the binary (default the binary alone). `after`: a
+    text of the screen (a progress line); the peak is then that of the part
+    of the run from when the screen first shows it (the process's peak is
+    reset there, /proc/PID/clear_refs), None when it never shows."""
+    env = fresh_run(folder, threads)
+    with tempfile.TemporaryFile("w+") as given, tempfile.NamedTemporaryFile("w+") as screen:
+        given.write(answers)
+        given.seek(0)
+        p = subprocess.Popen(command or [binary], cwd=folder, stdin=given, stdout=screen, stderr=subprocess.STDOUT,
+                             env=env, preexec_fn=preexec_fn)
+        phase = None
+        while after:
+            try:
+                if phase is None:
+                    with open(screen.name) as shown:
+                        if after in shown.read():
+                            with open("/proc/%d/clear_refs" % p.pid, "w") as f:
+                                f.write("5")
+                            phase = 0
+                else:
+                    with open("/proc/%d/status" % p.pid) as f:
+                        peak = [line.split()[1] for line in f if line.startswith("VmHWM:")]
+                    phase = max(phase, int(peak[0]) / 1024) if peak else phase
+            except OSError:
+                pass
+            if os.waitid(os.P_PID, p.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT):
+                break
+            time.sleep(0.01)
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        screen.seek(0)
+        return p.returncode, screen.read(), phase if after else usage.ru_maxrss / 1024
 
 
 def run_h_answers(binary, folder, answers, threads=None):

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -256,17 +257,46 @@ std::string FileStart(const std::string& path, std::size_t most) {
   return text;
 }
 
-// The lowest limit that `file` holds in the folder root + group and in each
-// folder above it up to root (0: none).
-std::uint64_t LowestOnTheWayUp(const std::string& root, std::string group, const char* file) {
-  std::uint64_t lowest = 0;
+// The memory files of one kind of control group: the limit, the usage, and
+// the key of memory.stat that counts the group's inactive file pages (those
+// of the groups below it too, as the usage does).
+struct GroupFiles {
+  const char* limit;
+  const char* usage;
+  const char* inactive;
+};
+constexpr GroupFiles kV2Files{"memory.max", "memory.current", "inactive_file"};
+constexpr GroupFiles kV1Files{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file"};
+
+// The lowest limit in the folder root + group and in each folder above it up
+// to root (0: none) and the least room under those limits, `resident` the
+// process's resident bytes (see CgroupRoom).
+void LowestOnTheWayUp(const std::string& root, std::string group, const GroupFiles& files, std::uint64_t resident,
+                      CgroupMemory& lowest) {
   for (;;) {
     while (!group.empty() && group.back() == '/') group.pop_back();
-    lowest = Lower(lowest, LimitInText(FileStart(root + group + "/" + file, 63).c_str()));
-    if (group.empty()) return lowest;
+    const std::string folder = root + group + "/";
+    if (const std::uint64_t limit = LimitInText(FileStart(folder + files.limit, 63).c_str())) {
+      lowest.limit = Lower(lowest.limit, limit);
+      lowest.room = Lower(lowest.room, CgroupRoom(limit, FileStart(folder + files.usage, 63).c_str(),
+                                                  FileStart(folder + "memory.stat", 1 << 14).c_str(),
+                                                  files.inactive, resident));
+    }
+    if (group.empty()) return;
     const std::size_t slash = group.rfind('/');
     group.erase(slash == std::string::npos ? 0 : slash);
   }
+}
+
+// The process's resident bytes (/proc/self/statm), 0 when unreadable.
+std::uint64_t ResidentBytes() {
+  unsigned long long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%llu %llu", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  const long size = sysconf(_SC_PAGE_SIZE);
+  return static_cast<std::uint64_t>(resident) * static_cast<std::uint64_t>(size > 0 ? size : 4096);
 }
 
 // The address-space limit (0 none) and the bytes mapped now.
@@ -285,8 +315,34 @@ void AddressSpace(std::uint64_t& limit, std::uint64_t& used) {
 }
 }  // namespace
 
+std::uint64_t CgroupRoom(std::uint64_t limit, const char* usage, const char* stat, const char* inactiveKey,
+                         std::uint64_t resident) {
+  if (limit == 0) return 0;
+  std::uint64_t used = resident;
+  if (const std::uint64_t total = usage ? LimitInText(usage) : 0) {
+    // The inactive file pages: the value of the line "key N" of stat.
+    std::uint64_t inactive = 0;
+    const std::size_t length = inactiveKey ? std::strlen(inactiveKey) : 0;
+    for (const char* line = stat; line && *line && length > 0;) {
+      const char* end = std::strchr(line, '\n');
+      const std::string text(line, end ? static_cast<std::size_t>(end - line) : std::strlen(line));
+      if (text.size() > length && text.compare(0, length, inactiveKey) == 0 && text[length] == ' ') {
+        inactive = LimitInText(text.c_str() + length);
+        break;
+      }
+      line = end ? end + 1 : nullptr;
+    }
+    used = std::max(resident, total > inactive ? total - inactive : 0);
+  }
+  return limit > used ? limit - used : 1;
+}
+
 std::uint64_t CgroupMemoryLimit(const std::string& root, const std::string& selfCgroup) {
-  std::uint64_t lowest = 0;
+  return CgroupMemoryRoom(root, selfCgroup, 0).limit;
+}
+
+CgroupMemory CgroupMemoryRoom(const std::string& root, const std::string& selfCgroup, std::uint64_t resident) {
+  CgroupMemory lowest;
   std::size_t from = 0;
   while (from < selfCgroup.size()) {
     std::size_t end = selfCgroup.find('\n', from);
@@ -300,14 +356,14 @@ std::uint64_t CgroupMemoryLimit(const std::string& root, const std::string& self
     const std::string group = line.substr(second + 1);
     if (group.empty() || group[0] != '/' || group.find("/..") != std::string::npos) continue;
     if (id == "0" && controllers.empty()) {
-      lowest = Lower(lowest, LowestOnTheWayUp(root, group, "memory.max"));
+      LowestOnTheWayUp(root, group, kV2Files, resident, lowest);
       continue;
     }
     for (std::size_t c = 0; c <= controllers.size();) {
       std::size_t comma = controllers.find(',', c);
       if (comma == std::string::npos) comma = controllers.size();
       if (controllers.compare(c, comma - c, "memory") == 0) {
-        lowest = Lower(lowest, LowestOnTheWayUp(root + "/memory", group, "memory.limit_in_bytes"));
+        LowestOnTheWayUp(root + "/memory", group, kV1Files, resident, lowest);
         break;
       }
       c = comma + 1;
@@ -335,29 +391,38 @@ std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax) {
 }
 
 namespace {
-// The physical memory and the limits of the process's control group and the
-// groups above it, read once.
-std::uint64_t MachineMemory() {
-  static const std::uint64_t memory = [] {
+// a + b, at most the largest number.
+std::uint64_t Sum(std::uint64_t a, std::uint64_t b) { return a > ~std::uint64_t{0} - b ? ~std::uint64_t{0} : a + b; }
+
+// The memory the storage of a run may take, `held` bytes of which the
+// process holds already: the physical memory (read once) and the room the
+// limits of the process's control group and of the groups above it leave
+// (the list of its groups read once, what they use at each call), to which
+// what is held is added back, as it is counted among what the groups use.
+std::uint64_t MachineMemory(std::uint64_t held) {
+  static const std::uint64_t physical = [] {
     const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    MemoryLimits limits;
-    limits.physical =
-        pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
-    limits.cgroup = CgroupMemoryLimit("/sys/fs/cgroup", FileStart("/proc/self/cgroup", 1 << 16));
-    return MemoryLimitFrom(limits);
+    return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
   }();
-  return memory;
+  static const std::string self = FileStart("/proc/self/cgroup", 1 << 16);
+  MemoryLimits limits;
+  limits.physical = physical;
+  const std::uint64_t room = CgroupMemoryRoom("/sys/fs/cgroup", self, ResidentBytes()).room;
+  limits.cgroup = room > 0 ? Sum(room, held) : 0;
+  return MemoryLimitFrom(limits);
 }
 
-// The address space left under RLIMIT_AS, 0 without a limit.
-std::uint64_t AddressSpaceLeft() {
+// The address space left under RLIMIT_AS, 0 without a limit, `held` bytes
+// of the run's storage (mapped already) counted as left.
+std::uint64_t AddressSpaceLeft(std::uint64_t held) {
   MemoryLimits limits;
   AddressSpace(limits.addressSpace, limits.addressSpaceUsed);
+  limits.addressSpaceUsed -= std::min(held, limits.addressSpaceUsed);
   return MemoryLimitFrom(limits);
 }
 }  // namespace
 
-std::uint64_t AvailableMemory() { return Lower(MachineMemory(), AddressSpaceLeft()); }
+std::uint64_t AvailableMemory() { return Lower(MachineMemory(0), AddressSpaceLeft(0)); }
 
 std::uint64_t ThreadAddressSpace() {
   // The stack the C library gives a new thread (its default, from the stack
@@ -393,15 +458,13 @@ int WorkersInAddressSpace(int wanted, std::uint64_t left, std::uint64_t perWorke
   const int onRunning = WorkersThatFit(mapped, left, perWorker, shared);
   if (onRunning < mapped || mapped == wanted) return onRunning;
   // Beyond them: shared + w x (perWorker + thread) <= left + mapped x thread.
-  const std::uint64_t kLargest = ~std::uint64_t{0};
   const std::uint64_t spare = static_cast<std::uint64_t>(mapped) * thread;
-  return std::max(onRunning, WorkersThatFit(wanted, left > kLargest - spare ? kLargest : left + spare,
-                                            perWorker > kLargest - thread ? kLargest : perWorker + thread, shared));
+  return std::max(onRunning, WorkersThatFit(wanted, Sum(left, spare), Sum(perWorker, thread), shared));
 }
 
 namespace {
-int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, int running) {
-  const std::uint64_t machine = MachineMemory(), addressSpace = AddressSpaceLeft();
+int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, int running, std::uint64_t held) {
+  const std::uint64_t machine = MachineMemory(held), addressSpace = AddressSpaceLeft(held);
   int workers = WorkersThatFit(wanted, machine, perWorker, shared);
   // Under an address-space limit every pool thread still to start maps its
   // stack and arena too (worker 0 runs on the calling thread, and the pool's
@@ -424,11 +487,16 @@ int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, i
 }  // namespace
 
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared) {
-  return WorkersInMemory(wanted, perWorker, shared, 0);
+  return WorkersInMemory(wanted, perWorker, shared, 0, 0);
 }
 
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool) {
-  return WorkersInMemory(wanted, perWorker, shared, pool.started());
+  return WorkersInMemory(wanted, perWorker, shared, pool.started(), 0);
+}
+
+int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool,
+                    std::uint64_t held) {
+  return WorkersInMemory(wanted, perWorker, shared, pool.started(), held);
 }
 
 std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& pool) {

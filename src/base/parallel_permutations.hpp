@@ -126,8 +126,9 @@ int WorkersFor(std::int64_t count, int wanted);
 // process can meet that are known. `physical`: the machine's memory (0
 // unknown); `cgroupV2`: the text of the control group's memory.max (cgroup
 // v2), `cgroupV1`: that of memory.limit_in_bytes (cgroup v1), each a number
-// of bytes ("max", null, 0 or anything else: no limit); `cgroup`: a control
-// group's limit in bytes (0 none; see CgroupMemoryLimit); `addressSpace`:
+// of bytes ("max", null, 0 or anything else: no limit); `cgroup`: the bytes
+// a control group's limit leaves (its limit, or what it leaves beside what
+// the group uses: see CgroupMemoryRoom; 0 none); `addressSpace`:
 // the address-space limit (RLIMIT_AS, 0 none) of which `addressSpaceUsed`
 // bytes are mapped already (what is left counts, at least 1 byte); 0 when
 // nothing is known.
@@ -149,12 +150,32 @@ struct MemoryLimits {
 // unreadable file and anything that is not a whole number stand for no
 // limit; where both kinds are listed both count.
 std::uint64_t CgroupMemoryLimit(const std::string& root, const std::string& selfCgroup);
+// The bytes left under one control group's memory limit `limit` (0: no
+// limit, giving 0): the limit less what the group uses, at least 1. What it
+// uses: the number of bytes `usage` holds (the text of memory.current under
+// cgroup v2, of memory.usage_in_bytes under v1) less its inactive file pages,
+// the number on the line of `stat` (the text of memory.stat) that starts with
+// `inactiveKey` and a blank (the kernel reclaims them before it ends a
+// process), and never less than `resident`, the process's own resident bytes;
+// `resident` alone when `usage` holds no number.
+std::uint64_t CgroupRoom(std::uint64_t limit, const char* usage, const char* stat, const char* inactiveKey,
+                         std::uint64_t resident);
+// The groups' limits as CgroupMemoryLimit reads them, each beside what its
+// group uses (CgroupRoom, on the usage file and memory.stat in the group's
+// folder: "inactive_file" under v2, "total_inactive_file" under v1).
+struct CgroupMemory {
+  std::uint64_t limit = 0;  // the lowest limit (0: none)
+  std::uint64_t room = 0;   // the least room they leave (0: no limit)
+};
+CgroupMemory CgroupMemoryRoom(const std::string& root, const std::string& selfCgroup, std::uint64_t resident);
 std::uint64_t MemoryLimitFrom(const MemoryLimits& limits);
 // The physical memory and the cgroup v2 limit alone.
 std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax);
-// That of this machine and process: the physical memory and the limits of
-// the process's control group (CgroupMemoryLimit on /sys/fs/cgroup and
-// /proc/self/cgroup) read once, the address space left read at each call.
+// That of this machine and process: the physical memory (read once), the
+// room the limits of the process's control group and of the groups above it
+// leave (CgroupMemoryRoom on /sys/fs/cgroup, /proc/self/cgroup read once and
+// the process's resident bytes) and the address space left, those two read at
+// each call.
 std::uint64_t AvailableMemory();
 // The address space a pool thread reserves beside its worker's storage under
 // an address-space limit: its stack (and the guard page below it) and the
@@ -178,9 +199,14 @@ int WorkersInAddressSpace(int wanted, std::uint64_t left, std::uint64_t perWorke
 // ThreadAddressSpace() more under an address-space limit (those `pool` runs
 // already are mapped; without a pool none is); when it gives fewer than
 // wanted, one line of its own on the screen says how many workers are used and why (a run on every
-// worker prints nothing, so its screen is the same on any machine).
+// worker prints nothing, so its screen is the same on any machine). `held`:
+// the bytes of that storage the process holds already (a run that asks after
+// making its shared part and worker 0's storage), which what the groups use
+// and what is mapped count already: they are counted once.
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared);
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool);
+int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool,
+                    std::uint64_t held);
 
 // Runs the arrangements; the slots are taken as given, raised to `workers`
 // (and set to it with slotPerWorker). Returns the number taken.

@@ -1494,7 +1494,9 @@ void JointRun::Run(WorkerPool& pool) {
   std::FILE* trace = in_.saveIntermediate && in_.rndDataFile ? in_.rndDataFile : nullptr;
   if (permuting_) {
     const std::int64_t count = in_.nIter - 1;
-    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), primary_.Bytes(), prep_.Bytes(), pool);
+    // The prepared record and worker 0's storage exist already.
+    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), primary_.Bytes(), prep_.Bytes(), pool,
+                                        prep_.Bytes() + primary_.Bytes());
     const int slots = trace ? workers : workers * kSlotsPerWorker;
     Permutations steps(*this, trace, workers, slots);
     steps.MakeWorkers(pool);

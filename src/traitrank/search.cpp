@@ -560,7 +560,8 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
       const std::uint64_t own = criterion.WorkerBytes(), shared = criterion.SharedBytes();
       workers = WorkersInMemory(wanted, own > 0 ? own : SearchWorkerBytes(ctx.data),
                                 own > 0 ? shared : 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
-                                                       static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0)));
+                                                       static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0)),
+                                pool);
     }
   }
 

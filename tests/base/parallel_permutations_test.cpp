@@ -227,6 +227,26 @@ TEST(WorkersThatFitDeathTest, TheAddressSpaceLimitOfTheProcessCounts) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A run that asks after making its shared part and worker 0's storage: those
+// bytes, mapped already, are not counted a second time.
+TEST(WorkersThatFitDeathTest, StorageTheRunHoldsAlreadyCountsOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        constexpr std::uint64_t kMB = 1ULL << 20;
+        if (!test_common::LimitAddressSpaceToMappedPlus(1024 * kMB)) std::_Exit(0);  // nothing to check here
+        WorkerPool pool(8);
+        // 100 MB shared and worker 0's 300 MB made: 624 MB left. As before
+        // making them, 2 workers fit (see above); counting them again, 1.
+        void* held = std::malloc(400 * kMB);
+        const int once = WorkersInMemory(8, 300 * kMB, 100 * kMB, pool, 400 * kMB);
+        const int twice = WorkersInMemory(8, 300 * kMB, 100 * kMB, pool);
+        std::free(held);
+        std::_Exit(held && once == 2 && twice == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Under an address-space limit: the workers whose storage and whose threads'
 // reservations fit in what is left, the calling thread and the pool threads
 // running already reserving nothing more.
@@ -277,6 +297,23 @@ TEST(CgroupMemoryLimit, TheLowestLimitOfTheOwnGroupAndTheGroupsAboveIt) {
   limit("memory/slurm/job_5", "memory.limit_in_bytes", "3221225472\n");
   limit("memory/slurm/job_6", "memory.limit_in_bytes", "1610612736\n");
   limit("memory/docker", "memory.limit_in_bytes", "junk\n");
+  // What the groups use (read beside their limits, see the end).
+  constexpr std::uint64_t kMB = 1ULL << 20;
+  const auto bytes = [](std::uint64_t mb) { return std::to_string(mb * kMB) + "\n"; };
+  limit("batch.slice", "memory.current", bytes(3072));
+  limit("batch.slice/job-8.scope", "memory.current", bytes(900));
+  limit("batch.slice/job-8.scope", "memory.stat", "anon 1\ninactive_file " + bytes(100) + "active_file 5\n");
+  limit("batch.slice/job-9.scope", "memory.max", bytes(512));
+  limit("batch.slice/job-9.scope", "memory.current", bytes(1));
+  limit("batch.slice/job-10.scope", "memory.max", bytes(256));
+  limit("batch.slice/job-10.scope", "memory.current", bytes(300));
+  limit("job.scope", "memory.max", "700000000\n");
+  limit("job.scope", "memory.current", bytes(450));
+  limit("light.scope", "memory.max", "700000000\n");
+  limit("light.scope", "memory.current", bytes(150));
+  limit("memory/slurm", "memory.usage_in_bytes", bytes(1536));
+  limit("memory/slurm/job_6", "memory.usage_in_bytes", bytes(1600));
+  limit("memory/slurm/job_6", "memory.stat", "inactive_file " + bytes(900) + "total_inactive_file " + bytes(200));
   constexpr std::uint64_t kGB = 1ULL << 30, kV1None = 9223372036854771712ULL;
   struct Case {
     const char* self;
@@ -310,6 +347,75 @@ TEST(CgroupMemoryLimit, TheLowestLimitOfTheOwnGroupAndTheGroupsAboveIt) {
   EXPECT_EQ(MemoryLimitFrom(limits), 4 * kGB);
   limits.cgroupV2 = "2147483648";
   EXPECT_EQ(MemoryLimitFrom(limits), 2 * kGB);
+
+  // The room under those limits beside what each group uses, the process
+  // holding 100 MB: each group's limit less its usage less its inactive file
+  // pages (v2 "inactive_file", v1 "total_inactive_file"), never less than
+  // the process holds, the process's own bytes where no usage is read.
+  constexpr std::uint64_t kResident = 100 * kMB;
+  struct RoomCase {
+    const char* self;
+    std::uint64_t limit, room;
+  };
+  const RoomCase rooms[] = {
+      {"0::/batch.slice/job-8.scope\n", kGB, 224 * kMB},        // 1024 - (900 - 100); the parent leaves 1024
+      {"0::/batch.slice/job-7.scope\n", 4 * kGB, kGB},          // "max": the parent's 4096 - 3072
+      {"0::/batch.slice/job-9.scope\n", 512 * kMB, 412 * kMB},  // uses 1 MB, but the process holds 100
+      {"0::/batch.slice/job-10.scope\n", 256 * kMB, 1},         // used beyond its limit: 1 byte
+      {"12:memory:/slurm/job_5\n", 2 * kGB, 512 * kMB},         // no usage: 3072 - 100; the parent 2048 - 1536
+      {"12:memory:/slurm/job_6\n", 3 * kGB / 2, 136 * kMB},     // 1536 - (1600 - 200)
+      {"0::/user.slice/user-1000.slice\n", 0, 0},               // no limit
+      {"12:memory:/slurm/job_5\n0::/batch.slice/job-8.scope\n", kGB, 224 * kMB},  // hybrid: the least
+  };
+  for (const RoomCase& c : rooms) {
+    const CgroupMemory memory = CgroupMemoryRoom(root.string(), c.self, kResident);
+    EXPECT_EQ(memory.limit, c.limit) << c.self;
+    EXPECT_EQ(memory.room, c.room) << c.self;
+  }
+
+  // A job's group of 700,000,000 bytes: 108 MB a worker and 109 MB shared
+  // take 5 workers against the limit alone ((667.6 - 109) / 108), but the
+  // group uses 450 MB already, which leaves one (109 + 108 <= 217.6); with
+  // 150 MB used, 3 ((517.6 - 109) / 108).
+  struct FitCase {
+    const char* self;
+    int expected;
+  };
+  const FitCase fits[] = {{"0::/job.scope\n", 1}, {"0::/light.scope\n", 3}, {"0::/user.slice\n", 8}};
+  for (const FitCase& c : fits) {
+    MemoryLimits machine;
+    machine.physical = 24 * kGB;
+    machine.cgroup = CgroupMemoryRoom(root.string(), c.self, kResident).room;
+    EXPECT_EQ(WorkersThatFit(8, MemoryLimitFrom(machine), 108 * kMB, 109 * kMB), c.expected) << c.self;
+  }
+}
+
+// The room under one group's limit from the texts of its files.
+TEST(CgroupMemoryLimit, TheRoomIsTheLimitLessWhatTheGroupUses) {
+  struct Case {
+    std::uint64_t limit;
+    const char *usage, *stat, *key;
+    std::uint64_t resident, expected;
+  };
+  const char* const stat = "active_file 5\ninactive_file 100\ntotal_inactive_file 50";
+  const Case cases[] = {
+      {0, "600", nullptr, "inactive_file", 0, 0},          // no limit
+      {1000, "600\n", nullptr, "inactive_file", 0, 400},   // no stat: the usage
+      {1000, "600", stat, "inactive_file", 0, 500},         // less the inactive file pages
+      {1000, "600", stat, "total_inactive_file", 0, 450},   // the key named, a last line without newline
+      {1000, "600", "inactive_file x\n", "inactive_file", 0, 400},  // no number: nothing taken off
+      {1000, "600", stat, "active_file", 0, 405},           // a key at the start of the text
+      {1000, "80", stat, "inactive_file", 0, 1000},         // more inactive than used: nothing used
+      {1000, "200", nullptr, "inactive_file", 300, 700},    // never less than the process holds
+      {1000, "junk", nullptr, "inactive_file", 300, 700},   // no usage: the process's own
+      {1000, nullptr, nullptr, "inactive_file", 0, 1000},
+      {1000, "1000", nullptr, "inactive_file", 0, 1},       // full: 1 byte
+      {1000, "5000", nullptr, "inactive_file", 0, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CgroupRoom(c.limit, c.usage, c.stat, c.key, c.resident), c.expected)
+        << c.limit << " " << (c.usage ? c.usage : "-") << " " << (c.stat ? c.stat : "-") << " " << c.key << " "
+        << c.resident;
 }
 
 // A pool starts the threads a run needs when it first needs them, never more
