@@ -60,7 +60,7 @@ TSAN_RUN = TSAN_OPTIONS=halt_on_error=1
 tsan: deps
 	cmake -S . -B build-tsan $(call GENERATOR,build-tsan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRA_TSAN=ON
 	cmake --build build-tsan -j $(JOBS) --target test_base test_resemblance test_functional test_groups test_traitrank test_simulator
-	$(TSAN_RUN) ./build-tsan/test_base --gtest_filter='WorkerCount*:WorkersFor*:OrderedRun*'
+	$(TSAN_RUN) ./build-tsan/test_base --gtest_filter='WorkerCount*:WorkersFor*:WorkersInMemory*:WorkerPool*:OrderedRun*'
 	$(TSAN_RUN) ./build-tsan/test_resemblance --gtest_filter='Rao.IndicesOfManyCommunities*:RaoPrepared.Sharing*:MatrixCorrFixedSide.SharedByThreads*'
 	$(TSAN_RUN) ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*:ProcrustesWorkers*:SingleStatisticWorkers*:CompositionWorkers*:TraitBelongingRaoWorkers*'
 	$(TSAN_RUN) ./build-tsan/test_groups --gtest_filter='*ManovaWorkers*:*SefWorkers*'

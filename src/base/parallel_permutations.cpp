@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -463,23 +464,46 @@ int WorkersInAddressSpace(int wanted, std::uint64_t left, std::uint64_t perWorke
 }
 
 namespace {
+// The scopes of WorkersLineOnce open, and whether one said the line.
+std::atomic<int> gWorkersLineScopes{0};
+std::atomic<bool> gWorkersLineSaid{false};
+
+// Whether the line that says fewer workers are used is to be printed now.
+bool WorkersLineToSay() { return gWorkersLineScopes.load() == 0 || !gWorkersLineSaid.exchange(true); }
+}  // namespace
+
+WorkersLineOnce::WorkersLineOnce() {
+  if (gWorkersLineScopes.fetch_add(1) == 0) gWorkersLineSaid.store(false);
+}
+
+WorkersLineOnce::~WorkersLineOnce() { gWorkersLineScopes.fetch_sub(1); }
+
+namespace {
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, int running, std::uint64_t held) {
   const std::uint64_t machine = MachineMemory(held), addressSpace = AddressSpaceLeft(held);
   int workers = WorkersThatFit(wanted, machine, perWorker, shared);
   // Under an address-space limit every pool thread still to start maps its
   // stack and arena too (worker 0 runs on the calling thread, and the pool's
   // running threads are mapped already).
-  if (addressSpace > 0 && workers > 1)
-    workers = WorkersInAddressSpace(workers, addressSpace, perWorker, shared, ThreadAddressSpace(), running);
+  // The threads' reservations limit the workers where the storage alone
+  // would let more run.
+  std::uint64_t threadLimit = 0;
+  if (addressSpace > 0 && workers > 1) {
+    const std::uint64_t thread = ThreadAddressSpace();
+    const int storage = WorkersThatFit(workers, addressSpace, perWorker, shared);
+    workers = WorkersInAddressSpace(workers, addressSpace, perWorker, shared, thread, running);
+    if (workers < storage) threadLimit = thread;
+  }
   const std::uint64_t memory = Lower(machine, addressSpace);
-  if (workers < wanted) {
+  if (workers < wanted && WorkersLineToSay()) {
     constexpr double kMB = 1024.0 * 1024.0;
     StartOwnLine(stdout);
-    std::fprintf(stdout,
-                 "Using %d of %d workers: each needs %.0f MB of its own beside %.0f MB shared, and %.0f MB of "
-                 "memory are available.\n",
-                 workers, wanted, static_cast<double>(perWorker) / kMB, static_cast<double>(shared) / kMB,
-                 static_cast<double>(memory) / kMB);
+    std::fprintf(stdout, "Using %d of %d workers: each needs %.0f MB of its own beside %.0f MB shared", workers,
+                 wanted, static_cast<double>(perWorker) / kMB, static_cast<double>(shared) / kMB);
+    if (threadLimit > 0)
+      std::fprintf(stdout, ", each thread still to start reserves %.0f MB of address space (its stack and arena)",
+                   static_cast<double>(threadLimit) / kMB);
+    std::fprintf(stdout, ", and %.0f MB of memory are available.\n", static_cast<double>(memory) / kMB);
     std::fflush(stdout);
   }
   return workers;
@@ -549,4 +573,14 @@ std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& 
     taken += batch;
   }
   return taken;
+}
+
+std::uint64_t AllocatedBytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+  // In use in the arenas, and mapped for large blocks.
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<std::uint64_t>(m.uordblks) + static_cast<std::uint64_t>(m.hblkhd);
+#else
+  return 0;
+#endif
 }

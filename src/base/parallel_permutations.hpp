@@ -227,3 +227,42 @@ std::int64_t RunOrdered(const OrderedRun& run, DrawStep&& draw, EvaluateStep&& e
   } steps(draw, evaluate, take);
   return RunOrdered(run, steps, pool);
 }
+
+// The bytes of the blocks the C library's allocator has handed out and not
+// taken back (every arena, the blocks it mapped on their own included); 0
+// where the allocator does not say (another allocator, a sanitizer's).
+std::uint64_t AllocatedBytes();
+
+// The bytes that what make() returns keeps allocated: it is made, measured
+// and destroyed; 0 when unknown.
+template <class Make>
+std::uint64_t BytesKeptBy(Make&& make) {
+  const std::uint64_t before = AllocatedBytes();
+  const auto made = make();
+  const std::uint64_t after = AllocatedBytes();
+  return after > before ? after - before : 0;
+}
+
+// The workers a run of `count` arrangements takes on `pool` when each keeps
+// the storage make() returns (the work state of one worker): WorkersFor, then
+// WorkersInMemory with the bytes of one such storage as each worker's own and
+// nothing shared beside it (what the run shares exists already and is
+// counted among what the process holds). make() is called only when more
+// than one worker is wanted; the caller makes the workers' storage after.
+template <class Make>
+int WorkersForStorage(std::int64_t count, const WorkerPool& pool, Make&& make) {
+  const int wanted = WorkersFor(count, pool.workers());
+  return wanted > 1 ? WorkersInMemory(wanted, BytesKeptBy(make), 0, pool) : 1;
+}
+
+// While an object of this class lives, the line of WorkersInMemory that says
+// fewer workers are used is printed once, the first time: a run of many
+// tests one after another (the simulator's data sets) says it once. Objects
+// may nest; the line is said once within the outermost.
+class WorkersLineOnce {
+ public:
+  WorkersLineOnce();
+  ~WorkersLineOnce();
+  WorkersLineOnce(const WorkersLineOnce&) = delete;
+  WorkersLineOnce& operator=(const WorkersLineOnce&) = delete;
+};

@@ -204,18 +204,18 @@ void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, St
   }
 }
 
-// The workers a test of nIter iterations uses on `pool`: one state each.
-inline int PermutationWorkers(int nIter, WorkerPool& pool) { return WorkersFor(nIter - 1, pool.workers()); }
-
 // One work state per worker of a test of nIter iterations on `pool`, each
 // made by make() (a std::unique_ptr<State>) before the loop; states()[0] is
-// the calling thread's, which also computes the observed values.
+// the calling thread's, which also computes the observed values. As many
+// workers as the permutations and the memory allow: where more than one is
+// wanted, one state is made and measured first (WorkersForStorage), before
+// any is kept, so that the bytes of a state are counted once for each.
 template <class State>
 class WorkerStates {
  public:
   template <class Make>
   WorkerStates(int nIter, WorkerPool& pool, Make&& make) {
-    const int workers = PermutationWorkers(nIter, pool);
+    const int workers = WorkersForStorage(nIter - 1, pool, make);
     for (int w = 0; w < workers; ++w) {
       owned_.push_back(make());
       states_.push_back(owned_.back().get());
@@ -232,7 +232,7 @@ class WorkerStates {
 // The same iterations on the workers of `pool` (base/parallel_permutations.hpp):
 // the progress texts and lists in order on the calling thread; worker w
 // evaluates with its own state, states[w] (states[0] the caller's, one per
-// PermutationWorkers), step(state, list, values) writing every one of the
+// worker of WorkerStates), step(state, list, values) writing every one of the
 // stats.size() values; then in order the values become stats.value, are
 // counted, and trace(k, state, list) is called. With `tracing` each worker
 // keeps its arrangement until it is traced (trace gets that worker's state).

@@ -997,7 +997,7 @@ void RandomizationTestManova::Permute(const manovaInput* input, Engine& engine, 
   // worker evaluates them with its own work arrays into the slot's tables,
   // and the counts and reports are made in order from the slots.
   const std::int64_t count = nIterations - 1;
-  const int workers = WorkersFor(count, pool.workers());
+  const int workers = WorkersForStorage(count, pool, [&] { return engine.NewScratch(); });
   const int slots = workers * kManovaSlotsPerWorker;
   const int contrastCells = hasContrasts ? nf * maxContrasts : 0;
   const std::size_t units = static_cast<std::size_t>(n);
@@ -1245,7 +1245,7 @@ void RandomizationTestManova::RunStatisticTest(manovaInput* input, WorkerPool& p
   // lists drawn in order, the criteria of each evaluated by a worker with its
   // own permuted data and work arrays, counted and reported in order.
   const std::int64_t count = nIterations - 1;
-  const int workers = WorkersFor(count, pool.workers());
+  const int workers = WorkersForStorage(count, pool, [&] { return OwnedMatrix<double>(n, p); });
   const int slots = workers * kManovaSlotsPerWorker;
   const std::size_t units = static_cast<std::size_t>(n);
   const bool movesData = data && !onDissimilarities;

@@ -404,22 +404,34 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
     const bool relocating = n >= 1 && s.windowStep >= 1;
     const bool bound = rdata.has_value();
     const std::int64_t count = niter - 1;
-    const int workers = ctx.structures ? 1 : WorkersFor(count, pool.workers());
+    // What a worker beyond the first owns (the first has `random` and `eval`):
+    // its data sets, one matrix a level, and its evaluation.
+    struct SefWorker {
+      std::vector<OwnedMatrix<double>> owned;
+      std::vector<double**> matrices;
+      std::unique_ptr<SefEvaluation> eval;
+    };
+    const auto makeWorker = [&] {
+      SefWorker w;
+      for (int l = 0; l < levels; ++l) {
+        w.owned.emplace_back(n, n);
+        w.matrices.push_back(w.owned.back().get());
+      }
+      if (counting) w.eval = std::make_unique<SefEvaluation>(ctx, n, levels, g, envDiss.get(), d.selection);
+      return w;
+    };
+    const int workers = ctx.structures ? 1 : WorkersForStorage(count, pool, makeWorker);
     const int slots = bound ? workers : workers * kSefSlotsPerWorker;
     const std::size_t units = static_cast<std::size_t>(n > 0 ? n : 0);
     const std::size_t cells = eval.pairCells(), sefs = static_cast<std::size_t>(levels);
     std::vector<int> slotMaps(static_cast<std::size_t>(slots) * units);
     std::vector<double> slotSef(static_cast<std::size_t>(slots) * sefs), slotPairs(static_cast<std::size_t>(slots) * cells);
-    std::vector<std::vector<OwnedMatrix<double>>> workerOwned(static_cast<std::size_t>(workers));
+    std::vector<SefWorker> workerOwned(static_cast<std::size_t>(workers));
     std::vector<std::vector<double**>> workerRandom(static_cast<std::size_t>(workers));
-    std::vector<std::unique_ptr<SefEvaluation>> workerEval(static_cast<std::size_t>(workers));
     workerRandom[0] = random;
     for (int w = 1; w < workers; ++w) {
-      for (int l = 0; l < levels; ++l) {
-        workerOwned[w].emplace_back(n, n);
-        workerRandom[w].push_back(workerOwned[w].back().get());
-      }
-      if (counting) workerEval[w] = std::make_unique<SefEvaluation>(ctx, n, levels, g, envDiss.get(), d.selection);
+      workerOwned[w] = makeWorker();
+      workerRandom[w] = workerOwned[w].matrices;
     }
     RelocationDraw relocation(relocating ? n : 0);
     char text[64];
@@ -437,7 +449,7 @@ SefRandomizationResult RandomizationSEF(const SefRandomizationSettings& s, const
       const std::size_t at = static_cast<std::size_t>(slot);
       double*** matrices = workerRandom[worker].data();
       if (relocating) Relocate(slotMaps.data() + at * units, d.rese, matrices, n, levels);
-      if (counting) (worker == 0 ? eval : *workerEval[worker]).Values(matrices, slotSef.data() + at * sefs, slotPairs.data() + at * cells);
+      if (counting) (worker == 0 ? eval : *workerOwned[worker].eval).Values(matrices, slotSef.data() + at * sefs, slotPairs.data() + at * cells);
     };
     auto take = [&](std::int64_t index, int slot) {
       const int k = static_cast<int>(index) + 2;

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
 #include "numeric/random.hpp"
 #include "simulator/report.hpp"
@@ -103,6 +104,8 @@ SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest*
   IntermediateFilesObserver fileObserver(s);
   StepObservers observers(files ? &fileObserver : nullptr, observer);
 
+  // The tests of the data sets say once per run that they use fewer workers.
+  const WorkersLineOnce workersLine;
   const double start = static_cast<double>(std::clock());
   for (int d = 1; d <= s.dataSets; ++d) {
     if (!DataSetTraits(s, data)) GenerationFailed();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -247,6 +248,87 @@ TEST(WorkersThatFitDeathTest, StorageTheRunHoldsAlreadyCountsOnce) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The number of times `part` occurs in `text`.
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The line that says fewer workers are used: at every call outside a
+// WorkersLineOnce, at the first call only within one (nested ones too), and
+// at every call again after it ends.
+TEST(WorkersInMemory, TheLineIsSaidOnceWithinAWorkersLineOnce) {
+  constexpr std::uint64_t kStorage = 1ULL << 60;  // a worker's storage that no memory holds
+  const std::string line = "Using 1 of 8 workers: each needs ";
+  const auto said = [&](const std::function<void()>& calls) {
+    testing::internal::CaptureStdout();
+    calls();
+    return Occurrences(testing::internal::GetCapturedStdout(), line);
+  };
+  const auto twice = [&] {
+    EXPECT_EQ(WorkersInMemory(8, kStorage, 0), 1);
+    EXPECT_EQ(WorkersInMemory(8, kStorage, 0), 1);
+  };
+  EXPECT_EQ(said(twice), 2);
+  EXPECT_EQ(said([&] {
+              WorkersLineOnce once;
+              twice();
+              {
+                WorkersLineOnce inner;
+                twice();
+              }
+              twice();
+            }),
+            1);
+  EXPECT_EQ(said([&] {
+              {
+                WorkersLineOnce once;
+                twice();
+              }
+              WorkersLineOnce again;  // a new run says it again, once
+              twice();
+            }),
+            2);
+  EXPECT_EQ(said(twice), 2);
+  EXPECT_EQ(said([&] {
+              WorkersLineOnce once;
+              EXPECT_EQ(WorkersInMemory(8, 0, 0), 8);  // no line where every worker is used
+            }),
+            0);
+}
+
+// Under an address-space limit the line names the reservation of each thread
+// still to start where that, not the storage, limits the workers: 1 MB a
+// worker and 200 MB left let 3 workers run beside 2 threads of at least
+// 72 MB (8 MB or more of stack and a 64 MB arena), where the storage alone
+// would let 8; 150 MB a worker lets one, and the line names no thread.
+TEST(WorkersThatFitDeathTest, TheLineNamesTheThreadsWhereTheirReservationsLimitTheWorkers) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators reserve address space of their own";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        constexpr std::uint64_t kMB = 1ULL << 20;
+        testing::internal::CaptureStdout();
+        if (!test_common::LimitAddressSpaceToMappedPlus(200 * kMB)) std::_Exit(0);  // nothing to check here
+        // 3 x 1 + 2 x 72 MB fit in the 200 MB left (less what the capture
+        // maps), 4 x 1 + 3 x 72 do not.
+        const int few = WorkersInMemory(8, kMB, 0);
+        const bool small = ThreadAddressSpace() <= 90 * kMB ? few == 3 : few < 8;
+        const bool large = WorkersInMemory(8, 150 * kMB, 0) == 1;
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string threads = ", each thread still to start reserves ";
+        const std::size_t first = out.find("Using ");
+        const std::size_t second = out.find("Using 1 of 8 workers: each needs 150 MB");
+        const bool named = first != std::string::npos && second != std::string::npos &&
+                           out.find(threads, first) < second && out.find(threads, second) == std::string::npos;
+        std::_Exit(small && large && named ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Under an address-space limit: the workers whose storage and whose threads'
 // reservations fit in what is left, the calling thread and the pool threads
 // running already reserving nothing more.
@@ -334,6 +416,12 @@ TEST(CgroupMemoryLimit, TheLowestLimitOfTheOwnGroupAndTheGroupsAboveIt) {
       {"7:cpuset:/x\n6:memory:/\n5:pids:/\n", kV1None},  // v1 root: its number, a huge one
       {"6:memory:/docker/abc123\n", kV1None},          // junk and missing files up to the root
       {"3:memory,cpu:/slurm/job_6\n", 3 * kGB / 2},    // memory among other controllers
+      {"4:cpu,memory:/slurm/job_6\n", 3 * kGB / 2},    // memory after another controller
+      {"4:memory,cpu:/slurm/job_5\n", 2 * kGB},        // memory before another, the parent's lower
+      {"4:cpuset,memory,pids:/slurm/job_6\n", 3 * kGB / 2},  // memory between two others
+      {"4:cpuset:/x\n", 0},                            // one controller and no memory line
+      {"4:cpuset:/x\n5:cpu,memory:/slurm/job_5\n", 2 * kGB},  // memory on a later line
+      {"4:cpu,name=memory:/slurm/job_6\n4:memoryx:/slurm/job_6\n", 0},  // names that are not the controller
       {"12:memory:/slurm/job_5\n0::/batch.slice/job-8.scope\n", kGB},  // hybrid: both count
       {"0::/batch.slice/../batch.slice/job-8.scope\n", 0},             // a path that climbs: ignored
       {"garbage\n0:/batch.slice\n", 0},                                // lines without three fields

@@ -229,21 +229,49 @@ TEST(WorkerCount, TraitRankingCriteriaOneAndSixteenUnderRvAndProcrustes) {
   }
 }
 
+// The simulator's input files: 3 sites, 4 OTUs, 2 traits in B.txt, E.txt,
+// R.txt and F.txt.
+void PlaceSimulatorFiles(const e2e::Session& s) {
+  s.Write("B.txt", "1 2\n3 4\n5 7\n0 1\n");
+  s.Write("E.txt", "1 2 4\n");
+  s.Write("R.txt", "1.5\n0\n");
+  s.Write("F.txt", "0.5 0\n");
+}
+// The simulator on those files; 3 data sets; types by keyboard, fuzzy, 49
+// iterations, unrestricted, seed 11, Mantel on Euclidean distances, all
+// traits, W as it is, detail, all predictors, alpha 0.1.
+const std::string kSimulatorScript =
+    "A\n3\n4\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\ny\n"
+    "3\nk\n1 2 3 4\n1\n49\n0\n2\n11\n1\n6\n1\nn\ny\n1\n0.1\nX\n";
+
 TEST(WorkerCount, SimulatorTestsOfEveryDataSet) {
-  const auto place = [](const e2e::Session& s) {
-    s.Write("B.txt", "1 2\n3 4\n5 7\n0 1\n");
-    s.Write("E.txt", "1 2 4\n");
-    s.Write("R.txt", "1.5\n0\n");
-    s.Write("F.txt", "0.5 0\n");
-  };
-  // 3 sites, 4 OTUs, 2 traits from B.txt, E.txt, R.txt and F.txt; 3 data
-  // sets; types by keyboard, fuzzy, 49 iterations, unrestricted, seed 11,
-  // Mantel on Euclidean distances, all traits, W as it is, detail, all
-  // predictors, alpha 0.1.
-  SameAtEveryWorkerCount(place,
-                         "A\n3\n4\n2\nt\nB.txt\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\ny\n"
-                         "3\nk\n1 2 3 4\n1\n49\n0\n2\n11\n1\n6\n1\nn\ny\n1\n0.1\nX\n",
-                         {"FinalSimulatedData.txt"});
+  SameAtEveryWorkerCount(PlaceSimulatorFiles, kSimulatorScript, {"FinalSimulatedData.txt"});
+}
+
+// Where the threads' reservations leave fewer workers than asked, the
+// simulator's tests of its 3 data sets say so in one line for the run, which
+// names the reservation of a thread as what limits them.
+TEST(WorkerCount, TheSimulatorSaysOnceForTheRunThatItUsesFewerWorkers) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit leaves";
+#endif
+  e2e::Session s;
+  PlaceSimulatorFiles(s);
+  e2e::RunResult r;
+  {
+    WorkersInEnvironment env(8);
+    ThreadStacksThatDoNotAllFit limits;
+    if (!limits.set()) GTEST_SKIP() << "the limits cannot be set here";
+    r = s.Run(kSimulatorScript, 240);
+  }
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t at = r.out.find("Using ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Using ", at + 1), std::string::npos) << "said more than once:\n" << r.out;
+  const std::size_t end = r.out.find('\n', at);
+  const std::string line = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  EXPECT_NE(line.find(" of 8 workers: each needs "), std::string::npos) << line;
+  EXPECT_NE(line.find(", each thread still to start reserves "), std::string::npos) << line;
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/arrays.hpp"
 #include "base/parallel_permutations.hpp"
+#include "common/address_space_limit.hpp"
 #include "functional/single_statistic_tests.hpp"
 #include "functional/single_test_support.hpp"
 #include "numeric/random.hpp"
@@ -289,6 +293,45 @@ TEST(SingleStatisticWorkers, SameResultsAndTraceAtEveryWorkerCount) {
             EXPECT_TRUE(many.trace == one.trace) << "the traces differ";
           }
         }
+}
+
+// The kept Mantel test of 2,100 x 2,100 on one worker without a limit, then
+// on a pool of 8 under an address-space limit of what is mapped plus
+// `room`: 0 when the second gives the first's r and P bit for bit and r is
+// numpy's (tests/reference/large_mantel_r.py), 1 otherwise, also 0 where the
+// limit cannot be set.
+int MantelUnderAddressSpaceLimit(std::uint64_t room) {
+  const int n = 2100;
+  const int nIter = 5;
+  OwnedMatrix<double> A(n, n);
+  OwnedMatrix<double> B(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      A[i][j] = std::fabs(std::sin(0.7 * i) - std::sin(0.7 * j));
+      B[i][j] = A[i][j] + 0.5 * std::fabs(std::cos(0.3 * i) - std::cos(0.3 * j));
+    }
+  double rOne = 0, rMany = 0;
+  InitRndNumberGenerator(29);
+  WorkerPool one(1);
+  const double pOne = ProbMantel(n, nIter, A.get(), B.get(), &rOne, one);
+  if (!test_common::LimitAddressSpaceToMappedPlus(room)) return 0;  // nothing to check here
+  InitRndNumberGenerator(29);
+  WorkerPool eight(8);
+  const double pMany = ProbMantel(n, nIter, A.get(), B.get(), &rMany, eight);
+  const bool r = std::fabs(rOne - 0.8943396106720984) < 1e-9;
+  return r && SameBits(rOne, rMany) && SameBits(pOne, pMany) && pOne > 0 ? 0 : 1;
+}
+
+// Under an address-space limit that holds the Mantel test's copy of A and
+// one worker's permuted matrix (34 MB each) but not those of eight workers,
+// the test asks how many workers fit and takes fewer rather than run out of
+// memory: r and P are then those of one worker.
+TEST(SingleStatisticWorkersDeathTest, TheMantelTestTakesTheWorkersThatFitUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators reserve address space of their own";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(MantelUnderAddressSpaceLimit(150ULL << 20)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
