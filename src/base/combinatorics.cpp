@@ -42,18 +42,19 @@ namespace {
 std::uint64_t CappedSum(std::uint64_t a, std::uint64_t b, std::uint64_t cap) {
   return a >= cap || b >= cap - a ? cap : a + b;
 }
-std::uint64_t CappedProduct(std::uint64_t a, std::uint64_t b, std::uint64_t cap) {
+}  // namespace
+
+std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b, std::uint64_t cap) {
   if (a == 0 || b == 0) return 0;
   return a >= cap || b >= cap || a > (cap - 1) / b ? cap : a * b;
 }
-}  // namespace
 
 std::uint64_t PermutationsWithinGroups(const std::vector<int>& sizes, std::uint64_t cap) {
   if (cap < 1) cap = 1;
   std::uint64_t count = 1;
   for (int n : sizes)
     for (int k = 2; k <= n; ++k) {
-      count = CappedProduct(count, static_cast<std::uint64_t>(k), cap);
+      count = SaturatingProduct(count, static_cast<std::uint64_t>(k), cap);
       if (count >= cap) return cap;
     }
   return std::min(count, cap);
@@ -78,7 +79,7 @@ std::uint64_t DistinctDraws(int length, const std::vector<int>& copies, std::uin
         const std::uint64_t before = sequences[static_cast<std::size_t>(s - j)];
         if (before == 0) continue;
         const std::optional<std::int64_t> places = Binomial(s, j);
-        sum = places ? CappedSum(sum, CappedProduct(static_cast<std::uint64_t>(*places), before, cap), cap) : cap;
+        sum = places ? CappedSum(sum, SaturatingProduct(static_cast<std::uint64_t>(*places), before, cap), cap) : cap;
       }
       sequences[static_cast<std::size_t>(s)] = std::min(sum, cap);
     }

@@ -21,6 +21,8 @@ std::optional<std::int64_t> Binomial(int n, int k);
 // of a permutation test): each gives the exact count when it is below cap,
 // else cap (cap 0 is taken as 1); nothing overflows whatever the sizes.
 //
+// a * b, or cap when that is cap or more.
+std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b, std::uint64_t cap);
 // The arrangements of objects permuted within groups of the given sizes
 // (no object leaves its group): the product of the sizes' factorials.
 std::uint64_t PermutationsWithinGroups(const std::vector<int>& sizes, std::uint64_t cap);

@@ -102,10 +102,11 @@ std::uint64_t OccurrenceArrangements(int nComm, int nOTU, const T* const* W, con
   for (std::size_t t = 0; t < n;) {
     copies.clear();
     const int label = labels[order[t]];
-    for (; t < n && labels[order[t]] == label; ++t)
-      if (occurrences[static_cast<std::size_t>(order[t])] > 0) copies.push_back(occurrences[static_cast<std::size_t>(order[t])]);
-    const std::uint64_t group = DistinctDraws(static_cast<int>(copies.size()), copies, cap);
-    count = group >= cap || count >= cap || count > (cap - 1) / std::max<std::uint64_t>(group, 1) ? cap : count * group;
+    for (; t < n && labels[order[t]] == label; ++t) {
+      const int m = occurrences[static_cast<std::size_t>(order[t])];
+      if (m > 0) copies.push_back(m);
+    }
+    count = SaturatingProduct(count, DistinctDraws(static_cast<int>(copies.size()), copies, cap), cap);
     if (count >= cap) return cap;
   }
   return count;
@@ -152,7 +153,10 @@ void PrintNestingLabels(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Inpu
 void PrintKeptInPlace(std::FILE* fp, const MissingPatternGroups& g, const int* otuNumbers) {
   std::vector<int> size(static_cast<std::size_t>(g.groups), 0);
   for (int label : g.labels) ++size[static_cast<std::size_t>(label)];
-  std::fputs(g.alone == 0 ? "; kept in place: none" : g.alone == 1 ? "; kept in place: OTU" : "; kept in place: OTUs", fp);
+  std::fputs(g.alone == 0   ? "; kept in place: none"
+             : g.alone == 1 ? "; kept in place: OTU"
+                            : "; kept in place: OTUs",
+             fp);
   for (std::size_t k = 0; k < g.labels.size(); ++k)
     if (size[static_cast<std::size_t>(g.labels[k])] == 1)
       std::fprintf(fp, " %d", otuNumbers ? otuNumbers[k] : static_cast<int>(k) + 1);
