@@ -520,7 +520,7 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
   const float refused = static_cast<float>(kNotComputable);
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
   if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !groups || !W || !DT || !DE || (fuzzy && !S) ||
-      !OtuGroupLabelsInRange(nOTU, otuGroups))
+      !PlainOtuGroupsMove(nOTU, otuGroups))
     return refused;
   {
     std::vector<int> labels(groups, groups + nOTU);

@@ -1393,7 +1393,10 @@ JointRun::JointRun(Input& in) : in_(in), prep_(in), primary_(in, prep_, true) {
     if (nested || groups.Restricting())
       plan_ = std::make_unique<NestedPermutationPlan>(nOTU, groups.Restricting() ? groups.labels.data() : in.nesting);
   }
-  permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU);
+  // Groups that leave every OTU in place (one list only) give no P: nothing
+  // is drawn.
+  permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU) &&
+               JointTestArrangements(in, 2) > 1;
 }
 
 void JointRun::Draw() {

@@ -20,7 +20,9 @@
 // - The OTUs move only among OTUs with the same -999 cells of B, within the
 //   nesting groups when restricted to them (JointTestGroups,
 //   functional/missing_pattern_groups.hpp); with one pattern the lists are
-//   those of the plain, nested or occurrence-weighted draw.
+//   those of the plain, nested or occurrence-weighted draw. When the groups
+//   allow one list only (JointTestArrangements: no OTU can move), nothing is
+//   drawn and every probability is NaN.
 // - The generator is the session's (numeric/random.hpp), seeded by the caller;
 //   the test draws one list per iteration and nothing else.
 // - Statistics that cannot be computed are NaN (see the record's comment);

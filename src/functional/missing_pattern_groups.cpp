@@ -4,7 +4,9 @@
 #include <cstring>
 #include <numeric>
 
+#include "base/combinatorics.hpp"
 #include "base/missing.hpp"
+#include "base/printing.hpp"
 #include "numeric/random.hpp"
 
 MissingPatternGroups GroupOtusByMissingTraits(int nOTU, int nTraits, const float* const* B, const int* selection,
@@ -66,16 +68,134 @@ MissingPatternGroups JointTestGroups(const PermTest_FunctionalPhyl_Correl_Input&
   return GroupOtusByMissingTraits(in.nOTU, in.nTraits, in.B, nullptr, nested ? in.nesting : nullptr);
 }
 
-void PrintPermutationGroups(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& in) {
+namespace {
+
+// The sizes of the groups of nOTU labels (any values), in ascending order of label.
+std::vector<int> LabelGroupSizes(int nOTU, const int* labels) {
+  std::vector<int> sorted(labels, labels + std::max(nOTU, 0));
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<int> sizes;
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    if (k == 0 || sorted[k] != sorted[k - 1]) sizes.push_back(0);
+    ++sizes.back();
+  }
+  return sizes;
+}
+
+template <class T>
+std::uint64_t OccurrenceArrangements(int nComm, int nOTU, const T* const* W, const int* labels, std::uint64_t cap) {
+  if (nOTU < 1) return std::min<std::uint64_t>(1, std::max<std::uint64_t>(cap, 1));
+  if (!W || nComm < 1) return 0;
+  const std::size_t n = static_cast<std::size_t>(nOTU);
+  std::vector<int> occurrences(n, 0);
+  for (int i = 0; i < nComm; ++i)
+    for (std::size_t k = 0; k < n; ++k) occurrences[k] += W[i][k] > 0;
+  const bool grouped = labels && LabelGroupSizes(nOTU, labels).size() > 1;
+  if (!grouped) return DistinctDraws(nOTU, occurrences, cap);
+  // Per group (ascending label): its OTUs' occurrences; the takers are its
+  // OTUs with one.
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return labels[a] < labels[b]; });
+  std::uint64_t count = 1;
+  std::vector<int> copies;
+  for (std::size_t t = 0; t < n;) {
+    copies.clear();
+    const int label = labels[order[t]];
+    for (; t < n && labels[order[t]] == label; ++t) {
+      const int m = occurrences[static_cast<std::size_t>(order[t])];
+      if (m > 0) copies.push_back(m);
+    }
+    count = SaturatingProduct(count, DistinctDraws(static_cast<int>(copies.size()), copies, cap), cap);
+    if (count >= cap) return cap;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::uint64_t PlainListArrangements(int nOTU, const int* labels, std::uint64_t cap) {
+  if (!labels) return PermutationsWithinGroups({std::max(nOTU, 0)}, cap);
+  return PermutationsWithinGroups(LabelGroupSizes(nOTU, labels), cap);
+}
+
+std::uint64_t OccurrenceListArrangements(int nComm, int nOTU, const double* const* W, const int* labels,
+                                         std::uint64_t cap) {
+  return OccurrenceArrangements(nComm, nOTU, W, labels, cap);
+}
+
+std::uint64_t OccurrenceListArrangements(int nComm, int nOTU, const float* const* W, const int* labels,
+                                         std::uint64_t cap) {
+  return OccurrenceArrangements(nComm, nOTU, W, labels, cap);
+}
+
+std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap) {
   const MissingPatternGroups g = JointTestGroups(in);
-  if (!g.Restricting()) return;
-  const bool nested = in.restrictPermutation == 1 && !in.weightedNullModel && in.nesting;
-  std::fprintf(fp,
-               nested ? "Permutations of OTUs within %d groups of the same nesting group and missing traits; OTUs "
-                        "alone in their group, kept in place: %d\n"
-                      : "Permutations of OTUs within %d groups of the same missing traits; OTUs alone in their "
-                        "group, kept in place: %d\n",
-               g.groups, g.alone);
+  if (in.weightedNullModel) return OccurrenceListArrangements(in.nComm, in.nOTU, in.W, g.RestrictingLabels(), cap);
+  const int* labels = g.Restricting() ? g.labels.data() : in.restrictPermutation == 1 ? in.nesting : nullptr;
+  return PlainListArrangements(in.nOTU, labels, cap);
+}
+
+std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_Input& in) {
+  return JointTestArrangements(in, static_cast<std::uint64_t>(std::max(in.nIter, 2)));
+}
+
+namespace {
+
+void PrintNestingLabels(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& in) {
+  std::fprintf(fp, "Nesting groups for %d OTUs:\t", in.nOTU);
+  if (in.nesting) PrintVectorTab(fp, in.nOTU, in.nesting, nullptr);
+  else std::fputs("\n", fp);
+}
+
+// "; kept in place: OTU 8", "...: OTUs 2 5", or "...: none": the OTUs alone
+// in their group, by their numbers.
+void PrintKeptInPlace(std::FILE* fp, const MissingPatternGroups& g, const int* otuNumbers) {
+  std::vector<int> size(static_cast<std::size_t>(g.groups), 0);
+  for (int label : g.labels) ++size[static_cast<std::size_t>(label)];
+  std::fputs(g.alone == 0   ? "; kept in place: none"
+             : g.alone == 1 ? "; kept in place: OTU"
+                            : "; kept in place: OTUs",
+             fp);
+  for (std::size_t k = 0; k < g.labels.size(); ++k)
+    if (size[static_cast<std::size_t>(g.labels[k])] == 1)
+      std::fprintf(fp, " %d", otuNumbers ? otuNumbers[k] : static_cast<int>(k) + 1);
+  std::fputc('\n', fp);
+}
+
+}  // namespace
+
+void PrintPermutationRule(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& in) {
+  const bool userGroups = in.restrictPermutation == 1;
+  const bool nested = userGroups && !in.weightedNullModel && in.nesting;
+  const bool severalPatterns = GroupOtusByMissingTraits(in.nOTU, in.nTraits, in.B, nullptr, nullptr).patterns > 1;
+  const MissingPatternGroups g = JointTestGroups(in);
+  if (severalPatterns && in.permuteAcrossPatterns) {
+    if (nested) {
+      std::fputs("Permutations of OTUs: Restricted within the following groups, across the patterns of missing "
+                 "traits (the OTUs of a group exchangeable):\n",
+                 fp);
+      PrintNestingLabels(fp, in);
+    } else {
+      std::fputs("Permutations of OTUs: across the patterns of missing traits (every OTU exchangeable)\n", fp);
+    }
+  } else if (g.Restricting()) {
+    std::fprintf(fp,
+                 nested ? "Permutations of OTUs: within %d groups of the same nesting group and missing traits"
+                        : "Permutations of OTUs: within %d groups of the same missing traits",
+                 g.groups);
+    PrintKeptInPlace(fp, g, in.otuNumbers);
+    if (nested) PrintNestingLabels(fp, in);
+  } else if (userGroups) {
+    std::fputs("Permutations of OTUs: Restricted within the following groups:\n", fp);
+    PrintNestingLabels(fp, in);
+  } else {
+    std::fputs("Permutations of OTUs: Unrestricted\n", fp);
+  }
+  const std::uint64_t lists = JointTestListsUpToIterations(in);
+  if (lists >= 1 && lists < static_cast<std::uint64_t>(std::max(in.nIter, 0)))
+    std::fprintf(fp, "Distinct arrangements of the OTUs: %llu, fewer than the iterations; smallest P they allow: %g\n",
+                 static_cast<unsigned long long>(lists), 1.0 / static_cast<double>(lists));
 }
 
 GroupedOccurrences::GroupedOccurrences(int nComm, int nOTU, const double* const* W, const int* labels) {

@@ -20,6 +20,7 @@
 //   its row).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -48,9 +49,50 @@ MissingPatternGroups GroupOtusByMissingTraits(int nOTU, int nTraits, const float
 // user's groups).
 MissingPatternGroups JointTestGroups(const PermTest_FunctionalPhyl_Correl_Input& in);
 
-// The report's line on those groups, when they restrict the permutations:
-// how many groups and how many OTUs stay in place; nothing otherwise.
-void PrintPermutationGroups(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& in);
+// The distinct lists a draw can give, compared with a bound (cap, usually
+// the iterations): the exact number when it is below cap, else cap
+// (base/combinatorics.hpp). One list means no OTU can move: a test has no P.
+// - Plain lists (each OTU takes the row of an OTU of its group): the product
+//   of the group sizes' factorials; labels null: one group of every OTU.
+// - Occurrence-weighted lists, what is counted is the distinct lists of
+//   OTU numbers, not the draws of occurrences. With labels of two groups or
+//   more (GroupedOccurrences): per group, the distinct sequences in which
+//   its OTUs with an occurrence take one occurrence each, drawn without
+//   replacement from the group's occurrences (the occurrences of one OTU
+//   told apart only by their OTU); the product over the groups. Otherwise
+//   (the plain occurrence list): the distinct sequences in which every OTU
+//   takes one of all the occurrences. With t takers and m_i occurrences of
+//   OTU i this is t! [x^t] prod_i sum_{j <= m_i} x^j / j!; 0 when the
+//   occurrences are fewer than the takers (no list is formed).
+std::uint64_t PlainListArrangements(int nOTU, const int* labels, std::uint64_t cap);
+std::uint64_t OccurrenceListArrangements(int nComm, int nOTU, const double* const* W, const int* labels,
+                                         std::uint64_t cap);
+std::uint64_t OccurrenceListArrangements(int nComm, int nOTU, const float* const* W, const int* labels,
+                                         std::uint64_t cap);
+
+// The distinct lists of the joint test's draws (JointTestGroups; the plain
+// list within the user's groups when restricted to them, else among all),
+// at most cap.
+std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap);
+// The same up to its iterations (at least 2, so that one list is told from
+// several): the test has no P when this is 1, and the lists limit its P
+// when this is below in.nIter.
+std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_Input& in);
+
+// The report's lines on the permutations of OTUs, each naming its rule:
+// - one pattern of missing traits: "Permutations of OTUs: Unrestricted", or
+//   "Permutations of OTUs: Restricted within the following groups:" and the
+//   line of the user's labels;
+// - several patterns, within them: "Permutations of OTUs: within N groups of
+//   the same missing traits; kept in place: ..." (or "of the same nesting
+//   group and missing traits", then the user's labels), the OTUs alone in
+//   their group named by their numbers (in.otuNumbers, else 1 to nOTU);
+// - several patterns, across them (in.permuteAcrossPatterns): "Permutations
+//   of OTUs: across the patterns of missing traits (every OTU
+//   exchangeable)", or within the user's groups across the patterns;
+// then, when the lists are fewer than in.nIter, how many and the smallest
+// P they allow (1 / lists).
+void PrintPermutationRule(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& in);
 
 // The occurrence-weighted list restricted to groups (see above), prepared
 // once (labels from 0, as GroupOtusByMissingTraits numbers them): Draw

@@ -34,6 +34,13 @@ int OccurrenceList(int nComm, int nOTU, double** W, int* list) { return Occurren
 template <class T>
 void PermutationList::Build(int nComm, T** W, const int* groups) {
   if (!OtuGroupLabelsInRange(nOTU_, groups)) return;
+  // Groups that allow one list only (every OTU alone in its group): no OTU
+  // can move, the test has no P.
+  if (groups && nOTU_ > 0) {
+    const bool weighted = kind_ == ListKind::kOccurrenceWeighted;
+    if (weighted ? OccurrenceListArrangements(nComm, nOTU_, W, groups, 2) <= 1 : !PlainOtuGroupsMove(nOTU_, groups))
+      return;
+  }
   if (kind_ == ListKind::kOccurrenceWeighted) {
     length_ = W && nComm > 0 && nOTU_ > 0 ? OccurrenceList(nComm, nOTU_, W, nullptr) : 0;
     list_ = OwnedVector<int>(length_);
@@ -52,6 +59,10 @@ void PermutationList::Build(int nComm, T** W, const int* groups) {
 
 bool OtuGroupLabelsInRange(int nOTU, const int* groups) {
   return !groups || std::none_of(groups, groups + std::max(nOTU, 0), [&](int g) { return g < 0 || g >= nOTU; });
+}
+
+bool PlainOtuGroupsMove(int nOTU, const int* groups) {
+  return !groups || (OtuGroupLabelsInRange(nOTU, groups) && PlainListArrangements(nOTU, groups, 2) > 1);
 }
 
 PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups)

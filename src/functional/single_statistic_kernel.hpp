@@ -111,6 +111,10 @@ inline ListKind Weighted(bool weighted) {
 // True when groups is null or each of its nOTU labels lies in 0..nOTU-1 (a
 // label outside numbers no group: the lists are not formed).
 bool OtuGroupLabelsInRange(int nOTU, const int* groups);
+// True when groups is null, or its labels are in range and allow more than
+// one plain list (some OTU shares its group: PlainListArrangements); with
+// every OTU alone in its group no OTU can move and a test has no P.
+bool PlainOtuGroupsMove(int nOTU, const int* groups);
 
 class PermutationList {
  public:
@@ -119,11 +123,14 @@ class PermutationList {
   // hold more than one group: each draw permutes the OTUs within their group
   // (both plain kinds alike, RndListNestedNew), and the occurrence-weighted
   // kind draws each OTU's occurrence from its group's (GroupedOccurrences).
-  // A label outside 0..nOTU-1 leaves no list: Complete() is false.
+  // A label outside 0..nOTU-1, or groups that allow one list only (every
+  // OTU alone in its group, OccurrenceListArrangements for the weighted kind:
+  // no OTU can move), leave no list: Complete() is false.
   PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups = nullptr);
   PermutationList(ListKind kind, int nOTU, int nComm, double** W, const int* groups = nullptr);
   // False when the occurrence list is shorter than nOTU (rows would have no
-  // OTU to come from) or a group label is out of range: the test cannot run.
+  // OTU to come from), a group label is out of range or the groups allow one
+  // list only: the test cannot run.
   bool Complete() const { return length_ >= nOTU_; }
   int length() const { return length_; }
   void Draw();

@@ -84,7 +84,7 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
   const bool each = pComm != nullptr;
   const int perComm = each ? nComm : 0;
   for (int c = 0; c < perComm; ++c) pComm[c] = opposite[c] = kNotComputable;
-  if (nIter < 1 || nOTU < 1 || nComm < 1 || !W || !S || (each && !opposite) || !OtuGroupLabelsInRange(nOTU, groups))
+  if (nIter < 1 || nOTU < 1 || nComm < 1 || !W || !S || (each && !opposite) || !PlainOtuGroupsMove(nOTU, groups))
     return kNotComputable;
   if (!f) trace = false;
   Symmetrise<TW>(nOTU, S);

@@ -1,6 +1,7 @@
 #include "functional/statistics_report.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -23,16 +24,38 @@ void Stat(std::FILE* fp, const char* format, double value, double p) {
   std::fprintf(fp, format, JointStatisticText(value).c_str(), JointStatisticText(p).c_str());
 }
 
-bool AnyNotComputable(const PermTest_FunctionalPhyl_Correl_Input& rec, bool phylogeny) {
+// probabilities: whether an NA probability counts (not where the
+// permutations allow one arrangement only, which has its own note).
+bool AnyNotComputable(const PermTest_FunctionalPhyl_Correl_Input& rec, bool phylogeny, bool probabilities) {
   for (int s : {kRoTE, kRoXE, kRoXE_T, kRoRE, kRoXE_TR}) {
-    if (std::isnan(rec.ro[s]) || std::isnan(rec.prob[s])) return true;
+    if (std::isnan(rec.ro[s]) || (probabilities && std::isnan(rec.prob[s]))) return true;
   }
   if (phylogeny) {
     for (int s = 0; s < kPhylStatistics; ++s) {
-      if (std::isnan(rec.roPhyl[s]) || std::isnan(rec.probPhyl[s])) return true;
+      if (std::isnan(rec.roPhyl[s]) || (probabilities && std::isnan(rec.probPhyl[s]))) return true;
     }
   }
   return false;
+}
+
+// Where the permutations of OTUs allow one arrangement only (every OTU alone
+// in its group), the test has no P.
+constexpr char kOneArrangementNote[] =
+    "P NA: the groups within which the OTUs are permuted (the same missing traits, the nesting groups) allow one "
+    "arrangement only: no OTU can move, so no probability is given.\n";
+
+// The notes on the arrangements the permutations allow: no P with one (the
+// joint test gives none), or the smallest P they allow when above 0.05.
+void ArrangementNotes(std::FILE* fp, std::uint64_t lists, int iterations) {
+  if (iterations < 1) return;
+  if (lists == 1) {
+    std::fputs(kOneArrangementNote, fp);
+  } else if (lists > 1 && lists < static_cast<std::uint64_t>(iterations) && 1.0 / static_cast<double>(lists) > 0.05) {
+    std::fprintf(fp,
+                 "The groups within which the OTUs are permuted allow %llu distinct arrangements: no P can be "
+                 "smaller than %g, above 0.05.\n",
+                 static_cast<unsigned long long>(lists), 1.0 / static_cast<double>(lists));
+  }
 }
 
 void PhylogeneticStatistics(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& rec) {
@@ -230,18 +253,7 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
 
   std::fprintf(fp, "\nNumber of iterations for permutation tests: %d\n", s.iterations);
   std::fprintf(fp, "Random generator seed: %u\n", static_cast<unsigned>(s.seed));
-  if (s.restriction == PermutationRestriction::kWithinNesting) {
-    std::fprintf(fp, "Permutations of OTUs: Restricted within the following groups:\nNesting groups for %d OTUs:\t",
-                 run.nOTU);
-    if (rec.nesting) {
-      PrintVectorTab(fp, run.nOTU, rec.nesting, nullptr);
-    } else {
-      std::fputs("\n", fp);
-    }
-  } else {
-    std::fputs("Permutations of OTUs: Unrestricted\n", fp);
-  }
-  PrintPermutationGroups(fp, rec);
+  PrintPermutationRule(fp, rec);
   if (s.correlation == CorrelationMeasure::kMantel) {
     std::fputs(s.twoTailed ? "Permutation tests generated TWO-tailed p-values based on Mantel correlations.\n"
                                    : "Permutation tests generated ONE-tailed p-values based on Mantel correlations, "
@@ -261,7 +273,9 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
 
   if (phylogeny) PhylogeneticStatistics(fp, rec);
   Footnotes(fp, phylogeny, s.weightedNullModel);
-  if (!AnyNotComputable(rec, phylogeny)) return;
+  const std::uint64_t lists = JointTestListsUpToIterations(rec);
+  ArrangementNotes(fp, lists, rec.nIter);
+  if (!AnyNotComputable(rec, phylogeny, lists != 1)) return;
   std::fputs(kJointNotComputableNote, fp);
   FewerObservationsNotes(fp, rec, s.correlation == CorrelationMeasure::kMantel);
 }

@@ -7,6 +7,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace base_combinatorics_test {
 
@@ -56,6 +59,50 @@ TEST(Comparators, NoOverflowAndDecreasingOrder) {
   EXPECT_EQ(v[0], 3);
   EXPECT_EQ(v[1], 2);
   EXPECT_EQ(v[2], 1);
+}
+
+// Reference values: tests/reference/arrangement_counts.py (every permutation
+// or ordered draw enumerated, and the factorial product or the exponential
+// generating function in exact fractions). Counts at or above the cap give the
+// cap.
+TEST(ArrangementCounts, PermutationsWithinGroupsAndDistinctDraws) {
+  constexpr std::uint64_t kBig = std::numeric_limits<std::uint64_t>::max();
+  struct Groups {
+    std::vector<int> sizes;
+    std::uint64_t cap, expected;
+  };
+  const Groups groups[] = {
+      {{}, kBig, 1},          {{1, 1, 1}, kBig, 1},    {{2, 1, 1}, kBig, 2},
+      {{3, 3}, kBig, 36},     {{4, 3, 2}, kBig, 288},  {{0, 2}, kBig, 2},
+      {{4, 3, 2}, 288, 288},  {{4, 3, 2}, 289, 288},   {{4, 3, 2}, 99, 99},
+      {{20}, kBig, 2432902008176640000ULL},           {{12, 13}, kBig, 2982752926433280000ULL},
+      {{21, 21}, kBig, kBig}, {{1000000}, 999, 999},   {{2}, 0, 1},
+  };
+  for (const Groups& c : groups) {
+    SCOPED_TRACE(::testing::PrintToString(c.sizes) + " cap " + std::to_string(c.cap));
+    EXPECT_EQ(PermutationsWithinGroups(c.sizes, c.cap), c.expected);
+  }
+  struct Draws {
+    int length;
+    std::vector<int> copies;
+    std::uint64_t cap, expected;
+  };
+  const Draws draws[] = {
+      {0, {}, kBig, 1},          {1, {}, kBig, 0},           {2, {1}, kBig, 0},
+      {2, {3}, kBig, 1},         {2, {1, 1}, kBig, 2},       {3, {1, 1, 1}, kBig, 6},
+      {2, {2, 1}, kBig, 3},      {3, {2, 1}, kBig, 3},       {2, {2, 2}, kBig, 4},
+      {3, {2, 2, 1}, kBig, 18},  {4, {3, 1, 2}, kBig, 38},   {5, {2, 2, 2, 2}, kBig, 600},
+      {3, {0, 2, 1}, kBig, 3},   {1, {5}, kBig, 1},          {5, {2, 2, 2, 2}, 600, 600},
+      {5, {2, 2, 2, 2}, 599, 599}, {30, {30, 30}, kBig, 1073741824ULL},
+      {30, {30, 30}, 1000, 1000}, {60, {60, 60, 60}, kBig, kBig},
+      {20, std::vector<int>(20, 1), kBig, 2432902008176640000ULL},
+      {40, std::vector<int>(25, 2), kBig, kBig},      {3, {-1, 2, 1}, kBig, 3},
+  };
+  for (const Draws& c : draws) {
+    SCOPED_TRACE(std::to_string(c.length) + " of " + ::testing::PrintToString(c.copies) + " cap " +
+                 std::to_string(c.cap));
+    EXPECT_EQ(DistinctDraws(c.length, c.copies, c.cap), c.expected);
+  }
 }
 
 }  // namespace base_combinatorics_test

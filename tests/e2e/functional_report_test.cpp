@@ -123,7 +123,7 @@ TEST(FunctionalReport, WithThePhylogenyTheReportRunsToTheEnd) {
        {"\nThe statistics shown below are matrix (Mantel) correlations.\n",
         "Permutation tests generated TWO-tailed p-values based on Mantel correlations.\n",
         "\nNumber of iterations for permutation tests: 99\nRandom generator seed: 12345\n"
-        "Permutations of OTUs: Unrestricted\n",
+        "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: OTU 8\n",
         "\nNumber of fuzzy types:\t12\nTraits:\tSLA\tHeight\tGrowthForm\tClonality\tFlowering\t\n"
         "Number of OTUs in each type:\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t\n",
         "\n\nPhylogenetically structured assembly patterns (PSAP):\n",
@@ -228,8 +228,8 @@ TEST(FunctionalReport, RestrictedPermutationsWithProcrustes) {
   const std::string report = s.Read("grasslandPrinda.txt");
   for (const char* line :
        {"\nThe statistics shown below are Procrustes correlations (traceW).\n",
-        "Permutations of OTUs: Restricted within the following groups:\nNesting groups for 12 OTUs:\t"
-        "1\t1\t2\t2\t1\t1\t2\t2\t1\t1\t2\t2\t\n",
+        "Permutations of OTUs: within 3 groups of the same nesting group and missing traits; kept in place: OTU "
+        "8\nNesting groups for 12 OTUs:\t1\t1\t2\t2\t1\t1\t2\t2\t1\t1\t2\t2\t\n",
         "\nNumber of crisp types:\t3\n", "\nPartition vector of 12 OTUs in 3 taxa:\n",
         "Alpha divergence (correlation between environmental variables and Rao entropy based on phylogeny): r(FE)=\t"}) {
     EXPECT_NE(report.find(line), std::string::npos) << line;

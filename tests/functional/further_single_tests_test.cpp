@@ -761,17 +761,18 @@ std::vector<Case> Cases() {
 
 }  // namespace
 
-// Every OTU alone in its group: no list moves an OTU, every arrangement is
-// the observed one and each P is 1; the same tests without groups move the
-// OTUs (some P below 1).
-TEST(KeptTestsMissingGroups, OtusAloneInTheirGroupStayInPlace) {
-  std::vector<int> alone(kOTU);
-  for (int k = 0; k < kOTU; ++k) alone[k] = k;
+// One pair of OTUs free to move is enough for a P (every OTU alone gives
+// none: LabelsOutOfRangeOrEveryOtuAloneRunNothing); the same tests without
+// groups move the OTUs (some P below 1).
+TEST(KeptTestsMissingGroups, OnePairFreeGivesAP) {
+  std::vector<int> pair(kOTU);
+  for (int k = 0; k < kOTU; ++k) pair[k] = k;
+  pair[5] = 2;
   for (const Case& c : Cases()) {
     SCOPED_TRACE(std::string(c.name) + (c.weighted ? " weighted" : ""));
     Fixture fx;
     InitRndNumberGenerator(31);
-    for (double p : c.run(fx, 200, alone.data(), nullptr)) EXPECT_EQ(p, 1.0);
+    for (double p : c.run(fx, 200, pair.data(), nullptr)) EXPECT_FALSE(std::isnan(p));
     InitRndNumberGenerator(31);
     const std::vector<double> free = c.run(fx, 200, nullptr, nullptr);
     double lowest = 1;
@@ -874,11 +875,14 @@ TEST(KeptTestsMissingGroups, MonteCarloPApproachesTheExactPWithinGroups) {
 
 // A group label outside 0..nOTU-1 numbers no group: the test does not run
 // (every P NaN, nothing drawn) rather than read outside its lists, whatever
-// the list and whichever file the test comes from.
-TEST(KeptTestsMissingGroups, LabelsOutOfRangeRunNothing) {
-  std::vector<int> negative(kOTU, 0), beyond(kOTU, 0);
+// the list and whichever file the test comes from. Labels that leave every
+// OTU alone in its group allow one list only (no OTU can move): the test
+// has no P either, and draws nothing.
+TEST(KeptTestsMissingGroups, LabelsOutOfRangeOrEveryOtuAloneRunNothing) {
+  std::vector<int> negative(kOTU, 0), beyond(kOTU, 0), alone(kOTU);
   negative[3] = -1;
   beyond[7] = kOTU;
+  for (int k = 0; k < kOTU; ++k) alone[k] = kOTU - 1 - k;
   // The members that return their P as it is; those that report whether
   // they ran are called below, expecting false.
   std::vector<Case> cases;
@@ -939,9 +943,9 @@ TEST(KeptTestsMissingGroups, LabelsOutOfRangeRunNothing) {
                    }});
   ASSERT_EQ(cases.size(), 22u);  // every member found by its name
   for (const Case& c : cases) {
-    for (const std::vector<int>* labels : {&negative, &beyond}) {
+    for (const std::vector<int>* labels : {&negative, &beyond, &alone}) {
       SCOPED_TRACE(std::string(c.name) + (c.weighted ? " weighted" : "") +
-                   (labels == &negative ? ", label -1" : ", label nOTU"));
+                   (labels == &negative ? ", label -1" : labels == &beyond ? ", label nOTU" : ", every OTU alone"));
       Fixture fx;
       InitRndNumberGenerator(5);
       const unsigned long first = NextDraw();

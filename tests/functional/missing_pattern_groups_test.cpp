@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -72,48 +73,180 @@ TEST(MissingPatternGroups, PatternsNestedInTheUsersGroups) {
   }
 }
 
-// The report's line: printed only with more than one pattern, the groups and
-// the OTUs kept in place counted; with the user's groups they are named.
-TEST(MissingPatternGroups, ReportLineCountsGroupsAndOtusInPlace) {
+// The report's lines on the permutations of OTUs name the rule on one line:
+// with one pattern the lines of complete traits; with several, the groups
+// and the OTUs kept in place by number (the user's numbers when OTUs were
+// left out); across the patterns, that rule. When the lists the groups allow
+// are fewer than the iterations, their number and the smallest P they allow
+// (1 / lists) follow. 6 OTUs, 3 traits.
+TEST(MissingPatternGroups, ReportLineNamesTheRuleAndTheArrangements) {
+  using Rows = std::vector<std::vector<float>>;
+  const Rows complete(6, std::vector<float>{1, 2, 3});
+  const Rows alone = {{kM, 1, 1}, {1, kM, 1}, {1, 1, kM}, {kM, kM, 1}, {kM, 1, kM}, {1, 1, 1}};
+  const Rows pair = {{kM, 1, 1}, {1, kM, 1}, {1, 1, kM}, {kM, kM, 1}, {1, 1, kM}, {1, 1, 1}};
+  const Rows twoThrees = {{kM, 1, 1}, {kM, 2, 1}, {kM, 3, 1}, {1, kM, 1}, {2, kM, 2}, {3, kM, 3}};
+  const std::vector<int> numbers = {2, 3, 5, 7, 8, 9};
   struct Case {
-    std::vector<std::vector<float>> B;
+    const char* name;
+    const Rows* B;
     int restrict;
-    bool weighted;
-    const char* line;
+    std::vector<int> nesting;  // empty: none
+    bool weighted, across, leftOut;
+    int nIter;
+    const char* lines;
   };
   const Case cases[] = {
-      {{{1, 2}, {3, 4}, {5, 6}}, 0, false, ""},
-      {{{1, kM}, {kM, 2}, {3, 4}, {kM, 5}, {6, 7}}, 0, false,
-       "Permutations of OTUs within 3 groups of the same missing traits; OTUs alone in their group, kept in place: "
-       "1\n"},
-      {{{1, kM}, {kM, 2}, {3, 4}, {kM, 5}, {6, 7}}, 1, false,
-       "Permutations of OTUs within 4 groups of the same nesting group and missing traits; OTUs alone in their "
-       "group, kept in place: 3\n"},
+      {"complete", &complete, 0, {}, false, false, false, 999,
+       "Permutations of OTUs: Unrestricted\n"
+       "Distinct arrangements of the OTUs: 720, fewer than the iterations; smallest P they allow: 0.00138889\n"},
+      {"complete, enough", &complete, 0, {}, false, false, false, 720, "Permutations of OTUs: Unrestricted\n"},
+      {"complete, the user's groups", &complete, 1, {1, 1, 2, 2, 3, 3}, false, false, false, 99,
+       "Permutations of OTUs: Restricted within the following groups:\nNesting groups for 6 OTUs:\t1\t1\t2\t2\t3\t3\t\n"
+       "Distinct arrangements of the OTUs: 8, fewer than the iterations; smallest P they allow: 0.125\n"},
+      {"complete, every OTU alone in the user's groups", &complete, 1, {1, 2, 3, 4, 5, 6}, false, false, false, 99,
+       "Permutations of OTUs: Restricted within the following groups:\nNesting groups for 6 OTUs:\t1\t2\t3\t4\t5\t6\t\n"
+       "Distinct arrangements of the OTUs: 1, fewer than the iterations; smallest P they allow: 1\n"},
+      {"every OTU alone", &alone, 0, {}, false, false, false, 99,
+       "Permutations of OTUs: within 6 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6\n"
+       "Distinct arrangements of the OTUs: 1, fewer than the iterations; smallest P they allow: 1\n"},
+      {"one pair free", &pair, 0, {}, false, false, false, 99,
+       "Permutations of OTUs: within 5 groups of the same missing traits; kept in place: OTUs 1 2 4 6\n"
+       "Distinct arrangements of the OTUs: 2, fewer than the iterations; smallest P they allow: 0.5\n"},
+      {"one pair free, OTUs left out", &pair, 0, {}, false, false, true, 99,
+       "Permutations of OTUs: within 5 groups of the same missing traits; kept in place: OTUs 2 3 7 9\n"
+       "Distinct arrangements of the OTUs: 2, fewer than the iterations; smallest P they allow: 0.5\n"},
+      {"two groups of 3", &twoThrees, 0, {}, false, false, false, 99,
+       "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: none\n"
+       "Distinct arrangements of the OTUs: 36, fewer than the iterations; smallest P they allow: 0.0277778\n"},
+      {"two groups of 3, enough", &twoThrees, 0, {}, false, false, false, 36,
+       "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: none\n"},
+      {"every OTU alone, no iterations", &alone, 0, {}, false, false, false, 0,
+       "Permutations of OTUs: within 6 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6\n"},
+      {"nested", &twoThrees, 1, {1, 1, 2, 2, 1, 2}, false, false, false, 99,
+       "Permutations of OTUs: within 4 groups of the same nesting group and missing traits; kept in place: OTUs 3 "
+       "5\nNesting groups for 6 OTUs:\t1\t1\t2\t2\t1\t2\t\n"
+       "Distinct arrangements of the OTUs: 4, fewer than the iterations; smallest P they allow: 0.25\n"},
       // The occurrence-weighted list takes no user's groups.
-      {{{1, kM}, {kM, 2}, {3, 4}, {kM, 5}, {6, 7}}, 1, true,
-       "Permutations of OTUs within 3 groups of the same missing traits; OTUs alone in their group, kept in place: "
-       "1\n"},
+      {"weighted", &twoThrees, 1, {1, 1, 2, 2, 1, 2}, true, false, false, 0,
+       "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: none\n"},
+      {"across", &twoThrees, 0, {}, false, true, false, 20,
+       "Permutations of OTUs: across the patterns of missing traits (every OTU exchangeable)\n"},
+      {"across, the user's groups", &twoThrees, 1, {1, 1, 2, 2, 1, 2}, false, true, false, 0,
+       "Permutations of OTUs: Restricted within the following groups, across the patterns of missing traits (the "
+       "OTUs of a group exchangeable):\nNesting groups for 6 OTUs:\t1\t1\t2\t2\t1\t2\t\n"},
+      {"across, one pattern", &complete, 0, {}, false, true, false, 20, "Permutations of OTUs: Unrestricted\n"},
   };
   for (const Case& c : cases) {
-    const int n = static_cast<int>(c.B.size());
+    SCOPED_TRACE(c.name);
+    Rows B = *c.B;
     std::vector<float*> rows;
-    std::vector<std::vector<float>> B = c.B;
     for (auto& row : B) rows.push_back(row.data());
-    std::vector<int> nesting = {1, 1, 2, 2, 2};
+    std::vector<int> nesting = c.nesting;
     PermTest_FunctionalPhyl_Correl_Input in;
-    in.nOTU = n;
-    in.nTraits = 2;
+    in.nOTU = 6;
+    in.nTraits = 3;
+    in.nIter = c.nIter;
     in.B = rows.data();
     in.restrictPermutation = c.restrict;
+    in.nesting = nesting.empty() ? nullptr : nesting.data();
     in.weightedNullModel = c.weighted;
-    in.nesting = nesting.data();
+    in.permuteAcrossPatterns = c.across;
+    in.otuNumbers = c.leftOut ? numbers.data() : nullptr;
     test_common::TempFolder folder;
     const std::string path = (folder.dir() / "line.txt").string();
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    PrintPermutationGroups(f, in);
+    PrintPermutationRule(f, in);
     std::fclose(f);
-    EXPECT_EQ(folder.Read("line.txt"), c.line);
+    EXPECT_EQ(folder.Read("line.txt"), c.lines);
+  }
+}
+
+// The distinct occurrence-weighted lists (arrangement_counts.py, every draw
+// enumerated): within groups, the sequences in which each group's OTUs with
+// an occurrence take its occurrences; without, every OTU takes one of all.
+TEST(MissingPatternGroups, OccurrenceWeightedListsCounted) {
+  const double w[3][5] = {{2, 1, 0, 1, 0}, {1, 0, 3, 0, 0}, {1, 0, 1, 1, 0}};
+  OwnedMatrix<double> W(3, 5);
+  OwnedMatrix<float> Wf(3, 5);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 5; ++k) Wf[i][k] = static_cast<float>(W[i][k] = w[i][k]);
+  struct Case {
+    std::vector<int> labels;  // empty: none
+    std::uint64_t cap, expected;
+  };
+  const Case cases[] = {{{0, 0, 1, 1, 0}, 1000, 12}, {{}, 1000, 440},         {{0, 1, 2, 3, 4}, 1000, 1},
+                        {{0, 1, 2, 2, 4}, 1000, 4},  {{0, 0, 0, 0, 0}, 1000, 440}, {{0, 0, 1, 1, 0}, 10, 10},
+                        {{}, 99, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.labels));
+    const int* labels = c.labels.empty() ? nullptr : c.labels.data();
+    EXPECT_EQ(OccurrenceListArrangements(3, 5, W.get(), labels, c.cap), c.expected);
+    EXPECT_EQ(OccurrenceListArrangements(3, 5, Wf.get(), labels, c.cap), c.expected);
+  }
+  // Three OTUs, every occurrence of the first: one list.
+  OwnedMatrix<double> one(3, 3);
+  for (int i = 0; i < 3; ++i) one[i][0] = 1 + i;
+  EXPECT_EQ(OccurrenceListArrangements(3, 3, one.get(), nullptr, 1000), 1u);
+  EXPECT_EQ(OccurrenceListArrangements(3, 3, one.get(), nullptr, 2), 1u);
+  // Fewer occurrences than OTUs: no list.
+  OwnedMatrix<double> few(1, 3);
+  few[0][1] = 1;
+  EXPECT_EQ(OccurrenceListArrangements(1, 3, few.get(), nullptr, 1000), 0u);
+}
+
+// The joint test on small B's: where the groups allow one arrangement (every
+// OTU alone in its pattern, or in the user's groups) no OTU can move, every
+// P is NaN and nothing is drawn; one pair free or two groups of 3 give a P.
+TEST(MissingPatternPermutations, JointTestWithoutArrangementsGivesNoP) {
+  using Rows = std::vector<std::vector<float>>;
+  const Rows complete(6, std::vector<float>{1, 2, 3});
+  const Rows alone = {{kM, 1, 1}, {1, kM, 1}, {1, 1, kM}, {kM, kM, 1}, {kM, 1, kM}, {1, 1, 1}};
+  const Rows pair = {{kM, 1, 1}, {1, kM, 1}, {1, 1, kM}, {kM, kM, 1}, {1, 1, kM}, {1, 1, 1}};
+  const Rows twoThrees = {{kM, 1, 1}, {kM, 2, 1}, {kM, 3, 1}, {1, kM, 1}, {2, kM, 2}, {3, kM, 3}};
+  struct Case {
+    const char* name;
+    const Rows* B;
+    int restrict;
+    std::vector<int> nesting;
+    bool weighted;
+    std::uint64_t arrangements;  // 0: not checked
+    bool noP;
+  };
+  const Case cases[] = {
+      {"every OTU alone", &alone, 0, {}, false, 1, true},
+      {"every OTU alone, weighted", &alone, 0, {}, true, 1, true},
+      {"one pair free", &pair, 0, {}, false, 2, false},
+      {"two groups of 3", &twoThrees, 0, {}, false, 36, false},
+      {"complete, every OTU alone in the user's groups", &complete, 1, {0, 1, 2, 3, 4, 5}, false, 1, true},
+      {"complete, pairs of the user's groups", &complete, 1, {0, 0, 1, 1, 2, 2}, false, 8, false},
+      {"two groups of 3 nested alone", &twoThrees, 1, {0, 1, 2, 0, 1, 2}, false, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JointOptions o;
+    o.phylogeny = false;
+    o.nIter = 40;
+    o.weightedNullModel = c.weighted;
+    o.restrictPermutation = c.restrict;
+    JointData d = JointData::Random(57, 7, 6, 3, 2, 2, 0, 0, 0.7, false, o);
+    for (int k = 0; k < 6; ++k) {
+      for (int j = 0; j < 3; ++j) d.B[k][j] = (*c.B)[k][j];
+      if (!c.nesting.empty()) d.nesting[k] = c.nesting[k];
+    }
+    d.Link(o);
+    EXPECT_EQ(JointTestArrangements(d.in(), 1000), c.arrangements);
+    InitRndNumberGenerator(99);
+    const unsigned long first = NextDraw();
+    InitRndNumberGenerator(99);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    EXPECT_EQ(NextDraw() == first, c.noP);
+    EXPECT_FALSE(std::isnan(d.in().ro[kRoXE]));
+    for (int s : {kRoTE, kRoXE, kRoXE_T, kRoRE, kRoXE_TR}) {
+      if (!std::isnan(d.in().ro[s])) {
+        EXPECT_EQ(std::isnan(d.in().prob[s]), c.noP) << s;
+      }
+    }
   }
 }
 

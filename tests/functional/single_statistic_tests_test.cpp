@@ -665,7 +665,7 @@ std::vector<double> XE(const Call& c, TU** U, TW** W, R rTE, List... list) {
   double a = 0, b = 0;
   const bool ran = Prob_ro_XE_T(c.nIter, kOTU, kTypes, kComm, U, W, rTE, c.x.DT.get(), c.x.DE.get(), &a, &b, kEuclid,
                                 c.trace, c.f, list..., c.pool, c.groups);
-  EXPECT_TRUE(ran);
+  EXPECT_EQ(ran, c.groups != kAlone);  // every OTU alone: nothing can move, the test does not run
   return {a, b};
 }
 
@@ -678,7 +678,7 @@ std::vector<double> Other(const Call& c, bool pe, bool weighted) {
                       : Prob_ro_XE_TC(c.nIter, kOTU, kTypes, kComm, x.U.get(), x.W.get(), 0.1, x.DT.get(),
                                       x.DE.get(), x.DC.get(), &a, &b, kEuclid, c.trace, c.f, weighted, c.pool,
                                       c.groups);
-  EXPECT_TRUE(ran);
+  EXPECT_EQ(ran, c.groups != kAlone);
   return {a, b};
 }
 
@@ -732,26 +732,26 @@ bool EachCommunity(const Member& m) { return std::string(m.name) == "limiting si
 
 }  // namespace
 
-// Every OTU alone in its group: no draw moves anything, every arrangement is
-// the observed one and every P is 1 (each community's count on the other
-// side is nIter: ties count on both sides). Without the groups the same
-// fixture gives every P below 1.
-TEST(KeptTestsOtuGroups, EveryOtuAloneKeepsEveryArrangement) {
+// Every OTU alone in its group: no draw can move anything, so the test has
+// no P: every value is NaN (each community's count on the other side too)
+// and nothing is drawn. Without the groups the same fixture gives every P
+// below 1.
+TEST(KeptTestsOtuGroups, EveryOtuAloneGivesNoP) {
   const int nIter = 200;
   WorkerPool pool(2);
   for (const Member& m : Members()) {
     SCOPED_TRACE(m.name);
     Fixture x;
     InitRndNumberGenerator(17);
+    const unsigned long first = NextDraw();
+    InitRndNumberGenerator(17);
     const std::vector<double> alone = m.run({x, nIter, kAlone, false, nullptr, pool});
+    EXPECT_EQ(NextDraw(), first);
     InitRndNumberGenerator(17);
     const std::vector<double> free = m.run({x, nIter, nullptr, false, nullptr, pool});
     const std::size_t probabilities = EachCommunity(m) ? 1 + kComm : alone.size();
-    for (std::size_t s = 0; s < probabilities; ++s) {
-      EXPECT_EQ(alone[s], 1.0) << s;
-      EXPECT_LT(free[s], 1.0) << s;
-    }
-    for (std::size_t s = probabilities; s < alone.size(); ++s) EXPECT_EQ(alone[s], nIter) << s;
+    for (std::size_t s = 0; s < probabilities; ++s) EXPECT_LT(free[s], 1.0) << s;
+    for (double v : alone) EXPECT_TRUE(std::isnan(v)) << v;
   }
 }
 

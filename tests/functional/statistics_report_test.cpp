@@ -63,6 +63,7 @@ class StatisticsReport : public ::testing::Test {
     run_.data = &d_;
     run_.nComm = 2;
     run_.nOTU = 3;
+    rec_.nOTU = 3;
     run_.nTraits = 0;
     run_.g = 2;
     run_.members = OwnedVector<int>(2);
@@ -193,6 +194,7 @@ TEST_F(StatisticsReport, LinesChosenByTheOptions) {
 TEST_F(StatisticsReport, NestingGroupsOfRestrictedPermutations) {
   s_.restriction = PermutationRestriction::kWithinNesting;
   int nesting[] = {1, 2, 2};
+  rec_.restrictPermutation = 1;
   rec_.nesting = nesting;
   EXPECT_NE(Statistics(run_, rec_).find("Permutations of OTUs: Restricted within the following groups:\n"
                                         "Nesting groups for 3 OTUs:\t1\t2\t2\t\n"),
@@ -235,6 +237,57 @@ TEST_F(StatisticsReport, NotComputableStatistics) {
         "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community set.\n";
     EXPECT_EQ(text.find(weighting + kJointNotComputableNote) != std::string::npos, c.note) << text;
     EXPECT_EQ(text.find("NA: not computable") != std::string::npos, c.note);
+  }
+}
+
+// The notes on the arrangements the groups of OTUs allow (6 OTUs, 3
+// traits, 99 iterations): with one, the joint test's P are NA and a note
+// names the cause (not the note on statistics without variation); with
+// fewer than the iterations and a smallest P above 0.05, a note says so.
+TEST_F(StatisticsReport, ArrangementNotes) {
+  const float m = kMissing<float>;
+  using Rows = std::vector<std::vector<float>>;
+  const Rows alone = {{m, 1, 1}, {1, m, 1}, {1, 1, m}, {m, m, 1}, {m, 1, m}, {1, 1, 1}};
+  const Rows pair = {{m, 1, 1}, {1, m, 1}, {1, 1, m}, {m, m, 1}, {1, 1, m}, {1, 1, 1}};
+  const Rows twoThrees = {{m, 1, 1}, {m, 2, 1}, {m, 3, 1}, {1, m, 1}, {2, m, 2}, {3, m, 3}};
+  const std::string oneArrangement =
+      "P NA: the groups within which the OTUs are permuted (the same missing traits, the nesting groups) allow one "
+      "arrangement only: no OTU can move, so no probability is given.\n";
+  struct Case {
+    const char* name;
+    const Rows* B;
+    bool noP;  // the joint test's P NaN
+    std::string note;
+  };
+  const Case cases[] = {
+      {"every OTU alone", &alone, true, oneArrangement},
+      {"one pair free", &pair, false,
+       "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
+       "above 0.05.\n"},
+      {"two groups of 3", &twoThrees, false, ""},
+  };
+  const std::string weighting =
+      "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community set.\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows B = *c.B;
+    std::vector<float*> rows;
+    for (auto& row : B) rows.push_back(row.data());
+    PermTest_FunctionalPhyl_Correl_Input rec = rec_;
+    rec.nOTU = 6;
+    rec.nTraits = 3;
+    rec.nIter = 99;
+    rec.B = rows.data();
+    if (c.noP)
+      for (double& p : rec.prob) p = kNaN;
+    const std::string text = Statistics(run_, rec);
+    EXPECT_NE(text.find(weighting + c.note), std::string::npos) << text;
+    EXPECT_EQ(text.find(oneArrangement) != std::string::npos, c.noP);
+    EXPECT_EQ(text.find("no P can be smaller") != std::string::npos, !c.note.empty() && !c.noP);
+    EXPECT_EQ(text.find(kJointNotComputableNote), std::string::npos);
+    // A statistic without variation still has its note.
+    rec.ro[kRoRE] = kNaN;
+    EXPECT_NE(Statistics(run_, rec).find(kJointNotComputableNote), std::string::npos);
   }
 }
 
