@@ -65,7 +65,10 @@ MissingPatternGroups GroupOtusByMissingTraits(int nOTU, int nTraits, const float
 
 MissingPatternGroups JointTestGroups(const PermTest_FunctionalPhyl_Correl_Input& in) {
   const bool nested = in.restrictPermutation == 1 && !in.weightedNullModel;
-  return GroupOtusByMissingTraits(in.nOTU, in.nTraits, in.B, nullptr, nested ? in.nesting : nullptr);
+  // Across the patterns every OTU is exchangeable: one pattern, so that only
+  // the user's groups restrict the permutations.
+  const float* const* B = in.permuteAcrossPatterns ? nullptr : in.B;
+  return GroupOtusByMissingTraits(in.nOTU, in.nTraits, B, nullptr, nested ? in.nesting : nullptr);
 }
 
 namespace {

@@ -36,6 +36,7 @@ PermTest_FunctionalPhyl_Correl_Input JointTestRecord(const JointTestInputs& in, 
   r.sqrtRaoPhyl = o.sqrtRaoPhyl;
   r.restrictPermutation = OptionCode(o.restriction);
   r.nesting = in.nesting;
+  r.permuteAcrossPatterns = o.missingPermutation == MissingValuePermutation::kAcrossPatterns;
   r.emptyCommunitiesWithoutT = in.emptyCommunitiesWithoutT;
   r.otuNumbers = in.otuNumbers;
   r.keepOutputs = o.keepOutputs;

@@ -222,6 +222,7 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
   o.sqrtRaoTraits = s.sqrtRaoTraits;
   o.sqrtRaoPhyl = s.sqrtRaoPhylogeny;
   o.restriction = s.restriction;
+  o.missingPermutation = s.missingPermutation;
   o.keepOutputs = false;
   o.twoTailed = s.twoTailed;
   rec = JointTestRecord(in, o);

@@ -237,6 +237,7 @@ bool sqrtDissimOpt_RaoPhyl;
 bool BealsIncludeOpt;
 double overfitFactorPCARegr;
 bool twoTailedTestMantel;
+bool permuteAcrossMissingPatterns;
 int nProcessors;
 float biplotCorrThreshold;
 int minRank;
@@ -387,6 +388,7 @@ void InitGlobals() {
   BealsIncludeOpt = true;
   overfitFactorPCARegr = 2.0;
   twoTailedTestMantel = true;
+  permuteAcrossMissingPatterns = false;
   nProcessors = 0;
   biplotCorrThreshold = 0.6f;
   minRank = 0;

@@ -311,6 +311,8 @@ extern bool sqrtDissimOpt_RaoPhyl;   // the same from the phylogeny
 extern bool BealsIncludeOpt;         // Beals smoothing uses the target OTU's own value
 extern double overfitFactorPCARegr;  // PCA-regression predictors limited to n / this factor
 extern bool twoTailedTestMantel;     // two-tailed p-values for Mantel correlations
+extern bool permuteAcrossMissingPatterns;  // permutations of OTUs across their patterns of missing
+                                           // trait values (every OTU exchangeable); false: within them
 extern int nProcessors;              // kept in the file only
 extern float biplotCorrThreshold;    // not a preference: correlation drawn in a biplot
 

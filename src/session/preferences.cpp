@@ -61,6 +61,10 @@ const NamedLine kLines[] = {
     {"twoTailedTestMantel", &twoTailedTestMantel},
     {"nProcessors", &nProcessors}};
 constexpr std::size_t kLineCount = sizeof(kLines) / sizeof(kLines[0]);
+// The line after them, which files written before it existed do not hold:
+// there their time line follows, whose first word (a day's name) does not
+// begin as a number does, or nothing.
+const NamedLine kOptionalLine = {"permuteAcrossMissingPatterns", &permuteAcrossMissingPatterns};
 
 template <class... F>
 struct Overloaded : F... {
@@ -158,6 +162,31 @@ void ReportUnusable(std::string_view what) {
   std::fputs("; the default preferences are used.\n", stderr);
 }
 
+// Takes the value of `word` for `named`, the file's line `number`, into
+// `value`; false, after the report, when it is none (no word, a word longer
+// than the longest value (`whole` false), or not wholly a valid value).
+bool ValidValue(const NamedLine& named, std::size_t number, bool whole, const std::string& word, ReadValue& value) {
+  const std::optional<ReadValue> valid = whole ? ValueOf(named, word) : std::nullopt;
+  if (valid) {
+    value = *valid;
+    return true;
+  }
+  const std::string shown(CutAtCharacter(word, kMaxValueWord));
+  std::string what = "line " + std::to_string(number) + " (" + named.name + ") ";
+  if (word.empty()) what += "holds no value";
+  else what += "holds \"" + shown + (whole ? "\"" : "...\"") + ", not a valid value";
+  ReportUnusable(what);
+  return false;
+}
+
+// A word that begins with a digit, or a sign or a point followed by one.
+bool BeginsAsANumber(const std::string& word) {
+  std::size_t at = 0;
+  if (at < word.size() && (word[at] == '+' || word[at] == '-')) ++at;
+  if (at < word.size() && word[at] == '.') ++at;
+  return at < word.size() && std::isdigit(static_cast<unsigned char>(word[at]));
+}
+
 void WriteLine(SafeFileWriter& w, const PreferenceLine& line) {
   std::visit(Overloaded{[&](int* v) { w.Printf("%d\n", *v); },
                         [&](float* v) { w.Printf("%f\n", static_cast<double>(*v)); },
@@ -191,24 +220,21 @@ void ReadPreferences() {
   ReadValue values[kLineCount];
   for (std::size_t k = 0; k < kLineCount; ++k) {
     const bool whole = NextWord(s, kMaxValueWord, word);
-    const std::optional<ReadValue> value = whole ? ValueOf(kLines[k], word) : std::nullopt;
-    if (!value) {
-      const std::string shown(CutAtCharacter(word, kMaxValueWord));
-      std::string what = "line " + std::to_string(k + 2) + " (" + kLines[k].name + ") ";
-      if (word.empty()) what += "holds no value";
-      else what += "holds \"" + shown + (whole ? "\"" : "...\"") + ", not a valid value";
-      ReportUnusable(what);
-      return;
-    }
-    values[k] = *value;
+    if (!ValidValue(kLines[k], k + 2, whole, word, values[k])) return;
   }
+  ReadValue optional;
+  const bool whole = NextWord(s, kMaxValueWord, word);
+  const bool present = BeginsAsANumber(word);  // else the time line of an earlier file, or nothing
+  if (present && !ValidValue(kOptionalLine, kLineCount + 2, whole, word, optional)) return;
   for (std::size_t k = 0; k < kLineCount; ++k) Take(kLines[k].line, values[k]);
+  if (present) Take(kOptionalLine.line, optional);
 }
 
 void WritePreferences() {
   SafeFileWriter w(VELDRAPrefsName);
   w.Printf("%s\n", versionPref);
   for (const NamedLine& named : kLines) WriteLine(w, named.line);
+  WriteLine(w, kOptionalLine.line);
   TimeStamp(w.fp());
   w.Check();
   w.Commit();

@@ -117,6 +117,8 @@ FunctionalSettings SessionFunctionalSettings() {
   s.saveRandomData = saveRndData == 'y';
   s.weightedNullModel = optWeightedNullModel;
   s.restriction = static_cast<PermutationRestriction>(optRestrictPermutNullModel);
+  s.missingPermutation =
+      permuteAcrossMissingPatterns ? MissingValuePermutation::kAcrossPatterns : MissingValuePermutation::kWithinPatterns;
   s.twoTailed = twoTailedTestMantel;
   s.folder = volumeName;
   s.reportFile = whichPrinda;

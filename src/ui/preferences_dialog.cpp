@@ -96,9 +96,10 @@ void SetPreferences() {
     std::fprintf(out, "   B  Beals smoothing\n");
     std::fprintf(out, "   O  PCA regression\n");
     std::fprintf(out, "   T  permutaton tests based on Mantel correlations\n");
+    std::fprintf(out, "   V  permutations of OTUs with missing trait values\n");
     std::fprintf(out, "   C  return to main menu \n");
     std::fprintf(out, "Type option: ");
-    const int option = std::toupper(ReadCharIn("F G R B O M C T"));
+    const int option = std::toupper(ReadCharIn("F G R B O M C T V"));
     switch (option) {
       case 'F':
         SetOutputFiles();
@@ -128,6 +129,11 @@ void SetPreferences() {
       case 'T':
         twoTailedTestMantel =
             AskYesOrNo("Generate two-tailed p-values for Mantel correlations (default is yes: two-tailed)? y/n ") == 'y';
+        break;
+      case 'V':
+        permuteAcrossMissingPatterns =
+            AskYesOrNo("Permute OTUs across their patterns of missing trait values, every OTU exchangeable (default "
+                       "is no: within patterns)? y/n ") == 'y';
         break;
       case 'C':
         WritePreferences();

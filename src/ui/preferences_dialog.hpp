@@ -6,8 +6,9 @@
 
 // The dialog, repeated until C: F output files (significant digits 0..17,
 // 0 giving the default 6; saving of randomized data), G Gower index, R Rao
-// entropy, B Beals smoothing, O PCA regression, T Mantel tail; M is accepted
-// and ignored. C writes the preference file and returns.
+// entropy, B Beals smoothing, O PCA regression, T Mantel tail, V permutations
+// of OTUs across or within their patterns of missing trait values; M is
+// accepted and ignored. C writes the preference file and returns.
 void SetPreferences();
 
 // Asks a chart size in millimetres and stores it in inches: the height

@@ -53,6 +53,7 @@ std::string PreferencesMenu(const std::string& session) {
          "   B  Beals smoothing\n"
          "   O  PCA regression\n"
          "   T  permutaton tests based on Mantel correlations\n"
+         "   V  permutations of OTUs with missing trait values\n"
          "   C  return to main menu \n"
          "Type option: ";
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -454,6 +455,49 @@ TEST(MissingTraitPairs, TraitRankingDivergenceCriteriaTakeTheDefinedPairs) {
       EXPECT_NEAR(std::stod(found), ref.at(std::to_string(c.criterion)), 5e-6) << found;
     }
   }
+}
+
+// H with SLA and Height, three types typed by the user and crisp belonging
+// (X = W U does not read B), 99 iterations, seed 12345. Every species keeps
+// its SLA, so every pair of species shares a trait and none is left out.
+// With the preference for the permutations across the patterns of missing
+// values (set in the preferences dialog) every species moves as where no
+// value is missing: the lists are those of the same data with every height
+// present, so r(XE) has that run's value and P. Within the patterns (the
+// default) the six species with a height and the six without move only
+// among themselves: the same r(XE), another P.
+TEST(MissingTraitPairs, PermutationsAcrossMissingPatternsDrawAsWithCompleteTraits) {
+  const char* const heightComplete =
+      "18.5 25 1 1 2\n16.2 15 1 1 1\n17.9 40 1 1 2\n21.3 35 1 1 3\n15.1 70 1 0 3\n19.8 30 2 0 2\n"
+      "27.4 12 3 1 3\n23.6 50 3 0 3\n24.1 60 3 0 2\n20.5 45 3 1 4\n22.7 28 2 0 3\n14.3 8 3 1 4\n"
+      "SLA Height GrowthForm Clonality Flowering\n";
+  const std::string analysis =
+      "O\ngrassland\nV\nH\nn\nk\n1 2 3 1 2 3 1 2 3 1 2 3\n0\n99\n0\n2\n12345\n1\n6\n2\n1 1 0 0 0\nn\nn\n\nC\nC\n"
+      "X\n";
+  struct Run {
+    const char* what;
+    const char* b;
+    const char* preferences;
+  };
+  const Run kRuns[] = {{"every height present", heightComplete, ""},
+                       {"Height missing, across patterns", kHeightMissing, "S\nV\ny\nC\n"},
+                       {"Height missing, within patterns", kHeightMissing, ""}};
+  std::vector<std::pair<double, double>> xe;
+  for (const Run& run : kRuns) {
+    SCOPED_TRACE(run.what);
+    e2e::Session s;
+    ImportHeightMissing(s, false, run.b);
+    const e2e::RunResult r = s.Run(run.preferences + analysis);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = s.Read("grasslandPrinda.txt");
+    EXPECT_EQ(report.find("OTUs without a value for any selected trait"), std::string::npos) << report;
+    xe.emplace_back(e2e::PrintedValue(report, "r(XE)="), e2e::PrintedValue(report, "r(XE)=", 1));
+    ASSERT_FALSE(std::isnan(xe.back().second)) << report;
+  }
+  EXPECT_EQ(xe[1].first, xe[0].first);
+  EXPECT_EQ(xe[1].second, xe[0].second);
+  EXPECT_EQ(xe[2].first, xe[0].first);
+  EXPECT_NE(xe[2].second, xe[0].second);
 }
 
 }  // namespace e2e_missing_trait_pairs_test

@@ -41,17 +41,33 @@ struct ReplayCase {
   int nIter;
   int restrict;
   bool twoTailed;
+  bool across;  // the OTUs permuted across the patterns of missing trait values
   double prob[kJointCounted];
 };
 
 const ReplayCase kReplay[] = {
-    {"plain", false, 6, 12345, 25, 0, false,
+    {"plain", false, 6, 12345, 25, 0, false, false,
      {0.4, 0.2, 0.44, 0.28, 0.44, 0.4, 0.16, 0.8, 0.4, 0.72, 0.52,
       0.84, 0.6, 0.28, 0.56, 1, 0.76, 0.32, 0.72, 0.48, 0.6, 0.6}},
-    {"nested_chord_missing", true, 10, 99, 30, 1, true,
+    {"nested_chord_missing", true, 10, 99, 30, 1, true, false,
      // The OTUs within the groups of the same nesting label and missing traits.
      {6 / 30.0, 6 / 30.0, 10 / 30.0, 4 / 30.0, 9 / 30.0, 30 / 30.0, 7 / 30.0, 21 / 30.0, 9 / 30.0, 18 / 30.0, 13 / 30.0,
       9 / 30.0, 20 / 30.0, 8 / 30.0, 11 / 30.0, 26 / 30.0, 18 / 30.0, 7 / 30.0, 5 / 30.0, 6 / 30.0, 11 / 30.0, 3 / 30.0}},
+    // Every OTU pair of B_mv shares a trait. Within the patterns of missing
+    // values OTUs 3 and 7 stay in place; across them every OTU moves, by the
+    // plain list as with complete traits, or within the nesting groups alone.
+    {"chord_missing", true, 10, 99, 30, 0, true, false,
+     {10 / 30.0, 4 / 30.0, 13 / 30.0, 12 / 30.0, 11 / 30.0, 26 / 30.0, 11 / 30.0, 17 / 30.0, 12 / 30.0, 17 / 30.0,
+      20 / 30.0, 6 / 30.0, 22 / 30.0, 16 / 30.0, 5 / 30.0, 23 / 30.0, 14 / 30.0, 7 / 30.0, 10 / 30.0, 12 / 30.0,
+      18 / 30.0, 9 / 30.0}},
+    {"chord_missing_across", true, 10, 99, 30, 0, true, true,
+     {4 / 30.0, 11 / 30.0, 8 / 30.0, 7 / 30.0, 10 / 30.0, 30 / 30.0, 10 / 30.0, 16 / 30.0, 18 / 30.0, 18 / 30.0,
+      23 / 30.0, 9 / 30.0, 21 / 30.0, 17 / 30.0, 12 / 30.0, 27 / 30.0, 21 / 30.0, 10 / 30.0, 5 / 30.0, 6 / 30.0,
+      20 / 30.0, 12 / 30.0}},
+    {"nested_chord_missing_across", true, 10, 99, 30, 1, true, true,
+     {4 / 30.0, 8 / 30.0, 6 / 30.0, 8 / 30.0, 8 / 30.0, 27 / 30.0, 11 / 30.0, 16 / 30.0, 12 / 30.0, 16 / 30.0,
+      22 / 30.0, 11 / 30.0, 25 / 30.0, 12 / 30.0, 9 / 30.0, 24 / 30.0, 14 / 30.0, 10 / 30.0, 4 / 30.0, 7 / 30.0,
+      15 / 30.0, 11 / 30.0}},
 };
 
 class Replay : public ::testing::TestWithParam<ReplayCase> {};
@@ -65,6 +81,7 @@ TEST_P(Replay, ProbabilitiesMatchTheIndependentReplay) {
   o.restrictPermutation = k.restrict;
   o.twoTailed = k.twoTailed;
   JointData d = JointData::Reference(o);
+  d.in().permuteAcrossPatterns = k.across;
   const char* keep = std::getenv("VELDRA_REPLAY_TRACE");
   std::FILE* trace = nullptr;
   if (std::string(k.name) == "plain") {
@@ -81,6 +98,63 @@ TEST_P(Replay, ProbabilitiesMatchTheIndependentReplay) {
 
 INSTANTIATE_TEST_SUITE_P(Numpy, Replay, ::testing::ValuesIn(kReplay),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The arrangements of a traced run of the reference data set: each
+// "Order of original OTUs" line of its random-data file.
+std::vector<std::string> TracedArrangements(bool missing, bool across, unsigned long seed, int nIter) {
+  JointOptions o;
+  o.missing = missing;
+  o.nIter = nIter;
+  JointData d = JointData::Reference(o);
+  d.in().permuteAcrossPatterns = across;
+  std::FILE* f = std::tmpfile();
+  EXPECT_NE(f, nullptr);
+  if (!f) return {};
+  d.in().saveIntermediate = true;
+  d.in().rndDataFile = f;
+  InitRndNumberGenerator(seed);
+  EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  std::string text;
+  std::rewind(f);
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text.push_back(static_cast<char>(c));
+  std::fclose(f);
+  const std::string label = "Order of original OTUs in permuted ";
+  std::vector<std::string> lines;
+  for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+    const std::size_t from = text.find(":\t", at);
+    lines.push_back(text.substr(from + 2, text.find('\n', from) - from - 2));
+  }
+  return lines;
+}
+
+// Every OTU pair of B_mv shares a trait. Across the patterns of its missing
+// values the lists are those drawn where no value is missing (B, the same
+// seed: the plain list, as functional2_replay.py checks on run "plain");
+// within them OTUs 3 and 7, alone in their patterns, stay in place in every
+// arrangement.
+TEST(JointDraws, AcrossMissingPatternsTheListsOfCompleteTraits) {
+  const std::vector<std::string> complete = TracedArrangements(false, false, 12345, 25);
+  ASSERT_EQ(complete.size(), 24u * 5u);
+  EXPECT_EQ(TracedArrangements(true, true, 12345, 25), complete);
+  const std::vector<std::string> within = TracedArrangements(true, false, 12345, 25);
+  ASSERT_EQ(within.size(), complete.size());
+  EXPECT_NE(within, complete);
+  int moved = 0;
+  for (const std::string& line : within) {
+    std::vector<int> order;
+    for (std::size_t at = 0; at < line.size();) {
+      std::size_t used = 0;
+      order.push_back(std::stoi(line.substr(at), &used));
+      at += used;
+      while (at < line.size() && line[at] == '\t') ++at;
+    }
+    ASSERT_EQ(order.size(), 8u) << line;
+    EXPECT_EQ(order[2], 3) << line;
+    EXPECT_EQ(order[6], 7) << line;
+    for (int k = 0; k < 8; ++k) moved += order[k] != k + 1;
+  }
+  EXPECT_GT(moved, 0);
+}
 
 // ---------------------------------------------------------------------------
 // Counting.

@@ -352,6 +352,7 @@ struct RecordCase {
   int save;
   bool withPhylogeny;
   int restrict;
+  MissingValuePermutation missing;
 };
 
 TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
@@ -367,8 +368,8 @@ TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
   d_.phylogeny.nTaxa = 2;
   d_.nesting = std::span<int>(nesting);
   const RecordCase cases[] = {
-      {"fuzzy, distances, saved, phylogeny, restricted", 3, 3, 'y', true, 1},
-      {"crisp, similarities, not saved, no phylogeny", 0, 1, 'n', false, 0},
+      {"fuzzy, distances, saved, phylogeny, restricted", 3, 3, 'y', true, 1, MissingValuePermutation::kAcrossPatterns},
+      {"crisp, similarities, not saved, no phylogeny", 0, 1, 'n', false, 0, MissingValuePermutation::kWithinPatterns},
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,6 +377,7 @@ TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
     d_.phylogeny.type = static_cast<PhylogenyMatrixType>(c.matrixType);
     s_.saveRandomData = c.save == 'y';
     s_.restriction = static_cast<PermutationRestriction>(c.restrict);
+    s_.missingPermutation = c.missing;
     if (c.withPhylogeny) {
       WithPhylogeny();
     } else {
@@ -394,6 +396,7 @@ TEST_F(StatisticsReport, RecordFilledFromTheRunAndTheOptions) {
     EXPECT_EQ(rec.Q, c.withPhylogeny ? run_.Q.get() : nullptr);
     EXPECT_EQ(rec.nPhylVar, c.withPhylogeny ? 2 : 0);
     EXPECT_EQ(rec.restrictPermutation, c.restrict);
+    EXPECT_EQ(rec.permuteAcrossPatterns, c.missing == MissingValuePermutation::kAcrossPatterns);
     EXPECT_EQ(rec.nesting, nesting.data());
     EXPECT_EQ(rec.Sb, run_.S.get());
     EXPECT_EQ(rec.nIter, 99);

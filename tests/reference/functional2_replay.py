@@ -8,7 +8,9 @@ rejected, the OTU lists are drawn as the test draws them (the plain list
 reshuffled in place by forward Fisher-Yates, never reset; the nested list reset
 to 1..n and shuffled within each group, groups in ascending label order; with
 more than one pattern of missing trait values the groups are those of the same
-nesting label and pattern, ordered by the label, then the pattern's first OTU), and
+nesting label and pattern, ordered by the label, then the pattern's first OTU;
+with the permutations across the patterns, the nesting groups alone, or the
+plain list without them, as if no value were missing), and
 every statistic is recomputed from its definition on the reference data set
 (functional2_fixture.txt). T holds the community-weighted means over the OTUs
 with a value (community_means).
@@ -152,7 +154,7 @@ class Run:
     """One run: measure 1, phylogeny with Sf as dissimilarities (no root),
     Rao from Sb on square-rooted dissimilarities."""
 
-    def __init__(self, fx, missing, chord, seed, n_iter, nesting=None, two_tailed=False):
+    def __init__(self, fx, missing, chord, seed, n_iter, nesting=None, two_tailed=False, across=False):
         self.B = fx["B_mv" if missing else "B"].astype(np.float32)
         E = fx["E_mv" if missing else "E"]
         self.W, self.U, self.Q = fx["W"], fx["U"], fx["Q"]
@@ -162,6 +164,7 @@ class Run:
         self.DE, self.DY, self.DZ = euclid_mv(E), euclid_mv(fx["Y"]), euclid_mv(fx["Z"])
         self.W1 = self.W / self.W.sum(axis=1, keepdims=True)
         self.seed, self.n_iter, self.nesting, self.two_tailed = seed, n_iter, nesting, two_tailed
+        self.across = across
 
     def resemblance(self, m):
         if self.chord:
@@ -225,7 +228,7 @@ class Run:
         g = Gen(self.seed)
         lst = list(range(1, n + 1))
         self.iterations = []
-        first = pattern_firsts(self.B)
+        first = [0] * n if self.across else pattern_firsts(self.B)
         labels = None
         if self.nesting is not None or len(set(first)) > 1:
             labels = [((self.nesting[k] if self.nesting else 0), first[k]) for k in range(n)]
@@ -247,6 +250,13 @@ RUNS = {
     "plain": dict(missing=False, chord=False, seed=12345, n_iter=25),
     "nested_chord_missing": dict(missing=True, chord=True, seed=99, n_iter=30,
                                  nesting=[1, 1, 2, 2, 1, 2, 1, 2], two_tailed=True),
+    # Every OTU pair of B_mv shares its second trait. Within the patterns
+    # OTUs 3 and 7, alone in theirs, stay in place; across them every OTU
+    # moves, by the plain list (no nesting) or within the nesting groups.
+    "chord_missing": dict(missing=True, chord=True, seed=99, n_iter=30, two_tailed=True),
+    "chord_missing_across": dict(missing=True, chord=True, seed=99, n_iter=30, two_tailed=True, across=True),
+    "nested_chord_missing_across": dict(missing=True, chord=True, seed=99, n_iter=30,
+                                        nesting=[1, 1, 2, 2, 1, 2, 1, 2], two_tailed=True, across=True),
 }
 
 

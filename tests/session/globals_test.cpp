@@ -76,6 +76,7 @@ TEST_F(SessionState, InitGlobalsSetsTheStartUpValues) {
   whichPrinda = "xPrinda.txt";
   whichStructures = "xStr.txt";
   saveStruct = 'y';
+  permuteAcrossMissingPatterns = true;
   in = nullptr;
   LoadFakeSession(3, 2, 4, 1, 1, true);
 
@@ -109,6 +110,7 @@ TEST_F(SessionState, InitGlobalsSetsTheStartUpValues) {
   EXPECT_TRUE(BealsIncludeOpt);
   EXPECT_EQ(overfitFactorPCARegr, 2.0);
   EXPECT_TRUE(twoTailedTestMantel);
+  EXPECT_FALSE(permuteAcrossMissingPatterns);
   EXPECT_EQ(whichFormda, "NULL");
   EXPECT_EQ(whichTrack, "NULL");
   EXPECT_EQ(whichRndData, "");

@@ -17,6 +17,18 @@ using namespace session_test;
 
 namespace {
 
+// Reads `text` as VELDRA.prf over the start-up values; what it wrote on
+// stderr (nothing goes to stdout).
+std::string ReadAtStartUp(SessionFolder& folder, const std::string& text) {
+  InitGlobals();
+  folder.Write("VELDRA.prf", text);
+  CapturedStd cap;
+  ReadPreferences();
+  cap.Stop();
+  EXPECT_EQ(cap.Out(), "");
+  return cap.Err();
+}
+
 class Preferences : public ::testing::Test {
  protected:
   SessionFolder folder_;
@@ -28,7 +40,7 @@ TEST_F(Preferences, DefaultsAreWrittenAsDocumented) {
   WritePreferences();
   const std::string text = folder_.Read("VELDRA.prf");
   EXPECT_EQ(WithoutLastLine(text), kDefaultPreferenceLines);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 26);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 27);
   EXPECT_EQ(folder_.Files(), std::vector<std::string>{"VELDRA.prf"});  // no temporary file left
 }
 
@@ -42,10 +54,11 @@ TEST_F(Preferences, ChangedValuesRoundTrip) {
   twoTailedTestMantel = false;
   scatterHSize = 1.25f;
   maxColsPrint = 80;
+  permuteAcrossMissingPatterns = true;
   WritePreferences();
   const std::string once = folder_.Read("VELDRA.prf");
   EXPECT_NE(once.find("\n1.250000\n"), std::string::npos);
-  EXPECT_NE(once.find("\n1.5\n0\n0\n"), std::string::npos);  // lines 23 to 25
+  EXPECT_NE(once.find("\n1.5\n0\n0\n1\n"), std::string::npos);  // lines 23 to 26
 
   InitGlobals();
   ReadPreferences();
@@ -58,8 +71,38 @@ TEST_F(Preferences, ChangedValuesRoundTrip) {
   EXPECT_FALSE(twoTailedTestMantel);
   EXPECT_EQ(scatterHSize, 1.25f);
   EXPECT_EQ(maxColsPrint, 80);
+  EXPECT_TRUE(permuteAcrossMissingPatterns);
   WritePreferences();
   EXPECT_EQ(folder_.Read("VELDRA.prf"), once);
+}
+
+// Line 26, the permutations of OTUs across the patterns of missing trait
+// values, came after the others: a file written before it (its time line
+// there, or nothing) is read as before and leaves that preference at its
+// default; a file with it sets it (any whole number other than 0 is true, as
+// in the other boolean lines). Every row also takes line 2's 1.
+TEST_F(Preferences, LineTwentySixIsReadWhenTheFileHoldsIt) {
+  const std::string earlier = ReplaceOnce(kEarlierPreferenceLines, "18Nov2016\n0\n", "18Nov2016\n1\n");
+  struct Row {
+    const char* what;
+    std::string text;
+    bool across;
+  };
+  const Row kRows[] = {
+      {"earlier file and its time line", earlier + "Wed Dec 16 00:38:29 2026\n", false},
+      {"earlier file without a time line", earlier, false},
+      {"earlier file without its last line end", earlier.substr(0, earlier.size() - 1), false},
+      {"within patterns", earlier + "0\nWed Dec 16 00:38:29 2026\n", false},
+      {"across patterns", earlier + "1\nWed Dec 16 00:38:29 2026\n", true},
+      {"across patterns, no time line", earlier + "1", true},
+      {"across patterns, another whole number", earlier + "+7\n", true},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(ReadAtStartUp(folder_, row.text), "");
+    EXPECT_EQ(isHierarchicalPref, 1);
+    EXPECT_EQ(permuteAcrossMissingPatterns, row.across);
+  }
 }
 
 TEST_F(Preferences, AnotherStampKeepsTheDefaults) {
@@ -140,18 +183,19 @@ TEST_F(Preferences, DamagedFilesAreReportedOnceAndTheDefaultsKept) {
        "VELDRA.prf: line 13 (sDigits) holds \"6\\x00x\", not a valid value" + kUsed},
       {"a 1 MB line", ReplaceOnce(changed, "\n2147483647\n", "\n" + junk + "\n"),
        "VELDRA.prf: line 14 (maxColsPrint) holds \"" + junk.substr(0, 64) + "...\", not a valid value" + kUsed},
+      {"line 26 a fraction", ReplaceOnce(changed, "\n2\n1\n0\n0\n", "\n2\n1\n0\n0.5\n"),
+       "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds \"0.5\", not a valid value" + kUsed},
+      {"line 26 a number and letters", ReplaceOnce(changed, "\n2\n1\n0\n0\n", "\n2\n1\n0\n1y\n"),
+       "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds \"1y\", not a valid value" + kUsed},
+      {"line 26 beyond int", ReplaceOnce(changed, "\n2\n1\n0\n0\n", "\n2\n1\n0\n-2147483649\n"),
+       "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds \"-2147483649\", not a valid value" + kUsed},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
-    InitGlobals();
-    folder_.Write("VELDRA.prf", row.text);
-    CapturedStd cap;
-    ReadPreferences();
-    cap.Stop();
-    EXPECT_EQ(cap.Err(), row.err);
-    EXPECT_EQ(cap.Out(), "");
+    EXPECT_EQ(ReadAtStartUp(folder_, row.text), row.err);
     EXPECT_EQ(folder_.Read("VELDRA.prf"), row.text);
     EXPECT_EQ(isHierarchicalPref, 0);
+    EXPECT_FALSE(permuteAcrossMissingPatterns);
     WritePreferences();
     EXPECT_EQ(WithoutLastLine(folder_.Read("VELDRA.prf")), kDefaultPreferenceLines);
   }

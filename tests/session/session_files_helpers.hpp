@@ -21,11 +21,14 @@ inline std::string Fixture(const std::string& name) {
   return test_common::ReadWholeFile(std::filesystem::path(VELDRA_SOURCE_DIR) / "tests/fixtures/session_files" / name);
 }
 
-// Lines 1 to 25 of the preference file with the defaults (the 26th is the
-// time of writing).
-inline const std::string kDefaultPreferenceLines =
+// Lines 1 to 25 of the preference file with the defaults, as files were
+// written before line 26 existed (the time of writing followed them).
+inline const std::string kEarlierPreferenceLines =
     "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n6\n"
     "n\nn\nn\n1\n1\n0\n1\n2\n1\n0\n";
+// Lines 1 to 26 with the defaults (the 27th is the time of writing): line
+// 26, the permutations of OTUs within the patterns of missing trait values.
+inline const std::string kDefaultPreferenceLines = kEarlierPreferenceLines + "0\n";
 
 // Replaces the first occurrence of `from` (which must occur) by `to`.
 inline std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to) {

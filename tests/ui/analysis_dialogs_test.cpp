@@ -184,6 +184,10 @@ TEST_F(Dialogs, FunctionalAnalysisAdapterRecordsWhatTheRunImplies) {
   optUnitTotalAdjust1 = false;
   nKeepTrack = 5;
   const FunctionalSettings s = SessionFunctionalSettings();
+  EXPECT_EQ(s.missingPermutation, MissingValuePermutation::kWithinPatterns);
+  permuteAcrossMissingPatterns = true;
+  EXPECT_EQ(SessionFunctionalSettings().missingPermutation, MissingValuePermutation::kAcrossPatterns);
+  permuteAcrossMissingPatterns = false;
   EXPECT_EQ(s.fuzzy, FuzzyMode::kBelonging);
   EXPECT_EQ(s.iterations, 9);
   EXPECT_EQ(s.seed, 7u);

@@ -49,7 +49,8 @@ TEST_F(PreferencesDialog, OneTailedMantelIsWrittenOnLeaving) {
   EXPECT_NE(d.prompts.find("PREFERENCES"), std::string::npos);
   EXPECT_NE(d.prompts.find("Set preferences of: \n   F  output files \n   G  Gower index\n   R  Rao entropy\n"
                            "   B  Beals smoothing\n   O  PCA regression\n"
-                           "   T  permutaton tests based on Mantel correlations\n   C  return to main menu \n"
+                           "   T  permutaton tests based on Mantel correlations\n"
+                           "   V  permutations of OTUs with missing trait values\n   C  return to main menu \n"
                            "Type option: "),
             std::string::npos);
   EXPECT_NE(d.prompts.find("Generate two-tailed p-values for Mantel correlations (default is yes: two-tailed)? y/n "),
@@ -90,15 +91,48 @@ TEST_F(PreferencesDialog, YesNoQuestionsSetTheirOptions) {
 TEST_F(PreferencesDialog, LettersOutsideTheListAreRefused) {
   const Dialogue d = Answer("D\nc\n", SetPreferences);
   EXPECT_EQ(d.raised.code, 0);
-  EXPECT_NE(d.raised.err.find("\nIncorrect input = d. Reenter.\nAccepted input: F G R B O M C T\n"),
+  EXPECT_NE(d.raised.err.find("\nIncorrect input = d. Reenter.\nAccepted input: F G R B O M C T V\n"),
             std::string::npos);
   EXPECT_TRUE(folder_.Files().size() == 1);
 }
 
 TEST_F(PreferencesDialog, EndOfInputIsCodeTwo) {
-  const Dialogue d = Answer("T\n", SetPreferences);
-  EXPECT_EQ(d.raised.code, kRecoverEndOfFile);
-  EXPECT_TRUE(folder_.Files().empty());
+  for (const char* answers : {"T\n", "V\n"}) {
+    SCOPED_TRACE(answers);
+    const Dialogue d = Answer(answers, SetPreferences);
+    EXPECT_EQ(d.raised.code, kRecoverEndOfFile);
+    EXPECT_TRUE(folder_.Files().empty());
+  }
+}
+
+// V sets the permutations of OTUs across (y) or within (n, the default) the
+// patterns of missing trait values; a refused answer is asked again, and
+// leaving writes the choice on line 26.
+TEST_F(PreferencesDialog, PermutationsAcrossMissingPatterns) {
+  const std::string question =
+      "Permute OTUs across their patterns of missing trait values, every OTU exchangeable (default is no: within "
+      "patterns)? y/n ";
+  struct Row {
+    const char* answers;
+    bool before;
+    bool after;
+    const char* line26;
+  };
+  const Row kRows[] = {{"V\ny\nC\n", false, true, "1\n"},
+                       {"v\nx\nY\nC\n", false, true, "1\n"},
+                       {"V\nn\nC\n", true, false, "0\n"},
+                       {"V\ny\nV\nn\nC\n", false, false, "0\n"}};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.answers);
+    permuteAcrossMissingPatterns = row.before;
+    const Dialogue d = Answer(row.answers, SetPreferences);
+    EXPECT_EQ(d.raised.code, 0);
+    EXPECT_EQ(permuteAcrossMissingPatterns, row.after);
+    EXPECT_NE(d.prompts.find(question), std::string::npos);
+    EXPECT_EQ(WithoutLastLine(folder_.Read("VELDRA.prf")), kEarlierPreferenceLines + row.line26);
+  }
+  const Dialogue refused = Answer("V\nx\nn\nC\n", SetPreferences);
+  EXPECT_NE(refused.raised.err.find("\nIncorrect input = x. Reenter.\nAccepted input: y n\n"), std::string::npos);
 }
 
 TEST(ScreenSize, IsTenBySevenInches) {
