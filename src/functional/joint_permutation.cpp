@@ -68,6 +68,7 @@
 #include "resemblance/dispatcher.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"
+#include "resemblance/spread.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rao.hpp"
@@ -100,29 +101,6 @@ bool Acceptable(const Input& in) {
     if (in.keepOutputs) ok = ok && need(c > 0, in.Rf);
   }
   return ok;
-}
-
-// True when a selected column of the n x cols matrix varies over the
-// communities beyond rounding: its present values spread over more than
-// 1e-12 of their magnitude (a side built from a constant trait differs only
-// in the last bits). Such a side has a variance, as a control something to
-// remove.
-bool HasSpread(int n, const ControlMatrix& c) {
-  for (int j = 0; j < c.columns; ++j) {
-    if (c.selection && c.selection[j] != 1) continue;
-    bool found = false;
-    double low = 0, high = 0;
-    for (int i = 0; i < n; ++i) {
-      const double v = c.matrix[i][j];
-      if (IsMissing(v)) continue;
-      if (!std::isfinite(v)) return true;
-      low = found ? std::min(low, v) : v;
-      high = found ? std::max(high, v) : v;
-      found = true;
-    }
-    if (found && high - low > 1e-12 * std::max(std::fabs(low), std::fabs(high))) return true;
-  }
-  return false;
 }
 
 void Refuse(Input& in) {
