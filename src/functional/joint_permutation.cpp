@@ -68,6 +68,7 @@
 #include "resemblance/dispatcher.hpp"
 #include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"
+#include "resemblance/spread.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rao.hpp"
@@ -100,15 +101,6 @@ bool Acceptable(const Input& in) {
     if (in.keepOutputs) ok = ok && need(c > 0, in.Rf);
   }
   return ok;
-}
-
-// True when a selected column of the n x cols matrix varies over the
-// communities beyond rounding (VariesBeyondRounding: a side built from a
-// constant trait differs only in the last bits). Such a side has a variance.
-bool HasSpread(int n, const ControlMatrix& c) {
-  for (int j = 0; j < c.columns; ++j)
-    if ((!c.selection || c.selection[j] == 1) && VariesBeyondRounding(n, c.matrix, j)) return true;
-  return false;
 }
 
 void Refuse(Input& in) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -71,27 +72,30 @@ std::string AlphaBetaTopListHeading(int mode, int optRo) {
 }
 
 double AlphaBetaMantelValue(int mode, const AlphaBetaCorrelations& r) {
+  constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
   switch (mode) {
     case 1:
-      return r.rER;
+      return r.rVaries ? r.rER : kNA;
     case 2: {
+      if (!r.xVaries) return kNA;
       const float rER = static_cast<float>(r.rER), rXR = static_cast<float>(r.rXR), rTR = static_cast<float>(r.rTR);
-      const float a = PartialCorrelation(r.rXE, rXR, rER);
-      const float b = PartialCorrelation(r.rTE, rTR, rER);
-      const float c = PartialCorrelation(r.rXT, rXR, rTR);
-      return PartialCorrelation(a, c, b);
+      const float a = ControlledPartial(r.rXE, rXR, rER, r.rVaries);
+      const float b = ControlledPartial(r.rTE, rTR, rER, r.rVaries);
+      const float c = ControlledPartial(r.rXT, rXR, rTR, r.rVaries);
+      return ControlledPartial(a, c, b, r.tVaries);
     }
     case 3:
       return r.rES;
     case 4:
     case 7:
-      return r.rXZ;
+      return r.xVaries ? r.rXZ : kNA;
     case 5:
     case 8:
-      return r.rTZ;
+      return r.tVaries ? r.rTZ : kNA;
     case 6:
     case 9:
-      return PartialCorrelation(r.rXZ, r.rXT, r.rTZ);
+      if (!r.xVaries) return kNA;
+      return ControlledPartial(r.rXZ, r.rXT, r.rTZ, r.tVaries);
     default:
       return 0;
   }
@@ -301,6 +305,7 @@ class AlphaBetaSearch final : public RankCriterion {
     double** DT = T_->DT();
     AlphaBetaCorrelations r;
     const bool formsT = T_->FormsT(subset);
+    r.tVaries = !usesT_ || TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     float rTC = 0;
     if (mantel && covariable) rTC = static_cast<float>(eco().dc.Corr(DT));
     // r(CE) over the pairs DT defines, as the partials on T need it.
@@ -329,8 +334,10 @@ class AlphaBetaSearch final : public RankCriterion {
       if (mode_ == 3 && !EachOtuItsOwnType(g)) return;
       if (needR_ && !haveR) {
         RaoEquivalents(r, DT);
+        r.rVaries = SideVaries(*types_, ctx.data.nComm, 1, nullptr, Rcol_.get(), sideRows_);
         haveR = true;
       }
+      r.xVaries = SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), sideRows_);
       // Fewer than 3 communities left with a typed OTU, or fewer
       // observations than the mode's statistic needs: nothing to compare.
       const int observations = usesT_ ? SubsetObservationsOfT(mantel, *types_, *T_) : types_->Observations(mantel);
@@ -413,6 +420,11 @@ class AlphaBetaSearch final : public RankCriterion {
     double** X = types_->X();
     const bool mantel = ctx.Mantel();
     const bool covariable = hasE_ && eco().covariable();
+    // The side compared without variance (R in r(RE), T in r(TZ) and
+    // r(TY), X elsewhere but in r(SE)): NA whatever the measure.
+    const bool onT = mode_ == 5 || mode_ == 8;
+    if ((mode_ == 1 && !r.rVaries) || (onT && !r.tVaries) || (mode_ != 1 && mode_ != 3 && !onT && !r.xVaries))
+      return kNoT;
     if (mode_ == 1) {
       if (!hasE_) return 0;
       if (mantel) return r.rER;
@@ -567,6 +579,7 @@ class AlphaBetaSearch final : public RankCriterion {
   PartialMatrixWorkspace workspace_;
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
+  std::vector<double*> sideRows_;
   CongruenceOverRows congruenceLeft_;  // over the communities left when some are emptied
 };
 

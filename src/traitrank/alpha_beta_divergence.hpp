@@ -53,13 +53,17 @@ RankingOutcome ChRankAlphaBetaDivergence(const RankingSettings& settings, const 
 struct AlphaBetaCorrelations {
   float rTE = 0, rXE = 0, rXT = 0, rXZ = 0, rTZ = 0;  // two-community rule
   double rER = 0, rXR = 0, rTR = 0, rES = 0;          // plain MatrixCorr
+  // Whether T, X and R vary over the communities beyond rounding (SideVaries).
+  bool tVaries = true, xVaries = true, rVaries = true;
 };
 
 // The criterion value of a mode under the Mantel measure:
 // 1 r(ER); 2 pc(a, c, b) with a = pc(r(XE), r(XR), r(ER)),
 // b = pc(r(TE), r(TR), r(ER)), c = pc(r(XT), r(XR), r(TR)); 3 r(ES);
 // 4 and 7 r(XZ); 5 and 8 r(TZ); 6 and 9 pc(r(XZ), r(XT), r(TZ)). 0 for any
-// other mode.
+// other mode. A correlation of a side without variance is NA (NaN), and a
+// partial on a control without variance (T or R) is the correlation of the
+// other two (ControlledPartial), as in the functional analysis.
 double AlphaBetaMantelValue(int mode, const AlphaBetaCorrelations& r);
 
 // True in the modes compared by magnitude (2, 6, 9).

@@ -57,6 +57,18 @@ class StepwiseSearch {
     return s;
   }
   void WriteHeader(std::FILE* fp);
+  // "ro(TE)=", "ro(XE)=", "ro(XT)=", "ro(XE.T)=" each before its value
+  // ("%g", "NA" for a NaN), then the number of types, tab-separated.
+  static void WriteValues(std::FILE* fp, const Values& v, int g) {
+    const double values[] = {v.rTE, v.rXE, v.rXT, v.value};
+    const char* const names[] = {"ro(TE)=", "ro(XE)=", "ro(XT)=", "ro(XE.T)="};
+    for (int i = 0; i < 4; ++i) {
+      std::fprintf(fp, "%s\t", names[i]);
+      PrintValueG(fp, values[i]);
+      std::fprintf(fp, "\t");
+    }
+    std::fprintf(fp, "%d groups\t", g);
+  }
   void Labels(std::FILE* fp, int k, const int* subset) const {
     for (int j = 0; j < k; ++j) std::fprintf(fp, "%-2s\t", d_.traitLabels[subset[j] - 1]);
   }
@@ -155,6 +167,7 @@ RankingOutcome StepwiseSearch::Run() {
   const std::int64_t total = n64 * (n64 + 1) / 2;
   std::int64_t running = 0;
   const int n = d_.nComm;
+  std::vector<double*> xRows;
 
   for (int k = 1; k <= kMax; ++k) {
     // The best subset of size k - 1 stands first, in its order; the other
@@ -189,6 +202,7 @@ RankingOutcome StepwiseSearch::Run() {
       double** DT = T.DT();
       Values v;
       v.rTE = static_cast<float>(eco.de.Corr(DT));
+      const bool tVaries = TraitAveragesVary(T, nch, subset);
       types.Resemblance(subset);
       double candidate = -DBL_MAX;
       int candidateG = 0;
@@ -203,15 +217,19 @@ RankingOutcome StepwiseSearch::Run() {
         if (v.rXT == 1.0f) v.rXT = 0.999999f;
         v.value = PartialCorrelation(static_cast<double>(v.rXE), static_cast<double>(v.rXT),
                                      static_cast<double>(v.rTE));
+        // A side without variance: its correlations are NA; T as a control
+        // leaves r(XE).
+        if (!tVaries) v.value = v.rXE, v.rTE = v.rXT = static_cast<float>(kNoT);
+        if (!SideVaries(types, n, g, nullptr, types.X(), xRows))
+          v.rXE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
         if (searched && s_.printIntermediate) {
-          std::fprintf(fp, "ro(TE)=\t%g\tro(XE)=\t%g\tro(XT)=\t%g\tro(XE.T)=\t%g\t%d groups\t", v.rTE, v.rXE,
-                       v.rXT, v.value, g);
+          WriteValues(fp, v, g);
           Labels(fp, k, perm.data());
           std::fprintf(fp, "\n");
         }
         if (st) {
-          std::fprintf(st, "\nTrait ranking criterion:\tro(TE)=\t%g\tro(XE)=\t%g\tro(XT)=\t%g\tro(XE.T)=\t%g\t%d "
-                           "groups\t", v.rTE, v.rXE, v.rXT, v.value, g);
+          std::fprintf(st, "\nTrait ranking criterion:\t");
+          WriteValues(st, v, g);
           Labels(st, k, perm.data());
           std::fprintf(st, "\n");
         }
@@ -226,15 +244,15 @@ RankingOutcome StepwiseSearch::Run() {
       subsets.OfferTopList(k, candidate, candidateG, perm.data());
     }
     if (!searched) continue;
-    std::fprintf(fp, "Ranking criterion values, groups and optimal subset with %d traits: \t", k);
     if (sizes.FoundOfSize(k)) {
       const RankingTable::Entry e = sizes.BestOfSize(k);
+      std::fprintf(fp, "Ranking criterion values, groups and optimal subset with %d traits: \t", k);
       std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
       Labels(fp, k, e.subset);
       WriteOtusLeftOut(ctx_, fp, e, true, UndefinedOtuPairsOf(ctx_, types, o, e));
       std::fprintf(fp, "\n");
     } else {
-      std::fprintf(fp, "%-*.*g\t%d groups\tnone\n", digits + 6, digits, -DBL_MAX, 0);
+      WriteSizeWithoutValue(fp, k);
     }
     result.Flush();
   }
@@ -252,13 +270,13 @@ RankingOutcome StepwiseSearch::Run() {
   }
   std::fprintf(fp, "\n\nTrait subsets with maximum partial Mantel correlation ro(XE.T) (only optimal number of "
                    "types presented):\nSEF\tn groups\toptimal subset of traits\n");
+  // Its filled slots only, largest first.
   for (int i = subsets.keep(); i >= 1; --i) {
     const RankingTable::Entry e = subsets.TopSlot(i);
+    if (e.size <= 0) continue;
     std::fprintf(fp, "%-*.*g\t%d groups\t", digits + 6, digits, e.value, e.groups);
-    if (e.size > 0) {
-      Labels(fp, e.size, e.subset);
-      WriteOtusLeftOut(ctx_, fp, e, true, UndefinedOtuPairsOf(ctx_, types, o, e));
-    }
+    Labels(fp, e.size, e.subset);
+    WriteOtusLeftOut(ctx_, fp, e, true, UndefinedOtuPairsOf(ctx_, types, o, e));
     std::fprintf(fp, "\n");
   }
   WriteElapsedTime(ctx_, fp);

@@ -562,7 +562,7 @@ OrderSearchOutcome OrderSearch::RunAll() {
   hier_ = TraitHierarchy();
   WriteElapsedTime(ctx_, fp);
   std::rewind(fp);
-  // A size that no subset improved shows blank labels and its start value.
+  // A size that no subset improved shows blank labels and "none".
   for (int k = 1; k <= nch_; ++k) {
     const std::vector<int>& subset = best[static_cast<std::size_t>(k - 1)];
     for (int j = 0; j < k; ++j)
@@ -570,7 +570,11 @@ OrderSearchOutcome OrderSearch::RunAll() {
     std::fprintf(fp, "\n");
   }
   std::fprintf(fp, "\n");
-  for (int k = 1; k <= nch_; ++k) PrintValueWide(fp, vw, digits, bestValue[static_cast<std::size_t>(k - 1)]), std::fprintf(fp, "\t");
+  for (int k = 1; k <= nch_; ++k) {
+    const std::size_t at = static_cast<std::size_t>(k - 1);
+    PrintBestOrNone(fp, vw, digits, bestValue[at], !best[at].empty());
+    std::fprintf(fp, "\t");
+  }
   std::fprintf(fp, "\n");
   Finish(resultFile, structures, outcome, [this](std::FILE* sf) { WriteStructuresEnd(sf, true); });
   outcome.sizeBest = best;
@@ -655,8 +659,10 @@ void OrderSearch::WriteClusterSummary(std::FILE* fp, const std::vector<int>& gro
   std::fprintf(fp, "\n");
   for (int j = 0; j < nch_; ++j) std::fprintf(fp, "%d\t", groups[j]);
   std::fprintf(fp, "\n");
+  // A step without a valued candidate has no number of groups: "none".
   for (int j = 0; j < nch_; ++j) {
-    PrintValueG(fp, values[j]);
+    if (groups[j] == 0) std::fputs("none", fp);
+    else PrintValueG(fp, values[j]);
     std::fprintf(fp, "\t");
   }
 }

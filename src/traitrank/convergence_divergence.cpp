@@ -156,7 +156,9 @@ class ConvergenceCriterion final : public RankCriterion {
       // r(CT) and r(CE) over the pairs DT defines, whatever the measure.
       if (eco.covariable()) value = PartialCorrelation(value, eco.dc.Corr(T_->DT()), DefinedPairsCE(eco, *T_, true));
     }
-    if (!T_->FormsT(subset) || !HasMinimumObservations(T_->ObservationsOfT(ctx.Mantel()), eco.covariable() ? 1 : 0))
+    // No T, T without variance, or fewer observations than r(TE) needs.
+    if (!T_->FormsT(subset) || !TraitAveragesVary(*T_, ctx.data.nTraits, subset) ||
+        !HasMinimumObservations(T_->ObservationsOfT(ctx.Mantel()), eco.covariable() ? 1 : 0))
       value = kNoT;
     if (out.intermediate) {
       PrintValueG(out.result, value);
@@ -340,6 +342,8 @@ class CompositionCriterion final : public RankCriterion {
       return kNoT;
     switch (code_) {
       case 1: {
+        // X without variance: r(XE) is NA.
+        if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_)) return kNoT;
         const FixedEcosystem<float, float>& eco = prepared_->eco;
         if (!ctx.Mantel()) {
           if (!emptied) return congruence_.Coeff(g, types_->X());
@@ -441,6 +445,7 @@ class CompositionCriterion final : public RankCriterion {
   // Over the communities left when some are emptied.
   CongruenceOverRows congruenceLeft_;
   std::vector<int> selected_;
+  std::vector<double*> xRows_;
 };
 
 // ---------------------------------------------------------------------------
@@ -546,6 +551,7 @@ class DivergenceCriterion final : public RankCriterion {
     const float rTE = static_cast<float>(prepared_->eco.de.Corr(DT));
     const float rCT = prepared_->eco.covariable() ? static_cast<float>(prepared_->eco.dc.Corr(DT)) : 0.0f;
     const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
+    const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
     // E2.
@@ -586,6 +592,15 @@ class DivergenceCriterion final : public RankCriterion {
                                                    ctx.settings.overfitFactor,
                                                    std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
+      // A side without variance: its correlations are NA; T as a control
+      // leaves r(XE) (under Mantel; the partial regression drops it under
+      // RV and Procrustes), X leaves nothing.
+      if (formsT && !tVaries) {
+        if (ctx.Mantel()) v.value = v.rXE;
+        v.rTE = v.rXT = static_cast<float>(kNoT);
+      }
+      if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_))
+        v.rXE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
       if (!formsT) v.rTE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
       // r(XE) is taken over the pairs DT defines: none with fewer than 3.
       if (ctx.Mantel() && T_->TooFewPairs()) v.rXE = static_cast<float>(kNoT);
@@ -669,6 +684,7 @@ class DivergenceCriterion final : public RankCriterion {
   PartialMatrixWorkspace workspace_;
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
+  std::vector<double*> xRows_;
 };
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/rv_procrustes.hpp"
+#include "resemblance/spread.hpp"
 #include "traitrank/ranking_settings.hpp"
 #include "traitrank/search.hpp"
 
@@ -532,6 +533,7 @@ class TraitAverages {
   // work matrix `slot` (0 to 2) of the element type.
   const std::vector<int>& Typed() const { return typed_; }
   bool AllTyped() const { return static_cast<int>(typed_.size()) == c_; }
+  int Communities() const { return c_; }
   template <class M>
   M** TypedRows(M** from, int cols, int slot);
   // The blocks "Traits", T before and after normalisation and DT.
@@ -611,6 +613,27 @@ class TraitAverages {
 template <class Types, class Traits>
 int SubsetObservationsOfT(bool mantel, const Types& types, const Traits& traits) {
   return std::min(types.Observations(mantel), traits.ObservationsOfT(mantel));
+}
+
+// Whether a side (communities x cols; the columns flagged 1 in `selection`,
+// every column without one) varies beyond rounding over the communities
+// the last subset of `types` leaves with a typed OTU (every community when
+// none is emptied): the rule of the functional analysis (HasSpread). A
+// statistic on a side without variance is NA, and a partial that controls
+// it is the correlation of the other two (ControlledPartial). `rows` is the
+// caller's work list, grown at most once.
+template <class Types, class M>
+bool SideVaries(const Types& types, int communities, int cols, const int* selection, M** m, std::vector<M*>& rows) {
+  if (!types.EmptiesCommunities()) return HasSpread(communities, cols, selection, m);
+  rows.clear();
+  for (int c : types.CommunitiesLeft()) rows.push_back(m[c]);
+  return HasSpread(static_cast<int>(rows.size()), cols, selection, rows.data());
+}
+// T of the subset (its columns that enter T) over every community with a
+// value of T: whether it varies beyond rounding.
+template <class TT>
+bool TraitAveragesVary(TraitAverages<TT>& traits, int nTraits, const TraitSubset& subset) {
+  return HasSpread(traits.Communities(), nTraits, traits.Selection(subset), traits.Normalised());
 }
 
 // r(CE) over the pairs of communities the last DT of `traits` defines (the

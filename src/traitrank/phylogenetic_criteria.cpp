@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -65,6 +66,26 @@ NicheValues<T> NicheValuesFrom(T rPT, T rPX, T rXT, T rXE, T rTE, T rPE) {
 template PhylogeneticSignal<float> PhylogeneticSignalFrom(float, float, float);
 template PhylogeneticSignal<double> PhylogeneticSignalFrom(double, double, double);
 template NicheValues<float> NicheValuesFrom(float, float, float, float, float, float);
+
+namespace {
+
+// The niche values where T or X does not vary (SideVaries): the values of a
+// side without variance are NA; a partial on T without variance is the
+// correlation it controls (ro(PX.T) = ro(PX), ro(XE.T) = ro(XE), ro(PE.T) =
+// ro(PE), ro(XE.PT) = ro(XE.P), roAlphaNiche = roAlphaBetaNiche).
+template <class T>
+void NicheValuesWithoutVariation(NicheValues<T>& n, bool tVaries, bool xVaries) {
+  T* v = n.v;
+  const T na = std::numeric_limits<T>::quiet_NaN();
+  if (!tVaries) {
+    v[3] = v[1], v[6] = v[4], v[9] = v[7], v[11] = v[10], v[14] = v[13];
+    v[0] = v[2] = v[5] = v[8] = v[12] = na;
+  }
+  if (!xVaries)
+    for (int i : {1, 2, 3, 4, 6, 10, 11, 13, 14}) v[i] = na;
+}
+
+}  // namespace
 template NicheValues<double> NicheValuesFrom(double, double, double, double, double, double);
 
 // Of each niche value (NicheValuesFrom's order): whether it is on T (taken
@@ -364,6 +385,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
                                                         T_->SubsetNormalised(subset))
                                     : side.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
     const bool formsT = T_->FormsT(subset);
+    const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
@@ -402,6 +424,14 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
                                           OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&control, 1), &workspace_);
       }
+      // A side without variance: its values are NA; T as a control leaves
+      // ro(PX) (under Mantel; the partial regression drops it under RV and
+      // Procrustes).
+      if (!tVaries) {
+        if (ctx.Mantel()) s.rPXT = s.rPX;
+        s.rPT = s.rXT = kNoT;
+      }
+      if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_)) s.rPX = s.rXT = s.rPXT = kNoT;
       // Without T, or under Mantel over fewer than 3 pairs DT defines, the
       // values on T are not computable.
       if (!formsT || (ctx.Mantel() && T_->TooFewPairs())) s.rPT = s.rXT = s.rPXT = kNoT;
@@ -456,6 +486,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
   std::unique_ptr<TypeBuilder<double>> types_;
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
+  std::vector<double*> xRows_;
 };
 
 // ---------------------------------------------------------------------------
@@ -549,6 +580,7 @@ class NicheConservationCriterion final : public RankCriterion {
     // A subset without T, or whose DT defines fewer than 3 pairs: every
     // value built on rPT, rTE or rXT is NaN.
     const bool formsT = T_->FormsT(subset) && !T_->TooFewPairs();
+    const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     const float rPT = formsT ? static_cast<float>(dp.Corr(DT)) : static_cast<float>(kNoT);
     const float rTE = formsT ? static_cast<float>(eco_.de.Corr(DT)) : static_cast<float>(kNoT);
     // When DT lacks pairs, ro(PT), ro(TE) and ro(XT) are over the pairs it
@@ -569,6 +601,8 @@ class NicheConservationCriterion final : public RankCriterion {
                                                      static_cast<float>(eco_.de.Corr(DXt)), rTE, rPEt);
         for (int i : NicheValues<float>::kPartialsOnT) v.v[i] = t.v[i];
       }
+      NicheValuesWithoutVariation(v, tVaries,
+                                  SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_));
       // Fewer than 3 communities left with a typed OTU: nothing to compare.
       if (types_->TooFewCommunitiesLeft())
         for (float& x : v.v) x = static_cast<float>(kNoT);
@@ -601,14 +635,16 @@ class NicheConservationCriterion final : public RankCriterion {
   }
 
   void WriteSizeLine(std::FILE* fp, int k, const RankingTable& table) override {
+    if (!table.FoundOfSize(k)) {
+      WriteSizeWithoutValue(fp, k);
+      return;
+    }
     const RankingTable::Entry e = table.BestOfSize(k);
     std::fprintf(fp, "Ranking criterion values, groups and optimal subset with %d traits: \t", k);
     PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
     std::fprintf(fp, "\t%d groups\t", e.groups);
-    if (table.FoundOfSize(k)) {
-      PrintEntryLabels(ctx, fp, e);
-      WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
-    }
+    PrintEntryLabels(ctx, fp, e);
+    WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
     std::fprintf(fp, "\n");
   }
 
@@ -672,6 +708,7 @@ class NicheConservationCriterion final : public RankCriterion {
   std::unique_ptr<TypeBuilder<float>> types_;
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
+  std::vector<double*> xRows_;
   std::unique_ptr<RankingTable> pairs_;
   std::unique_ptr<SummaryBlock> summary_;
 };

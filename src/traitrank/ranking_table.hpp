@@ -8,7 +8,9 @@
 //   -DBL_MAX), kAbsolute the values of largest magnitude (start value 0; the
 //   signed value is kept and printed), kMinimised the smallest values (start
 //   value +DBL_MAX). Every comparison is strict, so among equal values the
-//   first one offered stays, and a NaN never enters anything.
+//   first one offered stays, and a NaN never enters anything. A start value
+//   is internal: a report names a size without a best in words
+//   (WriteSizeWithoutValue, search.hpp) and prints only filled slots.
 // - The top list has `keep` + 1 slots, all starting at value 0 (or the start
 //   given) and size 0,
 //   kept in ascending order (of magnitude for kAbsolute). A value enters

@@ -69,6 +69,13 @@ std::string ProgressText(std::int64_t running, std::int64_t total, int k) {
 
 }  // namespace traitrank_detail
 
+int RankableTraitCount(const CommunityDataView& data, bool averagesOnly, bool weightedOnly) {
+  int count = 0;
+  for (int j : traitrank_detail::EnumeratedTraits(data, averagesOnly))
+    count += !weightedOnly || (data.traitWeights && data.traitWeights[j] > 0);
+  return count;
+}
+
 using traitrank_detail::SubsetCount;
 using traitrank_detail::SubsetTotal;
 
@@ -102,6 +109,15 @@ void PrintValueG(std::FILE* fp, double value) {
 void PrintValueWide(std::FILE* fp, int width, int precision, double value) {
   if (std::isnan(value)) std::fprintf(fp, "%-*s", width, "NA");
   else std::fprintf(fp, "%-*.*g", width, precision, value);
+}
+
+void WriteSizeWithoutValue(std::FILE* fp, int k) {
+  std::fprintf(fp, "No subset with %d %s has a value.\n", k, k == 1 ? "trait" : "traits");
+}
+
+void PrintBestOrNone(std::FILE* fp, int width, int precision, double value, bool found) {
+  if (found) PrintValueWide(fp, width, precision, value);
+  else std::fprintf(fp, "%-*s", width, "none");
 }
 
 void WriteTraitLine(const RankingContext& ctx, std::FILE* fp) {
@@ -303,6 +319,10 @@ void WriteElapsedTime(const RankingContext& ctx, std::FILE* fp) {
 }
 
 void RankCriterion::WriteSizeLine(std::FILE* fp, int k, const RankingTable& table) {
+  if (!table.FoundOfSize(k)) {
+    WriteSizeWithoutValue(fp, k);
+    return;
+  }
   const RankingTable::Entry e = table.BestOfSize(k);
   const bool groups = SizeLineShowsGroups();
   std::fprintf(fp,
@@ -312,13 +332,9 @@ void RankCriterion::WriteSizeLine(std::FILE* fp, int k, const RankingTable& tabl
   PrintValueWide(fp, ctx.settings.print.digits + 6, ctx.settings.print.digits, e.value);
   std::fprintf(fp, "\t");
   if (groups) std::fprintf(fp, "%d groups\t", e.groups);
-  if (!table.FoundOfSize(k)) {
-    std::fprintf(fp, "none\n");
-  } else {
-    PrintEntryLabels(ctx, fp, e);
-    if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
-    std::fprintf(fp, "\n");
-  }
+  PrintEntryLabels(ctx, fp, e);
+  if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
+  std::fprintf(fp, "\n");
 }
 
 void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, const SizeRange& sizes) {
@@ -335,15 +351,15 @@ void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, c
   std::fprintf(fp, "\n\nTrait subsets with maximum rank for each number of traits:\n%-*s\tSubset of traits\n",
                ctx.settings.print.digits + 6, "TRC");
   for (int k = sizes.kMin; k <= sizes.kMax; ++k) {
+    if (!table.FoundOfSize(k)) {
+      WriteSizeWithoutValue(fp, k);
+      continue;
+    }
     const RankingTable::Entry e = table.BestOfSize(k);
     std::fprintf(fp, "%-13.*g\t", ctx.settings.print.digits, e.value);
-    if (!table.FoundOfSize(k)) {
-      std::fprintf(fp, "none\n");
-    } else {
-      PrintEntryLabels(ctx, fp, e);
-      if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
-      std::fprintf(fp, "\n");
-    }
+    PrintEntryLabels(ctx, fp, e);
+    if (LeavesOutUntypedOtus()) WriteOtusLeftOut(ctx, fp, e, UndefinedOtuPairs(e));
+    std::fprintf(fp, "\n");
   }
 }
 
@@ -545,9 +561,11 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   const int n = std::max(ctx.data.nTraits, 0);
   std::vector<int> enumerated = traitrank_detail::EnumeratedTraits(ctx.data, criterion.UsesTraitAveragesOnly());
   const int m = static_cast<int>(enumerated.size());
+  // The sizes asked (within 1..nch): a size beyond the m traits enumerated
+  // has no subset, and its line says so.
   const int kMin = std::max(ctx.settings.minTraits, 1);
-  const int kMax = std::min(ctx.settings.maxTraits, m);
-  const std::int64_t total = SubsetTotal(m, kMin, kMax);
+  const int kMax = std::min(ctx.settings.maxTraits, n);
+  const std::int64_t total = SubsetTotal(m, kMin, std::min(kMax, m));
 
   // The workers: only when the criterion allows it and the evaluation
   // writes no lines, no more than the subsets repay and than the memory

@@ -27,8 +27,11 @@
 // - Subset sizes are taken within 1..nch; subset counts and the running
 //   number are exact 64-bit integers. A criterion on T alone
 //   (UsesTraitAveragesOnly) enumerates and counts the subsets of the traits
-//   that are not nominal, its sizes within 1..(their number).
-// - A NaN criterion value prints as "NA" and never enters a best.
+//   that are not nominal; no search enumerates a trait without any value.
+//   A size asked beyond the traits enumerated has no subset.
+// - A NaN criterion value prints as "NA" and never enters a best. A size
+//   without a subset of a value is named in words (WriteSizeWithoutValue):
+//   the start value of a comparison is never printed.
 // - Writes to the result and structures files are checked at every flush
 //   (after each size) and at the close: a failure raises recovery code 3. A
 //   file that cannot be opened raises code 4 after fopenck's message. Every
@@ -193,6 +196,13 @@ class SearchPoolScope {
   WorkerPool* saved_;
 };
 
+// The largest subset size a search of the data can give a value: the
+// number of traits it enumerates (every trait with some value; with
+// `averagesOnly`, for the criteria on T alone, those that are not nominal),
+// counting only those of positive weight with `weightedOnly`. The ranking
+// dialog asks the sizes up to it.
+int RankableTraitCount(const CommunityDataView& data, bool averagesOnly, bool weightedOnly);
+
 inline constexpr char kTooFewCommunitiesText[] = "\nTrait ranking needs at least 2 communities.\n";
 // False when the data have fewer than 2 communities: the ranking handler
 // then prints kTooFewCommunitiesText and shows the community menu again
@@ -251,6 +261,16 @@ void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTab
                       OtuPairGaps otuPairs = OtuPairGaps{});
 void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTable::Entry& e, bool statisticsOnT,
                       OtuPairGaps otuPairs = OtuPairGaps{});
+// The line that stands for a size none of whose subsets has a value (none
+// was evaluated, or every value was NA): "No subset with %d traits has a
+// value.\n" ("1 trait" for a single trait). The lines per size and the
+// tables per size write it where the size's best would be, so that no start
+// value of a comparison is ever printed.
+void WriteSizeWithoutValue(std::FILE* fp, int k);
+// "%-*.*g" of a best value found, "NA" for a NaN, "none" (left-aligned in the
+// width) when nothing was found: a summary's cell of a size or step without
+// a valued subset.
+void PrintBestOrNone(std::FILE* fp, int width, int precision, double value, bool found);
 // "%g" of the value, "NA" for a NaN.
 void PrintValueG(std::FILE* fp, double value);
 // "%-*.*g" of the value (width, precision), "NA" left-aligned in the width

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "traitrank/search.hpp"
+
 SummaryBlock::SummaryBlock(const RankingContext& ctx, int kMin, int kMax) : ctx(ctx), kMin_(kMin), kMax_(kMax) {
   for (int j = 0; j < ctx.data.nTraits; ++j)
     if (ctx.data.traitWeights[j] > 0 && ctx.data.traitLabels && ctx.data.traitLabels[j])
@@ -29,12 +31,16 @@ void SummaryBlock::WriteLines(std::FILE* fp, const RankingTable* table) const {
     std::fprintf(fp, "\n");
   }
   std::fprintf(fp, "\n");
-  for (int k = kMin_; k <= kMax_; ++k) std::fprintf(fp, "%-*d\t", groupWidth_, table ? table->BestOfSize(k).groups : 0);
+  // A size without a valued subset: "-" types and the value "none".
+  for (int k = kMin_; k <= kMax_; ++k) {
+    if (table && !table->FoundOfSize(k)) std::fprintf(fp, "%-*s\t", groupWidth_, "-");
+    else std::fprintf(fp, "%-*d\t", groupWidth_, table ? table->BestOfSize(k).groups : 0);
+  }
   std::fprintf(fp, "\n");
   for (int k = kMin_; k <= kMax_; ++k) {
-    const double v = table ? table->BestOfSize(k).value : 0.0;
-    if (v != v) std::fprintf(fp, "%-*s\t", valueWidth_, "NA");
-    else std::fprintf(fp, "%-*.*g\t", valueWidth_, ctx.settings.print.digits, v);
+    const bool found = !table || table->FoundOfSize(k);
+    PrintBestOrNone(fp, valueWidth_, ctx.settings.print.digits, table ? table->BestOfSize(k).value : 0.0, found);
+    std::fprintf(fp, "\t");
   }
   std::fprintf(fp, "\n");
 }

@@ -10,6 +10,8 @@
 //   an empty line;
 //   one line: for every k the number of types of that subset, "%-*d\t", "\n";
 //   one line: for every k the best value, "%-*.*g\t" (sDigits digits), "\n".
+//   A size without a valued subset shows blank labels, "-" types and the
+//   value "none" (PrintBestOrNone).
 // The widths are fixed before the placeholder is written, so that every
 // line of the summary has its placeholder's length whatever the labels and
 // values: labels at the longest label among the traits of weight above 0

@@ -358,16 +358,16 @@ int WeightedTraits() {
   return m;
 }
 
-// The criteria whose value depends on T alone (10, 13, 19, 22) draw their
-// subsets from the traits T takes, the nominal ones left out: the sizes are
-// asked within the number of those traits (of positive weight when the
-// bounds count the weighted traits), unless none is left.
+// The sizes are asked within the number of traits a subset can take (of
+// positive weight when the bounds count the weighted traits): a trait
+// without any value enters no subset, and the criteria whose value depends
+// on T alone (10, 13, 19, 22) draw their subsets from the traits T takes,
+// the nominal ones left out. When none is left, within every trait counted.
 int SubsetSizeBound(int criterion, bool overWeighted) {
   const int largest = overWeighted ? WeightedTraits() : nch;
-  if (criterion != 10 && criterion != 13 && criterion != 19 && criterion != 22) return largest;
-  int ofT = 0;
-  for (int j = 0; j < nch; ++j) ofT += (!overWeighted || weight[j] > 0) && !(chtype.get() && chtype[j] == 2);
-  return ofT > 0 ? ofT : largest;
+  const bool averagesOnly = criterion == 10 || criterion == 13 || criterion == 19 || criterion == 22;
+  const int rankable = RankableTraitCount(SessionDataView(), averagesOnly, overWeighted);
+  return rankable > 0 ? rankable : largest;
 }
 
 void AskSubsetSizes(int largest) {

@@ -240,6 +240,31 @@ TEST(TraitRanking, IntermediateLinesAndStructuresFileLeaveTheResultsAsTheyAre) {
   EXPECT_EQ(Masked(plain), Golden("fixK_criterion9_plain.txt"));
 }
 
+// Fixture K with a fourth trait n that no OTU has a value of: it is named as
+// left out and enters no subset, so the size prompt counts the 3 traits that
+// can enter, and the file ranks every size asked without a start value.
+TEST(TraitRanking, TraitWithoutAnyValueIsNotCountedInTheSizes) {
+  e2e::Session s;
+  s.Write("K_B.txt", "1 1 10 -999\n2 0 -999 -999\n4 1 14 -999\n7 1 18 -999\n11 0 11 -999\nq1 b q2 n\n");
+  s.Write("K_W.txt", "2 0 1 0\n1 1 0 0\n0 3 1 1\n0 1 2 4\n1 0 2 1\nc1 c2 c3 c4\n");
+  s.Write("K_E.txt", "1 0\n2 1\n4 1\n5 3\ne1 e2\n");
+  const e2e::RunResult imported = s.Run("N\nfixN\n1\nK_B.txt\n0\nK_W.txt\n0\n1\nK_E.txt\n5\n4\n2\n2\nk\n3 1 3 3\ny\n0\n"
+                                        "4\n2\n2\n2\n2\n1\nN\nC\nX\n");
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  ASSERT_TRUE(s.Exists("fixNFormda.txt")) << imported.out;
+  const e2e::RunResult r =
+      s.Run("O\nfixN\nV\nK\n" + TypesAnswers(1, "k\n1 1 2 2 3", 1, 1, "1", 1, 3, 'y') + "C\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Minimum number of traits in the trait subset (minimum: 1, maximum: 3): "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Maximum number of traits in the trait subset (minimum: 1, maximum: 3): "), std::string::npos);
+  ASSERT_TRUE(s.Exists("fixNChRank_TDAP_TCAP.txt"));
+  const std::string text = s.Read("fixNChRank_TDAP_TCAP.txt");
+  EXPECT_NE(text.find("Traits without any value left out of the subsets: n\n"), std::string::npos) << text;
+  EXPECT_EQ(PerSize(text).size(), 3u);
+  for (const char* absent : {"e+308", "No subset with", "\tn\t"}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+}
+
 TEST(TraitRanking, ATwentyOneCharacterSessionNameIsKeptWhole) {
   e2e::Session s;
   const std::string name = "abcdefghijklmnopqrstu";

@@ -167,7 +167,7 @@ TEST(AlphaBetaFixtureK, DarkDiversityIsZeroUnderCrispBelongingAndNotEvaluatedWit
     S().correlation = static_cast<CorrelationMeasure>(3);
     const std::string rv = RunAlphaBeta(24);
     for (const Candidate& c : ValueLines(rv, "r(SE)")) EXPECT_TRUE(std::isnan(c.values[0]));
-    EXPECT_NE(rv.find("with 1 traits: \t-1.79769e+308\t0 groups\tnone\n"), std::string::npos);
+    EXPECT_NE(rv.find("\nNo subset with 1 trait has a value.\n"), std::string::npos);
   }
   {
     // Types that pool OTUs: no number of types is evaluated.
@@ -175,7 +175,8 @@ TEST(AlphaBetaFixtureK, DarkDiversityIsZeroUnderCrispBelongingAndNotEvaluatedWit
     InstallCriterion(FixtureK(), 24);
     const std::string text = RunAlphaBeta(24);
     EXPECT_TRUE(ValueLines(text, "r(SE)").empty());
-    EXPECT_NE(text.find("with 3 traits: \t-1.79769e+308\t0 groups\tnone\n"), std::string::npos);
+    EXPECT_NE(text.find("\nNo subset with 3 traits has a value.\n"), std::string::npos);
+    EXPECT_EQ(text.find("e+308"), std::string::npos);
   }
 }
 

@@ -156,9 +156,9 @@ TEST(AssemblyRulesStepwise, PairListPrintsOnlyFilledSlotsInSignedOrder) {
 
 // The subset list holds each candidate with its best number of types when
 // that value is above 0 (a signed comparison from 0), largest first: a
-// negative value, whatever its size, never enters. Every one of its 100
-// slots is printed, the unfilled ones as 0. The candidates' values are read
-// from the intermediate lines.
+// negative value, whatever its size, never enters. Only its filled slots are
+// printed: no row without a subset. The candidates' values are read from the
+// intermediate lines.
 TEST(AssemblyRulesStepwise, SubsetListTakesOnlyValuesAboveZero) {
   int negatives = 0;
   for (const int option : {6, 8, 7}) {
@@ -197,9 +197,9 @@ TEST(AssemblyRulesStepwise, SubsetListTakesOnlyValuesAboveZero) {
         ++rows;
         const std::vector<std::string> f = Fields(lines[j]);
         if (f.size() > 2 && !Trim(f[2]).empty()) listed.push_back(std::stod(f[0]));
-        else EXPECT_EQ(std::stod(f[0]), 0) << lines[j];  // an unfilled slot
+        else ADD_FAILURE() << "a row without a subset: " << lines[j];
       }
-      EXPECT_EQ(rows, 100);  // every slot, filled or not
+      EXPECT_EQ(rows, static_cast<int>(want.size()));  // the filled slots only
       ASSERT_EQ(listed.size(), want.size());
       for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(listed[k], want[k], 1e-5 * std::fabs(want[k])) << k;
     }
@@ -248,8 +248,9 @@ TEST(AssemblyRulesStepwise, EveryClusteringCodeRuns) {
 }
 
 // A size whose every candidate holds a trait of weight 0 has no best: its
-// line reads "none". With b of weight 0, size 2 keeps {q2, q1} (R: 0.742363)
-// and size 3 (all traits) has none.
+// line says so in words, and the summary shows "none" for it. With b of
+// weight 0, size 2 keeps {q2, q1} (R: 0.742363) and size 3 (all traits) has
+// none.
 TEST(AssemblyRulesStepwise, SizeWithoutAnyCandidateReadsNone) {
   test_common::TempFolder folder;
   InstallFixtureS();
@@ -257,13 +258,44 @@ TEST(AssemblyRulesStepwise, SizeWithoutAnyCandidateReadsNone) {
   ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
   const std::string text = test_common::ReadWholeFile(S().resultFile);
   const std::vector<SizeLine> sizes = SizeLines(text);
-  ASSERT_EQ(sizes.size(), 3u);
+  ASSERT_EQ(sizes.size(), 2u);
   EXPECT_EQ(sizes[0].labels, "q2");
   EXPECT_NEAR(sizes[1].value, 0.742363, 2e-6);
   EXPECT_EQ(sizes[1].labels, "q2 q1");
-  EXPECT_NE(text.find("\nRanking criterion values, groups and optimal subset with 3 traits: \t-1.79769e+308\t0 groups\t"
-                      "none\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("\nNo subset with 3 traits has a value.\n"), std::string::npos);
+  EXPECT_EQ(text.find("e+308"), std::string::npos);
+  // The summary's last value line: sizes 1 and 2 valued, size 3 "none".
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_GT(lines.size(), 6u);
+  const std::vector<std::string> values = Fields(lines[5]);
+  ASSERT_GE(values.size(), 3u);
+  EXPECT_NEAR(std::stod(values[1]), 0.742363, 2e-6);
+  EXPECT_EQ(Trim(values[2]), "none");
+  EXPECT_EQ(Trim(Fields(lines[4])[2]), "-");
+}
+
+// Over 3 communities every partial on T has fewer pairs than it needs: no
+// candidate has a value, every size says so, the lists hold no row and the
+// summary no start value.
+TEST(AssemblyRulesStepwise, NoValuedCandidateWritesNoRowAndNoStartValue) {
+  test_common::TempFolder folder;
+  traitrank_test::Install(traitrank_test::FixtureTwoPairs(), 9);
+  StepwiseSettings();
+  S().maxTraits = 2;
+  ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+  const std::string text = test_common::ReadWholeFile(S().resultFile);
+  EXPECT_NE(text.find("\nNo subset with 1 trait has a value.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nNo subset with 2 traits has a value.\n"), std::string::npos);
+  EXPECT_TRUE(SizeLines(text).empty());
+  EXPECT_EQ(text.find("e+308"), std::string::npos);
+  EXPECT_EQ(text.find("0 groups"), std::string::npos);
+  const std::vector<std::string> lines = Lines(text);
+  for (const char* heading : {"Trait subsets and number of types", "Trait subsets with maximum partial Mantel"}) {
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind(heading, 0) != 0) ++at;
+    ASSERT_LT(at + 2, lines.size()) << heading;
+    EXPECT_TRUE(lines[at + 2].empty() || lines[at + 2].rfind("Elapsed", 0) == 0) << heading << ": " << lines[at + 2];
+  }
 }
 
 // The criterion partials r(XE) on T: over the 3 pairs of three communities

@@ -323,6 +323,7 @@ TEST(ChOrderSearch, OtuRedundancyAndEntropyCountTheirEvaluations) {
 struct SizeSummary {
   std::vector<std::string> labels;  // one line per size, labels joined by " "
   std::vector<double> values;
+  std::vector<bool> none;  // the value reads "none"
 };
 SizeSummary ReadSizeSummary(const std::string& text, int nch) {
   const std::vector<std::string> lines = Lines(text);
@@ -333,8 +334,11 @@ SizeSummary ReadSizeSummary(const std::string& text, int nch) {
       if (!Trim(f).empty()) (joined += joined.empty() ? "" : " ") += Trim(f);
     s.labels.push_back(joined);
   }
-  for (const std::string& f : Fields(lines[nch + 1]))
-    if (!Trim(f).empty()) s.values.push_back(std::stod(f));
+  for (const std::string& f : Fields(lines[nch + 1])) {
+    if (Trim(f).empty()) continue;
+    s.values.push_back(Trim(f) == "none" ? std::nan("") : std::stod(f));
+    s.none.push_back(Trim(f) == "none");
+  }
   return s;
 }
 
@@ -373,8 +377,12 @@ TEST(ChOrderSearchAll, SizesThatNothingImprovesShowBlankLabels) {
   const OrderSearchOutcome o = c.Run(3);
   ASSERT_TRUE(o.ran);
   for (const auto& subset : o.sizeBest) EXPECT_TRUE(subset.empty());
-  const SizeSummary s = ReadSizeSummary(test_common::ReadWholeFile(c.settings.resultFile), 3);
+  const std::string text = test_common::ReadWholeFile(c.settings.resultFile);
+  const SizeSummary s = ReadSizeSummary(text, 3);
   EXPECT_EQ(s.labels, (std::vector<std::string>{"", "", ""}));
+  // Their values read "none", not the start value of the comparison.
+  EXPECT_EQ(s.none, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(text.find("e+308"), std::string::npos);
 }
 
 TEST(ChOrderSearchAll, RefusesTheCombinedCriteria) {

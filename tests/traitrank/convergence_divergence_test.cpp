@@ -90,8 +90,10 @@ TEST(FixtureK, NominalTraitLeftOutOfTAndNoTForASubsetOfNominalTraitsOnly) {
       EXPECT_NE(text.find("All traits were considered.\nNominal traits left out of T: b\nResemblance option"),
                 std::string::npos)
           << text;
-      EXPECT_EQ(PerSize(text).size(), 2u);
-      EXPECT_EQ(text.find("with 3 traits"), std::string::npos);
+      // Size 3, asked beyond the 2 traits that enter T, has no subset.
+      EXPECT_EQ(PerSize(text).size(), 3u);
+      EXPECT_EQ(text.find("with 3 traits:"), std::string::npos);
+      EXPECT_NE(text.find("\nNo subset with 3 traits has a value.\n"), std::string::npos);
     } else {
       EXPECT_EQ(text.find("Nominal traits left out of T"), std::string::npos);
     }
@@ -485,14 +487,17 @@ TEST(TraitDivergence, OneUserGroupLeavesEverySizeWithoutASubset) {
   Install(d, 9);
   const std::string text = RunSearch(9);
   EXPECT_TRUE(Intermediate(text, 9).empty());
-  for (int k = 1; k <= 3; ++k)
-    EXPECT_NE(text.find("Ranking criterion value and optimal subset with " + std::to_string(k) +
-                        " traits: \t0           \tnone\n"),
-              std::string::npos)
-        << text;
-  const std::vector<Candidate> sizes = PerSize(text);
-  ASSERT_EQ(sizes.size(), 3u);
-  for (const Candidate& c : sizes) EXPECT_EQ(c.labels, "none");
+  // Every size says so, in its line and its row of the table per size,
+  // without the start value 0 of the comparison by magnitude.
+  for (int k = 1; k <= 3; ++k) {
+    const std::string sentence =
+        "\nNo subset with " + std::to_string(k) + (k == 1 ? " trait" : " traits") + " has a value.\n";
+    const std::size_t first = text.find(sentence);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(sentence, first + 1), std::string::npos) << k;
+  }
+  EXPECT_EQ(text.find("none"), std::string::npos);
+  EXPECT_EQ(text.find("with 1 traits:"), std::string::npos);
 }
 
 TEST(Searches, FewerThanTwoCommunitiesWriteNothing) {

@@ -312,9 +312,12 @@ TEST(TraitWithoutAnyValue, IsLeftOutOfTheSubsetsAndNamed) {
         else EXPECT_EQ(got[i].values[v], expected[i].values[v]) << got[i].labels;
       }
     }
+    // Sizes 1 to 3 asked: the third, beyond the 2 traits that can enter,
+    // has no subset and says so.
     const std::vector<Candidate> sizes = PerSize(with);
-    ASSERT_EQ(sizes.size(), 2u);
-    for (std::size_t k = 0; k < sizes.size(); ++k) EXPECT_EQ(sizes[k].labels, PerSize(without)[k].labels);
+    ASSERT_EQ(sizes.size(), 3u);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(sizes[k].labels, PerSize(without)[k].labels);
+    EXPECT_NE(with.find("\nNo subset with 3 traits has a value.\n"), std::string::npos);
   }
 }
 

@@ -422,17 +422,17 @@ TEST(NicheConservation, SummaryWithLongLabelsAndManyDigitsLeavesTheHeaderIntact)
   }
 }
 
-TEST(NicheConservation, ASizeWithoutAnEvaluatedSubsetKeepsItsStartValue) {
+TEST(NicheConservation, ASizeWithoutAnEvaluatedSubsetSaysSoWithoutAStartValue) {
   test_common::TempFolder folder;
   InstallPhylogenyFixture(14);
   K().weights[0] = 0;  // q1 out: no subset of size 3
   const std::string text = RunFile(14);
   const std::vector<std::string> lines = Lines(text);
   EXPECT_EQ(lines[2], "  \t  \t  \t");
-  EXPECT_EQ(lines[4], "3    \t3    \t0    \t");
-  EXPECT_EQ(Fields(lines[5])[2], "-1.79769e+308");
-  EXPECT_NE(text.find("Ranking criterion values, groups and optimal subset with 3 traits: \t-1.79769e+308\t0 groups\t\n"),
-            std::string::npos);
+  EXPECT_EQ(lines[4], "3    \t3    \t-    \t");
+  EXPECT_EQ(Fields(lines[5])[2], "none         ");
+  EXPECT_NE(text.find("\nNo subset with 3 traits has a value.\n"), std::string::npos);
+  EXPECT_EQ(text.find("e+308"), std::string::npos);
   EXPECT_NE(text.find("Traits considered in the computation of Gower similarity index between populations:\tb  q2 \n"),
             std::string::npos);
 }

@@ -182,9 +182,12 @@ TEST(SearchEnumeration, SubsetsWithATraitOfWeightZeroAreSkippedAndTheHeaderLists
   const std::string text = RunTable(c);
   EXPECT_EQ(c.evaluated, (std::vector<std::string>{"a", "c", "a c"}));
   EXPECT_NE(text.find("SETTINGS\nTraits that were considered:\na  c  \n"), std::string::npos) << text;
-  // The size whose only subset holds b has no best.
-  EXPECT_NE(text.find("with 3 traits: \t-1.79769e+308\tnone\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("-1.79769e+308\tnone\n"), std::string::npos);
+  // The size whose only subset holds b has no best: its line and its row of
+  // the table per size say so, without the start value.
+  const std::string sentence = "\nNo subset with 3 traits has a value.\n";
+  ASSERT_NE(text.find(sentence), std::string::npos) << text;
+  EXPECT_NE(text.find(sentence, text.find(sentence) + 1), std::string::npos);
+  EXPECT_EQ(text.find("e+308"), std::string::npos);
 }
 
 TEST(SearchEnumeration, CountsAreExactSixtyFourBitIntegers) {
@@ -222,11 +225,12 @@ TEST(SearchComparison, AbsoluteValuesCompareByMagnitude) {
     std::vector<std::string> expected;  // pieces of the result file
   };
   const Case cases[] = {
-      // All values 0 or not numbers: every size reads 0 and "none".
+      // All values 0 or not numbers: no size has a valued subset, and none
+      // prints the start value 0 as its best.
       {"zeros",
        {{"a", {{0.0, 2}}}, {"b", {{kNaN, 2}}}, {"a b", {{-0.0, 3}}}},
-       {"with 1 traits: \t0           \tnone\n", "with 2 traits: \t0           \tnone\n",
-        "TRC         \tSubset of traits\n0            \tnone\n0            \tnone\n"}},
+       {"\nNo subset with 1 trait has a value.\nNo subset with 2 traits has a value.\n",
+        "TRC         \tSubset of traits\nNo subset with 1 trait has a value.\nNo subset with 2 traits has a value.\n"}},
       // A negative value of larger magnitude wins and keeps its sign.
       {"negative",
        {{"a", {{0.4, 2}}}, {"b", {{-0.6, 2}}}, {"a b", {{0.1, 2}}}},

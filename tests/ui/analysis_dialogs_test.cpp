@@ -630,6 +630,21 @@ TEST_F(Dialogs, RankingStateForCriterionOne) {
   EXPECT_EQ(a.prompts.find("Include detailed results"), std::string::npos);
 }
 
+// A trait without any value enters no subset: the sizes are asked up to the
+// traits that can enter (b alone of the weighted b and q, q holding no value).
+TEST_F(Dialogs, RankingSizesLeaveOutATraitWithoutAnyValue) {
+  optmain = 'K';
+  for (int i = 0; i < tcst; ++i) csm_Float[i][2] = -999.0f;
+  const Answered a = Answer("1\n" + kTypesByKeyboard + "0\n1\n8\n2\n1 0 1\ny\n1\n1\nn\n", SettingsChRank);
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_NE(a.prompts.find("Minimum number of traits in the trait subset (minimum: 1, maximum: 1): "
+                           "Maximum number of traits in the trait subset (minimum: 1, maximum: 1): "),
+            std::string::npos)
+      << a.prompts;
+  EXPECT_EQ(nMaxTraitsChRank, 1);
+  EXPECT_EQ(a.err, "");
+}
+
 TEST_F(Dialogs, CriterionTenSkipsTheTypeQuestions) {
   optmain = 'K';
   clusMethPoolCSTs = 4;

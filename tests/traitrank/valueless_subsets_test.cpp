@@ -1,0 +1,182 @@
+// K where a statistic has no value: a side without variance (a trait equal in
+// every OTU) is NA as in the functional analysis and never ranked; a size
+// without any valued subset (a trait without any value, sizes beyond the
+// traits that can enter, every value NA) says so in words; no start value
+// of a comparison is printed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.hpp"
+#include "traitrank/search.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace traitrank_valueless_subsets_test {
+
+namespace {
+
+using namespace traitrank_test;
+
+constexpr float kNoValue = -999;
+
+// Fixture K with a fourth trait: z, binary, 0 in every OTU, or n,
+// quantitative, without any value.
+SessionData WithTrait(const char* label, int type, float value) {
+  SessionData d = FixtureK();
+  for (auto& row : d.B) row.push_back(value);
+  d.types.push_back(type);
+  d.labels.push_back(label);
+  return d;
+}
+
+// Runs criterion 9, 10 or 16 under the measure on the installed data.
+std::string RunOnMeasure(int criterion, CorrelationMeasure measure) {
+  S().correlation = measure;
+  S().doubleAbsence = true;  // two OTUs both 0 in z are alike
+  if (criterion == 16) {
+    S().criterion = 16;
+    S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
+    ChRankAlphaBetaDivergence(1);
+  } else {
+    EXPECT_TRUE(RunCriterion(criterion));
+  }
+  return test_common::ReadWholeFile(S().resultFile);
+}
+
+// The single-trait values of the intermediate lines by label: criterion 16
+// "r(RE)=\tvalue\tTraits:\tlabels", the others as Intermediate reads them.
+std::vector<Candidate> SingleTraitLines(const std::string& text, int criterion) {
+  if (criterion != 16) return Intermediate(text, criterion);
+  std::vector<Candidate> out;
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() < 4 || f[0] != "r(RE)=" || f[2] != "Traits:") continue;
+    const std::string v = Trim(f[1]);
+    out.push_back({{v == "NA" ? std::nan("") : std::atof(v.c_str())}, LabelsFrom(f, 3)});
+  }
+  return out;
+}
+
+const Candidate* Find(const std::vector<Candidate>& lines, const std::string& labels) {
+  for (const Candidate& c : lines)
+    if (c.labels == labels) return &c;
+  return nullptr;
+}
+
+void ExpectNoStartValue(const std::string& text) {
+  for (const char* sentinel : {"e+308", "1.79769"}) EXPECT_EQ(text.find(sentinel), std::string::npos) << sentinel;
+}
+
+}  // namespace
+
+// z is the same in every OTU: T and R (every OTU alike, Rao entropy 0 in
+// every community) do not vary, so r(TE), r(RE), and criterion 9's r(TE) and
+// r(XT) are NA, as in the functional analysis; criterion 9's r(XE.T) on a
+// control without variance is r(XE) of the same line. Every other single
+// trait keeps a value. {z} never heads a list.
+TEST(ValuelessSubsets, SideWithoutVarianceIsNotAvailable) {
+  struct Case {
+    int criterion;
+    CorrelationMeasure measure;
+  };
+  const Case cases[] = {{10, CorrelationMeasure::kMantel}, {10, CorrelationMeasure::kRV},
+                        {10, CorrelationMeasure::kProcrustes}, {16, CorrelationMeasure::kMantel},
+                        {16, CorrelationMeasure::kRV}, {9, CorrelationMeasure::kMantel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.criterion) + " measure " + std::to_string(static_cast<int>(c.measure)));
+    test_common::TempFolder folder;
+    Install(WithTrait("z", 1, 0), c.criterion == 16 ? 9 : c.criterion);
+    S().minTraits = S().maxTraits = 1;
+    const std::string text = RunOnMeasure(c.criterion, c.measure);
+    const std::vector<Candidate> lines = SingleTraitLines(text, c.criterion);
+    const Candidate* z = Find(lines, "z");
+    ASSERT_NE(z, nullptr) << text;
+    if (c.criterion == 9) {
+      ASSERT_EQ(z->values.size(), 4u);
+      EXPECT_TRUE(std::isnan(z->values[0])) << "ro(TE)";
+      EXPECT_TRUE(std::isnan(z->values[2])) << "ro(XT)";
+      EXPECT_FALSE(std::isnan(z->values[1]));
+      EXPECT_NEAR(z->values[3], z->values[1], 1e-6) << "r(XE.T) = r(XE)";
+    } else {
+      EXPECT_TRUE(std::isnan(z->values.back())) << text;
+    }
+    for (const char* other : {"q1", "q2"}) {
+      const Candidate* o = Find(lines, other);
+      ASSERT_NE(o, nullptr) << other;
+      EXPECT_FALSE(std::isnan(o->values.back())) << other;
+    }
+    const std::vector<Candidate> sizes = PerSize(text);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_NE(sizes[0].labels, "z");
+    ExpectNoStartValue(text);
+  }
+}
+
+// n has no value for any OTU: it enters no subset, so a size beyond the
+// traits that can enter (3; 2 for criterion 10 when b is nominal, which T
+// leaves out) has no subset, and both its line and its row of the table per
+// size say so; with only such a size asked, the file says so too.
+TEST(ValuelessSubsets, SizeBeyondTheTraitsThatCanEnterSaysSo) {
+  struct Case {
+    int criterion, minSize, firstEmpty;
+    bool nominalB;
+  };
+  for (const Case& c : {Case{10, 1, 4, false}, Case{10, 1, 3, true}, Case{16, 1, 4, false}, Case{9, 1, 4, false},
+                        Case{16, 4, 4, false}, Case{10, 4, 4, true}}) {
+    SCOPED_TRACE(std::to_string(c.criterion) + " from " + std::to_string(c.minSize) + (c.nominalB ? " b nominal" : ""));
+    test_common::TempFolder folder;
+    SessionData d = WithTrait("n", 3, kNoValue);
+    if (c.nominalB) d.types[1] = 2;
+    Install(d, c.criterion == 16 ? 9 : c.criterion);
+    S().minTraits = c.minSize;
+    S().maxTraits = 4;
+    const std::string text = RunOnMeasure(c.criterion, CorrelationMeasure::kMantel);
+    EXPECT_NE(text.find("Traits without any value left out of the subsets: n"), std::string::npos);
+    for (int k = std::max(c.minSize, c.firstEmpty); k <= 4; ++k) {
+      const std::string sentence = "\nNo subset with " + std::to_string(k) + " traits has a value.\n";
+      const std::size_t first = text.find(sentence);
+      ASSERT_NE(first, std::string::npos) << sentence << text;
+      EXPECT_NE(text.find(sentence, first + 1), std::string::npos) << "the table per size too";
+    }
+    for (int k = c.minSize; k < c.firstEmpty; ++k)
+      EXPECT_EQ(text.find("No subset with " + std::to_string(k) + " trait"), std::string::npos) << k;
+    EXPECT_EQ(text.find("\tnone"), std::string::npos);
+    ExpectNoStartValue(text);
+  }
+}
+
+// Three communities give 3 pairs, fewer than a partial Mantel correlation
+// needs: every value of criterion 9 (compared by magnitude from 0) is NA, so
+// no size has a valued subset, and none prints the start value 0 as its best.
+TEST(ValuelessSubsets, EverySubsetNotAvailableLeavesTheSizeWithoutValue) {
+  test_common::TempFolder folder;
+  Install(FixtureTwoPairs(), 9);
+  const std::string text = RunOnMeasure(9, CorrelationMeasure::kMantel);
+  for (const Candidate& c : Intermediate(text, 9)) EXPECT_TRUE(std::isnan(c.values[3])) << c.labels;
+  EXPECT_NE(text.find("\nNo subset with 1 trait has a value.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nNo subset with 2 traits has a value.\n"), std::string::npos);
+  EXPECT_EQ(text.find("none"), std::string::npos);
+  EXPECT_TRUE(TopList(text, "Trait subsets with maximum partial Mantel correlation").empty());
+  ExpectNoStartValue(text);
+}
+
+// The search's sizes are bounded by the traits it can value: the dialog
+// asks up to RankableTraitCount, which counts neither a trait without any
+// value nor, for the criteria on T alone, a nominal one; with weightedOnly
+// only the traits of positive weight.
+TEST(ValuelessSubsets, RankableTraitsLeaveOutTraitsWithoutAnyValue) {
+  SessionData d = WithTrait("n", 3, kNoValue);
+  d.types[1] = 2;  // b nominal
+  Install(d, 10);
+  EXPECT_EQ(RankableTraitCount(K().View(), false, true), 3);
+  EXPECT_EQ(RankableTraitCount(K().View(), true, true), 2);
+  K().weights[0] = 0;
+  EXPECT_EQ(RankableTraitCount(K().View(), false, true), 2);
+  EXPECT_EQ(RankableTraitCount(K().View(), false, false), 3);
+  Install(FixtureK(), 10);
+  EXPECT_EQ(RankableTraitCount(K().View(), false, true), 3);
+}
+
+}  // namespace traitrank_valueless_subsets_test
