@@ -177,12 +177,28 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
   }
   if (pooledColumns > 1 << 30) return false;
   double** pooled = Sized(pooled_, n, static_cast<int>(pooledColumns));
+  // An object without any value of a control that keeps a column has no
+  // residuals.
+  char* unknown = Sized(unknown_, n);
+  for (int i = 0; i < n; ++i) unknown[i] = 0;
   int column = 0;
-  for (const ControlMatrix& c : controls)
+  for (const ControlMatrix& c : controls) {
+    const int first = column;
     for (int j = 0; j < c.columns; ++j) {
       if ((c.selection && c.selection[j] != 1) || !VariesBeyondRounding(n, c.matrix, j)) continue;
       PoolColumn(n, c.matrix, j, pooled, column++);
     }
+    if (column == first) continue;
+    for (int i = 0; i < n; ++i) {
+      bool present = false;
+      for (int j = 0; j < c.columns && !present; ++j)
+        present = (!c.selection || c.selection[j] == 1) && !IsMissing(c.matrix[i][j]);
+      if (!present) unknown[i] = 1;
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    if (unknown[i])
+      for (int j = 0; j < column; ++j) pooled[i][j] = kMissing<double>;
   n_ = n;
   axes_ = PCA_RegressionScores(n, column, pooled, nullptr, 2, overfitFactor, scores_, pcaWork_);
   if (axes_ < 0) axes_ = 0;

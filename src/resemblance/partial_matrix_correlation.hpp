@@ -12,11 +12,13 @@
 // column is pooled when its selection entry is exactly 1, or always when the
 // selection is null. Missing value -999: a column of A or B with missing
 // cells is fitted on its present rows only and its missing residuals take no
-// part in the coefficient, as in the coefficients themselves. Every object
-// keeps its row whatever its controls hold: a missing control cell takes its
+// part in the coefficient, as in the coefficients themselves. An object with
+// a value of each control keeps its row: a missing control cell takes its
 // column's mean over the present cells (centred, 0: it adds nothing to any
 // product), so the components, their number and the objects counted are
-// those of all n rows. A control column that does not vary beyond rounding
+// those of all n rows; an object without any value of some control (one that
+// keeps a column, below) has no residuals (-999, which take no part in the coefficient; the callers leave
+// such objects out beforehand where a statistic must not count them). A control column that does not vary beyond rounding
 // (VariesBeyondRounding below; a column without any present cell too)
 // removes nothing and leaves the controls: a partial with it is the partial
 // without it, whatever the order of the objects or of their sums. Without
@@ -91,6 +93,7 @@ class PartialMatrixControls {
   bool prepared_ = false, projection_ = false;
   OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
   OwnedVector<int> partialColumns_;
+  OwnedVector<char> unknown_;  // Prepare: the objects without any value of a control
   OwnedVector<double> before_;  // FormBasis: each component's sum of squares once centred
   PcaScoresWork pcaWork_;        // kept across calls, so that a repeated
   RegressionWork regressionWork_;  // preparation allocates nothing

@@ -160,6 +160,34 @@ TEST(PartialMatrixCorrelation, MissingControlCellsTakeTheirColumnMean) {
   EXPECT_EQ(c10[4][1], kMv);  // the controls unchanged
 }
 
+// An object without any value of a control has no residuals: the others'
+// are those of the data without it.
+TEST(PartialMatrixCorrelation, AnObjectWithoutAnyControlValueHasNoResiduals) {
+  Fixture f;
+  f.c1[2][0] = f.c1[2][1] = kMv;
+  OwnedMatrix<double> a7(7, 2), c7(7, 2);
+  for (int i = 0, k = 0; i < 8; ++i) {
+    if (i == 2) continue;
+    for (int j = 0; j < 2; ++j) a7[k][j] = f.a[i][j], c7[k][j] = f.c1[i][j];
+    ++k;
+  }
+  const ControlMatrix with[] = {{2, nullptr, f.c1.get()}}, without[] = {{2, nullptr, c7.get()}};
+  PartialMatrixControls k8, k7;
+  ASSERT_TRUE(k8.Prepare(8, with, 1.0));
+  ASSERT_TRUE(k7.Prepare(7, without, 1.0));
+  ASSERT_EQ(k8.Axes(), k7.Axes());
+  OwnedMatrix<double> r8(8, 2), r7(7, 2);
+  k8.Residuals(2, f.a.get(), r8.get());
+  k7.Residuals(2, a7.get(), r7.get());
+  for (int i = 0, k = 0; i < 8; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      if (i == 2) EXPECT_EQ(r8[i][j], kMv);
+      else EXPECT_NEAR(r8[i][j], r7[k][j], 1e-12) << i;
+    }
+    k += i == 2 ? 0 : 1;
+  }
+}
+
 // A control column that does not vary beyond rounding (1e-12 of its largest
 // value) removes nothing: the partial with it is, bit for bit, the partial
 // without it, and so does not depend on the rounding noise it carries. A
