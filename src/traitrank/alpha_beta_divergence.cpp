@@ -421,7 +421,8 @@ class AlphaBetaSearch final : public RankCriterion {
     const bool mantel = ctx.Mantel();
     const bool covariable = hasE_ && eco().covariable();
     // The side compared without variance (R in r(RE), T in r(TZ) and
-    // r(TY), X elsewhere but in r(SE)): NA whatever the measure.
+    // r(TY), X elsewhere but in r(SE), whose S is judged below): NA
+    // whatever the measure.
     const bool onT = mode_ == 5 || mode_ == 8;
     if ((mode_ == 1 && !r.rVaries) || (onT && !r.tVaries) || (mode_ != 1 && mode_ != 3 && !onT && !r.xVaries))
       return kNoT;
@@ -448,6 +449,8 @@ class AlphaBetaSearch final : public RankCriterion {
       EucliDistMV(ctx.data.nComm, 1, darkCol_.get(), DS_.get());
       types_->MarkEmptiedPairs(DS_.get());
       if (!hasE_) return 0;
+      // S the same in every community: r(SE) is NA.
+      if (!SideVaries(*types_, ctx.data.nComm, 1, nullptr, darkCol_.get(), sideRows_)) return kNoT;
       if (!mantel)
         return types_->EmptiesCommunities()
                    ? CongruenceLeft(eco().data.variables, eco().data.E.get(), 1, darkCol_.get())

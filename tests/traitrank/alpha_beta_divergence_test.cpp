@@ -155,13 +155,17 @@ TEST(AlphaBetaFixtureK, DarkDiversityPairsByTheLabelsOrder) {
 
 TEST(AlphaBetaFixtureK, DarkDiversityIsZeroUnderCrispBelongingAndNotEvaluatedWithPooledTypes) {
   {
-    // X = W: S is 0 everywhere, r(SE) 0 (a constant matrix); the signed top
-    // list stays empty.
+    // X = W: S is 0 everywhere, so r(SE), a correlation of a side without
+    // variance, is NA (as under RV) and never a best; the signed top list
+    // stays empty.
     test_common::TempFolder folder;
     InstallCriterion(OwnTypes(), 24);
     S().fuzzy = static_cast<FuzzyMode>(0);
     const std::string text = RunAlphaBeta(24);
-    for (const Candidate& c : ValueLines(text, "r(SE)")) EXPECT_EQ(c.values[0], 0.0);
+    const std::vector<Candidate> lines = ValueLines(text, "r(SE)");
+    EXPECT_FALSE(lines.empty());
+    for (const Candidate& c : lines) EXPECT_TRUE(std::isnan(c.values[0])) << c.labels;
+    EXPECT_NE(text.find("\nNo subset with 1 trait has a value.\n"), std::string::npos);
     EXPECT_TRUE(TopList(text, "Trait subsets with maximum Mantel correlation ro(SE):").empty());
     // RV of a constant S: not a number, printed NA, never a best.
     S().correlation = static_cast<CorrelationMeasure>(3);
