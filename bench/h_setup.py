@@ -56,10 +56,10 @@ def session_answers(sites, otus=OTUS, traits=TRAITS):
             " ".join(["3"] * traits), "y", 0, sites, 1, 2, VARIABLES, 1, 2, "N"]
 
 
-def h_answers(sites, iterations, otus=OTUS, traits=TRAITS, measure=1):
+def h_answers(sites, iterations, otus=OTUS, traits=TRAITS, measure=1, types=TYPES):
     """H on that session with `measure` (1 Mantel on Euclidean distances, 2
-    Procrustes, 3 RV)."""
-    types = " ".join(str(k % TYPES + 1) for k in range(otus))
+    Procrustes, 3 RV) and `types` types (OTU k in type k mod types + 1)."""
+    types = " ".join(str(k % types + 1) for k in range(otus))
     correlation = [1, 6] if measure == 1 else [measure]
     lines = (session_answers(sites, otus, traits) + ["V", "H", "k", types, 1, iterations, 0, 2, 12345] + correlation +
              [1, "n", "n", "", "C", "C", "X"])
