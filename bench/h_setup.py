@@ -129,6 +129,16 @@ def run_veldra_peak(binary, folder, answers, threads=None, preexec_fn=None, comm
         return p.returncode, screen.read(), phase if after else usage.ru_maxrss / 1024
 
 
+def report_lines(path):
+    """The lines of a report without those of the date and time and of the
+    elapsed time (None when it is missing)."""
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return [line for line in f if not any(d in line for d in ("Mon ", "Tue ", "Wed ", "Thu ", "Fri ", "Sat ",
+                                                                  "Sun ", "lapsed time"))]
+
+
 def run_h_answers(binary, folder, answers, threads=None):
     """The wall time of an H run on the answers; exits when H writes no report."""
     p, seconds = run_veldra(binary, folder, answers, threads)

@@ -31,7 +31,8 @@ namespace (unshare -m, as root) where /sys/fs/cgroup holds the process's own
 memory group (cgroup v1, from /proc/self/cgroup) with memory.limit_in_bytes
 BYTES and the usage and memory.stat of the real group bound over it (so what
 the group uses is read as it goes); it prints the peak resident set beside
-the limit, the "Using" line and the exit status. Without the usage files
+the limit, the "Using" line, the exit status and whether the report is the
+same as that of a run on one worker without the limit. Without the usage files
 (--group BYTES --no-usage) the process's own resident set stands for them.
 """
 import os
@@ -41,7 +42,7 @@ import shlex
 import sys
 import tempfile
 
-from h_setup import TYPES, h_answers, h_data, run_veldra_peak, session_answers
+from h_setup import TYPES, h_answers, h_data, report_lines, run_veldra_peak, session_answers
 
 SITES, OTUS, TRAITS, ITERATIONS = 200, 3000, 6, 100
 MB = 1 << 20
@@ -68,14 +69,19 @@ def answers(analysis, iterations=ITERATIONS):
     return "".join("%s\n" % a for a in lines)
 
 
-def finished(folder, analysis):
-    """Whether the run wrote its report."""
+def report(folder, analysis):
+    """The lines of the run's finished report, without its times (None
+    without one)."""
     analysis = analysis.replace("-species", "")
     name = "sPrinda.txt" if analysis in H_MEASURES else None
     for f in os.listdir(folder):
         if (f == name if name else f.startswith("sChRank")) and "lapsed time" in open(os.path.join(folder, f)).read():
-            return True
-    return False
+            return report_lines(os.path.join(folder, f))
+    return None
+
+
+def finished(folder, analysis):
+    return report(folder, analysis) is not None
 
 
 def progress(analysis):
@@ -138,11 +144,15 @@ def group_run(binary, folder, analysis, limit, usage):
                        "mount --bind {k}/$f /sys/fs/cgroup/memory{g}/$f; done").format(g=group, k=keep)
     script = GROUP_SCRIPT.format(group=group, keep=keep, bind_usage=bind, mount_usage=mount_usage, limit=limit,
                                  binary=shlex.quote(binary))
+    run_veldra_peak(binary, folder, answers(analysis), 1)
+    one = report(folder, analysis)
     status, screen, _ = run_veldra_peak(binary, folder, answers(analysis), None,
                                         command=["unshare", "-m", "sh", "-c", script])
     peak = re.findall(r"peak (\d+) KB", screen)
     m = using_line(screen)
-    return status, finished(folder, analysis), int(peak[-1]) * 1024 if peak else None, m.group(0) if m else ""
+    every = report(folder, analysis)
+    same = "the one-worker report" if one is not None and one == every else "NOT the one-worker report"
+    return status, same, int(peak[-1]) * 1024 if peak else None, m.group(0) if m else ""
 
 
 def main():
@@ -162,9 +172,9 @@ def main():
         h_data(folder, SITES, OTUS, TRAITS)
         for analysis in analyses:
             if limit:
-                status, done, peak, line = group_run(binary, folder, analysis, limit, usage)
-                print("%-13s group limit %d bytes%s, every core: exit %d, report %s, peak %s bytes (%s), %s" %
-                      (analysis, limit, "" if usage else " (no usage file)", status, "written" if done else "MISSING",
+                status, same, peak, line = group_run(binary, folder, analysis, limit, usage)
+                print("%-13s group limit %d bytes%s, every core: exit %d, %s, peak %s bytes (%s), %s" %
+                      (analysis, limit, "" if usage else " (no usage file)", status, same,
                        "{:,}".format(peak) if peak else "?", "within" if peak and peak <= limit else "BEYOND",
                        line or "no Using line"))
                 continue
