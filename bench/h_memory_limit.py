@@ -18,7 +18,7 @@ import resource
 import sys
 import tempfile
 
-from h_setup import h_answers, h_data, run_veldra
+from h_setup import h_answers, h_data, report_lines, run_veldra
 
 SITES, OTUS, TRAITS, ITERATIONS = 200, 3000, 6, 199
 
@@ -30,13 +30,7 @@ def run(binary, folder, limit_kb, threads):
     p, seconds = run_veldra(binary, folder, h_answers(SITES, ITERATIONS, OTUS, TRAITS), threads, limit)
     peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
     using = [line[line.find("Using "):] for line in p.stdout.splitlines() if "Using " in line]
-    report = os.path.join(folder, "sPrinda.txt")
-    text = None
-    if os.path.exists(report):
-        with open(report) as f:
-            text = [line for line in f if not any(d in line for d in ("Mon ", "Tue ", "Wed ", "Thu ", "Fri ",
-                                                                      "Sat ", "Sun ", "lapsed time"))]
-    return p.returncode, seconds, peak_mb, using[0] if using else "", text
+    return p.returncode, seconds, peak_mb, using[0] if using else "", report_lines(os.path.join(folder, "sPrinda.txt"))
 
 
 def main():

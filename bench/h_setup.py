@@ -56,10 +56,10 @@ def session_answers(sites, otus=OTUS, traits=TRAITS):
             " ".join(["3"] * traits), "y", 0, sites, 1, 2, VARIABLES, 1, 2, "N"]
 
 
-def h_answers(sites, iterations, otus=OTUS, traits=TRAITS, measure=1):
+def h_answers(sites, iterations, otus=OTUS, traits=TRAITS, measure=1, types=TYPES):
     """H on that session with `measure` (1 Mantel on Euclidean distances, 2
-    Procrustes, 3 RV)."""
-    types = " ".join(str(k % TYPES + 1) for k in range(otus))
+    Procrustes, 3 RV) and `types` types (OTU k in type k mod types + 1)."""
+    types = " ".join(str(k % types + 1) for k in range(otus))
     correlation = [1, 6] if measure == 1 else [measure]
     lines = (session_answers(sites, otus, traits) + ["V", "H", "k", types, 1, iterations, 0, 2, 12345] + correlation +
              [1, "n", "n", "", "C", "C", "X"])
@@ -127,6 +127,16 @@ def run_veldra_peak(binary, folder, answers, threads=None, preexec_fn=None, comm
         p.returncode = os.waitstatus_to_exitcode(status)
         screen.seek(0)
         return p.returncode, screen.read(), phase if after else usage.ru_maxrss / 1024
+
+
+def report_lines(path):
+    """The lines of a report without those of the date and time and of the
+    elapsed time (None when it is missing)."""
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return [line for line in f if not any(d in line for d in ("Mon ", "Tue ", "Wed ", "Thu ", "Fri ", "Sat ",
+                                                                  "Sun ", "lapsed time"))]
 
 
 def run_h_answers(binary, folder, answers, threads=None):

@@ -8,8 +8,10 @@ Run from the source folder after a Release build:
 
 The data of bench/h_setup.py at 200 communities x 3,000 OTUs x 6 traits;
 the analyses (default all): H-Mantel, H-Procrustes, H-RV (99 permutations)
-and K-1, K-1-RV, K-10, K-16 (every subset of the 6 traits; criterion 1 with
-the OTUs as fuzzy types, under Mantel and under RV).
+and K-1, K-1-RV, K-10, K-16 (every subset of the 6 traits; criteria 1 and
+16 with H's 50 types, fuzzy; criterion 1 under Mantel and under RV). An
+analysis named with the suffix "-species" (H-RV-species, K-1-species...)
+takes every OTU as a type of its own.
 
 Each analysis runs on 1, 2 and 4 workers (VELDRA_THREADS); the growth per
 added worker is the largest of (peak2 - peak1), (peak4 - peak2) / 2 and
@@ -20,14 +22,17 @@ what the run tells the pool, read from its line "Using n of 8 workers: each
 needs A MB of its own beside B MB shared" in one more run on 8 workers under
 an address-space limit (`ulimit -v`) too low for them all. It prints, per
 analysis, the peaks, the growth, the estimate and whether the estimate holds
-(never below the growth). MB are 2^20 bytes.
+(never below the growth; the line gives whole MB, rounded, so an estimate
+holds when it is within half a MB of the growth or above it). MB are 2^20
+bytes.
 
 With --group BYTES each analysis runs once on every core, in a private mount
 namespace (unshare -m, as root) where /sys/fs/cgroup holds the process's own
 memory group (cgroup v1, from /proc/self/cgroup) with memory.limit_in_bytes
 BYTES and the usage and memory.stat of the real group bound over it (so what
 the group uses is read as it goes); it prints the peak resident set beside
-the limit, the "Using" line and the exit status. Without the usage files
+the limit, the "Using" line, the exit status and whether the report is the
+same as that of a run on one worker without the limit. Without the usage files
 (--group BYTES --no-usage) the process's own resident set stands for them.
 """
 import os
@@ -37,38 +42,51 @@ import shlex
 import sys
 import tempfile
 
-from h_setup import h_answers, h_data, run_veldra_peak, session_answers
+from h_setup import TYPES, h_answers, h_data, report_lines, run_veldra_peak, session_answers
 
 SITES, OTUS, TRAITS, ITERATIONS = 200, 3000, 6, 100
 MB = 1 << 20
 
-K_ANSWERS = {  # after "V", "K": criterion, its questions, subsets of 1 to 6 traits
-    "K-1": ["1", "y", 1, 1, 6, 1, "n", 1, TRAITS, "n", ""],
-    "K-1-RV": ["1", "y", 1, 3, 1, "n", 1, TRAITS, "n", ""],
+K_ANSWERS = {  # after "V", "K": criterion, its questions ("T": the types of H), subsets of 1 to 6 traits
+    "K-1": ["1", "k", "T", 1, 1, 6, 1, "n", 1, TRAITS, "n", ""],
+    "K-1-RV": ["1", "k", "T", 1, 3, 1, "n", 1, TRAITS, "n", ""],
     "K-10": ["10", 1, 1, 1, TRAITS, "n", ""],
-    "K-16": ["16", "y", 1, 1, 1, "n", 1, TRAITS, "n", ""],
+    "K-16": ["16", "k", "T", 1, 1, 1, "n", 1, TRAITS, "n", ""],
 }
 H_MEASURES = {"H-Mantel": 1, "H-Procrustes": 2, "H-RV": 3}
 
 
 def answers(analysis, iterations=ITERATIONS):
+    """The answers of an analysis; with the suffix "-species" every OTU is a
+    type of its own (3,000 types)."""
+    kinds = OTUS if analysis.endswith("-species") else TYPES
+    analysis = analysis.replace("-species", "")
     if analysis in H_MEASURES:
-        return h_answers(SITES, iterations, OTUS, TRAITS, H_MEASURES[analysis])
-    lines = session_answers(SITES, OTUS, TRAITS) + ["V", "K"] + K_ANSWERS[analysis] + ["C", "C", "X"]
+        return h_answers(SITES, iterations, OTUS, TRAITS, H_MEASURES[analysis], kinds)
+    types = " ".join(str(k % kinds + 1) for k in range(OTUS))
+    lines = (session_answers(SITES, OTUS, TRAITS) + ["V", "K"] + [types if a == "T" else a for a in K_ANSWERS[analysis]] +
+             ["C", "C", "X"])
     return "".join("%s\n" % a for a in lines)
 
 
-def finished(folder, analysis):
-    """Whether the run wrote its report."""
+def report(folder, analysis):
+    """The lines of the run's finished report, without its times (None
+    without one)."""
+    analysis = analysis.replace("-species", "")
     name = "sPrinda.txt" if analysis in H_MEASURES else None
     for f in os.listdir(folder):
         if (f == name if name else f.startswith("sChRank")) and "lapsed time" in open(os.path.join(folder, f)).read():
-            return True
-    return False
+            return report_lines(os.path.join(folder, f))
+    return None
+
+
+def finished(folder, analysis):
+    return report(folder, analysis) is not None
 
 
 def progress(analysis):
     """The progress line the screen shows once the workers are made."""
+    analysis = analysis.replace("-species", "")
     return "Permutation test: " if analysis in H_MEASURES else "Iteration: "
 
 
@@ -86,7 +104,7 @@ def growth(binary, folder, analysis):
         peaks[w] = peak
     added = max(peaks[2] - peaks[1], (peaks[4] - peaks[2]) / 2, (peaks[4] - peaks[1]) / 3)
     estimate = shared = None
-    for limit_mb in (700, 1000, 1500, 2500):
+    for limit_mb in (300, 500, 700, 1000, 1500, 2500):
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (limit_mb * MB, limit_mb * MB))
 
@@ -126,11 +144,15 @@ def group_run(binary, folder, analysis, limit, usage):
                        "mount --bind {k}/$f /sys/fs/cgroup/memory{g}/$f; done").format(g=group, k=keep)
     script = GROUP_SCRIPT.format(group=group, keep=keep, bind_usage=bind, mount_usage=mount_usage, limit=limit,
                                  binary=shlex.quote(binary))
+    run_veldra_peak(binary, folder, answers(analysis), 1)
+    one = report(folder, analysis)
     status, screen, _ = run_veldra_peak(binary, folder, answers(analysis), None,
                                         command=["unshare", "-m", "sh", "-c", script])
     peak = re.findall(r"peak (\d+) KB", screen)
     m = using_line(screen)
-    return status, finished(folder, analysis), int(peak[-1]) * 1024 if peak else None, m.group(0) if m else ""
+    every = report(folder, analysis)
+    same = "the one-worker report" if one is not None and one == every else "NOT the one-worker report"
+    return status, same, int(peak[-1]) * 1024 if peak else None, m.group(0) if m else ""
 
 
 def main():
@@ -150,9 +172,9 @@ def main():
         h_data(folder, SITES, OTUS, TRAITS)
         for analysis in analyses:
             if limit:
-                status, done, peak, line = group_run(binary, folder, analysis, limit, usage)
-                print("%-13s group limit %d bytes%s, every core: exit %d, report %s, peak %s bytes (%s), %s" %
-                      (analysis, limit, "" if usage else " (no usage file)", status, "written" if done else "MISSING",
+                status, same, peak, line = group_run(binary, folder, analysis, limit, usage)
+                print("%-13s group limit %d bytes%s, every core: exit %d, %s, peak %s bytes (%s), %s" %
+                      (analysis, limit, "" if usage else " (no usage file)", status, same,
                        "{:,}".format(peak) if peak else "?", "within" if peak and peak <= limit else "BEYOND",
                        line or "no Using line"))
                 continue
@@ -160,7 +182,7 @@ def main():
             print("%-13s peak 1/2/4 workers %5.0f %5.0f %5.0f MB, growth per worker %5.1f MB, estimate %s MB "
                   "(shared %s MB): %s" %
                   (analysis, peaks[1], peaks[2], peaks[4], added, estimate, shared,
-                   "holds" if estimate is not None and estimate >= added else "BELOW THE GROWTH"))
+                   "holds" if estimate is not None and estimate + 0.5 >= added else "BELOW THE GROWTH"))
     print("load average at the end %s" % " ".join("%.2f" % v for v in os.getloadavg()))
 
 

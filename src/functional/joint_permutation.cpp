@@ -539,6 +539,7 @@ class JointTest {
   std::uint64_t Bytes() const;
 
  private:
+  void UntypedCommunities(bool& cell, bool& all) const;
   // Blocks; `observing_` tells the observed pass.
   void TraitBlock();
   void ClearEmptyCommunities();
@@ -1324,15 +1325,108 @@ JointConstantSides JointTest::Observe() {
   return constant_;
 }
 
+// Whether an arrangement can leave some community without a value of a
+// selected trait (`cell`: as many OTUs lack it as the smallest community
+// holds, or one with a list that repeats OTUs) or without any (`all`).
+void JointTest::UntypedCommunities(bool& cell, bool& all) const {
+  cell = all = false;
+  if (!prep_.traitsMissing || nComm_ < 1) return;
+  int smallest = nOTU_;
+  for (int i = 0; i < nComm_; ++i) smallest = std::min(smallest, prep_.start[i + 1] - prep_.start[i]);
+  const int enough = prep_.listIsPermutation ? smallest : std::min(smallest, 1);
+  int lackingAll = 0;
+  std::vector<int> lacking(static_cast<std::size_t>(std::max(nTraits_, 0)), 0);
+  for (int k = 0; k < nOTU_; ++k) {
+    bool none = true;
+    for (int j = 0; j < nTraits_; ++j) {
+      if (in_.traitSelection[j] != 1) continue;
+      const bool missing = IsMissing(prep_.B[k][j]);
+      lacking[static_cast<std::size_t>(j)] += missing;
+      none = none && missing;
+    }
+    lackingAll += none;
+  }
+  for (int j = 0; j < nTraits_; ++j) cell = cell || (in_.traitSelection[j] == 1 && lacking[j] >= enough);
+  all = lackingAll >= enough || (smallest == 0 && in_.emptyCommunitiesWithoutT);
+  cell = cell || all;
+}
+
 std::uint64_t JointTest::Bytes() const {
-  const std::uint64_t c = static_cast<std::uint64_t>(nComm_), n = static_cast<std::uint64_t>(nOTU_);
-  const std::uint64_t columns = static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_ + 2);
-  const std::uint64_t phyl = phyl_ ? 1 : 0;
-  std::uint64_t doubles = 3 * c * columns;  // T, X, P, R, Rf, their work rows and centred copies
-  if (mantel_) doubles += c * c * (3 + 2 * phyl + (prep_.traitsMissing ? 2 + phyl : 0));
-  else doubles += 4 * c * n + 2 * c * c * kControlSets;  // residuals of Y and Z, Gram sides
+  using U = std::uint64_t;
+  const U c = static_cast<U>(nComm_), n = static_cast<U>(nOTU_), t = static_cast<U>(nTraits_);
+  const U g = static_cast<U>(nTypes_), x = static_cast<U>(nTaxa_), e = static_cast<U>(nEnv_);
+  const U phyl = phyl_ ? 1 : 0, sets = kControlSets;
+  // T, X, P, R, Rf and the rows of PresentMeans.
+  U doubles = c * (t + g + x + 2) + t;
+  if (mantel_) {
+    // DT, DX, DR (DP, DRf), the dispatcher's work rows, the transposed rows
+    // of RowDistances, and the copies without the pairs T lacks.
+    doubles += c * c * (3 + 2 * phyl + (prep_.traitsMissing ? 2 + phyl : 0)) + c * std::max({t, g, x}) +
+               (c + 8) * (t + g + x);
+  } else {
+    const bool rv = measure_ == ConfigurationFixedSide::kRV;
+    // A side of r rows and p columns fixed and compared with configurations
+    // of up to q columns (ConfigurationFixedSide): both centred; RV: the
+    // transposed side, the cross products and the Gram matrices; Procrustes:
+    // the cross products and the matrix whose singular values it sums with
+    // the decomposition's V (one of the two widths at most r), and with p
+    // and q beyond r the copy that the triangular factor overwrites, the two
+    // factors and their decomposition.
+    const auto fixedRows = [rv](U r, U p, U q) {
+      if (rv) return r * (p + q + std::max(p, q)) + p * q + std::min(r, p) * std::min(r, p) + std::min(r, q) * std::min(r, q);
+      const U narrow = std::min({p, q, r});
+      return r * (p + q) + 2 * std::max(p, q) * narrow + narrow * narrow + (p > r && q > r ? r * p + 4 * r * r : 0);
+    };
+    const auto fixed = [&](U p, U q) { return fixedRows(c, p, q); };
+    // A side fixed and compared with prepared (Moving) configurations, and
+    // with R: under RV only the side, its transposed copy and the products.
+    const auto fixedMoving = [&](U p, U q) {
+      return rv ? c * p + (c < p ? p * c : 0) + p * q + std::min(c, p) * std::min(c, p) + 2 * c : fixed(p, q);
+    };
+    const U m = std::max({t, g, x, U{1}});  // the widest of T, X, P, R
+    const U k = t + x + 1;                  // the widest set of controls (T and P, or T and R)
+    bool cell = false, all = false;
+    UntypedCommunities(cell, all);
+    // Y and Z against T, X, P and their residuals: under RV through their
+    // Gram matrices where the controls have a basis (not where T can lack
+    // cells, Y or Z holds -999 or the communities are too few for the
+    // controls' axes), else through their fixed sides and two residual sides.
+    bool sidesYZ = !rv || cell || c <= k + 2;
+    for (double** yz : {prep_.Y, prep_.Z})
+      for (int i = 0; i < nComm_ && !sidesYZ; ++i)
+        for (int j = 0; j < nOTU_ && !sidesYZ; ++j) sidesYZ = IsMissing(yz[i][j]) || !std::isfinite(yz[i][j]);
+    // E fixed against T, X, P and R; Y and Z (fixed alone: centred, their
+    // Gram matrix and transposed); T against X, P and R, X against P and R;
+    // the moving T, X and P (centred, their Gram matrices and transposed for
+    // RV); the coefficient of two residual sides (T, X or P against E, X, or
+    // Y and Z).
+    const U alone = c * n + std::min(c, n) * std::min(c, n) + (c < n ? n * c : 0);
+    doubles += fixedMoving(e, m) + 2 * (sidesYZ ? fixed(n, m) : alone) + fixedMoving(t, std::max({g, x, U{1}})) +
+               fixedMoving(g, std::max(x, U{1})) + 2 * c * (t + g + x) + 3 * c * c +
+               fixed(m, std::max({e, phyl * g, sidesYZ ? n : 0}));
+    // The partial controls of each set: pooled, scores, basis, the PCA's
+    // copies, eigenvectors and LAPACK work, the projections on each column.
+    doubles += sets * (6 * c * k + 4 * k * k + k * n);
+    // The residuals of T, X, P and E under each set the statistics take
+    // (none, T, T and R; with a phylogeny X, P, T and P too) and of Y and Z
+    // on T; with T lacking cells the regression's work storage (fitted,
+    // centred and grouped responses of Y or Z).
+    doubles += (phyl ? 6 : 3) * c * (t + g + x + e) + (sidesYZ ? 2 * c * n : 0) + (cell ? 3 * c * n : 0);
+    // RV: Y and Z against residuals through their Gram matrices (Y and Z
+    // transposed, their Gram, residual Gram and products with the basis) and
+    // the residual sides (centred, transposed, Gram and work) of T, and of X
+    // (and P) without controls and on T.
+    if (rv) doubles += 2 * (n * c + 3 * c * c + 2 * k * c) + (2 + phyl) * (2 * c * m + 2 * c * c) + 2 * c * t + 2 * c * c;
+    // A community without any value of T: copies of T, E, Y, Z, X, P and R
+    // over the others, and a partial correlation of its own (controls,
+    // residuals, their regression and a fixed side on Y or Z).
+    if (all) doubles += c * (t + e + 2 * n + g + x + 1) + 6 * c * k + 4 * k * k + c * (m + n) + 3 * c * n + fixed(m, n);
+    // The arrangement's Bn against the fixed phylogenetic variables.
+    if (phyl_) doubles += fixedRows(n, t, static_cast<U>(nPhylVar_));
+  }
   if (trace_ || !prep_.listIsPermutation) doubles += n * n * (1 + phyl);
-  if (trace_) doubles += n * columns;
+  if (trace_) doubles += n * (t + g + x);
+  if (!prep_.listIsPermutation && phyl_ && !mantel_) doubles += n * static_cast<U>(nPhylVar_) / 2;
   return 8 * doubles;
 }
 
