@@ -151,20 +151,6 @@ void PoolColumn(int n, double** m, int j, double** pooled, int to) {
 
 }  // namespace
 
-bool VariesBeyondRounding(int n, double** m, int j) {
-  bool found = false;
-  double low = 0, high = 0;
-  for (int i = 0; i < n; ++i) {
-    const double v = m[i][j];
-    if (IsMissing(v)) continue;
-    if (!std::isfinite(v)) return true;
-    low = found ? std::min(low, v) : v;
-    high = found ? std::max(high, v) : v;
-    found = true;
-  }
-  return found && high - low > kRoundingSpread * std::max(std::fabs(low), std::fabs(high));
-}
-
 bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> controls, double overfitFactor) {
   prepared_ = projection_ = false;
   axes_ = 0;

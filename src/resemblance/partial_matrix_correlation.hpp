@@ -29,12 +29,14 @@
 // control count that differs from the triples given).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
 #include <type_traits>
 
 #include "base/arrays.hpp"
+#include "base/missing.hpp"
 #include "resemblance/regression.hpp"
 #include "resemblance/rv_procrustes.hpp"
 
@@ -49,7 +51,20 @@ constexpr double kRoundingSpread = 1e-12;
 // kRoundingSpread times their largest absolute value, or a present value
 // that is not finite (so that it reaches the result); false without any
 // present value.
-bool VariesBeyondRounding(int n, double** m, int j);
+template <class T>
+bool VariesBeyondRounding(int n, T** m, int j) {
+  bool found = false;
+  double low = 0, high = 0;
+  for (int i = 0; i < n; ++i) {
+    const double v = m[i][j];
+    if (IsMissing(v)) continue;
+    if (!std::isfinite(v)) return true;
+    low = found ? std::min(low, v) : v;
+    high = found ? std::max(high, v) : v;
+    found = true;
+  }
+  return found && high - low > kRoundingSpread * std::max(std::fabs(low), std::fabs(high));
+}
 
 struct ControlMatrix {
   int columns = 0;

@@ -7,33 +7,17 @@
 // left out; a value that is not finite counts as spread (it is no constant).
 #pragma once
 
-#include <algorithm>
-#include <cmath>
-
-#include "base/missing.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
 
 // True when a selected column of the n x columns matrix (selection entry
 // exactly 1, or every column without a selection) varies over the objects
-// beyond rounding: its present values spread over more than 1e-12 of their
-// magnitude. Such a side has a variance, as a control something to remove.
+// beyond rounding (VariesBeyondRounding). Such a side has a variance, as a
+// control something to remove.
 template <class T>
 bool HasSpread(int n, int columns, const int* selection, T** matrix) {
   if (!matrix) return false;
-  for (int j = 0; j < columns; ++j) {
-    if (selection && selection[j] != 1) continue;
-    bool found = false;
-    double low = 0, high = 0;
-    for (int i = 0; i < n; ++i) {
-      const double v = matrix[i][j];
-      if (IsMissing(v)) continue;
-      if (!std::isfinite(v)) return true;
-      low = found ? std::min(low, v) : v;
-      high = found ? std::max(high, v) : v;
-      found = true;
-    }
-    if (found && high - low > 1e-12 * std::max(std::fabs(low), std::fabs(high))) return true;
-  }
+  for (int j = 0; j < columns; ++j)
+    if ((!selection || selection[j] == 1) && VariesBeyondRounding(n, matrix, j)) return true;
   return false;
 }
 inline bool HasSpread(int n, const ControlMatrix& c) { return HasSpread(n, c.columns, c.selection, c.matrix); }
