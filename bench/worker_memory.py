@@ -111,7 +111,9 @@ def growth(binary, folder, analysis):
         _, screen, _ = run_veldra_peak(binary, folder, answers(analysis, 20), 8, limit)
         m = using_line(screen)
         if m:
-            estimate, shared = int(m.group(1)), int(m.group(2))
+            # The pool adds each worker thread's own resident pages (2 MB)
+            # to the storage the line names when it compares with memory.
+            estimate, shared = int(m.group(1)) + 2, int(m.group(2))
             break
     return peaks, added, estimate, shared
 

@@ -479,9 +479,14 @@ WorkersLineOnce::WorkersLineOnce() {
 WorkersLineOnce::~WorkersLineOnce() { gWorkersLineScopes.fetch_sub(1); }
 
 namespace {
+// The resident pages a worker's thread takes beside the storage the run
+// counts: its stack and the first pages of its allocation arena (0.4 to 1 MB
+// measured; twice the most).
+constexpr std::uint64_t kWorkerThreadResident = 2ULL << 20;
+
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, int running, std::uint64_t held) {
   const std::uint64_t machine = MachineMemory(held), addressSpace = AddressSpaceLeft(held);
-  int workers = WorkersThatFit(wanted, machine, perWorker, shared);
+  int workers = WorkersThatFit(wanted, machine, perWorker == 0 ? 0 : Sum(perWorker, kWorkerThreadResident), shared);
   // Under an address-space limit every pool thread still to start maps its
   // stack and arena too (worker 0 runs on the calling thread, and the pool's
   // running threads are mapped already).
