@@ -20,7 +20,9 @@ their first progress line on (when the workers are made; the set-up before
 it, reading the data, can peak higher than the permutations on few workers). The estimate is
 what the run tells the pool, read from its line "Using n of 8 workers: each
 needs A MB of its own beside B MB shared" in one more run on 8 workers under
-an address-space limit (`ulimit -v`) too low for them all. It prints, per
+an address-space limit (`ulimit -v`) too low for them all, plus the 2 MB of
+each worker thread's own pages that the pool adds when it compares with
+memory. It prints, per
 analysis, the peaks, the growth, the estimate and whether the estimate holds
 (never below the growth; the line gives whole MB, rounded, so an estimate
 holds when it is within half a MB of the growth or above it). MB are 2^20
