@@ -66,6 +66,7 @@ NicheValues<T> NicheValuesFrom(T rPT, T rPX, T rXT, T rXE, T rTE, T rPE) {
 template PhylogeneticSignal<float> PhylogeneticSignalFrom(float, float, float);
 template PhylogeneticSignal<double> PhylogeneticSignalFrom(double, double, double);
 template NicheValues<float> NicheValuesFrom(float, float, float, float, float, float);
+template NicheValues<double> NicheValuesFrom(double, double, double, double, double, double);
 
 namespace {
 
@@ -86,7 +87,6 @@ void NicheValuesWithoutVariation(NicheValues<T>& n, bool tVaries, bool xVaries) 
 }
 
 }  // namespace
-template NicheValues<double> NicheValuesFrom(double, double, double, double, double, double);
 
 // Of each niche value (NicheValuesFrom's order): whether it is on T (taken
 // over the pairs DT defines) and the variables it partials out, which set
