@@ -401,10 +401,20 @@ void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
   patterns_.clear();
   if (options_.fuzzy != FuzzyMode::kCrisp) {
     float** rows = TypedTraitRows();
-    bool lacking = false;
-    for (int a = 0; a < n && !lacking; ++a)
-      for (int t = 0; t < subset.size && !lacking; ++t) lacking = IsMissing(rows[a][subset.traits[t]]);
-    if (lacking) {
+    if (subset.size < 31) {
+      // Each OTU's pattern as the bits of the subset's traits it lacks: one
+      // pass, no sorting, the storage kept between subsets.
+      patterns_.resize(static_cast<std::size_t>(n));
+      bool lacking = false;
+      for (int a = 0; a < n; ++a) {
+        int bits = 0;
+        for (int t = 0; t < subset.size; ++t)
+          if (IsMissing(rows[a][subset.traits[t]])) bits |= 1 << t;
+        patterns_[static_cast<std::size_t>(a)] = bits;
+        lacking = lacking || bits != 0;
+      }
+      if (!lacking) patterns_.clear();
+    } else {
       MissingPatternGroups groups = GroupOtusByMissingTraits(n, ctx.data.nTraits, rows, subset.selected, nullptr);
       if (groups.Restricting()) patterns_ = std::move(groups.labels);
     }

@@ -386,9 +386,9 @@ class TypeBuilder {
   std::vector<int> emptied_, left_;
   const std::vector<int> none_;
   // With fuzzy belonging, the typed OTUs' patterns of the subset's missing
-  // traits (GroupOtusByMissingTraits), when they differ: OTUs that lack
-  // different traits never count as one in U. Empty when every typed OTU
-  // lacks the same traits.
+  // traits (one label per pattern), when some OTU lacks one: OTUs that lack
+  // different traits never count as one in U. Empty when no typed OTU lacks
+  // a trait of the subset.
   std::vector<int> patterns_;
   int keptGroups_ = 0;
   OwnedMatrix<float> withoutEmptiedF_;
