@@ -20,7 +20,8 @@ Not part of `make test`. Usage (after `make test` has built build-asan/):
     python3 tools/fuzz.py --target prefs --rounds 200 --seed 7
     python3 tools/fuzz.py --target simulator --minutes 10
 
-The targets: formda, track, prefs, wizard, answers (the walkthrough's),
+The targets: formda, track, prefs (now and then followed by H on the
+walkthrough's session), wizard, answers (the walkthrough's),
 simulator (a file of the simulator's example, now and then its answers too),
 hk (the answers of H or K on the walkthrough's session, made once at the
 start), readers (build-asan/fuzz_readers: the redundancy analysis's data
@@ -47,7 +48,7 @@ EXAMPLES = ROOT / "examples"
 
 DEFAULT_PREFERENCES = (
     "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n"
-    "2147483647\n6\nn\nn\nn\n1\n1\n0\n1\n2\n1\n0\nMon Dec 14 06:13:57 2026\n")
+    "2147483647\n6\nn\nn\nn\n1\n1\n0\n1\n2\n1\n0\n0\nMon Dec 14 06:13:57 2026\n")
 
 # Numbers that have broken readers before: signs, limits of int and float,
 # non-finite values, the missing value, fractions where counts are due.
@@ -184,8 +185,14 @@ def case(target: str, rng: random.Random, binary: Path):
         files["fixTrk.txt"] = mutate(seed.read_bytes(), rng)
         return files, session, None
     if target == "prefs":
+        # Now and then H on the walkthrough's session, whose missing trait
+        # values the preference of line 26 acts on.
+        answers = rng.choice(["X\n", "S\nF\n7\nn\nC\nX\n", "H"])
+        if answers == "H":
+            files = session_template(binary)
+            answers = section_answers("functional analysis").replace("\n999\n", "\n99\n")
         files["VELDRA.prf"] = mutate(DEFAULT_PREFERENCES.encode(), rng)
-        return files, rng.choice(["X\n", "S\nF\n7\nn\nC\nX\n"]), None
+        return files, answers, None
     examples = {p.name: p.read_bytes() for p in EXAMPLES.glob("grassland_*.txt")}
     answers = walkthrough_answers()
     if target == "wizard":

@@ -30,6 +30,33 @@ void DropRestOfLine(InputStream& s) {
   }
 }
 
+// What a letter prompt passes over: a blank or a control character (a tab, a
+// carriage return, a line end).
+bool IsLetterBlank(int c) { return c == ' ' || std::iscntrl(static_cast<unsigned char>(c)); }
+
+// Reads the rest of a letter answer's line, after its first letter; true
+// when it holds nothing but blanks. Its line end is then put back, so that
+// what follows reads as it would after the letter alone (a pause for Enter
+// meets it); the line end of any other line is read with it. `shown` (the
+// first letter) gets the rest of the line's text in lower case, without its
+// trailing blanks and kept to a little more than kShownWord bytes.
+bool ReadRestOfAnswerLine(InputStream& s, std::string& shown) {
+  bool alone = true;
+  std::size_t kept = shown.size();  // up to the last letter that is not blank
+  for (int c = s.Get(); c != EOF; c = s.Get()) {
+    if (c == '\n') {
+      if (alone) s.Unget(c);
+      break;
+    }
+    if (shown.size() <= kShownWord) shown.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (IsLetterBlank(c)) continue;
+    alone = false;
+    kept = shown.size();
+  }
+  shown.resize(kept);
+  return alone;
+}
+
 // ScanWholeNumber for an int: a range is narrowed to the values of int.
 int ScanInt(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
   if (accepted && accepted[0] == '-') {
@@ -184,12 +211,14 @@ int ScanChar(InputStream& s, const char* accepted, const char* name) {
       if (c != ' ' && c != '\t' && c != '\n') return lower;
       continue;
     }
-    if (c == ' ' || std::iscntrl(uc)) continue;
-    if (InLetterList(accepted, lower)) return lower;
+    if (IsLetterBlank(c)) continue;
+    // The line is the answer: a letter alone on it, or nothing.
+    std::string shown(1, static_cast<char>(lower));
+    const bool alone = ReadRestOfAnswerLine(s, shown);
+    if (alone && InLetterList(accepted, lower)) return lower;
     Bell();
-    std::fprintf(stderr, "\nIncorrect input = %c. Reenter.\n", lower);
+    std::fprintf(stderr, "\nIncorrect input = %s. Reenter.\n", std::string(CutAtCharacter(shown, kShownWord)).c_str());
     std::fprintf(stderr, "Accepted input: %s\n", accepted);
-    DropRestOfLine(s);
   }
 }
 

@@ -21,11 +21,16 @@
 
 #include "base/input_stream.hpp"
 
-// The next accepted letter, in lower case. A blank or a control character is
-// skipped; without a list (null or empty) the first character other than a
-// blank, tab or newline is returned. Leaves the rest of the line unread.
-// A refused character is answered once for its line: the rest of that line
-// is dropped and reading goes on with the next line.
+// The next accepted letter, in lower case. With a list the line is the
+// answer: blanks and control characters are skipped, and a line whose text
+// is one letter of the list gives it (the line read to its end, the line end
+// left unread); a line that holds anything else (a letter not listed, a word
+// such as "no" or "New", "y n") is refused as a whole, once, with the bell,
+// "\nIncorrect input = %s. Reenter.\n" (the line's text in lower case, cut
+// to 80 bytes) and "Accepted input: %s\n", and the next line is read; no
+// letter of a refused line is ever taken. Without a list (null or empty) the
+// first character other than a blank, tab or newline is returned, the rest of
+// the line left unread.
 // End of input: "\nfile %s " with the name (null: the stream's name), code 2.
 int ScanChar(InputStream& s, const char* accepted, const char* name);
 // ScanChar on `in` with the name "input", echoed "%c\n" to the macro.

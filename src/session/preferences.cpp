@@ -1,11 +1,13 @@
 #include "session/preferences.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,9 +115,11 @@ std::optional<ReadValue> ValueOf(const NamedLine& named, const std::string& word
                    if (c != 'y' && c != 'n') return std::nullopt;
                    return c;
                  },
-                 [&](bool*) -> std::optional<ReadValue> {
-                   if (const std::optional<int> i = WholeInt(word)) return *i;
-                   return std::nullopt;
+                 [&](bool* v) -> std::optional<ReadValue> {
+                   const std::optional<int> i = WholeInt(word);
+                   // Line 26 holds 0 or 1; the earlier boolean lines take any whole number.
+                   if (!i || (v == &permuteAcrossMissingPatterns && *i != 0 && *i != 1)) return std::nullopt;
+                   return *i;
                  },
                  [&](double*) -> std::optional<ReadValue> {
                    // The factor of the PCA regression divides a sample size: the dialog's range.
@@ -137,16 +141,27 @@ void Take(const PreferenceLine& line, const ReadValue& value) {
 
 // The next white-space delimited word of at most `limit` bytes; false at the
 // end of the file, and when the word is longer (`word` then holds its start).
-bool NextWord(InputStream& s, std::size_t limit, std::string& word) {
+// The blank that ends the word is left unread; `lineEnds`, when given, counts
+// the line ends passed over before the word.
+bool NextWord(InputStream& s, std::size_t limit, std::string& word, int* lineEnds = nullptr) {
   word.clear();
   int c;
-  do c = s.Get();
-  while (c != EOF && std::isspace(c));
+  int ends = 0;
+  for (c = s.Get(); c != EOF && std::isspace(c); c = s.Get()) ends += c == '\n';
+  if (lineEnds) *lineEnds = ends;
   for (; c != EOF && !std::isspace(c); c = s.Get()) {
     if (word.size() == limit) return false;
     word.push_back(static_cast<char>(c));
   }
+  s.Unget(c);
   return !word.empty();
+}
+
+// The first word of the time line that follows the values: a day's name as
+// TimeStamp writes it.
+bool IsDayName(const std::string& word) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  return std::find(std::begin(kDays), std::end(kDays), word) != std::end(kDays);
 }
 
 // The one line that reports a preference file that cannot be used; `what`
@@ -177,14 +192,6 @@ bool ValidValue(const NamedLine& named, std::size_t number, bool whole, const st
   else what += "holds \"" + shown + (whole ? "\"" : "...\"") + ", not a valid value";
   ReportUnusable(what);
   return false;
-}
-
-// A word that begins with a digit, or a sign or a point followed by one.
-bool BeginsAsANumber(const std::string& word) {
-  std::size_t at = 0;
-  if (at < word.size() && (word[at] == '+' || word[at] == '-')) ++at;
-  if (at < word.size() && word[at] == '.') ++at;
-  return at < word.size() && std::isdigit(static_cast<unsigned char>(word[at]));
 }
 
 void WriteLine(SafeFileWriter& w, const PreferenceLine& line) {
@@ -222,9 +229,18 @@ void ReadPreferences() {
     const bool whole = NextWord(s, kMaxValueWord, word);
     if (!ValidValue(kLines[k], k + 2, whole, word, values[k])) return;
   }
+  // Line 26: absent when line 25 is the file's last line or the time line
+  // follows it (a file written before line 26 existed); a line left empty
+  // holds no value.
   ReadValue optional;
-  const bool whole = NextWord(s, kMaxValueWord, word);
-  const bool present = BeginsAsANumber(word);  // else the time line of an earlier file, or nothing
+  int lineEnds = 0;
+  bool whole = NextWord(s, kMaxValueWord, word, &lineEnds);
+  const bool emptyLine = lineEnds > 1;
+  if (emptyLine) {
+    word.clear();
+    whole = true;
+  }
+  const bool present = emptyLine || (!word.empty() && !IsDayName(word));
   if (present && !ValidValue(kOptionalLine, kLineCount + 2, whole, word, optional)) return;
   for (std::size_t k = 0; k < kLineCount; ++k) Take(kLines[k].line, values[k]);
   if (present) Take(kOptionalLine.line, optional);

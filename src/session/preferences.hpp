@@ -7,10 +7,10 @@
 //
 // Line formats: integers "%d", floats "%f" (so 0 is 0.000000), letters "%c"
 // (y or n), booleans as 0 or 1, overfitFactorPCARegr "%g". Line 26
-// (permuteAcrossMissingPatterns, a boolean) came later: a file whose line 26
-// does not begin as a number (the time line of a file written before it, or
-// nothing) leaves that preference as it is (at start-up its default, false)
-// and is read as before.
+// (permuteAcrossMissingPatterns, 0 or 1) came later: a file that ends after
+// line 25, or whose line 26 is the time line (its first word a day's name, as
+// in a file written before line 26 existed), leaves that preference as it is
+// (at start-up its default, false) and is read as before.
 #pragma once
 
 // Loads the file when it exists and carries the stamp; a missing file or
@@ -19,9 +19,9 @@
 // endless bytes cannot hold up start-up. A file that cannot be used whole
 // (a folder, no stamp, a line 2 to 25 missing or not wholly a valid value:
 // a whole number within int, sDigits 0..17, a finite float, y or n, the PCA
-// factor 1 to FLT_MAX; a line 26 that begins as a number, a sign or a point
-// but is not wholly a whole number within int) is reported in one line on stderr naming the file,
-// the line and the value, e.g.
+// factor 1 to FLT_MAX; a line 26 that is present but holds no value or one
+// other than 0 or 1, such as "y" or "2") is reported in one line on stderr
+// naming the file, the line and the value, e.g.
 //   VELDRA.prf: line 13 (sDigits) holds "100", not a valid value; the default preferences are used.
 // and no value of it is taken; the file itself is left as it is.
 void ReadPreferences();

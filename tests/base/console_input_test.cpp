@@ -47,17 +47,48 @@ class TempFile {
 
 // ---- letters -------------------------------------------------------------------
 
-TEST(ReadCharIn, ReturnsTheFirstAcceptedLetterAndLeavesTheRestOfTheLine) {
-  TextInput keyboard("Yes\nn\n");
+// A letter prompt takes its line as one answer: a letter alone on the line
+// (blanks and control characters around it) is taken and its line end left
+// unread; a line with more than one letter is refused as a whole, shown in
+// lower case, and none of its letters reaches a later question.
+TEST(ReadCharIn, ALineIsOneAnswer) {
+  struct Row {
+    const char* typed;
+    const char* accepted;
+    int letter;
+    std::string err;
+    const char* rest;  // what the next question reads
+  };
+  const Row kRows[] = {
+      {"Y \t\r\nn\n", "y n", 'y', "", "\nn\n"},
+      {"n", "y n", 'n', "", ""},
+      {"no\nn\nx\n", "y n", 'n', Refusal("no", "y n"), "\nx\n"},
+      {"yes\ny\nx\n", "y n", 'y', Refusal("yes", "y n"), "\nx\n"},
+      {"y n\nn\n", "y n", 'n', Refusal("y n", "y n"), "\n"},
+      {" Yes \r\nn\n", "y n", 'n', Refusal("yes", "y n"), "\n"},
+      {"New\nX\n", "N O S A X", 'x', Refusal("new", "N O S A X"), "\n"},
+      {"no\nO\n", "F G R B O M C T V", 'o', Refusal("no", "F G R B O M C T V"), "\n"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.typed);
+    TextInput keyboard(row.typed);
+    ConsoleOn console(keyboard);
+    CapturedStd cap;
+    EXPECT_EQ(ReadCharIn(row.accepted), row.letter);
+    cap.Stop();
+    EXPECT_EQ(cap.Err(), row.err);
+    EXPECT_EQ(cap.Out(), row.err.empty() ? "" : "\a");
+    EXPECT_EQ(keyboard.Rest(), row.rest);
+  }
+}
+
+TEST(ReadCharIn, AWordBeforeTheEndOfInputIsRefusedThenCodeTwo) {
+  TextInput keyboard("yes");
   ConsoleOn console(keyboard);
   CapturedStd cap;
-  EXPECT_EQ(ReadCharIn("y n"), 'y');
-  EXPECT_EQ(keyboard.stream().Peek(), 'e');
-  EXPECT_EQ(ReadCharIn("y n"), 'n');  // refuses e once, drops the rest of its line
+  EXPECT_THROW(ReadCharIn("y n"), RecoveryError);
   cap.Stop();
-  EXPECT_EQ(cap.Err(), Refusal("e", "y n"));
-  EXPECT_EQ(cap.Out(), "\a");
-  EXPECT_EQ(keyboard.Rest(), "\n");
+  EXPECT_EQ(cap.Err(), Refusal("yes", "y n") + "\nfile input ");
 }
 
 TEST(ReadCharIn, AcceptsEitherCaseAndShowsARefusedLetterLowered) {
@@ -277,7 +308,7 @@ TEST(ReadCharIn, AJunkLineIsRefusedOnce) {
   CapturedStd cap;
   EXPECT_EQ(ReadCharIn("y n"), 'y');
   cap.Stop();
-  EXPECT_EQ(cap.Err(), Refusal("q", "y n") + Refusal("z", "y n"));
+  EXPECT_EQ(cap.Err(), Refusal(junk.substr(0, 80), "y n") + Refusal("zz y", "y n"));
   EXPECT_EQ(cap.Out(), "\a\a");
 }
 
@@ -385,7 +416,7 @@ TEST(ReadLineIn, SkipsLeadingBlanksAndStopsAtTheLineEnd) {
 }
 
 TEST(MacroEcho, AcceptedAnswersAreEchoedWithTheirFormats) {
-  TextInput keyboard("y 3.7 0.1 0.1 word\nthe line\n");
+  TextInput keyboard("y\n3.7 0.1 0.1 word\nthe line\n");
   ConsoleOn console(keyboard);
   TextOutput macro;
   outm = macro.fp();
@@ -420,7 +451,7 @@ TEST(ReadLongInputLabels, TypedLabelsAreCutAndConfirmed) {
 
 TEST(ReadLongInputLabels, AShortFileRepeatsItsLastWord) {
   TempFile file("alpha\tbeta\n");
-  TextInput keyboard("f " + file.path() + "\ny\n");
+  TextInput keyboard("f\n" + file.path() + "\ny\n");
   ConsoleOn console(keyboard);
   std::string labels[4] = {"old", "old", "old", "old"};
   CapturedStd cap;
@@ -445,7 +476,7 @@ TEST(ReadLongInputLabels, AnEmptyFileGivesEmptyLabels) {
 }
 
 TEST(ReadLongInputLabels, AFileThatDoesNotOpenAsksAgain) {
-  TextInput keyboard("f no_such_label_file\nk a b\ny\n");
+  TextInput keyboard("f\nno_such_label_file\nk\na b\ny\n");
   ConsoleOn console(keyboard);
   std::string labels[2];
   CapturedStd cap;
@@ -484,7 +515,7 @@ TEST(ReadLongInputIntegers, MinusOneStartsTheEntryAgain) {
 
 TEST(ReadLongInputIntegers, ValuesFromAFileAreCheckedAndEchoed) {
   TempFile file("2\t1\n3\n");
-  TextInput keyboard("f " + file.path() + "\ny\n");
+  TextInput keyboard("f\n" + file.path() + "\ny\n");
   ConsoleOn console(keyboard);
   int values[3] = {};
   CapturedStd cap;
@@ -517,7 +548,7 @@ TEST(ReadLongInputIntegers, AFileThatBreaksTheRuleIsAskedAgain) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.text);
     TempFile file(row.text);
-    TextInput keyboard("f " + file.path() + "\nk\n1 2 3\ny\n");
+    TextInput keyboard("f\n" + file.path() + "\nk\n1 2 3\ny\n");
     ConsoleOn console(keyboard);
     int values[3] = {};
     CapturedStd cap;
@@ -533,7 +564,7 @@ TEST(ReadLongInputIntegers, AFileThatBreaksTheRuleIsAskedAgain) {
 }
 
 TEST(ReadLongInputIntegers, ATypedValueBeyondIntIsRefusedAndAskedAgain) {
-  TextInput keyboard("k 5000000000 9\n5e9\n-7\ny\n");
+  TextInput keyboard("k\n5000000000 9\n5e9\n-7\ny\n");
   ConsoleOn console(keyboard);
   int values[1] = {};
   CapturedStd cap;

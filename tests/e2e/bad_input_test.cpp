@@ -160,12 +160,12 @@ TEST(ReadOnlySession, OpensAndStaysUnchanged) {
 
 // ---- answers at the console -----------------------------------------------------
 
-// A letter prompt refuses a junk line once.
+// A letter prompt refuses a junk line once, showing its first 80 bytes.
 TEST(ConsoleAnswers, AJunkLineAtALetterPromptIsRefusedOnce) {
   e2e::Session s;
   const e2e::RunResult r = s.Run(std::string(1 << 20, '#') + "\nX\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "\nIncorrect input = #. Reenter.\nAccepted input: N O S A X\n");
+  EXPECT_EQ(r.err, "\nIncorrect input = " + std::string(80, '#') + ". Reenter.\nAccepted input: N O S A X\n");
 }
 
 // One row per token typed at "Type option no.: " of the menu DATA FOR

@@ -234,6 +234,21 @@ TEST(Examples, TheGuidesFunctionalAnalysisMatchesR) {
                                          "Number of iterations for permutation tests: 999\n",
                                          "Random generator seed: 12345\n", "\nFUNCTIONAL DIVERSITY\n",
                                          "\nPHYLOGENETIC DIVERSITY\n"});
+  // The permutation line the guide explains, and the P it quotes for the
+  // same run with the preference V (permutations across the patterns).
+  const std::string within = "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: OTU 8";
+  EXPECT_NE(report.find("\n" + within + "\n"), std::string::npos);
+  EXPECT_NE(guide.find("\"" + within + "\""), std::string::npos);
+  std::filesystem::remove(s.dir() / "grasslandPrinda.txt");
+  const e2e::RunResult across = s.Run("S\nV\ny\nC\n" + answers);
+  EXPECT_EQ(across.status, 0) << across.err;
+  const std::string acrossReport = s.Read("grasslandPrinda.txt");
+  EXPECT_NE(acrossReport.find("\nPermutations of OTUs: across the patterns of missing traits (every OTU exchangeable)\n"),
+            std::string::npos);
+  std::snprintf(quoted, sizeof quoted, "r(TE) P = %g, r(XE) P = %g, ro(BF) P = %.3f (%g).",
+                e2e::PrintedValue(acrossReport, "r(TE)=", 1), e2e::PrintedValue(acrossReport, "r(XE)=", 1),
+                e2e::PrintedValue(acrossReport, "ro(BF) = ", 1), e2e::PrintedValue(acrossReport, "ro(BF) = ", 1));
+  EXPECT_NE(guide.find(quoted), std::string::npos) << quoted;
 }
 
 // K as the guide runs it (criterion 1): the list of every subset against R

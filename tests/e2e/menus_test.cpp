@@ -2,6 +2,8 @@
 // Every expected text is spelled out here, byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "e2e/run_binary.hpp"
@@ -86,13 +88,13 @@ TEST(MainMenu, RefusedLetterIsReadAgainWithoutASecondMenu) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(MainMenu, RefusalShowsTheLoweredLetterOncePerLine) {
+TEST(MainMenu, RefusalShowsTheLoweredLineOncePerLine) {
   e2e::Session s;
-  const auto r = s.Run("MP x\nPX\nX\n");  // the rest of a refused line is dropped with it
+  const auto r = s.Run("MP x\nPX\nX\n");  // a refused line is refused as a whole
   EXPECT_EQ(r.out, kBanner + kMainMenu + "\a\a" + "\n\n");
   EXPECT_EQ(r.err,
-            "\nIncorrect input = m. Reenter.\nAccepted input: N O S A X\n"
-            "\nIncorrect input = p. Reenter.\nAccepted input: N O S A X\n");
+            "\nIncorrect input = mp x. Reenter.\nAccepted input: N O S A X\n"
+            "\nIncorrect input = px. Reenter.\nAccepted input: N O S A X\n");
   EXPECT_EQ(r.status, 0);
 }
 
@@ -247,6 +249,63 @@ TEST(OldSession, EndOfInputInsideASession) {
                        CommunityMenu("foo"));
   EXPECT_EQ(r.err, kEndOfInput);
   EXPECT_EQ(r.status, 1);
+}
+
+
+// The names of the files in the session's folder.
+std::set<std::string> FilesIn(const e2e::Session& s) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(s.dir())) names.insert(entry.path().filename());
+  return names;
+}
+
+// A word typed where one letter is asked (a menu, the preferences menu, a
+// y/n question) is refused as a whole: the run is the one without it plus
+// the bell after that prompt and the refusal, the same files are written and
+// VELDRA.prf is the same (its time line aside); none of its letters answers
+// a later question.
+TEST(LetterPrompts, AWordIsRefusedAsAWholeAndReachesNoLaterQuestion) {
+  struct Prompt {
+    const char* name;
+    std::string before;  // the answers up to the prompt
+    std::string after;   // the answers from the prompt on
+    std::string marker;  // the prompt's text
+    int occurrence;      // the how-manieth time the run prints it
+    std::string accepted;
+  };
+  const Prompt kPrompts[] = {
+      {"main menu", "", "S\nV\ny\nC\nX\n", "Type option: ", 1, "N O S A X"},
+      {"preferences menu", "S\n", "V\ny\nC\nX\n", "Type option: ", 2, "F G R B O M C T V"},
+      {"y/n question of V", "S\nV\n", "y\nC\nX\n", "(default is no: within patterns)? y/n ", 1, "y n"},
+  };
+  const struct {
+    const char* typed;
+    const char* shown;
+  } kWords[] = {{"no", "no"}, {"yes", "yes"}, {"New", "new"}, {"y n", "y n"}};
+  for (const Prompt& p : kPrompts) {
+    e2e::Session clean;
+    const auto expected = clean.Run(p.before + p.after);
+    ASSERT_EQ(expected.status, 0) << p.name;
+    ASSERT_EQ(expected.err, "") << p.name;
+    std::size_t at = 0;
+    for (int k = 0; k < p.occurrence; ++k) {
+      at = expected.out.find(p.marker, k == 0 ? 0 : at + 1);
+      ASSERT_NE(at, std::string::npos) << p.name;
+    }
+    std::string out = expected.out;
+    out.insert(at + p.marker.size(), "\a");
+    for (const auto& w : kWords) {
+      SCOPED_TRACE(std::string(p.name) + ": " + w.typed);
+      e2e::Session s;
+      const auto r = s.Run(p.before + w.typed + "\n" + p.after);
+      EXPECT_EQ(r.out, out);
+      EXPECT_EQ(r.err, "\nIncorrect input = " + std::string(w.shown) + ". Reenter.\nAccepted input: " + p.accepted +
+                           "\n");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(FilesIn(s), FilesIn(clean));
+      EXPECT_EQ(e2e::MaskTimes(s.Read("VELDRA.prf")), e2e::MaskTimes(clean.Read("VELDRA.prf")));
+    }
+  }
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(TraitRankingDivergence, CrispTypesAndTheStructuresFileLeaveTheResults) {
     EXPECT_TRUE(ValueLines(plain, ValueName(criterion)).empty());
     s.Write("VELDRA.prf",
             "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n"
-            "6\ny\nn\nn\n1\n1\n0\n1\n2\n1\n0\ntime\n");
+            "6\ny\nn\nn\n1\n1\n0\n1\n2\n1\n0\n0\ntime\n");
     const std::string structures = Masked(RunRanking(s, criterion, SettingsAnswers(criterion, types), 1, 3, 'n'));
     EXPECT_EQ(structures, plain);
     ASSERT_TRUE(s.Exists("fixKStr.txt"));

@@ -46,7 +46,7 @@ std::string Answers(int criterion, int fuzzy, int measure, char intermediate) {
 void WritePreferences(const e2e::Session& s, int digits, char saveStruct) {
   s.Write("VELDRA.prf", "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n" +
                             std::to_string(digits) + "\n2147483647\n6\n" + saveStruct +
-                            "\nn\nn\n1\n1\n0\n1\n2\n1\n0\ntime\n");
+                            "\nn\nn\n1\n1\n0\n1\n2\n1\n0\n0\ntime\n");
 }
 
 std::string RunRanking(const e2e::Session& s, int criterion, const std::string& answers,

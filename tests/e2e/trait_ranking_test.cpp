@@ -232,7 +232,7 @@ TEST(TraitRanking, IntermediateLinesAndStructuresFileLeaveTheResultsAsTheyAre) {
   // The preference file with saveStruct y (its 16th line).
   s.Write("VELDRA.prf",
           "18Nov2016\n0\n0.000000\n0.000000\n0\n0.000000\n0.000000\n1\nn\n0\n0.000000\n0.000000\n6\n2147483647\n6\n"
-          "y\nn\nn\n1\n1\n0\n1\n2\n1\n0\ntime\n");
+          "y\nn\nn\n1\n1\n0\n1\n2\n1\n0\n0\ntime\n");
   const std::string structures = Masked(RunRanking(s, "fixK", 9, answers));
   EXPECT_EQ(structures, plain);
   ASSERT_TRUE(s.Exists("fixKStr.txt"));

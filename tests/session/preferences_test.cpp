@@ -79,8 +79,9 @@ TEST_F(Preferences, ChangedValuesRoundTrip) {
 // Line 26, the permutations of OTUs across the patterns of missing trait
 // values, came after the others: a file written before it (its time line
 // there, or nothing) is read as before and leaves that preference at its
-// default; a file with it sets it (any whole number other than 0 is true, as
-// in the other boolean lines). Every row also takes line 2's 1.
+// default; a file with it sets it (0 or 1; any other value is reported, as
+// DamagedFilesAreReportedOnceAndTheDefaultsKept shows). Every row also takes
+// line 2's 1.
 TEST_F(Preferences, LineTwentySixIsReadWhenTheFileHoldsIt) {
   const std::string earlier = ReplaceOnce(kEarlierPreferenceLines, "18Nov2016\n0\n", "18Nov2016\n1\n");
   struct Row {
@@ -95,7 +96,8 @@ TEST_F(Preferences, LineTwentySixIsReadWhenTheFileHoldsIt) {
       {"within patterns", earlier + "0\nWed Dec 16 00:38:29 2026\n", false},
       {"across patterns", earlier + "1\nWed Dec 16 00:38:29 2026\n", true},
       {"across patterns, no time line", earlier + "1", true},
-      {"across patterns, another whole number", earlier + "+7\n", true},
+      {"across patterns, 1 with its sign", earlier + "+1\n", true},
+      {"across patterns, blanks around", earlier + " \t1 \r\nWed Dec 16 00:38:29 2026\n", true},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -189,6 +191,16 @@ TEST_F(Preferences, DamagedFilesAreReportedOnceAndTheDefaultsKept) {
        "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds \"1y\", not a valid value" + kUsed},
       {"line 26 beyond int", ReplaceOnce(changed, "\n2\n1\n0\n0\n", "\n2\n1\n0\n-2147483649\n"),
        "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds \"-2147483649\", not a valid value" + kUsed},
+      {"line 26 a letter", ReplaceOnce(changed, "\n2\n1\n0\n0\n", "\n2\n1\n0\ny\nWed Dec 16 00:38:29 2026\n"),
+       "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds \"y\", not a valid value" + kUsed},
+      {"line 26 empty", ReplaceOnce(changed, "\n2\n1\n0\n0\n", "\n2\n1\n0\n\nWed Dec 16 00:38:29 2026\n"),
+       "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds no value" + kUsed},
+      {"line 26 blanks, the last line", ReplaceOnce(changed, "\n2\n1\n0\n0\n", "\n2\n1\n0\n \t\n"),
+       "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds no value" + kUsed},
+      {"line 26 2", ReplaceOnce(changed, "\n2\n1\n0\n0\n", "\n2\n1\n0\n2\nWed Dec 16 00:38:29 2026\n"),
+       "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds \"2\", not a valid value" + kUsed},
+      {"line 26 another whole number", ReplaceOnce(changed, "\n2\n1\n0\n0\n", "\n2\n1\n0\n+7\n"),
+       "VELDRA.prf: line 26 (permuteAcrossMissingPatterns) holds \"+7\", not a valid value" + kUsed},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
