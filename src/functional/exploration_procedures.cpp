@@ -320,7 +320,9 @@ ExplorationResult HierarchicalAccumPolythetic(const ExplorationSettings& s, cons
   OwnedMatrix<float> S(n, n);
   GowerMVOpt(n, nch, d.traitTypes, B.get(), S.get(), d.traitRanges, d.traitWeights, s.doubleAbsence);
 
-  // Monothetic groups: identical OTUs pooled.
+  // Monothetic groups: identical OTUs pooled. States read from two-character
+  // codes are never missing, so a similarity of 1 is the same in every
+  // trait and the pools do not depend on the order of the OTUs.
   std::vector<int> identical(static_cast<std::size_t>(n));
   int nIdent = 0;
   ClusterIdenticals(n, S.get(), identical.data(), &nIdent, false);

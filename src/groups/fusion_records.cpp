@@ -71,12 +71,12 @@ void FinishCut(int n, int g, int* partition, std::vector<int>& work) {
 }
 
 template <class T>
-void Identicals(int n, T** s, int* labels, int* g, bool isDissim) {
+void Identicals(int n, T** s, int* labels, int* g, bool isDissim, const int* patterns) {
   for (int i = 0; i < n; ++i) labels[i] = i + 1;
   const T same = isDissim ? T(0) : T(1);
   for (int i = 0; i < n - 1; ++i)
     for (int j = i + 1; j < n; ++j)
-      if (s[i][j] == same) labels[j] = labels[i];
+      if (s[i][j] == same && (!patterns || patterns[i] == patterns[j])) labels[j] = labels[i];
   *g = n > 0 ? RenumberObjectLabels(n, labels) : 0;
 }
 
@@ -185,9 +185,11 @@ bool ApplyFusion(int nMembers, const int* members, int* partition) {
   return true;
 }
 
-void ClusterIdenticals(int n, float** s, int* labels, int* g, bool isDissim) { Identicals(n, s, labels, g, isDissim); }
-void ClusterIdenticals(int n, double** s, int* labels, int* g, bool isDissim) {
-  Identicals(n, s, labels, g, isDissim);
+void ClusterIdenticals(int n, float** s, int* labels, int* g, bool isDissim, const int* patterns) {
+  Identicals(n, s, labels, g, isDissim, patterns);
+}
+void ClusterIdenticals(int n, double** s, int* labels, int* g, bool isDissim, const int* patterns) {
+  Identicals(n, s, labels, g, isDissim, patterns);
 }
 
 void TrimRese(int n, int g, const int* labels, float** R, float** out) { Trim(n, g, labels, R, out); }

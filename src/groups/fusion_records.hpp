@@ -95,8 +95,14 @@ bool ApplyFusion(int nMembers, const int* members, int* partition);
 // Pools of identical objects: for every pair i < j (i outer) with s[i][j]
 // exactly 1 (exactly 0 with isDissim), j takes the current label of i; then
 // *g = the number of pools and labels 1..*g in the order of first objects.
-void ClusterIdenticals(int n, float** s, int* labels, int* g, bool isDissim);
-void ClusterIdenticals(int n, double** s, int* labels, int* g, bool isDissim);
+// With `patterns` (one number per object, null for none) only objects of the
+// same pattern pool: with missing values a resemblance of 1 compares only
+// what both objects have and is not transitive, so that without the
+// patterns the pools would follow the order of the objects; objects with
+// the same missing values and a resemblance of 1 are the same in every
+// value, and their pools are the same in any order.
+void ClusterIdenticals(int n, float** s, int* labels, int* g, bool isDissim, const int* patterns = nullptr);
+void ClusterIdenticals(int n, double** s, int* labels, int* g, bool isDissim, const int* patterns = nullptr);
 
 // Resemblance between pools: out[a][a] and out[a][b] (b > a) = R of the first
 // objects of pools a + 1 and b + 1; the lower half of out is not written.

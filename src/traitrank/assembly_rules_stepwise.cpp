@@ -202,7 +202,7 @@ RankingOutcome StepwiseSearch::Run() {
       double** DT = T.DT();
       Values v;
       v.rTE = static_cast<float>(eco.de.Corr(DT));
-      const bool tVaries = TraitAveragesVary(T, nch, subset);
+      const bool tVaries = TraitAveragesVary(T, nch, subset), formsT = T.FormsT(subset);
       types.Resemblance(subset);
       double candidate = -DBL_MAX;
       int candidateG = 0;
@@ -219,7 +219,9 @@ RankingOutcome StepwiseSearch::Run() {
                                      static_cast<double>(v.rTE));
         // A side without variance: its correlations are NA; T as a control
         // leaves r(XE).
-        if (!tVaries) v.value = v.rXE, v.rTE = v.rXT = static_cast<float>(kNoT);
+        // A subset of nominal traits forms no T: every value on T is NA.
+        if (!formsT) v.value = v.rTE = v.rXT = static_cast<float>(kNoT);
+        else if (!tVaries) v.value = v.rXE, v.rTE = v.rXT = static_cast<float>(kNoT);
         if (!SideVaries(types, n, g, nullptr, types.X(), xRows))
           v.rXE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
         if (searched && s_.printIntermediate) {

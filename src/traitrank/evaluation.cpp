@@ -399,7 +399,9 @@ void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
   if (!needS_) return;
   FormS(subset);
   patterns_.clear();
-  if (options_.fuzzy != FuzzyMode::kCrisp) {
+  // The patterns serve fuzzy belonging and the pooling of identical OTUs
+  // before a clustering.
+  if (options_.fuzzy != FuzzyMode::kCrisp || (clustering() && n >= 2)) {
     float** rows = TypedTraitRows();
     if (subset.size < 31) {
       // Each OTU's pattern as the bits of the subset's traits it lacks: one
@@ -421,7 +423,7 @@ void TypeBuilder<TW>::Resemblance(const TraitSubset& subset) {
   }
   cutter_.reset();
   if (!clustering() || n < 2) return;
-  ClusterIdenticals(n, S_.get(), mono_.get(), &m_, options_.distance);
+  ClusterIdenticals(n, S_.get(), mono_.get(), &m_, options_.distance, patterns_.empty() ? nullptr : patterns_.data());
   if (m_ < 2) return;
   const int objects = options_.clusterAllOtus ? n : m_;
   float** matrix = S_.get();

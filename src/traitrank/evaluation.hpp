@@ -385,10 +385,11 @@ class TypeBuilder {
   // user's partition, the number of its labels among the OTUs kept.
   std::vector<int> emptied_, left_;
   const std::vector<int> none_;
-  // With fuzzy belonging, the typed OTUs' patterns of the subset's missing
-  // traits (one label per pattern), when some OTU lacks one: OTUs that lack
-  // different traits never count as one in U. Empty when no typed OTU lacks
-  // a trait of the subset.
+  // With fuzzy belonging or a clustering, the typed OTUs' patterns of the
+  // subset's missing traits (one label per pattern), when some OTU lacks
+  // one: OTUs that lack different traits never count as one in U, nor pool
+  // as identical before the clustering. Empty when no typed OTU lacks a
+  // trait of the subset.
   std::vector<int> patterns_;
   int keptGroups_ = 0;
   OwnedMatrix<float> withoutEmptiedF_;

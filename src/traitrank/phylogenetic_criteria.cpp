@@ -601,7 +601,9 @@ class NicheConservationCriterion final : public RankCriterion {
                                                      static_cast<float>(eco_.de.Corr(DXt)), rTE, rPEt);
         for (int i : NicheValues<float>::kPartialsOnT) v.v[i] = t.v[i];
       }
-      NicheValuesWithoutVariation(v, tVaries,
+      // The fallback is for a T that is formed: without T every value on T
+      // stays NA.
+      NicheValuesWithoutVariation(v, tVaries || !formsT,
                                   SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_));
       // Fewer than 3 communities left with a typed OTU: nothing to compare.
       if (types_->TooFewCommunitiesLeft())
@@ -636,7 +638,7 @@ class NicheConservationCriterion final : public RankCriterion {
 
   void WriteSizeLine(std::FILE* fp, int k, const RankingTable& table) override {
     if (!table.FoundOfSize(k)) {
-      WriteSizeWithoutValue(fp, k);
+      WriteSizeWithoutValue(fp, k, table.ValuedOfSize(k));
       return;
     }
     const RankingTable::Entry e = table.BestOfSize(k);

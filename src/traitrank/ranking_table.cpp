@@ -36,6 +36,7 @@ RankingTable::RankingTable(RankMode mode, int nTraits, int maxSize, int keep, do
       bestValue_(static_cast<std::size_t>(maxSize_) + 1, RankStartValue(mode)),
       bestGroups_(static_cast<std::size_t>(maxSize_) + 1, 0),
       found_(static_cast<std::size_t>(maxSize_) + 1, 0),
+      valued_(static_cast<std::size_t>(maxSize_) + 1, 0),
       bestSubset_((static_cast<std::size_t>(maxSize_) + 1) * nTraits_, 0),
       slots_(static_cast<std::size_t>(keep_) + 1),
       slotSubsets_((static_cast<std::size_t>(keep_) + 1) * nTraits_, 0) {
@@ -83,6 +84,12 @@ RankingTable::Entry RankingTable::BestOfSize(int k) const {
 }
 
 bool RankingTable::FoundOfSize(int k) const { return k >= 1 && k <= maxSize_ && found_[k]; }
+
+void RankingTable::NoteValued(int k) {
+  if (k >= 1 && k <= maxSize_) valued_[k] = 1;
+}
+
+bool RankingTable::ValuedOfSize(int k) const { return FoundOfSize(k) || (k >= 1 && k <= maxSize_ && valued_[k]); }
 
 RankingTable::Entry RankingTable::TopSlot(int i) const {
   const auto& s = slots_[static_cast<std::size_t>(i)];

@@ -58,6 +58,11 @@ class RankingTable {
   // The best of size k; `found` is false while nothing beat the start value.
   Entry BestOfSize(int k) const;
   bool FoundOfSize(int k) const;
+  // Whether a subset of size k had a value (NoteValued, or one that entered
+  // the best of its size), though none may beat the start value (a value of
+  // 0 where the start is 0).
+  void NoteValued(int k);
+  bool ValuedOfSize(int k) const;
   // Slot i (0 = smallest kept .. keep = largest).
   Entry TopSlot(int i) const;
 
@@ -77,6 +82,7 @@ class RankingTable {
   std::vector<double> bestValue_;  // by size, index k
   std::vector<int> bestGroups_;
   std::vector<char> found_;
+  std::vector<char> valued_;
   std::vector<int> bestSubset_;    // maxSize + 1 rows of nTraits
   std::vector<SlotData> slots_;
   std::vector<int> slotSubsets_;   // keep + 1 rows of nTraits

@@ -82,9 +82,11 @@ using traitrank_detail::SubsetTotal;
 void SubsetBest::Reset() {
   value_ = RankStartValue(mode_);
   groups_ = 0;
+  valued_ = false;
 }
 
 void SubsetBest::Offer(double value, int groups) {
+  valued_ = valued_ || !std::isnan(value);
   if (!RankBeats(mode_, value, value_)) return;
   value_ = value;
   groups_ = groups;
@@ -111,8 +113,9 @@ void PrintValueWide(std::FILE* fp, int width, int precision, double value) {
   else std::fprintf(fp, "%-*.*g", width, precision, value);
 }
 
-void WriteSizeWithoutValue(std::FILE* fp, int k) {
-  std::fprintf(fp, "No subset with %d %s has a value.\n", k, k == 1 ? "trait" : "traits");
+void WriteSizeWithoutValue(std::FILE* fp, int k, bool valued) {
+  std::fprintf(fp, valued ? "No subset with %d %s has a value above 0.\n" : "No subset with %d %s has a value.\n", k,
+               k == 1 ? "trait" : "traits");
 }
 
 void PrintBestOrNone(std::FILE* fp, int width, int precision, double value, bool found) {
@@ -320,7 +323,7 @@ void WriteElapsedTime(const RankingContext& ctx, std::FILE* fp) {
 
 void RankCriterion::WriteSizeLine(std::FILE* fp, int k, const RankingTable& table) {
   if (!table.FoundOfSize(k)) {
-    WriteSizeWithoutValue(fp, k);
+    WriteSizeWithoutValue(fp, k, table.ValuedOfSize(k));
     return;
   }
   const RankingTable::Entry e = table.BestOfSize(k);
@@ -352,7 +355,7 @@ void RankCriterion::WriteFinalTables(std::FILE* fp, const RankingTable& table, c
                ctx.settings.print.digits + 6, "TRC");
   for (int k = sizes.kMin; k <= sizes.kMax; ++k) {
     if (!table.FoundOfSize(k)) {
-      WriteSizeWithoutValue(fp, k);
+      WriteSizeWithoutValue(fp, k, table.ValuedOfSize(k));
       continue;
     }
     const RankingTable::Entry e = table.BestOfSize(k);
@@ -468,6 +471,7 @@ class SubsetSteps final : public OrderedSteps {
     if (skip_[slot]) return;
     // 8f and 8g.
     const SubsetBest& best = best_[slot];
+    if (best.valued()) table_.NoteValued(k_);
     table_.OfferBestOfSize(k_, best.value(), best.groups(), Row(permutation_, slot));
     table_.OfferTopList(k_, best.value(), best.groups(), Row(permutation_, slot));
   }

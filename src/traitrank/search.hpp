@@ -31,7 +31,9 @@
 //   A size asked beyond the traits enumerated has no subset.
 // - A NaN criterion value prints as "NA" and never enters a best. A size
 //   without a subset of a value is named in words (WriteSizeWithoutValue):
-//   the start value of a comparison is never printed.
+//   the start value of a comparison is never printed. Where subsets have
+//   values but none beats the start (0 when magnitudes are ranked), the
+//   words say that none is above 0.
 // - Writes to the result and structures files are checked at every flush
 //   (after each size) and at the close: a failure raises recovery code 3. A
 //   file that cannot be opened raises code 4 after fopenck's message. Every
@@ -85,11 +87,14 @@ class SubsetBest {
   void Offer(double value, int groups);
   double value() const { return value_; }
   int groups() const { return groups_; }
+  // Whether a value (not NaN) was offered, beating the start value or not.
+  bool valued() const { return valued_; }
 
  private:
   RankMode mode_;
   double value_ = 0;
   int groups_ = 0;
+  bool valued_ = false;
 };
 
 // The subset sizes of the search, kMin..kMax (within 1..nch).
@@ -266,7 +271,7 @@ void WriteOtusLeftOut(const RankingContext& ctx, std::FILE* fp, const RankingTab
 // value.\n" ("1 trait" for a single trait). The lines per size and the
 // tables per size write it where the size's best would be, so that no start
 // value of a comparison is ever printed.
-void WriteSizeWithoutValue(std::FILE* fp, int k);
+void WriteSizeWithoutValue(std::FILE* fp, int k, bool valued = false);
 // "%-*.*g" of a best value found, "NA" for a NaN, "none" (left-aligned in the
 // width) when nothing was found: a summary's cell of a size or step without
 // a valued subset.

@@ -110,8 +110,9 @@ void ExpectNear(const std::vector<double>& got, const std::vector<double>& expec
 
 // Fixture D (tests/reference/duplicate_otus.py) with its OTUs in `order`: a
 // nominal t1 and a quantitative t2; OTU 1 has t1 only, equal to that of
-// OTUs 2 and 3 of its type, which differ on t2.
-fixture_f::Data FixtureD(const std::array<int, 8>& order) {
+// OTUs 2 and 3 of its type, which differ on t2. With `unselected`, a third
+// trait of weight 0, missing for OTU 4 only (the duplicate of OTU 6).
+fixture_f::Data FixtureD(const std::array<int, 8>& order, bool unselected = false) {
   const float b[8][2] = {{1, kM}, {1, 5}, {1, 9}, {2, 7}, {2, 3}, {2, 7}, {3, kM}, {3, kM}};
   const int types[8] = {1, 1, 1, 2, 2, 2, 2, 2};
   const float w[6][8] = {{3, 1, 0, 0, 2, 0, 1, 0}, {0, 2, 1, 0, 0, 3, 0, 1}, {1, 0, 0, 4, 1, 0, 2, 0},
@@ -120,10 +121,15 @@ fixture_f::Data FixtureD(const std::array<int, 8>& order) {
   std::vector<int> otuTypes;
   for (int k : order) {
     B.push_back({b[k][0], b[k][1]});
+    if (unselected) B.back().push_back(k == 3 ? kM : static_cast<float>(k));
     otuTypes.push_back(types[k]);
     for (int c = 0; c < 6; ++c) W[static_cast<std::size_t>(c)].push_back(w[c][k]);
   }
-  return fixture_f::Data(B, W, {{0.5f}, {1.7f}, {2.2f}, {3.9f}, {4.1f}, {5.3f}}, otuTypes, {2, 3}, {"t1", "t2"});
+  const std::vector<std::vector<float>> E = {{0.5f}, {1.7f}, {2.2f}, {3.9f}, {4.1f}, {5.3f}};
+  if (!unselected) return fixture_f::Data(B, W, E, otuTypes, {2, 3}, {"t1", "t2"});
+  fixture_f::Data d(B, W, E, otuTypes, {2, 3, 3}, {"t1", "t2", "t3"});
+  d.weights[2] = 0;
+  return d;
 }
 
 }  // namespace
@@ -132,17 +138,20 @@ fixture_f::Data FixtureD(const std::array<int, 8>& order) {
 // are equal on the others (4 and 6; 7 and 8): OTU 1, whose only trait equals
 // that of OTUs 2 and 3, is neither, so U, X and r(XE) are the same in both
 // OTU orders (the earlier rule, similarity 1 to an earlier OTU of the type,
-// gave 0.0526 and 0.0931).
+// gave 0.0526 and 0.0931). The missing traits are those of the selection: a
+// gap in a trait of weight 0 leaves 4 and 6 one OTU, and every value.
 TEST(DuplicateOtus, OnlyOtusOfTheSameMissingTraitsAndValuesCountOnce) {
   struct Order {
     std::array<int, 8> otus;
     const char* title;
+    bool unselected = false;
   };
   for (const Order& o : {Order{{0, 1, 2, 3, 4, 5, 6, 7}, "fixture D, OTUs 1 to 8"},
-                         Order{{7, 6, 5, 4, 3, 2, 1, 0}, "fixture D, OTUs 8 to 1"}}) {
-    SCOPED_TRACE(o.title);
+                         Order{{7, 6, 5, 4, 3, 2, 1, 0}, "fixture D, OTUs 8 to 1"},
+                         Order{{0, 1, 2, 3, 4, 5, 6, 7}, "fixture D, OTUs 1 to 8", true}}) {
+    SCOPED_TRACE(testing::Message() << o.title << (o.unselected ? ", a gap in a trait of weight 0" : ""));
     test_common::TempFolder folder;
-    fixture_f::Data data = FixtureD(o.otus);
+    fixture_f::Data data = FixtureD(o.otus, o.unselected);
     const std::string r = Analyse(data);
     ExpectNear(seen.U, ReferenceLine(o.title, "U", "duplicate_otus.out"), 1e-6, "U");
     ExpectNear(seen.X, ReferenceLine(o.title, "X", "duplicate_otus.out"), 1e-5, "X");

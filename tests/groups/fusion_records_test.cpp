@@ -139,6 +139,22 @@ TYPED_TEST(Pooling, IdenticalObjectsShareAPool) {
   ClusterIdenticals(4, d.get(), labels.data(), &g, true);
   EXPECT_EQ(g, 2);
   EXPECT_EQ(std::vector<int>(labels.begin(), labels.begin() + 4), (std::vector<int>{1, 2, 1, 1}));
+
+  // Object a lacks a value that b, c and d have: 1 to each of them; b
+  // differs from c = d (0.5). Only objects of one pattern pool, so the pools
+  // are {a}, {b}, {c, d} in either order, a first (a, b, c, d) or last (d,
+  // c, b, a); without the patterns they would be one pool, or {d, c} and
+  // {b, a}.
+  auto given = FromUpper<T>(4, {1, 1, 1, 0.5, 0.5, 1});
+  const int givenPatterns[4] = {1, 0, 0, 0};
+  ClusterIdenticals(4, given.get(), labels.data(), &g, false, givenPatterns);
+  EXPECT_EQ(g, 3);
+  EXPECT_EQ(std::vector<int>(labels.begin(), labels.begin() + 4), (std::vector<int>{1, 2, 3, 3}));
+  auto reversed = FromUpper<T>(4, {1, 0.5, 1, 0.5, 1, 1});
+  const int reversedPatterns[4] = {0, 0, 0, 1};
+  ClusterIdenticals(4, reversed.get(), labels.data(), &g, false, reversedPatterns);
+  EXPECT_EQ(g, 3);
+  EXPECT_EQ(std::vector<int>(labels.begin(), labels.begin() + 4), (std::vector<int>{1, 1, 2, 3}));
 }
 
 TYPED_TEST(Pooling, TrimReseKeepsTheFirstObjectOfEachPool) {

@@ -486,6 +486,26 @@ TEST(AlphaBetaEdgeCases, TwoCommunities) {
   }
 }
 
+// X's spread is judged over every type column: crisp types of fixture K
+// with W changed so that type 1 holds 3 individuals in every community (X's
+// first column constant) while types 2 and 3 vary (0, 4, 3, 5 and 1, 0, 2,
+// 1): every criterion on X has a value.
+TEST(AlphaBetaEdgeCases, XVaryingBeyondItsFirstTypeColumnHasAValue) {
+  SessionData d = FixtureK();
+  d.W = {{2, 1, 0, 0, 1}, {2, 1, 3, 1, 0}, {1, 2, 1, 2, 2}, {3, 0, 1, 4, 1}};
+  for (int criterion : {17, 18, 20, 21, 23}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    InstallCriterion(d, criterion);
+    S().fuzzy = FuzzyMode::kCrisp;
+    S().minTraits = S().maxTraits = 3;
+    const std::vector<Candidate> got =
+        ValueLines(RunAlphaBeta(criterion), AlphaBetaValueName(RowOf(criterion).mode));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(std::isnan(got[0].values[0]));
+  }
+}
+
 TEST(AlphaBetaEdgeCases, WithoutEcosystemVariablesTheSmoothedCriteriaKeepTheirValues) {
   SessionData d = FixtureK();
   d.E.clear();

@@ -318,6 +318,52 @@ TEST(AssemblyRulesStepwise, ThreeCommunitiesAreTooFewForThePartial) {
   }
 }
 
+// T of a subset: b nominal alone forms none, so its ro(TE), ro(XT) and
+// ro(XE.T) are NA and it is never ranked (not ranked by its ro(XE)); beside
+// z, quantitative and 5 in every OTU, b forms a T without variance (T holds
+// trait totals, and every community holds 4 individuals), and ro(XE.T) of
+// {z, b} is its ro(XE). Size 1 has no value, and size 2 tries {z, b}.
+TEST(AssemblyRulesStepwise, ASubsetWithoutTHasNoValueAndAConstantTLeavesROfXE) {
+  struct Case {
+    const char* labels;
+    bool formsT;
+  };
+  const Case cases[] = {{"b", false}, {"z b", true}};
+  test_common::TempFolder folder;
+  traitrank_test::SessionData d = traitrank_test::FixtureK();
+  for (auto& row : d.B) row = {row[1], 5};
+  d.W = {{2, 1, 0, 0, 1}, {0, 1, 2, 1, 0}, {1, 0, 1, 1, 1}, {0, 0, 1, 2, 1}};
+  d.types = {2, 3};
+  d.labels = {"b", "z"};
+  traitrank_test::Install(d, 9);
+  StepwiseSettings();
+  S().maxTraits = 2;
+  ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+  const std::string text = test_common::ReadWholeFile(S().resultFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels);
+    int seen = 0;
+    for (const std::string& l : Lines(text)) {
+      const std::vector<std::string> f = Fields(l);
+      if (l.rfind("ro(TE)=", 0) != 0 || f.size() < 10 || traitrank_test::LabelsFrom(f, 9) != c.labels) continue;
+      ++seen;
+      EXPECT_EQ(Trim(f[1]), "NA") << "ro(TE)";
+      EXPECT_EQ(Trim(f[5]), "NA") << "ro(XT)";
+      ASSERT_NE(Trim(f[3]), "NA") << "ro(XE)";
+      if (c.formsT) {
+        EXPECT_EQ(Trim(f[7]), Trim(f[3])) << "ro(XE.T) = ro(XE)";
+      } else {
+        EXPECT_EQ(Trim(f[7]), "NA") << "ro(XE.T)";
+      }
+    }
+    EXPECT_GT(seen, 0) << text;
+  }
+  EXPECT_NE(text.find("\nNo subset with 1 trait has a value.\n"), std::string::npos) << text;
+  const std::vector<SizeLine> sizes = SizeLines(text);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].labels, "z b");
+}
+
 // Two candidates of one size with the same value: the first tried wins. c is
 // a copy of b, so at size 2 {q2, b} and {q2, c} tie (R: 0.867508, 3 types).
 TEST(AssemblyRulesStepwise, TieKeepsTheFirstCandidateTried) {

@@ -31,6 +31,14 @@ std::string RunSearch(int criterion) {
   return test_common::ReadWholeFile(S().resultFile);
 }
 
+// The data with the OTUs in the reverse order.
+SessionData OtusReversed(SessionData d) {
+  std::reverse(d.B.begin(), d.B.end());
+  std::reverse(d.partition.begin(), d.partition.end());
+  for (auto& row : d.W) std::reverse(row.begin(), row.end());
+  return d;
+}
+
 // Fixture K, the congruence measure, the subset of all three traits only.
 std::string RunAllThree(int criterion, int measure, bool intermediate = true) {
   Install(FixtureK(), criterion);
@@ -320,12 +328,7 @@ TEST(UntypedOtus, UnitTotalsAreTakenOverTheOtusKept) {
 TEST(UntypedOtus, TraitTotalsAreTakenOverTheOtusKept) {
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed ? "reversed" : "in order");
-    SessionData d = FixtureK();
-    if (reversed) {
-      std::reverse(d.B.begin(), d.B.end());
-      std::reverse(d.partition.begin(), d.partition.end());
-      for (auto& row : d.W) std::reverse(row.begin(), row.end());
-    }
+    const SessionData d = reversed ? OtusReversed(FixtureK()) : FixtureK();
     test_common::TempFolder folder;
     Install(d, 9);
     S().unitTotalsForDivergence = true;
@@ -365,6 +368,43 @@ TEST(UntypedOtus, ClusteringTakesTheOtusKept) {
                 std::string::npos);
       EXPECT_NE(st.find("Partition vector of 4 populations in"), std::string::npos);
       EXPECT_NE(st.find("Partition vector of 5 populations in"), std::string::npos);
+    }
+  }
+}
+
+// OTU 1 lacks q2 and shares q1 with OTUs 2 and 3, which differ in q2: its
+// similarity to each is 1, theirs to each other below 1. Only OTUs of the
+// same missing traits and similarity 1 are pooled before the clustering, so
+// {q1, q2} clusters five OTUs in either order, cut into 2 to 5 types (a
+// pooling that follows the OTU order gives three in this order, four in
+// the reverse). Cut into 4, single linkage meets a tie between {1, 2} and
+// {1, 3}, so the values are compared at 2, 3 and 5 types.
+TEST(ClusteredTypes, IdenticalOtusPoolByTheirMissingTraitsInEitherOrder) {
+  SessionData d = FixtureK();
+  d.B = {{1, -999}, {1, 2}, {1, 3}, {5, 6}, {8, 9}};
+  d.types = {3, 3};
+  d.labels = {"q1", "q2"};
+  std::vector<std::vector<double>> given;
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "in order");
+    test_common::TempFolder folder;
+    Install(reversed ? OtusReversed(d) : d, 9);
+    S().typeClusteringMethod = ClusteringMethod::kSingleLinkage;
+    S().minTypes = 2;
+    S().maxTypes = 5;
+    S().minTraits = 2;
+    std::vector<std::vector<double>> byTypes;
+    for (const Candidate& c : Intermediate(RunSearch(9), 9))
+      if (c.labels == "q1 q2") byTypes.push_back(c.values);
+    ASSERT_EQ(byTypes.size(), 4u) << "2 to 5 types";
+    byTypes.erase(byTypes.begin() + 2);
+    if (reversed) {
+      ASSERT_EQ(byTypes.size(), given.size());
+      for (std::size_t g = 0; g < byTypes.size(); ++g)
+        for (std::size_t i = 0; i < byTypes[g].size(); ++i)
+          EXPECT_NEAR(byTypes[g][i], given[g][i], 1e-6) << g << " " << i;
+    } else {
+      given = byTypes;
     }
   }
 }

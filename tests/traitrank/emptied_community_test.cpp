@@ -127,6 +127,26 @@ TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
   EXPECT_NEAR(with, without, 1e-6);
 }
 
+// X judged over the communities left: every community but the fifth holds
+// one individual of each OTU with q2 (1, 3, 4 and 5) beside a varying number
+// of OTUs 2 and 6, which q2 leaves out; the fifth holds only OTUs 2 and 6.
+// q2 alone leaves X the same in every community left (the fifth, emptied,
+// differs), so each statistic on X is NA, as without the fifth.
+TEST(EmptiedCommunity, XWithoutSpreadOverTheCommunitiesLeftIsNA) {
+  SessionData d = Emptied();
+  d.W = {{1, 2, 1, 1, 1, 0}, {1, 0, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 2},
+         {1, 3, 1, 1, 1, 0}, {0, 3, 0, 0, 0, 2}, {1, 0, 1, 1, 1, 3}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test_common::TempFolder folder;
+    for (const SessionData& data : {d, WithoutCommunity(d, 4)}) {
+      const std::vector<double> got = ValuesOf(RunOn(data, c.criterion, c.measure), c.criterion, "q2");
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_TRUE(std::isnan(got[0])) << got[0];
+    }
+  }
+}
+
 // FixtureEmptied with q2 nominal (n2; OTUs 2 and 6 still without it): n2
 // alone forms no T (a nominal trait does not enter it) and empties
 // community 5.

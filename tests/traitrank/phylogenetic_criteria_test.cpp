@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -42,6 +43,7 @@ std::string RunFile(int criterion) {
 // printed), labels and group sizes.
 struct Line {
   std::vector<double> values;
+  std::vector<bool> na;  // of each value, whether it prints NA
   int groups = 0;
   std::string labels;
   std::string sizes;
@@ -56,6 +58,7 @@ std::vector<Line> IntermediateLines(const std::string& text) {
     std::size_t i = 0;
     while (i + 1 < f.size() && f[i].back() == '=') {
       l.values.push_back(std::atof(f[i + 1].c_str()));
+      l.na.push_back(Trim(f[i + 1]) == "NA");
       i += 2;
     }
     if (i < f.size() && f[i].find(" groups") != std::string::npos) l.groups = std::atoi(f[i++].c_str());
@@ -200,6 +203,55 @@ TEST(PhylogeneticSearches, ComparisonKindsBestPerSizeAndListOrders) {
       const std::vector<Row> subsets = ListAfter(text, kSubsetHeading);
       ASSERT_EQ(subsets.size(), 7u);
       for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(subsets[i].labels, c.top[i]);
+    }
+  }
+}
+
+// b nominal: alone it forms no T, and every niche value on T is NA (none
+// the value it partials out); beside z, quantitative and 5 in every OTU, it
+// forms a T without variance: the values of T are NA and each partial on T
+// is the correlation it controls (ro(PX.T) = ro(PX), ro(XE.T) = ro(XE),
+// ro(PE.T) = ro(PE), ro(XE.PT) = ro(XE.P), roAlphaNiche =
+// roAlphaBetaNiche). The values that do not read T have a value.
+TEST(NicheConservation, ValuesOnTWithoutTAreNAAndOnAConstantTTheirFallback) {
+  struct Case {
+    const char* labels;
+    bool formsT;
+  };
+  const Case cases[] = {{"b", false}, {"b z", true}};
+  // Of the fifteen values: T's own, the partials on T with the value each
+  // falls back to, and those without T.
+  const int ofT[] = {0, 2, 5, 8, 12};
+  const int partials[][2] = {{3, 1}, {6, 4}, {9, 7}, {11, 10}, {14, 13}};
+  const int withoutT[] = {1, 4, 7, 10, 13};
+  for (int criterion : {14, 15}) {
+    test_common::TempFolder folder;
+    InstallPhylogenyFixture(criterion);
+    K().types[1] = 2;  // b nominal
+    for (auto& row : K().B) row.push_back(5);
+    K().types.push_back(3);
+    K().states.push_back(1);
+    K().ranges.push_back(0);
+    K().weights.push_back(1);
+    K().traitLabels.push_back("z");
+    K().nTraits = 4;
+    S().maxTraits = 2;
+    const std::vector<Line> got = IntermediateLines(RunFile(criterion));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << criterion << " " << c.labels);
+      const auto line = std::find_if(got.begin(), got.end(), [&](const Line& l) { return l.labels == c.labels; });
+      ASSERT_NE(line, got.end());
+      ASSERT_EQ(line->values.size(), 15u);
+      for (int i : ofT) EXPECT_TRUE(line->na[i]) << i;
+      for (int i : withoutT) EXPECT_FALSE(line->na[i]) << i;
+      for (const auto& p : partials) {
+        if (c.formsT) {
+          EXPECT_FALSE(line->na[p[0]]) << p[0];
+          EXPECT_EQ(line->values[p[0]], line->values[p[1]]) << p[0];
+        } else {
+          EXPECT_TRUE(line->na[p[0]]) << p[0];
+        }
+      }
     }
   }
 }

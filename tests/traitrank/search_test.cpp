@@ -225,10 +225,17 @@ TEST(SearchComparison, AbsoluteValuesCompareByMagnitude) {
     std::vector<std::string> expected;  // pieces of the result file
   };
   const Case cases[] = {
-      // All values 0 or not numbers: no size has a valued subset, and none
-      // prints the start value 0 as its best.
+      // All values 0 or not numbers: no size has a subset above the start
+      // 0, though each has a value, and none prints the start value 0 as
+      // its best.
       {"zeros",
        {{"a", {{0.0, 2}}}, {"b", {{kNaN, 2}}}, {"a b", {{-0.0, 3}}}},
+       {"\nNo subset with 1 trait has a value above 0.\nNo subset with 2 traits has a value above 0.\n",
+        "TRC         \tSubset of traits\nNo subset with 1 trait has a value above 0.\nNo subset with 2 traits has a "
+        "value above 0.\n"}},
+      // Not numbers only: no size has a value.
+      {"not numbers",
+       {{"a", {{kNaN, 2}}}, {"b", {{kNaN, 2}}}, {"a b", {{kNaN, 3}}}},
        {"\nNo subset with 1 trait has a value.\nNo subset with 2 traits has a value.\n",
         "TRC         \tSubset of traits\nNo subset with 1 trait has a value.\nNo subset with 2 traits has a value.\n"}},
       // A negative value of larger magnitude wins and keeps its sign.

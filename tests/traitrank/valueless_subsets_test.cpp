@@ -31,28 +31,29 @@ SessionData WithTrait(const char* label, int type, float value) {
   return d;
 }
 
-// Runs criterion 9, 10 or 16 under the measure on the installed data.
+// Runs criterion 9, 10, 16 or 17 under the measure on the installed data.
 std::string RunOnMeasure(int criterion, CorrelationMeasure measure) {
   S().correlation = measure;
   S().doubleAbsence = true;  // two OTUs both 0 in z are alike
-  if (criterion == 16) {
-    S().criterion = 16;
-    S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
-    ChRankAlphaBetaDivergence(1);
+  if (criterion == 16 || criterion == 17) {
+    S().criterion = criterion;
+    S().resultFile = S().sessionName + (criterion == 16 ? "ChRank_AlphaDivergence.txt" : "ChRank_roXE_TR.txt");
+    ChRankAlphaBetaDivergence(criterion - 15);
   } else {
     EXPECT_TRUE(RunCriterion(criterion));
   }
   return test_common::ReadWholeFile(S().resultFile);
 }
 
-// The single-trait values of the intermediate lines by label: criterion 16
-// "r(RE)=\tvalue\tTraits:\tlabels", the others as Intermediate reads them.
+// The single-trait values of the intermediate lines by label: criteria 16
+// and 17 "r(RE)=\tvalue\tTraits:\tlabels" (r(XE.TR)), the others as
+// Intermediate reads them.
 std::vector<Candidate> SingleTraitLines(const std::string& text, int criterion) {
-  if (criterion != 16) return Intermediate(text, criterion);
+  if (criterion != 16 && criterion != 17) return Intermediate(text, criterion);
   std::vector<Candidate> out;
   for (const std::string& line : Lines(text)) {
     const std::vector<std::string> f = Fields(line);
-    if (f.size() < 4 || f[0] != "r(RE)=" || f[2] != "Traits:") continue;
+    if (f.size() < 4 || f[0] != (criterion == 16 ? "r(RE)=" : "r(XE.TR)=") || f[2] != "Traits:") continue;
     const std::string v = Trim(f[1]);
     out.push_back({{v == "NA" ? std::nan("") : std::atof(v.c_str())}, LabelsFrom(f, 3)});
   }
@@ -74,21 +75,37 @@ void ExpectNoStartValue(const std::string& text) {
 // z is the same in every OTU: T and R (every OTU alike, Rao entropy 0 in
 // every community) do not vary, so r(TE), r(RE), and criterion 9's r(TE) and
 // r(XT) are NA, as in the functional analysis; criterion 9's r(XE.T) on a
-// control without variance is r(XE) of the same line. Every other single
-// trait keeps a value. {z} never heads a list.
+// control without variance is r(XE) of the same line, and criterion 17's
+// r(XE.TR) on two such controls is that r(XE) too, also where z is a
+// quantitative 5 (a binary 0 leaves T's column 0, where a partial kept on
+// it shows nothing). Every other single trait keeps a value. {z} heads no
+// list of criteria 9, 10 and 16.
 TEST(ValuelessSubsets, SideWithoutVarianceIsNotAvailable) {
   struct Case {
     int criterion;
     CorrelationMeasure measure;
+    int type = 1;
+    float value = 0;
   };
-  const Case cases[] = {{10, CorrelationMeasure::kMantel}, {10, CorrelationMeasure::kRV},
+  const Case cases[] = {{10, CorrelationMeasure::kMantel},     {10, CorrelationMeasure::kRV},
                         {10, CorrelationMeasure::kProcrustes}, {16, CorrelationMeasure::kMantel},
-                        {16, CorrelationMeasure::kRV}, {9, CorrelationMeasure::kMantel}};
+                        {16, CorrelationMeasure::kRV},         {9, CorrelationMeasure::kMantel},
+                        {9, CorrelationMeasure::kMantel, 3, 5}, {17, CorrelationMeasure::kMantel, 3, 5}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.criterion) + " measure " + std::to_string(static_cast<int>(c.measure)));
+    SCOPED_TRACE(std::to_string(c.criterion) + " measure " + std::to_string(static_cast<int>(c.measure)) +
+                 " type " + std::to_string(c.type));
     test_common::TempFolder folder;
-    Install(WithTrait("z", 1, 0), c.criterion == 16 ? 9 : c.criterion);
+    Install(WithTrait("z", c.type, c.value), c.criterion >= 16 ? 9 : c.criterion);
     S().minTraits = S().maxTraits = 1;
+    // Criterion 9's r(XE) of z: the value due to criterion 17's r(XE.TR).
+    double rXE = std::nan("");
+    if (c.criterion == 17) {
+      const std::vector<Candidate> lines9 = SingleTraitLines(RunOnMeasure(9, c.measure), 9);
+      const Candidate* z9 = Find(lines9, "z");
+      ASSERT_NE(z9, nullptr);
+      rXE = z9->values[1];
+      ASSERT_FALSE(std::isnan(rXE));
+    }
     const std::string text = RunOnMeasure(c.criterion, c.measure);
     const std::vector<Candidate> lines = SingleTraitLines(text, c.criterion);
     const Candidate* z = Find(lines, "z");
@@ -99,6 +116,8 @@ TEST(ValuelessSubsets, SideWithoutVarianceIsNotAvailable) {
       EXPECT_TRUE(std::isnan(z->values[2])) << "ro(XT)";
       EXPECT_FALSE(std::isnan(z->values[1]));
       EXPECT_NEAR(z->values[3], z->values[1], 1e-6) << "r(XE.T) = r(XE)";
+    } else if (c.criterion == 17) {
+      EXPECT_NEAR(z->values.back(), rXE, 1e-6) << "r(XE.TR) = r(XE)";
     } else {
       EXPECT_TRUE(std::isnan(z->values.back())) << text;
     }
@@ -109,7 +128,9 @@ TEST(ValuelessSubsets, SideWithoutVarianceIsNotAvailable) {
     }
     const std::vector<Candidate> sizes = PerSize(text);
     ASSERT_FALSE(sizes.empty());
-    EXPECT_NE(sizes[0].labels, "z");
+    if (c.criterion != 17) {
+      EXPECT_NE(sizes[0].labels, "z");
+    }
     ExpectNoStartValue(text);
   }
 }
@@ -159,6 +180,32 @@ TEST(ValuelessSubsets, EverySubsetNotAvailableLeavesTheSizeWithoutValue) {
   EXPECT_NE(text.find("\nNo subset with 2 traits has a value.\n"), std::string::npos);
   EXPECT_EQ(text.find("none"), std::string::npos);
   EXPECT_TRUE(TopList(text, "Trait subsets with maximum partial Mantel correlation").empty());
+  ExpectNoStartValue(text);
+}
+
+// E is the community means of q1 (fixture K's W: 15/4, 21/5, 41/6, 43/6),
+// so r(TE) of q1 is 1 and r(XE.T) is 0: criterion 9 compares magnitudes
+// from 0, so q1 has a value but none above the start, and the size says
+// that no subset has a value above 0 (not that none has a value).
+TEST(ValuelessSubsets, ASizeWhoseOnlyValueIsZeroSaysNoneIsAboveZero) {
+  SessionData d = FixtureK();
+  for (auto& row : d.B) row = {row[0]};
+  d.types = {3};
+  d.labels = {"q1"};
+  d.E = {{15.0f / 4}, {21.0f / 5}, {41.0f / 6}, {43.0f / 6}};
+  d.envTypes = {3};
+  test_common::TempFolder folder;
+  Install(d, 9);
+  const std::string text = RunOnMeasure(9, CorrelationMeasure::kMantel);
+  const std::vector<Candidate> lines = Intermediate(text, 9);
+  ASSERT_EQ(lines.size(), 1u) << text;
+  EXPECT_NEAR(lines[0].values[0], 1, 1e-6) << "r(TE)";
+  EXPECT_EQ(lines[0].values[3], 0.0) << "r(XE.T)";
+  const std::string sentence = "\nNo subset with 1 trait has a value above 0.\n";
+  const std::size_t first = text.find(sentence);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find(sentence, first + 1), std::string::npos) << "the table per size too";
+  EXPECT_EQ(text.find("has a value.\n"), std::string::npos);
   ExpectNoStartValue(text);
 }
 
