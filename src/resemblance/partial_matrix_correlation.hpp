@@ -17,7 +17,8 @@
 // column's mean over the present cells (centred, 0: it adds nothing to any
 // product), so the components, their number and the objects counted are
 // those of all n rows; an object without any value of some control's columns
-// that vary (one that keeps a column, below) has no residuals (-999, which take no part in the coefficient; the callers leave
+// that vary (one that keeps a column, below) has no residuals (-999, which
+// take no part in the coefficient; the callers leave
 // such objects out beforehand where a statistic must not count them). A control column that does not vary beyond rounding
 // (VariesBeyondRounding below; a column without any present cell too)
 // removes nothing and leaves the controls: a partial with it is the partial
