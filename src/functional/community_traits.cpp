@@ -3,6 +3,7 @@
 #include "base/missing.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "resemblance/adjustments.hpp"
+#include "resemblance/partial_matrix_correlation.hpp"
 
 CommunityWeightedMeans::CommunityWeightedMeans(int nComm, int nOTU, double** W)
     : nComm_(nComm > 0 ? nComm : 0), nOTU_(nOTU > 0 ? nOTU : 0), unit_(nComm_, nOTU_) {
@@ -31,6 +32,20 @@ bool NominalTraitsLeftOut(int nTraits, const float* weights, const int* types) {
   for (int j = 0; j < nTraits; ++j)
     if (weights[j] > 0 && types[j] == 2) return true;
   return false;
+}
+
+int VaryingTraitsOfT(int nOTU, int nTraits, float** B, const int* ofT, int* varying) {
+  int count = 0;
+  for (int j = 0; j < nTraits; ++j) {
+    varying[j] = ofT[j] == 1 && VariesBeyondRounding(nOTU, B, j) ? 1 : 0;
+    count += varying[j];
+  }
+  if (count > 0) return count;
+  for (int j = 0; j < nTraits; ++j) {
+    varying[j] = ofT[j] == 1 ? 1 : 0;
+    count += varying[j];
+  }
+  return count;
 }
 
 void CommunityWeightedMeans::Compute(int nTraits, float** B, const int* select, double** T) const {

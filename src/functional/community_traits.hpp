@@ -94,6 +94,14 @@ int CommunityMeanTraits(int nTraits, const float* weights, const int* types, int
 int CommunityMeanTraits(int nTraits, const int* selection, const int* types, int* flags);
 // True when a trait of positive weight is nominal (left out of T).
 bool NominalTraitsLeftOut(int nTraits, const float* weights, const int* types);
+// The traits of T the statistics take: varying[j] = 1 for a trait flagged 1
+// in `ofT` whose present values over the nOTU rows of B vary beyond rounding
+// (VariesBeyondRounding). A trait without variation among the OTUs that
+// have it tells nothing: its column leaves T and which communities have a
+// value of T, and which pairs DT compares, are decided without it. When no
+// trait of T varies, varying = ofT (T is formed and has no variance).
+// Returns the number of flags set.
+int VaryingTraitsOfT(int nOTU, int nTraits, float** B, const int* ofT, int* varying);
 
 class CommunityWeightedMeans {
  public:

@@ -78,6 +78,21 @@ namespace {
 
 using Input = PermTest_FunctionalPhyl_Correl_Input;
 
+// T (n x cols) with each missing cell of a selected column at the column's
+// mean, in `to` (grown at most once): T as a side of a partial keeps every
+// row, as T as a control does (ColumnWithMissingAtMean).
+double** TraitsAtColumnMeans(int n, int cols, const int* selection, double** T, OwnedMatrix<double>& to) {
+  if (to.rows() < n || to.cols() < cols) to = OwnedMatrix<double>(std::max(n, 1), std::max(cols, 1));
+  for (int j = 0; j < cols; ++j) {
+    if (selection[j] == 1) {
+      ColumnWithMissingAtMean(n, T, j, to.get(), j);
+    } else {
+      for (int i = 0; i < n; ++i) to[i][j] = T[i][j];
+    }
+  }
+  return to.get();
+}
+
 // The arrays the options of a record need; false when one is missing or a
 // size is negative.
 bool Acceptable(const Input& in) {
@@ -613,6 +628,7 @@ class JointTest {
   bool componentsReady_[kControlSets] = {};
   bool componentsOk_[kControlSets] = {};
   OwnedMatrix<double> residuals_[kControlSets][kSides];
+  OwnedMatrix<double> filledT_;  // T as a side of a partial (TraitsAtColumnMeans)
   bool residualsReady_[kControlSets][kSides] = {};
   ResidualGramFixedSide gramY_, gramZ_;  // RV: Y and Z against residuals
   ResidualGramSide gramSides_[kControlSets][kSides];
@@ -784,7 +800,11 @@ double** JointTest::Residuals(ControlSet c, Side s) {
   OwnedMatrix<double>& r = residuals_[c][s];
   if (!residualsReady_[c][s]) {
     if (r.rows() < nComm_ || r.cols() < Columns(s)) r = OwnedMatrix<double>(nComm_, Columns(s));
-    components_[c].ProjectedResiduals(Columns(s), Matrix(s), r.get());
+    // T as a side takes the missing-cell rule of T as a control.
+    double** m = s == kSideT && prep_.traitsMissing
+                     ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, T_.get(), filledT_)
+                     : Matrix(s);
+    components_[c].ProjectedResiduals(Columns(s), m, r.get());
     residualsReady_[c][s] = true;
   }
   return r.get();
@@ -1211,7 +1231,8 @@ void JointTest::DefinedCommunitiesOfT() {
   take(kJPT, coeff(nTraits_, T, nTaxa_, P));
   take(kJPX_T, partial(nTaxa_, P, nTypes_, X, {t}));
   take(kJPE_T, partial(nTaxa_, P, nEnv_, E, {t}));
-  take(kJTE_P, partial(nTraits_, T, nEnv_, E, {pc}));
+  double** filled = TraitsAtColumnMeans(m, nTraits_, in_.traitSelection, T, filledT_);
+  take(kJTE_P, partial(nTraits_, filled, nEnv_, E, {pc}));
   take(kJXE_TP, partial(nTypes_, X, nEnv_, E, {t, pc}));
   Blank({kJPT, kJPX_T, kJPE_T}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);

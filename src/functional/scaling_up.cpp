@@ -227,13 +227,18 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
     PrintReportMatrix(fp, s.print, nC, run.nTraits, run.T.get());
     std::fputs("\n", fp);
 
+    // The statistics take the traits of T that vary: the others' columns
+    // leave T (as printed above, T keeps them).
+    const int* varying = run.varyingOfT.get();
+    for (int i = 0; i < nC; ++i)
+      for (int j = 0; j < run.nTraits; ++j)
+        if (run.traitsOfT[j] == 1 && varying[j] != 1) run.T[i][j] = 0;
     HandleEventInfoWhere("NominalReseNonHier");
     EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
     // A pair of communities with no trait of T in common has no distance;
     // the lines below count those of the communities left with OTUs.
     const int emptied = static_cast<int>(run.emptiedCommunities.size());
-    const int uncommon = MarkPairsWithoutCommonVariable(nC, run.nTraits, run.T.get(), run.traitsOfT.get(),
-                                                        run.DT.get());
+    const int uncommon = MarkPairsWithoutCommonVariable(nC, run.nTraits, run.T.get(), varying, run.DT.get());
     if (s.correlation == CorrelationMeasure::kMantel) {
       std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
       PrintReportLowerHalf(fp, s.print, nC, run.DT.get());
@@ -247,7 +252,7 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
       int untyped = 0;
       for (int i = 0; i < nC; ++i) {
         bool typed = false;
-        for (int j = 0; j < run.nTraits && !typed; ++j) typed = run.traitsOfT[j] == 1 && !IsMissing(run.T[i][j]);
+        for (int j = 0; j < run.nTraits && !typed; ++j) typed = varying[j] == 1 && !IsMissing(run.T[i][j]);
         untyped += !typed;
       }
       const CountAmongLeft communities = CommunitiesAmongLeft(nC, emptied, untyped);
@@ -379,6 +384,8 @@ const char* TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeam
       run.Bplus[i][j] = run.selected[j] == 1 ? d.B[i][j] : 0.0f;
     }
   }
+  run.varyingOfT = OwnedVector<int>(nT);
+  VaryingTraitsOfT(nO, nT, run.B.get(), run.traitsOfT.get(), run.varyingOfT.get());
   if (s.printDetail) {
     std::fprintf(fp, "\nTrait matrix B with %d OTUs by %d traits: \n", nO, nT);
     PrintReportMatrix(fp, s.print, nO, nT, run.B.get());

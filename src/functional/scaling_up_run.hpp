@@ -84,6 +84,7 @@ struct ScalingUpRun {
   OwnedVector<int> states, types, selected;
   OwnedVector<int> traitsOfT;   // the selected traits that enter T (not nominal)
   int mT = 0;                   // their number
+  OwnedVector<int> varyingOfT;  // those the statistics take (VaryingTraitsOfT)
   OwnedVector<float> ranges, weights;
 
   OwnedMatrix<float> E;          // working copy of env after the DE adjustments

@@ -334,10 +334,11 @@ class CommunityMatrix {
 
 // The traits of a selection that enter T: entry 1 and not nominal (type 2;
 // types may be null). count() == 0: T cannot be formed, and the statistics
-// that need it are not computable.
+// that need it are not computable. With the trait matrix B (nOTU rows), the
+// statistics take those that vary (VaryingTraitsOfT).
 class TraitsOfT {
  public:
-  TraitsOfT(int nTraits, const int* selection, const int* types);
+  TraitsOfT(int nTraits, const int* selection, const int* types, int nOTU = 0, float** B = nullptr);
   int* get() { return flags_.get(); }
   int count() const { return count_; }
 

@@ -211,7 +211,7 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
     return kNotComputable;
   // No selected trait that is not nominal: T is not formed, and the one
   // statistic needs it (nothing is drawn).
-  TraitsOfT ofT(a.nTraits, a.selection, a.types);
+  TraitsOfT ofT(a.nTraits, a.selection, a.types, a.nOTU, a.B);
   if (ofT.count() == 0) return kNotComputable;
   // The OTUs move within the groups of the same missing traits.
   PermutationList list(a.list, a.nOTU, a.nComm, W, MissingTraitGroups(a.nOTU, a.nTraits, a.B, a.selection).get());

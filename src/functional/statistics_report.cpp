@@ -182,7 +182,7 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
   const bool phylogeny = RunHasPhylogeny(run);
   JointTestInputs in;
   in.nTraits = run.nTraits;
-  in.traitSelection = run.traitsOfT.get();
+  in.traitSelection = run.varyingOfT.get();
   in.nOTU = run.nOTU;
   in.nTypes = run.g;
   in.nTaxa = phylogeny ? d.phylogeny.nTaxa : 0;

@@ -106,7 +106,7 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
 
   // With no selected trait left out of the nominal ones T is not formed:
   // r(TE), r(XE.T) and r(XE.TR) are not computable, the others are tested.
-  TraitsOfT ofT(nTraits, selection, types);
+  TraitsOfT ofT(nTraits, selection, types, nOTU, B);
   const bool noT = ofT.count() == 0;
   CommunityProduct traits{ofT.get(), true, mantel, false};
   CommunityProduct belonging{};
@@ -331,7 +331,9 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
   if (!SingleTestRunnable(nIter, nComm, nOTU, cols, 1) || nEnv < 1 || !M || !W || !E || (traits && !selection))
     return kNotComputable;
   // Traits: no selected trait that is not nominal, no T (nothing is drawn).
-  TraitsOfT ofT(traits ? cols : 0, selection, types);
+  float** traitRows = nullptr;
+  if constexpr (std::is_same_v<TM, float>) traitRows = M;
+  TraitsOfT ofT(traits ? cols : 0, selection, types, nOTU, traitRows);
   if (traits && ofT.count() == 0) return kNotComputable;
   // Traits: the OTUs move within the groups of the same missing traits.
   const int* groups = otuGroups;
@@ -494,7 +496,7 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   // The traits of T (the nominal ones left out), and the predictors of the
   // residual fits: those traits, then R. With none left, the statistics of T
   // are not computable.
-  TraitsOfT ofT(nTraits, selection, traitTypes);
+  TraitsOfT ofT(nTraits, selection, traitTypes, nOTU, B);
   const bool noT = ofT.count() == 0;
   OwnedVector<int> predictors(nTraits + 1);
   for (int j = 0; j < nTraits; ++j) predictors[j] = ofT.get()[j];

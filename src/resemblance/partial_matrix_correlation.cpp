@@ -130,26 +130,24 @@ double SymmetricProduct(int n, double** A, double** B) {
   return diagonal + 2 * off;
 }
 
-// Column j of m into column `to` of pooled, each missing cell given the mean
-// of the present ones.
-void PoolColumn(int n, double** m, int j, double** pooled, int to) {
+}  // namespace
+
+void ColumnWithMissingAtMean(int n, double** m, int j, double** out, int to) {
   double sum = 0;
   int present = 0;
   for (int i = 0; i < n; ++i) {
     const double v = m[i][j];
-    pooled[i][to] = v;
+    out[i][to] = v;
     if (!IsMissing(v)) {
       sum += v;
       ++present;
     }
   }
-  if (present == n) return;
+  if (present == n || present == 0) return;
   const double mean = sum / present;
   for (int i = 0; i < n; ++i)
-    if (IsMissing(pooled[i][to])) pooled[i][to] = mean;
+    if (IsMissing(out[i][to])) out[i][to] = mean;
 }
-
-}  // namespace
 
 bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> controls, double overfitFactor) {
   prepared_ = projection_ = false;
@@ -170,15 +168,18 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
   int column = 0;
   for (const ControlMatrix& c : controls) {
     const int first = column;
+    int* kept = Sized(keptColumns_, static_cast<int>(pooledColumns));
     for (int j = 0; j < c.columns; ++j) {
       if ((c.selection && c.selection[j] != 1) || !VariesBeyondRounding(n, c.matrix, j)) continue;
-      PoolColumn(n, c.matrix, j, pooled, column++);
+      kept[column - first] = j;
+      ColumnWithMissingAtMean(n, c.matrix, j, pooled, column++);
     }
     if (column == first) continue;
+    // A value of a column that does not vary tells nothing: an object has
+    // a value of the control when it has one of a column kept.
     for (int i = 0; i < n; ++i) {
       bool present = false;
-      for (int j = 0; j < c.columns && !present; ++j)
-        present = (!c.selection || c.selection[j] == 1) && !IsMissing(c.matrix[i][j]);
+      for (int k = 0; k < column - first && !present; ++k) present = !IsMissing(c.matrix[i][kept[k]]);
       if (!present) unknown[i] = 1;
     }
   }

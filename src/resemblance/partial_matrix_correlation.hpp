@@ -16,8 +16,9 @@
 // a value of each control keeps its row: a missing control cell takes its
 // column's mean over the present cells (centred, 0: it adds nothing to any
 // product), so the components, their number and the objects counted are
-// those of all n rows; an object without any value of some control (one that
-// keeps a column, below) has no residuals (-999, which take no part in the coefficient; the callers leave
+// those of all n rows; an object without any value of some control's columns
+// that vary (one that keeps a column, below) has no residuals (-999, which
+// take no part in the coefficient; the callers leave
 // such objects out beforehand where a statistic must not count them). A control column that does not vary beyond rounding
 // (VariesBeyondRounding below; a column without any present cell too)
 // removes nothing and leaves the controls: a partial with it is the partial
@@ -66,6 +67,12 @@ bool VariesBeyondRounding(int n, T** m, int j) {
   return found && high - low > kRoundingSpread * std::max(std::fabs(low), std::fabs(high));
 }
 
+// Column j of m (n rows) into column `to` of out, each missing cell given
+// the mean of the present ones (left missing without any): the rule of a
+// control's missing cells, also that of T as a side whose controls are
+// others.
+void ColumnWithMissingAtMean(int n, double** m, int j, double** out, int to);
+
 struct ControlMatrix {
   int columns = 0;
   const int* selection = nullptr;
@@ -108,6 +115,7 @@ class PartialMatrixControls {
   bool prepared_ = false, projection_ = false;
   OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
   OwnedVector<int> partialColumns_;
+  OwnedVector<int> keptColumns_;  // Prepare: one control's columns that vary
   OwnedVector<char> unknown_;  // Prepare: the objects without any value of a control
   OwnedVector<double> before_;  // FormBasis: each component's sum of squares once centred
   PcaScoresWork pcaWork_;        // kept across calls, so that a repeated

@@ -550,6 +550,15 @@ TraitAveragesPrepared<TT>::TraitAveragesPrepared(const RankingContext& ctx, TW**
   if (ctx.data.nTraits > 0)
     CommunityMeanTraits(ctx.data.nTraits, ctx.data.traitWeights, ctx.data.traitTypes, weighted.data());
   ofT = weighted;
+  if (ctx.data.nTraits > 0 && traitMatrix) {
+    std::vector<int> varying(weighted.size(), 0);
+    VaryingTraitsOfT(ctx.data.nOTU, ctx.data.nTraits, traitMatrix, weighted.data(), varying.data());
+    constant.assign(weighted.size(), 0);
+    for (std::size_t j = 0; j < weighted.size(); ++j) {
+      constant[j] = weighted[j] == 1 && varying[j] != 1;
+      anyConstant = anyConstant || constant[j];
+    }
+  }
   if (ctx.settings.unitTotalsForConvergence) {
     const OwnedMatrix<double> w = TransposedW<double>(ctx, nullptr);
     OwnedMatrix<double> t(c_, ctx.data.nTraits);
@@ -657,10 +666,11 @@ void TraitAverages<TT>::TotalsOverTypedOtus(const TraitSubset& subset) {
 }
 
 template <class TT>
-void TraitAverages<TT>::Distance(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
+void TraitAverages<TT>::Distance(const TraitSubset& whole, CommunityResemblanceOption reseOpt) {
   using enum CommunityResemblanceOption;
   if (!DT_.get()) DT_ = OwnedMatrix<double>(c_, c_);  // made at the first subset: Select needs none
-  TotalsOverTypedOtus(subset);
+  TotalsOverTypedOtus(whole);
+  const TraitSubset& subset = OfStatistics(whole);
   TT** normalised = Current();
   // The sums over shared leading traits hold for T over every OTU only.
   const bool sums = !adjusting_;
@@ -742,7 +752,8 @@ bool TraitAverages<TT>::SelectsMissingColumn(const int* ofT) const {
 }
 
 template <class TT>
-void TraitAverages<TT>::Select(const TraitSubset& subset, CommunityResemblanceOption reseOpt) {
+void TraitAverages<TT>::Select(const TraitSubset& whole, CommunityResemblanceOption reseOpt) {
+  const TraitSubset& subset = OfStatistics(whole);
   using enum CommunityResemblanceOption;
   rowEuclidean_ = reseOpt == kEuclidean || reseOpt == kRelativeEuclidean;
   const int* ofT = Selection(subset);
@@ -755,7 +766,8 @@ void TraitAverages<TT>::Select(const TraitSubset& subset, CommunityResemblanceOp
 }
 
 template <class TT>
-double TraitAverages<TT>::RowCorr(const FixedCommunityCorr& side, const TraitSubset& subset, double** from) {
+double TraitAverages<TT>::RowCorr(const FixedCommunityCorr& side, const TraitSubset& whole, double** from) {
+  const TraitSubset& subset = OfStatistics(whole);
   SubsetDTRows<TT> rows(subsetDistances_, subset, rowEuclidean_, c_, ctx.data.nTraits, normalised_.get(),
                         subsetOfT_.data(), rowMarks_, from);
   return side.Corr(rows, row_.data());
@@ -798,7 +810,33 @@ void TraitAverages<TT>::Mask(const TraitSubset& subset, TT** from, TT** to) {
 }
 
 template <class TT>
-const int* TraitAverages<TT>::Selection(const TraitSubset& subset) {
+const TraitSubset& TraitAverages<TT>::OfStatistics(const TraitSubset& subset) {
+  const std::vector<char>& constant = prepared_.constant;
+  if (!prepared_.anyConstant || &subset == &statisticsSubset_) return subset;
+  bool someConstant = false, someVarying = false;
+  for (int s = 0; s < subset.size; ++s) {
+    const int j = subset.traits[s];
+    if (ofT_[static_cast<std::size_t>(j)] != 1) continue;
+    if (constant[static_cast<std::size_t>(j)]) someConstant = true;
+    else someVarying = true;
+  }
+  if (!someConstant || !someVarying) return subset;
+  statisticsTraits_.clear();
+  statisticsSelected_.assign(static_cast<std::size_t>(ctx.data.nTraits), 0);
+  for (int s = 0; s < subset.size; ++s) {
+    const int j = subset.traits[s];
+    if (constant[static_cast<std::size_t>(j)]) continue;
+    statisticsTraits_.push_back(j);
+    statisticsSelected_[static_cast<std::size_t>(j)] = 1;
+  }
+  statisticsSubset_ = TraitSubset{static_cast<int>(statisticsTraits_.size()), subset.permutation,
+                                  statisticsSelected_.data(), statisticsTraits_.data()};
+  return statisticsSubset_;
+}
+
+template <class TT>
+const int* TraitAverages<TT>::Selection(const TraitSubset& whole) {
+  const TraitSubset& subset = OfStatistics(whole);
   for (int j = 0; j < ctx.data.nTraits; ++j) subsetOfT_[j] = subset.selected[j] == 1 && ofT_[j] == 1 ? 1 : 0;
   return subsetOfT_.data();
 }
@@ -813,7 +851,7 @@ bool TraitAverages<TT>::FormsT(const TraitSubset& subset) const {
 
 template <class TT>
 TT** TraitAverages<TT>::SubsetNormalised(const TraitSubset& subset) {
-  Mask(subset, Current(), masked_.get());
+  Mask(OfStatistics(subset), Current(), masked_.get());
   return masked_.get();
 }
 
@@ -834,7 +872,8 @@ void TraitAverages<TT>::PrintBlocks(std::FILE* fp, const TraitSubset& subset, co
                "\nMatrix with normalized traits at community level (%d communities x %d traits adjusted to unit "
                "length):\n",
                c_, ctx.data.nTraits);
-  PrintMatrixBlock(ctx, fp, c_, ctx.data.nTraits, SubsetNormalised(subset));
+  Mask(subset, Current(), work_.get());
+  PrintMatrixBlock(ctx, fp, c_, ctx.data.nTraits, work_.get());
   std::fprintf(fp, "\n");
   std::fprintf(fp, "%s", dtHeading);
   PrintResemblanceBlock(ctx, fp, c_, DT_.get());

@@ -473,6 +473,11 @@ struct TraitAveragesPrepared {
   TraitAveragesPrepared(const RankingContext& ctx, TW** W0, float** traitMatrix);
   OwnedMatrix<TT> raw, normalised;
   std::vector<int> ofT;
+  // The traits of T without variation among the OTUs that have them: a
+  // subset's statistics take its other traits of T (all of them when none
+  // varies, VaryingTraitsOfT).
+  std::vector<char> constant;
+  bool anyConstant = false;
   std::vector<char> columnMissing;
   std::vector<int> totalsCandidates;
   OwnedMatrix<double> candidateW0;
@@ -558,6 +563,11 @@ class TraitAverages {
 
  private:
   void Mask(const TraitSubset& subset, TT** from, TT** to);
+  // The subset whose traits the statistics on T take: `subset` itself, or
+  // without its traits of T that do not vary when one of them does.
+  const TraitSubset& OfStatistics(const TraitSubset& subset);
+  TraitSubset statisticsSubset_;
+  std::vector<int> statisticsTraits_, statisticsSelected_;
   // With trait totals from W0 at unit totals (optUnitTotalAdjust2), T over
   // the OTUs the subset types: each community's total of W0 over them taken
   // to 1 again (T's rows times the community's total over every OTU / its

@@ -26,6 +26,7 @@
 #include "functional/typed_otus.hpp"
 #include "numeric/random.hpp"
 #include "numeric/subsets.hpp"
+#include "resemblance/partial_matrix_correlation.hpp"
 
 namespace traitrank_detail {
 
@@ -213,8 +214,15 @@ struct TGaps {
 TGaps GapsOfT(const CommunityDataView& d, const std::vector<int>& traits) {
   TGaps gaps;
   std::vector<int> ofT;
+  // A trait of T without variation among the OTUs that have it is left out
+  // where another trait of T varies (VaryingTraitsOfT).
+  bool varies = false;
+  for (int t : traits)
+    varies = varies || (d.traitWeights[t] > 0 && !(d.traitTypes && d.traitTypes[t] == 2) &&
+                        VariesBeyondRounding(d.nOTU, d.B, t));
   for (int t : traits) {
-    const bool entersT = d.traitWeights[t] > 0 && !(d.traitTypes && d.traitTypes[t] == 2);
+    const bool entersT = d.traitWeights[t] > 0 && !(d.traitTypes && d.traitTypes[t] == 2) &&
+                         (!varies || VariesBeyondRounding(d.nOTU, d.B, t));
     bool lacking = false;
     for (int i = 0; i < d.nOTU && entersT && !lacking; ++i) lacking = IsMissing(d.B[i][t]);
     if (entersT) ofT.push_back(t);

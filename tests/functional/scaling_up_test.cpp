@@ -618,4 +618,67 @@ TEST_F(ScalingUp, FailedRunsKeepTheOldReportAndRandomDataFile) {
   }
 }
 
+
+namespace {
+
+// 16 communities x 36 OTUs (a fixed linear congruential draw): the nominal
+// trait nom, q3 missing in OTUs 1 to 10 (communities 1 to 3 hold only
+// those), qc = 5 in every OTU; OTUs as types, crisp, one ecological
+// variable.
+fixture_f::Data ConstantTraitData() {
+  unsigned state = 12345;
+  const auto next = [&](int m) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) % static_cast<unsigned>(m));
+  };
+  std::vector<std::vector<float>> b, w(16, std::vector<float>(36, 0)), e;
+  std::vector<int> types;
+  for (int k = 0; k < 36; ++k) {
+    b.push_back({static_cast<float>(1 + next(3)), k < 10 ? -999.0f : static_cast<float>(next(50)) / 4, 5});
+    types.push_back(k + 1);
+  }
+  for (int c = 0; c < 16; ++c) {
+    for (int s = 0; s < 6; ++s) {
+      const int k = c < 3 ? next(10) : next(36);
+      w[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] += static_cast<float>(1 + next(5));
+    }
+    e.push_back({static_cast<float>(next(100)) / 10});
+  }
+  return fixture_f::Data(b, w, e, types, {2, 3, 3}, {"nom", "q3", "qc"});
+}
+
+}  // namespace
+
+// A trait without variation among the OTUs that have it (qc) is no
+// information: {nom, q3, qc} gives {nom, q3}'s r(TE) and r(XE.T) with their
+// P, and its line counting the communities without a value of T (RV,
+// Procrustes) or the pairs without a trait of T in common (Mantel).
+TEST_F(ScalingUp, ATraitWithoutVariationChangesNoStatisticOnT) {
+  seams_ = ScalingUpSeams();
+  data_ = ConstantTraitData();
+  settings_.fuzzy = FuzzyMode::kCrisp;
+  settings_.typesExamined = 36;
+  settings_.iterations = 19;
+  const char* const lines[] = {"Convergence (TCAP): r(TE)=", "TDAP: r(XE.T)=",
+                               "Communities without a value of T, left out of the statistics on T:",
+                               "Pairs of communities without a trait of T in common, left out of the statistics on "
+                               "DT:"};
+  for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
+                                     CorrelationMeasure::kMantel}) {
+    SCOPED_TRACE(static_cast<int>(measure));
+    settings_.correlation = measure;
+    std::string reports[2];
+    for (int with : {0, 1}) {
+      data_.weights = {1, 1, static_cast<float>(with)};
+      Run();
+      reports[with] = Report();
+    }
+    const bool mantel = measure == CorrelationMeasure::kMantel;
+    // The fixture leaves communities 1 to 3 without a value of T.
+    EXPECT_EQ(RawLineAfter(reports[0], lines[mantel ? 3 : 2]), mantel ? " 42 of 120" : " 3 of 16") << reports[0];
+    for (const char* line : lines) EXPECT_EQ(RawLineAfter(reports[1], line), RawLineAfter(reports[0], line)) << line;
+    EXPECT_TRUE(std::isfinite(After(reports[0], "TDAP: r(XE.T)="))) << reports[0];
+  }
+}
+
 }  // namespace functional_scaling_up_test

@@ -161,30 +161,39 @@ TEST(PartialMatrixCorrelation, MissingControlCellsTakeTheirColumnMean) {
 }
 
 // An object without any value of a control has no residuals: the others'
-// are those of the data without it.
+// are those of the data without it. A value of a column that does not vary
+// (a third column, 5 wherever present, also in that object) tells nothing:
+// the object still has no value of the control.
 TEST(PartialMatrixCorrelation, AnObjectWithoutAnyControlValueHasNoResiduals) {
   Fixture f;
-  f.c1[2][0] = f.c1[2][1] = kMv;
+  OwnedMatrix<double> c3(8, 3);
+  for (int i = 0; i < 8; ++i) c3[i][0] = f.c1[i][0], c3[i][1] = f.c1[i][1], c3[i][2] = i == 5 ? kMv : 5;
+  f.c1[2][0] = f.c1[2][1] = c3[2][0] = c3[2][1] = kMv;
   OwnedMatrix<double> a7(7, 2), c7(7, 2);
   for (int i = 0, k = 0; i < 8; ++i) {
     if (i == 2) continue;
     for (int j = 0; j < 2; ++j) a7[k][j] = f.a[i][j], c7[k][j] = f.c1[i][j];
     ++k;
   }
-  const ControlMatrix with[] = {{2, nullptr, f.c1.get()}}, without[] = {{2, nullptr, c7.get()}};
-  PartialMatrixControls k8, k7;
-  ASSERT_TRUE(k8.Prepare(8, with, 1.0));
-  ASSERT_TRUE(k7.Prepare(7, without, 1.0));
-  ASSERT_EQ(k8.Axes(), k7.Axes());
-  OwnedMatrix<double> r8(8, 2), r7(7, 2);
-  k8.Residuals(2, f.a.get(), r8.get());
-  k7.Residuals(2, a7.get(), r7.get());
-  for (int i = 0, k = 0; i < 8; ++i) {
-    for (int j = 0; j < 2; ++j) {
-      if (i == 2) EXPECT_EQ(r8[i][j], kMv);
-      else EXPECT_NEAR(r8[i][j], r7[k][j], 1e-12) << i;
+  for (const bool constantColumn : {false, true}) {
+    SCOPED_TRACE(constantColumn ? "with a constant column" : "two columns");
+    const ControlMatrix with[] = {constantColumn ? ControlMatrix{3, nullptr, c3.get()}
+                                                 : ControlMatrix{2, nullptr, f.c1.get()}};
+    const ControlMatrix without[] = {{2, nullptr, c7.get()}};
+    PartialMatrixControls k8, k7;
+    ASSERT_TRUE(k8.Prepare(8, with, 1.0));
+    ASSERT_TRUE(k7.Prepare(7, without, 1.0));
+    ASSERT_EQ(k8.Axes(), k7.Axes());
+    OwnedMatrix<double> r8(8, 2), r7(7, 2);
+    k8.Residuals(2, f.a.get(), r8.get());
+    k7.Residuals(2, a7.get(), r7.get());
+    for (int i = 0, k = 0; i < 8; ++i) {
+      for (int j = 0; j < 2; ++j) {
+        if (i == 2) EXPECT_EQ(r8[i][j], kMv);
+        else EXPECT_NEAR(r8[i][j], r7[k][j], 1e-12) << i;
+      }
+      k += i == 2 ? 0 : 1;
     }
-    k += i == 2 ? 0 : 1;
   }
 }
 

@@ -226,4 +226,96 @@ TEST(ValuelessSubsets, RankableTraitsLeaveOutTraitsWithoutAnyValue) {
   EXPECT_EQ(RankableTraitCount(K().View(), false, true), 3);
 }
 
+namespace {
+
+// 16 communities x 36 OTUs (a fixed linear congruential draw): the nominal
+// trait nom, q3 missing in OTUs 1 to 10 (communities 1 to 3 hold only
+// those), qc = 5 in every OTU; OTUs as types, one ecological variable.
+SessionData ConstantTraitSession() {
+  unsigned state = 12345;
+  const auto next = [&](int m) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) % static_cast<unsigned>(m));
+  };
+  SessionData d;
+  for (int k = 0; k < 36; ++k) {
+    d.B.push_back({static_cast<float>(1 + next(3)), k < 10 ? kNoValue : static_cast<float>(next(50)) / 4, 5});
+    d.partition.push_back(k + 1);
+  }
+  d.W.assign(16, std::vector<float>(36, 0));
+  for (int c = 0; c < 16; ++c) {
+    for (int s = 0; s < 6; ++s) {
+      const int k = c < 3 ? next(10) : next(36);
+      d.W[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] += static_cast<float>(1 + next(5));
+    }
+    d.E.push_back({static_cast<float>(next(100)) / 10});
+  }
+  d.types = {2, 3, 3};
+  d.labels = {"nom", "q3", "qc"};
+  d.envTypes = {3};
+  return d;
+}
+
+// What a row of the lists prints after `labels` (the counts), "" without
+// any such row.
+std::string CountsAfterLabels(const std::string& text, const std::string& labels) {
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() < 3 || LabelsFrom(f, 1) != labels) continue;
+    for (std::size_t i = 1; i < f.size(); ++i)
+      if (f[i].find(" left out") != std::string::npos) return f[i];
+  }
+  return "";
+}
+
+}  // namespace
+
+// qc is the same in every OTU that has it: no information. Adding it to a
+// subset changes no value of criteria 9 and 10, and no count after the
+// labels in the lists of criterion 9 (communities 1 to 3, without q3, have
+// no value of T: 3 of 16, or the 42 of 120 pairs with them), under each
+// measure; with the types crisp, nothing else depends on qc. Criterion 10
+// (nom enters no subset) with q3 alone takes T over the communities left
+// with a typed OTU, the same ones.
+TEST(ValuelessSubsets, ATraitWithoutVariationChangesNoValue) {
+  struct Pair {
+    const char* without;
+    const char* with;
+    bool counts;
+  };
+  for (int criterion : {9, 10}) {
+    for (CorrelationMeasure measure :
+         {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
+      SCOPED_TRACE(std::to_string(criterion) + " measure " + std::to_string(static_cast<int>(measure)));
+      test_common::TempFolder folder;
+      Install(ConstantTraitSession(), criterion);
+      S().fuzzy = FuzzyMode::kCrisp;
+      const std::string text = RunOnMeasure(criterion, measure);
+      const std::vector<Candidate> lines = Intermediate(text, criterion);
+      const std::vector<Pair> pairs = criterion == 9 ? std::vector<Pair>{{"nom q3", "nom q3 qc", true}}
+                                                     : std::vector<Pair>{{"q3", "q3 qc", false}};
+      for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.with);
+        const Candidate* without = Find(lines, p.without);
+        const Candidate* with = Find(lines, p.with);
+        ASSERT_NE(without, nullptr) << text;
+        ASSERT_NE(with, nullptr) << text;
+        ASSERT_EQ(with->values.size(), without->values.size());
+        for (std::size_t v = 0; v < with->values.size(); ++v) {
+          if (std::isnan(without->values[v])) EXPECT_TRUE(std::isnan(with->values[v])) << v;
+          else EXPECT_NEAR(with->values[v], without->values[v], 1e-9) << v;
+        }
+        if (!p.counts) continue;
+        const std::string counts = CountsAfterLabels(text, p.without);
+        EXPECT_EQ(counts, measure == CorrelationMeasure::kMantel
+                              ? "Pairs of communities without a trait of T in common, left out of the statistics "
+                                "on DT: 42 of 120"
+                              : "Communities without a value of T, left out of the statistics on T: 3 of 16")
+            << text;
+        EXPECT_EQ(CountsAfterLabels(text, p.with), counts) << text;
+      }
+    }
+  }
+}
+
 }  // namespace traitrank_valueless_subsets_test
