@@ -210,11 +210,12 @@ TEST(MissingTraitPairs, FunctionalAnalysisWhereNoSpeciesCanMove) {
   const Case cases[] = {
       {"every species alone", alone,
        "Permutations of OTUs: within 12 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6 7 8 9 10 "
-       "11 12\nDistinct arrangements of the OTUs: 1, fewer than the iterations; smallest P they allow: 1\n",
+       "11 12\nDistinct arrangements of the OTUs: 1; no OTU can move\n",
        oneArrangement, true},
       {"species 11 and 12 free", pair.c_str(),
        "Permutations of OTUs: within 11 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6 7 8 9 "
-       "10\nDistinct arrangements of the OTUs: 2, fewer than the iterations; smallest P they allow: 0.5\n",
+       "10\nDistinct arrangements of the OTUs: 2, no more than the iterations: all 2 enumerated, each P exact "
+       "(arrangements reaching the observed value / 2); smallest P they allow: 0.5\n",
        "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
        "above 0.05.\n",
        false},

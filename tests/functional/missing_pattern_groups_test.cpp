@@ -98,34 +98,41 @@ TEST(MissingPatternGroups, ReportLineNamesTheRuleAndTheArrangements) {
   const Case cases[] = {
       {"complete", &complete, 0, {}, false, false, false, 999,
        "Permutations of OTUs: Unrestricted\n"
-       "Distinct arrangements of the OTUs: 720, fewer than the iterations; smallest P they allow: 0.00138889\n"},
-      {"complete, enough", &complete, 0, {}, false, false, false, 720, "Permutations of OTUs: Unrestricted\n"},
+       "Distinct arrangements of the OTUs: 720, no more than the iterations: all 720 enumerated, each P exact "
+       "(arrangements reaching the observed value / 720); smallest P they allow: 0.00138889\n"},
+      {"complete, more than the iterations", &complete, 0, {}, false, false, false, 719,
+       "Permutations of OTUs: Unrestricted\n"},
       {"complete, the user's groups", &complete, 1, {1, 1, 2, 2, 3, 3}, false, false, false, 99,
        "Permutations of OTUs: Restricted within the following groups:\nNesting groups for 6 OTUs:\t1\t1\t2\t2\t3\t3\t\n"
-       "Distinct arrangements of the OTUs: 8, fewer than the iterations; smallest P they allow: 0.125\n"},
+       "Distinct arrangements of the OTUs: 8, no more than the iterations: all 8 enumerated, each P exact "
+       "(arrangements reaching the observed value / 8); smallest P they allow: 0.125\n"},
       {"complete, every OTU alone in the user's groups", &complete, 1, {1, 2, 3, 4, 5, 6}, false, false, false, 99,
        "Permutations of OTUs: Restricted within the following groups:\nNesting groups for 6 OTUs:\t1\t2\t3\t4\t5\t6\t\n"
-       "Distinct arrangements of the OTUs: 1, fewer than the iterations; smallest P they allow: 1\n"},
+       "Distinct arrangements of the OTUs: 1; no OTU can move\n"},
       {"every OTU alone", &alone, 0, {}, false, false, false, 99,
        "Permutations of OTUs: within 6 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6\n"
-       "Distinct arrangements of the OTUs: 1, fewer than the iterations; smallest P they allow: 1\n"},
+       "Distinct arrangements of the OTUs: 1; no OTU can move\n"},
       {"one pair free", &pair, 0, {}, false, false, false, 99,
        "Permutations of OTUs: within 5 groups of the same missing traits; kept in place: OTUs 1 2 4 6\n"
-       "Distinct arrangements of the OTUs: 2, fewer than the iterations; smallest P they allow: 0.5\n"},
+       "Distinct arrangements of the OTUs: 2, no more than the iterations: all 2 enumerated, each P exact "
+       "(arrangements reaching the observed value / 2); smallest P they allow: 0.5\n"},
       {"one pair free, OTUs left out", &pair, 0, {}, false, false, true, 99,
        "Permutations of OTUs: within 5 groups of the same missing traits; kept in place: OTUs 2 3 7 9\n"
-       "Distinct arrangements of the OTUs: 2, fewer than the iterations; smallest P they allow: 0.5\n"},
+       "Distinct arrangements of the OTUs: 2, no more than the iterations: all 2 enumerated, each P exact "
+       "(arrangements reaching the observed value / 2); smallest P they allow: 0.5\n"},
       {"two groups of 3", &twoThrees, 0, {}, false, false, false, 99,
        "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: none\n"
-       "Distinct arrangements of the OTUs: 36, fewer than the iterations; smallest P they allow: 0.0277778\n"},
-      {"two groups of 3, enough", &twoThrees, 0, {}, false, false, false, 36,
+       "Distinct arrangements of the OTUs: 36, no more than the iterations: all 36 enumerated, each P exact "
+       "(arrangements reaching the observed value / 36); smallest P they allow: 0.0277778\n"},
+      {"two groups of 3, more than the iterations", &twoThrees, 0, {}, false, false, false, 35,
        "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: none\n"},
       {"every OTU alone, no iterations", &alone, 0, {}, false, false, false, 0,
        "Permutations of OTUs: within 6 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6\n"},
       {"nested", &twoThrees, 1, {1, 1, 2, 2, 1, 2}, false, false, false, 99,
        "Permutations of OTUs: within 4 groups of the same nesting group and missing traits; kept in place: OTUs 3 "
        "5\nNesting groups for 6 OTUs:\t1\t1\t2\t2\t1\t2\t\n"
-       "Distinct arrangements of the OTUs: 4, fewer than the iterations; smallest P they allow: 0.25\n"},
+       "Distinct arrangements of the OTUs: 4, no more than the iterations: all 4 enumerated, each P exact "
+       "(arrangements reaching the observed value / 4); smallest P they allow: 0.25\n"},
       // The occurrence-weighted list takes no user's groups.
       {"weighted", &twoThrees, 1, {1, 1, 2, 2, 1, 2}, true, false, false, 0,
        "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: none\n"},
@@ -197,7 +204,8 @@ TEST(MissingPatternGroups, OccurrenceWeightedListsCounted) {
 
 // The joint test on small B's: where the groups allow one arrangement (every
 // OTU alone in its pattern, or in the user's groups) no OTU can move, every
-// P is NaN and nothing is drawn; one pair free or two groups of 3 give a P.
+// P is NaN and nothing is drawn; one pair free or two groups of 3 give a P,
+// exact over their arrangements.
 TEST(MissingPatternPermutations, JointTestWithoutArrangementsGivesNoP) {
   using Rows = std::vector<std::vector<float>>;
   const Rows complete(6, std::vector<float>{1, 2, 3});
@@ -240,11 +248,17 @@ TEST(MissingPatternPermutations, JointTestWithoutArrangementsGivesNoP) {
     const unsigned long first = NextDraw();
     InitRndNumberGenerator(99);
     ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-    EXPECT_EQ(NextDraw() == first, c.noP);
+    // Nothing is drawn: one arrangement gives no P, and no more than the
+    // 40 iterations are each taken once (P = k / A, the identity among them).
+    EXPECT_EQ(NextDraw(), first);
     EXPECT_FALSE(std::isnan(d.in().ro[kRoXE]));
     for (int s : {kRoTE, kRoXE, kRoXE_T, kRoRE, kRoXE_TR}) {
       if (!std::isnan(d.in().ro[s])) {
         EXPECT_EQ(std::isnan(d.in().prob[s]), c.noP) << s;
+        if (c.noP) continue;
+        const double k = d.in().prob[s] * static_cast<double>(c.arrangements);
+        EXPECT_EQ(k, std::round(k)) << s;
+        EXPECT_GE(k, 1) << s;
       }
     }
   }

@@ -130,13 +130,32 @@ int ReplayedCount(const std::map<std::string, std::vector<double>>& table, std::
 // keeps the cells of the observed T (an OTU without the trait takes the row
 // of another without it): r(TE) and r(XE.T) are over the observed 10 pairs in
 // every arrangement, where permutations of all six OTUs would lose some. The
-// order of the communities changes nothing.
+// order of the communities changes nothing. With iterations at least the 48
+// restricted arrangements, each is taken once: P = k / 48 over the table's.
 TEST(JointTestUncommonPairs, PairsDecidedPerArrangement) {
   const std::map<std::string, Arrangement> table = Arrangements();
   ASSERT_EQ(table.size(), 720u);
   const Arrangement observed = table.at("1 2 3 4 5 6");
   ASSERT_EQ(observed.pairs, 10);
-  const int nIter = 300;
+  int exactTE = 0, exactXET = 0, restricted = 0;
+  for (const auto& [key, a] : table) {
+    std::istringstream in(key);
+    bool within = true;
+    for (int j = 0, v = 0; j < 6 && in >> v; ++j) within = within && kPatternGroups[v - 1] == kPatternGroups[j];
+    if (!within) continue;
+    ++restricted;
+    exactTE += ReachesObserved(a.rTE, observed.rTE, Tail::kUpper, TieRule::kSingleUlp);
+    exactXET += ReachesObserved(a.rXET, observed.rXET, Tail::kAbsolute, TieRule::kSingleUlp);
+  }
+  ASSERT_EQ(restricted, 48);
+  for (int seed : {20261215, 3}) {
+    JointData d = FixtureN(300, kGiven);
+    InitRndNumberGenerator(seed);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    EXPECT_EQ(d.in().prob[kRoTE], exactTE / 48.0);
+    EXPECT_EQ(d.in().prob[kRoXE_T], exactXET / 48.0);
+  }
+  const int nIter = 40;
   InitRndNumberGenerator(20261215);
   int list[6] = {1, 2, 3, 4, 5, 6};
   int countTE = 1, countXET = 1, fewerPairs = 0;
