@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,148 @@ TEST(MissingPatternPermutations, MonteCarloPApproachesTheExactRestrictedP) {
     EXPECT_NEAR(d.in().prob[c.statistic], c.exact, 4.5 * se) << c.statistic;
   }
   EXPECT_GT(std::fabs(d.in().prob[kRoXE] - 0.527281746), 0.1);
+}
+
+// ---- exact P where the arrangements are few -----------------------------------
+
+namespace {
+
+// The fixtures of exact_enumeration.py: 6 communities (W and E of the
+// 6-OTU case), 6 OTUs, 3 traits; Sb = 1 - mean |difference| / 20 over the
+// traits both OTUs have (0.5 where none), U the belonging to 3 types by 1 /
+// (1 + |mean of the OTU's values - (2 + 3 j)|), unit-summed; Y = Z = W.
+JointData ExactFixture(const std::vector<std::vector<float>>& b, int nIter) {
+  const double w[6][6] = {{1, 0, 1, 1, 0, 4}, {1, 0, 2, 3, 0, 2}, {0, 0, 2, 0, 0, 5},
+                          {0, 0, 1, 0, 1, 1}, {2, 1, 2, 2, 1, 0}, {0, 0, 0, 0, 0, 4}};  // OTUs x communities
+  const double e[6] = {1.22041, 1.30583, 0.66531, 1.13174, 1.0154, -0.46718};
+  JointData d = JointData::Blank(6, 6, 3, 3, 1);
+  for (int k = 0; k < 6; ++k) {
+    double mean = 0;
+    int count = 0;
+    for (int j = 0; j < 3; ++j) {
+      d.B[k][j] = b[k][j];
+      if (b[k][j] != kM) mean += b[k][j], ++count;
+    }
+    double total = 0;
+    for (int j = 0; j < 3; ++j) {
+      d.U[k][j] = count ? 1 / (1 + std::fabs(mean / count - (2 + 3 * j))) : 1;
+      total += d.U[k][j];
+    }
+    for (int j = 0; j < 3; ++j) d.U[k][j] /= total;
+    for (int l = 0; l < 6; ++l) {
+      double sum = 0;
+      int both = 0;
+      for (int j = 0; j < 3; ++j)
+        if (b[k][j] != kM && b[l][j] != kM) sum += std::fabs(static_cast<double>(b[k][j]) - b[l][j]), ++both;
+      d.Sb[k][l] = k == l ? 1.0f : static_cast<float>(both ? 1 - sum / both / 20 : 0.5);
+    }
+  }
+  for (int i = 0; i < 6; ++i) {
+    for (int k = 0; k < 6; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = w[k][i];
+    d.E[i][0] = e[i];
+  }
+  JointOptions o;
+  o.phylogeny = false;
+  o.nIter = nIter;
+  d.Finish(o);
+  return d;
+}
+
+}  // namespace
+
+// Where the distinct arrangements are no more than the iterations, each is
+// taken once: every P is k / A, k the arrangements (the identity included)
+// whose statistic reaches the observed one, counted by
+// exact_enumeration.py, the same for every seed and number of iterations;
+// OTUs identical in B, U and Sb count once, and where only they could move
+// there is no P. Without the identity's redraw r(RE) and r(XE.TR) of "four"
+// would be 0; in "two" the other arrangement's r(RE) is above the observed.
+TEST(MissingPatternPermutations, FewArrangementsGiveTheExactP) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> B;
+    std::uint64_t arrangements;
+    int k[11];  // the order of kJointNames
+  };
+  const Case cases[] = {
+      {"four", {{7.1125f, 13.4699f, 1}, {3.25f, kM, 2}, {kM, 7.1881f, 3}, {kM, 16.298f, 4}, {9.9319f, 11.4829f, 5},
+                {kM, kM, 6}},
+       4, {1, 4, 1, 1, 1, 4, 4, 1, 1, 1, 1}},
+      {"two", {{2, kM, 1}, {6.5f, kM, 2}, {kM, 4, 3}, {1, 3, 4}, {kM, kM, 5}, {3, kM, kM}},
+       2, {1, 1, 2, 2, 1, 1, 1, 1, 1, 1, 1}},
+      {"twelve", {{1.5f, kM, 1}, {4, kM, 2}, {9, kM, 3}, {kM, 2, 4}, {kM, 7.5f, 5}, {3, 3, 6}},
+       12, {7, 4, 9, 8, 5, 5, 5, 9, 9, 9, 9}},
+      {"identical pair", {{1.5f, kM, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {6, 6.5f, 5}, {3, 3, kM}},
+       3, {2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2}},
+      {"identical only", {{1.5f, 2.5f, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {kM, kM, 5}, {3, kM, kM}},
+       1, {}},
+  };
+  for (const Case& c : cases)
+    for (int nIter : {20, 999})
+      for (unsigned long seed : {1UL, 77UL, 4242UL}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
+        JointData d = ExactFixture(c.B, nIter);
+        EXPECT_EQ(JointTestArrangements(d.in(), 1000), c.arrangements);
+        InitRndNumberGenerator(seed);
+        const unsigned long first = NextDraw();
+        InitRndNumberGenerator(seed);
+        ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+        EXPECT_EQ(NextDraw(), first);  // nothing drawn
+        for (int s = 0; s < 11; ++s) {
+          SCOPED_TRACE(kJointNames[s]);
+          ASSERT_FALSE(std::isnan(RecordStatistic(d.in(), s)));
+          if (c.arrangements == 1) EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s)));
+          else EXPECT_EQ(RecordProbability(d.in(), s), c.k[s] / static_cast<double>(c.arrangements));
+        }
+      }
+}
+
+// The observed arrangement taken again reaches its own value in every
+// statistic the random-data file counts (r(TE), r(XE), r(XE.T), r(RE),
+// r(XE.TR), r(FE)), under Mantel, RV and Procrustes, with a phylogeny: with
+// few arrangements the identity is the first, each counter 1 after it.
+// Random data sets whose OTUs fall in two groups of 3 by their missing
+// traits (36 arrangements, 40 iterations).
+TEST(MissingPatternPermutations, TheObservedArrangementReachesItsOwnValues) {
+  const char* counters[] = {"for ro(TE)=", "for ro(XE)=", "for ro(XE.T)=", "for ro(RE)=", "for ro(XE.TR)=",
+                            "for ro(FE)="};
+  for (int measure = 1; measure <= 3; ++measure)
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(std::to_string(measure) + " " + std::to_string(seed));
+      JointOptions o;
+      o.measure = measure;
+      o.nIter = 40;
+      JointData d = JointData::Random(seed, 9, 6, 3, 3, 2, 3, 2, 0.6, false, o);
+      TestData rnd(seed + 100);
+      for (int k = 0; k < 6; ++k) {
+        for (int j = 0; j < 3; ++j) d.B[k][j] = static_cast<float>(rnd.Uniform() * 10);
+        d.B[k][k < 3 ? 0 : 1] = kM;
+      }
+      d.Link(o);
+      ASSERT_EQ(JointTestArrangements(d.in(), 1000), 36u);
+      std::FILE* f = std::tmpfile();
+      ASSERT_NE(f, nullptr);
+      d.in().saveIntermediate = true;
+      d.in().rndDataFile = f;
+      InitRndNumberGenerator(7);
+      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+      std::string text;
+      std::rewind(f);
+      for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) text.push_back(static_cast<char>(ch));
+      std::fclose(f);
+      const std::size_t second = text.find("\n\nITERATION\t2\n");
+      ASSERT_NE(second, std::string::npos);
+      const std::string first = text.substr(0, second);
+      int checked = 0;
+      for (const char* c : counters) {
+        const std::size_t at = first.find(c);
+        ASSERT_NE(at, std::string::npos) << c;
+        const std::string count = first.substr(at + std::strlen(c), 2);
+        EXPECT_TRUE(count == "1\n" || count == "1\t" || count == "NA") << c << count;
+        checked += count != "NA";
+      }
+      EXPECT_GE(checked, 4);
+    }
 }
 
 // ---- the level on simulated data ---------------------------------------------
