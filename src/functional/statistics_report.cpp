@@ -64,7 +64,14 @@ void ArrangementNotes(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input&
   const int iterations = rec.nIter;
   if (iterations < 1) return;
   if (lists == 1) {
+    const MissingPatternGroups g = JointTestGroups(rec);
+    const bool identical = !rec.weightedNullModel && PlainListArrangements(rec.nOTU, JointTestListLabels(rec, g), 2) > 1;
     if (rec.permuteAcrossPatterns) OneArrangementAcrossNote(fp, rec);
+    else if (identical)
+      std::fputs("P NA: the OTUs that share a group within which the OTUs are permuted (the same missing traits, the "
+                 "nesting groups) are identical in every value permuted: exchanging them changes nothing, so no "
+                 "probability is given.\n",
+                 fp);
     else std::fputs(kOneArrangementNote, fp);
   } else if (lists > 1 && lists <= static_cast<std::uint64_t>(iterations) && 1.0 / static_cast<double>(lists) > 0.05) {
     std::fprintf(fp,

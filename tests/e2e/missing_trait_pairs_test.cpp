@@ -225,7 +225,10 @@ TEST(MissingTraitPairs, FunctionalAnalysisWhereNoSpeciesCanMove) {
       {"species 11 and 12 identical", identical.c_str(),
        "Permutations of OTUs: within 11 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6 7 8 9 "
        "10\nDistinct arrangements of the OTUs: 1; no OTU can move\n",
-       oneArrangement, true},
+       "P NA: the OTUs that share a group within which the OTUs are permuted (the same missing traits, the nesting "
+       "groups) are identical in every value permuted: exchanging them changes nothing, so no probability is "
+       "given.\n",
+       true},
   };
   struct Run {
     const char* iterations;
