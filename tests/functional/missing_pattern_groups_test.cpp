@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/temp_folder.hpp"
+#include "base/parallel_permutations.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/missing_pattern_groups.hpp"
 #include "functional/single_statistic_kernel.hpp"
@@ -533,16 +534,23 @@ TEST(MissingPatternPermutations, TheObservedArrangementReachesItsOwnValues) {
       }
       d.Link(o);
       ASSERT_EQ(JointTestArrangements(d.in(), 1000), 36u);
-      std::FILE* f = std::tmpfile();
-      ASSERT_NE(f, nullptr);
-      d.in().saveIntermediate = true;
-      d.in().rndDataFile = f;
-      InitRndNumberGenerator(7);
-      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-      std::string text;
-      std::rewind(f);
-      for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) text.push_back(static_cast<char>(ch));
-      std::fclose(f);
+      // The file, and so every arrangement's values and counts, the same on
+      // one worker and on three.
+      std::string text, one;
+      for (int workers : {3, 1}) {
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        d.in().saveIntermediate = true;
+        d.in().rndDataFile = f;
+        InitRndNumberGenerator(7);
+        WorkerPool pool(workers);
+        ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+        std::string& into = workers == 3 ? text : one;
+        std::rewind(f);
+        for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) into.push_back(static_cast<char>(ch));
+        std::fclose(f);
+      }
+      EXPECT_EQ(text, one);
       const std::size_t second = text.find("\n\nITERATION\t2\n");
       ASSERT_NE(second, std::string::npos);
       const std::string first = text.substr(0, second);
