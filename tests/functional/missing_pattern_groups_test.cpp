@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/temp_folder.hpp"
@@ -366,6 +367,15 @@ TEST(MissingPatternGroups, OccurrencesAreDrawnWithinTheirOtusGroup) {
 
 namespace {
 
+// The fixture's resemblances and record: Mantel without a phylogeny.
+JointData WithoutPhylogeny(JointData d, int nIter) {
+  JointOptions o;
+  o.phylogeny = false;
+  o.nIter = nIter;
+  d.Finish(o);
+  return d;
+}
+
 // The fixture of missing_pattern_permutations.py.
 JointData ReferenceFixture(int nIter) {
   const float b[8][2] = {{kM, 2.0f}, {kM, 5.0f}, {kM, 3.5f}, {1.0f, kM}, {4.0f, kM}, {2.5f, kM}, {3.0f, 1.0f},
@@ -385,11 +395,7 @@ JointData ReferenceFixture(int nIter) {
     for (int k = 0; k < 8; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = w[i][k];
     for (int j = 0; j < 2; ++j) d.E[i][j] = e[i][j];
   }
-  JointOptions o;
-  o.phylogeny = false;
-  o.nIter = nIter;
-  d.Finish(o);
-  return d;
+  return WithoutPhylogeny(std::move(d), nIter);
 }
 
 }  // namespace
@@ -455,11 +461,7 @@ JointData ExactFixture(const std::vector<std::vector<float>>& b, int nIter) {
     for (int k = 0; k < 6; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = w[k][i];
     d.E[i][0] = e[i];
   }
-  JointOptions o;
-  o.phylogeny = false;
-  o.nIter = nIter;
-  d.Finish(o);
-  return d;
+  return WithoutPhylogeny(std::move(d), nIter);
 }
 
 }  // namespace
@@ -606,11 +608,7 @@ JointData SiteGroupData(std::uint64_t seed, bool missing, int nIter) {
   for (int k = 0; k < kN; ++k)
     for (int l = 0; l < kN; ++l) d.Sb[k][l] = static_cast<float>(S[k][l]);
   FuzzyBelonging(kN, kN, S.get(), nullptr, d.U.get(), false);
-  JointOptions o;
-  o.phylogeny = false;
-  o.nIter = nIter;
-  d.Finish(o);
-  return d;
+  return WithoutPhylogeny(std::move(d), nIter);
 }
 
 // The two-sided 99.9 % interval of a binomial count: the k with
