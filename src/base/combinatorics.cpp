@@ -87,3 +87,78 @@ std::uint64_t DistinctDraws(int length, const std::vector<int>& copies, std::uin
   }
   return sequences[n];
 }
+
+GroupArrangements::GroupArrangements(int n, const int* group, const int* cls) {
+  n_ = std::max(n, 0);
+  const std::size_t size = static_cast<std::size_t>(n_);
+  std::vector<int> order(size);
+  for (std::size_t k = 0; k < size; ++k) order[k] = static_cast<int>(k);
+  auto groupOf = [&](int k) { return group ? group[k] : 0; };
+  auto classOf = [&](int k) { return cls ? cls[k] : k; };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return groupOf(a) < groupOf(b); });
+  pos_ = order;
+  seq_.assign(size, 0);
+  for (std::size_t t = 0; t < size;) {
+    const std::size_t first = t;
+    const int g = groupOf(order[t]);
+    while (t < size && groupOf(order[t]) == g) ++t;
+    start_.push_back(static_cast<int>(first));
+    classBase_.push_back(static_cast<int>(memberStart_.size()));
+    // Classes of the group numbered by their first position.
+    std::vector<int> labels;
+    for (std::size_t u = first; u < t; ++u) {
+      const int c = classOf(order[u]);
+      const auto found = std::find(labels.begin(), labels.end(), c);
+      seq_[u] = static_cast<int>(found - labels.begin());
+      if (found == labels.end()) labels.push_back(c);
+    }
+    std::vector<int> sizes(labels.size(), 0);
+    for (std::size_t u = first; u < t; ++u) ++sizes[static_cast<std::size_t>(seq_[u])];
+    for (std::size_t c = 0; c < labels.size(); ++c) {
+      memberStart_.push_back(static_cast<int>(members_.size()));
+      for (std::size_t u = first; u < t; ++u)
+        if (seq_[u] == static_cast<int>(c)) members_.push_back(order[u]);
+    }
+    cycle_.push_back(DistinctDraws(static_cast<int>(t - first), sizes, std::numeric_limits<std::uint64_t>::max()));
+  }
+  start_.push_back(static_cast<int>(size));
+  memberStart_.push_back(static_cast<int>(members_.size()));
+  seq0_ = seq_;
+  next_.assign(memberStart_.size(), 0);
+  step_.assign(cycle_.size(), 0);
+}
+
+std::uint64_t GroupArrangements::Count(std::uint64_t cap) const {
+  if (cap < 1) cap = 1;
+  std::uint64_t count = 1;
+  for (std::uint64_t c : cycle_) count = SaturatingProduct(count, c, cap);
+  return std::min(count, cap);
+}
+
+void GroupArrangements::Reset(int* list) {
+  seq_ = seq0_;
+  std::fill(step_.begin(), step_.end(), 0);
+  for (int k = 0; k < n_; ++k) list[k] = k + 1;
+}
+
+// Position pos_[u] of group g takes the next member of the class seq_[u].
+void GroupArrangements::Write(int g, int* list) {
+  const int base = classBase_[static_cast<std::size_t>(g)];
+  for (int u = start_[g]; u < start_[g + 1]; ++u) next_[static_cast<std::size_t>(base + seq_[u])] = 0;
+  for (int u = start_[g]; u < start_[g + 1]; ++u) {
+    const int c = base + seq_[u];
+    list[pos_[u]] = members_[static_cast<std::size_t>(memberStart_[c] + next_[c]++)] + 1;
+  }
+}
+
+bool GroupArrangements::Next(int* list) {
+  const int groups = static_cast<int>(cycle_.size());
+  for (int g = 0; g < groups; ++g) {
+    if (cycle_[g] < 2) continue;
+    std::next_permutation(seq_.begin() + start_[g], seq_.begin() + start_[g + 1]);
+    Write(g, list);
+    if (++step_[g] < cycle_[g]) return true;
+    step_[g] = 0;  // back at the identity: the next group turns
+  }
+  return false;
+}

@@ -17,8 +17,8 @@
 //   data allow it (within 1e-12 relative of the regression), then shared by
 //   every partial that uses them; with Mantel, r(XT) of a random pass is formed
 //   with r(XR) and r(TR) in one run of the passes;
-// - the Rao dissimilarities (Sb by the single-precision rule for the observed
-//   pass and the double rule for the permutations, Sf by the double rule);
+// - the Rao dissimilarities (Sb by the single-precision rule, Sf by the
+//   double rule), the same for the observed pass and the permutations;
 //   a permuted similarity matrix S[pi, pi] gives Q(S, p o pi^-1), so each
 //   iteration permutes the abundances instead of the matrix, and Srnd and
 //   Sf_rnd are built only for the intermediate results (or when the
@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/combinatorics.hpp"
 #include "base/missing.hpp"
 #include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
@@ -387,8 +388,8 @@ class JointPrepared {
   // RV or Procrustes with a phylogeny: B with its columns to unit length, the
   // fixed side of each pass's b(F).
   const float* const* Bn = nullptr;
-  // The Rao dissimilarities of the random passes: Sb by the double rule, Sf
-  // by its own (each pass reads them through RaoPrepared::Sharing).
+  // The Rao dissimilarities of every pass: Sb by the single-precision rule,
+  // Sf by its own (each pass reads them through RaoPrepared::Sharing).
   RaoPrepared raoSb, raoSf;
   // The sides without variance in the observed pass, which the random passes
   // keep (set once that pass has run).
@@ -496,7 +497,7 @@ JointPrepared::JointPrepared(Input& in)
     if (nOTU > 0 && nTraits > 0) NormalizeColsMV(nOTU, nTraits, B, BnStore_.get());
     Bn = BnStore_.get();
   }
-  raoSb = RaoPrepared::Widened(nOTU, in.Sb, false, in.sqrtRaoTraits);
+  raoSb = RaoPrepared(nOTU, in.Sb, false, in.sqrtRaoTraits);
   if (in.phylogeny) raoSf = RaoPrepared(nOTU, in.Sf, in.SfIsDissimilarity, in.sqrtRaoPhyl);
 }
 
@@ -1053,10 +1054,10 @@ void JointTest::RaoValues() {
   double* R = nComm_ > 0 ? R_[0] : nullptr;  // one value per community, contiguous
   double* Rf = nComm_ > 0 ? Rf_[0] : nullptr;
   if (observing_) {
-    {
-      RaoPrepared observedSb(nOTU_, in_.Sb, false, in_.sqrtRaoTraits);
-      for (int i = 0; i < nComm_; ++i) R[i] = observedSb.Index(in_.W[i]);
-    }
+    // The routine of the random passes (IndexRearranged and IndexListed give
+    // Index for the identity bit for bit), so that the observed arrangement
+    // drawn again reaches its own values.
+    for (int i = 0; i < nComm_; ++i) R[i] = raoSb_.Index(in_.W[i]);
     if (phyl_) {
       for (int i = 0; i < nComm_; ++i) Rf[i] = raoSf_.Index(in_.W[i]);
     }
@@ -1078,8 +1079,12 @@ void JointTest::RaoValues() {
         if (phyl_) Rf[i] = raoSf_.IndexRearranged(in_.W[i], here, count, cur_);
       }
     } else {
-      RaoIndices(nComm_, nOTU_, in_.W, Srnd_.get(), false, in_.sqrtRaoTraits, R);
-      if (phyl_) RaoIndices(nComm_, nOTU_, in_.W, SfRnd_.get(), in_.SfIsDissimilarity, in_.sqrtRaoPhyl, Rf);
+      for (int i = 0; i < nComm_; ++i) {
+        const int* here = prep_.present + prep_.start[i];
+        const int count = prep_.start[i + 1] - prep_.start[i];
+        R[i] = raoSb_.IndexListed(in_.W[i], here, count, cur_);
+        if (phyl_) Rf[i] = raoSf_.IndexListed(in_.W[i], here, count, cur_);
+      }
     }
   }
   for (int i = 0; i < nComm_; ++i) {
@@ -1463,7 +1468,7 @@ class JointRun {
 
  private:
   class Permutations;
-  void Draw();
+  void Draw(std::int64_t index);
   void Count(int statistic);
   void Finish();
 
@@ -1473,6 +1478,10 @@ class JointRun {
   OwnedVector<int> list_;  // the drawn list: Draw rearranges it in place
   std::unique_ptr<NestedPermutationPlan> plan_;  // the user's groups, or those of the same missing traits
   std::unique_ptr<GroupedOccurrences> occurrences_;  // the occurrence-weighted list within those groups
+  // Plain lists no more than the iterations: every distinct one is taken
+  // once, the identity first, instead of drawn (enumerated_ of them).
+  std::unique_ptr<GroupArrangements> enumeration_;
+  std::int64_t enumerated_ = 0;
   bool permuting_ = false;  // iterations give a null distribution
   double value_[kJointStatistics];  // the arrangement being counted
   double observed_[kJointStatistics];
@@ -1500,14 +1509,23 @@ JointRun::JointRun(Input& in) : in_(in), prep_(in), primary_(in, prep_, true) {
     if (nested || groups.Restricting())
       plan_ = std::make_unique<NestedPermutationPlan>(nOTU, groups.Restricting() ? groups.labels.data() : in.nesting);
   }
-  // Groups that leave every OTU in place (one list only) give no P: nothing
-  // is drawn.
-  permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU) &&
-               JointTestArrangements(in, 2) > 1;
+  // Groups that leave every OTU in place (one list only, OTUs that are
+  // identical counted once) give no P: nothing is drawn.
+  const std::uint64_t lists = JointTestListsUpToIterations(in);
+  permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU) && lists > 1;
+  if (permuting_ && JointTestEnumerates(in, lists)) {
+    const int* labels = JointTestListLabels(in, groups);
+    const std::vector<int> cls = JointTestIdenticalOtus(in, labels);
+    enumeration_ = std::make_unique<GroupArrangements>(nOTU, labels, cls.data());
+    enumerated_ = static_cast<std::int64_t>(lists);
+    enumeration_->Reset(list_.get());
+  }
 }
 
-void JointRun::Draw() {
-  if (occurrences_)
+void JointRun::Draw(std::int64_t index) {
+  if (enumeration_) {
+    if (index > 0) enumeration_->Next(list_.get());
+  } else if (occurrences_)
     occurrences_->Draw(list_.get());
   else if (in_.weightedNullModel)
     RndListSpecified(prep_.listLength, list_.get());
@@ -1546,9 +1564,10 @@ class JointRun::Permutations final : public OrderedSteps {
   }
   bool Draw(std::int64_t index, int slot) override {
     const int k = static_cast<int>(index) + 1;
-    std::snprintf(progress_, sizeof progress_, "Permutation test: %d of %d", k, run_.in_.nIter);
+    std::snprintf(progress_, sizeof progress_, "Permutation test: %d of %d", k,
+                  run_.enumeration_ ? static_cast<int>(run_.enumerated_) : run_.in_.nIter);
     HandleEventInfoWhere2(progress_);
-    run_.Draw();
+    run_.Draw(index);
     const std::size_t length = static_cast<std::size_t>(run_.list_.size());
     if (length > 0) std::memcpy(lists_[slot].get(), run_.list_.get(), length * sizeof(int));
     return true;
@@ -1600,10 +1619,13 @@ constexpr int kSlotsPerWorker = 32;
 void JointRun::Run(WorkerPool& pool) {
   prep_.constant = primary_.Observe();
   std::memcpy(observed_, primary_.Values(), sizeof observed_);
-  for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : 1.0;
+  // Drawn lists: the observed arrangement counts as the first iteration.
+  // Enumerated ones: the identity is among them and counts as any other.
+  const double first = enumeration_ ? 0.0 : 1.0;
+  for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : first;
   std::FILE* trace = in_.saveIntermediate && in_.rndDataFile ? in_.rndDataFile : nullptr;
   if (permuting_) {
-    const std::int64_t count = in_.nIter - 1;
+    const std::int64_t count = enumeration_ ? enumerated_ : in_.nIter - 1;
     // The prepared record and worker 0's storage exist already.
     const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), primary_.Bytes(), prep_.Bytes(), pool,
                                         prep_.Bytes() + primary_.Bytes());
@@ -1617,7 +1639,8 @@ void JointRun::Run(WorkerPool& pool) {
 
 void JointRun::Finish() {
   auto probability = [this](int s) {
-    return permuting_ && !std::isnan(counter_[s]) ? counter_[s] / in_.nIter : kNaN;
+    const double of = enumeration_ ? static_cast<double>(enumerated_) : in_.nIter;
+    return permuting_ && !std::isnan(counter_[s]) ? counter_[s] / of : kNaN;
   };
   for (int s = 0; s < kTraitStatistics; ++s) {
     in_.ro[s] = observed_[s];

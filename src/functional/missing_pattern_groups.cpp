@@ -132,15 +132,86 @@ std::uint64_t OccurrenceListArrangements(int nComm, int nOTU, const float* const
   return OccurrenceArrangements(nComm, nOTU, W, labels, cap);
 }
 
+namespace {
+
+// Whether exchanging OTUs a and b leaves the n x n resemblance matrix m as it
+// is (its upper triangle and diagonal, which is what is read of it): the
+// rows of a and b alike outside the pair, their diagonals equal. A matrix
+// that is not there tells nothing: no two OTUs are found identical by it.
+template <class T>
+bool SwapKeepsResemblance(int n, const T* const* m, int a, int b) {
+  if (!m) return false;
+  auto at = [m](int i, int j) { return i <= j ? m[i][j] : m[j][i]; };
+  if (!(at(a, a) == at(b, b))) return false;
+  for (int c = 0; c < n; ++c)
+    if (c != a && c != b && !(at(a, c) == at(b, c))) return false;
+  return true;
+}
+
+template <class T>
+bool EqualRows(int cols, const T* const* m, int a, int b) {
+  if (!m) return cols < 1;
+  for (int j = 0; j < cols; ++j)
+    if (!(m[a][j] == m[b][j])) return false;
+  return true;
+}
+
+// A belonging of OTUs (U to types, Q to taxa) that exchanging a and b leaves
+// alone up to the order of its columns: equal rows, or, with a column per
+// OTU, rows that differ by exchanging the columns of a and b, those two
+// columns alike elsewhere (the composition then exchanges two columns, which
+// no resemblance between communities tells apart).
+bool SwapKeepsBelonging(int nOTU, int cols, const double* const* m, int a, int b) {
+  if (!m) return cols < 1;
+  if (EqualRows(cols, m, a, b)) return true;
+  if (cols != nOTU) return false;
+  if (!(m[a][a] == m[b][b]) || !(m[a][b] == m[b][a])) return false;
+  for (int c = 0; c < nOTU; ++c)
+    if (c != a && c != b && (!(m[a][c] == m[b][c]) || !(m[c][a] == m[c][b]))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels) {
+  const int n = std::max(in.nOTU, 0);
+  std::vector<int> cls(static_cast<std::size_t>(n));
+  const bool phyl = in.phylogeny;
+  auto identical = [&](int a, int b) {
+    return EqualRows(in.nTraits, in.B, a, b) && SwapKeepsBelonging(n, in.nTypes, in.U, a, b) &&
+           SwapKeepsResemblance(n, in.Sb, a, b) &&
+           (!phyl || (SwapKeepsBelonging(n, in.nTaxa, in.Q, a, b) && SwapKeepsResemblance(n, in.Sf, a, b) &&
+                      (in.corrMeasure == 1 || EqualRows(in.nPhylVar, in.phylVar, a, b))));
+  };
+  for (int b = 0; b < n; ++b) {
+    cls[static_cast<std::size_t>(b)] = b;
+    for (int a = 0; a < b; ++a)
+      if (cls[static_cast<std::size_t>(a)] == a && (!labels || labels[a] == labels[b]) && identical(a, b)) {
+        cls[static_cast<std::size_t>(b)] = a;
+        break;
+      }
+  }
+  return cls;
+}
+
+const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, const MissingPatternGroups& g) {
+  return g.Restricting() ? g.labels.data() : in.restrictPermutation == 1 ? in.nesting : nullptr;
+}
+
 std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap) {
   const MissingPatternGroups g = JointTestGroups(in);
   if (in.weightedNullModel) return OccurrenceListArrangements(in.nComm, in.nOTU, in.W, g.RestrictingLabels(), cap);
-  const int* labels = g.Restricting() ? g.labels.data() : in.restrictPermutation == 1 ? in.nesting : nullptr;
-  return PlainListArrangements(in.nOTU, labels, cap);
+  const int* labels = JointTestListLabels(in, g);
+  const std::vector<int> cls = JointTestIdenticalOtus(in, labels);
+  return GroupArrangements(in.nOTU, labels, cls.data()).Count(cap);
 }
 
 std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_Input& in) {
-  return JointTestArrangements(in, static_cast<std::uint64_t>(std::max(in.nIter, 2)));
+  return JointTestArrangements(in, static_cast<std::uint64_t>(std::max(in.nIter, 1)) + 1);
+}
+
+bool JointTestEnumerates(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists) {
+  return !in.weightedNullModel && lists >= 2 && lists <= static_cast<std::uint64_t>(std::max(in.nIter, 0));
 }
 
 namespace {
@@ -196,9 +267,17 @@ void PrintPermutationRule(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_In
     std::fputs("Permutations of OTUs: Unrestricted\n", fp);
   }
   const std::uint64_t lists = JointTestListsUpToIterations(in);
-  if (lists >= 1 && lists < static_cast<std::uint64_t>(std::max(in.nIter, 0)))
+  const unsigned long long a = static_cast<unsigned long long>(lists);
+  if (lists == 1 && in.nIter > 1)
+    std::fputs("Distinct arrangements of the OTUs: 1; no OTU can move\n", fp);
+  else if (JointTestEnumerates(in, lists))
+    std::fprintf(fp,
+                 "Distinct arrangements of the OTUs: %llu, no more than the iterations: all %llu enumerated, each P "
+                 "exact (arrangements reaching the observed value / %llu); smallest P they allow: %g\n",
+                 a, a, a, 1.0 / static_cast<double>(lists));
+  else if (lists >= 1 && lists < static_cast<std::uint64_t>(std::max(in.nIter, 0)))
     std::fprintf(fp, "Distinct arrangements of the OTUs: %llu, fewer than the iterations; smallest P they allow: %g\n",
-                 static_cast<unsigned long long>(lists), 1.0 / static_cast<double>(lists));
+                 a, 1.0 / static_cast<double>(lists));
 }
 
 GroupedOccurrences::GroupedOccurrences(int nComm, int nOTU, const double* const* W, const int* labels) {

@@ -74,10 +74,25 @@ std::uint64_t OccurrenceListArrangements(int nComm, int nOTU, const float* const
 // list within the user's groups when restricted to them, else among all),
 // at most cap.
 std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap);
-// The same up to its iterations (at least 2, so that one list is told from
-// several): the test has no P when this is 1, and the lists limit its P
-// when this is below in.nIter.
+// The plain lists count the OTUs identical in everything a list moves once
+// (JointTestIdenticalOtus): exchanging them changes nothing.
+// The same up to one more than its iterations (at least 2, so that one list
+// is told from several): the test has no P when this is 1, and the lists
+// limit its P when this is no more than in.nIter.
 std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_Input& in);
+// The labels of the groups the plain lists keep the OTUs in (those of the
+// same missing traits nested in the user's, or the user's alone), or null.
+const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, const MissingPatternGroups& g);
+// Per OTU, the first OTU of the same group (labels, or every OTU when null)
+// that is identical to it in everything the joint test's list moves: the
+// row of B (values and missing traits), the row of U and of Q up to the
+// exchange of the two OTUs' own columns (the OTUs as types), Sb and Sf
+// unchanged by exchanging the two, the phylogenetic variables. Its own
+// number when none is.
+std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels);
+// Whether the joint test enumerates its lists (plain lists, from 2 to
+// in.nIter of them: JointTestListsUpToIterations) instead of drawing them.
+bool JointTestEnumerates(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists);
 
 // The report's lines on the permutations of OTUs, each naming its rule:
 // - one pattern of missing traits: "Permutations of OTUs: Unrestricted", or
@@ -90,8 +105,10 @@ std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_
 // - several patterns, across them (in.permuteAcrossPatterns): "Permutations
 //   of OTUs: across the patterns of missing traits (every OTU
 //   exchangeable)", or within the user's groups across the patterns;
-// then, when the lists are fewer than in.nIter, how many and the smallest
-// P they allow (1 / lists).
+// then, with one list, that no OTU can move; when the test enumerates
+// them, how many, that every P is exact and the smallest it can be; when
+// (occurrence-weighted) lists are fewer than in.nIter, how many and the
+// smallest P they allow (1 / lists).
 void PrintPermutationRule(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& in);
 
 // The occurrence-weighted list restricted to groups (see above), prepared

@@ -34,6 +34,7 @@ int OccurrenceList(int nComm, int nOTU, double** W, int* list) { return Occurren
 template <class T>
 void PermutationList::Build(int nComm, T** W, const int* groups) {
   if (!OtuGroupLabelsInRange(nOTU_, groups)) return;
+  if (groups && nOTU_ > 0) groups_.assign(groups, groups + nOTU_);
   // Groups that allow one list only (every OTU alone in its group): no OTU
   // can move, the test has no P.
   if (groups && nOTU_ > 0) {
@@ -74,8 +75,19 @@ PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, double** W,
   Build(nComm, W, groups);
 }
 
+std::int64_t PermutationList::Enumerate(int nIter) {
+  if (kind_ == ListKind::kOccurrenceWeighted || !Complete() || nIter < 2) return 0;
+  const int* groups = groups_.empty() ? nullptr : groups_.data();
+  const std::uint64_t lists = PlainListArrangements(nOTU_, groups, static_cast<std::uint64_t>(nIter) + 1);
+  if (lists < 2 || lists > static_cast<std::uint64_t>(nIter)) return 0;
+  enumeration_ = std::make_unique<GroupArrangements>(nOTU_, groups, nullptr);
+  enumeration_->Reset(list_.get());
+  return static_cast<std::int64_t>(lists);
+}
+
 void PermutationList::Draw() {
-  if (plan_) RndListNestedNew(*plan_, 1, list_.get());
+  if (enumeration_) enumeration_->Next(list_.get());
+  else if (plan_) RndListNestedNew(*plan_, 1, list_.get());
   else if (occurrences_) occurrences_->Draw(list_.get());
   else if (kind_ == ListKind::kFresh) RndList(length_, list_.get());
   else RndListSpecified(length_, list_.get());

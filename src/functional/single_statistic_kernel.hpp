@@ -7,6 +7,8 @@
 // - The observed arrangement is the first of nIter: counts start at 1 (NaN
 //   for a statistic that cannot be computed, which is then never counted),
 //   iterations k = 1 .. nIter - 1 each draw one list, and P = count / nIter.
+//   Where the plain lists allow A <= nIter arrangements, the A - 1 besides
+//   the observed one are each taken once instead, and P = count / A.
 // - A permutation list holds OTU numbers from 1; row j of a permuted copy is
 //   the row list[j] - 1 of the caller's matrix.
 // - The generator is the session's (numeric/random.hpp), as the caller left
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/combinatorics.hpp"
 #include "base/parallel_permutations.hpp"
 #include "base/progress.hpp"
 #include "groups/randomization_support.hpp"
@@ -133,6 +136,11 @@ class PermutationList {
   // list only: the test cannot run.
   bool Complete() const { return length_ >= nOTU_; }
   int length() const { return length_; }
+  // Plain lists whose distinct arrangements within the groups (A) are from 2
+  // to nIter: from now on Draw takes them in turn (base/combinatorics.hpp's
+  // GroupArrangements) after the identity, which the observed arrangement
+  // is, and A is returned; otherwise 0, and Draw draws as before.
+  std::int64_t Enumerate(int nIter);
   void Draw();
   const int* get() const { return list_.get(); }
 
@@ -145,6 +153,8 @@ class PermutationList {
   OwnedVector<int> list_;
   std::unique_ptr<NestedPermutationPlan> plan_;      // plain kinds within groups
   std::unique_ptr<GroupedOccurrences> occurrences_;  // occurrence-weighted within groups
+  std::vector<int> groups_;                          // the labels given (empty: none)
+  std::unique_ptr<GroupArrangements> enumeration_;   // the lists taken in turn (Enumerate)
 };
 
 // The groups of the same missing values over the selected traits of B
@@ -186,10 +196,13 @@ class TestStatistics {
   // at 1.
   void Observe();
   void Count();
-  // count / nIter (NaN for a statistic that cannot be computed).
-  double Probability(int s, int nIter) const { return count_[s] / nIter; }
+  // count / nIter (NaN for a statistic that cannot be computed); count / A
+  // where the A arrangements are each taken once (Enumerated).
+  double Probability(int s, int nIter) const { return count_[s] / (arrangements_ > 0 ? arrangements_ : nIter); }
+  void Enumerated(std::int64_t arrangements) { arrangements_ = static_cast<double>(arrangements); }
 
  private:
+  double arrangements_ = 0;
   int n_;
   std::vector<Tail> tail_;
   std::vector<double> observed_, value_, count_;
@@ -198,9 +211,17 @@ class TestStatistics {
 // Iterations 1 .. nIter - 1: the progress text "Permutation test: %d of %d",
 // a new list, step(list) recomputing stats.value, the counting, then
 // trace(k) (which the caller makes a no-op when no trace is asked).
+// Where the lists allow no more arrangements than nIter (A of them), each is
+// taken once instead (PermutationList::Enumerate): the observed one first,
+// counted as it is, then the other A - 1; P = count / A.
 template <class Step, class Trace>
 void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, Step&& step, Trace&& trace) {
   char progress[64];
+  const std::int64_t arrangements = list.Enumerate(nIter);
+  if (arrangements > 0) {
+    stats.Enumerated(arrangements);
+    nIter = static_cast<int>(arrangements);
+  }
   for (int k = 1; k < nIter; ++k) {
     std::snprintf(progress, sizeof progress, "Permutation test: %d of %d", k, nIter);
     HandleEventInfoWhere2(progress);
@@ -249,6 +270,11 @@ inline constexpr int kSingleTestSlotsPerWorker = 16;
 template <class State, class Step, class Trace>
 void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, const std::vector<State*>& states,
                      bool tracing, Step&& step, Trace&& trace, WorkerPool& pool) {
+  const std::int64_t arrangements = list.Enumerate(nIter);
+  if (arrangements > 0) {
+    stats.Enumerated(arrangements);
+    nIter = static_cast<int>(arrangements);
+  }
   const std::int64_t count = nIter > 1 ? nIter - 1 : 0;
   const int workers = std::max(1, static_cast<int>(states.size()));
   const int slots = tracing ? workers : workers * kSingleTestSlotsPerWorker;

@@ -44,13 +44,36 @@ constexpr char kOneArrangementNote[] =
     "P NA: the groups within which the OTUs are permuted (the same missing traits, the nesting groups) allow one "
     "arrangement only: no OTU can move, so no probability is given.\n";
 
+// Across the patterns of missing traits these do not restrict: what leaves
+// nothing to move is the nesting groups, or OTUs identical in everything
+// permuted (exchanging them changes nothing).
+void OneArrangementAcrossNote(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& rec) {
+  const bool nested = rec.restrictPermutation == 1 && !rec.weightedNullModel && rec.nesting;
+  std::fputs(nested ? "P NA: the nesting groups within which the OTUs are permuted (across the patterns of missing "
+                      "traits) allow one arrangement only: each OTU is alone in its group or identical to the "
+                      "others of its group in every value permuted, so no OTU can move and no probability is given.\n"
+                    : "P NA: every OTU is exchangeable (across the patterns of missing traits), but the OTUs are "
+                      "identical in every value permuted, so no arrangement differs from the observed one and no "
+                      "probability is given.\n",
+             fp);
+}
+
 // The notes on the arrangements the permutations allow: no P with one (the
 // joint test gives none), or the smallest P they allow when above 0.05.
-void ArrangementNotes(std::FILE* fp, std::uint64_t lists, int iterations) {
+void ArrangementNotes(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& rec, std::uint64_t lists) {
+  const int iterations = rec.nIter;
   if (iterations < 1) return;
   if (lists == 1) {
-    std::fputs(kOneArrangementNote, fp);
-  } else if (lists > 1 && lists < static_cast<std::uint64_t>(iterations) && 1.0 / static_cast<double>(lists) > 0.05) {
+    const MissingPatternGroups g = JointTestGroups(rec);
+    const bool identical = !rec.weightedNullModel && PlainListArrangements(rec.nOTU, JointTestListLabels(rec, g), 2) > 1;
+    if (rec.permuteAcrossPatterns) OneArrangementAcrossNote(fp, rec);
+    else if (identical)
+      std::fputs("P NA: the OTUs that share a group within which the OTUs are permuted (the same missing traits, the "
+                 "nesting groups) are identical in every value permuted: exchanging them changes nothing, so no "
+                 "probability is given.\n",
+                 fp);
+    else std::fputs(kOneArrangementNote, fp);
+  } else if (lists > 1 && lists <= static_cast<std::uint64_t>(iterations) && 1.0 / static_cast<double>(lists) > 0.05) {
     std::fprintf(fp,
                  "The groups within which the OTUs are permuted allow %llu distinct arrangements: no P can be "
                  "smaller than %g, above 0.05.\n",
@@ -275,7 +298,7 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
   if (phylogeny) PhylogeneticStatistics(fp, rec);
   Footnotes(fp, phylogeny, s.weightedNullModel);
   const std::uint64_t lists = JointTestListsUpToIterations(rec);
-  ArrangementNotes(fp, lists, rec.nIter);
+  ArrangementNotes(fp, rec, lists);
   if (!AnyNotComputable(rec, phylogeny, lists != 1)) return;
   std::fputs(kJointNotComputableNote, fp);
   FewerObservationsNotes(fp, rec, s.correlation == CorrelationMeasure::kMantel);

@@ -306,6 +306,17 @@ double RaoPrepared::IndexRearranged(const double* x, const int* present, int cou
   return FromPresent(found);
 }
 
+double RaoPrepared::IndexListed(const double* x, const int* present, int count, const int* list) {
+  double total = 0;
+  for (int c = 0; c < count; ++c) total += x[present[c]];
+  if (!(total > 0)) return 0;
+  for (int c = 0; c < count; ++c) {
+    present_[c] = list[present[c]] - 1;
+    share_[c] = x[present[c]] / total;
+  }
+  return FromPresent(count);
+}
+
 // Q from the present OTUs (present_) and their shares (share_).
 double RaoPrepared::FromPresent(int count) {
   if (simpson_) {  // 2 sum over a < b of p_a p_b, without cancellation

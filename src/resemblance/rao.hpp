@@ -72,6 +72,11 @@ class RaoPrepared {
   // without forming y: present (count entries) lists the OTUs k whose x[k]
   // is neither 0 nor -999, in any order.
   double IndexRearranged(const double* x, const int* present, int count, const int* list);
+  // Index of the community whose OTU k (each present one, `present`
+  // ascending) takes the resemblances of OTU list[k] (from 1; a list may
+  // name an OTU more than once): the entropy of a list that is not a
+  // permutation. The identity list gives Index bit for bit.
+  double IndexListed(const double* x, const int* present, int count, const int* list);
   int size() const { return n_; }
 
  private:

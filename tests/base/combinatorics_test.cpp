@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace base_combinatorics_test {
@@ -102,6 +103,67 @@ TEST(ArrangementCounts, PermutationsWithinGroupsAndDistinctDraws) {
     SCOPED_TRACE(std::to_string(c.length) + " of " + ::testing::PrintToString(c.copies) + " cap " +
                  std::to_string(c.cap));
     EXPECT_EQ(DistinctDraws(c.length, c.copies, c.cap), c.expected);
+  }
+}
+
+// Every distinct arrangement within groups, objects of one class told apart
+// not, enumerated once from the identity: the count is the product of the
+// groups' multinomials (by hand: 4!/(2! 1! 1!) = 12, 3!/2! = 3, ...); each
+// list keeps every object in its group, no two lists give the same classes
+// at every position, and after the last one Next returns false with the
+// identity back.
+TEST(ArrangementCounts, GroupArrangementsEnumerateEachDistinctListOnce) {
+  struct Case {
+    const char* name;
+    std::vector<int> group, cls;  // empty: null
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {"one group of 4", {}, {}, 24},
+      {"two groups", {0, 1, 0, 1, 0}, {}, 12},
+      {"labels in any order", {7, 3, 7, 3, 3}, {}, 12},
+      {"a pair of one class", {0, 0, 0, 0}, {5, 9, 9, 2}, 12},
+      {"classes in groups", {0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 4, 5}, 9},
+      {"every object alone", {0, 1, 2}, {}, 1},
+      {"one class only", {0, 0, 0}, {1, 1, 1}, 1},
+      {"no objects", {}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = std::string(c.name) == "no objects" ? 0
+                  : !c.group.empty()                 ? static_cast<int>(c.group.size())
+                  : !c.cls.empty()                   ? static_cast<int>(c.cls.size())
+                                                     : 4;
+    const int* group = c.group.empty() ? nullptr : c.group.data();
+    const int* cls = c.cls.empty() ? nullptr : c.cls.data();
+    GroupArrangements a(n, group, cls);
+    EXPECT_EQ(a.Count(1000), c.expected);
+    EXPECT_EQ(a.Count(c.expected), c.expected);
+    if (c.expected > 1) EXPECT_EQ(a.Count(c.expected - 1), c.expected - 1);
+    std::vector<int> list(static_cast<std::size_t>(n) + 1, -1), identity(static_cast<std::size_t>(n) + 1, -1);
+    for (int k = 0; k < n; ++k) identity[static_cast<std::size_t>(k)] = k + 1;
+    a.Reset(list.data());
+    EXPECT_EQ(list, identity);
+    std::set<std::vector<int>> seen;
+    std::uint64_t taken = 0;
+    bool more = true;
+    while (more && taken < 1000) {
+      ++taken;
+      std::vector<int> classes, used(static_cast<std::size_t>(n), 0);
+      for (int k = 0; k < n; ++k) {
+        const int from = list[static_cast<std::size_t>(k)] - 1;
+        ASSERT_GE(from, 0);
+        ASSERT_LT(from, n);
+        ++used[static_cast<std::size_t>(from)];
+        if (group) EXPECT_EQ(group[from], group[k]);
+        classes.push_back(cls ? cls[from] : from);
+      }
+      for (int u : used) EXPECT_EQ(u, 1);  // a permutation
+      EXPECT_TRUE(seen.insert(classes).second);
+      more = a.Next(list.data());
+    }
+    EXPECT_EQ(taken, c.expected);
+    EXPECT_EQ(list, identity);
   }
 }
 

@@ -188,15 +188,18 @@ TEST(MissingTraitPairs, FunctionalAnalysisTakesTheDefinedPairs) {
 // Every species with its own combination of missing values over the four
 // numeric traits selected: no permutation can move a species, so H prints
 // every P as NA and names the cause, where it printed P = 1; with species 11
-// and 12 sharing their combination, 2 arrangements, the smallest P 0.5 and
-// a note that it is above 0.05.
+// and 12 sharing their combination, 2 arrangements, both taken (P exact, 0.5
+// or 1, the same at every seed and number of iterations), the smallest P 0.5
+// and a note that it is above 0.05; with species 11 and 12 identical,
+// exchanging them changes nothing: one arrangement, no P.
 TEST(MissingTraitPairs, FunctionalAnalysisWhereNoSpeciesCanMove) {
   const char* const alone =
       "18.5 20 1 1 2\n-999 15 1 1 1\n17.9 -999 1 1 2\n21.3 35 1 -999 3\n15.1 70 1 0 -999\n-999 -999 2 0 2\n"
       "-999 40 3 -999 3\n-999 30 3 0 -999\n24.1 -999 3 -999 2\n20.5 -999 3 1 -999\n22.7 28 2 -999 -999\n"
       "-999 -999 3 -999 4\nSLA Height GrowthForm Clonality Flowering\n";
-  std::string pair = alone;
+  std::string pair = alone, identical = alone;
   pair.replace(pair.find("-999 -999 3 -999 4"), 18, "21.0 30.0 3 -999 -999");
+  identical.replace(identical.find("-999 -999 3 -999 4"), 18, "22.7 28 2 -999 -999");
   const std::string oneArrangement =
       "P NA: the groups within which the OTUs are permuted (the same missing traits, the nesting groups) allow one "
       "arrangement only: no OTU can move, so no probability is given.\n";
@@ -210,32 +213,54 @@ TEST(MissingTraitPairs, FunctionalAnalysisWhereNoSpeciesCanMove) {
   const Case cases[] = {
       {"every species alone", alone,
        "Permutations of OTUs: within 12 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6 7 8 9 10 "
-       "11 12\nDistinct arrangements of the OTUs: 1, fewer than the iterations; smallest P they allow: 1\n",
+       "11 12\nDistinct arrangements of the OTUs: 1; no OTU can move\n",
        oneArrangement, true},
       {"species 11 and 12 free", pair.c_str(),
        "Permutations of OTUs: within 11 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6 7 8 9 "
-       "10\nDistinct arrangements of the OTUs: 2, fewer than the iterations; smallest P they allow: 0.5\n",
+       "10\nDistinct arrangements of the OTUs: 2, no more than the iterations: all 2 enumerated, each P exact "
+       "(arrangements reaching the observed value / 2); smallest P they allow: 0.5\n",
        "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
        "above 0.05.\n",
        false},
+      {"species 11 and 12 identical", identical.c_str(),
+       "Permutations of OTUs: within 11 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6 7 8 9 "
+       "10\nDistinct arrangements of the OTUs: 1; no OTU can move\n",
+       "P NA: the OTUs that share a group within which the OTUs are permuted (the same missing traits, the nesting "
+       "groups) are identical in every value permuted: exchanging them changes nothing, so no probability is "
+       "given.\n",
+       true},
+  };
+  struct Run {
+    const char* iterations;
+    const char* seed;
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    e2e::Session s;
-    ImportHeightMissing(s, false, c.b);
-    const e2e::RunResult r =
-        s.Run("O\ngrassland\nV\nH\ny\n0\n19\n0\n2\n12345\n1\n6\n2\n1 1 0 1 1\nn\nn\n\nC\nC\nX\n");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string report = s.Read("grasslandPrinda.txt");
-    EXPECT_NE(report.find("Random generator seed: 12345\n" + std::string(c.lines)), std::string::npos) << report;
-    EXPECT_NE(report.find("frequency in the community set.\n" + c.note), std::string::npos) << report;
-    const std::string block = StatisticsBlock(report);
-    ASSERT_NE(block, "");
-    for (const char* label : {"r(TE)=\t", "r(XE)=\t", "r(XE.T)=\t", "r(RE)=\t", "r(XE.TR)=\t"}) {
-      const std::size_t at = block.find(label);
-      ASSERT_NE(at, std::string::npos) << label;
-      const std::size_t p = block.find("\tP=\t", at);
-      EXPECT_EQ(block.substr(p + 4, 2) == "NA", c.noP) << label << block;
+    std::string firstBlock;
+    for (const Run& run : {Run{"19", "12345"}, Run{"99", "7"}, Run{"19", "3"}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + run.iterations + " " + run.seed);
+      e2e::Session s;
+      ImportHeightMissing(s, false, c.b);
+      const e2e::RunResult r = s.Run(std::string("O\ngrassland\nV\nH\ny\n0\n") + run.iterations + "\n0\n2\n" +
+                                     run.seed + "\n1\n6\n2\n1 1 0 1 1\nn\nn\n\nC\nC\nX\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string report = s.Read("grasslandPrinda.txt");
+      EXPECT_NE(report.find("Random generator seed: " + std::string(run.seed) + "\n" + std::string(c.lines)),
+                std::string::npos)
+          << report;
+      EXPECT_NE(report.find("frequency in the community set.\n" + c.note), std::string::npos) << report;
+      const std::string block = StatisticsBlock(report);
+      ASSERT_NE(block, "");
+      if (firstBlock.empty()) firstBlock = block;
+      EXPECT_EQ(block, firstBlock);  // exact: the same for every seed and number of iterations
+      for (const char* label : {"r(TE)=\t", "r(XE)=\t", "r(XE.T)=\t", "r(RE)=\t", "r(XE.TR)=\t"}) {
+        const std::size_t at = block.find(label);
+        ASSERT_NE(at, std::string::npos) << label;
+        const std::size_t p = block.find("\tP=\t", at);
+        EXPECT_EQ(block.substr(p + 4, 2) == "NA", c.noP) << label << block;
+        if (c.noP) continue;
+        const std::string value = block.substr(p + 4, block.find('\n', p) - p - 4);
+        EXPECT_TRUE(value == "0.5" || value == "1") << label << value;
+      }
     }
   }
 }

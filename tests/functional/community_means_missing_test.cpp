@@ -158,7 +158,7 @@ TEST(JointMeansWithMissingValues, ObservedAndProbabilityReplayed) {
   const std::map<std::string, double> table = ArrangementValues();
   ASSERT_EQ(table.size(), 720u);
   const double observed = table.at("1 2 3 4 5 6");
-  for (int nIter : {1, 200}) {
+  for (int nIter : {1, 11}) {
     JointData d = FixtureJ(nIter, true);
     InitRndNumberGenerator(20261214);
     ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
@@ -185,6 +185,22 @@ TEST(JointMeansWithMissingValues, ObservedAndProbabilityReplayed) {
     }
     EXPECT_EQ(d.in().prob[kRoTE], static_cast<double>(count) / nIter);
   }
+  // 200 iterations: the 3! 2! = 12 arrangements each taken once, P = k / 12.
+  const int groups[6] = {0, 1, 2, 0, 1, 0};
+  int k = 0, arrangements = 0;
+  for (const auto& [key, value] : table) {
+    std::istringstream in(key);
+    bool within = true;
+    for (int j = 0, v = 0; j < 6 && in >> v; ++j) within = within && groups[v - 1] == groups[j];
+    if (!within) continue;
+    ++arrangements;
+    k += ReachesObserved(value, observed, Tail::kUpper, TieRule::kSingleUlp);
+  }
+  ASSERT_EQ(arrangements, 12);
+  JointData d = FixtureJ(200, true);
+  InitRndNumberGenerator(20261214);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  EXPECT_EQ(d.in().prob[kRoTE], k / 12.0);
 }
 
 // Only nominal traits: T is not formed, every statistic that needs it is NA

@@ -10,10 +10,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/temp_folder.hpp"
+#include "base/parallel_permutations.hpp"
 #include "functional/joint_permutation.hpp"
 #include "functional/missing_pattern_groups.hpp"
 #include "functional/single_statistic_kernel.hpp"
@@ -98,34 +101,41 @@ TEST(MissingPatternGroups, ReportLineNamesTheRuleAndTheArrangements) {
   const Case cases[] = {
       {"complete", &complete, 0, {}, false, false, false, 999,
        "Permutations of OTUs: Unrestricted\n"
-       "Distinct arrangements of the OTUs: 720, fewer than the iterations; smallest P they allow: 0.00138889\n"},
-      {"complete, enough", &complete, 0, {}, false, false, false, 720, "Permutations of OTUs: Unrestricted\n"},
+       "Distinct arrangements of the OTUs: 720, no more than the iterations: all 720 enumerated, each P exact "
+       "(arrangements reaching the observed value / 720); smallest P they allow: 0.00138889\n"},
+      {"complete, more than the iterations", &complete, 0, {}, false, false, false, 719,
+       "Permutations of OTUs: Unrestricted\n"},
       {"complete, the user's groups", &complete, 1, {1, 1, 2, 2, 3, 3}, false, false, false, 99,
        "Permutations of OTUs: Restricted within the following groups:\nNesting groups for 6 OTUs:\t1\t1\t2\t2\t3\t3\t\n"
-       "Distinct arrangements of the OTUs: 8, fewer than the iterations; smallest P they allow: 0.125\n"},
+       "Distinct arrangements of the OTUs: 8, no more than the iterations: all 8 enumerated, each P exact "
+       "(arrangements reaching the observed value / 8); smallest P they allow: 0.125\n"},
       {"complete, every OTU alone in the user's groups", &complete, 1, {1, 2, 3, 4, 5, 6}, false, false, false, 99,
        "Permutations of OTUs: Restricted within the following groups:\nNesting groups for 6 OTUs:\t1\t2\t3\t4\t5\t6\t\n"
-       "Distinct arrangements of the OTUs: 1, fewer than the iterations; smallest P they allow: 1\n"},
+       "Distinct arrangements of the OTUs: 1; no OTU can move\n"},
       {"every OTU alone", &alone, 0, {}, false, false, false, 99,
        "Permutations of OTUs: within 6 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6\n"
-       "Distinct arrangements of the OTUs: 1, fewer than the iterations; smallest P they allow: 1\n"},
+       "Distinct arrangements of the OTUs: 1; no OTU can move\n"},
       {"one pair free", &pair, 0, {}, false, false, false, 99,
        "Permutations of OTUs: within 5 groups of the same missing traits; kept in place: OTUs 1 2 4 6\n"
-       "Distinct arrangements of the OTUs: 2, fewer than the iterations; smallest P they allow: 0.5\n"},
+       "Distinct arrangements of the OTUs: 2, no more than the iterations: all 2 enumerated, each P exact "
+       "(arrangements reaching the observed value / 2); smallest P they allow: 0.5\n"},
       {"one pair free, OTUs left out", &pair, 0, {}, false, false, true, 99,
        "Permutations of OTUs: within 5 groups of the same missing traits; kept in place: OTUs 2 3 7 9\n"
-       "Distinct arrangements of the OTUs: 2, fewer than the iterations; smallest P they allow: 0.5\n"},
+       "Distinct arrangements of the OTUs: 2, no more than the iterations: all 2 enumerated, each P exact "
+       "(arrangements reaching the observed value / 2); smallest P they allow: 0.5\n"},
       {"two groups of 3", &twoThrees, 0, {}, false, false, false, 99,
        "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: none\n"
-       "Distinct arrangements of the OTUs: 36, fewer than the iterations; smallest P they allow: 0.0277778\n"},
-      {"two groups of 3, enough", &twoThrees, 0, {}, false, false, false, 36,
+       "Distinct arrangements of the OTUs: 36, no more than the iterations: all 36 enumerated, each P exact "
+       "(arrangements reaching the observed value / 36); smallest P they allow: 0.0277778\n"},
+      {"two groups of 3, more than the iterations", &twoThrees, 0, {}, false, false, false, 35,
        "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: none\n"},
       {"every OTU alone, no iterations", &alone, 0, {}, false, false, false, 0,
        "Permutations of OTUs: within 6 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6\n"},
       {"nested", &twoThrees, 1, {1, 1, 2, 2, 1, 2}, false, false, false, 99,
        "Permutations of OTUs: within 4 groups of the same nesting group and missing traits; kept in place: OTUs 3 "
        "5\nNesting groups for 6 OTUs:\t1\t1\t2\t2\t1\t2\t\n"
-       "Distinct arrangements of the OTUs: 4, fewer than the iterations; smallest P they allow: 0.25\n"},
+       "Distinct arrangements of the OTUs: 4, no more than the iterations: all 4 enumerated, each P exact "
+       "(arrangements reaching the observed value / 4); smallest P they allow: 0.25\n"},
       // The occurrence-weighted list takes no user's groups.
       {"weighted", &twoThrees, 1, {1, 1, 2, 2, 1, 2}, true, false, false, 0,
        "Permutations of OTUs: within 2 groups of the same missing traits; kept in place: none\n"},
@@ -197,7 +207,8 @@ TEST(MissingPatternGroups, OccurrenceWeightedListsCounted) {
 
 // The joint test on small B's: where the groups allow one arrangement (every
 // OTU alone in its pattern, or in the user's groups) no OTU can move, every
-// P is NaN and nothing is drawn; one pair free or two groups of 3 give a P.
+// P is NaN and nothing is drawn; one pair free or two groups of 3 give a P,
+// exact over their arrangements.
 TEST(MissingPatternPermutations, JointTestWithoutArrangementsGivesNoP) {
   using Rows = std::vector<std::vector<float>>;
   const Rows complete(6, std::vector<float>{1, 2, 3});
@@ -240,11 +251,17 @@ TEST(MissingPatternPermutations, JointTestWithoutArrangementsGivesNoP) {
     const unsigned long first = NextDraw();
     InitRndNumberGenerator(99);
     ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-    EXPECT_EQ(NextDraw() == first, c.noP);
+    // Nothing is drawn: one arrangement gives no P, and no more than the
+    // 40 iterations are each taken once (P = k / A, the identity among them).
+    EXPECT_EQ(NextDraw(), first);
     EXPECT_FALSE(std::isnan(d.in().ro[kRoXE]));
     for (int s : {kRoTE, kRoXE, kRoXE_T, kRoRE, kRoXE_TR}) {
       if (!std::isnan(d.in().ro[s])) {
         EXPECT_EQ(std::isnan(d.in().prob[s]), c.noP) << s;
+        if (c.noP) continue;
+        const double k = d.in().prob[s] * static_cast<double>(c.arrangements);
+        EXPECT_EQ(k, std::round(k)) << s;
+        EXPECT_GE(k, 1) << s;
       }
     }
   }
@@ -350,6 +367,15 @@ TEST(MissingPatternGroups, OccurrencesAreDrawnWithinTheirOtusGroup) {
 
 namespace {
 
+// The fixture's resemblances and record: Mantel without a phylogeny.
+JointData WithoutPhylogeny(JointData d, int nIter) {
+  JointOptions o;
+  o.phylogeny = false;
+  o.nIter = nIter;
+  d.Finish(o);
+  return d;
+}
+
 // The fixture of missing_pattern_permutations.py.
 JointData ReferenceFixture(int nIter) {
   const float b[8][2] = {{kM, 2.0f}, {kM, 5.0f}, {kM, 3.5f}, {1.0f, kM}, {4.0f, kM}, {2.5f, kM}, {3.0f, 1.0f},
@@ -369,11 +395,7 @@ JointData ReferenceFixture(int nIter) {
     for (int k = 0; k < 8; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = w[i][k];
     for (int j = 0; j < 2; ++j) d.E[i][j] = e[i][j];
   }
-  JointOptions o;
-  o.phylogeny = false;
-  o.nIter = nIter;
-  d.Finish(o);
-  return d;
+  return WithoutPhylogeny(std::move(d), nIter);
 }
 
 }  // namespace
@@ -399,6 +421,151 @@ TEST(MissingPatternPermutations, MonteCarloPApproachesTheExactRestrictedP) {
     EXPECT_NEAR(d.in().prob[c.statistic], c.exact, 4.5 * se) << c.statistic;
   }
   EXPECT_GT(std::fabs(d.in().prob[kRoXE] - 0.527281746), 0.1);
+}
+
+// ---- exact P where the arrangements are few -----------------------------------
+
+namespace {
+
+// The fixtures of exact_enumeration.py: 6 communities (W and E of the
+// 6-OTU case), 6 OTUs, 3 traits; Sb = 1 - mean |difference| / 20 over the
+// traits both OTUs have (0.5 where none), U the belonging to 3 types by 1 /
+// (1 + |mean of the OTU's values - (2 + 3 j)|), unit-summed; Y = Z = W.
+JointData ExactFixture(const std::vector<std::vector<float>>& b, int nIter) {
+  const double w[6][6] = {{1, 0, 1, 1, 0, 4}, {1, 0, 2, 3, 0, 2}, {0, 0, 2, 0, 0, 5},
+                          {0, 0, 1, 0, 1, 1}, {2, 1, 2, 2, 1, 0}, {0, 0, 0, 0, 0, 4}};  // OTUs x communities
+  const double e[6] = {1.22041, 1.30583, 0.66531, 1.13174, 1.0154, -0.46718};
+  JointData d = JointData::Blank(6, 6, 3, 3, 1);
+  for (int k = 0; k < 6; ++k) {
+    double mean = 0;
+    int count = 0;
+    for (int j = 0; j < 3; ++j) {
+      d.B[k][j] = b[k][j];
+      if (b[k][j] != kM) mean += b[k][j], ++count;
+    }
+    double total = 0;
+    for (int j = 0; j < 3; ++j) {
+      d.U[k][j] = count ? 1 / (1 + std::fabs(mean / count - (2 + 3 * j))) : 1;
+      total += d.U[k][j];
+    }
+    for (int j = 0; j < 3; ++j) d.U[k][j] /= total;
+    for (int l = 0; l < 6; ++l) {
+      double sum = 0;
+      int both = 0;
+      for (int j = 0; j < 3; ++j)
+        if (b[k][j] != kM && b[l][j] != kM) sum += std::fabs(static_cast<double>(b[k][j]) - b[l][j]), ++both;
+      d.Sb[k][l] = k == l ? 1.0f : static_cast<float>(both ? 1 - sum / both / 20 : 0.5);
+    }
+  }
+  for (int i = 0; i < 6; ++i) {
+    for (int k = 0; k < 6; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = w[k][i];
+    d.E[i][0] = e[i];
+  }
+  return WithoutPhylogeny(std::move(d), nIter);
+}
+
+}  // namespace
+
+// Where the distinct arrangements are no more than the iterations, each is
+// taken once: every P is k / A, k the arrangements (the identity included)
+// whose statistic reaches the observed one, counted by
+// exact_enumeration.py, the same for every seed and number of iterations;
+// OTUs identical in B, U and Sb count once, and where only they could move
+// there is no P. Without the identity's redraw r(RE) and r(XE.TR) of "four"
+// would be 0; in "two" the other arrangement's r(RE) is above the observed.
+TEST(MissingPatternPermutations, FewArrangementsGiveTheExactP) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> B;
+    std::uint64_t arrangements;
+    int k[11];  // the order of kJointNames
+  };
+  const Case cases[] = {
+      {"four", {{7.1125f, 13.4699f, 1}, {3.25f, kM, 2}, {kM, 7.1881f, 3}, {kM, 16.298f, 4}, {9.9319f, 11.4829f, 5},
+                {kM, kM, 6}},
+       4, {1, 4, 1, 1, 1, 4, 4, 1, 1, 1, 1}},
+      {"two", {{2, kM, 1}, {6.5f, kM, 2}, {kM, 4, 3}, {1, 3, 4}, {kM, kM, 5}, {3, kM, kM}},
+       2, {1, 1, 2, 2, 1, 1, 1, 1, 1, 1, 1}},
+      {"twelve", {{1.5f, kM, 1}, {4, kM, 2}, {9, kM, 3}, {kM, 2, 4}, {kM, 7.5f, 5}, {3, 3, 6}},
+       12, {7, 4, 9, 8, 5, 5, 5, 9, 9, 9, 9}},
+      {"identical pair", {{1.5f, kM, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {6, 6.5f, 5}, {3, 3, kM}},
+       3, {2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2}},
+      {"identical only", {{1.5f, 2.5f, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {kM, kM, 5}, {3, kM, kM}},
+       1, {}},
+  };
+  for (const Case& c : cases)
+    for (int nIter : {20, 999})
+      for (unsigned long seed : {1UL, 77UL, 4242UL}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
+        JointData d = ExactFixture(c.B, nIter);
+        EXPECT_EQ(JointTestArrangements(d.in(), 1000), c.arrangements);
+        InitRndNumberGenerator(seed);
+        const unsigned long first = NextDraw();
+        InitRndNumberGenerator(seed);
+        ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+        EXPECT_EQ(NextDraw(), first);  // nothing drawn
+        for (int s = 0; s < 11; ++s) {
+          SCOPED_TRACE(kJointNames[s]);
+          ASSERT_FALSE(std::isnan(RecordStatistic(d.in(), s)));
+          if (c.arrangements == 1) EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s)));
+          else EXPECT_EQ(RecordProbability(d.in(), s), c.k[s] / static_cast<double>(c.arrangements));
+        }
+      }
+}
+
+// The observed arrangement taken again reaches its own value in every
+// statistic the random-data file counts (r(TE), r(XE), r(XE.T), r(RE),
+// r(XE.TR), r(FE)), under Mantel, RV and Procrustes, with a phylogeny: with
+// few arrangements the identity is the first, each counter 1 after it.
+// Random data sets whose OTUs fall in two groups of 3 by their missing
+// traits (36 arrangements, 40 iterations).
+TEST(MissingPatternPermutations, TheObservedArrangementReachesItsOwnValues) {
+  const char* counters[] = {"for ro(TE)=", "for ro(XE)=", "for ro(XE.T)=", "for ro(RE)=", "for ro(XE.TR)=",
+                            "for ro(FE)="};
+  for (int measure = 1; measure <= 3; ++measure)
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(std::to_string(measure) + " " + std::to_string(seed));
+      JointOptions o;
+      o.measure = measure;
+      o.nIter = 40;
+      JointData d = JointData::Random(seed, 9, 6, 3, 3, 2, 3, 2, 0.6, false, o);
+      TestData rnd(seed + 100);
+      for (int k = 0; k < 6; ++k) {
+        for (int j = 0; j < 3; ++j) d.B[k][j] = static_cast<float>(rnd.Uniform() * 10);
+        d.B[k][k < 3 ? 0 : 1] = kM;
+      }
+      d.Link(o);
+      ASSERT_EQ(JointTestArrangements(d.in(), 1000), 36u);
+      // The file, and so every arrangement's values and counts, the same on
+      // one worker and on three.
+      std::string text, one;
+      for (int workers : {3, 1}) {
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        d.in().saveIntermediate = true;
+        d.in().rndDataFile = f;
+        InitRndNumberGenerator(7);
+        WorkerPool pool(workers);
+        ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+        std::string& into = workers == 3 ? text : one;
+        std::rewind(f);
+        for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) into.push_back(static_cast<char>(ch));
+        std::fclose(f);
+      }
+      EXPECT_EQ(text, one);
+      const std::size_t second = text.find("\n\nITERATION\t2\n");
+      ASSERT_NE(second, std::string::npos);
+      const std::string first = text.substr(0, second);
+      int checked = 0;
+      for (const char* c : counters) {
+        const std::size_t at = first.find(c);
+        ASSERT_NE(at, std::string::npos) << c;
+        const std::string count = first.substr(at + std::strlen(c), 2);
+        EXPECT_TRUE(count == "1\n" || count == "1\t" || count == "NA") << c << count;
+        checked += count != "NA";
+      }
+      EXPECT_GE(checked, 4);
+    }
 }
 
 // ---- the level on simulated data ---------------------------------------------
@@ -441,11 +608,7 @@ JointData SiteGroupData(std::uint64_t seed, bool missing, int nIter) {
   for (int k = 0; k < kN; ++k)
     for (int l = 0; l < kN; ++l) d.Sb[k][l] = static_cast<float>(S[k][l]);
   FuzzyBelonging(kN, kN, S.get(), nullptr, d.U.get(), false);
-  JointOptions o;
-  o.phylogeny = false;
-  o.nIter = nIter;
-  d.Finish(o);
-  return d;
+  return WithoutPhylogeny(std::move(d), nIter);
 }
 
 // The two-sided 99.9 % interval of a binomial count: the k with

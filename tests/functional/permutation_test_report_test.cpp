@@ -94,8 +94,11 @@ TEST(JointTrace, OneIterationWritesTheThreeBlocksAfterTheirCounts) {
   JointData d = Small(2);
   InitRndNumberGenerator(1);
   const std::string text = Trace(d);
+  // Two OTUs, two iterations: both arrangements are taken, the identity
+  // first, then the exchange.
   EXPECT_EQ(Occurrences(text, "\n\nITERATION\t1\n"), 3);
-  EXPECT_EQ(Occurrences(text, "\nOrder of original OTUs in permuted "), 3);
+  EXPECT_EQ(Occurrences(text, "\n\nITERATION\t2\n"), 3);
+  EXPECT_EQ(Occurrences(text, "\nOrder of original OTUs in permuted "), 6);
   const std::size_t trait = text.find("Permuted trait matrix (Brnd):\n");
   const std::size_t types = text.find("Permuted belonging matrix (Urnd) based on traits:\n");
   const std::size_t sims = text.find("Permuted similarity matrix (Srnd):\n");
@@ -111,17 +114,21 @@ TEST(JointTrace, OneIterationWritesTheThreeBlocksAfterTheirCounts) {
             std::string::npos);
   EXPECT_NE(text.find("\nResemblance matrix DX between 3 communities:\n"), std::string::npos);
   EXPECT_NE(text.find("\nResemblance matrix DR between 3 communities:\n"), std::string::npos);
-  // Two OTUs: the arrangement is kept or exchanged; the counters include
-  // iteration 1 and are written raw.
-  const bool kept = text.find("Brnd:\t1\t2\t\n") != std::string::npos;
-  EXPECT_TRUE(kept || text.find("Brnd:\t2\t1\t\n") != std::string::npos);
-  const std::string te = kept ? "\nIteration 1\tRandom ro(TE) =\t-0.866025\tCummulative frequency for ro(TE)=2\n"
-                              : "\nIteration 1\tRandom ro(TE) =\t";
-  EXPECT_NE(text.find(te), std::string::npos);
-  EXPECT_NE(text.find("Cummulative frequency for ro(XE.T)="), std::string::npos);
+  // The counters are written raw; the identity, taken again, reaches its
+  // own value (each counter 1 after iteration 1).
+  const std::size_t kept = text.find("Brnd:\t1\t2\t\n"), exchanged = text.find("Brnd:\t2\t1\t\n");
+  ASSERT_NE(kept, std::string::npos);
+  ASSERT_NE(exchanged, std::string::npos);
+  EXPECT_LT(kept, exchanged);
+  EXPECT_NE(text.find("\nIteration 1\tRandom ro(TE) =\t-0.866025\tCummulative frequency for ro(TE)=1\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("Cummulative frequency for ro(XE)=1\tCummulative frequency for ro(XE.T)=NA\n"),
+            std::string::npos);  // r(XE.T) over 3 pairs: too few
   // DR = (0, 1, 1) against DE = (1, 3, 2): r(RE) = sqrt(3)/2 whatever the
   // arrangement of two OTUs with the same abundances in community 3.
   EXPECT_NE(text.find("\nIteration 1\tRandom ro(RE) =\t0.866025\t"), std::string::npos);
+  EXPECT_NE(text.find("\nIteration 2\tRandom ro(RE) =\t0.866025\t"), std::string::npos);
+  EXPECT_NE(text.find("\tCummulative frequency for ro(RE)=1\t"), std::string::npos);
   EXPECT_NE(text.find("\tCummulative frequency for ro(RE)=2\t"), std::string::npos);
 }
 

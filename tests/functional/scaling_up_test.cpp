@@ -573,7 +573,10 @@ TEST_F(ScalingUp, TheJointTestAndTheDiversitySectionsEndTheReport) {
     EXPECT_EQ(r.substr(r.size() - 3), "\t\n\n");
     const std::string random = test_common::ReadWholeFile("FRDa.txt");
     if (save == 'y') {
-      EXPECT_NE(random.find("\n\nITERATION\t98\n"), std::string::npos);
+      // The 3! arrangements of fixture F's three OTUs, fewer than the
+      // iterations: each is written once.
+      EXPECT_NE(random.find("\n\nITERATION\t6\n"), std::string::npos);
+      EXPECT_EQ(random.find("\n\nITERATION\t7\n"), std::string::npos);
     } else {
       EXPECT_EQ(random, "");
     }

@@ -258,6 +258,7 @@ TEST_F(StatisticsReport, ArrangementNotes) {
     const Rows* B;
     bool noP;  // the joint test's P NaN
     std::string note;
+    bool acrossAlone = false;  // across the patterns, every OTU alone in its nesting group
   };
   const Case cases[] = {
       {"every OTU alone", &alone, true, oneArrangement},
@@ -265,7 +266,13 @@ TEST_F(StatisticsReport, ArrangementNotes) {
        "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
        "above 0.05.\n"},
       {"two groups of 3", &twoThrees, false, ""},
+      {"across the patterns, every OTU alone in its nesting group", &twoThrees, true,
+       "P NA: the nesting groups within which the OTUs are permuted (across the patterns of missing traits) allow "
+       "one arrangement only: each OTU is alone in its group or identical to the others of its group in every "
+       "value permuted, so no OTU can move and no probability is given.\n",
+       true},
   };
+  std::vector<int> eachAlone = {0, 1, 2, 3, 4, 5};
   const std::string weighting =
       "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community set.\n";
   for (const Case& c : cases) {
@@ -278,11 +285,16 @@ TEST_F(StatisticsReport, ArrangementNotes) {
     rec.nTraits = 3;
     rec.nIter = 99;
     rec.B = rows.data();
+    if (c.acrossAlone) {
+      rec.permuteAcrossPatterns = true;
+      rec.restrictPermutation = 1;
+      rec.nesting = eachAlone.data();
+    }
     if (c.noP)
       for (double& p : rec.prob) p = kNaN;
     const std::string text = Statistics(run_, rec);
     EXPECT_NE(text.find(weighting + c.note), std::string::npos) << text;
-    EXPECT_EQ(text.find(oneArrangement) != std::string::npos, c.noP);
+    EXPECT_EQ(text.find(oneArrangement) != std::string::npos, c.noP && !c.acrossAlone);
     EXPECT_EQ(text.find("no P can be smaller") != std::string::npos, !c.note.empty() && !c.noP);
     EXPECT_EQ(text.find(kJointNotComputableNote), std::string::npos);
     // A statistic without variation still has its note.

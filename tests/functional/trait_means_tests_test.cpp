@@ -87,6 +87,8 @@ TEST(CommunityMeansOfRows, CellsAgainstNumpy) {
 // same missing selected traits (1 and 4, 2 alone, 3, 5 and 6), so that each
 // -999 stays where it was observed. A gap in the unselected second trait
 // (OTU 3's) neither enters T nor forms a group: the same draws and counts.
+// 11 iterations, fewer than the 2! 3! = 12 arrangements, so that they are
+// drawn (the first 10 of numpy's 39 counts).
 TEST(TraitMeansInTests, RteWithMissingValuesReplaysNumpy) {
   const std::vector<double> counts{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4, 4, 4,
                                    4, 4, 4, 5, 5, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8};
@@ -97,10 +99,10 @@ TEST(TraitMeansInTests, RteWithMissingValuesReplaysNumpy) {
     Trace t;
     InitRndNumberGenerator(2024);
     const double p =
-        Prob_roTE(40, 6, 3, 4, fx.BM.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6, true, t.f, false);
+        Prob_roTE(11, 6, 3, 4, fx.BM.get(), fx.W.get(), fx.DE.get(), fx.sel.data(), 6, true, t.f, false);
     EXPECT_NEAR(t.After("Observed ro(TE)=\t"), 0.3076784326, 2e-6);
-    EXPECT_EQ(t.All("Cummulative frequency for ro(TE)="), counts);
-    EXPECT_DOUBLE_EQ(p, 8.0 / 40);
+    EXPECT_EQ(t.All("Cummulative frequency for ro(TE)="), std::vector<double>(counts.begin(), counts.begin() + 10));
+    EXPECT_DOUBLE_EQ(p, 2.0 / 11);
   }
 }
 

@@ -121,6 +121,31 @@ int ReplayedCount(const std::map<std::string, std::vector<double>>& table, std::
   return count;
 }
 
+// Whether the list "a b c d e f" keeps every OTU within its group of
+// kPatternGroups.
+bool WithinPatternGroups(const std::string& key) {
+  std::istringstream in(key);
+  bool within = true;
+  for (int j = 0, v = 0; j < 6 && in >> v; ++j) within = within && kPatternGroups[v - 1] == kPatternGroups[j];
+  return within;
+}
+
+// The count of the 48 arrangements within kPatternGroups (the identity
+// among them) whose column `column` reaches the observed one.
+int ExactRestrictedCount(const std::map<std::string, std::vector<double>>& table, std::size_t column, bool single,
+                         Tail tail) {
+  const double observed = table.at("1 2 3 4 5 6")[column];
+  int count = 0;
+  for (const auto& [key, values] : table) {
+    if (!WithinPatternGroups(key)) continue;
+    const double random = values[column];
+    count += single ? ReachesObserved(static_cast<float>(random), static_cast<float>(observed), tail,
+                                      TieRule::kSingleUlp)
+                    : ReachesObserved(random, observed, tail, TieRule::kSingleUlp);
+  }
+  return count;
+}
+
 }  // namespace
 
 // The observed statistics, then both probabilities replayed: the test
@@ -130,13 +155,29 @@ int ReplayedCount(const std::map<std::string, std::vector<double>>& table, std::
 // keeps the cells of the observed T (an OTU without the trait takes the row
 // of another without it): r(TE) and r(XE.T) are over the observed 10 pairs in
 // every arrangement, where permutations of all six OTUs would lose some. The
-// order of the communities changes nothing.
+// order of the communities changes nothing. With iterations at least the 48
+// restricted arrangements, each is taken once: P = k / 48 over the table's.
 TEST(JointTestUncommonPairs, PairsDecidedPerArrangement) {
   const std::map<std::string, Arrangement> table = Arrangements();
   ASSERT_EQ(table.size(), 720u);
   const Arrangement observed = table.at("1 2 3 4 5 6");
   ASSERT_EQ(observed.pairs, 10);
-  const int nIter = 300;
+  int exactTE = 0, exactXET = 0, restricted = 0;
+  for (const auto& [key, a] : table) {
+    if (!WithinPatternGroups(key)) continue;
+    ++restricted;
+    exactTE += ReachesObserved(a.rTE, observed.rTE, Tail::kUpper, TieRule::kSingleUlp);
+    exactXET += ReachesObserved(a.rXET, observed.rXET, Tail::kAbsolute, TieRule::kSingleUlp);
+  }
+  ASSERT_EQ(restricted, 48);
+  for (int seed : {20261215, 3}) {
+    JointData d = FixtureN(300, kGiven);
+    InitRndNumberGenerator(seed);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    EXPECT_EQ(d.in().prob[kRoTE], exactTE / 48.0);
+    EXPECT_EQ(d.in().prob[kRoXE_T], exactXET / 48.0);
+  }
+  const int nIter = 40;
   InitRndNumberGenerator(20261215);
   int list[6] = {1, 2, 3, 4, 5, 6};
   int countTE = 1, countXET = 1, fewerPairs = 0;
@@ -373,7 +414,7 @@ TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
     for (int k = 0; k < 6; ++k) total += d.W[i][k];
     for (int k = 0; k < 6; ++k) d.W[i][k] /= total;
   }
-  const int nIter = 300;
+  const int nIter = 40;  // fewer than the 48 arrangements within the groups: drawn
   struct Case {
     const char* form;
     const char* traced;  // the name in the trace
@@ -403,6 +444,18 @@ TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
     std::fclose(f);
     EXPECT_NEAR(ObservedInTrace(folder.Read("trace.txt"), k.traced), table.at("1 2 3 4 5 6")[k.column], 5e-6);
     EXPECT_EQ(prob, static_cast<double>(count) / nIter);
+    // 300 iterations: each of the 48 taken once, P = k / 48.
+    const double exact = ExactRestrictedCount(table, k.column, k.single, Tail::kUpper) / 48.0;
+    if (k.column == 0)
+      prob = Prob_roTE_C(300, 6, 1, 5, d.B.get(), d.W.get(), d.DE.get(), DC.get(), d.selection.get(), 6, true,
+                         nullptr, false);
+    else if (k.column == 1)
+      prob = Prob_roTE_P(300, 6, 1, 5, d.B.get(), d.W.get(), ref.at("PE"), d.DE.get(), DP.get(), d.selection.get(), 6,
+                         true, nullptr, false);
+    else
+      prob = Prob_roTE_PC(300, 6, 1, 5, d.B.get(), d.W.get(), ref.at("PE.C"), d.DE.get(), DC.get(), DP.get(),
+                          d.selection.get(), 6, true, nullptr, false);
+    EXPECT_EQ(prob, exact);
   }
 }
 

@@ -179,10 +179,8 @@ class Run:
     def rao(self, order, observed):
         n = self.W.shape[1]
         S = self.Sb[np.ix_(order, order)]
-        if observed:  # 1 - s in single precision
-            d = np.sqrt((np.float32(1) - S).astype(np.float64))
-        else:
-            d = np.sqrt(1.0 - S.astype(np.float64))
+        # 1 - s in single precision, in the observed pass and every random one
+        d = np.sqrt((np.float32(1) - S).astype(np.float64))
         Sf = self.Sf[np.ix_(order, order)]
         p = self.W / self.W.sum(axis=1, keepdims=True)
         R = np.array([p[i] @ d @ p[i] for i in range(p.shape[0])])

@@ -204,6 +204,34 @@ TEST(RaoPrepared, RearrangedEqualsIndexOfTheRearrangedAbundances) {
   }
 }
 
+// The listed form (a list that may name an OTU twice): the identity list
+// gives Index bit for bit, and a list with repeats the entropy of the
+// matrix rearranged by it, S[list, list], formed and given to RaoIndex.
+TEST(RaoPrepared, ListedEqualsIndexOfTheRearrangedMatrix) {
+  constexpr int n = 7;
+  OwnedMatrix<float> s(n, n);
+  for (int a = 0; a < n; ++a)
+    for (int b = a; b < n; ++b) s[a][b] = a == b ? 1.0f : static_cast<float>(0.5 + 0.4 * std::sin(a * 1.3 + b));
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < a; ++b) s[a][b] = s[b][a];
+  RaoPrepared rao(n, s.get(), false, true);
+  std::vector<double> x = {2, 0, 1.5, 3, -999, 0.25, 1};
+  std::vector<int> present;
+  for (int k = 0; k < n; ++k)
+    if (x[k] != 0 && x[k] != -999) present.push_back(k);
+  const int count = static_cast<int>(present.size());
+  const std::vector<int> identity = {1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(rao.IndexListed(x.data(), present.data(), count, identity.data()), rao.Index(x.data()));
+  const std::vector<int> repeats = {3, 3, 1, 7, 2, 3, 6};
+  OwnedMatrix<float> rearranged(n, n);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) rearranged[a][b] = s[repeats[a] - 1][repeats[b] - 1];
+  std::vector<double> copy = x;
+  const double expected = RaoIndex(n, copy.data(), rearranged.get(), false, true);
+  EXPECT_NEAR(rao.IndexListed(x.data(), present.data(), count, repeats.data()), expected, 1e-14);
+  EXPECT_GT(expected, 0);
+}
+
 // Sharing reads the source's prepared matrix with work storage of its own:
 // several threads, each with one, give the source's values bit for bit
 // (Index and the rearranged form, the Gini-Simpson form, a sharing of a
