@@ -139,7 +139,9 @@ TEST(ArrangementCounts, GroupArrangementsEnumerateEachDistinctListOnce) {
     GroupArrangements a(n, group, cls);
     EXPECT_EQ(a.Count(1000), c.expected);
     EXPECT_EQ(a.Count(c.expected), c.expected);
-    if (c.expected > 1) EXPECT_EQ(a.Count(c.expected - 1), c.expected - 1);
+    if (c.expected > 1) {
+      EXPECT_EQ(a.Count(c.expected - 1), c.expected - 1);
+    }
     std::vector<int> list(static_cast<std::size_t>(n) + 1, -1), identity(static_cast<std::size_t>(n) + 1, -1);
     for (int k = 0; k < n; ++k) identity[static_cast<std::size_t>(k)] = k + 1;
     a.Reset(list.data());
@@ -155,7 +157,9 @@ TEST(ArrangementCounts, GroupArrangementsEnumerateEachDistinctListOnce) {
         ASSERT_GE(from, 0);
         ASSERT_LT(from, n);
         ++used[static_cast<std::size_t>(from)];
-        if (group) EXPECT_EQ(group[from], group[k]);
+        if (group) {
+          EXPECT_EQ(group[from], group[k]);
+        }
         classes.push_back(cls ? cls[from] : from);
       }
       for (int u : used) EXPECT_EQ(u, 1);  // a permutation
