@@ -1583,9 +1583,21 @@ void JointRun::Run(WorkerPool& pool) {
   std::FILE* trace = in_.saveIntermediate && in_.rndDataFile ? in_.rndDataFile : nullptr;
   if (permuting_) {
     const std::int64_t count = in_.nIter - 1;
-    // The prepared record and worker 0's storage exist already.
-    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), primary_.Bytes(), prep_.Bytes(), pool,
-                                        prep_.Bytes() + primary_.Bytes());
+    // The prepared record and worker 0's storage exist already; another
+    // worker's passes are made and run once on the list as it stands to be
+    // measured (their storage grows at the first pass).
+    WorkerStorage storage;
+    storage.wanted = WorkersFor(count, pool.workers());
+    storage.estimate = primary_.Bytes();
+    storage.shared = prep_.Bytes();
+    storage.held = prep_.Bytes() + primary_.Bytes();
+    if (storage.wanted > 1)
+      storage.measured = BytesKeptBy([this] {
+        auto test = std::make_unique<JointTest>(in_, prep_, false);
+        test->Arrangement(list_.get());
+        return test;
+      });
+    const int workers = storage.wanted > 1 ? WorkersInMemory(storage, pool) : 1;
     const int slots = trace ? workers : workers * kSlotsPerWorker;
     Permutations steps(*this, trace, workers, slots);
     steps.MakeWorkers(pool);
