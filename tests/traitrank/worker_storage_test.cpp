@@ -2,8 +2,10 @@
 // holds: at least the storage one copy really keeps once prepared and past
 // its first subset (measured by the allocator as it is made); the shared part is
 // what the prepared record and worker 0's copy really hold, counted as held.
-// (The estimates alone are not yet within 1.3 times of the measured storage
-// for every criterion: the larger of the two is what the pool is told.)
+// Criteria 1 and 10 estimate it within 1.3 times from the arrays a copy
+// allocates (the types' row distances and the congruence's side among them);
+// those of criteria 9 and 16 are not yet that close (the larger of the two
+// is what the pool is told).
 // Criteria 1, 9, 10 and 16 under Mantel, RV and Procrustes on 30
 // communities of 60 OTUs and 4 traits, each OTU its own type (the types'
 // storage grows with the OTUs squared) or 6 types.
@@ -80,6 +82,11 @@ TEST(SearchWorkerStorage, EachWorkerCountsWhatOneReallyAllocatesAndWhatIsHeldCou
         // One worker's copy as it really allocates it, or the estimate when
         // larger: the count never falls short of it.
         EXPECT_GE(a.PerWorker(), a.measured);
+        // Criteria 1 and 10: the estimate alone covers it, within 1.3 times.
+        if (criterion == 1 || criterion == 10) {
+          EXPECT_GE(a.estimate, a.measured);
+          EXPECT_LE(static_cast<double>(a.estimate), 1.3 * static_cast<double>(a.measured));
+        }
         // The prepared record and worker 0's copy, held: counted once, worker
         // 0 among the workers.
         EXPECT_GT(a.held, 0u);
