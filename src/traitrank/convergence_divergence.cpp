@@ -496,10 +496,12 @@ class DivergenceCriterion final : public RankCriterion {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
-    // T and the types, and the partial regression's workspace (about four
-    // matrices of the communities by the variables, traits and types).
+    // T and the types, and under RV or Procrustes the partial regression's
+    // workspace (about four matrices of the communities by the variables,
+    // traits and types).
     return TraitAverages<double>::WorkerBytes(ctx, true) +
-           TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) + 4 * 8 * c * (c + t + v + 1);
+           TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) +
+           (ctx.Mantel() ? 0 : 4 * 8 * c * (c + t + v + 1));
   }
   std::uint64_t SharedBytes() const override { return DivergencePrepared::Bytes(ctx, Options(SearchOutput{})); }
 

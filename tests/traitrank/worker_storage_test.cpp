@@ -2,10 +2,12 @@
 // holds: at least the storage one copy really keeps once prepared and past
 // its first subset (measured by the allocator as it is made); the shared part is
 // what the prepared record and worker 0's copy really hold, counted as held.
-// Criteria 1 and 10 estimate it within 1.3 times from the arrays a copy
-// allocates (the types' row distances and the congruence's side among them);
-// those of criteria 9 and 16 are not yet that close (the larger of the two
-// is what the pool is told).
+// Criteria 1 and 10, and 9 under Mantel, estimate it within 1.3 times from
+// the arrays a copy allocates (the types' row distances and the congruence's
+// side among them); criterion 9 under RV and Procrustes (whose partial
+// regression keeps more) and criterion 16 (some of whose storage a subset of
+// every trait does not make) are not held to it: the larger of the two is
+// what the pool is told.
 // Criteria 1, 9, 10 and 16 under Mantel, RV and Procrustes on 30
 // communities of 60 OTUs and 4 traits, each OTU its own type (the types'
 // storage grows with the OTUs squared) or 6 types.
@@ -82,8 +84,9 @@ TEST(SearchWorkerStorage, EachWorkerCountsWhatOneReallyAllocatesAndWhatIsHeldCou
         // One worker's copy as it really allocates it, or the estimate when
         // larger: the count never falls short of it.
         EXPECT_GE(a.PerWorker(), a.measured);
-        // Criteria 1 and 10: the estimate alone covers it, within 1.3 times.
-        if (criterion == 1 || criterion == 10) {
+        // Criteria 1 and 10, and 9 under Mantel: the estimate alone covers
+        // it, within 1.3 times.
+        if (criterion == 1 || criterion == 10 || (criterion == 9 && measure == CorrelationMeasure::kMantel)) {
           EXPECT_GE(a.estimate, a.measured);
           EXPECT_LE(static_cast<double>(a.estimate), 1.3 * static_cast<double>(a.measured));
         }
