@@ -19,7 +19,9 @@ added worker is the largest of (peak2 - peak1), (peak4 - peak2) / 2 and
 (peak4 - peak1) / 3, peaks being the largest resident sets of the runs from
 their first progress line on (when the workers are made; the set-up before
 it, reading the data, can peak higher than the permutations on few workers). The estimate is
-what the run tells the pool, read from its line "Using n of 8 workers: each
+what the run tells the pool (the larger of what it counts from the arrays
+a worker allocates and what one worker's state allocates, measured as it is
+made), read from its line "Using n of 8 workers: each
 needs A MB of its own beside B MB shared" in one more run on 8 workers under
 an address-space limit (`ulimit -v`) too low for them all, plus the 2 MB of
 each worker thread's own pages that the pool adds when it compares with

@@ -289,7 +289,8 @@ void LowestOnTheWayUp(const std::string& root, std::string group, const GroupFil
   }
 }
 
-// The process's resident bytes (/proc/self/statm), 0 when unreadable.
+}  // namespace
+
 std::uint64_t ResidentBytes() {
   unsigned long long pages = 0, resident = 0;
   if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -299,6 +300,8 @@ std::uint64_t ResidentBytes() {
   const long size = sysconf(_SC_PAGE_SIZE);
   return static_cast<std::uint64_t>(resident) * static_cast<std::uint64_t>(size > 0 ? size : 4096);
 }
+
+namespace {
 
 // The address-space limit (0 none) and the bytes mapped now.
 void AddressSpace(std::uint64_t& limit, std::uint64_t& used) {
@@ -680,5 +683,11 @@ std::uint64_t AllocatedBytes() {
   return static_cast<std::uint64_t>(m.uordblks) + static_cast<std::uint64_t>(m.hblkhd);
 #else
   return 0;
+#endif
+}
+
+void ReturnFreePages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
 #endif
 }

@@ -241,19 +241,33 @@ std::int64_t RunOrdered(const OrderedRun& run, DrawStep&& draw, EvaluateStep&& e
   return RunOrdered(run, steps, pool);
 }
 
+// The process's resident bytes (/proc/self/statm), 0 when unreadable.
+std::uint64_t ResidentBytes();
+
 // The bytes of the blocks the C library's allocator has handed out and not
 // taken back (every arena, the blocks it mapped on their own included); 0
 // where the allocator does not say (another allocator, a sanitizer's).
 std::uint64_t AllocatedBytes();
 
+// Gives the free pages of the allocator's arenas back to the system (where
+// the C library's allocator can).
+void ReturnFreePages();
+
 // The bytes that what make() returns keeps allocated: it is made, measured
 // and destroyed; 0 when unknown.
+// The pages of the blocks freed since are given back to the system, so that
+// what was measured leaves no resident pages behind.
 template <class Make>
 std::uint64_t BytesKeptBy(Make&& make) {
-  const std::uint64_t before = AllocatedBytes();
-  const auto made = make();
-  const std::uint64_t after = AllocatedBytes();
-  return after > before ? after - before : 0;
+  std::uint64_t kept = 0;
+  {
+    const std::uint64_t before = AllocatedBytes();
+    const auto made = make();
+    const std::uint64_t after = AllocatedBytes();
+    kept = after > before ? after - before : 0;
+  }
+  ReturnFreePages();
+  return kept;
 }
 
 // The workers a run of `count` arrangements takes on `pool` when each keeps

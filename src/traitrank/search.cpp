@@ -620,9 +620,9 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   int wanted = 1;
   if (!out.intermediate && !out.structures && criterion.WorkerCopy(ctx))
     wanted = WorkersFor(total / kSubsetsRepayingAWorker + (total % kSubsetsRepayingAWorker != 0), pool.workers());
-  const std::uint64_t beforePrepare = AllocatedBytes();
+  const std::uint64_t beforePrepare = AllocatedBytes(), residentBefore = wanted > 1 ? ResidentBytes() : 0;
   criterion.Prepare(out);
-  const std::uint64_t afterPrepare = AllocatedBytes();
+  const std::uint64_t afterPrepare = AllocatedBytes(), residentAfter = wanted > 1 ? ResidentBytes() : 0;
   int workers = 1;
   if (wanted > 1) {
     WorkerStorage storage;
@@ -630,15 +630,18 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
     const std::uint64_t own = criterion.WorkerBytes();
     storage.estimate = own > 0 ? own : SearchWorkerBytes(ctx.data);
     storage.measured = MeasuredWorkerBytes(criterion, enumerated);
+    ReturnFreePages();
     const std::uint64_t shared =
         own > 0 ? criterion.SharedBytes()
                 : 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
                       static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     if (afterPrepare > beforePrepare) {
-      // What the prepared record and worker 0's state hold, measured: held
-      // already, counted once; worker 0 among the workers.
-      storage.held = afterPrepare - beforePrepare;
-      storage.shared = storage.held - std::min(storage.held, storage.PerWorker());
+      // What the prepared record and worker 0's state hold, measured (worker
+      // 0 among the workers); what the process holds of it already is its
+      // resident part (pages not yet touched are not), counted once.
+      const std::uint64_t made = afterPrepare - beforePrepare;
+      storage.shared = made - std::min(made, storage.PerWorker());
+      storage.held = std::min(made, residentAfter > residentBefore ? residentAfter - residentBefore : 0);
     } else {
       storage.shared = shared;
     }
