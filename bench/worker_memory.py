@@ -8,17 +8,20 @@ Run from the source folder after a Release build:
 
 The data of bench/h_setup.py at 200 communities x 3,000 OTUs x 6 traits;
 the analyses (default all): H-Mantel, H-Procrustes, H-RV (99 permutations)
-and K-1, K-1-RV, K-10, K-16 (every subset of the 6 traits; criteria 1 and
-16 with H's 50 types, fuzzy; criterion 1 under Mantel and under RV). An
-analysis named with the suffix "-species" (H-RV-species, K-1-species...)
-takes every OTU as a type of its own.
+and K-1, K-1-RV, K-9, K-10, K-16 (every subset of the 6 traits; criteria
+1, 9 and 16 with H's 50 types, fuzzy; criterion 1 under Mantel and under
+RV). An analysis named with the suffix "-species" (H-RV-species,
+K-1-species...) takes every OTU as a type of its own; with the suffix
+"-wide" (K-10-wide) it runs on 4,000 communities x 60 OTUs instead.
 
 Each analysis runs on 1, 2 and 4 workers (VELDRA_THREADS); the growth per
 added worker is the largest of (peak2 - peak1), (peak4 - peak2) / 2 and
 (peak4 - peak1) / 3, peaks being the largest resident sets of the runs from
 their first progress line on (when the workers are made; the set-up before
 it, reading the data, can peak higher than the permutations on few workers). The estimate is
-what the run tells the pool, read from its line "Using n of 8 workers: each
+what the run tells the pool (the larger of what it counts from the arrays
+a worker allocates and what one worker's state allocates, measured as it is
+made), read from its line "Using n of 8 workers: each
 needs A MB of its own beside B MB shared" in one more run on 8 workers under
 an address-space limit (`ulimit -v`) too low for them all, plus the 2 MB of
 each worker thread's own pages that the pool adds when it compares with
@@ -52,21 +55,31 @@ MB = 1 << 20
 K_ANSWERS = {  # after "V", "K": criterion, its questions ("T": the types of H), subsets of 1 to 6 traits
     "K-1": ["1", "k", "T", 1, 1, 6, 1, "n", 1, TRAITS, "n", ""],
     "K-1-RV": ["1", "k", "T", 1, 3, 1, "n", 1, TRAITS, "n", ""],
+    "K-9": ["9", "k", "T", 1, 1, 6, 1, "n", 1, TRAITS, "n", ""],
     "K-10": ["10", 1, 1, 1, TRAITS, "n", ""],
     "K-16": ["16", "k", "T", 1, 1, 1, "n", 1, TRAITS, "n", ""],
 }
 H_MEASURES = {"H-Mantel": 1, "H-Procrustes": 2, "H-RV": 3}
 
 
+WIDE_SITES, WIDE_OTUS = 4000, 60
+
+
+def dimensions(analysis):
+    """The communities and OTUs of the data an analysis runs on."""
+    return (WIDE_SITES, WIDE_OTUS) if analysis.endswith("-wide") else (SITES, OTUS)
+
+
 def answers(analysis, iterations=ITERATIONS):
     """The answers of an analysis; with the suffix "-species" every OTU is a
     type of its own (3,000 types)."""
-    kinds = OTUS if analysis.endswith("-species") else TYPES
-    analysis = analysis.replace("-species", "")
+    sites, otus = dimensions(analysis)
+    kinds = otus if analysis.endswith("-species") else TYPES
+    analysis = analysis.replace("-species", "").replace("-wide", "")
     if analysis in H_MEASURES:
-        return h_answers(SITES, iterations, OTUS, TRAITS, H_MEASURES[analysis], kinds)
-    types = " ".join(str(k % kinds + 1) for k in range(OTUS))
-    lines = (session_answers(SITES, OTUS, TRAITS) + ["V", "K"] + [types if a == "T" else a for a in K_ANSWERS[analysis]] +
+        return h_answers(sites, iterations, otus, TRAITS, H_MEASURES[analysis], kinds)
+    types = " ".join(str(k % kinds + 1) for k in range(otus))
+    lines = (session_answers(sites, otus, TRAITS) + ["V", "K"] + [types if a == "T" else a for a in K_ANSWERS[analysis]] +
              ["C", "C", "X"])
     return "".join("%s\n" % a for a in lines)
 
@@ -74,7 +87,7 @@ def answers(analysis, iterations=ITERATIONS):
 def report(folder, analysis):
     """The lines of the run's finished report, without its times (None
     without one)."""
-    analysis = analysis.replace("-species", "")
+    analysis = analysis.replace("-species", "").replace("-wide", "")
     name = "sPrinda.txt" if analysis in H_MEASURES else None
     for f in os.listdir(folder):
         if (f == name if name else f.startswith("sChRank")) and "lapsed time" in open(os.path.join(folder, f)).read():
@@ -88,7 +101,7 @@ def finished(folder, analysis):
 
 def progress(analysis):
     """The progress line the screen shows once the workers are made."""
-    analysis = analysis.replace("-species", "")
+    analysis = analysis.replace("-species", "").replace("-wide", "")
     return "Permutation test: " if analysis in H_MEASURES else "Iteration: "
 
 
@@ -172,9 +185,15 @@ def main():
     analyses = args or list(H_MEASURES) + list(K_ANSWERS)
     binary = os.path.abspath(os.path.join(build, "veldra"))
     print("machine: %d cores, load average %s" % (os.cpu_count(), " ".join("%.2f" % v for v in os.getloadavg())))
-    with tempfile.TemporaryDirectory() as folder:
-        h_data(folder, SITES, OTUS, TRAITS)
+    with tempfile.TemporaryDirectory() as top:
+        folders = {}
         for analysis in analyses:
+            sites, otus = dimensions(analysis)
+            folder = folders.get((sites, otus))
+            if folder is None:
+                folder = folders[(sites, otus)] = os.path.join(top, "%dx%d" % (sites, otus))
+                os.mkdir(folder)
+                h_data(folder, sites, otus, TRAITS)
             if limit:
                 status, same, peak, line = group_run(binary, folder, analysis, limit, usage)
                 print("%-13s group limit %d bytes%s, every core: exit %d, %s, peak %s bytes (%s), %s" %

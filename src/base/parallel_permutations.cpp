@@ -289,7 +289,8 @@ void LowestOnTheWayUp(const std::string& root, std::string group, const GroupFil
   }
 }
 
-// The process's resident bytes (/proc/self/statm), 0 when unreadable.
+}  // namespace
+
 std::uint64_t ResidentBytes() {
   unsigned long long pages = 0, resident = 0;
   if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -299,6 +300,8 @@ std::uint64_t ResidentBytes() {
   const long size = sysconf(_SC_PAGE_SIZE);
   return static_cast<std::uint64_t>(resident) * static_cast<std::uint64_t>(size > 0 ? size : 4096);
 }
+
+namespace {
 
 // The address-space limit (0 none) and the bytes mapped now.
 void AddressSpace(std::uint64_t& limit, std::uint64_t& used) {
@@ -395,21 +398,69 @@ namespace {
 // a + b, at most the largest number.
 std::uint64_t Sum(std::uint64_t a, std::uint64_t b) { return a > ~std::uint64_t{0} - b ? ~std::uint64_t{0} : a + b; }
 
-// The memory the storage of a run may take, `held` bytes of which the
-// process holds already: the physical memory (read once) and the room the
-// limits of the process's control group and of the groups above it leave
-// (the list of its groups read once, what they use at each call), to which
-// what is held is added back, as it is counted among what the groups use.
-std::uint64_t MachineMemory(std::uint64_t held) {
+// The scopes of WorkersLineOnce open (a run of many questions), and whether
+// one said the line.
+std::atomic<int> gWorkersLineScopes{0};
+std::atomic<bool> gWorkersLineSaid{false};
+
+// What the memory groups leave for a run's storage: the room under their
+// limits with the storage the run holds added back (0: no limit), and
+// whether some group uses its whole limit already.
+struct GroupsRoom {
+  std::uint64_t memory = 0;
+  bool full = false;
+};
+
+// The groups the memory question reads (the process's own unless a
+// MemoryGroupsAt lives) and, within a run, the answer of its first question.
+std::mutex gGroupsMutex;
+bool gGroupsElsewhere = false;
+std::string gGroupsRoot, gGroupsSelf;
+bool gGroupsKept = false;
+GroupsRoom gGroupsAnswer;
+
+// The room the limits of the process's control group and of the groups above
+// it leave for a run's storage, `held` bytes of which the process holds
+// already (counted among what the groups use: they are added back). Within a
+// run (a WorkersLineOnce) the files are read at its first question only, and
+// its later questions get the same room: each of its tests holds storage
+// that the one before it gave back.
+GroupsRoom GroupsRoomFor(std::uint64_t held) {
+  std::lock_guard<std::mutex> lock(gGroupsMutex);
+  if (gGroupsKept) return gGroupsAnswer;
+  static const std::string self = FileStart("/proc/self/cgroup", 1 << 16);
+  const CgroupMemory groups = gGroupsElsewhere ? CgroupMemoryRoom(gGroupsRoot, gGroupsSelf, ResidentBytes())
+                                               : CgroupMemoryRoom("/sys/fs/cgroup", self, ResidentBytes());
+  GroupsRoom room;
+  room.memory = groups.room > 0 ? Sum(groups.room, held) : 0;
+  room.full = groups.room == 1;
+  gGroupsAnswer = room;
+  gGroupsKept = gWorkersLineScopes.load() > 0;
+  return room;
+}
+
+// Forgets the room kept for a run.
+void ForgetGroupsRoom() {
+  std::lock_guard<std::mutex> lock(gGroupsMutex);
+  gGroupsKept = false;
+}
+
+// The physical memory, read once.
+std::uint64_t PhysicalMemory() {
   static const std::uint64_t physical = [] {
     const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
     return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
   }();
-  static const std::string self = FileStart("/proc/self/cgroup", 1 << 16);
+  return physical;
+}
+
+// The memory the storage of a run may take, `held` bytes of which the
+// process holds already: the physical memory and the room the memory groups
+// leave (GroupsRoomFor).
+std::uint64_t MachineMemory(const GroupsRoom& groups) {
   MemoryLimits limits;
-  limits.physical = physical;
-  const std::uint64_t room = CgroupMemoryRoom("/sys/fs/cgroup", self, ResidentBytes()).room;
-  limits.cgroup = room > 0 ? Sum(room, held) : 0;
+  limits.physical = PhysicalMemory();
+  limits.cgroup = groups.memory;
   return MemoryLimitFrom(limits);
 }
 
@@ -423,7 +474,21 @@ std::uint64_t AddressSpaceLeft(std::uint64_t held) {
 }
 }  // namespace
 
-std::uint64_t AvailableMemory() { return Lower(MachineMemory(0), AddressSpaceLeft(0)); }
+MemoryGroupsAt::MemoryGroupsAt(const std::string& root, const std::string& selfCgroup) {
+  std::lock_guard<std::mutex> lock(gGroupsMutex);
+  gGroupsElsewhere = true;
+  gGroupsRoot = root;
+  gGroupsSelf = selfCgroup;
+  gGroupsKept = false;
+}
+
+MemoryGroupsAt::~MemoryGroupsAt() {
+  std::lock_guard<std::mutex> lock(gGroupsMutex);
+  gGroupsElsewhere = false;
+  gGroupsKept = false;
+}
+
+std::uint64_t AvailableMemory() { return Lower(MachineMemory(GroupsRoomFor(0)), AddressSpaceLeft(0)); }
 
 std::uint64_t ThreadAddressSpace() {
   // The stack the C library gives a new thread (its default, from the stack
@@ -464,19 +529,26 @@ int WorkersInAddressSpace(int wanted, std::uint64_t left, std::uint64_t perWorke
 }
 
 namespace {
-// The scopes of WorkersLineOnce open, and whether one said the line.
-std::atomic<int> gWorkersLineScopes{0};
-std::atomic<bool> gWorkersLineSaid{false};
-
 // Whether the line that says fewer workers are used is to be printed now.
 bool WorkersLineToSay() { return gWorkersLineScopes.load() == 0 || !gWorkersLineSaid.exchange(true); }
+
+// The questions asked on this thread while a WorkerStorageRecord lives.
+thread_local std::vector<WorkerStorage>* gStorageRecord = nullptr;
 }  // namespace
 
 WorkersLineOnce::WorkersLineOnce() {
-  if (gWorkersLineScopes.fetch_add(1) == 0) gWorkersLineSaid.store(false);
+  if (gWorkersLineScopes.fetch_add(1) == 0) {
+    gWorkersLineSaid.store(false);
+    ForgetGroupsRoom();
+  }
 }
 
-WorkersLineOnce::~WorkersLineOnce() { gWorkersLineScopes.fetch_sub(1); }
+WorkersLineOnce::~WorkersLineOnce() {
+  if (gWorkersLineScopes.fetch_sub(1) == 1) ForgetGroupsRoom();
+}
+
+WorkerStorageRecord::WorkerStorageRecord() : saved_(gStorageRecord) { gStorageRecord = &asked_; }
+WorkerStorageRecord::~WorkerStorageRecord() { gStorageRecord = saved_; }
 
 namespace {
 // The resident pages a worker's thread takes beside the storage the run
@@ -484,8 +556,11 @@ namespace {
 // measured; twice the most).
 constexpr std::uint64_t kWorkerThreadResident = 2ULL << 20;
 
-int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, int running, std::uint64_t held) {
-  const std::uint64_t machine = MachineMemory(held), addressSpace = AddressSpaceLeft(held);
+int WorkersInMemory(const WorkerStorage& storage, int running) {
+  const int wanted = storage.wanted;
+  const std::uint64_t perWorker = storage.PerWorker(), shared = storage.shared, held = storage.held;
+  const GroupsRoom groups = GroupsRoomFor(held);
+  const std::uint64_t machine = MachineMemory(groups), addressSpace = AddressSpaceLeft(held);
   int workers = WorkersThatFit(wanted, machine, perWorker == 0 ? 0 : Sum(perWorker, kWorkerThreadResident), shared);
   // Under an address-space limit every pool thread still to start maps its
   // stack and arena too (worker 0 runs on the calling thread, and the pool's
@@ -495,9 +570,14 @@ int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, i
   std::uint64_t threadLimit = 0;
   if (addressSpace > 0 && workers > 1) {
     const std::uint64_t thread = ThreadAddressSpace();
-    const int storage = WorkersThatFit(workers, addressSpace, perWorker, shared);
+    const int storageFits = WorkersThatFit(workers, addressSpace, perWorker, shared);
     workers = WorkersInAddressSpace(workers, addressSpace, perWorker, shared, thread, running);
-    if (workers < storage) threadLimit = thread;
+    if (workers < storageFits) threadLimit = thread;
+  }
+  if (gStorageRecord) {
+    WorkerStorage asked = storage;
+    asked.workers = workers;
+    gStorageRecord->push_back(asked);
   }
   const std::uint64_t memory = Lower(machine, addressSpace);
   if (workers < wanted && WorkersLineToSay()) {
@@ -508,24 +588,40 @@ int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, i
     if (threadLimit > 0)
       std::fprintf(stdout, ", each thread still to start reserves %.0f MB of address space (its stack and arena)",
                    static_cast<double>(threadLimit) / kMB);
-    std::fprintf(stdout, ", and %.0f MB of memory are available.\n", static_cast<double>(memory) / kMB);
+    if (groups.full && memory == machine)
+      std::fprintf(stdout, ", and no memory is available: the memory group uses its whole limit already.\n");
+    else
+      std::fprintf(stdout, ", and %.0f MB of memory are available.\n", static_cast<double>(memory) / kMB);
     std::fflush(stdout);
   }
   return workers;
 }
+
+WorkerStorage Storage(int wanted, std::uint64_t perWorker, std::uint64_t shared, std::uint64_t held) {
+  WorkerStorage storage;
+  storage.wanted = wanted;
+  storage.estimate = perWorker;
+  storage.shared = shared;
+  storage.held = held;
+  return storage;
+}
 }  // namespace
 
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared) {
-  return WorkersInMemory(wanted, perWorker, shared, 0, 0);
+  return WorkersInMemory(Storage(wanted, perWorker, shared, 0), 0);
 }
 
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool) {
-  return WorkersInMemory(wanted, perWorker, shared, pool.started(), 0);
+  return WorkersInMemory(Storage(wanted, perWorker, shared, 0), pool.started());
 }
 
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool,
                     std::uint64_t held) {
-  return WorkersInMemory(wanted, perWorker, shared, pool.started(), held);
+  return WorkersInMemory(Storage(wanted, perWorker, shared, held), pool.started());
+}
+
+int WorkersInMemory(const WorkerStorage& storage, const WorkerPool& pool) {
+  return WorkersInMemory(storage, pool.started());
 }
 
 std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& pool) {
@@ -587,5 +683,11 @@ std::uint64_t AllocatedBytes() {
   return static_cast<std::uint64_t>(m.uordblks) + static_cast<std::uint64_t>(m.hblkhd);
 #else
   return 0;
+#endif
+}
+
+void ReturnFreePages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
 #endif
 }

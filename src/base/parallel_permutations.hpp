@@ -51,6 +51,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The worker count from the text of VELDRA_THREADS (null when unset) and the
 // number of cores the machine reports (0 when unknown): the text when it is
@@ -174,8 +175,8 @@ std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax);
 // That of this machine and process: the physical memory (read once), the
 // room the limits of the process's control group and of the groups above it
 // leave (CgroupMemoryRoom on /sys/fs/cgroup, /proc/self/cgroup read once and
-// the process's resident bytes) and the address space left, those two read at
-// each call.
+// the process's resident bytes, once per run: see WorkersLineOnce) and the
+// address space left, read at each call.
 std::uint64_t AvailableMemory();
 // The address space a pool thread reserves beside its worker's storage under
 // an address-space limit: its stack (and the guard page below it) and the
@@ -203,6 +204,18 @@ int WorkersInAddressSpace(int wanted, std::uint64_t left, std::uint64_t perWorke
 // the bytes of that storage the process holds already (a run that asks after
 // making its shared part and worker 0's storage), which what the groups use
 // and what is mapped count already: they are counted once.
+// What a run tells the memory question: the workers it wants, one worker's
+// storage as estimated from every array it allocates and as measured when
+// one worker's state was made (0: not measured; the larger counts), the
+// bytes all workers share and the bytes of that storage the process holds
+// already (see below); `workers`: the answer, set in a WorkerStorageRecord.
+struct WorkerStorage {
+  int wanted = 1;
+  std::uint64_t estimate = 0, measured = 0, shared = 0, held = 0;
+  int workers = 0;
+  std::uint64_t PerWorker() const { return estimate > measured ? estimate : measured; }
+};
+int WorkersInMemory(const WorkerStorage& storage, const WorkerPool& pool);
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared);
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool);
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, const WorkerPool& pool,
@@ -228,19 +241,33 @@ std::int64_t RunOrdered(const OrderedRun& run, DrawStep&& draw, EvaluateStep&& e
   return RunOrdered(run, steps, pool);
 }
 
+// The process's resident bytes (/proc/self/statm), 0 when unreadable.
+std::uint64_t ResidentBytes();
+
 // The bytes of the blocks the C library's allocator has handed out and not
 // taken back (every arena, the blocks it mapped on their own included); 0
 // where the allocator does not say (another allocator, a sanitizer's).
 std::uint64_t AllocatedBytes();
 
+// Gives the free pages of the allocator's arenas back to the system (where
+// the C library's allocator can).
+void ReturnFreePages();
+
 // The bytes that what make() returns keeps allocated: it is made, measured
 // and destroyed; 0 when unknown.
+// The pages of the blocks freed since are given back to the system, so that
+// what was measured leaves no resident pages behind.
 template <class Make>
 std::uint64_t BytesKeptBy(Make&& make) {
-  const std::uint64_t before = AllocatedBytes();
-  const auto made = make();
-  const std::uint64_t after = AllocatedBytes();
-  return after > before ? after - before : 0;
+  std::uint64_t kept = 0;
+  {
+    const std::uint64_t before = AllocatedBytes();
+    const auto made = make();
+    const std::uint64_t after = AllocatedBytes();
+    kept = after > before ? after - before : 0;
+  }
+  ReturnFreePages();
+  return kept;
 }
 
 // The workers a run of `count` arrangements takes on `pool` when each keeps
@@ -252,17 +279,52 @@ std::uint64_t BytesKeptBy(Make&& make) {
 template <class Make>
 int WorkersForStorage(std::int64_t count, const WorkerPool& pool, Make&& make) {
   const int wanted = WorkersFor(count, pool.workers());
-  return wanted > 1 ? WorkersInMemory(wanted, BytesKeptBy(make), 0, pool) : 1;
+  if (wanted <= 1) return 1;
+  WorkerStorage storage;
+  storage.wanted = wanted;
+  storage.measured = BytesKeptBy(make);
+  return WorkersInMemory(storage, pool);
 }
 
 // While an object of this class lives, the line of WorkersInMemory that says
 // fewer workers are used is printed once, the first time: a run of many
 // tests one after another (the simulator's data sets) says it once. Objects
-// may nest; the line is said once within the outermost.
+// may nest; the line is said once within the outermost. Within the outermost
+// the memory groups' files are read at the first question only: each test
+// of the run holds the storage the one before it gave back, so the room its
+// storage may take is the same.
 class WorkersLineOnce {
  public:
   WorkersLineOnce();
   ~WorkersLineOnce();
   WorkersLineOnce(const WorkersLineOnce&) = delete;
   WorkersLineOnce& operator=(const WorkersLineOnce&) = delete;
+};
+
+// While an object of this class lives, every memory question asked on its
+// thread (WorkersInMemory) is kept in it with its answer: a test reads what
+// an analysis told the pool.
+class WorkerStorageRecord {
+ public:
+  WorkerStorageRecord();
+  ~WorkerStorageRecord();
+  WorkerStorageRecord(const WorkerStorageRecord&) = delete;
+  WorkerStorageRecord& operator=(const WorkerStorageRecord&) = delete;
+  const std::vector<WorkerStorage>& asked() const { return asked_; }
+
+ private:
+  std::vector<WorkerStorage> asked_;
+  std::vector<WorkerStorage>* saved_;
+};
+
+// While an object of this class lives, the memory question reads the groups
+// that `selfCgroup` (the text of a /proc/self/cgroup) lists under `root` (a
+// folder standing for /sys/fs/cgroup) in place of the process's own: a test
+// puts the process in a group of its making.
+class MemoryGroupsAt {
+ public:
+  MemoryGroupsAt(const std::string& root, const std::string& selfCgroup);
+  ~MemoryGroupsAt();
+  MemoryGroupsAt(const MemoryGroupsAt&) = delete;
+  MemoryGroupsAt& operator=(const MemoryGroupsAt&) = delete;
 };

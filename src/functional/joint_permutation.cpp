@@ -1392,17 +1392,8 @@ std::uint64_t JointTest::Bytes() const {
   } else {
     const bool rv = measure_ == ConfigurationFixedSide::kRV;
     // A side of r rows and p columns fixed and compared with configurations
-    // of up to q columns (ConfigurationFixedSide): both centred; RV: the
-    // transposed side, the cross products and the Gram matrices; Procrustes:
-    // the cross products and the matrix whose singular values it sums with
-    // the decomposition's V (one of the two widths at most r), and with p
-    // and q beyond r the copy that the triangular factor overwrites, the two
-    // factors and their decomposition.
-    const auto fixedRows = [rv](U r, U p, U q) {
-      if (rv) return r * (p + q + std::max(p, q)) + p * q + std::min(r, p) * std::min(r, p) + std::min(r, q) * std::min(r, q);
-      const U narrow = std::min({p, q, r});
-      return r * (p + q) + 2 * std::max(p, q) * narrow + narrow * narrow + (p > r && q > r ? r * p + 4 * r * r : 0);
-    };
+    // of up to q columns.
+    const auto fixedRows = [this](U r, U p, U q) { return ConfigurationFixedSide::Doubles(measure_, r, p, q); };
     const auto fixed = [&](U p, U q) { return fixedRows(c, p, q); };
     // A side fixed and compared with prepared (Moving) configurations, and
     // with R: under RV only the side, its transposed copy and the products.
@@ -1626,9 +1617,21 @@ void JointRun::Run(WorkerPool& pool) {
   std::FILE* trace = in_.saveIntermediate && in_.rndDataFile ? in_.rndDataFile : nullptr;
   if (permuting_) {
     const std::int64_t count = enumeration_ ? enumerated_ : in_.nIter - 1;
-    // The prepared record and worker 0's storage exist already.
-    const int workers = WorkersInMemory(WorkersFor(count, pool.workers()), primary_.Bytes(), prep_.Bytes(), pool,
-                                        prep_.Bytes() + primary_.Bytes());
+    // The prepared record and worker 0's storage exist already; another
+    // worker's passes are made and run once on the list as it stands to be
+    // measured (their storage grows at the first pass).
+    WorkerStorage storage;
+    storage.wanted = WorkersFor(count, pool.workers());
+    storage.estimate = primary_.Bytes();
+    storage.shared = prep_.Bytes();
+    storage.held = prep_.Bytes() + primary_.Bytes();
+    if (storage.wanted > 1)
+      storage.measured = BytesKeptBy([this] {
+        auto test = std::make_unique<JointTest>(in_, prep_, false);
+        test->Arrangement(list_.get());
+        return test;
+      });
+    const int workers = storage.wanted > 1 ? WorkersInMemory(storage, pool) : 1;
     const int slots = trace ? workers : workers * kSlotsPerWorker;
     Permutations steps(*this, trace, workers, slots);
     steps.MakeWorkers(pool);

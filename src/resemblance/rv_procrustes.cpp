@@ -414,6 +414,13 @@ void Ensure(OwnedVector<int>& v, int n) {
 
 ConfigurationFixedSide::~ConfigurationFixedSide() { Release(); }
 
+std::uint64_t ConfigurationFixedSide::Doubles(int measure, std::uint64_t r, std::uint64_t p, std::uint64_t q) {
+  if (measure == kRV)
+    return r * (p + q + std::max(p, q)) + p * q + std::min(r, p) * std::min(r, p) + std::min(r, q) * std::min(r, q);
+  const std::uint64_t narrow = std::min({p, q, r});
+  return r * (p + q) + 2 * std::max(p, q) * narrow + narrow * narrow + (p > r && q > r ? r * p + 4 * r * r : 0);
+}
+
 void ConfigurationFixedSide::Release() {
   if (a_) gsl_matrix_free(a_);
   if (v_) gsl_matrix_free(v_);

@@ -16,6 +16,8 @@
 // or a failed singular value decomposition.
 #pragma once
 
+#include <cstdint>
+
 #include <gsl/gsl_linalg.h>
 
 #include "base/arrays.hpp"
@@ -125,6 +127,14 @@ class ConfigurationFixedSide {
   // not this side's n or its norm was not formed for RV).
   void Fix(int measure, const Moving& X);
   double Coeff(const Moving& Y);
+  // The doubles a side of `rows` rows and p columns keeps once compared with
+  // configurations of up to q columns (at most): both centred; RV: the
+  // transposed side, the cross products and the Gram matrices; Procrustes:
+  // the cross products and the matrix whose singular values it sums with the
+  // decomposition's V (one of the two widths at most `rows`), and with p and
+  // q beyond `rows` the copy that the triangular factor overwrites, the two
+  // factors and their decomposition.
+  static std::uint64_t Doubles(int measure, std::uint64_t rows, std::uint64_t p, std::uint64_t q);
 
  private:
   template <class T>

@@ -99,7 +99,9 @@ class ConvergenceCriterion final : public RankCriterion {
     const bool rows = ctx.Mantel() && TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance);
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
-    return TraitAverages<float>::WorkerBytes(ctx, !rows) + (ctx.Mantel() ? 0 : 3 * 8 * c * (v + 1));
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    return TraitAverages<float>::WorkerBytes(ctx, !rows) +
+           (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, t));
   }
   std::uint64_t SharedBytes() const override { return ConvergencePrepared::Bytes(ctx); }
 
@@ -234,7 +236,14 @@ class CompositionCriterion final : public RankCriterion {
   std::uint64_t WorkerBytes() const override {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
-    return TypeBuilder<float>::WorkerBytes(ctx, Options(SearchOutput{})) + (ctx.Mantel() ? 0 : 3 * 8 * c * (v + 1));
+    // Under RV or Procrustes the congruence's side of E, compared with X.
+    const TypeOptions o = Options(SearchOutput{});
+    const std::uint64_t g = std::max<std::uint64_t>(
+        o.clusterMethod != ClusteringMethod::kNone ? static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0))
+                                                  : static_cast<std::uint64_t>(UserPartitionGroups(ctx)),
+        1);
+    return TypeBuilder<float>::WorkerBytes(ctx, o) +
+           (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, g));
   }
   std::uint64_t SharedBytes() const override {
     return CompositionPrepared::Bytes(ctx, Options(SearchOutput{}));
@@ -487,10 +496,12 @@ class DivergenceCriterion final : public RankCriterion {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
-    // T and the types, and the partial regression's workspace (about four
-    // matrices of the communities by the variables, traits and types).
+    // T and the types, and under RV or Procrustes the partial regression's
+    // workspace (about four matrices of the communities by the variables,
+    // traits and types).
     return TraitAverages<double>::WorkerBytes(ctx, true) +
-           TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) + 4 * 8 * c * (c + t + v + 1);
+           TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) +
+           (ctx.Mantel() ? 0 : 4 * 8 * c * (c + t + v + 1));
   }
   std::uint64_t SharedBytes() const override { return DivergencePrepared::Bytes(ctx, Options(SearchOutput{})); }
 

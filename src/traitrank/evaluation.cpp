@@ -304,6 +304,15 @@ std::uint64_t TypeBuilder<TW>::WorkerBytes(const RankingContext& ctx, const Type
   // The OTUs kept, their rows and W0 over them with its product's lists.
   if (options.leaveOutUntyped && !OtusLackingAWeightedTrait(ctx).empty())
     bytes += 3 * 8 * n + sizeof(TW) * c * n + 4 * c * n;
+  // DX by options 6 to 9: the row distances of each number of types
+  // evaluated (X transposed, each row padded to a block of pairs).
+  using enum CommunityResemblanceOption;
+  const CommunityResemblanceOption opt = options.reseOpt;
+  if (options.communityResemblance &&
+      (opt == kEuclidean || opt == kRelativeEuclidean || opt == kAbsoluteValue || opt == kRelativeAbsoluteValue)) {
+    const std::uint64_t most = options.maxGroups > 0 ? std::min<std::uint64_t>(Count(options.maxGroups), n) : n;
+    bytes += 8 * (c + 16) * (clusters ? most * (most + 1) / 2 : columns);
+  }
   return bytes;
 }
 
@@ -629,15 +638,38 @@ TraitAverages<TT>::TraitAverages(const RankingContext& ctx, const TraitAveragesP
   }
 }
 
+namespace {
+// Whether some community holds OTUs of which none has a value of some
+// weighted trait: T lacks that trait there, and a pair of communities can
+// then share no trait of a subset.
+bool SomeCommunityLacksATrait(const CommunityDataView& d) {
+  if (!d.B || !d.W || !d.traitWeights) return false;
+  for (int j = 0; j < d.nTraits; ++j) {
+    if (d.traitWeights[j] <= 0) continue;
+    for (int c = 0; c < d.nComm; ++c) {
+      bool present = false, valued = false;
+      for (int i = 0; i < d.nOTU && !valued; ++i)
+        if (d.W[i][c] > 0 && !IsMissing(d.W[i][c])) {
+          present = true;
+          valued = !IsMissing(d.B[i][j]);
+        }
+      if (present && !valued) return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 template <class TT>
 std::uint64_t TraitAverages<TT>::WorkerBytes(const RankingContext& ctx, bool storesDT) {
   const std::uint64_t c = Dimension(ctx.data.nComm), t = Dimension(ctx.data.nTraits);
   // compact, masked, work, the distances' copy of T and the adjusted T (two),
   // the typed rows (three of each element type) and a row.
   std::uint64_t bytes = 6 * sizeof(TT) * c * t + 3 * (4 + 8) * c * (t + 1) + 8 * c + 8 * t;
-  // DT, two matrices over the pairs it defines and the sums over each
-  // leading trait.
-  if (storesDT) bytes += 3 * 8 * c * c + 8 * (t + 1) * (c * (c - (c > 0)) / 2);
+  // DT and the sums over each leading trait; where T can lack a trait in a
+  // community, two matrices over the pairs DT defines.
+  if (storesDT)
+    bytes += (SomeCommunityLacksATrait(ctx.data) ? 3 : 1) * 8 * c * c + 8 * (t + 1) * (c * (c - (c > 0)) / 2);
   return bytes;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <ctime>
 #include <initializer_list>
@@ -522,6 +523,48 @@ std::uint64_t SearchWorkerBytes(const CommunityDataView& d) {
   return 8 * (c * c * 6 + c * c / 2 * (t + 1)) + 4 * c * (n + t);
 }
 
+// The bytes one worker's copy of the prepared `criterion` keeps of its own:
+// a copy in a copy of the context, prepared and made to evaluate the subset
+// of every trait enumerated (some of its storage is made at its first
+// subset), measured as it is made and then destroyed; 0 when the allocator
+// does not say. A failure of that evaluation is left to the search.
+std::uint64_t MeasuredWorkerBytes(const RankCriterion& criterion, const std::vector<int>& enumerated) {
+  const std::uint64_t before = AllocatedBytes();
+  if (before == 0) return 0;
+  auto context = std::make_unique<RankingContext>(criterion.ctx);
+  std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*context);
+  if (!copy) return 0;
+  copy->Prepare(SearchOutput{});
+  const std::uint64_t prepared = AllocatedBytes();
+  const CommunityDataView& d = criterion.ctx.data;
+  const int n = std::max(d.nTraits, 0);
+  std::vector<int> selected(static_cast<std::size_t>(n), 0), permutation, traits;
+  for (int t : enumerated)
+    if (t >= 0 && t < n && d.traitWeights[t] > 0) {
+      selected[static_cast<std::size_t>(t)] = 1;
+      traits.push_back(t);
+    }
+  std::uint64_t after = prepared;
+  if (!traits.empty()) {
+    for (int t : traits) permutation.push_back(t + 1);
+    for (int t = 0; t < n; ++t)
+      if (!selected[static_cast<std::size_t>(t)]) permutation.push_back(t + 1);
+    TraitSubset all;
+    all.size = static_cast<int>(traits.size());
+    all.permutation = permutation.data();
+    all.selected = selected.data();
+    all.traits = traits.data();
+    SubsetBest best(copy->Mode());
+    try {
+      copy->Evaluate(all, SearchOutput{}, best);
+    } catch (...) {
+      // The search meets it again where it evaluates the subset (if it does).
+    }
+    after = AllocatedBytes();
+  }
+  return after > before ? after - before : 0;
+}
+
 }  // namespace
 
 namespace {
@@ -581,24 +624,44 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
 
   // The workers: only when the criterion allows it and the evaluation
   // writes no lines, no more than the subsets repay and than the memory
-  // holds (what the criterion says its workers share and hold, known before
-  // anything is prepared).
+  // holds. The criterion prepares first (steps 2 to 4: what every worker
+  // reads, and worker 0's own); the question then counts what that really
+  // holds, and each other worker's storage as one worker's copy really
+  // allocates it (made and measured) or as the criterion estimates it, the
+  // larger.
+  int wanted = 1;
+  if (!out.intermediate && !out.structures && criterion.WorkerCopy(ctx))
+    wanted = WorkersFor(total / kSubsetsRepayingAWorker + (total % kSubsetsRepayingAWorker != 0), pool.workers());
+  const std::uint64_t beforePrepare = AllocatedBytes(), residentBefore = wanted > 1 ? ResidentBytes() : 0;
+  criterion.Prepare(out);
+  const std::uint64_t afterPrepare = AllocatedBytes(), residentAfter = wanted > 1 ? ResidentBytes() : 0;
   int workers = 1;
-  if (!out.intermediate && !out.structures && criterion.WorkerCopy(ctx)) {
-    const int wanted = WorkersFor(total / kSubsetsRepayingAWorker + (total % kSubsetsRepayingAWorker != 0), pool.workers());
-    if (wanted > 1) {
-      const std::uint64_t own = criterion.WorkerBytes(), shared = criterion.SharedBytes();
-      workers = WorkersInMemory(wanted, own > 0 ? own : SearchWorkerBytes(ctx.data),
-                                own > 0 ? shared : 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
-                                                       static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0)),
-                                pool);
+  if (wanted > 1) {
+    WorkerStorage storage;
+    storage.wanted = wanted;
+    const std::uint64_t own = criterion.WorkerBytes();
+    storage.estimate = own > 0 ? own : SearchWorkerBytes(ctx.data);
+    storage.measured = MeasuredWorkerBytes(criterion, enumerated);
+    ReturnFreePages();
+    const std::uint64_t shared =
+        own > 0 ? criterion.SharedBytes()
+                : 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
+                      static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
+    if (afterPrepare > beforePrepare) {
+      // What the prepared record and worker 0's state hold, measured (worker
+      // 0 among the workers); what the process holds of it already is its
+      // resident part (pages not yet touched are not), counted once.
+      const std::uint64_t made = afterPrepare - beforePrepare;
+      storage.shared = made - std::min(made, storage.PerWorker());
+      storage.held = std::min(made, residentAfter > residentBefore ? residentAfter - residentBefore : 0);
+    } else {
+      storage.shared = shared;
     }
+    workers = WorkersInMemory(storage, pool);
   }
 
-  // Steps 2 to 4: the criterion prepares what every worker reads; each
-  // worker's copy, in a copy of the context as it then stands, prepares what
-  // it writes on its own worker.
-  criterion.Prepare(out);
+  // Each worker's copy, in a copy of the context as it then stands,
+  // prepares what it writes on its own worker.
   std::vector<std::unique_ptr<RankingContext>> contexts(1);
   std::vector<std::unique_ptr<RankCriterion>> copies(1);
   for (int w = 1; w < workers; ++w) {

@@ -1,6 +1,7 @@
 #include "base/parallel_permutations.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -504,6 +505,102 @@ TEST(CgroupMemoryLimit, TheRoomIsTheLimitLessWhatTheGroupUses) {
     EXPECT_EQ(CgroupRoom(c.limit, c.usage, c.stat, c.key, c.resident), c.expected)
         << c.limit << " " << (c.usage ? c.usage : "-") << " " << (c.stat ? c.stat : "-") << " " << c.key << " "
         << c.resident;
+}
+
+// A memory group of the test's making that the memory question reads while
+// the object lives: the process's own group "job.scope" in a fake hierarchy,
+// its limit and (unless 0) what it uses in MB.
+class FakeMemoryGroup {
+ public:
+  FakeMemoryGroup(std::uint64_t limitMB, std::uint64_t usageMB)
+      : group_(folder_.dir() / "cgroup" / "job.scope"), at_((folder_.dir() / "cgroup").string(), "0::/job.scope\n") {
+    std::filesystem::create_directories(group_);
+    Write("memory.max", limitMB);
+    if (usageMB > 0) Write("memory.current", usageMB);
+  }
+  void Write(const char* file, std::uint64_t mb) const { std::ofstream(group_ / file) << (mb << 20) << "\n"; }
+
+ private:
+  test_common::TempFolder folder_;
+  std::filesystem::path group_;
+  MemoryGroupsAt at_;
+};
+
+// The whole question under a memory group of the test's making (a fake
+// hierarchy standing for /sys/fs/cgroup): a group of 1,500 MB that uses
+// 1,100 MB leaves 400 MB; the run holds 300 MB of its storage already (the
+// shared 201 MB and worker 0's 99 MB), which the group's usage counts, so
+// they are added back once: 700 MB for 201 MB shared and 4 workers of 99 MB
+// and 2 MB of thread pages each (5 fit without the threads' pages, 1 without
+// the held bytes added back, 7 with them added twice). The groups' files are
+// read once per run: within a WorkersLineOnce a change of the usage is not
+// seen, after it it is.
+TEST(WorkersInMemory, UnderAGroupLimitTheHeldBytesCountOnceAndEachThreadItsPages) {
+  constexpr std::uint64_t kMB = 1ULL << 20;
+  const FakeMemoryGroup group(1500, 1100);
+  WorkerPool pool(8);
+  WorkerStorage storage;
+  storage.wanted = 8;
+  storage.estimate = 99 * kMB;
+  storage.shared = 201 * kMB;
+  storage.held = 300 * kMB;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(WorkersInMemory(storage, pool), 4);
+  {
+    WorkersLineOnce run;
+    EXPECT_EQ(WorkersInMemory(storage, pool), 4);
+    group.Write("memory.current", 300);
+    EXPECT_EQ(WorkersInMemory(storage, pool), 4);  // read at the run's first question
+  }
+  EXPECT_EQ(WorkersInMemory(storage, pool), 8);  // 1,500 - 300 + 300 MB
+  // Measured storage larger than the estimate counts.
+  group.Write("memory.current", 1100);
+  storage.measured = 140 * kMB;
+  EXPECT_EQ(WorkersInMemory(storage, pool), 3);
+  testing::internal::GetCapturedStdout();
+}
+
+// Without a usage file the group's use is the process's resident size, not
+// the address space it has reserved: 16 GB reserved and never touched leave
+// a group of 3 GB room for 8 workers of 100 MB.
+TEST(WorkersInMemory, UnderAGroupLimitTheResidentSizeIsRead) {
+  constexpr std::uint64_t kMB = 1ULL << 20;
+  const FakeMemoryGroup group(3072, 0);
+  constexpr std::size_t kReserved = std::size_t{16} << 30;
+  void* reserved = mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (reserved == MAP_FAILED) GTEST_SKIP() << "16 GB of address space cannot be reserved here";
+  WorkerPool pool(8);
+  EXPECT_EQ(WorkersInMemory(8, 100 * kMB, 0, pool), 8);
+  munmap(reserved, kReserved);
+}
+
+// A group that uses more than its limit already: one worker, and the line
+// says that no memory is available rather than naming the bytes the run
+// holds as available.
+TEST(WorkersInMemory, AGroupOverItsLimitIsSaidSo) {
+  constexpr std::uint64_t kMB = 1ULL << 20;
+  const FakeMemoryGroup group(1000, 1200);
+  WorkerPool pool(8);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(WorkersInMemory(8, 100 * kMB, 100 * kMB, pool, 241 * kMB), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Using 1 of 8 workers: each needs 100 MB of its own beside 100 MB shared, and no memory is "
+                     "available: the memory group uses its whole limit already.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("MB of memory are available"), std::string::npos) << out;
+}
+
+// The storage measured as it is made counts the blocks the allocator maps on
+// their own (a large one) as well as those of its arenas.
+TEST(BytesKeptBy, CountsLargeBlocksMappedOnTheirOwn) {
+  if (AllocatedBytes() == 0) GTEST_SKIP() << "the allocator does not say what it has handed out";
+  constexpr std::size_t kLarge = std::size_t{64} << 20;
+  const std::uint64_t large = BytesKeptBy([] { return std::vector<char>(kLarge, 1); });
+  EXPECT_GE(large, kLarge);
+  EXPECT_LT(large, kLarge + (1 << 20));
+  const std::uint64_t small = BytesKeptBy([] { return std::vector<std::vector<char>>(64, std::vector<char>(1000)); });
+  EXPECT_GE(small, 64u * 1000u);
 }
 
 // A pool starts the threads a run needs when it first needs them, never more

@@ -165,7 +165,10 @@ TEST(ConsoleAnswers, AJunkLineAtALetterPromptIsRefusedOnce) {
   e2e::Session s;
   const e2e::RunResult r = s.Run(std::string(1 << 20, '#') + "\nX\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "\nIncorrect input = " + std::string(80, '#') + ". Reenter.\nAccepted input: N O S A X\n");
+  std::string expected = "\nIncorrect input = ";
+  expected.append(80, '#');
+  expected += ". Reenter.\nAccepted input: N O S A X\n";
+  EXPECT_EQ(r.err, expected);
 }
 
 // One row per token typed at "Type option no.: " of the menu DATA FOR

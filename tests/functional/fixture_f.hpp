@@ -83,11 +83,15 @@ class Data {
     }
     W_.assign(B_.size(), {});
     for (std::size_t c = 0; c < wByCommunity.size(); ++c) {
-      communityNames_.push_back("c" + std::to_string(c + 1));
+      std::string name = "c";
+      name += std::to_string(c + 1);
+      communityNames_.push_back(std::move(name));
       for (std::size_t i = 0; i < B_.size(); ++i) W_[i].push_back(wByCommunity[c][i]);
     }
     for (std::size_t v = 0; v < (E_.empty() ? 0 : E_[0].size()); ++v) {
-      envNames_.push_back("e" + std::to_string(v + 1));
+      std::string name = "e";
+      name += std::to_string(v + 1);
+      envNames_.push_back(std::move(name));
       envTypes_.push_back(3);
     }
   }
