@@ -65,11 +65,14 @@ TEST(EnumeratedArrangements, EveryPIsTheCountOverTheArrangementsAtEverySeed) {
   struct Case {
     const char* name;  // the block of the reference output
     const char* b;
+    const char* leftOut;  // OTUs without values
     const char* keptInPlace;
   };
   const Case cases[] = {
-      {"four", "7.1125 13.4699\n-999 -999\n-999 7.1881\n-999 16.298\n9.9319 11.4829\n-999 -999\nt1 t2\n", "none"},
-      {"two", "7.1125 13.4699\n-999 -999\n-999 7.1881\n-999 -999\n9.9319 11.4829\n-999 -999\nt1 t2\n", "OTU 3"},
+      {"four", "7.1125 13.4699\n-999 -999\n-999 7.1881\n-999 16.298\n9.9319 11.4829\n-999 -999\nt1 t2\n", "2 6",
+       "none"},
+      {"two", "7.1125 13.4699\n-999 -999\n-999 7.1881\n-999 -999\n9.9319 11.4829\n-999 -999\nt1 t2\n", "2 4 6",
+       "OTU 3"},
   };
   struct Run {
     const char* iterations;
@@ -99,8 +102,8 @@ TEST(EnumeratedArrangements, EveryPIsTheCountOverTheArrangementsAtEverySeed) {
       EXPECT_EQ(r.err, "");
       const std::string report = s.Read("fPrinda.txt");
       for (const std::string& line :
-           {"\nOTUs without a value for any selected trait, left out of T, U, X and the statistics: 2 " +
-                std::string(c.name == std::string("two") ? "4 " : "") + "6\n",
+           {"\nOTUs without a value for any selected trait, left out of T, U, X and the statistics: " +
+                std::string(c.leftOut) + "\n",
             "\nPermutations of OTUs: within 2 groups of the same missing traits; kept in place: " +
                 std::string(c.keptInPlace) + "\nDistinct arrangements of the OTUs: " + count +
                 ", no more than the iterations: all " + count +

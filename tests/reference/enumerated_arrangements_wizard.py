@@ -121,8 +121,10 @@ def main():
             print("  %s.k %d" % (s, k[s]))
             print("  %s.P %.6g" % (s, k[s] / len(orders)))
         print(f"{name}: OTUs kept {' '.join(str(o + 1) for o in kept)}; Rf " + " ".join("%.6g" % x for x in Rf))
-        print(f"{name}, each arrangement (OTU k takes the values of the OTU listed k-th; value, |random| - |observed|):")
+        print(f"{name}, each arrangement (OTU k takes the values of the OTU listed k-th; "
+              "value, |random| - |observed|):")
         print("\n".join(lines))
+
 
 if __name__ == "__main__":
     main()
