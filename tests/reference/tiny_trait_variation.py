@@ -1,5 +1,6 @@
 """r(XE.T) under RV and Procrustes when a trait of T varies by a tiny part of
-its values (tests/functional/joint_permutation_cases_test.cpp, TinyVariation).
+its values (tests/functional/joint_permutation_cases_test.cpp, TinyVariation;
+K's criterion 9 at the end).
 
 10 communities x 12 OTUs: q4 = 100000 in every OTU but 100001 in OTU 6,
 which is present in community 1 only, beside OTU 1 (abundance 1,000,000) and
@@ -72,3 +73,11 @@ rx, re = residuals(Xc, Tc, 2), residuals(Ec, Tc, 2)
 print("q4's column of T, community 1 less community 2: %.6e of %.0f" % (float(T[0][2] - T[1][2]), float(T[1][2])))
 print("rv r(XE.T) %.10f" % rv(rx, re))
 print("procrustes r(XE.T) %.10f" % procrustes(rx, re))
+
+# K, criterion 9 (tests/traitrank/convergence_divergence_test.cpp,
+# TinyVariation): the same W, B and T, each OTU its own crisp type, so X = W
+# (trait totals not at unit totals); one ecological variable, E_K.
+E_K = np.array([[3.5], [8.5], [4.75], [1.0], [3.5], [8.25], [0.25], [5.25], [5.5], [5.25]])
+XK = exact_centred(W)
+rx, re = residuals(XK, Tc, 2), residuals(E_K - E_K.mean(axis=0), Tc, 2)
+print("K criterion 9 rv r(XE.T) %.10f" % rv(rx, re))
