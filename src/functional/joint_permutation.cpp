@@ -250,9 +250,9 @@ OwnedMatrix<double> PresentFlags(int rows, int cols, M** m, const int* mask) {
 // B's selected columns, each less its mean over the OTUs that have a value
 // (CentredTraitColumns), as PreparedRows lays them out (missing cells 0)
 // when `prepared`, else with their -999 cells kept (PresentMeans reads them).
-OwnedMatrix<double> CentredTraitRows(int rows, int cols, float** B, const int* mask, bool prepared) {
+OwnedMatrix<double> CentredTraitRows(int rows, int cols, float** B, const int* mask, bool prepared, double* means) {
   OwnedMatrix<double> out(rows, (cols + kProductBlock - 1) / kProductBlock * kProductBlock);
-  CentredTraitColumns(rows, cols, B, mask, prepared ? 0.0 : kMissing<double>, out.get());
+  CentredTraitColumns(rows, cols, B, mask, prepared ? 0.0 : kMissing<double>, out.get(), means);
   return out;
 }
 
@@ -358,6 +358,7 @@ class JointPrepared {
   CommunityWeightedMeans means_;  // the unit-summed W
   OwnedVector<int> startStore_, presentStore_;
   OwnedMatrix<double> BdStore_, UdStore_, QdStore_, BpStore_, BcStore_;
+  OwnedVector<double> BcMeansStore_;
 
  public:
   // The record's inputs, a matrix without columns standing in for a null one.
@@ -386,6 +387,7 @@ class JointPrepared {
   // (CentredTraitRows; laid out as Bd with completeProducts), whose
   // community means are the T the coefficients take.
   const double* const* Bc = nullptr;
+  const double* BcMeans = nullptr;  // the means taken from each column
   // Whether DT, DX and DP may meet -999 (RowDistances), decided once: T is
   // column-normalised (|T| <= 1 from finite abundances and traits), X and P
   // by ProductMayHoldMissing.
@@ -490,8 +492,10 @@ JointPrepared::JointPrepared(Input& in)
   }
 
   if (in.corrMeasure != 1 && traitsFormed) {
-    BcStore_ = CentredTraitRows(nOTU, nTraits, B, in.traitSelection, completeProducts);
+    BcMeansStore_ = OwnedVector<double>(nTraits);
+    BcStore_ = CentredTraitRows(nOTU, nTraits, B, in.traitSelection, completeProducts, BcMeansStore_.get());
     Bc = BcStore_.get();
+    BcMeans = BcMeansStore_.get();
   }
 
   if (in.corrMeasure == 1) {
@@ -536,7 +540,7 @@ concept WritableThrough =
     requires(const R& r) { r.W1[0][0] = 0; } || requires(const R& r) { r.W1[0] = nullptr; } ||
     requires(const R& r) { r.Bd[0][0] = 0; } || requires(const R& r) { r.Ud[0][0] = 0; } ||
     requires(const R& r) { r.Qd[0][0] = 0; } || requires(const R& r) { r.Bp[0][0] = 0; } ||
-    requires(const R& r) { r.Bc[0][0] = 0; } ||
+    requires(const R& r) { r.Bc[0][0] = 0; } || requires(const R& r) { r.BcMeans[0] = 0; } ||
     requires(const R& r) { r.Bn[0][0] = 0; } || requires(const R& r) { r.start[0] = 0; } ||
     requires(const R& r) { r.present[0] = 0; } || requires(const R& r) { r.constant.T = true; } ||
     requires(const R& r, double** m) { r.fixSb->Corr(m, r.start); } ||  // the form that keeps an inverse
@@ -909,7 +913,8 @@ void JointTest::ClearEmptyCommunities() {
 // Tc is the normalised T less a constant in each column, which the
 // coefficients centre away, without the cancellation of centring T itself
 // (a trait varying by a tiny part of its values keeps that variation, in
-// every OTU order). T's cells without a value are Tc's.
+// every OTU order). T's cells without a value are Tc's; a community
+// without any OTU present (T 0) takes minus the means.
 void JointTest::CentredTraits() {
   if (!prep_.Bc || nComm_ < 1 || nTraits_ < 1) return;
   const int* list = observing_ ? nullptr : cur_;
@@ -929,7 +934,14 @@ void JointTest::CentredTraits() {
     for (int i = 0; i < nComm_; ++i)
       if (!IsMissing(T_[i][j])) squares += T_[i][j] * T_[i][j];
     const double norm = squares > 0 ? std::sqrt(squares) : 1.0;
-    for (int i = 0; i < nComm_; ++i) Tc[i][j] = IsMissing(T_[i][j]) ? kMissing<double> : Tc[i][j] / norm;
+    for (int i = 0; i < nComm_; ++i) {
+      if (IsMissing(T_[i][j])) {
+        Tc[i][j] = kMissing<double>;
+        continue;
+      }
+      if (prep_.start[i] == prep_.start[i + 1] && in_.traitSelection[j] == 1) Tc[i][j] = -prep_.BcMeans[j];
+      Tc[i][j] /= norm;
+    }
   }
 }
 

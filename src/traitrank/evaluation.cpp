@@ -541,21 +541,30 @@ void MarkTotalsWithoutValue(const RankingContext& ctx, TW** W0, float** traitMat
 // TraitAveragesPrepared::centred: the means over the unit-summed rows `unit`
 // of each weighted trait's values less its mean over the OTUs that have one
 // (CentredTraitColumns), each column divided by the norm of raw's (the divisor
-// NormaliseColumns takes), missing where raw is.
+// NormaliseColumns takes), missing where raw is; a community without any OTU
+// present (raw 0) takes minus the mean.
 template <class TT>
 void CentredTraitAverages(int c, int n, int t, double** unit, float** B, const int* weighted, TT** raw, TT** out) {
   OwnedMatrix<double> centredB(n, t);
-  CentredTraitColumns(n, t, B, weighted, kMissing<double>, centredB.get());
+  std::vector<double> means(static_cast<std::size_t>(t));
+  CentredTraitColumns(n, t, B, weighted, kMissing<double>, centredB.get(), means.data());
   std::vector<double> weight(static_cast<std::size_t>(t));
   std::vector<int> included(static_cast<std::size_t>(t));
   CommunityMeansOfRows(c, n, t, unit, centredB.get(), out, weighted, weight.data(), included.data());
+  std::vector<char> holds(static_cast<std::size_t>(c), 0);  // an OTU present: else T holds 0
+  for (int i = 0; i < c; ++i)
+    for (int k = 0; k < n && !holds[static_cast<std::size_t>(i)]; ++k)
+      holds[static_cast<std::size_t>(i)] = unit[i][k] != 0 && !IsMissing(unit[i][k]);
   for (int j = 0; j < t; ++j) {
     double squares = 0;
     for (int i = 0; i < c; ++i)
       if (!IsMissing(raw[i][j])) squares += static_cast<double>(raw[i][j]) * static_cast<double>(raw[i][j]);
     const double norm = squares > 0 ? std::sqrt(squares) : 1.0;
-    for (int i = 0; i < c; ++i)
-      out[i][j] = IsMissing(raw[i][j]) ? kMissing<TT> : static_cast<TT>(static_cast<double>(out[i][j]) / norm);
+    for (int i = 0; i < c; ++i) {
+      const double v = holds[static_cast<std::size_t>(i)] || weighted[j] != 1 ? static_cast<double>(out[i][j])
+                                                                               : -means[static_cast<std::size_t>(j)];
+      out[i][j] = IsMissing(raw[i][j]) ? kMissing<TT> : static_cast<TT>(v / norm);
+    }
   }
 }
 }  // namespace

@@ -19,6 +19,7 @@
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
+#include "resemblance/rv_procrustes.hpp"
 #include "numeric/random.hpp"
 
 namespace functional_joint_permutation_cases_test {
@@ -823,6 +824,33 @@ TEST_P(TinyVariation, KeepsItsTraitInEitherOtuOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TinyVariation, ::testing::ValuesIn(kTinyVariation),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A community without any OTU present keeps T's row of 0 under RV and
+// Procrustes (the traits less their means move every row alike): r(TE) is
+// the coefficient of the record's T (a row of 0) and E, and r(XE.T) the
+// partial on it.
+TEST(TinyVariation, ACommunityWithoutOtusKeepsItsRowOfZero) {
+  for (int measure : {2, 3}) {
+    SCOPED_TRACE(measure);
+    JointOptions o;
+    o.measure = measure;
+    o.phylogeny = false;
+    o.nIter = 9;
+    o.keepOutputs = true;
+    JointData d = JointData::Random(17, 12, 20, 3, 3, 2, 0, 0, 0.6, false, o);
+    for (int k = 0; k < d.n; ++k) d.W[0][k] = 0;
+    d.Finish(o);
+    InitRndNumberGenerator(5);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    for (int j = 0; j < d.t; ++j) ASSERT_EQ(d.T[0][j], 0.0);
+    const double rTE = measure == 3 ? RVcoeff(d.c, d.t, d.e, d.T.get(), d.E.get())
+                                    : ProcrustesCoeff(d.c, d.t, d.e, d.T.get(), d.E.get());
+    EXPECT_NEAR(RecordStatistic(d.in(), kJTE), rTE, 1e-10);
+    const double rXE_T = PartialMatrixCorrelation(d.c, d.g, d.e, d.X.get(), d.E.get(), measure, o.overfitFactor, 1,
+                                                  d.t, d.selection.get(), d.T.get());
+    EXPECT_NEAR(RecordStatistic(d.in(), kJXE_T), rXE_T, 1e-10);
+  }
+}
 
 TEST(JointCounting, ConstantControlRuleOfOnePartial) {
   const struct {
