@@ -48,6 +48,20 @@ int VaryingTraitsOfT(int nOTU, int nTraits, float** B, const int* ofT, int* vary
   return count;
 }
 
+void CentredTraitColumns(int nOTU, int nTraits, float** B, const int* mask, double missingAs, double** out,
+                         double* means) {
+  for (int j = 0; j < nTraits; ++j) {
+    double sum = 0;
+    int count = 0;
+    for (int k = 0; k < nOTU; ++k)
+      if (mask[j] == 1 && !IsMissing(B[k][j])) sum += B[k][j], ++count;
+    const double mean = count > 0 ? sum / count : 0;
+    means[j] = mean;
+    for (int k = 0; k < nOTU; ++k)
+      out[k][j] = mask[j] != 1 ? 0.0 : IsMissing(B[k][j]) ? missingAs : static_cast<double>(B[k][j]) - mean;
+  }
+}
+
 void CommunityWeightedMeans::Compute(int nTraits, float** B, const int* select, double** T) const {
   // The sums first, as the product forms them; then the cells of the
   // columns with a missing value are finished by the shared rule.

@@ -103,6 +103,16 @@ bool NominalTraitsLeftOut(int nTraits, const float* weights, const int* types);
 // Returns the number of flags set.
 int VaryingTraitsOfT(int nOTU, int nTraits, float** B, const int* ofT, int* varying);
 
+// out (nOTU x at least nTraits) = B's columns with mask[j] == 1, each less
+// the mean of its present values (in double), their -999 cells `missingAs`,
+// the other columns 0; means[j] (nTraits entries) = the mean taken (0 for
+// the other columns). The community means of these are T less each trait's
+// mean over the OTUs, formed without the cancellation that centring T
+// itself meets where a trait varies by a tiny part of its values (a
+// community without any OTU present, whose T holds 0, takes -means[j]).
+void CentredTraitColumns(int nOTU, int nTraits, float** B, const int* mask, double missingAs, double** out,
+                         double* means);
+
 class CommunityWeightedMeans {
  public:
   CommunityWeightedMeans(int nComm, int nOTU, double** W);

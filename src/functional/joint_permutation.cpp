@@ -151,8 +151,9 @@ void PresentProduct(int nComm, int cols, const double* const* W, const int* star
 // PresentProduct and, in the same pass, the weight and the number of the
 // included OTUs of each cell, which CommunityMeanCell turns into the mean over
 // the OTUs with a value (weight and included: work rows of cols entries).
+template <class M>
 void PresentMeans(int nComm, int cols, const double* const* W, const int* start, const int* present,
-                  const float* const* m, const int* list, const int* mask, double* weight, int* included,
+                  const M* const* m, const int* list, const int* mask, double* weight, int* included,
                   double** out) {
   if (cols < 1) return;
   for (int i = 0; i < nComm; ++i) {
@@ -166,7 +167,7 @@ void PresentMeans(int nComm, int cols, const double* const* W, const int* start,
     for (int p = start[i]; p < start[i + 1]; ++p) {
       const int k = present[p];
       const double a = w[k];
-      const float* row = m[list ? list[k] - 1 : k];
+      const M* row = m[list ? list[k] - 1 : k];
       for (int j = 0; j < cols; ++j)
         if ((!mask || mask[j] == 1) && !IsMissing(row[j])) {
           o[j] = o[j] + a * static_cast<double>(row[j]);
@@ -243,6 +244,15 @@ OwnedMatrix<double> PresentFlags(int rows, int cols, M** m, const int* mask) {
   OwnedMatrix<double> out(rows, (cols + kProductBlock - 1) / kProductBlock * kProductBlock);
   for (int k = 0; k < rows; ++k)
     for (int j = 0; j < cols; ++j) out[k][j] = (mask && mask[j] != 1) || IsMissing(m[k][j]) ? 0.0 : 1.0;
+  return out;
+}
+
+// B's selected columns, each less its mean over the OTUs that have a value
+// (CentredTraitColumns), as PreparedRows lays them out (missing cells 0)
+// when `prepared`, else with their -999 cells kept (PresentMeans reads them).
+OwnedMatrix<double> CentredTraitRows(int rows, int cols, float** B, const int* mask, bool prepared, double* means) {
+  OwnedMatrix<double> out(rows, (cols + kProductBlock - 1) / kProductBlock * kProductBlock);
+  CentredTraitColumns(rows, cols, B, mask, prepared ? 0.0 : kMissing<double>, out.get(), means);
   return out;
 }
 
@@ -347,7 +357,8 @@ class JointPrepared {
   OwnedMatrix<float> stubF_;
   CommunityWeightedMeans means_;  // the unit-summed W
   OwnedVector<int> startStore_, presentStore_;
-  OwnedMatrix<double> BdStore_, UdStore_, QdStore_, BpStore_;
+  OwnedMatrix<double> BdStore_, UdStore_, QdStore_, BpStore_, BcStore_;
+  OwnedVector<double> BcMeansStore_;
 
  public:
   // The record's inputs, a matrix without columns standing in for a null one.
@@ -372,6 +383,11 @@ class JointPrepared {
   const double* const* Ud = nullptr;
   const double* const* Qd = nullptr;
   const double* const* Bp = nullptr;
+  // RV or Procrustes: B's selected columns less their means
+  // (CentredTraitRows; laid out as Bd with completeProducts), whose
+  // community means are the T the coefficients take.
+  const double* const* Bc = nullptr;
+  const double* BcMeans = nullptr;  // the means taken from each column
   // Whether DT, DX and DP may meet -999 (RowDistances), decided once: T is
   // column-normalised (|T| <= 1 from finite abundances and traits), X and P
   // by ProductMayHoldMissing.
@@ -475,6 +491,13 @@ JointPrepared::JointPrepared(Input& in)
     Qd = QdStore_.get();
   }
 
+  if (in.corrMeasure != 1 && traitsFormed) {
+    BcMeansStore_ = OwnedVector<double>(nTraits);
+    BcStore_ = CentredTraitRows(nOTU, nTraits, B, in.traitSelection, completeProducts, BcMeansStore_.get());
+    Bc = BcStore_.get();
+    BcMeans = BcMeansStore_.get();
+  }
+
   if (in.corrMeasure == 1) {
     bool traitsFinite = completeProducts;
     for (int k = 0; k < nOTU && traitsFinite; ++k)
@@ -506,6 +529,7 @@ std::uint64_t JointPrepared::Bytes() const {
   const std::uint64_t phyl = phyl_ ? 1 : 0;
   std::uint64_t doubles = n * n * (1 + phyl) + c * n + n * static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_);
   if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
+  else doubles += n * static_cast<std::uint64_t>(nTraits_);  // Bc
   return 8 * doubles;
 }
 
@@ -516,6 +540,7 @@ concept WritableThrough =
     requires(const R& r) { r.W1[0][0] = 0; } || requires(const R& r) { r.W1[0] = nullptr; } ||
     requires(const R& r) { r.Bd[0][0] = 0; } || requires(const R& r) { r.Ud[0][0] = 0; } ||
     requires(const R& r) { r.Qd[0][0] = 0; } || requires(const R& r) { r.Bp[0][0] = 0; } ||
+    requires(const R& r) { r.Bc[0][0] = 0; } || requires(const R& r) { r.BcMeans[0] = 0; } ||
     requires(const R& r) { r.Bn[0][0] = 0; } || requires(const R& r) { r.start[0] = 0; } ||
     requires(const R& r) { r.present[0] = 0; } || requires(const R& r) { r.constant.T = true; } ||
     requires(const R& r, double** m) { r.fixSb->Corr(m, r.start); } ||  // the form that keeps an inverse
@@ -559,6 +584,8 @@ class JointTest {
   // Blocks; `observing_` tells the observed pass.
   void TraitBlock();
   void ClearEmptyCommunities();
+  void CentredTraits();
+  double** CoefficientTraits() const { return prep_.Bc ? Tc_.get() : T_.get(); }
   void CompositionBlock();
   void SimilarityBlock();
   void RaoValues();
@@ -618,6 +645,10 @@ class JointTest {
   std::vector<int> typedComm_;
   int typedCount_ = 0;  // the communities with a value of T in this arrangement
   OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
+  // RV and Procrustes: T less each trait's mean over the OTUs
+  // (CentredTraits), the T the coefficients and partials take, while T_
+  // (the real means) decides the spread; TkReal_: its rows beside Tk_.
+  OwnedMatrix<double> Tc_, TkReal_;
   OwnedMatrix<float> Brnd_, phylVarRnd_;
   OwnedMatrix<double> Urnd_, Qrnd_, Srnd_, SfRnd_;
   const int* cur_ = nullptr;  // the arrangement of the current random pass
@@ -672,6 +703,7 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, bool observing)
   }
 
   T_ = OwnedMatrix<double>(nComm_, nTraits_);
+  if (prep_.Bc) Tc_ = OwnedMatrix<double>(nComm_, nTraits_);
   X_ = OwnedMatrix<double>(nComm_, nTypes_);
   P_ = OwnedMatrix<double>(nComm_, nTaxa_);
   R_ = OwnedMatrix<double>(nComm_, 1);
@@ -753,7 +785,7 @@ int JointTest::Columns(Side s) const {
 
 double** JointTest::Matrix(Side s) const {
   switch (s) {
-    case kSideT: return T_.get();
+    case kSideT: return CoefficientTraits();
     case kSideX: return X_.get();
     case kSideP: return P_.get();
     case kSideE: return prep_.E;
@@ -778,7 +810,7 @@ void JointTest::NewArrangement() {
 // controls are malformed.
 PartialMatrixControls* JointTest::Components(ControlSet c) {
   if (!componentsReady_[c]) {
-    const ControlMatrix t{nTraits_, in_.traitSelection, T_.get()}, x{nTypes_, nullptr, X_.get()},
+    const ControlMatrix t{nTraits_, in_.traitSelection, CoefficientTraits(), T_.get()}, x{nTypes_, nullptr, X_.get()},
         p{nTaxa_, nullptr, P_.get()}, r{1, nullptr, R_.get()};
     ControlMatrix all[2];
     int count = 0;
@@ -803,7 +835,7 @@ double** JointTest::Residuals(ControlSet c, Side s) {
     if (r.rows() < nComm_ || r.cols() < Columns(s)) r = OwnedMatrix<double>(nComm_, Columns(s));
     // T as a side takes the missing-cell rule of T as a control.
     double** m = s == kSideT && prep_.traitsMissing
-                     ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, T_.get(), filledT_)
+                     ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
                      : Matrix(s);
     components_[c].ProjectedResiduals(Columns(s), m, r.get());
     residualsReady_[c][s] = true;
@@ -876,6 +908,43 @@ void JointTest::ClearEmptyCommunities() {
   }
 }
 
+// RV and Procrustes: Tc = the community means of B's centred rows, each
+// column divided by the norm of T's (that NormalizeColsMV divides T by), so
+// Tc is the normalised T less a constant in each column, which the
+// coefficients centre away, without the cancellation of centring T itself
+// (a trait varying by a tiny part of its values keeps that variation, in
+// every OTU order). T's cells without a value are Tc's; a community
+// without any OTU present (T 0) takes minus the means.
+void JointTest::CentredTraits() {
+  if (!prep_.Bc || nComm_ < 1 || nTraits_ < 1) return;
+  const int* list = observing_ ? nullptr : cur_;
+  double** Tc = Tc_.get();
+  if (prep_.traitsMissing && prep_.completeProducts)
+    CompleteMeans(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.Bc, prep_.Bp, list,
+                  in_.traitSelection, Tc);
+  else if (prep_.traitsMissing)
+    PresentMeans(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.Bc, list, in_.traitSelection,
+                 meanWeight_.get(), meanIncluded_.get(), Tc);
+  else if (prep_.completeProducts)
+    CompleteProduct(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.Bc, list, Tc);
+  else
+    PresentProduct(nComm_, nTraits_, prep_.W1, prep_.start, prep_.present, prep_.Bc, list, in_.traitSelection, Tc);
+  for (int j = 0; j < nTraits_; ++j) {
+    double squares = 0;
+    for (int i = 0; i < nComm_; ++i)
+      if (!IsMissing(T_[i][j])) squares += T_[i][j] * T_[i][j];
+    const double norm = squares > 0 ? std::sqrt(squares) : 1.0;
+    for (int i = 0; i < nComm_; ++i) {
+      if (IsMissing(T_[i][j])) {
+        Tc[i][j] = kMissing<double>;
+        continue;
+      }
+      if (prep_.start[i] == prep_.start[i + 1] && in_.traitSelection[j] == 1) Tc[i][j] = -prep_.BcMeans[j];
+      Tc[i][j] /= norm;
+    }
+  }
+}
+
 void JointTest::TraitBlock() {
   NewArrangement();
   if (observing_) {
@@ -899,6 +968,7 @@ void JointTest::TraitBlock() {
       }
   }
   ClearEmptyCommunities();
+  CentredTraits();
   if (nComm_ > 0 && nTraits_ > 0) NormalizeColsMV(nComm_, nTraits_, T_.get(), T_.get());
   if (observing_)
     for (int i = 0; i < nComm_; ++i)
@@ -923,7 +993,7 @@ void JointTest::TraitCorrelations() {
     value_[kJTY] = Mantel(*prep_.fixDY, in_.DY, DT_.get(), true);
     value_[kJTZ] = Mantel(*prep_.fixDZ, in_.DZ, DT_.get(), true);
   } else {
-    movT_.Set(measure_, nComm_, nTraits_, T_.get());
+    movT_.Set(measure_, nComm_, nTraits_, CoefficientTraits());
     cfT_.Fix(measure_, movT_);
     if (!comparable_) return;
     value_[kJTE] = cfE_.Coeff(movT_);
@@ -1199,7 +1269,8 @@ void JointTest::DefinedCommunitiesOfT() {
       for (int j = 0; j < cols; ++j) to[r][j] = from[typedComm_[r]][j];
     return to.get();
   };
-  double** T = rows(T_.get(), nTraits_, Tk_);
+  double** T = rows(CoefficientTraits(), nTraits_, Tk_);
+  double** real = prep_.Bc ? rows(T_.get(), nTraits_, TkReal_) : T;
   double** E = rows(prep_.E, nEnv_, Ek_);
   double** Y = rows(prep_.Y, nOTU_, Yk_);
   double** Z = rows(prep_.Z, nOTU_, Zk_);
@@ -1211,7 +1282,7 @@ void JointTest::DefinedCommunitiesOfT() {
     ConfigurationFixedSide fixed(measure_, m, p, a);
     return fixed.Coeff(q, b);
   };
-  const ControlMatrix t{nTraits_, in_.traitSelection, T}, r{1, nullptr, R}, pc{nTaxa_, nullptr, P};
+  const ControlMatrix t{nTraits_, in_.traitSelection, T, real}, r{1, nullptr, R}, pc{nTaxa_, nullptr, P};
   auto partial = [&](int p, double** a, int q, double** b, std::initializer_list<ControlMatrix> controls) {
     return PartialMatrixCorrelation(m, p, q, a, b, measure_, in_.overfitFactor,
                                     std::span<const ControlMatrix>(controls.begin(), controls.size()));
@@ -1382,8 +1453,9 @@ std::uint64_t JointTest::Bytes() const {
   const U c = static_cast<U>(nComm_), n = static_cast<U>(nOTU_), t = static_cast<U>(nTraits_);
   const U g = static_cast<U>(nTypes_), x = static_cast<U>(nTaxa_), e = static_cast<U>(nEnv_);
   const U phyl = phyl_ ? 1 : 0, sets = kControlSets;
-  // T, X, P, R, Rf and the rows of PresentMeans.
-  U doubles = c * (t + g + x + 2) + t;
+  // T, X, P, R, Rf and the rows of PresentMeans; RV and Procrustes: the
+  // centred T.
+  U doubles = c * (t + g + x + 2) + t + (prep_.Bc ? c * t : 0);
   if (mantel_) {
     // DT, DX, DR (DP, DRf), the dispatcher's work rows, the transposed rows
     // of RowDistances, and the copies without the pairs T lacks.
@@ -1437,7 +1509,7 @@ std::uint64_t JointTest::Bytes() const {
     // A community without any value of T: copies of T, E, Y, Z, X, P and R
     // over the others, and a partial correlation of its own (controls,
     // residuals, their regression and a fixed side on Y or Z).
-    if (all) doubles += c * (t + e + 2 * n + g + x + 1) + 6 * c * k + 4 * k * k + c * (m + n) + 3 * c * n + fixed(m, n);
+    if (all) doubles += c * (2 * t + e + 2 * n + g + x + 1) + 6 * c * k + 4 * k * k + c * (m + n) + 3 * c * n + fixed(m, n);
     // The arrangement's Bn against the fixed phylogenetic variables.
     if (phyl_) doubles += fixedRows(n, t, static_cast<U>(nPhylVar_));
   }

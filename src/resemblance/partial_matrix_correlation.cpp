@@ -170,7 +170,8 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
     const int first = column;
     int* kept = Sized(keptColumns_, static_cast<int>(pooledColumns));
     for (int j = 0; j < c.columns; ++j) {
-      if ((c.selection && c.selection[j] != 1) || !VariesBeyondRounding(n, c.matrix, j)) continue;
+      if ((c.selection && c.selection[j] != 1) || !VariesBeyondRounding(n, c.spread ? c.spread : c.matrix, j))
+        continue;
       kept[column - first] = j;
       ColumnWithMissingAtMean(n, c.matrix, j, pooled, column++);
     }

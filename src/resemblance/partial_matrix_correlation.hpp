@@ -77,6 +77,11 @@ struct ControlMatrix {
   int columns = 0;
   const int* selection = nullptr;
   double** matrix = nullptr;
+  // The values that decide which columns vary (VariesBeyondRounding), when
+  // `matrix` holds them shifted (each column less a constant, so that a tiny
+  // variation is not lost to cancellation): the same missing cells, the
+  // real values. Null: `matrix`.
+  double** spread = nullptr;
 };
 
 // The components of one set of controls, formed once for several partials

@@ -20,4 +20,6 @@ bool HasSpread(int n, int columns, const int* selection, T** matrix) {
     if ((!selection || selection[j] == 1) && VariesBeyondRounding(n, matrix, j)) return true;
   return false;
 }
-inline bool HasSpread(int n, const ControlMatrix& c) { return HasSpread(n, c.columns, c.selection, c.matrix); }
+inline bool HasSpread(int n, const ControlMatrix& c) {
+  return HasSpread(n, c.columns, c.selection, c.spread ? c.spread : c.matrix);
+}

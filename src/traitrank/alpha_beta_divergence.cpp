@@ -323,7 +323,7 @@ class AlphaBetaSearch final : public RankCriterion {
     if (usesTZ_)
       r.rTZ = static_cast<float>(mantel ? z_->dz.Corr(DT)
                                         : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
-                                                          T_->SubsetNormalised(subset), *zSide_, z_->otus,
+                                                          T_->SubsetCoefficients(subset), *zSide_, z_->otus,
                                                           z_->Z.get()));
     if (st && types_->needsS())
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
@@ -508,14 +508,16 @@ class AlphaBetaSearch final : public RankCriterion {
     const int nT = ctx.data.nTraits;
     double** X = all ? types_->X() : T_->TypedRows(types_->X(), g, 0);
     double** O = all ? other : T_->TypedRows(other, cols, 1);
-    double** T = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 2);
+    double** T = all ? T_->Coefficients() : T_->TypedRows(T_->Coefficients(), nT, 2);
+    double** real = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 3);
     double** R = Rcol_.get();
     if (!all) {
       if (typedR_.rows() != ctx.data.nComm) typedR_ = OwnedMatrix<double>(ctx.data.nComm, 1);
       for (int k = 0; k < m; ++k) typedR_[k][0] = Rcol_[T_->Typed()[k]][0];
       R = typedR_.get();
     }
-    const ControlMatrix controls[] = {ControlMatrix{nT, T_->Selection(subset), T}, ControlMatrix{1, nullptr, R}};
+    const ControlMatrix controls[] = {ControlMatrix{nT, T_->Selection(subset), T, real},
+                                      ControlMatrix{1, nullptr, R}};
     return PartialMatrixCorrelation(m, g, cols, X, O, OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                     std::span<const ControlMatrix>(controls, withR ? 2 : 1), &workspace_);
   }

@@ -185,7 +185,7 @@ class ConvergenceCriterion final : public RankCriterion {
   // (not computable with fewer than 3).
   double Congruence(const TraitSubset& subset) {
     const EcosystemData<float, double>& data = prepared_->eco.data;
-    return TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits, T_->SubsetNormalised(subset),
+    return TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits, T_->SubsetCoefficients(subset),
                            congruence_, data.variables, data.E.get());
   }
 
@@ -596,8 +596,9 @@ class DivergenceCriterion final : public RankCriterion {
         const int nT = ctx.data.nTraits, variables = prepared_->eco.data.variables;
         double** X = all ? types_->X() : T_->TypedRows(types_->X(), g, 0);
         double** E = all ? prepared_->eco.data.E.get() : T_->TypedRows(prepared_->eco.data.E.get(), variables, 1);
-        double** T = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 2);
-        const ControlMatrix control{nT, T_->Selection(subset), T};
+        double** T = all ? T_->Coefficients() : T_->TypedRows(T_->Coefficients(), nT, 2);
+        double** real = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 3);
+        const ControlMatrix control{nT, T_->Selection(subset), T, real};
         v.value = m < 3 ? kNoT
                         : PartialMatrixCorrelation(m, g, variables, X, E, OptionCode(ctx.settings.correlation),
                                                    ctx.settings.overfitFactor,

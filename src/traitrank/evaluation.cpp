@@ -547,6 +547,35 @@ void MarkTotalsWithoutValue(const RankingContext& ctx, TW** W0, float** traitMat
       if (holds && !valued) raw[c][j] = kMissing<TT>;
     }
 }
+// TraitAveragesPrepared::centred: the means over the unit-summed rows `unit`
+// of each weighted trait's values less its mean over the OTUs that have one
+// (CentredTraitColumns), each column divided by the norm of raw's (the divisor
+// NormaliseColumns takes), missing where raw is; a community without any OTU
+// present (raw 0) takes minus the mean.
+template <class TT>
+void CentredTraitAverages(int c, int n, int t, double** unit, float** B, const int* weighted, TT** raw, TT** out) {
+  OwnedMatrix<double> centredB(n, t);
+  std::vector<double> means(static_cast<std::size_t>(t));
+  CentredTraitColumns(n, t, B, weighted, kMissing<double>, centredB.get(), means.data());
+  std::vector<double> weight(static_cast<std::size_t>(t));
+  std::vector<int> included(static_cast<std::size_t>(t));
+  CommunityMeansOfRows(c, n, t, unit, centredB.get(), out, weighted, weight.data(), included.data());
+  std::vector<char> holds(static_cast<std::size_t>(c), 0);  // an OTU present: else T holds 0
+  for (int i = 0; i < c; ++i)
+    for (int k = 0; k < n && !holds[static_cast<std::size_t>(i)]; ++k)
+      holds[static_cast<std::size_t>(i)] = unit[i][k] != 0 && !IsMissing(unit[i][k]);
+  for (int j = 0; j < t; ++j) {
+    double squares = 0;
+    for (int i = 0; i < c; ++i)
+      if (!IsMissing(raw[i][j])) squares += static_cast<double>(raw[i][j]) * static_cast<double>(raw[i][j]);
+    const double norm = squares > 0 ? std::sqrt(squares) : 1.0;
+    for (int i = 0; i < c; ++i) {
+      const double v = holds[static_cast<std::size_t>(i)] || weighted[j] != 1 ? static_cast<double>(out[i][j])
+                                                                               : -means[static_cast<std::size_t>(j)];
+      out[i][j] = IsMissing(raw[i][j]) ? kMissing<TT> : static_cast<TT>(v / norm);
+    }
+  }
+}
 }  // namespace
 
 template <class TT>
@@ -571,9 +600,15 @@ TraitAveragesPrepared<TT>::TraitAveragesPrepared(const RankingContext& ctx, TW**
   if (ctx.settings.unitTotalsForConvergence) {
     const OwnedMatrix<double> w = TransposedW<double>(ctx, nullptr);
     OwnedMatrix<double> t(c_, ctx.data.nTraits);
-    CommunityWeightedMeans(c_, ctx.data.nOTU, w.get()).Compute(ctx.data.nTraits, traitMatrix, weighted.data(), t.get());
+    const CommunityWeightedMeans means(c_, ctx.data.nOTU, w.get());
+    means.Compute(ctx.data.nTraits, traitMatrix, weighted.data(), t.get());
     for (int i = 0; i < c_; ++i)
       for (int j = 0; j < ctx.data.nTraits; ++j) raw[i][j] = static_cast<TT>(t[i][j]);
+    if (!ctx.Mantel() && c_ > 0 && ctx.data.nTraits > 0 && ctx.data.nOTU > 0 && traitMatrix) {
+      centred = OwnedMatrix<TT>(c_, ctx.data.nTraits);
+      CentredTraitAverages(c_, ctx.data.nOTU, ctx.data.nTraits, means.UnitSumRows(), traitMatrix, weighted.data(),
+                           raw.get(), centred.get());
+    }
   } else {
     MatrixProdSelectMV(c_, ctx.data.nOTU, ctx.data.nOTU, ctx.data.nTraits, W0, traitMatrix, raw.get(),
                        weighted.data());
@@ -606,7 +641,7 @@ std::uint64_t Dimension(int n) { return static_cast<std::uint64_t>(std::max(n, 0
 template <class TT>
 std::uint64_t TraitAveragesPrepared<TT>::Bytes(const RankingContext& ctx) {
   const std::uint64_t c = Dimension(ctx.data.nComm), n = Dimension(ctx.data.nOTU), t = Dimension(ctx.data.nTraits);
-  return 2 * sizeof(TT) * c * t + 8 * c * n + 8 * c + 8 * t + 4 * n;
+  return 3 * sizeof(TT) * c * t + 8 * c * n + 8 * c + 8 * t + 4 * n;
 }
 
 template <class TT>
@@ -664,8 +699,8 @@ template <class TT>
 std::uint64_t TraitAverages<TT>::WorkerBytes(const RankingContext& ctx, bool storesDT) {
   const std::uint64_t c = Dimension(ctx.data.nComm), t = Dimension(ctx.data.nTraits);
   // compact, masked, work, the distances' copy of T and the adjusted T (two),
-  // the typed rows (three of each element type) and a row.
-  std::uint64_t bytes = 6 * sizeof(TT) * c * t + 3 * (4 + 8) * c * (t + 1) + 8 * c + 8 * t;
+  // the typed rows (three of each element type, a fourth of doubles) and a row.
+  std::uint64_t bytes = 6 * sizeof(TT) * c * t + 3 * (4 + 8) * c * (t + 1) + 8 * c * t + 8 * c + 8 * t;
   // DT and the sums over each leading trait; where T can lack a trait in a
   // community, two matrices over the pairs DT defines.
   if (storesDT)
@@ -884,6 +919,12 @@ bool TraitAverages<TT>::FormsT(const TraitSubset& subset) const {
 template <class TT>
 TT** TraitAverages<TT>::SubsetNormalised(const TraitSubset& subset) {
   Mask(OfStatistics(subset), Current(), masked_.get());
+  return masked_.get();
+}
+
+template <class TT>
+TT** TraitAverages<TT>::SubsetCoefficients(const TraitSubset& subset) {
+  Mask(OfStatistics(subset), Coefficients(), masked_.get());
   return masked_.get();
 }
 

@@ -310,7 +310,7 @@ class TypeBuilder {
     return to.get();
   }
   // The rows of `from` (communities x cols) of the communities left, in
-  // work matrix `slot` (0 to 3).
+  // work matrix `slot` (0 to 4).
   double** RowsLeft(double** from, int cols, int slot);
   int monotheticGroups() const { return m_; }    // m of the last subset
   // The pairs of typed OTUs the last S left undefined, filled with the mean
@@ -393,7 +393,7 @@ class TypeBuilder {
   std::vector<int> patterns_;
   int keptGroups_ = 0;
   OwnedMatrix<float> withoutEmptiedF_;
-  OwnedMatrix<double> withoutEmptiedD_, rowsLeft_[4];
+  OwnedMatrix<double> withoutEmptiedD_, rowsLeft_[5];
 };
 
 // The rows `rows` of `from` (cols columns) copied into `to` (made, or made
@@ -472,6 +472,13 @@ struct TraitAveragesPrepared {
   template <class TW>
   TraitAveragesPrepared(const RankingContext& ctx, TW** W0, float** traitMatrix);
   OwnedMatrix<TT> raw, normalised;
+  // Trait averages under RV or Procrustes: the normalised T less a constant
+  // in each column, from the community means of each trait's values less its
+  // mean over the OTUs (without the cancellation of centring T itself, so a
+  // trait varying by a tiny part of its values keeps that variation in every
+  // OTU order), for the coefficients, which centre it away; no rows
+  // otherwise.
+  OwnedMatrix<TT> centred;
   std::vector<int> ofT;
   // The traits of T without variation among the OTUs that have them: a
   // subset's statistics take its other traits of T (all of them when none
@@ -509,8 +516,16 @@ class TraitAverages {
   // The normalised T (ncsm x nch) of all weighted traits (for the
   // regression on T: the selection flags pick the subset's columns).
   TT** Normalised() const { return adjusting_ ? adjusted_.get() : normalised_.get(); }
+  // The normalised T as the RV and Procrustes coefficients take it (the
+  // prepared centred form where there is one), with the spread and the
+  // printed blocks on Normalised().
+  TT** Coefficients() const {
+    return !adjusting_ && prepared_.centred.rows() > 0 ? prepared_.centred.get() : Normalised();
+  }
   // The subset's normalised T with the other columns 0 (ncsm x nch).
   TT** SubsetNormalised(const TraitSubset& subset);
+  // The same from Coefficients(), for the RV and Procrustes coefficients.
+  TT** SubsetCoefficients(const TraitSubset& subset);
   // The flags of the subset's traits that enter T (nominal traits do not;
   // their columns of T are 0): the selection of T as a control.
   const int* Selection(const TraitSubset& subset);
@@ -536,7 +551,7 @@ class TraitAverages {
   // The communities whose T has a value of the subset after the last
   // Distance (with RV or Procrustes the others are left out of the
   // statistics on T), and `from` (communities x cols) cut to their rows in
-  // work matrix `slot` (0 to 2) of the element type.
+  // work matrix `slot` (0 to 2; 3 for doubles) of the element type.
   const std::vector<int>& Typed() const { return typed_; }
   bool AllTyped() const { return static_cast<int>(typed_.size()) == c_; }
   int Communities() const { return c_; }
@@ -596,7 +611,7 @@ class TraitAverages {
   OwnedMatrix<double> definedPairs_[3];
   std::vector<int> typed_;
   OwnedMatrix<float> typedRowsF_[3];
-  OwnedMatrix<double> typedRowsD_[3];
+  OwnedMatrix<double> typedRowsD_[4];
   // The Euclidean and city-block DT of consecutive subsets from the sums
   // over their shared leading traits.
   SubsetRowDistances<TT> subsetDistances_;

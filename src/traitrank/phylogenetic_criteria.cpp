@@ -382,8 +382,8 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
     const double rPT = ctx.Mantel() ? dp.Corr(DT)
                        : emptied    ? congruence_.Coeff(code, types_->KeptOtus(), types_->CommunitiesLeft(), taxa,
                                                         phylogeny.P.get(), ctx.data.nTraits,
-                                                        T_->SubsetNormalised(subset))
-                                    : side.Coeff(ctx.data.nTraits, T_->SubsetNormalised(subset));
+                                                        T_->SubsetCoefficients(subset))
+                                    : side.Coeff(ctx.data.nTraits, T_->SubsetCoefficients(subset));
     const bool formsT = T_->FormsT(subset);
     const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
@@ -401,25 +401,26 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
       } else if (emptied) {
         const int m = static_cast<int>(types_->CommunitiesLeft().size()), nT = ctx.data.nTraits;
         double** X = types_->RowsLeft(types_->X(), g, 0);
-        double** T = types_->RowsLeft(T_->SubsetNormalised(subset), nT, 1);
+        double** T = types_->RowsLeft(T_->SubsetCoefficients(subset), nT, 1);
         s.rPT = rPT;
         s.rPX = congruence_.Coeff(code, types_->KeptOtus(), types_->CommunitiesLeft(), taxa, phylogeny.P.get(), g,
                                   types_->X());
         s.rXT = ctx.settings.correlation == CorrelationMeasure::kRV ? RVcoeff(m, g, nT, X, T)
                                                                      : ProcrustesCoeff(m, g, nT, X, T);
-        const ControlMatrix control{nT, T_->Selection(subset), types_->RowsLeft(T_->Normalised(), nT, 2)};
+        const ControlMatrix control{nT, T_->Selection(subset), types_->RowsLeft(T_->Coefficients(), nT, 4),
+                                    types_->RowsLeft(T_->Normalised(), nT, 2)};
         s.rPXT = PartialMatrixCorrelation(m, taxa, g, types_->RowsLeft(phylogeny.P.get(), taxa, 3), X, code,
                                           ctx.settings.overfitFactor, std::span<const ControlMatrix>(&control, 1),
                                           &workspace_);
       } else {
         double** X = types_->X();
-        double** T = T_->SubsetNormalised(subset);
+        double** T = T_->SubsetCoefficients(subset);
         s.rPT = rPT;
         s.rPX = side.Coeff(g, X);
         s.rXT = ctx.settings.correlation == CorrelationMeasure::kRV
                     ? RVcoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T)
                     : ProcrustesCoeff(ctx.data.nComm, g, ctx.data.nTraits, X, T);
-        const ControlMatrix control{ctx.data.nTraits, T_->Selection(subset), T_->Normalised()};
+        const ControlMatrix control{ctx.data.nTraits, T_->Selection(subset), T_->Coefficients(), T_->Normalised()};
         s.rPXT = PartialMatrixCorrelation(ctx.data.nComm, taxa, g, phylogeny.P.get(), X,
                                           OptionCode(ctx.settings.correlation), ctx.settings.overfitFactor,
                                           std::span<const ControlMatrix>(&control, 1), &workspace_);

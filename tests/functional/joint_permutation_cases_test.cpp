@@ -19,6 +19,7 @@
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
+#include "resemblance/rv_procrustes.hpp"
 #include "numeric/random.hpp"
 
 namespace functional_joint_permutation_cases_test {
@@ -752,6 +753,102 @@ TEST(SparseTrait, TAsTheSideOfPTakesItsColumnMeans) {
                                                      1, d.x, nullptr, d.P.get());
     ASSERT_TRUE(std::isfinite(expected));
     EXPECT_NEAR(RecordStatistic(d.in(), kJTE_P), expected, 1e-10);
+  }
+}
+
+// A trait of T that varies by a tiny part of its values: q4 = 100000 in
+// every OTU but 100001 in OTU 6, present in community 1 only beside OTUs of
+// abundance 1,000,000 and 400,000, so q4's column of T varies by about 7e-12
+// of its values (above the rounding threshold). Centring T itself would
+// leave that variation to the rounding of each community's sums, which
+// changes with the OTU order; the coefficients take T less each trait's mean
+// over the OTUs, and r(XE.T) is the exact value in either order
+// (tests/reference/tiny_trait_variation.py, exact rational means).
+struct TinyVariationCase {
+  const char* name;
+  int measure;
+  double expected;
+};
+
+const TinyVariationCase kTinyVariation[] = {
+    {"rv", 3, 0.7312634744},
+    {"procrustes", 2, 0.7380785757},
+};
+
+JointData TinyVariationData(int measure, bool reversed) {
+  constexpr int c = 10, n = 12;
+  static const int kWeights[c - 1][n] = {
+      {0, 0, 2, 2, 0, 0, 0, 1, 0, 4, 0, 2}, {1, 7, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0}, {4, 0, 2, 4, 9, 0, 6, 8, 0, 0, 0, 2},
+      {9, 6, 5, 2, 0, 0, 6, 0, 1, 2, 6, 0}, {0, 8, 0, 0, 0, 0, 2, 0, 8, 0, 0, 1}, {6, 0, 0, 0, 3, 0, 7, 0, 2, 0, 5, 7},
+      {5, 6, 7, 3, 0, 0, 0, 1, 3, 0, 0, 6}, {6, 9, 1, 9, 0, 0, 0, 0, 1, 0, 8, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}};
+  static const double kE[c][2] = {{3.6, 1.2}, {8.5, 9.9}, {4.7, 4.8}, {0.9, 1.0}, {3.4, 2.6},
+                                  {8.3, 1.6}, {0.2, 9.5}, {5.3, 1.5}, {5.4, 0.3}, {5.3, 9.8}};
+  static const float kQ1[n] = {3.5f, 1.25f, 7, 2.5f, 5.75f, 4, 6.5f, 1.75f, 3, 8.25f, 2, 5.5f};
+  static const float kQ3[n] = {12, 7, 9.5f, 15, 4, 11, 6.5f, 13, 8, 10.5f, 5, 14};
+  JointData d = JointData::Blank(c, n, 3, 3, 2);
+  for (int a = 0; a < n; ++a) {
+    const int o = reversed ? n - 1 - a : a;  // the OTU's place
+    d.B[o][0] = kQ1[a];
+    d.B[o][1] = kQ3[a];
+    d.B[o][2] = a == 5 ? 100001.0f : 100000.0f;
+    for (int g = 0; g < 3; ++g) d.U[o][g] = g == a % 3 ? 0.6 : 0.2;
+    for (int i = 0; i < c; ++i) {
+      const double w = i == 0 ? (a == 0 ? 1e6 : a == 3 ? 4e5 : a == 5 ? 1 : 0) : kWeights[i - 1][a] * 1e5;
+      d.W[i][o] = d.Y[i][o] = d.Z[i][o] = w;
+    }
+  }
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) d.Sb[a][b] = static_cast<float>(1 - std::fabs(d.B[a][0] - d.B[b][0]) / 10);
+  for (int i = 0; i < c; ++i)
+    for (int e = 0; e < 2; ++e) d.E[i][e] = kE[i][e];
+  JointOptions o;
+  o.phylogeny = false;
+  o.measure = measure;
+  o.nIter = 20;
+  d.Finish(o);
+  return d;
+}
+
+class TinyVariation : public ::testing::TestWithParam<TinyVariationCase> {};
+
+TEST_P(TinyVariation, KeepsItsTraitInEitherOtuOrder) {
+  const TinyVariationCase& k = GetParam();
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "given order");
+    JointData d = TinyVariationData(k.measure, reversed);
+    InitRndNumberGenerator(3);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    EXPECT_NEAR(RecordStatistic(d.in(), kJXE_T), k.expected, 1e-8);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TinyVariation, ::testing::ValuesIn(kTinyVariation),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A community without any OTU present keeps T's row of 0 under RV and
+// Procrustes (the traits less their means move every row alike): r(TE) is
+// the coefficient of the record's T (a row of 0) and E, and r(XE.T) the
+// partial on it.
+TEST(TinyVariation, ACommunityWithoutOtusKeepsItsRowOfZero) {
+  for (int measure : {2, 3}) {
+    SCOPED_TRACE(measure);
+    JointOptions o;
+    o.measure = measure;
+    o.phylogeny = false;
+    o.nIter = 9;
+    o.keepOutputs = true;
+    JointData d = JointData::Random(17, 12, 20, 3, 3, 2, 0, 0, 0.6, false, o);
+    for (int k = 0; k < d.n; ++k) d.W[0][k] = 0;
+    d.Finish(o);
+    InitRndNumberGenerator(5);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    for (int j = 0; j < d.t; ++j) ASSERT_EQ(d.T[0][j], 0.0);
+    const double rTE = measure == 3 ? RVcoeff(d.c, d.t, d.e, d.T.get(), d.E.get())
+                                    : ProcrustesCoeff(d.c, d.t, d.e, d.T.get(), d.E.get());
+    EXPECT_NEAR(RecordStatistic(d.in(), kJTE), rTE, 1e-10);
+    const double rXE_T = PartialMatrixCorrelation(d.c, d.g, d.e, d.X.get(), d.E.get(), measure, o.overfitFactor, 1,
+                                                  d.t, d.selection.get(), d.T.get());
+    EXPECT_NEAR(RecordStatistic(d.in(), kJXE_T), rXE_T, 1e-10);
   }
 }
 

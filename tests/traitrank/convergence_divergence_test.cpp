@@ -797,6 +797,48 @@ TEST(StructuresFile, BlocksOfTheCompositionSearchNameTheRelevesInUtf8) {
                  "\nTrait ranking criterion:\t0.660409    \tTrait subset used:\tq1\tb \tq2\t\n"});
 }
 
+// q4 = 100000 in every OTU but 100001 in OTU 6, present in community 1 only
+// beside OTUs of abundance 1,000,000 and 400,000: q4's column of T varies by
+// about 7e-12 of its values. Criterion 9 under RV takes T less each trait's
+// mean over the OTUs, so r(XE.T) of {q1, q3, q4} is the exact value in
+// either OTU order (tests/reference/tiny_trait_variation.py); each OTU its
+// own crisp type.
+TEST(TinyVariation, CriterionNineKeepsTheTraitInEitherOtuOrder) {
+  SessionData d;
+  const int weights[9][12] = {
+      {0, 0, 2, 2, 0, 0, 0, 1, 0, 4, 0, 2}, {1, 7, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0}, {4, 0, 2, 4, 9, 0, 6, 8, 0, 0, 0, 2},
+      {9, 6, 5, 2, 0, 0, 6, 0, 1, 2, 6, 0}, {0, 8, 0, 0, 0, 0, 2, 0, 8, 0, 0, 1}, {6, 0, 0, 0, 3, 0, 7, 0, 2, 0, 5, 7},
+      {5, 6, 7, 3, 0, 0, 0, 1, 3, 0, 0, 6}, {6, 9, 1, 9, 0, 0, 0, 0, 1, 0, 8, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}};
+  const float q1[12] = {3.5f, 1.25f, 7, 2.5f, 5.75f, 4, 6.5f, 1.75f, 3, 8.25f, 2, 5.5f};
+  const float q3[12] = {12, 7, 9.5f, 15, 4, 11, 6.5f, 13, 8, 10.5f, 5, 14};
+  for (int k = 0; k < 12; ++k) {
+    d.B.push_back({q1[k], q3[k], k == 5 ? 100001.0f : 100000.0f});
+    d.partition.push_back(k + 1);
+  }
+  d.W.push_back({1e6f, 0, 0, 4e5f, 0, 1, 0, 0, 0, 0, 0, 0});
+  for (const auto& row : weights) {
+    d.W.emplace_back();
+    for (int w : row) d.W.back().push_back(static_cast<float>(w) * 1e5f);
+  }
+  d.E = {{3.5f}, {8.5f}, {4.75f}, {1}, {3.5f}, {8.25f}, {0.25f}, {5.25f}, {5.5f}, {5.25f}};
+  d.types = {3, 3, 3};
+  d.labels = {"q1", "q3", "q4"};
+  d.envTypes = {3};
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "given order");
+    test_common::TempFolder folder;
+    Install(reversed ? OtusReversed(d) : d, 9);
+    S().correlation = CorrelationMeasure::kRV;
+    S().fuzzy = FuzzyMode::kCrisp;
+    S().minTraits = S().maxTraits = 3;
+    const std::string text = RunSearch(9);
+    const std::vector<Candidate> lines = Intermediate(text, 9);
+    ASSERT_EQ(lines.size(), 1u) << text;
+    // Printed to 6 decimals: 0.558392.
+    EXPECT_NEAR(lines[0].values[3], 0.5583919207, 6e-7) << text;
+  }
+}
+
 TEST(StructuresFile, BlocksOfTheConvergenceSearch) {
   test_common::TempFolder folder;
   for (int measure = 1; measure <= 3; ++measure) {
