@@ -60,7 +60,10 @@ void SeeAndReport(ScalingUpRun& run) {
 // reference output `file` (mean_similarity_pairs.out unless given).
 std::vector<double> ReferenceLine(const std::string& title, const std::string& name,
                                   const std::string& file = "mean_similarity_pairs.out") {
-  std::istringstream in(test_common::ReadWholeFile(std::string(VELDRA_SOURCE_DIR) + "/tests/reference/" + file));
+  std::string path = VELDRA_SOURCE_DIR;
+  path += "/tests/reference/";
+  path += file;
+  std::istringstream in(test_common::ReadWholeFile(path));
   std::string line;
   while (std::getline(in, line) && line != title) {
   }
