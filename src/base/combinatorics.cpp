@@ -88,14 +88,23 @@ std::uint64_t DistinctDraws(int length, const std::vector<int>& copies, std::uin
   return sequences[n];
 }
 
+namespace {
+// The objects 0..n-1 by ascending group (group null: one group), in their
+// order within a group.
+std::vector<int> ObjectsInGroupOrder(int n, const int* group) {
+  std::vector<int> order(static_cast<std::size_t>(std::max(n, 0)));
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+  if (group) std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return group[a] < group[b]; });
+  return order;
+}
+}  // namespace
+
 GroupArrangements::GroupArrangements(int n, const int* group, const int* cls) {
   n_ = std::max(n, 0);
   const std::size_t size = static_cast<std::size_t>(n_);
-  std::vector<int> order(size);
-  for (std::size_t k = 0; k < size; ++k) order[k] = static_cast<int>(k);
+  const std::vector<int> order = ObjectsInGroupOrder(n_, group);
   auto groupOf = [&](int k) { return group ? group[k] : 0; };
   auto classOf = [&](int k) { return cls ? cls[k] : k; };
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return groupOf(a) < groupOf(b); });
   pos_ = order;
   seq_.assign(size, 0);
   for (std::size_t t = 0; t < size;) {
@@ -166,11 +175,9 @@ bool GroupArrangements::Next(int* list) {
 PooledDraws::PooledDraws(int n, const int* group, const int* cls, const int* copies, const int* takes) {
   n_ = std::max(n, 0);
   const std::size_t size = static_cast<std::size_t>(n_);
-  std::vector<int> order(size);
-  for (std::size_t k = 0; k < size; ++k) order[k] = static_cast<int>(k);
+  const std::vector<int> order = ObjectsInGroupOrder(n_, group);
   auto groupOf = [&](int k) { return group ? group[k] : 0; };
   auto classOf = [&](int k) { return cls ? cls[k] : k; };
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return groupOf(a) < groupOf(b); });
   std::vector<int> labels;
   for (std::size_t t = 0; t < size;) {
     const std::size_t begin = t;
