@@ -64,3 +64,47 @@ class GroupArrangements {
   std::vector<int> classBase_;  // per group, its first class in memberStart_
   std::vector<std::uint64_t> cycle_, step_;
 };
+
+// The distinct lists of a draw without replacement from pools of copies:
+// n positions and n objects (k = 0..n-1), each in the group group[k] (null:
+// one group); the pool of a group holds copies[k] copies of each of its
+// objects k, shuffled uniformly; the positions k of the group with
+// takes[k] != 0 take, in ascending order, the first items of the shuffled
+// pool (each gets the number of its object, from 1), the others keep their
+// own number k + 1. The objects of one class within a group (cls[k], any
+// values; null: each its own) are told apart not: a class is written as its
+// first object and pools the copies of its objects. Count gives the number
+// of distinct lists (per group DistinctDraws of the takers over the classes'
+// copies, the product over the groups; 0 when a pool holds fewer than its
+// takers), at most cap. Next steps through them, each once, from the first
+// in lexicographic order of the classes (Reset), the groups turning as the
+// wheels of an odometer; after the last Next returns false and the list is
+// the first again. Lists are not equally likely: Weight gives the ordered
+// draws of pool items (copies told apart) that give the current list,
+// prod_c m_c (m_c - 1) ... (m_c - u_c + 1) over the classes c with m_c
+// copies of which it takes u_c, and Draws their total, prod_g M_g (M_g - 1)
+// ... (M_g - t_g + 1) over the groups of M_g copies and t_g takers, so that
+// the list's probability is Weight / Draws (whole numbers, exact while below
+// 2^64). Smallest gives the smallest probability of a list. Next and Weight
+// allocate nothing.
+class PooledDraws {
+ public:
+  PooledDraws() = default;
+  PooledDraws(int n, const int* group, const int* cls, const int* copies, const int* takes);
+  std::uint64_t Count(std::uint64_t cap) const;
+  void Reset(int* list);
+  bool Next(int* list);
+  long double Weight() const;
+  long double Draws() const;
+  double Smallest() const;
+
+ private:
+  void Fill(int g, int from);
+  void Write(int g, int* list) const;
+  int n_ = 0;
+  bool possible_ = true;  // every pool holds at least its takers
+  // Per group g: its takers takers_[takerStart_[g] ..] (ascending) with the
+  // class each takes (seq_), its classes classStart_[g] .. with their
+  // copies (copies_), first object (first_) and the copies taken (used_).
+  std::vector<int> takerStart_, takers_, seq_, classStart_, copies_, first_, used_;
+};

@@ -1541,10 +1541,14 @@ class JointRun {
   OwnedVector<int> list_;  // the drawn list: Draw rearranges it in place
   std::unique_ptr<NestedPermutationPlan> plan_;  // the user's groups, or those of the same missing traits
   std::unique_ptr<GroupedOccurrences> occurrences_;  // the occurrence-weighted list within those groups
-  // Plain lists no more than the iterations: every distinct one is taken
-  // once, the identity first, instead of drawn (enumerated_ of them).
+  // Lists no more than the iterations: every distinct one is taken once
+  // instead of drawn (enumerated_ of them), plain ones the identity first,
+  // occurrence-weighted ones (pooled_) each counting the draws of
+  // occurrences that give it (weight_) out of all the draws.
   std::unique_ptr<GroupArrangements> enumeration_;
+  std::unique_ptr<PooledDraws> pooled_;
   std::int64_t enumerated_ = 0;
+  double weight_ = 1;
   bool permuting_ = false;  // iterations give a null distribution
   double value_[kJointStatistics];  // the arrangement being counted
   double observed_[kJointStatistics];
@@ -1576,7 +1580,11 @@ JointRun::JointRun(Input& in) : in_(in), prep_(in), primary_(in, prep_, true) {
   // identical counted once) give no P: nothing is drawn.
   const std::uint64_t lists = JointTestListsUpToIterations(in);
   permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU) && lists > 1;
-  if (permuting_ && JointTestEnumerates(in, lists)) {
+  if (permuting_ && JointTestEnumerates(in, lists) && in.weightedNullModel) {
+    pooled_ = std::make_unique<PooledDraws>(JointTestOccurrenceDraws(in));
+    enumerated_ = static_cast<std::int64_t>(lists);
+    pooled_->Reset(list_.get());
+  } else if (permuting_ && JointTestEnumerates(in, lists)) {
     const int* labels = JointTestListLabels(in, groups);
     const std::vector<int> cls = JointTestIdenticalOtus(in, labels);
     enumeration_ = std::make_unique<GroupArrangements>(nOTU, labels, cls.data());
@@ -1586,7 +1594,10 @@ JointRun::JointRun(Input& in) : in_(in), prep_(in), primary_(in, prep_, true) {
 }
 
 void JointRun::Draw(std::int64_t index) {
-  if (enumeration_) {
+  if (pooled_) {
+    if (index > 0) pooled_->Next(list_.get());
+    weight_ = static_cast<double>(pooled_->Weight());
+  } else if (enumeration_) {
     if (index > 0) enumeration_->Next(list_.get());
   } else if (occurrences_)
     occurrences_->Draw(list_.get());
@@ -1602,7 +1613,7 @@ void JointRun::Count(int statistic) {
   if (std::isnan(counter_[statistic])) return;
   const bool absFlag = JointStatisticIsPartial(statistic) || in_.twoTailed;
   const Tail tail = absFlag ? Tail::kAbsolute : Tail::kUpper;
-  if (ReachesObserved(value_[statistic], observed_[statistic], tail, TieRule::kSingleUlp)) counter_[statistic] += 1;
+  if (ReachesObserved(value_[statistic], observed_[statistic], tail, TieRule::kSingleUlp)) counter_[statistic] += weight_;
 }
 
 // The random passes in the order of the driver (base/parallel_permutations.hpp):
@@ -1617,6 +1628,7 @@ class JointRun::Permutations final : public OrderedSteps {
     const int length = static_cast<int>(run.list_.size());
     for (int s = 0; s < slots; ++s) lists_.emplace_back(length);
     values_.resize(static_cast<std::size_t>(slots) * kJointStatistics);
+    weights_.assign(static_cast<std::size_t>(slots), 1.0);
   }
   // Each worker's passes, made by the workers themselves from the prepared
   // record (worker 0 takes the primary's).
@@ -1628,9 +1640,10 @@ class JointRun::Permutations final : public OrderedSteps {
   bool Draw(std::int64_t index, int slot) override {
     const int k = static_cast<int>(index) + 1;
     std::snprintf(progress_, sizeof progress_, "Permutation test: %d of %d", k,
-                  run_.enumeration_ ? static_cast<int>(run_.enumerated_) : run_.in_.nIter);
+                  run_.enumerated_ > 0 ? static_cast<int>(run_.enumerated_) : run_.in_.nIter);
     HandleEventInfoWhere2(progress_);
     run_.Draw(index);
+    weights_[static_cast<std::size_t>(slot)] = run_.weight_;
     const std::size_t length = static_cast<std::size_t>(run_.list_.size());
     if (length > 0) std::memcpy(lists_[slot].get(), run_.list_.get(), length * sizeof(int));
     return true;
@@ -1645,6 +1658,7 @@ class JointRun::Permutations final : public OrderedSteps {
     const int k = static_cast<int>(index) + 1;
     JointRun& p = run_;
     std::memcpy(p.value_, &values_[static_cast<std::size_t>(slot) * kJointStatistics], sizeof p.value_);
+    p.weight_ = weights_[static_cast<std::size_t>(slot)];
     for (int s : {kJTE, kJTY, kJTZ}) p.Count(s);
     for (int s : {kJXE, kJXY, kJXZ, kJXE_T, kJXY_T, kJXZ_T}) p.Count(s);
     if (p.in_.phylogeny)
@@ -1672,6 +1686,7 @@ class JointRun::Permutations final : public OrderedSteps {
   std::vector<std::unique_ptr<JointTest>> tests_;  // worker 0's are the primary's
   std::vector<OwnedVector<int>> lists_;            // one per slot
   std::vector<double> values_;                     // kJointStatistics per slot
+  std::vector<double> weights_;                    // the draws giving each slot's list (1 unless pooled)
   char progress_[64] = {};
 };
 
@@ -1684,11 +1699,11 @@ void JointRun::Run(WorkerPool& pool) {
   std::memcpy(observed_, primary_.Values(), sizeof observed_);
   // Drawn lists: the observed arrangement counts as the first iteration.
   // Enumerated ones: the identity is among them and counts as any other.
-  const double first = enumeration_ ? 0.0 : 1.0;
+  const double first = enumerated_ > 0 ? 0.0 : 1.0;
   for (int s = 0; s < kJointCounted; ++s) counter_[s] = std::isnan(observed_[s]) ? kNaN : first;
   std::FILE* trace = in_.saveIntermediate && in_.rndDataFile ? in_.rndDataFile : nullptr;
   if (permuting_) {
-    const std::int64_t count = enumeration_ ? enumerated_ : in_.nIter - 1;
+    const std::int64_t count = enumerated_ > 0 ? enumerated_ : in_.nIter - 1;
     // The prepared record and worker 0's storage exist already; another
     // worker's passes are made and run once on the list as it stands to be
     // measured (their storage grows at the first pass).
@@ -1714,7 +1729,12 @@ void JointRun::Run(WorkerPool& pool) {
 
 void JointRun::Finish() {
   auto probability = [this](int s) {
-    const double of = enumeration_ ? static_cast<double>(enumerated_) : in_.nIter;
+    // Occurrence-weighted lists: the draws reaching the observed value out
+    // of all (whole numbers, summed in the order of the lists whatever the
+    // workers, exact while below 2^53).
+    const double of = pooled_                      ? static_cast<double>(pooled_->Draws())
+                      : enumerated_ > 0 ? static_cast<double>(enumerated_)
+                                        : in_.nIter;
     return permuting_ && !std::isnan(counter_[s]) ? counter_[s] / of : kNaN;
   };
   for (int s = 0; s < kTraitStatistics; ++s) {

@@ -171,18 +171,39 @@ bool SwapKeepsBelonging(int nOTU, int cols, const double* const* m, int a, int b
   return true;
 }
 
+// Whether the n x n resemblance matrix m (its upper triangle and diagonal)
+// holds the same row for a and b, the pair itself included: a list that
+// names a where it named b, or the reverse, reads the same values.
+template <class T>
+bool SameResemblanceRows(int n, const T* const* m, int a, int b) {
+  if (!m) return false;
+  auto at = [m](int i, int j) { return i <= j ? m[i][j] : m[j][i]; };
+  for (int c = 0; c < n; ++c)
+    if (!(at(a, c) == at(b, c))) return false;
+  return true;
+}
+
 }  // namespace
 
 std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels) {
   const int n = std::max(in.nOTU, 0);
   std::vector<int> cls(static_cast<std::size_t>(n));
   const bool phyl = in.phylogeny;
-  auto identical = [&](int a, int b) {
+  auto exchangeable = [&](int a, int b) {
     return EqualRows(in.nTraits, in.B, a, b) && SwapKeepsBelonging(n, in.nTypes, in.U, a, b) &&
            SwapKeepsResemblance(n, in.Sb, a, b) &&
            (!phyl || (SwapKeepsBelonging(n, in.nTaxa, in.Q, a, b) && SwapKeepsResemblance(n, in.Sf, a, b) &&
                       (in.corrMeasure == 1 || EqualRows(in.nPhylVar, in.phylVar, a, b))));
   };
+  // The occurrence-weighted list can name an OTU twice: only OTUs whose
+  // every row the list reads is the same are told apart by nothing.
+  auto interchangeable = [&](int a, int b) {
+    return EqualRows(in.nTraits, in.B, a, b) && EqualRows(in.nTypes, in.U, a, b) &&
+           SameResemblanceRows(n, in.Sb, a, b) &&
+           (!phyl || (EqualRows(in.nTaxa, in.Q, a, b) && SameResemblanceRows(n, in.Sf, a, b) &&
+                      EqualRows(in.nPhylVar, in.phylVar, a, b)));
+  };
+  auto identical = [&](int a, int b) { return in.weightedNullModel ? interchangeable(a, b) : exchangeable(a, b); };
   for (int b = 0; b < n; ++b) {
     cls[static_cast<std::size_t>(b)] = b;
     for (int a = 0; a < b; ++a)
@@ -198,9 +219,28 @@ const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, c
   return g.Restricting() ? g.labels.data() : in.restrictPermutation == 1 ? in.nesting : nullptr;
 }
 
-std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap) {
+PooledDraws JointTestOccurrenceDraws(const PermTest_FunctionalPhyl_Correl_Input& in) {
+  const int n = std::max(in.nOTU, 0);
   const MissingPatternGroups g = JointTestGroups(in);
-  if (in.weightedNullModel) return OccurrenceListArrangements(in.nComm, in.nOTU, in.W, g.RestrictingLabels(), cap);
+  const int* labels = g.RestrictingLabels();
+  std::vector<int> copies(static_cast<std::size_t>(n), 0), takes(static_cast<std::size_t>(n), 1);
+  if (in.W)
+    for (int i = 0; i < in.nComm; ++i)
+      for (int k = 0; k < n; ++k) copies[static_cast<std::size_t>(k)] += in.W[i][k] > 0;
+  if (labels)
+    for (int k = 0; k < n; ++k) takes[static_cast<std::size_t>(k)] = copies[static_cast<std::size_t>(k)] > 0;
+  const std::vector<int> cls = JointTestIdenticalOtus(in, labels);
+  return PooledDraws(n, labels, cls.data(), copies.data(), takes.data());
+}
+
+double JointTestSmallestP(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists) {
+  if (in.weightedNullModel) return JointTestOccurrenceDraws(in).Smallest();
+  return 1.0 / static_cast<double>(std::max<std::uint64_t>(lists, 1));
+}
+
+std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap) {
+  if (in.weightedNullModel) return in.nOTU < 1 ? 1 : !in.W || in.nComm < 1 ? 0 : JointTestOccurrenceDraws(in).Count(cap);
+  const MissingPatternGroups g = JointTestGroups(in);
   const int* labels = JointTestListLabels(in, g);
   const std::vector<int> cls = JointTestIdenticalOtus(in, labels);
   return GroupArrangements(in.nOTU, labels, cls.data()).Count(cap);
@@ -211,7 +251,7 @@ std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_
 }
 
 bool JointTestEnumerates(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists) {
-  return !in.weightedNullModel && lists >= 2 && lists <= static_cast<std::uint64_t>(std::max(in.nIter, 0));
+  return lists >= 2 && lists <= static_cast<std::uint64_t>(std::max(in.nIter, 0));
 }
 
 namespace {
@@ -270,6 +310,12 @@ void PrintPermutationRule(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_In
   const unsigned long long a = static_cast<unsigned long long>(lists);
   if (lists == 1 && in.nIter > 1)
     std::fputs("Distinct arrangements of the OTUs: 1; no OTU can move\n", fp);
+  else if (JointTestEnumerates(in, lists) && in.weightedNullModel)
+    std::fprintf(fp,
+                 "Distinct arrangements of the OTUs: %llu, no more than the iterations: all %llu enumerated, each P "
+                 "exact (the probability that the occurrence-weighted draw gives an arrangement reaching the observed "
+                 "value, the arrangements not equally likely); smallest P they allow: %g\n",
+                 a, a, JointTestSmallestP(in, lists));
   else if (JointTestEnumerates(in, lists))
     std::fprintf(fp,
                  "Distinct arrangements of the OTUs: %llu, no more than the iterations: all %llu enumerated, each P "

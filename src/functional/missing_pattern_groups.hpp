@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/combinatorics.hpp"
 #include "functional/permutation_test_record.hpp"
 
 struct MissingPatternGroups {
@@ -75,7 +76,8 @@ std::uint64_t OccurrenceListArrangements(int nComm, int nOTU, const float* const
 // at most cap.
 std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap);
 // The plain lists count the OTUs identical in everything a list moves once
-// (JointTestIdenticalOtus): exchanging them changes nothing.
+// (JointTestIdenticalOtus): exchanging them changes nothing; the
+// occurrence-weighted lists count them as the classes of JointTestOccurrenceDraws.
 // The same up to one more than its iterations (at least 2, so that one list
 // is told from several): the test has no P when this is 1, and the lists
 // limit its P when this is no more than in.nIter.
@@ -88,10 +90,25 @@ const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, c
 // row of B (values and missing traits), the row of U and of Q up to the
 // exchange of the two OTUs' own columns (the OTUs as types), Sb and Sf
 // unchanged by exchanging the two, the phylogenetic variables. Its own
-// number when none is.
+// number when none is. With the occurrence-weighted list, which can name an
+// OTU twice, the rows of B, U, Q and the phylogenetic variables equal and
+// the rows of Sb and Sf the same, the pair's own entries included (a list
+// naming one where it named the other reads the same values).
 std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels);
-// Whether the joint test enumerates its lists (plain lists, from 2 to
-// in.nIter of them: JointTestListsUpToIterations) instead of drawing them.
+// The joint test's occurrence-weighted lists (base/combinatorics.hpp
+// PooledDraws): the OTUs in the groups of JointTestGroups when they restrict
+// (each OTU with an occurrence takes one of its group's), else one group in
+// which every OTU takes one of all the occurrences; copies, each OTU's
+// occurrences (abundance > 0); classes, JointTestIdenticalOtus. Its lists
+// are those the draw gives, each with the draws of occurrences giving it.
+PooledDraws JointTestOccurrenceDraws(const PermTest_FunctionalPhyl_Correl_Input& in);
+// The smallest P the distinct lists allow when the test enumerates them:
+// 1 / lists for plain lists (equally likely), the smallest probability of a
+// list for occurrence-weighted ones.
+double JointTestSmallestP(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists);
+// Whether the joint test enumerates its lists (from 2 to in.nIter of them:
+// JointTestListsUpToIterations) instead of drawing them: plain lists each
+// count 1 of the A, occurrence-weighted ones their probability.
 bool JointTestEnumerates(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists);
 
 // The report's lines on the permutations of OTUs, each naming its rule:
@@ -106,7 +123,8 @@ bool JointTestEnumerates(const PermTest_FunctionalPhyl_Correl_Input& in, std::ui
 //   of OTUs: across the patterns of missing traits (every OTU
 //   exchangeable)", or within the user's groups across the patterns;
 // then, with one list, that no OTU can move; when the test enumerates
-// them, how many, that every P is exact and the smallest it can be; when
+// them, how many, that every P is exact (for occurrence-weighted lists a sum
+// of probabilities) and the smallest it can be; when
 // (occurrence-weighted) lists are fewer than in.nIter, how many and the
 // smallest P they allow (1 / lists).
 void PrintPermutationRule(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& in);

@@ -43,6 +43,10 @@ void PermutationList::Build(int nComm, T** W, const int* groups) {
       return;
   }
   if (kind_ == ListKind::kOccurrenceWeighted) {
+    copies_.assign(static_cast<std::size_t>(std::max(nOTU_, 0)), 0);
+    if (W)
+      for (int i = 0; i < nComm; ++i)
+        for (int k = 0; k < nOTU_; ++k) copies_[static_cast<std::size_t>(k)] += W[i][k] > 0;
     length_ = W && nComm > 0 && nOTU_ > 0 ? OccurrenceList(nComm, nOTU_, W, nullptr) : 0;
     list_ = OwnedVector<int>(length_);
     if (length_ > 0) OccurrenceList(nComm, nOTU_, W, list_.get());
@@ -76,7 +80,23 @@ PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, double** W,
 }
 
 std::int64_t PermutationList::Enumerate(int nIter) {
-  if (kind_ == ListKind::kOccurrenceWeighted || !Complete() || nIter < 2) return 0;
+  if (!Complete() || nIter < 2) return 0;
+  if (kind_ == ListKind::kOccurrenceWeighted) {
+    // Within groups each OTU with an occurrence takes one of its group's;
+    // without, every OTU one of all the occurrences.
+    const bool grouped = occurrences_ != nullptr;
+    std::vector<int> takes(static_cast<std::size_t>(nOTU_), 1);
+    if (grouped)
+      for (int k = 0; k < nOTU_; ++k) takes[static_cast<std::size_t>(k)] = copies_[static_cast<std::size_t>(k)] > 0;
+    auto pooled = std::make_unique<PooledDraws>(nOTU_, grouped ? groups_.data() : nullptr, nullptr, copies_.data(),
+                                                takes.data());
+    const std::uint64_t lists = pooled->Count(static_cast<std::uint64_t>(nIter) + 1);
+    if (lists < 2 || lists > static_cast<std::uint64_t>(nIter)) return 0;
+    pooled_ = std::move(pooled);
+    pooled_->Reset(list_.get());
+    pooledFirst_ = true;
+    return static_cast<std::int64_t>(lists);
+  }
   const int* groups = groups_.empty() ? nullptr : groups_.data();
   const std::uint64_t lists = PlainListArrangements(nOTU_, groups, static_cast<std::uint64_t>(nIter) + 1);
   if (lists < 2 || lists > static_cast<std::uint64_t>(nIter)) return 0;
@@ -86,7 +106,10 @@ std::int64_t PermutationList::Enumerate(int nIter) {
 }
 
 void PermutationList::Draw() {
-  if (enumeration_) enumeration_->Next(list_.get());
+  if (pooled_) {
+    if (!pooledFirst_) pooled_->Next(list_.get());
+    pooledFirst_ = false;
+  } else if (enumeration_) enumeration_->Next(list_.get());
   else if (plan_) RndListNestedNew(*plan_, 1, list_.get());
   else if (occurrences_) occurrences_->Draw(list_.get());
   else if (kind_ == ListKind::kFresh) RndList(length_, list_.get());
@@ -100,9 +123,10 @@ void TestStatistics::Observe() {
   }
 }
 
-void TestStatistics::Count() {
+void TestStatistics::Count(double weight) {
   for (int s = 0; s < n_; ++s)
-    if (!std::isnan(count_[s]) && ReachesObserved(value_[s], observed_[s], tail_[s], TieRule::kSingleUlp)) count_[s] += 1;
+    if (!std::isnan(count_[s]) && ReachesObserved(value_[s], observed_[s], tail_[s], TieRule::kSingleUlp))
+      count_[s] += weight;
 }
 
 template <class TW, class TM, class TC>

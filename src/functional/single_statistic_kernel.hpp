@@ -140,9 +140,16 @@ class PermutationList {
   // to nIter: from now on Draw takes them in turn (base/combinatorics.hpp's
   // GroupArrangements) after the identity, which the observed arrangement
   // is, and A is returned; otherwise 0, and Draw draws as before.
+  // Occurrence-weighted lists the same, from the first (PooledDraws; they
+  // are not equally likely and the observed one need not be among them):
+  // Draw takes all A in turn, each with Weight() of the Draws() ordered
+  // draws of occurrences giving it.
   std::int64_t Enumerate(int nIter);
   void Draw();
   const int* get() const { return list_.get(); }
+  bool Weighted() const { return pooled_ != nullptr; }
+  double Weight() const { return pooled_ ? static_cast<double>(pooled_->Weight()) : 1.0; }
+  double Draws() const { return pooled_ ? static_cast<double>(pooled_->Draws()) : 1.0; }
 
  private:
   template <class T>
@@ -155,6 +162,9 @@ class PermutationList {
   std::unique_ptr<GroupedOccurrences> occurrences_;  // occurrence-weighted within groups
   std::vector<int> groups_;                          // the labels given (empty: none)
   std::unique_ptr<GroupArrangements> enumeration_;   // the lists taken in turn (Enumerate)
+  std::vector<int> copies_;                          // occurrence-weighted: each OTU's occurrences
+  std::unique_ptr<PooledDraws> pooled_;              // the weighted lists taken in turn (Enumerate)
+  bool pooledFirst_ = false;                         // the next Draw takes the first of them
 };
 
 // The groups of the same missing values over the selected traits of B
@@ -195,11 +205,18 @@ class TestStatistics {
   // cannot be computed (observed NaN, never counted); the other counts start
   // at 1.
   void Observe();
-  void Count();
+  void Count(double weight = 1);
   // count / nIter (NaN for a statistic that cannot be computed); count / A
   // where the A arrangements are each taken once (Enumerated).
   double Probability(int s, int nIter) const { return count_[s] / (arrangements_ > 0 ? arrangements_ : nIter); }
   void Enumerated(std::int64_t arrangements) { arrangements_ = static_cast<double>(arrangements); }
+  // Every list taken once with its weight, the observed arrangement not
+  // counted apart: the counts restart at 0, P = count / draws.
+  void Weighed(double draws) {
+    arrangements_ = draws;
+    for (double& c : count_)
+      if (!std::isnan(c)) c = 0;
+  }
 
  private:
   double arrangements_ = 0;
@@ -214,20 +231,33 @@ class TestStatistics {
 // Where the lists allow no more arrangements than nIter (A of them), each is
 // taken once instead (PermutationList::Enumerate): the observed one first,
 // counted as it is, then the other A - 1; P = count / A.
+// The iterations' end (k runs from 1 below it) once the lists are
+// enumerated where they are few (PermutationList::Enumerate), nIter is then
+// their number for the progress text: A with plain lists (the observed
+// one, counted, is the first), A + 1 with occurrence-weighted ones (each of
+// the A counts its weight, the counts from 0).
+inline int EnumeratedIterations(int& nIter, PermutationList& list, TestStatistics& stats) {
+  const std::int64_t arrangements = list.Enumerate(nIter);
+  if (arrangements <= 0) return nIter;
+  nIter = static_cast<int>(arrangements);
+  if (!list.Weighted()) {
+    stats.Enumerated(arrangements);
+    return nIter;
+  }
+  stats.Weighed(list.Draws());
+  return nIter + 1;
+}
+
 template <class Step, class Trace>
 void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, Step&& step, Trace&& trace) {
   char progress[64];
-  const std::int64_t arrangements = list.Enumerate(nIter);
-  if (arrangements > 0) {
-    stats.Enumerated(arrangements);
-    nIter = static_cast<int>(arrangements);
-  }
-  for (int k = 1; k < nIter; ++k) {
+  const int last = EnumeratedIterations(nIter, list, stats);
+  for (int k = 1; k < last; ++k) {
     std::snprintf(progress, sizeof progress, "Permutation test: %d of %d", k, nIter);
     HandleEventInfoWhere2(progress);
     list.Draw();
     step(list.get());
-    stats.Count();
+    stats.Count(list.Weight());
     trace(k);
   }
 }
@@ -270,17 +300,14 @@ inline constexpr int kSingleTestSlotsPerWorker = 16;
 template <class State, class Step, class Trace>
 void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, const std::vector<State*>& states,
                      bool tracing, Step&& step, Trace&& trace, WorkerPool& pool) {
-  const std::int64_t arrangements = list.Enumerate(nIter);
-  if (arrangements > 0) {
-    stats.Enumerated(arrangements);
-    nIter = static_cast<int>(arrangements);
-  }
-  const std::int64_t count = nIter > 1 ? nIter - 1 : 0;
+  const int last = EnumeratedIterations(nIter, list, stats);
+  const std::int64_t count = last > 1 ? last - 1 : 0;
   const int workers = std::max(1, static_cast<int>(states.size()));
   const int slots = tracing ? workers : workers * kSingleTestSlotsPerWorker;
   const std::size_t length = static_cast<std::size_t>(list.length()), n = static_cast<std::size_t>(stats.size());
   std::vector<int> lists(static_cast<std::size_t>(slots) * length);
   std::vector<double> values(static_cast<std::size_t>(slots) * n, kNotComputable);
+  std::vector<double> weights(static_cast<std::size_t>(slots), 1.0);
   char progress[64];
   RunOrdered(
       {count, workers, slots, tracing},
@@ -288,13 +315,14 @@ void RunPermutations(int nIter, PermutationList& list, TestStatistics& stats, co
         std::snprintf(progress, sizeof progress, "Permutation test: %d of %d", static_cast<int>(index) + 1, nIter);
         HandleEventInfoWhere2(progress);
         list.Draw();
+        weights[static_cast<std::size_t>(slot)] = list.Weight();
         std::copy(list.get(), list.get() + length, lists.data() + slot * length);
         return true;
       },
       [&](int worker, int slot) { step(*states[worker], lists.data() + slot * length, values.data() + slot * n); },
       [&](std::int64_t index, int slot) {
         for (std::size_t s = 0; s < n; ++s) stats.value(static_cast<int>(s)) = values[slot * n + s];
-        stats.Count();
+        stats.Count(weights[static_cast<std::size_t>(slot)]);
         trace(static_cast<int>(index) + 1, *states[tracing ? slot : 0], lists.data() + slot * length);
       },
       pool);

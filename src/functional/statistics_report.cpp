@@ -73,11 +73,13 @@ void ArrangementNotes(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input&
                  "probability is given.\n",
                  fp);
     else std::fputs(kOneArrangementNote, fp);
-  } else if (lists > 1 && lists <= static_cast<std::uint64_t>(iterations) && 1.0 / static_cast<double>(lists) > 0.05) {
-    std::fprintf(fp,
-                 "The groups within which the OTUs are permuted allow %llu distinct arrangements: no P can be "
-                 "smaller than %g, above 0.05.\n",
-                 static_cast<unsigned long long>(lists), 1.0 / static_cast<double>(lists));
+  } else if (lists > 1 && lists <= static_cast<std::uint64_t>(iterations)) {
+    const double smallest = JointTestSmallestP(rec, lists);
+    if (smallest > 0.05)
+      std::fprintf(fp,
+                   "The groups within which the OTUs are permuted allow %llu distinct arrangements: no P can be "
+                   "smaller than %g, above 0.05.\n",
+                   static_cast<unsigned long long>(lists), smallest);
   }
 }
 

@@ -4,10 +4,13 @@
 
 #include "base/compare.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <set>
 #include <vector>
@@ -169,6 +172,103 @@ TEST(ArrangementCounts, GroupArrangementsEnumerateEachDistinctListOnce) {
     EXPECT_EQ(taken, c.expected);
     EXPECT_EQ(list, identity);
   }
+}
+
+// Every ordered draw of pool items (copies told apart) by the takers, tallied
+// by the list of classes it gives: the distinct lists and how many draws give
+// each.
+std::map<std::vector<int>, long> TallyPooledDraws(int n, const std::vector<int>& group, const std::vector<int>& cls,
+                                                  const std::vector<int>& copies, const std::vector<int>& takes) {
+  std::vector<int> pool;  // the objects of the copies
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < copies[static_cast<std::size_t>(k)]; ++j) pool.push_back(k);
+  std::vector<int> takers;
+  for (int k = 0; k < n; ++k)
+    if (takes[static_cast<std::size_t>(k)]) takers.push_back(k);
+  std::map<std::vector<int>, long> tally;
+  std::vector<char> taken(pool.size(), 0);
+  std::vector<int> list(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) list[static_cast<std::size_t>(k)] = -1 - k;  // kept in place
+  std::function<void(std::size_t)> step = [&](std::size_t t) {
+    if (t == takers.size()) {
+      ++tally[list];
+      return;
+    }
+    const int k = takers[t];
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      const int from = pool[i];
+      if (taken[i] || group[static_cast<std::size_t>(from)] != group[static_cast<std::size_t>(k)]) continue;
+      taken[i] = 1;
+      list[static_cast<std::size_t>(k)] = cls[static_cast<std::size_t>(from)];
+      step(t + 1);
+      taken[i] = 0;
+    }
+  };
+  step(0);
+  return tally;
+}
+
+TEST(ArrangementCounts, PooledDrawsEnumerateEachListOnceWithTheDrawsGivingIt) {
+  struct Case {
+    const char* name;
+    std::vector<int> group, cls, copies, takes;
+  };
+  const Case cases[] = {
+      {"3 and 1 copies, two takers", {0, 0}, {0, 1}, {3, 1}, {1, 1}},
+      {"takers without copies", {0, 0, 0, 0}, {0, 1, 2, 3}, {2, 0, 3, 1}, {1, 1, 1, 1}},
+      {"two groups, some keep their place", {0, 1, 0, 1, 0}, {0, 1, 2, 3, 4}, {2, 1, 0, 3, 1}, {1, 1, 0, 1, 1}},
+      {"a class of two objects", {0, 0, 0, 0}, {0, 1, 1, 3}, {1, 2, 1, 2}, {1, 1, 1, 0}},
+      {"labels in any order", {7, 3, 7, 3}, {9, 4, 9, 1}, {2, 2, 1, 1}, {1, 1, 1, 1}},
+      {"one class only", {0, 0, 0}, {5, 5, 5}, {1, 2, 1}, {1, 1, 1}},
+      {"no taker", {0, 0}, {0, 1}, {1, 1}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.group.size());
+    const auto tally = TallyPooledDraws(n, c.group, c.cls, c.copies, c.takes);
+    long total = 0, fewest = std::numeric_limits<long>::max();
+    for (const auto& [list, draws] : tally) {
+      total += draws;
+      fewest = std::min(fewest, draws);
+    }
+    PooledDraws d(n, c.group.data(), c.cls.data(), c.copies.data(), c.takes.data());
+    const std::uint64_t lists = tally.size();
+    EXPECT_EQ(d.Count(1000), lists);
+    if (lists > 1) {
+      EXPECT_EQ(d.Count(lists - 1), lists - 1);
+    }
+    EXPECT_EQ(d.Draws(), static_cast<long double>(total));
+    EXPECT_DOUBLE_EQ(d.Smallest(), static_cast<double>(fewest) / static_cast<double>(total));
+    std::vector<int> list(static_cast<std::size_t>(n), 0), first;
+    d.Reset(list.data());
+    first = list;
+    std::set<std::vector<int>> seen;
+    std::uint64_t taken = 0;
+    bool more = true;
+    while (more && taken < 1000) {
+      ++taken;
+      std::vector<int> classes(static_cast<std::size_t>(n));
+      for (int k = 0; k < n; ++k) {
+        const int from = list[static_cast<std::size_t>(k)] - 1;
+        ASSERT_GE(from, 0);
+        ASSERT_LT(from, n);
+        classes[static_cast<std::size_t>(k)] = c.takes[static_cast<std::size_t>(k)] ? c.cls[static_cast<std::size_t>(from)] : -1 - k;
+        if (!c.takes[static_cast<std::size_t>(k)]) {
+          EXPECT_EQ(from, k);
+        }
+      }
+      EXPECT_TRUE(seen.insert(classes).second);
+      const auto found = tally.find(classes);
+      ASSERT_NE(found, tally.end());
+      EXPECT_EQ(d.Weight(), static_cast<long double>(found->second));
+      more = d.Next(list.data());
+    }
+    EXPECT_EQ(taken, lists);
+    EXPECT_EQ(list, first);
+  }
+  // A pool smaller than its takers gives no list.
+  const int group[] = {0, 0, 0}, copies[] = {1, 0, 0}, takes[] = {1, 1, 1};
+  EXPECT_EQ(PooledDraws(3, group, nullptr, copies, takes).Count(10), 0u);
 }
 
 }  // namespace base_combinatorics_test

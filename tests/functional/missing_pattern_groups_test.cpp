@@ -464,6 +464,18 @@ JointData ExactFixture(const std::vector<std::vector<float>>& b, int nIter) {
   return WithoutPhylogeny(std::move(d), nIter);
 }
 
+// Runs the joint test from the seed and checks that it draws nothing from
+// the generator (the lists are enumerated) and that each of the eleven
+// counted statistics has a value.
+void RunDrawingNothing(JointData& d, unsigned long seed) {
+  InitRndNumberGenerator(seed);
+  const unsigned long first = NextDraw();
+  InitRndNumberGenerator(seed);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  EXPECT_EQ(NextDraw(), first);
+  for (int s = 0; s < 11; ++s) ASSERT_FALSE(std::isnan(RecordStatistic(d.in(), s))) << kJointNames[s];
+}
+
 }  // namespace
 
 // Where the distinct arrangements are no more than the iterations, each is
@@ -499,18 +511,85 @@ TEST(MissingPatternPermutations, FewArrangementsGiveTheExactP) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
         JointData d = ExactFixture(c.B, nIter);
         EXPECT_EQ(JointTestArrangements(d.in(), 1000), c.arrangements);
-        InitRndNumberGenerator(seed);
-        const unsigned long first = NextDraw();
-        InitRndNumberGenerator(seed);
-        ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-        EXPECT_EQ(NextDraw(), first);  // nothing drawn
+        ASSERT_NO_FATAL_FAILURE(RunDrawingNothing(d, seed));
         for (int s = 0; s < 11; ++s) {
           SCOPED_TRACE(kJointNames[s]);
-          ASSERT_FALSE(std::isnan(RecordStatistic(d.in(), s)));
           if (c.arrangements == 1) EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s)));
           else EXPECT_EQ(RecordProbability(d.in(), s), c.k[s] / static_cast<double>(c.arrangements));
         }
       }
+}
+
+// Occurrence-weighted lists no more than the iterations are each taken once
+// too, but they are not equally likely: each counts the draws of
+// occurrences that give it, so every P is the exact probability of reaching
+// the observed value, P = (draws reaching) / (all draws), as
+// exact_weighted_enumeration.py gives it by enumerating every outcome of the
+// draw; the same for every seed and number of iterations. In "identical
+// pair" OTUs 2 and 3 are alike in every row a list reads and count once (8
+// lists, 26 without that): with 20 iterations they are enumerated too.
+TEST(MissingPatternPermutations, FewOccurrenceWeightedListsGiveTheExactP) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> B;
+    std::uint64_t arrangements;
+    double smallest;
+    int p[11][2];  // numerator and denominator, in the order of kJointNames
+  };
+  const Case cases[] = {
+      {"four", {{7.1125f, 13.4699f, 1}, {3.25f, kM, 2}, {kM, 7.1881f, 3}, {kM, 16.298f, 4}, {9.9319f, 11.4829f, 5},
+                {kM, kM, 6}},
+       16, 1.0 / 60,
+       {{11, 60}, {13, 18}, {1, 12}, {1, 3}, {1, 12}, {25, 36}, {25, 36}, {5, 36}, {5, 36}, {1, 9}, {1, 9}}},
+      {"two", {{2, kM, 1}, {6.5f, kM, 2}, {kM, 4, 3}, {1, 3, 4}, {kM, kM, 5}, {3, kM, kM}},
+       4, 0.214285714,
+       {{2, 7}, {1, 2}, {11, 14}, {1, 1}, {1, 2}, {1, 2}, {1, 2}, {2, 7}, {2, 7}, {2, 7}, {2, 7}}},
+      {"identical pair", {{1.5f, kM, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {6, 6.5f, 5}, {3, 3, kM}},
+       8, 1.0 / 30,
+       {{13, 30}, {3, 5}, {17, 30}, {9, 10}, {2, 3}, {3, 5}, {3, 5}, {7, 15}, {7, 15}, {2, 3}, {2, 3}}},
+  };
+  for (const Case& c : cases)
+    for (int nIter : {20, 999})
+      for (unsigned long seed : {1UL, 77UL, 4242UL}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
+        JointData d = ExactFixture(c.B, nIter);
+        d.in().weightedNullModel = true;
+        EXPECT_EQ(JointTestArrangements(d.in(), 1000), c.arrangements);
+        EXPECT_NEAR(JointTestSmallestP(d.in(), c.arrangements), c.smallest, 1e-9);
+        ASSERT_NO_FATAL_FAILURE(RunDrawingNothing(d, seed));
+        for (int s = 0; s < 11; ++s) {
+          SCOPED_TRACE(kJointNames[s]);
+          EXPECT_DOUBLE_EQ(RecordProbability(d.in(), s), c.p[s][0] / static_cast<double>(c.p[s][1]));
+        }
+      }
+  // Each P the same, bit for bit, on one worker and on three.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double p[2][11];
+    for (int run = 0; run < 2; ++run) {
+      JointData d = ExactFixture(c.B, 999);
+      d.in().weightedNullModel = true;
+      WorkerPool pool(run == 0 ? 1 : 3);
+      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+      for (int s = 0; s < 11; ++s) p[run][s] = RecordProbability(d.in(), s);
+    }
+    for (int s = 0; s < 11; ++s) EXPECT_EQ(p[0][s], p[1][s]) << kJointNames[s];
+  }
+  // The report line says so.
+  JointData d = ExactFixture(cases[0].B, 20);
+  d.in().weightedNullModel = true;
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  PrintPermutationRule(f, d.in());
+  std::string text;
+  std::rewind(f);
+  for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) text.push_back(static_cast<char>(ch));
+  std::fclose(f);
+  EXPECT_NE(text.find("Distinct arrangements of the OTUs: 16, no more than the iterations: all 16 enumerated, each P "
+                      "exact (the probability that the occurrence-weighted draw gives an arrangement reaching the "
+                      "observed value, the arrangements not equally likely); smallest P they allow: 0.0166667\n"),
+            std::string::npos)
+      << text;
 }
 
 // The observed arrangement taken again reaches its own value in every

@@ -782,9 +782,10 @@ TEST(KeptTestsOtuGroups, EveryOtuAloneGivesNoP) {
 
 // Three groups: the P of the plain lists equal to the exact P over the 72
 // arrangements the groups allow (kept_tests_otu_groups.out), each taken
-// once, for three seeds and two numbers of iterations; the Monte Carlo P of
-// 20,000 occurrence-weighted draws within 4.5 binomial standard errors of
-// the exact P over its 2,916 outcomes with their probabilities. Without the groups the P are those of every arrangement of the 8
+// once, for three seeds and two numbers of iterations; the P of the
+// occurrence-weighted lists equal to the exact P over their 2,916 distinct
+// lists with their probabilities, each taken once with the draws giving it,
+// the same for three seeds and two numbers of iterations. Without the groups the P are those of every arrangement of the 8
 // OTUs (r(XE) 0.1418, r(XE.T) 0.1792, limiting similarity 0.0575;
 // occurrence-weighted about 0.156 and 0.195), far outside these intervals.
 TEST(KeptTestsOtuGroups, ThreeGroupsAgreeWithTheExactRestrictedP) {
@@ -816,19 +817,9 @@ TEST(KeptTestsOtuGroups, ThreeGroupsAgreeWithTheExactRestrictedP) {
     ASSERT_NE(member, nullptr);
     Fixture x;
     const bool weighted = std::string(c.member).find("occurrence-weighted") != std::string::npos;
-    if (weighted) {
-      InitRndNumberGenerator(4321);
-      const std::vector<double> p = member->run({x, nIter, kThreeGroups, false, nullptr, pool});
-      ASSERT_GE(p.size(), c.exact.size());
-      for (std::size_t s = 0; s < c.exact.size(); ++s) {
-        const double se = std::sqrt(c.exact[s] * (1 - c.exact[s]) / nIter);
-        EXPECT_NEAR(p[s], c.exact[s], 4.5 * se) << s;
-      }
-      continue;
-    }
-    // The plain lists: no more arrangements than the iterations, each taken
-    // once, so the P is the exact one whatever the seed and iterations.
-    for (int iterations : {100, nIter})
+    // No more lists than the iterations, each taken once, so the P is the
+    // exact one whatever the seed and iterations.
+    for (int iterations : {weighted ? 3000 : 100, nIter})
       for (unsigned long seed : {4321UL, 1UL, 77UL}) {
         SCOPED_TRACE(std::to_string(iterations) + " " + std::to_string(seed));
         InitRndNumberGenerator(seed);
@@ -838,7 +829,7 @@ TEST(KeptTestsOtuGroups, ThreeGroupsAgreeWithTheExactRestrictedP) {
         EXPECT_EQ(NextDraw(), first);  // nothing drawn
         ASSERT_GE(p.size(), c.exact.size());
         for (std::size_t s = 0; s < c.exact.size(); ++s)
-          EXPECT_NEAR(p[s], c.exact[s], 1e-7) << s;  // k / 72 (in float for limiting similarity)
+          EXPECT_NEAR(p[s], c.exact[s], 1e-7) << s;  // k / 72 (in float for limiting similarity); 9 decimals
       }
   }
 }
