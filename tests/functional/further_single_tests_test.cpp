@@ -319,12 +319,11 @@ TEST(ProcrustesTests, NoSpreadIsNotComputable) {
   EXPECT_TRUE(std::isnan(Prob_ProcrustesTE(5, 6, 3, 4, fx.B.get(), fx.W.get(), fx.sel.data(), 2, flat.get(), false,
                                            nullptr, false)));
   EXPECT_TRUE(std::isnan(Prob_Procrustes_XE(5, 6, 3, 4, fx.U.get(), fx.W.get(), 2, flat.get(), false, nullptr, false)));
-  // All rows of B equal: every permuted T equals the observed one.
+  // All rows of B equal: the OTUs are identical, nothing moves, no P.
   M<float> same(6, 3, std::vector<double>(18, 0.7));
   InitRndNumberGenerator(2);
-  EXPECT_EQ(Prob_ProcrustesTE(30, 6, 3, 4, same.get(), fx.W.get(), fx.sel.data(), 2, fx.E.get(), false, nullptr,
-                              false),
-            1.0);
+  EXPECT_TRUE(std::isnan(Prob_ProcrustesTE(30, 6, 3, 4, same.get(), fx.W.get(), fx.sel.data(), 2, fx.E.get(), false,
+                                           nullptr, false)));
 }
 
 // ---- the further r(XE.T) forms -----------------------------------------------------------
@@ -763,11 +762,12 @@ std::vector<Case> Cases() {
 
 // One pair of OTUs free to move is enough for a P (every OTU alone gives
 // none: LabelsOutOfRangeOrEveryOtuAloneRunNothing); the same tests without
-// groups move the OTUs (some P below 1).
+// groups move the OTUs (some P below 1). The pair is of two types (OTUs 5
+// and 6): a pair of the same crisp type exchanges nothing.
 TEST(KeptTestsMissingGroups, OnePairFreeGivesAP) {
   std::vector<int> pair(kOTU);
   for (int k = 0; k < kOTU; ++k) pair[k] = k;
-  pair[5] = 2;
+  pair[5] = 4;
   for (const Case& c : Cases()) {
     SCOPED_TRACE(std::string(c.name) + (c.weighted ? " weighted" : ""));
     Fixture fx;

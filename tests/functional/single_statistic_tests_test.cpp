@@ -193,9 +193,14 @@ TEST(LimitingSimilarity, ObservedAndReplay) {
 
 TEST(LimitingSimilarity, EqualSimilaritiesAndMirroring) {
   Fixture fx;
+  // Every similarity equal: the OTUs are identical in S, exchanging them
+  // changes nothing, so there is no P (nothing drawn).
   auto S = Sym<float>(6, std::vector<double>(15, 0.4));
   InitRndNumberGenerator(3);
-  EXPECT_FLOAT_EQ(Prob_LimitingSimilarity(20, 6, 4, fx.Wf.get(), S.get(), false, false, nullptr), 1.0f);
+  const unsigned long first = NextDraw();
+  InitRndNumberGenerator(3);
+  EXPECT_TRUE(std::isnan(Prob_LimitingSimilarity(20, 6, 4, fx.Wf.get(), S.get(), false, false, nullptr)));
+  EXPECT_EQ(NextDraw(), first);
   // The caller's S is left symmetric.
   M<float> upperOnly(3, 3, {0, 0.8f, 0.2f, 0, 0, 0.5f, 0, 0, 0});
   M<float> W(1, 3, {1, 1, 1});
@@ -410,15 +415,16 @@ TEST(NotComputable, TestedAndControlSides) {
                              6, false, nullptr));
     EXPECT_TRUE(std::isnan(pXE) && std::isnan(pXET));
   }
-  {  // equal rows of B: constant DT with equal community totals, P = 1 otherwise
+  {  // equal rows of B: constant DT with equal community totals; otherwise
+     // every OTU identical in B, so the plain lists move nothing and there
+     // is no P (the occurrence-weighted lists still draw, P = 1)
     InitRndNumberGenerator(2);
     EXPECT_TRUE(std::isnan(Prob_roTE(10, 6, 3, 4, sameRows.get(), equalTotals.get(), fx.DE.get(), fx.sel.data(), 6,
                                      false, nullptr, false)));
     EXPECT_TRUE(std::isnan(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), equalTotals.get(), fx.rPE, fx.DE.get(),
                                        fx.DP.get(), fx.sel.data(), 6, false, nullptr, false)));
-    EXPECT_EQ(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(), fx.sel.data(),
-                          6, false, nullptr, false),
-              1.0);
+    EXPECT_TRUE(std::isnan(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(),
+                                       fx.sel.data(), 6, false, nullptr, false)));
     EXPECT_EQ(Prob_roTE_PC(10, 6, 3, 4, sameRows.get(), fx.W.get(), 0.2, fx.DE.get(), fx.DC.get(), fx.DP.get(),
                            fx.sel.data(), 6, false, nullptr, true),
               1.0);
