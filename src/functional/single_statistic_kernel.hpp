@@ -9,6 +9,11 @@
 //   iterations k = 1 .. nIter - 1 each draw one list, and P = count / nIter.
 //   Where the plain lists allow A <= nIter arrangements, the A - 1 besides
 //   the observed one are each taken once instead, and P = count / A.
+// - The observed values are the identity arrangement's, formed by the
+//   routine of a permuted one (CommunityMatrix::Observed, PermutedRao with
+//   IdentityList), so that the observed arrangement, drawn again, reaches
+//   its own value in every statistic; OTUs identical in everything a test
+//   moves (IdenticalOtus) count once among the plain arrangements.
 // - A permutation list holds OTU numbers from 1; row j of a permuted copy is
 //   the row list[j] - 1 of the caller's matrix.
 // - The generator is the session's (numeric/random.hpp), as the caller left

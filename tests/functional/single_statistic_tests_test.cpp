@@ -849,6 +849,42 @@ TEST(KeptTestsOtuGroups, ThreeGroupsAgreeWithTheExactRestrictedP) {
   }
 }
 
+// Two OTUs of one group identical in U (OTU 5's row set to OTU 2's, from
+// 1): exchanging them changes nothing, so the 72 lists within the groups are
+// 36 distinct arrangements (kept_tests_identical_pair.py, which tells them
+// apart by the permuted U itself and counts k independently). 40 iterations
+// and more: each is taken once, P = k / 36 exact at every seed, nothing
+// drawn (counted as 72 lists, 40 iterations would draw).
+TEST(KeptTestsOtuGroups, IdenticalPairCountsOnceAndGivesTheExactP) {
+  const double xe = 16.0 / 36, xet = 17.0 / 36;  // kept_tests_identical_pair.out
+  WorkerPool pool(2);
+  for (const char* name : {"r(XE.T) float, fresh lists", "r(XE.T) float, in place", "r(XE.T) double, fresh lists",
+                           "r(XE.T) double, in place"}) {
+    SCOPED_TRACE(name);
+    const Member* member = nullptr;
+    for (const Member& m : Members())
+      if (std::string(m.name) == name) member = &m;
+    ASSERT_NE(member, nullptr);
+    for (int iterations : {40, 500})
+      for (unsigned long seed : {4321UL, 1UL, 77UL}) {
+        SCOPED_TRACE(std::to_string(iterations) + " " + std::to_string(seed));
+        Fixture x;
+        for (int t = 0; t < kTypes; ++t) {
+          x.U.cells[4][static_cast<std::size_t>(t)] = x.U.cells[1][static_cast<std::size_t>(t)];
+          x.Uf.cells[4][static_cast<std::size_t>(t)] = x.Uf.cells[1][static_cast<std::size_t>(t)];
+        }
+        InitRndNumberGenerator(seed);
+        const unsigned long first = NextDraw();
+        InitRndNumberGenerator(seed);
+        const std::vector<double> p = member->run({x, iterations, kThreeGroups, false, nullptr, pool});
+        EXPECT_EQ(NextDraw(), first);
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_NEAR(p[0], xe, 1e-12);
+        EXPECT_NEAR(p[1], xet, 1e-12);
+      }
+  }
+}
+
 // One group restricts nothing: the P, the trace and the generator after the
 // test are those of no groups, for every member.
 TEST(KeptTestsOtuGroups, OneGroupDrawsAsNoGroups) {
