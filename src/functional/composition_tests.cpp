@@ -73,7 +73,9 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
   if (!SingleTestRunnable(a.nIter, a.nComm, a.nOTU, a.nTypes, code) || !a.U || !a.W || !a.DE || !a.DP ||
       (needT && !a.DT) || (needC && !a.DC))
     return kNotComputable;
-  PermutationList list(a.list, a.nOTU, a.nComm, a.W, a.otuGroups);
+  // The OTUs identical in U count once.
+  PermutationList list(a.list, a.nOTU, a.nComm, a.W, a.otuGroups,
+                       IdenticalOtus(a.nOTU).Belonging(a.nTypes, a.U).Classes(a.otuGroups).data());
   if (!list.Complete()) return kNotComputable;
   const int n = a.nComm;
   const bool trace = a.trace && a.f;
@@ -297,7 +299,9 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
   if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !U || !Q || !W || !DT || !pPX || !pPT || !pPXT)
     return false;
-  PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups);
+  // Only Q moves: the OTUs identical in Q count once.
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups,
+                       IdenticalOtus(nOTU).Belonging(nTypes, Q).Classes(otuGroups).data());
   if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;
@@ -410,7 +414,9 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
   if ((choice != 1 && choice != 2) || !SingleTestRunnable(nIter, nComm, nOTU, nTypes, mantel ? code : 1) || !U ||
       !W || !pXE || !pXET || (mantel && (!DT || !DE)) || (!mantel && (!T || !E || nTraits < 1 || nEnv < 1)))
     return false;
-  PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups);
+  // The OTUs identical in U count once.
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups,
+                       IdenticalOtus(nOTU).Belonging(nTypes, U).Classes(otuGroups).data());
   if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;
@@ -527,6 +533,15 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
     std::sort(labels.begin(), labels.end());
     if (std::unique(labels.begin(), labels.end()) - labels.begin() != nTypes) return refused;
   }
+  // The OTUs of one group identical in S (fuzzy) count once: with no other
+  // free, nothing moves.
+  OwnedMatrix<double> groupColumn(nOTU, 1);
+  for (int j = 0; j < nOTU; ++j) groupColumn[j][0] = groups[j];
+  IdenticalOtus identical(nOTU);
+  identical.Rows(1, groupColumn.get());
+  if (fuzzy) identical.Resemblance(S);
+  PermutationList list(ListKind::kFresh, nOTU, nComm, W, otuGroups, identical.Classes(otuGroups).data());
+  if (!list.Complete()) return refused;
   const int n = nComm;
   const bool trace = traceFlag && f;
   // A worker's permuted groups, its permuted S (fuzzy), the belonging U
@@ -588,7 +603,6 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
   if (trace) {
     TraceObservedXE(f, first.rXT, first.rXE, stats.observed(0));
   }
-  PermutationList list(ListKind::kFresh, nOTU, nComm, W, otuGroups);
   RunPermutations(
       nIter, list, stats, workers.states(), trace,
       [&](GroupsWorker& w, const int* p, double* values) {

@@ -30,7 +30,9 @@
 //   one alike (an OTU draws among the occurrences of its group); an OTU alone
 //   in its group stays in place. With one group the lists, the draws and
 //   the results are those without labels. A label outside 0..nOTU-1: not
-//   computable.
+//   computable. OTUs identical in what a test moves (U, Q; the types and S
+//   of Prob_ro_XE_T_2) count once among the plain lists' arrangements: with
+//   only such OTUs sharing a group nothing moves (not computable).
 // - Prob_ro_XE_T_2: its groups are the types the permutations move, not a
 //   restriction; otuGroups restrict which OTUs exchange their types (and
 //   rows of S). Their nesting groups are the user's, never these types:

@@ -135,9 +135,7 @@ std::uint64_t OccurrenceListArrangements(int nComm, int nOTU, const float* const
 namespace {
 
 // Whether exchanging OTUs a and b leaves the n x n resemblance matrix m as it
-// is (its upper triangle and diagonal, which is what is read of it): the
-// rows of a and b alike outside the pair, their diagonals equal. A matrix
-// that is not there tells nothing: no two OTUs are found identical by it.
+// is (its upper triangle and diagonal, which is what is read of it).
 template <class T>
 bool SwapKeepsResemblance(int n, const T* const* m, int a, int b) {
   if (!m) return false;
@@ -156,12 +154,10 @@ bool EqualRows(int cols, const T* const* m, int a, int b) {
   return true;
 }
 
-// A belonging of OTUs (U to types, Q to taxa) that exchanging a and b leaves
-// alone up to the order of its columns: equal rows, or, with a column per
-// OTU, rows that differ by exchanging the columns of a and b, those two
-// columns alike elsewhere (the composition then exchanges two columns, which
-// no resemblance between communities tells apart).
-bool SwapKeepsBelonging(int nOTU, int cols, const double* const* m, int a, int b) {
+// A belonging that exchanging a and b leaves alone up to the order of its
+// columns.
+template <class T>
+bool SwapKeepsBelonging(int nOTU, int cols, const T* const* m, int a, int b) {
   if (!m) return cols < 1;
   if (EqualRows(cols, m, a, b)) return true;
   if (cols != nOTU) return false;
@@ -185,26 +181,51 @@ bool SameResemblanceRows(int n, const T* const* m, int a, int b) {
 
 }  // namespace
 
-std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels) {
-  const int n = std::max(in.nOTU, 0);
-  std::vector<int> cls(static_cast<std::size_t>(n));
-  const bool phyl = in.phylogeny;
-  auto exchangeable = [&](int a, int b) {
-    return EqualRows(in.nTraits, in.B, a, b) && SwapKeepsBelonging(n, in.nTypes, in.U, a, b) &&
-           SwapKeepsResemblance(n, in.Sb, a, b) &&
-           (!phyl || (SwapKeepsBelonging(n, in.nTaxa, in.Q, a, b) && SwapKeepsResemblance(n, in.Sf, a, b) &&
-                      (in.corrMeasure == 1 || EqualRows(in.nPhylVar, in.phylVar, a, b))));
+IdenticalOtus& IdenticalOtus::Rows(int cols, const float* const* m) {
+  matrices_.push_back({Matrix::kRows, cols, m, nullptr});
+  return *this;
+}
+IdenticalOtus& IdenticalOtus::Rows(int cols, const double* const* m) {
+  matrices_.push_back({Matrix::kRows, cols, nullptr, m});
+  return *this;
+}
+IdenticalOtus& IdenticalOtus::Belonging(int cols, const float* const* m) {
+  matrices_.push_back({Matrix::kBelonging, cols, m, nullptr});
+  return *this;
+}
+IdenticalOtus& IdenticalOtus::Belonging(int cols, const double* const* m) {
+  matrices_.push_back({Matrix::kBelonging, cols, nullptr, m});
+  return *this;
+}
+IdenticalOtus& IdenticalOtus::Resemblance(const float* const* m) {
+  matrices_.push_back({Matrix::kResemblance, n_, m, nullptr});
+  return *this;
+}
+IdenticalOtus& IdenticalOtus::Resemblance(const double* const* m) {
+  matrices_.push_back({Matrix::kResemblance, n_, nullptr, m});
+  return *this;
+}
+
+bool IdenticalOtus::Same(const Matrix& m, int a, int b) const {
+  switch (m.kind) {
+    case Matrix::kRows:
+      return m.f ? EqualRows(m.cols, m.f, a, b) : EqualRows(m.cols, m.d, a, b);
+    case Matrix::kBelonging:
+      if (strict_) return m.f ? EqualRows(m.cols, m.f, a, b) : EqualRows(m.cols, m.d, a, b);
+      return m.f ? SwapKeepsBelonging(n_, m.cols, m.f, a, b) : SwapKeepsBelonging(n_, m.cols, m.d, a, b);
+    case Matrix::kResemblance:
+      if (strict_) return m.f ? SameResemblanceRows(n_, m.f, a, b) : SameResemblanceRows(n_, m.d, a, b);
+      return m.f ? SwapKeepsResemblance(n_, m.f, a, b) : SwapKeepsResemblance(n_, m.d, a, b);
+  }
+  return false;
+}
+
+std::vector<int> IdenticalOtus::Classes(const int* labels) const {
+  std::vector<int> cls(static_cast<std::size_t>(n_));
+  auto identical = [&](int a, int b) {
+    return std::all_of(matrices_.begin(), matrices_.end(), [&](const Matrix& m) { return Same(m, a, b); });
   };
-  // The occurrence-weighted list can name an OTU twice: only OTUs whose
-  // every row the list reads is the same are told apart by nothing.
-  auto interchangeable = [&](int a, int b) {
-    return EqualRows(in.nTraits, in.B, a, b) && EqualRows(in.nTypes, in.U, a, b) &&
-           SameResemblanceRows(n, in.Sb, a, b) &&
-           (!phyl || (EqualRows(in.nTaxa, in.Q, a, b) && SameResemblanceRows(n, in.Sf, a, b) &&
-                      EqualRows(in.nPhylVar, in.phylVar, a, b)));
-  };
-  auto identical = [&](int a, int b) { return in.weightedNullModel ? interchangeable(a, b) : exchangeable(a, b); };
-  for (int b = 0; b < n; ++b) {
+  for (int b = 0; b < n_; ++b) {
     cls[static_cast<std::size_t>(b)] = b;
     for (int a = 0; a < b; ++a)
       if (cls[static_cast<std::size_t>(a)] == a && (!labels || labels[a] == labels[b]) && identical(a, b)) {
@@ -213,6 +234,16 @@ std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Inp
       }
   }
   return cls;
+}
+
+std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels) {
+  IdenticalOtus identical(in.nOTU, in.weightedNullModel);
+  identical.Rows(in.nTraits, in.B).Belonging(in.nTypes, in.U).Resemblance(in.Sb);
+  if (in.phylogeny) {
+    identical.Belonging(in.nTaxa, in.Q).Resemblance(in.Sf);
+    if (in.corrMeasure != 1 || in.weightedNullModel) identical.Rows(in.nPhylVar, in.phylVar);
+  }
+  return identical.Classes(labels);
 }
 
 const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, const MissingPatternGroups& g) {

@@ -85,6 +85,48 @@ std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_
 // The labels of the groups the plain lists keep the OTUs in (those of the
 // same missing traits nested in the user's, or the user's alone), or null.
 const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, const MissingPatternGroups& g);
+// The OTUs that a list of permuted OTUs cannot tell apart: identical in
+// every matrix the list moves, added one by one, so that exchanging two of
+// them changes nothing. Classes(labels) gives per OTU the first OTU of the
+// same group (labels, or every OTU when null) identical to it, its own
+// number when none is. The rule of each kind of matrix (rows of nOTU):
+// - Rows: rows equal cell for cell (values and missing values); a matrix
+//   that is not there with columns finds no two OTUs identical.
+// - Belonging (U to types, Q to taxa): equal rows, or, with a column per
+//   OTU, rows that differ by exchanging the two OTUs' columns, those two
+//   columns alike elsewhere (the composition then exchanges two columns,
+//   which no resemblance between communities tells apart).
+// - Resemblance (nOTU x nOTU, upper triangle and diagonal read): the two
+//   rows alike outside the pair, their diagonals equal; a matrix that is not
+//   there finds no two OTUs identical.
+// Strict (for a list that can name an OTU twice, as the occurrence-weighted
+// one): belongings by equal rows only, resemblances by the same rows, the
+// pair's own entries included (a list naming one where it named the other
+// reads the same values).
+class IdenticalOtus {
+ public:
+  explicit IdenticalOtus(int nOTU, bool strict = false) : n_(nOTU > 0 ? nOTU : 0), strict_(strict) {}
+  IdenticalOtus& Rows(int cols, const float* const* m);
+  IdenticalOtus& Rows(int cols, const double* const* m);
+  IdenticalOtus& Belonging(int cols, const float* const* m);
+  IdenticalOtus& Belonging(int cols, const double* const* m);
+  IdenticalOtus& Resemblance(const float* const* m);
+  IdenticalOtus& Resemblance(const double* const* m);
+  std::vector<int> Classes(const int* labels) const;
+
+ private:
+  struct Matrix {
+    enum Kind { kRows, kBelonging, kResemblance } kind;
+    int cols;
+    const float* const* f;
+    const double* const* d;
+  };
+  bool Same(const Matrix& m, int a, int b) const;
+  int n_;
+  bool strict_;
+  std::vector<Matrix> matrices_;
+};
+
 // Per OTU, the first OTU of the same group (labels, or every OTU when null)
 // that is identical to it in everything the joint test's list moves: the
 // row of B (values and missing traits), the row of U and of Q up to the

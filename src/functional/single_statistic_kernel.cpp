@@ -32,13 +32,16 @@ int OccurrenceList(int nComm, int nOTU, float** W, int* list) { return Occurrenc
 int OccurrenceList(int nComm, int nOTU, double** W, int* list) { return Occurrences(nComm, nOTU, W, list); }
 
 template <class T>
-void PermutationList::Build(int nComm, T** W, const int* groups) {
+void PermutationList::Build(int nComm, T** W, const int* groups, const int* identical) {
   if (!OtuGroupLabelsInRange(nOTU_, groups)) return;
   if (groups && nOTU_ > 0) groups_.assign(groups, groups + nOTU_);
-  // Groups that allow one list only (every OTU alone in its group): no OTU
-  // can move, the test has no P.
-  if (groups && nOTU_ > 0) {
-    const bool weighted = kind_ == ListKind::kOccurrenceWeighted;
+  const bool weighted = kind_ == ListKind::kOccurrenceWeighted;
+  if (!weighted && identical && nOTU_ > 0) identical_.assign(identical, identical + nOTU_);
+  // Groups that allow one list only (every OTU alone in its group, or with
+  // identical OTUs only): no OTU can move, the test has no P.
+  if (!identical_.empty()) {
+    if (GroupArrangements(nOTU_, groups, identical_.data()).Count(2) <= 1) return;
+  } else if (groups && nOTU_ > 0) {
     if (weighted ? OccurrenceListArrangements(nComm, nOTU_, W, groups, 2) <= 1 : !PlainOtuGroupsMove(nOTU_, groups))
       return;
   }
@@ -70,13 +73,15 @@ bool PlainOtuGroupsMove(int nOTU, const int* groups) {
   return !groups || (OtuGroupLabelsInRange(nOTU, groups) && PlainListArrangements(nOTU, groups, 2) > 1);
 }
 
-PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups)
+PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups,
+                                 const int* identical)
     : kind_(kind), nOTU_(nOTU) {
-  Build(nComm, W, groups);
+  Build(nComm, W, groups, identical);
 }
-PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, double** W, const int* groups)
+PermutationList::PermutationList(ListKind kind, int nOTU, int nComm, double** W, const int* groups,
+                                 const int* identical)
     : kind_(kind), nOTU_(nOTU) {
-  Build(nComm, W, groups);
+  Build(nComm, W, groups, identical);
 }
 
 std::int64_t PermutationList::Enumerate(int nIter) {
@@ -98,9 +103,10 @@ std::int64_t PermutationList::Enumerate(int nIter) {
     return static_cast<std::int64_t>(lists);
   }
   const int* groups = groups_.empty() ? nullptr : groups_.data();
-  const std::uint64_t lists = PlainListArrangements(nOTU_, groups, static_cast<std::uint64_t>(nIter) + 1);
+  auto arrangements = std::make_unique<GroupArrangements>(nOTU_, groups, identical_.empty() ? nullptr : identical_.data());
+  const std::uint64_t lists = arrangements->Count(static_cast<std::uint64_t>(nIter) + 1);
   if (lists < 2 || lists > static_cast<std::uint64_t>(nIter)) return 0;
-  enumeration_ = std::make_unique<GroupArrangements>(nOTU_, groups, nullptr);
+  enumeration_ = std::move(arrangements);
   enumeration_->Reset(list_.get());
   return static_cast<std::int64_t>(lists);
 }
@@ -133,7 +139,9 @@ template <class TW, class TM, class TC>
 CommunityMatrix<TW, TM, TC>::CommunityMatrix(int nComm, int nOTU, int cols, TW** W, TM** M, int code,
                                               CommunityProduct how)
     : nComm_(nComm), nOTU_(nOTU), cols_(cols), W_(W), M_(M), code_(code), how_(how),
-      Mrnd_(nOTU, cols), C_(nComm, cols), D_(how.resemblance ? nComm : 0, how.resemblance ? nComm : 0) {
+      Mrnd_(nOTU, cols), C_(nComm, cols), D_(how.resemblance ? nComm : 0, how.resemblance ? nComm : 0),
+      identity_(nOTU > 0 ? nOTU : 0) {
+  for (int j = 0; j < nOTU_; ++j) identity_[j] = j + 1;
   if (!how_.selection) return;
   for (int k = 0; k < nOTU_ && !traitMissing_; ++k)
     for (int c = 0; c < cols_; ++c)
@@ -187,15 +195,7 @@ void CommunityMatrix<TW, TM, TC>::Resemblance() {
 
 template <class TW, class TM, class TC>
 void CommunityMatrix<TW, TM, TC>::Observed() {
-  if constexpr (std::is_same_v<TM, double> && std::is_same_v<TW, double>) {
-    if (!how_.observedMV && !how_.selection) {
-      MatrixProd(nComm_, nOTU_, nOTU_, cols_, W_, M_, C_.get());
-      Resemblance();
-      return;
-    }
-  }
-  Product(M_);
-  Resemblance();
+  Permuted(identity_.get());
 }
 
 template <class TW, class TM, class TC>

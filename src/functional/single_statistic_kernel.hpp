@@ -9,6 +9,11 @@
 //   iterations k = 1 .. nIter - 1 each draw one list, and P = count / nIter.
 //   Where the plain lists allow A <= nIter arrangements, the A - 1 besides
 //   the observed one are each taken once instead, and P = count / A.
+// - The observed values are the identity arrangement's, formed by the
+//   routine of a permuted one (CommunityMatrix::Observed, PermutedRao with
+//   IdentityList), so that the observed arrangement, drawn again, reaches
+//   its own value in every statistic; OTUs identical in everything a test
+//   moves (IdenticalOtus) count once among the plain arrangements.
 // - A permutation list holds OTU numbers from 1; row j of a permuted copy is
 //   the row list[j] - 1 of the caller's matrix.
 // - The generator is the session's (numeric/random.hpp), as the caller left
@@ -119,6 +124,14 @@ bool OtuGroupLabelsInRange(int nOTU, const int* groups);
 // every OTU alone in its group no OTU can move and a test has no P.
 bool PlainOtuGroupsMove(int nOTU, const int* groups);
 
+// The identity list 1..n: the observed arrangement, taken through the
+// routine of a permuted one.
+inline std::vector<int> IdentityList(int n) {
+  std::vector<int> list(static_cast<std::size_t>(std::max(n, 0)));
+  for (int j = 0; j < n; ++j) list[static_cast<std::size_t>(j)] = j + 1;
+  return list;
+}
+
 class PermutationList {
  public:
   // W is read only by the occurrence-weighted kind. groups (nOTU labels from
@@ -126,20 +139,27 @@ class PermutationList {
   // hold more than one group: each draw permutes the OTUs within their group
   // (both plain kinds alike, RndListNestedNew), and the occurrence-weighted
   // kind draws each OTU's occurrence from its group's (GroupedOccurrences).
-  // A label outside 0..nOTU-1, or groups that allow one list only (every
-  // OTU alone in its group, OccurrenceListArrangements for the weighted kind:
-  // no OTU can move), leave no list: Complete() is false.
-  PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups = nullptr);
-  PermutationList(ListKind kind, int nOTU, int nComm, double** W, const int* groups = nullptr);
+  // identical (nOTU classes, IdenticalOtus::Classes of what the test moves;
+  // null: every OTU its own) tells the plain kinds which OTUs exchanging
+  // leaves alone: they count once among the arrangements and in Enumerate.
+  // A label outside 0..nOTU-1, or groups and classes that allow one list
+  // only (every OTU alone in its group or with identical ones only,
+  // OccurrenceListArrangements for the weighted kind: no OTU can move),
+  // leave no list: Complete() is false.
+  PermutationList(ListKind kind, int nOTU, int nComm, float** W, const int* groups = nullptr,
+                  const int* identical = nullptr);
+  PermutationList(ListKind kind, int nOTU, int nComm, double** W, const int* groups = nullptr,
+                  const int* identical = nullptr);
   // False when the occurrence list is shorter than nOTU (rows would have no
   // OTU to come from), a group label is out of range or the groups allow one
   // list only: the test cannot run.
   bool Complete() const { return length_ >= nOTU_; }
   int length() const { return length_; }
-  // Plain lists whose distinct arrangements within the groups (A) are from 2
-  // to nIter: from now on Draw takes them in turn (base/combinatorics.hpp's
-  // GroupArrangements) after the identity, which the observed arrangement
-  // is, and A is returned; otherwise 0, and Draw draws as before.
+  // Plain lists whose distinct arrangements within the groups (A, the
+  // identical OTUs told apart not) are from 2 to nIter: from now on Draw
+  // takes them in turn (base/combinatorics.hpp's GroupArrangements) after
+  // the identity, which the observed arrangement is, and A is returned;
+  // otherwise 0, and Draw draws as before.
   // Occurrence-weighted lists the same, from the first (PooledDraws; they
   // are not equally likely and the observed one need not be among them):
   // Draw takes all A in turn, each with Weight() of the Draws() ordered
@@ -153,7 +173,7 @@ class PermutationList {
 
  private:
   template <class T>
-  void Build(int nComm, T** W, const int* groups);
+  void Build(int nComm, T** W, const int* groups, const int* identical);
   ListKind kind_;
   int nOTU_;
   int length_ = 0;
@@ -161,6 +181,7 @@ class PermutationList {
   std::unique_ptr<NestedPermutationPlan> plan_;      // plain kinds within groups
   std::unique_ptr<GroupedOccurrences> occurrences_;  // occurrence-weighted within groups
   std::vector<int> groups_;                          // the labels given (empty: none)
+  std::vector<int> identical_;                       // the classes given, plain kinds (empty: none)
   std::unique_ptr<GroupArrangements> enumeration_;   // the lists taken in turn (Enumerate)
   std::vector<int> copies_;                          // occurrence-weighted: each OTU's occurrences
   std::unique_ptr<PooledDraws> pooled_;              // the weighted lists taken in turn (Enumerate)
@@ -343,7 +364,6 @@ struct CommunityProduct {
   const int* selection = nullptr;
   bool normalise = false;          // NormalizeCols on C
   bool resemblance = true;         // D between communities (false: the configuration C is compared itself)
-  bool observedMV = false;         // the observed C by the missing-value product even from a double M
 };
 
 // C (nComm x cols, TC) from W (nComm x nOTU) and M (nOTU x cols), and its
@@ -351,10 +371,10 @@ struct CommunityProduct {
 // ResemblanceLib of C's element type: orientation 1, the given code, no
 // post-processing. The permuted copy Mrnd is TC (M rounded or widened) and
 // the permuted C comes from MatrixProdMV or the trait rule; the observed
-// C from the same product, except that a double M with a double W gives it
-// by MatrixProd (0, not -999, where a term was left out and the sum is 0)
-// unless observedMV is set. Rebuilt(M) forms C and D from any other TC
-// matrix of nOTU rows (a belonging rebuilt from permuted groups).
+// C is the identity arrangement's, by the same steps (Permuted of the list
+// 1..nOTU), so that a draw of the observed arrangement gives the observed
+// values bit for bit. Rebuilt(M) forms C and D from any other TC matrix of
+// nOTU rows (a belonging rebuilt from permuted groups).
 template <class TW, class TM, class TC = float>
 class CommunityMatrix {
  public:
@@ -384,6 +404,7 @@ class CommunityMatrix {
   int uncommon_ = 0;
   OwnedVector<double> weight_;
   OwnedVector<int> included_;
+  OwnedVector<int> identity_;  // 1 .. nOTU: the observed arrangement's list
 };
 
 // The traits of a selection that enter T: entry 1 and not nominal (type 2;

@@ -88,6 +88,10 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
     return kNotComputable;
   if (!f) trace = false;
   Symmetrise<TW>(nOTU, S);
+  // The OTUs identical in S count once: with no other free, nothing moves.
+  PermutationList list(ListKind::kFresh, nOTU, nComm, W, groups,
+                       IdenticalOtus(nOTU).Resemblance(S).Classes(groups).data());
+  if (!list.Complete()) return kNotComputable;
   const Tail side = dissimilarity ? Tail::kUpper : Tail::kLower;
   const Tail other = dissimilarity ? Tail::kLower : Tail::kUpper;
   // 0 the overall statistic, 1..nComm each community on the limiting side,
@@ -146,7 +150,6 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
       std::fprintf(f, "\n\nObserved test statistic=\t%s\n", Text(stats.observed(0)).c());
     }
   }
-  PermutationList list(ListKind::kFresh, nOTU, nComm, W, groups);
   RunPermutations(
       nIter, list, stats, work.states(), trace,
       [&](LimitingState& w, const int* p, double* values) {
@@ -213,8 +216,11 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
   // statistic needs it (nothing is drawn).
   TraitsOfT ofT(a.nTraits, a.selection, a.types, a.nOTU, a.B);
   if (ofT.count() == 0) return kNotComputable;
-  // The OTUs move within the groups of the same missing traits.
-  PermutationList list(a.list, a.nOTU, a.nComm, W, MissingTraitGroups(a.nOTU, a.nTraits, a.B, a.selection).get());
+  // The OTUs move within the groups of the same missing traits, those
+  // identical in B counting once.
+  const MissingTraitGroups groups(a.nOTU, a.nTraits, a.B, a.selection);
+  PermutationList list(a.list, a.nOTU, a.nComm, W, groups.get(),
+                       IdenticalOtus(a.nOTU).Rows(a.nTraits, a.B).Classes(groups.get()).data());
   if (!list.Complete()) return kNotComputable;
   const int n = a.nComm;
   const bool trace = a.trace && a.f;
@@ -421,9 +427,12 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
         if (!untyped[static_cast<std::size_t>(i)]) typedW.push_back(W[i]);
     }
   }
-  PermutationList list = typedW.empty()
-                             ? PermutationList(kind, nOTU, nComm, W, groups)
-                             : PermutationList(kind, nOTU, static_cast<int>(typedW.size()), typedW.data(), groups);
+  // The OTUs identical in U count once.
+  const std::vector<int> identical = IdenticalOtus(nOTU).Belonging(nTypes, U).Classes(groups);
+  PermutationList list =
+      typedW.empty()
+          ? PermutationList(kind, nOTU, nComm, W, groups, identical.data())
+          : PermutationList(kind, nOTU, static_cast<int>(typedW.size()), typedW.data(), groups, identical.data());
   if (!list.Complete()) return false;
   double rEC = 0, rTC = 0;
   if (controlled) {

@@ -37,6 +37,10 @@
 //   alike (PermutationList); an OTU alone in its group stays in place. Null
 //   labels or a single group draw as without them: the same results, trace
 //   and generator. A label outside 0..nOTU-1: the test cannot run.
+// - OTUs identical in everything a test moves (B's rows, U's, S's:
+//   IdenticalOtus) count once among the plain lists' arrangements: where
+//   only such OTUs share a group nothing moves and the test has no P; where
+//   the distinct arrangements are no more than nIter each is taken once.
 // - Tails: upper for the r(...) statistics, absolute for ProbMantel, lower
 //   (similarities) or upper (dissimilarities) for the limiting similarity;
 //   ties within one unit in the last place of single precision count, and so

@@ -47,6 +47,17 @@ Real Equivalent(double q) {
   return Q < Real(1) ? Real(1) / (Real(1) - Q) : static_cast<Real>(kNotComputable);
 }
 
+// The list of the tests that permute B, U and S by one list: the OTUs move
+// within the groups of the same missing traits, those identical in B, U and
+// S counting once.
+PermutationList TraitBelongingList(bool weighted, int nOTU, int nTraits, int nTypes, int nComm, float** B,
+                                   const int* selection, double** U, float** S, double** W) {
+  const MissingTraitGroups groups(nOTU, nTraits, B, selection);
+  const std::vector<int> identical =
+      IdenticalOtus(nOTU).Rows(nTraits, B).Belonging(nTypes, U).Resemblance(S).Classes(groups.get());
+  return PermutationList(Weighted(weighted), nOTU, nComm, W, groups.get(), identical.data());
+}
+
 // ---- r(XE), r(TE), r(XE.T), r(RE), r(XE.TR) --------------------------------------
 
 // One test of r(XE), r(TE), r(XE.T), r(RE) and r(XE.TR): the data, the five
@@ -98,8 +109,7 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
     return false;
   for (double* p : outs)
     if (!p) return false;
-  // The OTUs move within the groups of the same missing traits.
-  PermutationList list(Weighted(weighted), nOTU, nComm, W, MissingTraitGroups(nOTU, nTraits, B, selection).get());
+  PermutationList list = TraitBelongingList(weighted, nOTU, nTraits, nTypes, nComm, B, selection, U, S, W);
   if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;
@@ -108,7 +118,7 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
   // r(TE), r(XE.T) and r(XE.TR) are not computable, the others are tested.
   TraitsOfT ofT(nTraits, selection, types, nOTU, B);
   const bool noT = ofT.count() == 0;
-  CommunityProduct traits{ofT.get(), true, mantel, false};
+  CommunityProduct traits{ofT.get(), true, mantel};
   CommunityProduct belonging{};
   belonging.resemblance = mantel;
   // What a permutation writes, one per worker: T and X, R as a vector
@@ -250,7 +260,11 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
     TraceMatrix(f, nOTU, nTypes, U);
     TraceObservedXE(f, s0.rXT, observedValues[kXE], observedValues[kXE_T]);
   }
-  raoBlock(s0, observedValues, true, [&](int i) { return RaoIndex(nOTU, W[i], S, false); });
+  // The observed entropies are the identity arrangement's, as a permuted
+  // one's (S mirrored in place by the preparation).
+  for (State* w : states) w->rao.emplace(nOTU, S, false, true);
+  const std::vector<int> identity = IdentityList(nOTU);
+  raoBlock(s0, observedValues, true, [&](int i) { return s0.rao->Index(W[i], identity.data()); });
   for (int s = 0; s < 5; ++s) stats.value(s) = observedValues[s];
   stats.Observe();
   if (trace) {
@@ -267,7 +281,6 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
     }
     std::fprintf(f, "\n");
   }
-  for (State* w : states) w->rao.emplace(nOTU, S, false, true);
 
   RunPermutations(
       nIter, list, stats, states, trace,
@@ -339,7 +352,11 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
   const int* groups = otuGroups;
   std::optional<MissingTraitGroups> missing;
   if constexpr (std::is_same_v<TM, float>) groups = missing.emplace(nOTU, cols, M, selection).get();
-  PermutationList list(Weighted(weighted), nOTU, nComm, W, groups);
+  // The OTUs identical in M count once.
+  IdenticalOtus identical(nOTU);
+  if constexpr (std::is_same_v<TM, float>) identical.Rows(cols, M);
+  else identical.Belonging(cols, M);
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, groups, identical.Classes(groups).data());
   if (!list.Complete()) return kNotComputable;
   const int n = nComm;
   const bool trace = traceFlag && f;
@@ -484,8 +501,7 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
     return false;
   for (double* p : outs)
     if (!p) return false;
-  // The OTUs move within the groups of the same missing traits.
-  PermutationList list(Weighted(weighted), nOTU, nComm, W, MissingTraitGroups(nOTU, nTraits, B, selection).get());
+  PermutationList list = TraitBelongingList(weighted, nOTU, nTraits, nTypes, nComm, B, selection, U, S, W);
   if (!list.Complete()) return false;
   const int n = nComm;
   const bool trace = traceFlag && f;
@@ -502,10 +518,9 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   for (int j = 0; j < nTraits; ++j) predictors[j] = ofT.get()[j];
   predictors[nTraits] = 1;
   selection[nTraits] = 1;
-  CommunityProduct traits{ofT.get(), true, false, false};
+  CommunityProduct traits{ofT.get(), true, false};
   CommunityProduct belonging{};
   belonging.resemblance = false;
-  belonging.observedMV = true;
   // What a permutation writes, one per worker: T and X, R alone and beside
   // T, the residuals of the fits, the fixed E and the prepared S.
   struct State {
@@ -554,16 +569,21 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
     }
     v[kXE_TR] = noT || tooFew[2] ? kNotComputable : residualFit(w, w.TR.get(), nTraits + 1);
   };
-  s0.t.Observed();
-  s0.x.Observed();
-  double observedValues[5];
-  statistics(s0, observedValues, [&](int i) { return RaoIndex(nOTU, W[i], S, false); });
-  for (int s = 0; s < 5; ++s) stats.value(s) = observedValues[s];
-  stats.Observe();
-  // The permuted similarities are read widened to double.
+  // The similarities are read widened to double, S mirrored in place first;
+  // the observed entropies are the identity arrangement's, as a permuted
+  // one's.
+  for (int i = 0; i < nOTU; ++i)
+    for (int j = i + 1; j < nOTU; ++j) S[j][i] = S[i][j];
   for (int i = 0; i < nOTU; ++i)
     for (int j = 0; j < nOTU; ++j) Sd[i][j] = S[i][j];
   for (State* w : states) w->rao.emplace(nOTU, Sd.get(), false, true);
+  const std::vector<int> identity = IdentityList(nOTU);
+  s0.t.Observed();
+  s0.x.Observed();
+  double observedValues[5];
+  statistics(s0, observedValues, [&](int i) { return s0.rao->Index(W[i], identity.data()); });
+  for (int s = 0; s < 5; ++s) stats.value(s) = observedValues[s];
+  stats.Observe();
   if (trace) {
     std::fprintf(f, "\nPERMUTATION TEST FOR PROCRUSTES traceW\n");
     std::fprintf(f, "INTERMEDIATE RESULTS\n");

@@ -15,7 +15,9 @@
 //   (functional/missing_pattern_groups.hpp) numbers the OTUs of the same
 //   missing traits nested in the user's groups (its RestrictingLabels), the
 //   plain and occurrence-weighted lists alike; an OTU alone in its group
-//   stays in place, and one group draws as no labels. A label outside
+//   stays in place, and one group draws as no labels. OTUs identical in
+//   B, U and S (or the one matrix a Procrustes test moves) count once among
+//   the plain lists' arrangements. A label outside
 //   0..nOTU-1: the test cannot run.
 // - S nOTU x nOTU similarities in [0, 1] (d = sqrt(1 - s)); the first Rao
 //   entropy mirrors its upper triangle into the lower one, in place. The

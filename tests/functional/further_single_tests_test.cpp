@@ -20,6 +20,7 @@
 
 #include "base/parallel_permutations.hpp"
 #include "functional/composition_tests.hpp"
+#include "functional/joint_permutation.hpp"
 #include "functional/missing_pattern_groups.hpp"
 #include "functional/redundancy_permutation.hpp"
 #include "functional/single_statistic_kernel.hpp"
@@ -87,6 +88,78 @@ TEST(PermutedRaoTest, EqualsTheEntropyOfThePermutedMatrix) {
   std::vector<double> w{1, 1, 0};
   std::vector<int> identity{1, 2, 3};
   EXPECT_NEAR(PermutedRao(3, S3.get(), false, true).Index(w.data(), identity.data()), 0.353553390593, 1e-12);
+}
+
+// ---- the observed arrangement through the permuted routine ---------------------
+
+// The observed C and D of a community matrix are those of the identity list
+// bit for bit (a fuzzy U whose values single precision does not hold, a W
+// of several terms per cell), for the float and the double C.
+TEST(CommunityMatrixTest, ObservedIsTheIdentityArrangementBitForBit) {
+  M<double> W{4, 5, {1, 2.5, 0, 3, 0.7, 0.5, 0, 3, 1.3, 2, 2, 1, 1, 0.3, 0, 0.9, 1.1, 0.6, 2.2, 1}};
+  M<double> U{5, 3, {1.0 / 3, 2.0 / 3, 0, 0.1, 0.7, 0.2, 0.45, 0.35, 0.2, 1.0 / 7, 2.0 / 7, 4.0 / 7, 0.3, 0.3, 0.4}};
+  const std::vector<int> identity{1, 2, 3, 4, 5};
+  const int code = TranslateReseOpt_VELDRA_TARVIX(Fixture::kEuclid);
+  auto check = [&](auto observed, auto permuted) {
+    observed.Observed();
+    permuted.Permuted(identity.data());
+    for (int i = 0; i < 4; ++i) {
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(observed.C()[i][c], permuted.C()[i][c]) << i << " " << c;
+      for (int j = i + 1; j < 4; ++j) EXPECT_EQ(observed.D()[i][j], permuted.D()[i][j]) << i << " " << j;
+    }
+  };
+  check(CommunityMatrix<double, double>(4, 5, 3, W.get(), U.get(), code, CommunityProduct{}),
+        CommunityMatrix<double, double>(4, 5, 3, W.get(), U.get(), code, CommunityProduct{}));
+  check(CommunityMatrix<double, double, double>(4, 5, 3, W.get(), U.get(), code, CommunityProduct{}),
+        CommunityMatrix<double, double, double>(4, 5, 3, W.get(), U.get(), code, CommunityProduct{}));
+}
+
+// OTUs 5 and 6, in no community, are the only pair free to move (a pattern
+// of missing traits of their own; the others each alone): the two
+// arrangements give every community value alike, so each reaches the
+// observed one and every P is exactly 2 / 2 = 1, at any seed and number of
+// iterations (1 where the two values must be counted by hand).
+TEST(CommunityMatrixTest, TwoArrangementsThatChangeNothingGivePOne) {
+  Fixture fx;
+  M<double> W{4, 6, {1.3, 0, 2.1, 0.7, 0, 0, 0, 3.3, 1.1, 0.4, 0, 0, 2.2, 1.7, 0, 1.9, 0, 0, 0, 1.6, 1.2, 2.3, 0, 0}};
+  M<double> U{6, 3, {1.0 / 3, 2.0 / 3, 0, 0.1, 0.7, 0.2, 0.45, 0.35, 0.2, 1.0 / 7, 2.0 / 7, 4.0 / 7, 0.3, 0.3, 0.4,
+                     0.2, 0.2, 0.6}};
+  const double m = -999;
+  M<float> B{6, 3, {1.0, 0.5, 2.0, m, 1.5, 1.0, 0.7, m, 0.4, 1.3, 0.9, m, m, m, 1.1, m, m, 0.3}};
+  std::vector<int> sel{1, 1, 1, 1};
+  for (int iterations : {2, 30})
+    for (unsigned long seed : {1UL, 2UL, 3UL}) {
+      SCOPED_TRACE(std::to_string(iterations) + " " + std::to_string(seed));
+      std::vector<double> p(5, 0);
+      int values = 0;
+      auto expectOne = [&](const char* what) {
+        for (double v : p) {
+          if (std::isnan(v)) continue;
+          ++values;
+          EXPECT_EQ(v, 1.0) << what;
+        }
+      };
+      InitRndNumberGenerator(seed);
+      ASSERT_TRUE(Prob_ro_Traits(iterations, 3, sel.data(), 6, 3, 4, B.get(), fx.S.get(), U.get(), W.get(),
+                                 fx.DE.get(), &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, false, nullptr,
+                                 false));
+      expectOne("Mantel");
+      for (int choice : {2, 3}) {
+        ASSERT_TRUE(Prob_ro_Traits(iterations, 3, sel.data(), 6, 3, 2, 4, B.get(), fx.S.get(), U.get(), W.get(),
+                                   fx.E.get(), fx.DE.get(), &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid,
+                                   false, nullptr, false, choice));
+        expectOne(choice == 2 ? "Procrustes" : "RV");
+      }
+      ASSERT_TRUE(Prob_Procrustes_Traits(iterations, 3, sel.data(), 6, 3, 4, B.get(), fx.S.get(), U.get(),
+                                         W.get(), 2, fx.E.get(), &p[0], &p[1], &p[2], &p[3], &p[4], false, nullptr,
+                                         false));
+      expectOne("Procrustes traceW");
+      p.assign(5, std::nan(""));
+      p[0] = Prob_ProcrustesTE(iterations, 6, 3, 4, B.get(), W.get(), sel.data(), 2, fx.E.get(), false, nullptr,
+                               false);
+      expectOne("Procrustes trace(TE)");
+      EXPECT_GT(values, 12);
+    }
 }
 
 // ---- redundancy -------------------------------------------------------------------
@@ -319,12 +392,11 @@ TEST(ProcrustesTests, NoSpreadIsNotComputable) {
   EXPECT_TRUE(std::isnan(Prob_ProcrustesTE(5, 6, 3, 4, fx.B.get(), fx.W.get(), fx.sel.data(), 2, flat.get(), false,
                                            nullptr, false)));
   EXPECT_TRUE(std::isnan(Prob_Procrustes_XE(5, 6, 3, 4, fx.U.get(), fx.W.get(), 2, flat.get(), false, nullptr, false)));
-  // All rows of B equal: every permuted T equals the observed one.
+  // All rows of B equal: the OTUs are identical, nothing moves, no P.
   M<float> same(6, 3, std::vector<double>(18, 0.7));
   InitRndNumberGenerator(2);
-  EXPECT_EQ(Prob_ProcrustesTE(30, 6, 3, 4, same.get(), fx.W.get(), fx.sel.data(), 2, fx.E.get(), false, nullptr,
-                              false),
-            1.0);
+  EXPECT_TRUE(std::isnan(Prob_ProcrustesTE(30, 6, 3, 4, same.get(), fx.W.get(), fx.sel.data(), 2, fx.E.get(), false,
+                                           nullptr, false)));
 }
 
 // ---- the further r(XE.T) forms -----------------------------------------------------------
@@ -763,11 +835,12 @@ std::vector<Case> Cases() {
 
 // One pair of OTUs free to move is enough for a P (every OTU alone gives
 // none: LabelsOutOfRangeOrEveryOtuAloneRunNothing); the same tests without
-// groups move the OTUs (some P below 1).
+// groups move the OTUs (some P below 1). The pair is of two types (OTUs 5
+// and 6): a pair of the same crisp type exchanges nothing.
 TEST(KeptTestsMissingGroups, OnePairFreeGivesAP) {
   std::vector<int> pair(kOTU);
   for (int k = 0; k < kOTU; ++k) pair[k] = k;
-  pair[5] = 2;
+  pair[5] = 4;
   for (const Case& c : Cases()) {
     SCOPED_TRACE(std::string(c.name) + (c.weighted ? " weighted" : ""));
     Fixture fx;

@@ -193,9 +193,14 @@ TEST(LimitingSimilarity, ObservedAndReplay) {
 
 TEST(LimitingSimilarity, EqualSimilaritiesAndMirroring) {
   Fixture fx;
+  // Every similarity equal: the OTUs are identical in S, exchanging them
+  // changes nothing, so there is no P (nothing drawn).
   auto S = Sym<float>(6, std::vector<double>(15, 0.4));
   InitRndNumberGenerator(3);
-  EXPECT_FLOAT_EQ(Prob_LimitingSimilarity(20, 6, 4, fx.Wf.get(), S.get(), false, false, nullptr), 1.0f);
+  const unsigned long first = NextDraw();
+  InitRndNumberGenerator(3);
+  EXPECT_TRUE(std::isnan(Prob_LimitingSimilarity(20, 6, 4, fx.Wf.get(), S.get(), false, false, nullptr)));
+  EXPECT_EQ(NextDraw(), first);
   // The caller's S is left symmetric.
   M<float> upperOnly(3, 3, {0, 0.8f, 0.2f, 0, 0, 0.5f, 0, 0, 0});
   M<float> W(1, 3, {1, 1, 1});
@@ -410,15 +415,16 @@ TEST(NotComputable, TestedAndControlSides) {
                              6, false, nullptr));
     EXPECT_TRUE(std::isnan(pXE) && std::isnan(pXET));
   }
-  {  // equal rows of B: constant DT with equal community totals, P = 1 otherwise
+  {  // equal rows of B: constant DT with equal community totals; otherwise
+     // every OTU identical in B, so the plain lists move nothing and there
+     // is no P (the occurrence-weighted lists still draw, P = 1)
     InitRndNumberGenerator(2);
     EXPECT_TRUE(std::isnan(Prob_roTE(10, 6, 3, 4, sameRows.get(), equalTotals.get(), fx.DE.get(), fx.sel.data(), 6,
                                      false, nullptr, false)));
     EXPECT_TRUE(std::isnan(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), equalTotals.get(), fx.rPE, fx.DE.get(),
                                        fx.DP.get(), fx.sel.data(), 6, false, nullptr, false)));
-    EXPECT_EQ(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(), fx.sel.data(),
-                          6, false, nullptr, false),
-              1.0);
+    EXPECT_TRUE(std::isnan(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(),
+                                       fx.sel.data(), 6, false, nullptr, false)));
     EXPECT_EQ(Prob_roTE_PC(10, 6, 3, 4, sameRows.get(), fx.W.get(), 0.2, fx.DE.get(), fx.DC.get(), fx.DP.get(),
                            fx.sel.data(), 6, false, nullptr, true),
               1.0);
@@ -830,6 +836,42 @@ TEST(KeptTestsOtuGroups, ThreeGroupsAgreeWithTheExactRestrictedP) {
         ASSERT_GE(p.size(), c.exact.size());
         for (std::size_t s = 0; s < c.exact.size(); ++s)
           EXPECT_NEAR(p[s], c.exact[s], 1e-7) << s;  // k / 72 (in float for limiting similarity); 9 decimals
+      }
+  }
+}
+
+// Two OTUs of one group identical in U (OTU 5's row set to OTU 2's, from
+// 1): exchanging them changes nothing, so the 72 lists within the groups are
+// 36 distinct arrangements (kept_tests_identical_pair.py, which tells them
+// apart by the permuted U itself and counts k independently). 40 iterations
+// and more: each is taken once, P = k / 36 exact at every seed, nothing
+// drawn (counted as 72 lists, 40 iterations would draw).
+TEST(KeptTestsOtuGroups, IdenticalPairCountsOnceAndGivesTheExactP) {
+  const double xe = 16.0 / 36, xet = 17.0 / 36;  // kept_tests_identical_pair.out
+  WorkerPool pool(2);
+  for (const char* name : {"r(XE.T) float, fresh lists", "r(XE.T) float, in place", "r(XE.T) double, fresh lists",
+                           "r(XE.T) double, in place"}) {
+    SCOPED_TRACE(name);
+    const Member* member = nullptr;
+    for (const Member& m : Members())
+      if (std::string(m.name) == name) member = &m;
+    ASSERT_NE(member, nullptr);
+    for (int iterations : {40, 500})
+      for (unsigned long seed : {4321UL, 1UL, 77UL}) {
+        SCOPED_TRACE(std::to_string(iterations) + " " + std::to_string(seed));
+        Fixture x;
+        for (int t = 0; t < kTypes; ++t) {
+          x.U.cells[4][static_cast<std::size_t>(t)] = x.U.cells[1][static_cast<std::size_t>(t)];
+          x.Uf.cells[4][static_cast<std::size_t>(t)] = x.Uf.cells[1][static_cast<std::size_t>(t)];
+        }
+        InitRndNumberGenerator(seed);
+        const unsigned long first = NextDraw();
+        InitRndNumberGenerator(seed);
+        const std::vector<double> p = member->run({x, iterations, kThreeGroups, false, nullptr, pool});
+        EXPECT_EQ(NextDraw(), first);
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_NEAR(p[0], xe, 1e-12);
+        EXPECT_NEAR(p[1], xet, 1e-12);
       }
   }
 }

@@ -133,11 +133,11 @@ bool WithinPatternGroups(const std::string& key) {
 // The count of the 48 arrangements within kPatternGroups (the identity
 // among them) whose column `column` reaches the observed one.
 int ExactRestrictedCount(const std::map<std::string, std::vector<double>>& table, std::size_t column, bool single,
-                         Tail tail) {
+                         Tail tail, bool restricted = true) {
   const double observed = table.at("1 2 3 4 5 6")[column];
   int count = 0;
   for (const auto& [key, values] : table) {
-    if (!WithinPatternGroups(key)) continue;
+    if (restricted && !WithinPatternGroups(key)) continue;
     const double random = values[column];
     count += single ? ReachesObserved(static_cast<float>(random), static_cast<float>(observed), tail,
                                       TieRule::kSingleUlp)
@@ -414,7 +414,9 @@ TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
     for (int k = 0; k < 6; ++k) total += d.W[i][k];
     for (int k = 0; k < 6; ++k) d.W[i][k] /= total;
   }
-  const int nIter = 40;  // fewer than the 48 arrangements within the groups: drawn
+  // Fewer than the 24 distinct arrangements within the groups (the 48 lists
+  // with OTUs 2 and 5, both without the trait, counted once): drawn.
+  const int nIter = 20;
   struct Case {
     const char* form;
     const char* traced;  // the name in the trace
@@ -444,7 +446,8 @@ TEST(SingleTestUncommonPairs, PartialFormsTakeEveryPieceOverTheDefinedPairs) {
     std::fclose(f);
     EXPECT_NEAR(ObservedInTrace(folder.Read("trace.txt"), k.traced), table.at("1 2 3 4 5 6")[k.column], 5e-6);
     EXPECT_EQ(prob, static_cast<double>(count) / nIter);
-    // 300 iterations: each of the 48 taken once, P = k / 48.
+    // 300 iterations: each of the 24 taken once, P = k / 24, the P over the
+    // 48 lists (each distinct arrangement twice).
     const double exact = ExactRestrictedCount(table, k.column, k.single, Tail::kUpper) / 48.0;
     if (k.column == 0)
       prob = Prob_roTE_C(300, 6, 1, 5, d.B.get(), d.W.get(), d.DE.get(), DC.get(), d.selection.get(), 6, true,
@@ -477,7 +480,9 @@ TEST(SingleTestUncommonPairs, RXETAndRXETCTakeEveryPieceOverThePairsDTDefines) {
     for (int t = 0; t < 2; ++t) U[k][t] = static_cast<float>(d.U[k][t]);
   for (int i = 0; i < 5; ++i)
     for (int k = 0; k < 6; ++k) W[i][k] = static_cast<float>(d.W[i][k]);
-  const int nIter = 300;
+  // Fewer iterations than the 20 distinct arrangements of U's rows (two
+  // rows of 3 OTUs each): drawn, and the draws replayed.
+  const int nIter = 19;
   double pXE = 0, pXET = 0;
   InitRndNumberGenerator(77);
   ASSERT_TRUE(Prob_ro_XE_T(nIter, 6, 2, 5, U.get(), W.get(), static_cast<float>(ref.at("TE.fixed")), DT.get(),
@@ -489,6 +494,19 @@ TEST(SingleTestUncommonPairs, RXETAndRXETCTakeEveryPieceOverThePairsDTDefines) {
                             DC.get(), &pXE, &pXET, 6, false, nullptr, false));
   EXPECT_EQ(pXE, ReplayedCount(table, 6, nIter, 5, false, Tail::kUpper) / static_cast<double>(nIter));
   EXPECT_EQ(pXET, ReplayedCount(table, 7, nIter, 5, false, Tail::kUpper) / static_cast<double>(nIter));
+  // 300 iterations: the 20 distinct arrangements each taken once, P = k / 20,
+  // the P over the 720 lists (each arrangement 36 times), at any seed.
+  for (unsigned seed : {77u, 5u}) {
+    InitRndNumberGenerator(seed);
+    ASSERT_TRUE(Prob_ro_XE_T(300, 6, 2, 5, U.get(), W.get(), static_cast<float>(ref.at("TE.fixed")), DT.get(),
+                             d.DE.get(), &pXE, &pXET, 6, false, nullptr, false));
+    EXPECT_EQ(pXE, ExactRestrictedCount(table, 4, true, Tail::kUpper, false) / 720.0);
+    EXPECT_EQ(pXET, ExactRestrictedCount(table, 5, true, Tail::kUpper, false) / 720.0);
+    ASSERT_TRUE(Prob_ro_XE_TC(300, 6, 2, 5, d.U.get(), d.W.get(), ref.at("TE.C.fixed"), DT.get(), d.DE.get(),
+                              DC.get(), &pXE, &pXET, 6, false, nullptr, false));
+    EXPECT_EQ(pXE, ExactRestrictedCount(table, 6, false, Tail::kUpper, false) / 720.0);
+    EXPECT_EQ(pXET, ExactRestrictedCount(table, 7, false, Tail::kUpper, false) / 720.0);
+  }
   // Only the pairs (1, 2) and (4, 5) left.
   for (int i = 0; i < 5; ++i)
     for (int j = i + 1; j < 5; ++j)
