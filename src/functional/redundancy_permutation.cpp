@@ -2,8 +2,11 @@
 // statistic per community, the rows and columns of S permuted.
 #include "functional/redundancy_permutation.hpp"
 
+#include <vector>
+
 #include "base/arrays.hpp"
 #include "base/printing.hpp"
+#include "functional/missing_pattern_groups.hpp"
 #include "functional/single_statistic_kernel.hpp"
 #include "functional/trace_printing.hpp"
 #include "resemblance/rao.hpp"
@@ -16,7 +19,10 @@ bool RedundancyTest(int nIter, int nOTU, int nComm, double* D, double* P, TS** S
   if (P && nComm > 0)
     for (int i = 0; i < nComm; ++i) P[i] = kNotComputable;
   if (nIter < 1 || nOTU < 1 || nComm < 1 || !D || !P || !S || !W) return false;
-  PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups);
+  // OTUs whose resemblances exchanging them leaves alone count once; where
+  // only such OTUs could move, nothing moves and there is no P.
+  const std::vector<int> identical = IdenticalOtus(nOTU).Resemblance(S).Classes(otuGroups);
+  PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups, identical.data());
   if (!list.Complete()) return false;
   const bool trace = traceFlag && f;
   for (int i = 0; i < nOTU; ++i)
@@ -35,7 +41,10 @@ bool RedundancyTest(int nIter, int nOTU, int nComm, double* D, double* P, TS** S
     std::fprintf(f, kTraceWLine, nComm, nOTU);
     TraceMatrix(f, nComm, nOTU, W);
   }
-  for (int i = 0; i < nComm; ++i) stats.value(i) = D[i] - RaoIndex(nOTU, W[i], S, dissimilarity);
+  // The observed arrangement by the permuted routine (the identity), so
+  // that it reaches its own value when drawn or enumerated again.
+  const std::vector<int> identity = IdentityList(nOTU);
+  for (int i = 0; i < nComm; ++i) stats.value(i) = D[i] - rao.Index(W[i], identity.data());
   stats.Observe();
   auto values = [&](auto value) {
     for (int i = 0; i < nComm; ++i) std::fprintf(f, "%s\t", TraceValue(value(i)).c());
@@ -46,13 +55,14 @@ bool RedundancyTest(int nIter, int nOTU, int nComm, double* D, double* P, TS** S
     values([&](int i) { return stats.value(i); });
   }
   char progress[64];
-  for (int k = 1; k < nIter; ++k) {
+  const int last = EnumeratedIterations(nIter, list, stats);
+  for (int k = 1; k < last; ++k) {
     std::snprintf(progress, sizeof progress, "Permutation test redundancy: %d of %d", k, nIter);
     HandleEventInfoWhere2(progress);
     list.Draw();
     const int* p = list.get();
     for (int i = 0; i < nComm; ++i) stats.value(i) = D[i] - rao.Index(W[i], p);
-    stats.Count();
+    stats.Count(list.Weight());
     if (!trace) continue;
     PermuteRowsAndColumns(nOTU, Sf.get(), p, Srnd.get());
     TraceIteration(f, k);

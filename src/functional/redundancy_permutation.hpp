@@ -10,7 +10,12 @@
 //   nComm x nOTU (0 and -999: absent). Indices from 0.
 // - Upper tail: P[i] = (1 + permutations whose redundancy reaches the
 //   observed one) / nIter; the permuted S is taken in single precision (the
-//   double member rounds it).
+//   double member rounds it), the observed redundancy too (the identity
+//   arrangement of the same routine). Where the lists allow no more
+//   arrangements than nIter, each is taken once and P is exact
+//   (PermutationList::Enumerate); OTUs whose resemblances exchanging them
+//   leaves alone count once, and where only such OTUs could move there is
+//   no P (NaN, false).
 // - Not computable: nIter < 1, a size below 1, a missing array or an
 //   occurrence-weighted list shorter than nOTU give every P[i] NaN, nothing
 //   drawn, and false; a community whose observed redundancy is NaN or

@@ -203,8 +203,8 @@ TEST(RedundancyTest, TwinsReplayNumpy) {
 }
 
 TEST(RedundancyTest, EdgeCases) {
-  // Identity similarities with D the Gini-Simpson index: redundancy 0
-  // everywhere, P 1; a community without OTUs: P 1; nIter 1: P 1.
+  // Identity similarities: exchanging any two OTUs changes nothing, so no
+  // OTU can move and there is no P (nothing drawn), whatever nIter.
   M<double> W(3, 4, {1, 2, 0, 1, 0, 0, 0, 0, 3, 1, 1, 0});
   M<float> I(4, 4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
   std::vector<double> D(3), P(3);
@@ -212,8 +212,11 @@ TEST(RedundancyTest, EdgeCases) {
     D[i] = RaoIndex(4, W.cells[i].data(), static_cast<float**>(nullptr), false, false, true);
   for (int nIter : {1, 25}) {
     InitRndNumberGenerator(3);
-    ASSERT_TRUE(Prob_Redundancy(nIter, 4, 0, 3, D.data(), P.data(), I.get(), W.get(), false, false, nullptr, false));
-    EXPECT_EQ(P, std::vector<double>(3, 1.0));
+    const unsigned long expected = NextDraw();
+    InitRndNumberGenerator(3);
+    EXPECT_FALSE(Prob_Redundancy(nIter, 4, 0, 3, D.data(), P.data(), I.get(), W.get(), false, false, nullptr, false));
+    for (double p : P) EXPECT_TRUE(std::isnan(p));
+    EXPECT_EQ(NextDraw(), expected);
   }
   // Rao by hand: s01 = 0.5, W (1, 1, 0), D = 0.5 gives 0.146447 (the trace).
   M<double> W1(1, 3, {1, 1, 0});
@@ -234,6 +237,26 @@ TEST(RedundancyTest, EdgeCases) {
     EXPECT_EQ(NextDraw(), expected);
   }
   InteractionMatrix(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, false);
+}
+
+// Three OTUs, 1 and 2 alike to 0.5 and unlike 3, so exchanging 1 and 2
+// changes nothing: 3 distinct arrangements (which of the three positions the
+// unlike OTU takes), fewer than the iterations, each taken once. By hand:
+// community 1 holds OTUs 1 and 2, the closest pair: only the identity keeps
+// its redundancy, P = 1/3; community 2 holds OTUs 2 and 3, unlike: every
+// arrangement gives it an unlike pair or the alike one, P = 3/3. Exact, so
+// the same at every seed and number of iterations.
+TEST(RedundancyTest, FewArrangementsGiveTheExactP) {
+  M<double> W(2, 3, {1, 1, 0, 0, 1, 1});
+  M<float> S(3, 3, {1, 0.5f, 0, 0.5f, 1, 0, 0, 0, 1});
+  for (int nIter : {10, 500})
+    for (unsigned long seed : {1UL, 77UL, 4242UL}) {
+      std::vector<double> D{1, 1}, P(2);
+      InitRndNumberGenerator(seed);
+      ASSERT_TRUE(Prob_Redundancy(nIter, 3, 0, 2, D.data(), P.data(), S.get(), W.get(), false, false, nullptr, false));
+      EXPECT_DOUBLE_EQ(P[0], 1.0 / 3) << nIter << " " << seed;
+      EXPECT_DOUBLE_EQ(P[1], 1.0) << nIter << " " << seed;
+    }
 }
 
 // ---- the joint trait, belonging and Rao test ------------------------------------------
