@@ -53,7 +53,8 @@ clean:
 
 .PHONY: tsan
 # Only the test programs it runs (their layers and nothing else). The K
-# searches compare pools of 1, 2 and 5 workers in one run; the simulator's
+# searches compare pools of 1, 2 and 5 workers in one run; the joint test
+# enumerates its occurrence-weighted lists on 1 and 3 workers; the simulator's
 # stage runs at 2 and 5 workers of the process's pool (VELDRA_THREADS), its
 # expected values unchanged.
 TSAN_RUN = TSAN_OPTIONS=halt_on_error=1
@@ -62,7 +63,7 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target test_base test_resemblance test_functional test_groups test_traitrank test_simulator
 	$(TSAN_RUN) ./build-tsan/test_base --gtest_filter='WorkerCount*:WorkersFor*:WorkersInMemory*:WorkerPool*:OrderedRun*'
 	$(TSAN_RUN) ./build-tsan/test_resemblance --gtest_filter='Rao.IndicesOfManyCommunities*:RaoPrepared.Sharing*:MatrixCorrFixedSide.SharedByThreads*'
-	$(TSAN_RUN) ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*:ProcrustesWorkers*:SingleStatisticWorkers*:CompositionWorkers*:TraitBelongingRaoWorkers*'
+	$(TSAN_RUN) ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*:ProcrustesWorkers*:SingleStatisticWorkers*:CompositionWorkers*:TraitBelongingRaoWorkers*:MissingPatternPermutations.FewOccurrenceWeightedListsGiveTheExactP'
 	$(TSAN_RUN) ./build-tsan/test_groups --gtest_filter='*ManovaWorkers*:*SefWorkers*'
 	$(TSAN_RUN) ./build-tsan/test_traitrank --gtest_filter='SearchWorkers*'
 	for w in 2 5; do \

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "base/console.hpp"
+#include "base/recovery.hpp"
 
 namespace {
 // The whole number from 1 to kMaxWorkers that text holds (surrounding blanks
@@ -419,6 +421,15 @@ std::string gGroupsRoot, gGroupsSelf;
 bool gGroupsKept = false;
 GroupsRoom gGroupsAnswer;
 
+// The physical memory, read once.
+std::uint64_t PhysicalMemory() {
+  static const std::uint64_t physical = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
+  }();
+  return physical;
+}
+
 // The room the limits of the process's control group and of the groups above
 // it leave for a run's storage, `held` bytes of which the process holds
 // already (counted among what the groups use: they are added back). Within a
@@ -429,8 +440,19 @@ GroupsRoom GroupsRoomFor(std::uint64_t held) {
   std::lock_guard<std::mutex> lock(gGroupsMutex);
   if (gGroupsKept) return gGroupsAnswer;
   static const std::string self = FileStart("/proc/self/cgroup", 1 << 16);
-  const CgroupMemory groups = gGroupsElsewhere ? CgroupMemoryRoom(gGroupsRoot, gGroupsSelf, ResidentBytes())
-                                               : CgroupMemoryRoom("/sys/fs/cgroup", self, ResidentBytes());
+  const auto read = [] {
+    return gGroupsElsewhere ? CgroupMemoryRoom(gGroupsRoot, gGroupsSelf, ResidentBytes())
+                            : CgroupMemoryRoom("/sys/fs/cgroup", self, ResidentBytes());
+  };
+  CgroupMemory groups = read();
+  // The pages of storage given back to the allocator (a test before this
+  // one, a copy made to be measured) count among what the group uses until
+  // the allocator gives them back to the system: under a limit that can bind
+  // they are given back, once per run, and the files read again.
+  if (groups.limit > 0 && groups.limit < PhysicalMemory()) {
+    ReturnFreePages();
+    groups = read();
+  }
   GroupsRoom room;
   room.memory = groups.room > 0 ? Sum(groups.room, held) : 0;
   room.full = groups.room == 1;
@@ -443,15 +465,6 @@ GroupsRoom GroupsRoomFor(std::uint64_t held) {
 void ForgetGroupsRoom() {
   std::lock_guard<std::mutex> lock(gGroupsMutex);
   gGroupsKept = false;
-}
-
-// The physical memory, read once.
-std::uint64_t PhysicalMemory() {
-  static const std::uint64_t physical = [] {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
-  }();
-  return physical;
 }
 
 // The memory the storage of a run may take, `held` bytes of which the
@@ -556,7 +569,9 @@ namespace {
 // measured; twice the most).
 constexpr std::uint64_t kWorkerThreadResident = 2ULL << 20;
 
-int WorkersInMemory(const WorkerStorage& storage, int running) {
+// `asked`: the question of a run, recorded (WorkerStorageRecord) and saying
+// its line; else the same answer in silence.
+int WorkersInMemory(const WorkerStorage& storage, int running, bool asked = true) {
   const int wanted = storage.wanted;
   const std::uint64_t perWorker = storage.PerWorker(), shared = storage.shared, held = storage.held;
   const GroupsRoom groups = GroupsRoomFor(held);
@@ -574,10 +589,11 @@ int WorkersInMemory(const WorkerStorage& storage, int running) {
     workers = WorkersInAddressSpace(workers, addressSpace, perWorker, shared, thread, running);
     if (workers < storageFits) threadLimit = thread;
   }
+  if (!asked) return workers;
   if (gStorageRecord) {
-    WorkerStorage asked = storage;
-    asked.workers = workers;
-    gStorageRecord->push_back(asked);
+    WorkerStorage record = storage;
+    record.workers = workers;
+    gStorageRecord->push_back(record);
   }
   const std::uint64_t memory = Lower(machine, addressSpace);
   if (workers < wanted && WorkersLineToSay()) {
@@ -622,6 +638,22 @@ int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared, c
 
 int WorkersInMemory(const WorkerStorage& storage, const WorkerPool& pool) {
   return WorkersInMemory(storage, pool.started());
+}
+
+int WorkersInMemoryAhead(const WorkerStorage& storage, const WorkerPool& pool) {
+  return WorkersInMemory(storage, pool.started(), false);
+}
+
+bool OutOfMemory(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const RecoveryError& e) {
+    return e.code() == kRecoverOutOfMemory;
+  } catch (...) {
+    return false;
+  }
 }
 
 std::int64_t RunOrdered(const OrderedRun& run, OrderedSteps& steps, WorkerPool& pool) {

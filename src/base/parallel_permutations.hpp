@@ -47,6 +47,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -250,24 +251,60 @@ std::uint64_t ResidentBytes();
 std::uint64_t AllocatedBytes();
 
 // Gives the free pages of the allocator's arenas back to the system (where
-// the C library's allocator can).
+// the C library's allocator can). The memory question does so before it
+// reads what a memory group uses, once per run (see WorkersLineOnce), and
+// only under a group's limit below the machine's memory.
 void ReturnFreePages();
 
 // The bytes that what make() returns keeps allocated: it is made, measured
-// and destroyed; 0 when unknown.
-// The pages of the blocks freed since are given back to the system, so that
-// what was measured leaves no resident pages behind.
+// and destroyed; 0 when unknown. What is allocated is counted, not what is
+// resident: the blocks freed stay with the allocator for what is made next.
 template <class Make>
 std::uint64_t BytesKeptBy(Make&& make) {
-  std::uint64_t kept = 0;
-  {
+  const std::uint64_t before = AllocatedBytes();
+  const auto made = make();
+  const std::uint64_t after = AllocatedBytes();
+  return after > before ? after - before : 0;
+}
+
+// The answer WorkersInMemory gives, without its line on the screen and
+// without being recorded (WorkerStorageRecord): a run asks it before it makes
+// anything to measure.
+int WorkersInMemoryAhead(const WorkerStorage& storage, const WorkerPool& pool);
+// Whether `error` is an allocation that failed (std::bad_alloc, or the
+// recovery code of a full memory).
+bool OutOfMemory(const std::exception_ptr& error);
+
+// The workers of a run that measures one worker's storage on a worker it
+// keeps. Where more than one is wanted and the estimate (storage.estimate,
+// storage.shared and storage.held as the run stands) leaves room for a
+// second worker, make() makes worker 1's storage and runs its first pass
+// (its storage grows there), the allocator counts what it kept (measured),
+// and WorkersInMemory is asked with it, its bytes held now beside
+// storage.held; `second` keeps it where two or more workers are used, to be
+// worker 1. Where the estimate leaves room for one worker, nothing is made:
+// the run then needs no more memory than on one worker. A make() that runs
+// out of memory gives one worker; any other failure of make() is raised
+// again. `second` is empty on return where one worker is used.
+template <class Make, class Kept>
+int WorkersMeasuringTheSecond(WorkerStorage storage, const WorkerPool& pool, Make&& make, Kept& second) {
+  second = Kept();
+  if (storage.wanted <= 1) return 1;
+  if (WorkersInMemoryAhead(storage, pool) < 2) return WorkersInMemory(storage, pool);
+  try {
     const std::uint64_t before = AllocatedBytes();
-    const auto made = make();
+    second = make();
     const std::uint64_t after = AllocatedBytes();
-    kept = after > before ? after - before : 0;
+    storage.measured = after > before ? after - before : 0;
+  } catch (...) {
+    second = Kept();
+    if (!OutOfMemory(std::current_exception())) throw;
+    return 1;
   }
-  ReturnFreePages();
-  return kept;
+  storage.held += storage.measured > 0 ? storage.measured : storage.estimate;
+  const int workers = WorkersInMemory(storage, pool);
+  if (workers < 2) second = Kept();
+  return workers;
 }
 
 // The workers a run of `count` arrangements takes on `pool` when each keeps

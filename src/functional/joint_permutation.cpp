@@ -1631,10 +1631,12 @@ class JointRun::Permutations final : public OrderedSteps {
     weights_.assign(static_cast<std::size_t>(slots), 1.0);
   }
   // Each worker's passes, made by the workers themselves from the prepared
-  // record (worker 0 takes the primary's).
-  void MakeWorkers(WorkerPool& pool) {
+  // record (worker 0 takes the primary's, worker 1 those made to be measured
+  // where there are).
+  void MakeWorkers(WorkerPool& pool, std::unique_ptr<JointTest> second) {
+    if (tests_.size() > 1) tests_[1] = std::move(second);
     pool.Run(static_cast<int>(tests_.size()), [this](int w) {
-      if (w > 0) tests_[w] = std::make_unique<JointTest>(run_.in_, run_.prep_, false);
+      if (w > 0 && !tests_[w]) tests_[w] = std::make_unique<JointTest>(run_.in_, run_.prep_, false);
     });
   }
   bool Draw(std::int64_t index, int slot) override {
@@ -1704,24 +1706,27 @@ void JointRun::Run(WorkerPool& pool) {
   std::FILE* trace = in_.saveIntermediate && in_.rndDataFile ? in_.rndDataFile : nullptr;
   if (permuting_) {
     const std::int64_t count = enumerated_ > 0 ? enumerated_ : in_.nIter - 1;
-    // The prepared record and worker 0's storage exist already; another
-    // worker's passes are made and run once on the list as it stands to be
-    // measured (their storage grows at the first pass).
+    // The prepared record and worker 0's storage exist already. Where the
+    // estimate leaves room for a second worker, worker 1's passes are made
+    // and run once on the list as it stands to be measured (their storage
+    // grows at the first pass), and kept as worker 1.
     WorkerStorage storage;
     storage.wanted = WorkersFor(count, pool.workers());
     storage.estimate = primary_.Bytes();
     storage.shared = prep_.Bytes();
     storage.held = prep_.Bytes() + primary_.Bytes();
-    if (storage.wanted > 1)
-      storage.measured = BytesKeptBy([this] {
-        auto test = std::make_unique<JointTest>(in_, prep_, false);
-        test->Arrangement(list_.get());
-        return test;
-      });
-    const int workers = storage.wanted > 1 ? WorkersInMemory(storage, pool) : 1;
+    std::unique_ptr<JointTest> second;
+    const int workers = WorkersMeasuringTheSecond(
+        storage, pool,
+        [this] {
+          auto test = std::make_unique<JointTest>(in_, prep_, false);
+          test->Arrangement(list_.get());
+          return test;
+        },
+        second);
     const int slots = trace ? workers : workers * kSlotsPerWorker;
     Permutations steps(*this, trace, workers, slots);
-    steps.MakeWorkers(pool);
+    steps.MakeWorkers(pool, std::move(second));
     RunOrdered({count, workers, slots, trace != nullptr}, steps, pool);
   }
   Finish();

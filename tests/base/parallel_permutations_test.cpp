@@ -20,6 +20,7 @@
 #include "base/recovery.hpp"
 #include "base/safe_writer.hpp"
 #include "common/address_space_limit.hpp"
+#include "common/fake_memory_group.hpp"
 #include "common/temp_folder.hpp"
 
 namespace base_parallel_permutations_test {
@@ -507,24 +508,7 @@ TEST(CgroupMemoryLimit, TheRoomIsTheLimitLessWhatTheGroupUses) {
         << c.resident;
 }
 
-// A memory group of the test's making that the memory question reads while
-// the object lives: the process's own group "job.scope" in a fake hierarchy,
-// its limit and (unless 0) what it uses in MB.
-class FakeMemoryGroup {
- public:
-  FakeMemoryGroup(std::uint64_t limitMB, std::uint64_t usageMB)
-      : group_(folder_.dir() / "cgroup" / "job.scope"), at_((folder_.dir() / "cgroup").string(), "0::/job.scope\n") {
-    std::filesystem::create_directories(group_);
-    Write("memory.max", limitMB);
-    if (usageMB > 0) Write("memory.current", usageMB);
-  }
-  void Write(const char* file, std::uint64_t mb) const { std::ofstream(group_ / file) << (mb << 20) << "\n"; }
-
- private:
-  test_common::TempFolder folder_;
-  std::filesystem::path group_;
-  MemoryGroupsAt at_;
-};
+using test_common::FakeMemoryGroup;
 
 // The whole question under a memory group of the test's making (a fake
 // hierarchy standing for /sys/fs/cgroup): a group of 1,500 MB that uses

@@ -1,16 +1,20 @@
-// What the joint permutation test tells the pool: one worker's passes as
-// they really allocate, made and run once (measured by the allocator), beside
-// the estimate from their arrays (JointTest::Bytes), the larger counting; the
-// prepared record and worker 0's passes are passed as held. Mantel, RV and
-// Procrustes, with a phylogeny or not, on 40 communities of 60 OTUs. (The
-// estimate alone is not yet within 1.3 times of the measured storage in every
-// case.)
+// What the joint permutation test tells the pool: worker 1's passes as they
+// really allocate, made and run once (measured by the allocator), beside the
+// estimate from their arrays (JointTest::Bytes), the larger counting; the
+// prepared record, worker 0's passes and the measured worker 1's (kept) are
+// passed as held. Mantel, RV and Procrustes, with a phylogeny or not, on 40
+// communities of 60 OTUs. (The estimate alone is not yet within 1.3 times of
+// the measured storage in every case.) Where the estimate leaves room for
+// one worker only, nothing is made to be measured.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/parallel_permutations.hpp"
+#include "common/fake_memory_group.hpp"
 #include "functional/joint_fixture.hpp"
 #include "functional/joint_permutation.hpp"
 #include "numeric/random.hpp"
@@ -49,8 +53,56 @@ TEST(JointWorkerStorage, EachWorkerCountsWhatOneReallyAllocatesAndTheHeldBytesAr
     // Within a factor 2 of each other: both count the same passes.
     EXPECT_LE(a.estimate, 2 * a.measured);
     EXPECT_LE(a.measured, 2 * a.estimate);
-    // The prepared record and worker 0's passes exist already: held.
-    EXPECT_EQ(a.held, a.shared + a.estimate);
+    // The prepared record, worker 0's passes and worker 1's, made to be
+    // measured, exist already: held.
+    EXPECT_EQ(a.held, a.shared + a.estimate + a.measured);
+  }
+}
+
+// A memory group that uses its whole limit leaves room for one worker by the
+// estimate: no second worker's passes are made to be measured (the run needs
+// no more memory than on one worker), one worker is used, and every
+// statistic and probability is that of a pool of one, bit for bit.
+TEST(JointWorkerStorage, WhereTheEstimateLeavesRoomForOneWorkerNothingIsMadeToBeMeasured) {
+  if (AllocatedBytes() == 0) GTEST_SKIP() << "the allocator does not say what it has handed out";
+  for (int measure : {1, 3}) {
+    SCOPED_TRACE(measure == 1 ? "Mantel" : "RV");
+    std::vector<double> results[2];
+    for (int run = 0; run < 2; ++run) {
+      JointOptions o;
+      o.measure = measure;
+      o.reseOpt = 6;
+      o.phylogeny = true;
+      o.nIter = 9;
+      JointData d = JointData::Random(91, 40, 60, 4, 6, 3, 4, 3, 0.55, false, o);
+      InitRndNumberGenerator(4711);
+      if (run == 0) {
+        WorkerPool one(1);
+        EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), one));
+      } else {
+        const test_common::FakeMemoryGroup full(1000, 2000);
+        WorkerPool pool(4);
+        WorkerStorageRecord record;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+        const std::string screen = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(record.asked().size(), 1u);
+        const WorkerStorage& a = record.asked()[0];
+        EXPECT_EQ(a.wanted, 4);
+        EXPECT_EQ(a.workers, 1);
+        EXPECT_EQ(a.measured, 0u);
+        EXPECT_EQ(a.held, a.shared + a.estimate);
+        EXPECT_NE(screen.find("Using 1 of 4 workers: "), std::string::npos) << screen;
+      }
+      const PermTest_FunctionalPhyl_Correl_Input& in = d.in();
+      std::vector<double>& r = results[run];
+      r.insert(r.end(), std::begin(in.ro), std::end(in.ro));
+      r.insert(r.end(), std::begin(in.prob), std::end(in.prob));
+      r.insert(r.end(), std::begin(in.roPhyl), std::end(in.roPhyl));
+      r.insert(r.end(), std::begin(in.probPhyl), std::end(in.probPhyl));
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(double)), 0);
   }
 }
 
