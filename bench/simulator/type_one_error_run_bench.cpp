@@ -5,12 +5,15 @@
 // CPU time the process spent in the system and in its own code (all its
 // threads) over the run.
 //
-// System time on every core (8 cores, six other builds running; main 82a3083
-// side by side): the runs measured the workers of every test by making a
-// copy of one and gave the allocator's free pages back to the system after
-// each measurement, once per data set, so that the workers faulted their
-// pages in again: system_s 9.9 s, user_s 93 s; without that trim
-// (measured copies kept as worker 1, nothing given back) FIGURES_NEW.
+// On every core, the 8-core development machine with other builds running
+// (load average 19-25), main 82a3083 started together with this one three
+// times: main measured each test's workers by making a copy of one and gave
+// the allocator's free pages back to the system after each measurement, once
+// per data set, so that the workers faulted their pages in again (process
+// times under /usr/bin/time: user 40.9, 39.5, 39.6 s, system 15.6, 16.5,
+// 14.5 s, wall 69, 73, 76 s); the measured copy kept as worker 1 and nothing
+// given back: user_s 37.8, 39.2, 39.3 s, system_s 2.4, 2.0, 1.9 s, wall 53,
+// 55, 58 s (strace: 7 madvise and 8 brk calls in the whole run).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
