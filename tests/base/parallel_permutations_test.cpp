@@ -10,7 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -585,6 +587,84 @@ TEST(BytesKeptBy, CountsLargeBlocksMappedOnTheirOwn) {
   EXPECT_LT(large, kLarge + (1 << 20));
   const std::uint64_t small = BytesKeptBy([] { return std::vector<std::vector<char>>(64, std::vector<char>(1000)); });
   EXPECT_GE(small, 64u * 1000u);
+}
+
+// A run that measures its second worker (WorkersMeasuringTheSecond) under a
+// memory group of 1,000 MB that uses 100 MB, 4 workers wanted, each
+// estimated at 10 MB beside 50 MB shared and held: make() is called only
+// where the estimate leaves room for a second worker (not in a group that
+// uses its whole limit); what it allocates is measured and held, and kept
+// as worker 1 where two or more run (1,200 MB measured leave room for one:
+// given back); a make() that runs out of memory gives one worker, any other
+// failure is raised again.
+TEST(WorkersMeasuringTheSecond, MakesTheSecondOnlyWhereTheEstimateLeavesRoomAndKeepsItWhereItRuns) {
+  if (AllocatedBytes() == 0) GTEST_SKIP() << "the allocator does not say what it has handed out";
+  constexpr std::uint64_t kMB = 1ULL << 20;
+  enum class Make { kSmall, kHuge, kBadAlloc, kFullMemory, kOtherFailure };
+  struct Case {
+    const char* name;
+    std::uint64_t usageMB;
+    Make make;
+    bool made;
+    int workers;
+    bool raised;
+  };
+  const Case cases[] = {
+      {"room for all", 100, Make::kSmall, true, 4, false},
+      {"group full", 1000, Make::kSmall, false, 1, false},
+      {"measured leaves room for one", 100, Make::kHuge, true, 1, false},
+      {"std::bad_alloc", 100, Make::kBadAlloc, true, 1, false},
+      {"full memory", 100, Make::kFullMemory, true, 1, false},
+      {"another failure", 100, Make::kOtherFailure, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeMemoryGroup group(1000, c.usageMB);
+    WorkerPool pool(4);
+    WorkerStorage storage;
+    storage.wanted = 4;
+    storage.estimate = 10 * kMB;
+    storage.shared = storage.held = 50 * kMB;
+    bool made = false;
+    const std::size_t bytes = c.make == Make::kHuge ? 1200 * kMB : 4 * kMB;
+    auto make = [&] {
+      made = true;
+      if (c.make == Make::kBadAlloc) throw std::bad_alloc();
+      if (c.make == Make::kFullMemory) throw RecoveryError(kRecoverOutOfMemory);
+      if (c.make == Make::kOtherFailure) throw RecoveryError(kRecoverFailToOpen);
+      return std::unique_ptr<char[]>(new char[bytes]);  // untouched: allocated, not resident
+    };
+    std::unique_ptr<char[]> second(new char[1]);
+    WorkerStorageRecord record;
+    testing::internal::CaptureStdout();
+    int workers = 0;
+    bool raised = false;
+    try {
+      workers = WorkersMeasuringTheSecond(storage, pool, make, second);
+    } catch (const RecoveryError& e) {
+      raised = e.code() == kRecoverFailToOpen;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(raised, c.raised);
+    if (c.raised) continue;
+    EXPECT_EQ(workers, c.workers);
+    EXPECT_EQ(second != nullptr, workers >= 2) << "the made storage kept where a second worker runs, only there";
+    // One question recorded, except where making failed.
+    const bool measured = c.made && (c.make == Make::kSmall || c.make == Make::kHuge);
+    ASSERT_EQ(record.asked().size(), measured || !c.made ? 1u : 0u);
+    if (record.asked().empty()) continue;
+    const WorkerStorage& a = record.asked()[0];
+    EXPECT_EQ(a.workers, workers);
+    if (!measured) {
+      EXPECT_EQ(a.measured, 0u);
+      EXPECT_EQ(a.held, storage.held);
+      continue;
+    }
+    EXPECT_GE(a.measured, bytes);
+    EXPECT_LT(a.measured, bytes + kMB);
+    EXPECT_EQ(a.held, storage.held + a.measured);
+  }
 }
 
 // A pool starts the threads a run needs when it first needs them, never more
