@@ -659,26 +659,30 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   std::vector<std::unique_ptr<RankingContext>> contexts(1);
   std::vector<std::unique_ptr<RankCriterion>> copies(1);
   WorkerStorage storage;
+  // What the prepared record and worker 0's state allocate, measured (worker
+  // 0 among the workers), of which the process holds what
+  // traitrank_detail::HeldOfPrepared says, one worker's storage counted as
+  // the question then counts it.
+  const std::uint64_t made = afterPrepare > beforePrepare ? afterPrepare - beforePrepare : 0;
+  const std::uint64_t growth = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
+  const auto countPrepared = [made, growth](WorkerStorage& st) {
+    st.shared = made - std::min(made, st.PerWorker());
+    st.held = traitrank_detail::HeldOfPrepared(made, growth, st.PerWorker());
+  };
   bool measuring = false;  // worker 1's copy made, its first subset not yet evaluated
   std::uint64_t copyMade = 0, copyResident = 0;
   if (wanted > 1) {
     storage.wanted = wanted;
     const std::uint64_t own = criterion.WorkerBytes();
     storage.estimate = own > 0 ? own : SearchWorkerBytes(ctx.data);
-    if (afterPrepare > beforePrepare) {
-      // What the prepared record and worker 0's state allocate, measured
-      // (worker 0 among the workers), of which the process holds what
-      // traitrank_detail::HeldOfPrepared says.
-      const std::uint64_t made = afterPrepare - beforePrepare;
-      const std::uint64_t growth = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
-      storage.shared = made - std::min(made, storage.PerWorker());
-      storage.held = traitrank_detail::HeldOfPrepared(made, growth, storage.PerWorker());
-      if (gPreparations) gPreparations->push_back({made, growth});
+    if (made > 0) {
+      countPrepared(storage);
     } else {
       storage.shared = own > 0 ? criterion.SharedBytes()
                                : 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
                                      static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     }
+    if (gPreparations) gPreparations->push_back({made, growth, 0});
     if (SecondWorkerFits(storage, pool)) {
       const std::uint64_t before = AllocatedBytes(), residentBeforeCopy = ResidentBytes();
       try {
@@ -737,11 +741,16 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   // of memory there, and worker 0 evaluated the subset), the question with
   // what the copy allocated decides the workers; the other copies, each in a
   // copy of the context as it then stands, prepare on their own workers.
-  const auto decide = [&](bool failed, std::uint64_t made, std::uint64_t resident) {
+  const auto decide = [&](bool failed, std::uint64_t firstMade, std::uint64_t resident) {
     measuring = false;
     if (!failed) {
-      storage.measured = copyMade + made;
-      storage.held += copyResident + resident;
+      // Worker 1's copy is held as far as resident, no more than it
+      // allocated (the first run of the code faults its pages in too).
+      storage.measured = copyMade + firstMade;
+      const std::uint64_t copyHeld = std::min(storage.measured, copyResident + resident);
+      if (made > 0) countPrepared(storage);
+      storage.held += copyHeld;
+      if (gPreparations && !gPreparations->empty()) gPreparations->back().workerResident = copyHeld;
       workers = std::min(WorkersInMemory(storage, pool), wanted);
     }
     if (failed || workers < 2) {
@@ -776,7 +785,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
       }
       const bool evaluated = !steps.Skipped(0);
       bool failed = false;
-      std::uint64_t made = 0, resident = 0;
+      std::uint64_t firstMade = 0, resident = 0;
       if (evaluated) {
         const std::uint64_t before = AllocatedBytes(), residentBeforeFirst = ResidentBytes();
         try {
@@ -786,7 +795,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
           failed = true;
         }
         const std::uint64_t after = AllocatedBytes(), residentNow = ResidentBytes();
-        made = after > before ? after - before : 0;
+        firstMade = after > before ? after - before : 0;
         resident = residentNow > residentBeforeFirst ? residentNow - residentBeforeFirst : 0;
         if (failed) {
           copies.resize(1);
@@ -795,7 +804,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
       }
       steps.Take(drawn, 0);
       ++drawn;
-      if (evaluated) decide(failed, made, resident);
+      if (evaluated) decide(failed, firstMade, resident);
     }
     if (!ended && drawn < count) {
       steps.Size(k, total, &running, drawn);

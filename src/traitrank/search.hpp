@@ -319,9 +319,11 @@ std::string ProgressText(std::int64_t running, std::int64_t total, int k);
 // uses.
 std::uint64_t HeldOfPrepared(std::uint64_t made, std::uint64_t residentGrowth, std::uint64_t perWorker);
 // What a search that wanted more than one worker measured around its
-// criterion's preparation: the bytes allocated and the resident growth.
+// criterion's preparation: the bytes allocated and the resident growth; and
+// the resident growth of worker 1's copy as it was prepared and evaluated
+// its first subset (0 where none was made), held beside them.
 struct PreparationMeasured {
-  std::uint64_t made = 0, residentGrowth = 0;
+  std::uint64_t made = 0, residentGrowth = 0, workerResident = 0;
 };
 // While an object of this class lives, the searches run on its thread keep
 // their preparations' measures in it.
