@@ -12,13 +12,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "e2e/run_binary.hpp"
+#include "e2e/worker_runs.hpp"
 
 namespace e2e_worker_memory_limit_test {
 
@@ -62,46 +61,19 @@ std::string Script() {
   return script + "1\n1\n6\n1\nn\n1\n2\nn\n\nC\nC\nX\n";
 }
 
-// VELDRA_THREADS for the runs of one scope (inherited by the binary).
-class WorkersInEnvironment {
- public:
-  explicit WorkersInEnvironment(int workers) {
-    if (const char* old = std::getenv("VELDRA_THREADS")) saved_ = old;
-    setenv("VELDRA_THREADS", std::to_string(workers).c_str(), 1);
-  }
-  ~WorkersInEnvironment() {
-    if (saved_) setenv("VELDRA_THREADS", saved_->c_str(), 1);
-    else unsetenv("VELDRA_THREADS");
-  }
-  WorkersInEnvironment(const WorkersInEnvironment&) = delete;
-  WorkersInEnvironment& operator=(const WorkersInEnvironment&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
-
 // Every file the run leaves in its folder, the lines of the clock masked;
 // empty when the search wrote no finished report.
 std::map<std::string, std::string> RunFiles(int workers, std::uint64_t limit) {
   e2e::Session s;
   PlaceData(s);
   s.LimitAddressSpace(limit);
-  WorkersInEnvironment env(workers);
+  e2e::WorkersInEnvironment env(workers);
   const e2e::RunResult r = s.Run(Script(), 120);
   std::map<std::string, std::string> files;
   if (r.status != 0 || !s.Exists("sChRank_TDAP_TCAP.txt")) return files;
   for (const auto& entry : fs::directory_iterator(s.dir())) {
     if (!entry.is_regular_file()) continue;
-    const std::string text = e2e::MaskTimes(s.Read(entry.path().filename().string()));
-    std::string masked;
-    for (std::size_t from = 0; from < text.size();) {
-      std::size_t end = text.find('\n', from);
-      end = end == std::string::npos ? text.size() : end + 1;
-      const std::string line = text.substr(from, end - from);
-      masked += line.find("lapsed time") != std::string::npos ? std::string("<elapsed time>\n") : line;
-      from = end;
-    }
-    files[entry.path().filename().string()] = masked;
+    files[entry.path().filename().string()] = e2e::MaskedClock(s.Read(entry.path().filename().string()));
   }
   if (files["sChRank_TDAP_TCAP.txt"].find("<elapsed time>") == std::string::npos) files.clear();
   return files;
