@@ -765,9 +765,16 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
       if (!copy) break;
       copies.push_back(std::move(copy));
     }
-    pool.Run(static_cast<int>(copies.size()), [&copies](int w) {
-      if (w > 1) copies[static_cast<std::size_t>(w)]->Prepare(SearchOutput{});
-    });
+    try {
+      pool.Run(static_cast<int>(copies.size()), [&copies](int w) {
+        if (w > 1) copies[static_cast<std::size_t>(w)]->Prepare(SearchOutput{});
+      });
+    } catch (...) {
+      // More workers than fit after all: the two made so far.
+      if (!OutOfMemory(std::current_exception())) throw;
+      copies.resize(2);
+      contexts.resize(2);
+    }
     workers = static_cast<int>(copies.size());
     steps.Slots(workers * kSubsetsPerWorker);
   };
