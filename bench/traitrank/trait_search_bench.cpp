@@ -3,7 +3,9 @@
 // OTUs, 10 user types, 3 ecosystem variables: criteria 10, 1 (fuzzy) and 9,
 // under the Mantel correlation and under RV
 // (trait_search_session.hpp). The counters give the time per subset.
+#include "base/parallel_permutations.hpp"
 #include "traitrank/convergence_divergence.hpp"
+#include "traitrank/search.hpp"
 #include "trait_search_session.hpp"
 #include "ui/ranking_dispatch.hpp"  // the searches on the session
 
@@ -47,5 +49,26 @@ BENCHMARK(BM_TraitSubsetSearch)
 // Every subset of 20 traits (1,048,575), criteria 10 and 1 under the Mantel
 // correlation.
 BENCHMARK(BM_TraitSubsetSearch)->Args({10, 1, 20})->Args({1, 1, 20})->Iterations(1)->Unit(benchmark::kSecond);
+
+// A short search on every core, where what the pool learns before it starts
+// weighs most: criterion 1 under Mantel (fuzzy), 1,500 OTUs each a type of
+// its own (one worker's storage grows with the OTUs squared) in 100
+// communities, 6 traits, subsets of 1 and 2 traits (21 subsets); the
+// session made once, the time of each search. Measured side by side on 8
+// cores at a load of 15 to 20 (three alternated runs, each the mean of 5
+// searches): 82a3083, which made another worker's copy and evaluated it on
+// every trait before the pool started, 3.54 s (3.40 to 3.66); now, where
+// worker 1's copy is measured on the search's first subset and kept, 2.81 s
+// (2.71 to 2.90).
+void BM_ShortTraitSearchOnEveryCore(benchmark::State& state) {
+  InTemporaryFolder folder;
+  InstallSession(1, 1, 1500, 6, 100, 1500);
+  nMaxTraitsChRank = 2;
+  WorkerPool pool(WorkerCount());
+  SearchPoolScope scope(pool);
+  for (auto _ : state) RunQuietly([] { ChRankTDAP_TCAP(); });
+  state.counters["workers"] = pool.workers();
+}
+BENCHMARK(BM_ShortTraitSearchOnEveryCore)->Iterations(5)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
