@@ -2,7 +2,8 @@
 // 20 traits, 1,048,575 subsets, for criteria 10 and 1) at 50 communities x 100
 // OTUs, 10 user types, 3 ecosystem variables: criteria 10, 1 (fuzzy) and 9,
 // under the Mantel correlation and under RV
-// (trait_search_session.hpp). The counters give the time per subset.
+// (trait_search_session.hpp). The counters give the time per subset. And a
+// short search on every core (below).
 #include "base/parallel_permutations.hpp"
 #include "traitrank/convergence_divergence.hpp"
 #include "traitrank/search.hpp"
