@@ -9,6 +9,8 @@
 // leaves above the one-worker run.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +87,9 @@ TEST(WorkerMemoryLimit, EightWorkersFinishWhereOneWorkerJustFitsWithItsFiles) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer reserves more address space than the limit leaves";
 #endif
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) != 0 || (space.rlim_max != RLIM_INFINITY && space.rlim_max < (rlim_t{256} << 20)))
+    GTEST_SKIP() << "the address space cannot be limited here";
   // The one-worker run without a limit, then the lowest limit it finishes
   // under: `low` fails, `high` finishes.
   const std::map<std::string, std::string> one = RunFiles(1, 0);
