@@ -56,11 +56,12 @@ BENCHMARK(BM_TraitSubsetSearch)->Args({10, 1, 20})->Args({1, 1, 20})->Iterations
 // its own (one worker's storage grows with the OTUs squared) in 100
 // communities, 6 traits, subsets of 1 and 2 traits (21 subsets); the
 // session made once, the time of each search. Measured side by side on 8
-// cores at a load of 15 to 20 (three alternated runs, each the mean of 5
-// searches): 82a3083, which made another worker's copy and evaluated it on
-// every trait before the pool started, 3.54 s (3.40 to 3.66); now, where
-// worker 1's copy is measured on the search's first subset and kept, 2.81 s
-// (2.71 to 2.90).
+// cores (alternated runs, each the mean of 5 searches), 82a3083, which made
+// another worker's copy and evaluated it on every trait before the pool
+// started, against now, where worker 1's copy is measured on the search's
+// first subset and kept: at a load of 15 to 20, 3.54 s (3.40 to 3.66, 3
+// runs) against 2.81 s (2.71 to 2.90); at a load of 2 to 3, 1.05 s (0.99 to
+// 1.28, 6 runs) against 0.84 s (0.77 to 1.00).
 void BM_ShortTraitSearchOnEveryCore(benchmark::State& state) {
   InTemporaryFolder folder;
   InstallSession(1, 1, 1500, 6, 100, 1500);
