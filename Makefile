@@ -65,7 +65,7 @@ tsan: deps
 	$(TSAN_RUN) ./build-tsan/test_resemblance --gtest_filter='Rao.IndicesOfManyCommunities*:RaoPrepared.Sharing*:MatrixCorrFixedSide.SharedByThreads*'
 	$(TSAN_RUN) ./build-tsan/test_functional --gtest_filter='*JointTestWorkers*:ProcrustesWorkers*:SingleStatisticWorkers*:CompositionWorkers*:TraitBelongingRaoWorkers*:MissingPatternPermutations.FewOccurrenceWeightedListsGiveTheExactP'
 	$(TSAN_RUN) ./build-tsan/test_groups --gtest_filter='*ManovaWorkers*:*SefWorkers*'
-	$(TSAN_RUN) ./build-tsan/test_traitrank --gtest_filter='SearchWorkers*'
+	$(TSAN_RUN) ./build-tsan/test_traitrank --gtest_filter='SearchWorkers*:SearchWorkerMeasurement*'
 	for w in 2 5; do \
 	  $(TSAN_RUN) VELDRA_THREADS=$$w ./build-tsan/test_simulator --gtest_filter='SimulatorTestStage*:*Workers*' || exit 1; \
 	done

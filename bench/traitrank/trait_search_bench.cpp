@@ -2,8 +2,11 @@
 // 20 traits, 1,048,575 subsets, for criteria 10 and 1) at 50 communities x 100
 // OTUs, 10 user types, 3 ecosystem variables: criteria 10, 1 (fuzzy) and 9,
 // under the Mantel correlation and under RV
-// (trait_search_session.hpp). The counters give the time per subset.
+// (trait_search_session.hpp). The counters give the time per subset. And a
+// short search on every core (below).
+#include "base/parallel_permutations.hpp"
 #include "traitrank/convergence_divergence.hpp"
+#include "traitrank/search.hpp"
 #include "trait_search_session.hpp"
 #include "ui/ranking_dispatch.hpp"  // the searches on the session
 
@@ -47,5 +50,27 @@ BENCHMARK(BM_TraitSubsetSearch)
 // Every subset of 20 traits (1,048,575), criteria 10 and 1 under the Mantel
 // correlation.
 BENCHMARK(BM_TraitSubsetSearch)->Args({10, 1, 20})->Args({1, 1, 20})->Iterations(1)->Unit(benchmark::kSecond);
+
+// A short search on every core, where what the pool learns before it starts
+// weighs most: criterion 1 under Mantel (fuzzy), 1,500 OTUs each a type of
+// its own (one worker's storage grows with the OTUs squared) in 100
+// communities, 6 traits, subsets of 1 and 2 traits (21 subsets); the
+// session made once, the time of each search. Measured side by side on 8
+// cores (alternated runs, each the mean of 5 searches), 82a3083, which made
+// another worker's copy and evaluated it on every trait before the pool
+// started, against now, where worker 1's copy is measured on the search's
+// first subset and kept: at a load of 15 to 20, 3.54 s (3.40 to 3.66, 3
+// runs) against 2.81 s (2.71 to 2.90); at a load of 2 to 3, 1.05 s (0.99 to
+// 1.28, 6 runs) against 0.84 s (0.77 to 1.00).
+void BM_ShortTraitSearchOnEveryCore(benchmark::State& state) {
+  InTemporaryFolder folder;
+  InstallSession(1, 1, 1500, 6, 100, 1500);
+  nMaxTraitsChRank = 2;
+  WorkerPool pool(WorkerCount());
+  SearchPoolScope scope(pool);
+  for (auto _ : state) RunQuietly([] { ChRankTDAP_TCAP(); });
+  state.counters["workers"] = pool.workers();
+}
+BENCHMARK(BM_ShortTraitSearchOnEveryCore)->Iterations(5)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

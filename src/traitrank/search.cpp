@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "base/combinatorics.hpp"
 #include "base/console.hpp"
@@ -412,26 +416,37 @@ class SubsetSteps final : public OrderedSteps {
               RankingTable& table, ProgressLine& progress, int n, std::vector<int> enumerated, int slots)
       : criterion_(criterion), copies_(copies), out_(out), table_(table), progress_(progress), n_(n),
         enumerated_(std::move(enumerated)), width_(static_cast<std::size_t>(n) + 1) {
-    for (int s = 0; s < slots; ++s) best_.emplace_back(criterion.Mode());
+    Slots(slots);
+    enumeration_.assign(width_, 0);
+  }
+  // The arrangements of one batch (once the workers are known).
+  void Slots(int slots) {
+    best_.clear();
+    for (int s = 0; s < slots; ++s) best_.emplace_back(criterion_.Mode());
     permutation_.assign(static_cast<std::size_t>(slots) * width_, 0);
     selected_.assign(static_cast<std::size_t>(slots) * width_, 0);
     traits_.assign(static_cast<std::size_t>(slots) * width_, 0);
     skip_.assign(static_cast<std::size_t>(slots), 0);
-    enumeration_.assign(width_, 0);
   }
-  // The subsets of size k, `total` of the whole search, `running` so far.
-  void Size(int k, std::int64_t total, std::int64_t* running) {
+  // The subsets of size k, `total` of the whole search, `running` so far;
+  // the first `drawn` of them drawn already (the index of a run then counts
+  // from them).
+  void Size(int k, std::int64_t total, std::int64_t* running, std::int64_t drawn = 0) {
     k_ = k;
     total_ = total;
     running_ = running;
+    drawn_ = drawn;
   }
+  // Whether the subset in `slot` is left out by the weight filter (not
+  // evaluated).
+  bool Skipped(int slot) const { return skip_[static_cast<std::size_t>(slot)] != 0; }
 
   bool Draw(std::int64_t index, int slot) override {
     // 8a: enumeration.
     ++*running_;
     progress_.Show(*running_, total_, k_);
     const int m = static_cast<int>(enumerated_.size());
-    if (PermuteArray(m, k_, enumeration_.data(), index == 0) == 0) return false;
+    if (PermuteArray(m, k_, enumeration_.data(), drawn_ + index == 0) == 0) return false;
     int* permutation = Row(permutation_, slot);
     int* selected = Row(selected_, slot);
     if (m == n_) {
@@ -499,6 +514,7 @@ class SubsetSteps final : public OrderedSteps {
   int k_ = 0;
   std::int64_t total_ = 0;
   std::int64_t* running_ = nullptr;
+  std::int64_t drawn_ = 0;
   std::vector<int> enumeration_;  // the permutation array PermuteArray steps
   std::vector<int> permutation_, selected_, traits_;  // one row of n + 1 per slot
   std::vector<char> skip_;
@@ -523,53 +539,56 @@ std::uint64_t SearchWorkerBytes(const CommunityDataView& d) {
   return 8 * (c * c * 6 + c * c / 2 * (t + 1)) + 4 * c * (n + t);
 }
 
-// The bytes one worker's copy of the prepared `criterion` keeps of its own:
-// a copy in a copy of the context, prepared and made to evaluate the subset
-// of every trait enumerated (some of its storage is made at its first
-// subset), measured as it is made and then destroyed; 0 when the allocator
-// does not say. A failure of that evaluation is left to the search.
-std::uint64_t MeasuredWorkerBytes(const RankCriterion& criterion, const std::vector<int>& enumerated) {
-  const std::uint64_t before = AllocatedBytes();
-  if (before == 0) return 0;
-  auto context = std::make_unique<RankingContext>(criterion.ctx);
-  std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*context);
-  if (!copy) return 0;
-  copy->Prepare(SearchOutput{});
-  const std::uint64_t prepared = AllocatedBytes();
-  const CommunityDataView& d = criterion.ctx.data;
-  const int n = std::max(d.nTraits, 0);
-  std::vector<int> selected(static_cast<std::size_t>(n), 0), permutation, traits;
-  for (int t : enumerated)
-    if (t >= 0 && t < n && d.traitWeights[t] > 0) {
-      selected[static_cast<std::size_t>(t)] = 1;
-      traits.push_back(t);
-    }
-  std::uint64_t after = prepared;
-  if (!traits.empty()) {
-    for (int t : traits) permutation.push_back(t + 1);
-    for (int t = 0; t < n; ++t)
-      if (!selected[static_cast<std::size_t>(t)]) permutation.push_back(t + 1);
-    TraitSubset all;
-    all.size = static_cast<int>(traits.size());
-    all.permutation = permutation.data();
-    all.selected = selected.data();
-    all.traits = traits.data();
-    SubsetBest best(copy->Mode());
-    try {
-      copy->Evaluate(all, SearchOutput{}, best);
-    } catch (...) {
-      // The search meets it again where it evaluates the subset (if it does).
-    }
-    after = AllocatedBytes();
-  }
-  return after > before ? after - before : 0;
+// Whether the estimate leaves room for a second worker: the memory
+// question with two workers wanted, asked in silence (no line, nothing
+// recorded), before anything is made to be measured. The room is what the
+// memory groups and the address space leave, the storage the run holds
+// already added back; under an address-space limit a pool thread not yet
+// started reserves its stack and arena, and under any limit each worker
+// thread takes its own pages.
+bool SecondWorkerFits(const WorkerStorage& storage, const WorkerPool& pool) {
+  const std::uint64_t memory = AvailableMemory();
+  if (memory == 0 || storage.PerWorker() == 0) return true;
+  constexpr std::uint64_t kThreadPages = 2ULL << 20;
+  rlimit space{};
+  const bool limited = getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY;
+  const std::uint64_t room = memory > ~std::uint64_t{0} - storage.held ? ~std::uint64_t{0} : memory + storage.held;
+  return WorkersInAddressSpace(2, room, storage.PerWorker() + kThreadPages, storage.shared,
+                               limited ? ThreadAddressSpace() : 0, pool.started()) >= 2;
 }
+
+// Whether `error` is a failed allocation (std::bad_alloc, or the recovery
+// code of a full memory).
+bool OutOfMemory(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const RecoveryError& e) {
+    return e.code() == kRecoverOutOfMemory;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The test seam's record of the preparations measured on this thread.
+thread_local std::vector<traitrank_detail::PreparationMeasured>* gPreparations = nullptr;
 
 }  // namespace
 
 namespace {
 thread_local WorkerPool* gScopedSearchPool = nullptr;
 }  // namespace
+
+namespace traitrank_detail {
+std::uint64_t HeldOfPrepared(std::uint64_t made, std::uint64_t residentGrowth, std::uint64_t perWorker) {
+  const std::uint64_t untouched = made - std::min(made, residentGrowth);
+  return made - std::min(untouched, perWorker);
+}
+
+PreparationRecord::PreparationRecord() : saved_(gPreparations) { gPreparations = &measured_; }
+PreparationRecord::~PreparationRecord() { gPreparations = saved_; }
+}  // namespace traitrank_detail
 
 SearchPoolScope::SearchPoolScope(WorkerPool& pool) : saved_(gScopedSearchPool) { gScopedSearchPool = &pool; }
 SearchPoolScope::~SearchPoolScope() { gScopedSearchPool = saved_; }
@@ -626,61 +645,76 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   // writes no lines, no more than the subsets repay and than the memory
   // holds. The criterion prepares first (steps 2 to 4: what every worker
   // reads, and worker 0's own); the question then counts what that really
-  // holds, and each other worker's storage as one worker's copy really
-  // allocates it (made and measured) or as the criterion estimates it, the
-  // larger.
+  // holds, and each other worker's storage as the criterion estimates it or
+  // as worker 1's copy really allocates it, the larger. Worker 1's copy is
+  // made only where the estimate leaves room for it, and measured as it is
+  // prepared and evaluates the search's first subset (which it then takes
+  // from worker 0): the search never holds more than the workers it uses.
   int wanted = 1;
   if (!out.intermediate && !out.structures && criterion.WorkerCopy(ctx))
     wanted = WorkersFor(total / kSubsetsRepayingAWorker + (total % kSubsetsRepayingAWorker != 0), pool.workers());
   const std::uint64_t beforePrepare = AllocatedBytes(), residentBefore = wanted > 1 ? ResidentBytes() : 0;
   criterion.Prepare(out);
   const std::uint64_t afterPrepare = AllocatedBytes(), residentAfter = wanted > 1 ? ResidentBytes() : 0;
-  int workers = 1;
+  std::vector<std::unique_ptr<RankingContext>> contexts(1);
+  std::vector<std::unique_ptr<RankCriterion>> copies(1);
+  WorkerStorage storage;
+  // What the prepared record and worker 0's state allocate, measured (worker
+  // 0 among the workers), of which the process holds what
+  // traitrank_detail::HeldOfPrepared says, one worker's storage counted as
+  // the question then counts it.
+  const std::uint64_t made = afterPrepare > beforePrepare ? afterPrepare - beforePrepare : 0;
+  const std::uint64_t growth = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
+  const auto countPrepared = [made, growth](WorkerStorage& st) {
+    st.shared = made - std::min(made, st.PerWorker());
+    st.held = traitrank_detail::HeldOfPrepared(made, growth, st.PerWorker());
+  };
+  bool measuring = false;  // worker 1's copy made, its first subset not yet evaluated
+  std::uint64_t copyMade = 0, copyResident = 0;
   if (wanted > 1) {
-    WorkerStorage storage;
     storage.wanted = wanted;
     const std::uint64_t own = criterion.WorkerBytes();
     storage.estimate = own > 0 ? own : SearchWorkerBytes(ctx.data);
-    storage.measured = MeasuredWorkerBytes(criterion, enumerated);
-    ReturnFreePages();
-    const std::uint64_t shared =
-        own > 0 ? criterion.SharedBytes()
-                : 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
-                      static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
-    if (afterPrepare > beforePrepare) {
-      // What the prepared record and worker 0's state hold, measured (worker
-      // 0 among the workers); what the process holds of it already is its
-      // resident part (pages not yet touched are not), counted once.
-      const std::uint64_t made = afterPrepare - beforePrepare;
-      storage.shared = made - std::min(made, storage.PerWorker());
-      storage.held = std::min(made, residentAfter > residentBefore ? residentAfter - residentBefore : 0);
+    if (made > 0) {
+      countPrepared(storage);
     } else {
-      storage.shared = shared;
+      storage.shared = own > 0 ? criterion.SharedBytes()
+                               : 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
+                                     static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     }
-    workers = WorkersInMemory(storage, pool);
+    if (gPreparations) gPreparations->push_back({made, growth, 0});
+    if (SecondWorkerFits(storage, pool)) {
+      const std::uint64_t before = AllocatedBytes(), residentBeforeCopy = ResidentBytes();
+      try {
+        contexts.push_back(std::make_unique<RankingContext>(ctx));
+        std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*contexts.back());
+        if (copy) {
+          copy->Prepare(SearchOutput{});
+          copies.push_back(std::move(copy));
+          measuring = true;
+        }
+      } catch (...) {
+        // Not even one more worker fits: the search runs on one.
+        if (!OutOfMemory(std::current_exception())) throw;
+      }
+      if (measuring) {
+        const std::uint64_t after = AllocatedBytes(), residentNow = ResidentBytes();
+        copyMade = after > before ? after - before : 0;
+        copyResident = residentNow > residentBeforeCopy ? residentNow - residentBeforeCopy : 0;
+      } else {
+        copies.resize(1);
+        contexts.resize(1);
+      }
+    } else {
+      // One worker: the question says so (its line), and nothing is made to
+      // be measured.
+      WorkersInMemory(storage, pool);
+    }
   }
-
-  // Each worker's copy, in a copy of the context as it then stands,
-  // prepares what it writes on its own worker.
-  std::vector<std::unique_ptr<RankingContext>> contexts(1);
-  std::vector<std::unique_ptr<RankCriterion>> copies(1);
-  for (int w = 1; w < workers; ++w) {
-    contexts.push_back(std::make_unique<RankingContext>(ctx));
-    std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*contexts.back());
-    if (!copy) break;
-    copies.push_back(std::move(copy));
-  }
-  if (std::ssize(copies) < workers) copies.resize(1);
-  if (copies.size() > 1)
-    pool.Run(static_cast<int>(copies.size()), [&copies](int w) {
-      if (w > 0) copies[static_cast<std::size_t>(w)]->Prepare(SearchOutput{});
-    });
 
   // Step 6: keeping arrays.
   const RankMode mode = criterion.Mode();
   RankingTable table(mode, n, std::max(kMax, 0), kKeptSubsets);
-  workers = static_cast<int>(copies.size());
-  const int slots = workers * kSubsetsPerWorker;
 
   // Step 7: report header.
   SafeFileWriter result(s.folder + s.resultFile);
@@ -701,10 +735,88 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   // Step 8: loop over sizes.
   ProgressLine progress;
   std::int64_t running = 0;
-  SubsetSteps steps(criterion, copies, out, table, progress, n, std::move(enumerated), slots);
+  int workers = 1;
+  SubsetSteps steps(criterion, copies, out, table, progress, n, std::move(enumerated), kSubsetsPerWorker);
+  // Once worker 1's copy has evaluated its first subset (`failed`: it ran out
+  // of memory there, and worker 0 evaluated the subset), the question with
+  // what the copy allocated decides the workers; the other copies, each in a
+  // copy of the context as it then stands, prepare on their own workers.
+  const auto decide = [&](bool failed, std::uint64_t firstMade, std::uint64_t resident) {
+    measuring = false;
+    if (!failed) {
+      // Worker 1's copy is held as far as resident, no more than it
+      // allocated (the first run of the code faults its pages in too).
+      storage.measured = copyMade + firstMade;
+      const std::uint64_t copyHeld = std::min(storage.measured, copyResident + resident);
+      if (made > 0) countPrepared(storage);
+      storage.held += copyHeld;
+      if (gPreparations && !gPreparations->empty()) gPreparations->back().workerResident = copyHeld;
+      workers = std::min(WorkersInMemory(storage, pool), wanted);
+    }
+    if (failed || workers < 2) {
+      workers = 1;
+      copies.resize(1);
+      contexts.resize(1);
+      return;
+    }
+    for (int w = 2; w < workers; ++w) {
+      contexts.push_back(std::make_unique<RankingContext>(ctx));
+      std::unique_ptr<RankCriterion> copy = criterion.WorkerCopy(*contexts.back());
+      if (!copy) break;
+      copies.push_back(std::move(copy));
+    }
+    try {
+      pool.Run(static_cast<int>(copies.size()), [&copies](int w) {
+        if (w > 1) copies[static_cast<std::size_t>(w)]->Prepare(SearchOutput{});
+      });
+    } catch (...) {
+      // More workers than fit after all: the two made so far.
+      if (!OutOfMemory(std::current_exception())) throw;
+      copies.resize(2);
+      contexts.resize(2);
+    }
+    workers = static_cast<int>(copies.size());
+    steps.Slots(workers * kSubsetsPerWorker);
+  };
   for (int k = kMin; k <= kMax; ++k) {
+    const std::int64_t count = SubsetCount(m, k);
+    std::int64_t drawn = 0;
+    bool ended = false;
     steps.Size(k, total, &running);
-    RunOrdered({SubsetCount(m, k), workers, slots, false}, steps, pool);
+    // While worker 1's copy is measured: one subset at a time on this
+    // thread, in order, until one is evaluated.
+    while (measuring && drawn < count) {
+      if (!steps.Draw(drawn, 0)) {
+        ended = true;
+        break;
+      }
+      const bool evaluated = !steps.Skipped(0);
+      bool failed = false;
+      std::uint64_t firstMade = 0, resident = 0;
+      if (evaluated) {
+        const std::uint64_t before = AllocatedBytes(), residentBeforeFirst = ResidentBytes();
+        try {
+          steps.Evaluate(1, 0);
+        } catch (...) {
+          if (!OutOfMemory(std::current_exception())) throw;
+          failed = true;
+        }
+        const std::uint64_t after = AllocatedBytes(), residentNow = ResidentBytes();
+        firstMade = after > before ? after - before : 0;
+        resident = residentNow > residentBeforeFirst ? residentNow - residentBeforeFirst : 0;
+        if (failed) {
+          copies.resize(1);
+          steps.Evaluate(0, 0);
+        }
+      }
+      steps.Take(drawn, 0);
+      ++drawn;
+      if (evaluated) decide(failed, firstMade, resident);
+    }
+    if (!ended && drawn < count) {
+      steps.Size(k, total, &running, drawn);
+      RunOrdered({count - drawn, workers, workers * kSubsetsPerWorker, false}, steps, pool);
+    }
     // Step 9: line per size.
     criterion.WriteSizeLine(fp, k, table);
     result.Flush();

@@ -309,4 +309,34 @@ bool TraitWithoutAnyValue(const CommunityDataView& data, int trait);
 std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly);
 // The progress text "Iteration: %lld of %lld, Traits: %d".
 std::string ProgressText(std::int64_t running, std::int64_t total, int k);
+// Of the `made` bytes the preparation allocated (the prepared record and
+// worker 0's state), of which `residentGrowth` became resident, the bytes the
+// process holds already for the memory question, one worker's storage counted
+// as `perWorker`: all of them but the pages not yet touched, of which at most
+// one worker's storage counts as not held. Worker 0 touches its own
+// storage as it evaluates; the record, read-only once prepared, never
+// touches the pages it left untouched, which are never in what a memory group
+// uses.
+std::uint64_t HeldOfPrepared(std::uint64_t made, std::uint64_t residentGrowth, std::uint64_t perWorker);
+// What a search that wanted more than one worker measured around its
+// criterion's preparation: the bytes allocated and the resident growth; and
+// the resident growth of worker 1's copy as it was prepared and evaluated
+// its first subset (0 where none was made), held beside them.
+struct PreparationMeasured {
+  std::uint64_t made = 0, residentGrowth = 0, workerResident = 0;
+};
+// While an object of this class lives, the searches run on its thread keep
+// their preparations' measures in it.
+class PreparationRecord {
+ public:
+  PreparationRecord();
+  ~PreparationRecord();
+  PreparationRecord(const PreparationRecord&) = delete;
+  PreparationRecord& operator=(const PreparationRecord&) = delete;
+  const std::vector<PreparationMeasured>& measured() const { return measured_; }
+
+ private:
+  std::vector<PreparationMeasured> measured_;
+  std::vector<PreparationMeasured>* saved_;
+};
 }  // namespace traitrank_detail

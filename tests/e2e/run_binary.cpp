@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +92,13 @@ RunResult Session::Execute(const std::string& script, int timeoutSeconds, bool h
     dup2(out, 1);
     dup2(err, 2);
     if (honourPermissions && geteuid() == 0 && !DropPermissionOverride()) _exit(126);
+    if (addressSpace_ > 0) {
+      rlimit space{};
+      getrlimit(RLIMIT_AS, &space);
+      space.rlim_cur = static_cast<rlim_t>(addressSpace_);
+      if (space.rlim_max != RLIM_INFINITY && space.rlim_max < space.rlim_cur) _exit(125);
+      if (setrlimit(RLIMIT_AS, &space) != 0) _exit(125);
+    }
     setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
     setenv("UBSAN_OPTIONS", "halt_on_error=1:exitcode=87:print_stacktrace=1", 1);
     execl(VELDRA_BINARY, VELDRA_BINARY, static_cast<char*>(nullptr));

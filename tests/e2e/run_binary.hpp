@@ -3,6 +3,7 @@
 // the folder (kept when the test fails, removed otherwise).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -40,12 +41,17 @@ class Session {
   // standard output holds `printed`: a run cut short half-way. Fails the
   // current test when the text never comes.
   RunResult RunUntil(const std::string& script, const std::string& printed, int timeoutSeconds = 60) const;
+  // The address-space limit (RLIMIT_AS, as `ulimit -v` sets it) of the runs
+  // that follow, set in the binary's process alone; 0 (the default) leaves
+  // the limit of the tests.
+  void LimitAddressSpace(std::uint64_t bytes) { addressSpace_ = bytes; }
 
  private:
   RunResult Execute(const std::string& script, int timeoutSeconds, bool honourPermissions,
                     const std::string* killWhenPrinted) const;
 
   std::filesystem::path dir_;
+  std::uint64_t addressSpace_ = 0;
 };
 
 // Replaces the date-and-time lines ("Mon Dec 14 06:13:57 2026") by a fixed mark.

@@ -20,6 +20,7 @@
 #include "e2e/example_session.hpp"
 #include "e2e/functional_report.hpp"
 #include "e2e/run_binary.hpp"
+#include "e2e/worker_runs.hpp"
 
 namespace e2e_worker_count_test {
 
@@ -27,39 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// VELDRA_THREADS for the runs of one scope (inherited by the binary).
-class WorkersInEnvironment {
- public:
-  explicit WorkersInEnvironment(int workers) : WorkersInEnvironment(std::to_string(workers)) {}
-  explicit WorkersInEnvironment(const std::string& value) {
-    if (const char* old = std::getenv("VELDRA_THREADS")) saved_ = old;
-    setenv("VELDRA_THREADS", value.c_str(), 1);
-  }
-  ~WorkersInEnvironment() {
-    if (saved_) setenv("VELDRA_THREADS", saved_->c_str(), 1);
-    else unsetenv("VELDRA_THREADS");
-  }
-  WorkersInEnvironment(const WorkersInEnvironment&) = delete;
-  WorkersInEnvironment& operator=(const WorkersInEnvironment&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
-
-// The date-and-time lines masked, and every line that tells an elapsed time.
-std::string Masked(const std::string& text) {
-  const std::string timed = e2e::MaskTimes(text);
-  std::string out;
-  std::size_t from = 0;
-  while (from < timed.size()) {
-    std::size_t end = timed.find('\n', from);
-    end = end == std::string::npos ? timed.size() : end + 1;
-    const std::string line = timed.substr(from, end - from);
-    out += line.find("lapsed time") != std::string::npos ? std::string("<elapsed time>\n") : line;
-    from = end;
-  }
-  return out;
-}
+using e2e::WorkersInEnvironment;
 
 // Every file of the folder (the test's own .e2e folder left out), masked.
 std::map<std::string, std::string> Files(const e2e::Session& s) {
@@ -67,7 +36,7 @@ std::map<std::string, std::string> Files(const e2e::Session& s) {
   for (const auto& e : fs::directory_iterator(s.dir())) {
     if (!e.is_regular_file()) continue;
     const std::string name = e.path().filename().string();
-    files[name] = Masked(s.Read(name));
+    files[name] = e2e::MaskedClock(s.Read(name));
   }
   return files;
 }

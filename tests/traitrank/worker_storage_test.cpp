@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/parallel_permutations.hpp"
@@ -48,8 +51,10 @@ SessionData Wide(int communities, int otus, int types) {
   return d;
 }
 
-// The questions the search of `criterion` on `d` asks a pool of 2 workers.
-std::vector<WorkerStorage> Asked(const SessionData& d, int criterion, CorrelationMeasure measure) {
+// The questions the search of `criterion` on `d` asks a pool of 2 workers,
+// and what it measured around its preparation (`prepared`, when given).
+std::vector<WorkerStorage> Asked(const SessionData& d, int criterion, CorrelationMeasure measure,
+                                 std::vector<traitrank_detail::PreparationMeasured>* prepared = nullptr) {
   test_common::TempFolder folder;
   Install(d, criterion == 16 ? 9 : criterion);
   S().correlation = measure;
@@ -61,8 +66,10 @@ std::vector<WorkerStorage> Asked(const SessionData& d, int criterion, Correlatio
   WorkerPool pool(2);
   SearchPoolScope scope(pool);
   WorkerStorageRecord record;
+  traitrank_detail::PreparationRecord preparations;
   if (criterion == 16) ChRankAlphaBetaDivergence(1);
   else EXPECT_TRUE(RunCriterion(criterion));
+  if (prepared) *prepared = preparations.measured();
   return record.asked();
 }
 
@@ -77,8 +84,10 @@ TEST(SearchWorkerStorage, EachWorkerCountsWhatOneReallyAllocatesAndWhatIsHeldCou
       for (CorrelationMeasure measure : measures) {
         SCOPED_TRACE(testing::Message() << "criterion " << criterion << ", measure " << OptionCode(measure) << ", "
                                         << types << " types");
-        const std::vector<WorkerStorage> asked = Asked(Wide(30, 60, types), criterion, measure);
+        std::vector<traitrank_detail::PreparationMeasured> prepared;
+        const std::vector<WorkerStorage> asked = Asked(Wide(30, 60, types), criterion, measure, &prepared);
         ASSERT_EQ(asked.size(), 1u);
+        ASSERT_EQ(prepared.size(), 1u);
         const WorkerStorage& a = asked[0];
         EXPECT_EQ(a.wanted, 2);
         EXPECT_GT(a.measured, 0u);
@@ -91,11 +100,84 @@ TEST(SearchWorkerStorage, EachWorkerCountsWhatOneReallyAllocatesAndWhatIsHeldCou
           EXPECT_GE(a.estimate, a.measured);
           EXPECT_LE(static_cast<double>(a.estimate), 1.3 * static_cast<double>(a.measured));
         }
+        // Worker 1's copy, made to be measured and kept, is held as far as
+        // resident, no more than it allocated.
+        const traitrank_detail::PreparationMeasured& p = prepared[0];
+        EXPECT_LE(p.workerResident, a.measured);
+        ASSERT_LE(p.workerResident, a.held);
+        const std::uint64_t prepared0 = a.held - p.workerResident;
         // The prepared record and worker 0's copy: held as far as resident
         // (none here, where they reuse pages freed before), worker 0 among
         // the workers.
-        EXPECT_LE(a.held, a.shared + a.PerWorker());
+        EXPECT_LE(prepared0, a.shared + a.PerWorker());
+        // Of what the preparation allocated, the pages it did not touch (it
+        // allocated more than the resident growth around it) are not held,
+        // up to one worker's storage (worker 0 touches its own later).
+        ASSERT_GT(p.made, 0u);
+        const std::uint64_t untouched = p.made - std::min(p.made, p.residentGrowth);
+        EXPECT_LE(prepared0, p.made - std::min(untouched, a.PerWorker()))
+            << "made " << p.made << ", resident growth " << p.residentGrowth;
+        if (untouched > 0) {
+          EXPECT_LT(prepared0, p.made) << "the preparation allocated more than it touched, all of it held";
+        }
       }
+}
+
+// What the process holds of the preparation, by hand: the pages not touched
+// (made less the resident growth) are not held, up to one worker's storage.
+// Criterion 10 on 4,000 communities x 60 OTUs (as measured: 386 MB made,
+// 337 MB resident, 1.8 MB a worker): the record's 49 MB never touched count
+// as held but for one worker's 1.8 MB. Criterion 1 with 3,000 OTUs as types
+// (227 MB made, 112 MB resident, 123 MB a worker): worker 0's types, touched
+// at its first subsets, are not held.
+TEST(SearchWorkerStorage, ThePagesThePreparationDidNotTouchAreNotHeldUpToOneWorker) {
+  constexpr std::uint64_t kMB = 1ULL << 20;
+  const struct {
+    std::uint64_t made, growth, perWorker, held;
+  } cases[] = {
+      {386 * kMB, 337 * kMB, 2 * kMB, 384 * kMB},  // untouched 49 MB > a worker: all but 2 MB held
+      {227 * kMB, 112 * kMB, 123 * kMB, 112 * kMB},  // untouched 115 MB < a worker: the resident part
+      {100 * kMB, 0, 30 * kMB, 70 * kMB},            // nothing resident (pages freed before reused)
+      {100 * kMB, 100 * kMB, 30 * kMB, 100 * kMB},   // every page touched
+      {100 * kMB, 150 * kMB, 30 * kMB, 100 * kMB},   // more resident than made: at most made
+      {10 * kMB, 0, 30 * kMB, 0},                    // less made than a worker
+      {0, 5 * kMB, 30 * kMB, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(traitrank_detail::HeldOfPrepared(c.made, c.growth, c.perWorker), c.held)
+        << c.made / kMB << " MB made, " << c.growth / kMB << " MB resident, " << c.perWorker / kMB << " MB a worker";
+}
+
+// Criterion 10 on 4,000 communities x 60 OTUs (the measures above: 386 MB
+// made, 337 MB resident, 1.7 MB a worker, 348 MB resident at the question)
+// in a memory group of 700 MB of which 300 MB are used besides (the group
+// uses 648 MB): held as HeldOfPrepared says (384.3 MB), the group leaves
+// 52 + 384.3 MB for 384.3 MB shared and 8 workers of 1.7 + 2 MB (414 MB): 8
+// workers. The resident part alone (337 MB held: 389 MB for 388 MB with one
+// worker, 391.7 MB with two) left 1. In a group of 500 MB that the search
+// alone uses (348 MB), 8 either way.
+TEST(SearchWorkerStorage, UnderAGroupTheRecordsUntouchedPagesCountOnce) {
+  constexpr std::uint64_t kMB = 1ULL << 20;
+  test_common::TempFolder folder;
+  const std::filesystem::path group = folder.dir() / "cgroup" / "job.scope";
+  std::filesystem::create_directories(group);
+  const auto write = [&group](const char* file, std::uint64_t bytes) { std::ofstream(group / file) << bytes << "\n"; };
+  const MemoryGroupsAt at((folder.dir() / "cgroup").string(), "0::/job.scope\n");
+  WorkerPool pool(8);
+  WorkerStorage storage;
+  storage.wanted = 8;
+  storage.estimate = 1808048;  // 1.7 MB
+  const std::uint64_t made = 386 * kMB, growth = 337 * kMB;
+  storage.shared = made - storage.PerWorker();
+  storage.held = traitrank_detail::HeldOfPrepared(made, growth, storage.PerWorker());
+  testing::internal::CaptureStdout();
+  write("memory.max", 700 * kMB);
+  write("memory.current", 648 * kMB);
+  EXPECT_EQ(WorkersInMemory(storage, pool), 8);
+  write("memory.max", 500 * kMB);
+  write("memory.current", 348 * kMB);
+  EXPECT_EQ(WorkersInMemory(storage, pool), 8);
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace traitrank_worker_storage_test
