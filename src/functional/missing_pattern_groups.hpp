@@ -79,9 +79,11 @@ std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& 
 // (JointTestIdenticalOtus): exchanging them changes nothing; the
 // occurrence-weighted lists count them as the classes of JointTestOccurrenceDraws.
 // The same up to one more than its iterations (at least 2, so that one list
-// is told from several): the test has no P when this is 1, and the lists
-// limit its P when this is no more than in.nIter.
+// is told from several: JointTestListsCap): the test has no P when this is
+// 1, and the lists limit its P when this is no more than in.nIter. Once the
+// test has run, the number it found (in.listsFound), not counted again.
 std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_Input& in);
+std::uint64_t JointTestListsCap(const PermTest_FunctionalPhyl_Correl_Input& in);
 // The labels of the groups the plain lists keep the OTUs in (those of the
 // same missing traits nested in the user's, or the user's alone), or null.
 const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, const MissingPatternGroups& g);
@@ -121,7 +123,13 @@ class IdenticalOtus {
     const float* const* f;
     const double* const* d;
   };
+  struct Prints;
   bool Same(const Matrix& m, int a, int b) const;
+  // Whether m's rows are compared whole (equal rows), so that they can sort
+  // the OTUs, rather than with the pair's own entries exchanged.
+  bool Keyed(const Matrix& m) const;
+  template <class T>
+  bool PairPrintsAgree(const Prints& p, const T* const* m, int a, int b) const;
   int n_;
   bool strict_;
   std::vector<Matrix> matrices_;
@@ -144,9 +152,21 @@ std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Inp
 // occurrences (abundance > 0); classes, JointTestIdenticalOtus. Its lists
 // are those the draw gives, each with the draws of occurrences giving it.
 PooledDraws JointTestOccurrenceDraws(const PermTest_FunctionalPhyl_Correl_Input& in);
+// The joint test's lists found once, from one set of classes of identical
+// OTUs: their number up to cap (JointTestArrangements) and what enumerates
+// them, the occurrence-weighted lists (JointTestOccurrenceDraws) or the
+// plain ones (GroupArrangements within JointTestListLabels); SmallestP, the
+// smallest P they allow (JointTestSmallestP).
+struct JointTestLists {
+  std::uint64_t count = 0;
+  PooledDraws pooled;
+  GroupArrangements plain;
+  double SmallestP(bool weighted) const;
+};
+JointTestLists FindJointTestLists(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap);
 // The smallest P the distinct lists allow when the test enumerates them:
 // 1 / lists for plain lists (equally likely), the smallest probability of a
-// list for occurrence-weighted ones.
+// list for occurrence-weighted ones (in.listsFound's once the test has run).
 double JointTestSmallestP(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists);
 // Whether the joint test enumerates its lists (from 2 to in.nIter of them:
 // JointTestListsUpToIterations) instead of drawing them: plain lists each
