@@ -354,10 +354,12 @@ std::vector<int> IdenticalOtus::Classes(const int* labels) const {
 std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels) {
   IdenticalOtus identical(in.nOTU, in.weightedNullModel);
   identical.Rows(in.nTraits, in.B).Belonging(in.nTypes, in.U).Resemblance(in.Sb);
-  if (in.phylogeny) {
-    identical.Belonging(in.nTaxa, in.Q).Resemblance(in.Sf);
-    if (in.corrMeasure != 1 || in.weightedNullModel) identical.Rows(in.nPhylVar, in.phylVar);
-  }
+  // The phylogeny as the user gave it: the taxa and Sf. Its principal
+  // coordinates follow Sf (OTUs exchangeable in Sf have them equal up to
+  // rounding, or up to a rotation that RV and Procrustes do not see), so
+  // they are not compared bit for bit: the count is the same under every
+  // measure.
+  if (in.phylogeny) identical.Belonging(in.nTaxa, in.Q).Resemblance(in.Sf);
   return identical.Classes(labels);
 }
 

@@ -139,11 +139,14 @@ class IdenticalOtus {
 // that is identical to it in everything the joint test's list moves: the
 // row of B (values and missing traits), the row of U and of Q up to the
 // exchange of the two OTUs' own columns (the OTUs as types), Sb and Sf
-// unchanged by exchanging the two, the phylogenetic variables. Its own
-// number when none is. With the occurrence-weighted list, which can name an
-// OTU twice, the rows of B, U, Q and the phylogenetic variables equal and
-// the rows of Sb and Sf the same, the pair's own entries included (a list
-// naming one where it named the other reads the same values).
+// unchanged by exchanging the two. Its own number when none is. The
+// phylogeny is judged by what the user gave (the taxa, Sf), not by its
+// principal coordinates, which differ by rounding between OTUs identical in
+// Sf: the same count under Mantel, RV and Procrustes. With the
+// occurrence-weighted list, which can name an OTU twice, the rows of B, U
+// and Q equal and the rows of Sb and Sf the same, the pair's own entries
+// included (a list naming one where it named the other reads the same
+// values).
 std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels);
 // The joint test's occurrence-weighted lists (base/combinatorics.hpp
 // PooledDraws): the OTUs in the groups of JointTestGroups when they restrict

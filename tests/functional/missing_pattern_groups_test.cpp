@@ -26,6 +26,7 @@
 #include "joint_fixture.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/gower.hpp"
+#include "resemblance/ordination.hpp"
 
 namespace functional_missing_pattern_groups_test {
 
@@ -743,6 +744,56 @@ TEST(MissingPatternPermutations, FewArrangementsGiveTheExactP) {
           else EXPECT_EQ(RecordProbability(d.in(), s), c.k[s] / static_cast<double>(c.arrangements));
         }
       }
+}
+
+// A phylogeny given as distances in which OTUs 2 and 5 (identical in B, U
+// and Sb, in one taxon) have the same row and distance 0: they are
+// identical, 3 arrangements of the group of OTUs 1, 2 and 5 under Mantel, RV
+// and Procrustes alike, though their principal coordinates differ by
+// rounding; each taken once, nothing drawn, and the report line says 3.
+TEST(MissingPatternPermutations, IdenticalOtusOfAPhylogenyCountOnceUnderEveryMeasure) {
+  const std::vector<std::vector<float>> b = {{1.5f, kM, 1}, {4, kM, 2}, {kM, 2, 4}, {3, 3, kM}, {4, kM, 2},
+                                             {6, 6.5f, 5}};
+  const double distances[6][6] = {{0, 0.67, 0.79, 0.67, 0.67, 0.44},   {0.67, 0, 0.47, 0.78, 0, 0.4},
+                                  {0.79, 0.47, 0, 0.78, 0.47, 0.55},   {0.67, 0.78, 0.78, 0, 0.78, 0.49},
+                                  {0.67, 0, 0.47, 0.78, 0, 0.4},       {0.44, 0.4, 0.55, 0.49, 0.4, 0}};
+  for (int measure = 1; measure <= 3; ++measure) {
+    SCOPED_TRACE(measure);
+    JointData d = ExactFixture(b, 20, {{0, 1, 2, 2, 1, 2}});
+    OwnedMatrix<float> scores(6, 6);
+    for (int k = 0; k < 6; ++k)
+      for (int l = 0; l < 6; ++l) d.Sf[k][l] = distances[k][l];
+    float** none = nullptr;
+    const int axes = OrdinationLib_Scores(6, 6, none, d.Sf.get(), scores.get(), 1, 3, 1);
+    ASSERT_GE(axes, 2);
+    d.f = axes;
+    d.phylVar = OwnedMatrix<float>(6, axes);
+    bool apart = false;
+    for (int k = 0; k < 6; ++k)
+      for (int j = 0; j < axes; ++j) d.phylVar[k][j] = scores[j][k];
+    for (int j = 0; j < axes; ++j) apart = apart || d.phylVar[1][j] != d.phylVar[4][j];
+    EXPECT_TRUE(apart);  // the coordinates of OTUs 2 and 5 differ by rounding
+    JointOptions o;
+    o.measure = measure;
+    o.nIter = 20;
+    o.SfIsDissimilarity = true;
+    d.Link(o);
+    EXPECT_EQ(JointTestArrangements(d.in(), 1000), 3u);
+    ASSERT_NO_FATAL_FAILURE(RunDrawingNothing(d, 5));
+    for (int s = 0; s < 11; ++s) {
+      const double k = RecordProbability(d.in(), s) * 3;
+      EXPECT_EQ(k, std::round(k)) << kJointNames[s];
+    }
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    PrintPermutationRule(f, d.in());
+    std::string text;
+    std::rewind(f);
+    for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) text.push_back(static_cast<char>(ch));
+    std::fclose(f);
+    EXPECT_NE(text.find("Distinct arrangements of the OTUs: 3, no more than the iterations"), std::string::npos)
+        << text;
+  }
 }
 
 // Occurrence-weighted lists no more than the iterations are each taken once
