@@ -682,6 +682,18 @@ JointData ExactFixture(const std::vector<std::vector<float>>& b, int nIter, cons
   return WithoutPhylogeny(std::move(d), nIter, !v.taxa.empty());
 }
 
+// The report's lines on the permutations of OTUs for the record.
+std::string PermutationRuleText(const PermTest_FunctionalPhyl_Correl_Input& in) {
+  std::FILE* f = std::tmpfile();
+  if (!f) return "no temporary file";
+  PrintPermutationRule(f, in);
+  std::string text;
+  std::rewind(f);
+  for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) text.push_back(static_cast<char>(ch));
+  std::fclose(f);
+  return text;
+}
+
 // Runs the joint test from the seed and checks that it draws nothing from
 // the generator (the lists are enumerated) and that each of the eleven
 // counted statistics has a value.
@@ -784,13 +796,7 @@ TEST(MissingPatternPermutations, IdenticalOtusOfAPhylogenyCountOnceUnderEveryMea
       const double k = RecordProbability(d.in(), s) * 3;
       EXPECT_EQ(k, std::round(k)) << kJointNames[s];
     }
-    std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    PrintPermutationRule(f, d.in());
-    std::string text;
-    std::rewind(f);
-    for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) text.push_back(static_cast<char>(ch));
-    std::fclose(f);
+    const std::string text = PermutationRuleText(d.in());
     EXPECT_NE(text.find("Distinct arrangements of the OTUs: 3, no more than the iterations"), std::string::npos)
         << text;
   }
@@ -867,13 +873,7 @@ TEST(MissingPatternPermutations, FewOccurrenceWeightedListsGiveTheExactP) {
   // The report line says so.
   JointData d = ExactFixture(cases[0].B, 20);
   d.in().weightedNullModel = true;
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  PrintPermutationRule(f, d.in());
-  std::string text;
-  std::rewind(f);
-  for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) text.push_back(static_cast<char>(ch));
-  std::fclose(f);
+  const std::string text = PermutationRuleText(d.in());
   EXPECT_NE(text.find("Distinct arrangements of the OTUs: 16, no more than the iterations: all 16 enumerated, each P "
                       "exact (the probability that the occurrence-weighted draw gives an arrangement reaching the "
                       "observed value, the arrangements not equally likely); smallest P they allow: 0.0166667\n"),
