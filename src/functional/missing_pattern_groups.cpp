@@ -367,6 +367,15 @@ const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, c
   return g.Restricting() ? g.labels.data() : in.restrictPermutation == 1 ? in.nesting : nullptr;
 }
 
+bool JointTestListsLeaveXUnchanged(const PermTest_FunctionalPhyl_Correl_Input& in) {
+  if (in.weightedNullModel || !in.U || in.nOTU < 2) return false;
+  const MissingPatternGroups g = JointTestGroups(in);
+  const int* labels = JointTestListLabels(in, g);
+  if (PlainListArrangements(in.nOTU, labels, 2) < 2) return false;  // nothing moves: a note of its own
+  const std::vector<int> byU = IdenticalOtus(in.nOTU).Belonging(in.nTypes, in.U).Classes(labels);
+  return GroupArrangements(in.nOTU, labels, byU.data()).Count(2) == 1;
+}
+
 namespace {
 
 // The occurrence-weighted lists within the groups of labels (null: one group

@@ -148,6 +148,13 @@ class IdenticalOtus {
 // included (a list naming one where it named the other reads the same
 // values).
 std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels);
+// Whether the plain lists, though several, leave X = W U as it is up to the
+// order of its columns: the OTUs that can take one another's place
+// (JointTestListLabels) are each other's exchange in U, as where each OTU
+// is its own crisp type (X is W itself), so r(XE), r(XY) and r(XZ) are the
+// same in every arrangement and have no P. Never with the
+// occurrence-weighted lists, which can name an OTU twice.
+bool JointTestListsLeaveXUnchanged(const PermTest_FunctionalPhyl_Correl_Input& in);
 // The joint test's occurrence-weighted lists (base/combinatorics.hpp
 // PooledDraws): the OTUs in the groups of JointTestGroups when they restrict
 // (each OTU with an occurrence takes one of its group's), else one group in
