@@ -105,6 +105,10 @@ const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, c
 // one): belongings by equal rows only, resemblances by the same rows, the
 // pair's own entries included (a list naming one where it named the other
 // reads the same values).
+// Classes sorts the OTUs by prints of the rows that must be equal and, for
+// the rest, compares cell by cell only pairs whose prints agree with the
+// pair's own entries exchanged: about n times a row's cells of work, the
+// same classes as comparing each OTU with every earlier class in full.
 class IdenticalOtus {
  public:
   explicit IdenticalOtus(int nOTU, bool strict = false) : n_(nOTU > 0 ? nOTU : 0), strict_(strict) {}
