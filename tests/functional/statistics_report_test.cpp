@@ -315,7 +315,9 @@ TEST_F(StatisticsReport, ArrangementNotes) {
     const bool xUnchanged = c.ownTypes && !c.noP;
     EXPECT_EQ(text.find("r(XE)=\t0.1\tP=\tNA\n") != std::string::npos, c.noP || xUnchanged) << text;
     EXPECT_EQ(text.find("P NA for r(XE)") != std::string::npos, xUnchanged);
-    if (!c.noP) EXPECT_NE(text.find("r(XE.T)=\t0.3\tP=\t0.03\n"), std::string::npos) << text;
+    if (!c.noP) {
+      EXPECT_NE(text.find("r(XE.T)=\t0.3\tP=\t0.03\n"), std::string::npos) << text;
+    }
     EXPECT_NE(text.find(weighting + c.note), std::string::npos) << text;
     EXPECT_EQ(text.find(oneArrangement) != std::string::npos, c.noP && !c.acrossAlone);
     EXPECT_EQ(text.find("no P can be smaller") != std::string::npos, !c.note.empty() && !c.noP && !xUnchanged);
