@@ -9,9 +9,11 @@
 //
 // Figures (Release, one worker, a loaded machine): the lists found in 8 ms at
 // 1,000 OTUs and 35 ms at 2,000 (Mantel; 28 ms under RV), once per run; the
-// test with 9 iterations 80 ms and 2.0 s. Comparing each OTU with every
-// earlier class over whole rows, three times per run, took some 7 G
-// instructions at 1,000 OTUs (a quarter of H's run).
+// test with 9 iterations 80 ms and 2.0 s. The whole of H on such data
+// (bench/h_tied_phylogeny.py), where each OTU was compared with every
+// earlier class over whole rows three times per run: 1,000 OTUs 33.74 G ->
+// 26.45 G instructions (callgrind); 2,000 OTUs user 26.8-28.0 s -> 16.6-20.2
+// s, the report and random-data file unchanged where U moves.
 #include <benchmark/benchmark.h>
 
 #include <bit>
