@@ -271,7 +271,8 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
   }
   std::fputs("\nStatistics and probabilities*:\n", fp);
   Stat(fp, "Convergence (TCAP): r(TE)=\t%s\tP=\t%s\n", rec.ro[kRoTE], rec.prob[kRoTE]);
-  // Every arrangement leaves X as it is (each OTU its own type): no P.
+  // Every arrangement leaves X as it is (each OTU its own type, or every
+  // OTU that moves alike in U): no P.
   const bool xUnchanged = JointTestListsUpToIterations(rec) > 1 && JointTestListsLeaveXUnchanged(rec);
   Stat(fp, "Both TCAP and Divergence (TDAP): r(XE)=\t%s\tP=\t%s\n", rec.ro[kRoXE],
        xUnchanged ? std::nan("") : rec.prob[kRoXE]);
@@ -305,8 +306,9 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
   const std::uint64_t lists = JointTestListsUpToIterations(rec);
   ArrangementNotes(fp, rec, lists);
   if (xUnchanged)
-    std::fputs("P NA for r(XE): X is the community matrix itself (each OTU its own type), which the permutations of "
-               "OTUs leave unchanged up to the order of its columns, so no probability is given.\n",
+    std::fputs("P NA for r(XE): the permutations of OTUs leave X unchanged up to the order of its columns (each OTU "
+               "that moves is its own type, or belongs to the types as those it can take the place of), so no "
+               "probability is given.\n",
                fp);
   if (!AnyNotComputable(rec, phylogeny, lists != 1)) return;
   std::fputs(kJointNotComputableNote, fp);

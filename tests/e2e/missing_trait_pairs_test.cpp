@@ -232,8 +232,9 @@ TEST(MissingTraitPairs, FunctionalAnalysisWhereNoSpeciesCanMove) {
        "10\nDistinct arrangements of the OTUs: 2, no more than the iterations: all 2 enumerated, each P exact "
        "(arrangements reaching the observed value / 2); smallest P they allow: 0.5\n",
        "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
-       "above 0.05.\nP NA for r(XE): X is the community matrix itself (each OTU its own type), which the "
-       "permutations of OTUs leave unchanged up to the order of its columns, so no probability is given.\n",
+       "above 0.05.\nP NA for r(XE): the permutations of OTUs leave X unchanged up to the order of its columns "
+       "(each OTU that moves is its own type, or belongs to the types as those it can take the place of), so no "
+       "probability is given.\n",
        false},
       {"species 11 and 12 identical", identical.c_str(),
        "Permutations of OTUs: within 11 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6 7 8 9 "

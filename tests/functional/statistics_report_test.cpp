@@ -263,6 +263,7 @@ TEST_F(StatisticsReport, ArrangementNotes) {
     std::string note;
     bool acrossAlone = false;  // across the patterns, every OTU alone in its nesting group
     bool ownTypes = false;     // U the identity
+    bool alike = false;        // every row of U the same (3 types)
   };
   const Case cases[] = {
       {"every OTU alone", &alone, true, oneArrangement},
@@ -276,11 +277,23 @@ TEST_F(StatisticsReport, ArrangementNotes) {
        "value permuted, so no OTU can move and no probability is given.\n",
        true},
       {"two groups of 3, each OTU its own type", &twoThrees, false,
-       "P NA for r(XE): X is the community matrix itself (each OTU its own type), which the permutations of OTUs "
-       "leave unchanged up to the order of its columns, so no probability is given.\n",
+       "P NA for r(XE): the permutations of OTUs leave X unchanged up to the order of its columns (each OTU that "
+       "moves is its own type, or belongs to the types as those it can take the place of), so no probability is "
+       "given.\n",
        false, true},
       {"every OTU alone, each its own type", &alone, true, oneArrangement, false, true},
+      {"two groups of 3, every OTU alike in U", &twoThrees, false,
+       "P NA for r(XE): the permutations of OTUs leave X unchanged up to the order of its columns (each OTU that "
+       "moves is its own type, or belongs to the types as those it can take the place of), so no probability is "
+       "given.\n",
+       false, false, true},
   };
+  std::vector<std::vector<double>> alike(6, std::vector<double>(3, 0.25));
+  std::vector<double*> alikeRows;
+  for (auto& row : alike) {
+    row[1] = 0.5;
+    alikeRows.push_back(row.data());
+  }
   std::vector<std::vector<double>> identity(6, std::vector<double>(6, 0.0));
   std::vector<double*> identityRows;
   for (int k = 0; k < 6; ++k) {
@@ -309,10 +322,14 @@ TEST_F(StatisticsReport, ArrangementNotes) {
       rec.U = identityRows.data();
       rec.nTypes = 6;
     }
+    if (c.alike) {
+      rec.U = alikeRows.data();
+      rec.nTypes = 3;
+    }
     if (c.noP)
       for (double& p : rec.prob) p = kNaN;
     const std::string text = Statistics(run_, rec);
-    const bool xUnchanged = c.ownTypes && !c.noP;
+    const bool xUnchanged = (c.ownTypes || c.alike) && !c.noP;
     EXPECT_EQ(text.find("r(XE)=\t0.1\tP=\tNA\n") != std::string::npos, c.noP || xUnchanged) << text;
     EXPECT_EQ(text.find("P NA for r(XE)") != std::string::npos, xUnchanged);
     if (!c.noP) {
