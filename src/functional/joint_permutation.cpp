@@ -1577,18 +1577,21 @@ JointRun::JointRun(Input& in) : in_(in), prep_(in), primary_(in, prep_, true) {
       plan_ = std::make_unique<NestedPermutationPlan>(nOTU, groups.Restricting() ? groups.labels.data() : in.nesting);
   }
   // Groups that leave every OTU in place (one list only, OTUs that are
-  // identical counted once) give no P: nothing is drawn.
-  const std::uint64_t lists = JointTestListsUpToIterations(in);
-  permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU) && lists > 1;
-  if (permuting_ && JointTestEnumerates(in, lists) && in.weightedNullModel) {
-    pooled_ = std::make_unique<PooledDraws>(JointTestOccurrenceDraws(in));
-    enumerated_ = static_cast<std::int64_t>(lists);
+  // identical counted once) give no P: nothing is drawn. The lists are
+  // counted once, for the run and its report.
+  JointTestLists lists = FindJointTestLists(in, JointTestListsCap(in));
+  const bool enumerates = JointTestEnumerates(in, lists.count);
+  in.listsFound.counted = true;
+  in.listsFound.count = lists.count;
+  in.listsFound.smallest = enumerates ? lists.SmallestP(in.weightedNullModel) : kNaN;
+  permuting_ = in.nComm >= 2 && in.nIter >= 1 && (!in.weightedNullModel || listLength >= nOTU) && lists.count > 1;
+  if (permuting_ && enumerates && in.weightedNullModel) {
+    pooled_ = std::make_unique<PooledDraws>(std::move(lists.pooled));
+    enumerated_ = static_cast<std::int64_t>(lists.count);
     pooled_->Reset(list_.get());
-  } else if (permuting_ && JointTestEnumerates(in, lists)) {
-    const int* labels = JointTestListLabels(in, groups);
-    const std::vector<int> cls = JointTestIdenticalOtus(in, labels);
-    enumeration_ = std::make_unique<GroupArrangements>(nOTU, labels, cls.data());
-    enumerated_ = static_cast<std::int64_t>(lists);
+  } else if (permuting_ && enumerates) {
+    enumeration_ = std::make_unique<GroupArrangements>(std::move(lists.plain));
+    enumerated_ = static_cast<std::int64_t>(lists.count);
     enumeration_->Reset(list_.get());
   }
 }
@@ -1806,6 +1809,7 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in) {
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, WorkerPool& pool) {
   HandleEventInfoWhere("PermTest_FunctionalPhyl_Correl");
   if (!in) return false;
+  in->listsFound = JointListsFound{};
   if (!Acceptable(*in)) {
     Refuse(*in);
     return false;

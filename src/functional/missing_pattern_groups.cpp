@@ -1,6 +1,7 @@
 #include "functional/missing_pattern_groups.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -220,18 +221,132 @@ bool IdenticalOtus::Same(const Matrix& m, int a, int b) const {
   return false;
 }
 
+namespace {
+
+// Fingerprints of cells: a cell's value at its column, mixed (SplitMix64's
+// finaliser), summed over a row in any order. Values equal by == give equal
+// fingerprints (-0 is read as 0), so rows with a different sum differ;
+// the sum less some cells is that of the other cells.
+std::uint64_t MixedBits(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+template <class T>
+std::uint64_t CellPrint(int column, T v) {
+  if (v == 0) v = 0;
+  std::uint64_t bits = 0;
+  if constexpr (sizeof(T) == sizeof(std::uint32_t)) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    bits = b;
+  } else {
+    std::memcpy(&bits, &v, sizeof bits);
+  }
+  return MixedBits(bits + 0x9e3779b97f4a7c15ULL * (static_cast<std::uint64_t>(column) + 1));
+}
+
+// Per row of the rows x cols matrix m, the sum of its cells' prints.
+template <class T>
+void RowPrints(int rows, int cols, const T* const* m, std::uint64_t* row) {
+  for (int a = 0; a < rows; ++a)
+    for (int c = 0; c < cols; ++c) row[a] += CellPrint(c, m[a][c]);
+}
+
+// Per row of the n x n resemblance matrix m as it is read (its upper
+// triangle and diagonal), the sum of its cells' prints.
+template <class T>
+void ResemblancePrints(int n, const T* const* m, std::uint64_t* row) {
+  for (int a = 0; a < n; ++a)
+    for (int c = a; c < n; ++c) {
+      row[a] += CellPrint(c, m[a][c]);
+      if (c != a) row[c] += CellPrint(a, m[a][c]);
+    }
+}
+
+}  // namespace
+
+// What cannot tell two OTUs identical: a row print that differs (an equal
+// row is needed) sorts them apart; where the exchange of the pair's own
+// entries is allowed, the prints less those entries must agree. Only the
+// OTUs left then are compared cell by cell, with the first OTU of each class
+// of the same prints in ascending order, as every earlier class would be:
+// the classes are those of comparing each OTU with every earlier class.
+struct IdenticalOtus::Prints {
+  const Matrix* m;
+  std::vector<std::uint64_t> row;
+};
+
+bool IdenticalOtus::Keyed(const Matrix& m) const {
+  if (m.kind == Matrix::kRows || strict_) return true;
+  return m.kind == Matrix::kBelonging && m.cols != n_;
+}
+
+template <class T>
+bool IdenticalOtus::PairPrintsAgree(const Prints& p, const T* const* m, int a, int b) const {
+  if (p.m->kind == Matrix::kResemblance) {
+    auto at = [m](int i, int j) { return i <= j ? m[i][j] : m[j][i]; };
+    const T x = at(a, b);
+    if (!(at(a, a) == at(b, b))) return false;
+    return p.row[a] - CellPrint(a, at(a, a)) - CellPrint(b, x) == p.row[b] - CellPrint(a, x) - CellPrint(b, at(b, b));
+  }
+  if (p.row[a] == p.row[b]) return true;  // perhaps equal rows
+  if (!(m[a][a] == m[b][b]) || !(m[a][b] == m[b][a])) return false;
+  return p.row[a] - CellPrint(a, m[a][a]) - CellPrint(b, m[a][b]) ==
+         p.row[b] - CellPrint(a, m[b][a]) - CellPrint(b, m[b][b]);
+}
+
 std::vector<int> IdenticalOtus::Classes(const int* labels) const {
-  std::vector<int> cls(static_cast<std::size_t>(n_));
+  const std::size_t n = static_cast<std::size_t>(n_);
+  std::vector<int> cls(n);
+  std::iota(cls.begin(), cls.end(), 0);
+  // Per OTU the prints of what must be equal, and of the others.
+  std::vector<std::uint64_t> key(n, 0);
+  std::vector<Prints> pairs;
+  for (const Matrix& m : matrices_) {
+    const bool absent = !m.f && !m.d;
+    if (absent && m.kind != Matrix::kResemblance && m.cols < 1) continue;  // nothing to compare
+    if (absent) return cls;  // no two OTUs identical
+    if (m.kind != Matrix::kResemblance && m.cols < 1) continue;
+    std::vector<std::uint64_t> row(n, 0);
+    if (m.kind == Matrix::kResemblance) {
+      if (m.f) ResemblancePrints(n_, m.f, row.data());
+      else ResemblancePrints(n_, m.d, row.data());
+    } else if (m.f) {
+      RowPrints(n_, m.cols, m.f, row.data());
+    } else {
+      RowPrints(n_, m.cols, m.d, row.data());
+    }
+    if (Keyed(m)) {
+      for (std::size_t k = 0; k < n; ++k) key[k] = MixedBits(key[k] ^ row[k]);
+    } else {
+      pairs.push_back({&m, std::move(row)});
+    }
+  }
+  if (labels)
+    for (std::size_t k = 0; k < n; ++k) key[k] = MixedBits(key[k] ^ static_cast<std::uint64_t>(labels[k]));
   auto identical = [&](int a, int b) {
+    if (labels && labels[a] != labels[b]) return false;
+    for (const Prints& p : pairs)
+      if (p.m->f ? !PairPrintsAgree(p, p.m->f, a, b) : !PairPrintsAgree(p, p.m->d, a, b)) return false;
     return std::all_of(matrices_.begin(), matrices_.end(), [&](const Matrix& m) { return Same(m, a, b); });
   };
-  for (int b = 0; b < n_; ++b) {
-    cls[static_cast<std::size_t>(b)] = b;
-    for (int a = 0; a < b; ++a)
-      if (cls[static_cast<std::size_t>(a)] == a && (!labels || labels[a] == labels[b]) && identical(a, b)) {
-        cls[static_cast<std::size_t>(b)] = a;
-        break;
-      }
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return key[a] != key[b] ? key[a] < key[b] : a < b; });
+  std::vector<int> firsts;  // the classes opened among OTUs of the same key
+  for (std::size_t t = 0; t < n;) {
+    firsts.clear();
+    const std::uint64_t k = key[static_cast<std::size_t>(order[t])];
+    for (; t < n && key[static_cast<std::size_t>(order[t])] == k; ++t) {
+      const int b = order[t];
+      const auto first = std::find_if(firsts.begin(), firsts.end(), [&](int a) { return identical(a, b); });
+      if (first != firsts.end()) cls[static_cast<std::size_t>(b)] = *first;
+      else firsts.push_back(b);
+    }
   }
   return cls;
 }
@@ -239,10 +354,12 @@ std::vector<int> IdenticalOtus::Classes(const int* labels) const {
 std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels) {
   IdenticalOtus identical(in.nOTU, in.weightedNullModel);
   identical.Rows(in.nTraits, in.B).Belonging(in.nTypes, in.U).Resemblance(in.Sb);
-  if (in.phylogeny) {
-    identical.Belonging(in.nTaxa, in.Q).Resemblance(in.Sf);
-    if (in.corrMeasure != 1 || in.weightedNullModel) identical.Rows(in.nPhylVar, in.phylVar);
-  }
+  // The phylogeny as the user gave it: the taxa and Sf. Its principal
+  // coordinates follow Sf (OTUs exchangeable in Sf have them equal up to
+  // rounding, or up to a rotation that RV and Procrustes do not see), so
+  // they are not compared bit for bit: the count is the same under every
+  // measure.
+  if (in.phylogeny) identical.Belonging(in.nTaxa, in.Q).Resemblance(in.Sf);
   return identical.Classes(labels);
 }
 
@@ -250,35 +367,78 @@ const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, c
   return g.Restricting() ? g.labels.data() : in.restrictPermutation == 1 ? in.nesting : nullptr;
 }
 
-PooledDraws JointTestOccurrenceDraws(const PermTest_FunctionalPhyl_Correl_Input& in) {
-  const int n = std::max(in.nOTU, 0);
+bool JointTestListsLeaveXUnchanged(const PermTest_FunctionalPhyl_Correl_Input& in) {
+  if (in.weightedNullModel || !in.U || in.nOTU < 2) return false;
   const MissingPatternGroups g = JointTestGroups(in);
-  const int* labels = g.RestrictingLabels();
+  const int* labels = JointTestListLabels(in, g);
+  if (PlainListArrangements(in.nOTU, labels, 2) < 2) return false;  // nothing moves: a note of its own
+  const std::vector<int> byU = IdenticalOtus(in.nOTU).Belonging(in.nTypes, in.U).Classes(labels);
+  return GroupArrangements(in.nOTU, labels, byU.data()).Count(2) == 1;
+}
+
+namespace {
+
+// The occurrence-weighted lists within the groups of labels (null: one group
+// in which every OTU takes one of all the occurrences), the OTUs of cls
+// counted once.
+PooledDraws OccurrenceDrawsOf(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels,
+                              const std::vector<int>& cls) {
+  const int n = std::max(in.nOTU, 0);
   std::vector<int> copies(static_cast<std::size_t>(n), 0), takes(static_cast<std::size_t>(n), 1);
   if (in.W)
     for (int i = 0; i < in.nComm; ++i)
       for (int k = 0; k < n; ++k) copies[static_cast<std::size_t>(k)] += in.W[i][k] > 0;
   if (labels)
     for (int k = 0; k < n; ++k) takes[static_cast<std::size_t>(k)] = copies[static_cast<std::size_t>(k)] > 0;
-  const std::vector<int> cls = JointTestIdenticalOtus(in, labels);
   return PooledDraws(n, labels, cls.data(), copies.data(), takes.data());
 }
 
+}  // namespace
+
+PooledDraws JointTestOccurrenceDraws(const PermTest_FunctionalPhyl_Correl_Input& in) {
+  const MissingPatternGroups g = JointTestGroups(in);
+  const int* labels = g.RestrictingLabels();
+  return OccurrenceDrawsOf(in, labels, JointTestIdenticalOtus(in, labels));
+}
+
+JointTestLists FindJointTestLists(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap) {
+  JointTestLists out;
+  const MissingPatternGroups g = JointTestGroups(in);
+  if (in.weightedNullModel) {
+    const int* labels = g.RestrictingLabels();
+    out.pooled = OccurrenceDrawsOf(in, labels, JointTestIdenticalOtus(in, labels));
+    out.count = in.nOTU < 1 ? 1 : !in.W || in.nComm < 1 ? 0 : out.pooled.Count(cap);
+  } else {
+    const int* labels = JointTestListLabels(in, g);
+    const std::vector<int> cls = JointTestIdenticalOtus(in, labels);
+    out.plain = GroupArrangements(in.nOTU, labels, cls.data());
+    out.count = out.plain.Count(cap);
+  }
+  return out;
+}
+
+double JointTestLists::SmallestP(bool weighted) const {
+  if (weighted) return pooled.Smallest();
+  return 1.0 / static_cast<double>(std::max<std::uint64_t>(count, 1));
+}
+
 double JointTestSmallestP(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists) {
-  if (in.weightedNullModel) return JointTestOccurrenceDraws(in).Smallest();
-  return 1.0 / static_cast<double>(std::max<std::uint64_t>(lists, 1));
+  if (!in.weightedNullModel) return 1.0 / static_cast<double>(std::max<std::uint64_t>(lists, 1));
+  if (in.listsFound.counted && !std::isnan(in.listsFound.smallest)) return in.listsFound.smallest;
+  return JointTestOccurrenceDraws(in).Smallest();
 }
 
 std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap) {
-  if (in.weightedNullModel) return in.nOTU < 1 ? 1 : !in.W || in.nComm < 1 ? 0 : JointTestOccurrenceDraws(in).Count(cap);
-  const MissingPatternGroups g = JointTestGroups(in);
-  const int* labels = JointTestListLabels(in, g);
-  const std::vector<int> cls = JointTestIdenticalOtus(in, labels);
-  return GroupArrangements(in.nOTU, labels, cls.data()).Count(cap);
+  return FindJointTestLists(in, cap).count;
+}
+
+std::uint64_t JointTestListsCap(const PermTest_FunctionalPhyl_Correl_Input& in) {
+  return static_cast<std::uint64_t>(std::max(in.nIter, 1)) + 1;
 }
 
 std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_Input& in) {
-  return JointTestArrangements(in, static_cast<std::uint64_t>(std::max(in.nIter, 1)) + 1);
+  if (in.listsFound.counted) return in.listsFound.count;
+  return JointTestArrangements(in, JointTestListsCap(in));
 }
 
 bool JointTestEnumerates(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists) {

@@ -79,9 +79,11 @@ std::uint64_t JointTestArrangements(const PermTest_FunctionalPhyl_Correl_Input& 
 // (JointTestIdenticalOtus): exchanging them changes nothing; the
 // occurrence-weighted lists count them as the classes of JointTestOccurrenceDraws.
 // The same up to one more than its iterations (at least 2, so that one list
-// is told from several): the test has no P when this is 1, and the lists
-// limit its P when this is no more than in.nIter.
+// is told from several: JointTestListsCap): the test has no P when this is
+// 1, and the lists limit its P when this is no more than in.nIter. Once the
+// test has run, the number it found (in.listsFound), not counted again.
 std::uint64_t JointTestListsUpToIterations(const PermTest_FunctionalPhyl_Correl_Input& in);
+std::uint64_t JointTestListsCap(const PermTest_FunctionalPhyl_Correl_Input& in);
 // The labels of the groups the plain lists keep the OTUs in (those of the
 // same missing traits nested in the user's, or the user's alone), or null.
 const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, const MissingPatternGroups& g);
@@ -103,6 +105,10 @@ const int* JointTestListLabels(const PermTest_FunctionalPhyl_Correl_Input& in, c
 // one): belongings by equal rows only, resemblances by the same rows, the
 // pair's own entries included (a list naming one where it named the other
 // reads the same values).
+// Classes sorts the OTUs by prints of the rows that must be equal and, for
+// the rest, compares cell by cell only pairs whose prints agree with the
+// pair's own entries exchanged: about n times a row's cells of work, the
+// same classes as comparing each OTU with every earlier class in full.
 class IdenticalOtus {
  public:
   explicit IdenticalOtus(int nOTU, bool strict = false) : n_(nOTU > 0 ? nOTU : 0), strict_(strict) {}
@@ -121,7 +127,13 @@ class IdenticalOtus {
     const float* const* f;
     const double* const* d;
   };
+  struct Prints;
   bool Same(const Matrix& m, int a, int b) const;
+  // Whether m's rows are compared whole (equal rows), so that they can sort
+  // the OTUs, rather than with the pair's own entries exchanged.
+  bool Keyed(const Matrix& m) const;
+  template <class T>
+  bool PairPrintsAgree(const Prints& p, const T* const* m, int a, int b) const;
   int n_;
   bool strict_;
   std::vector<Matrix> matrices_;
@@ -131,12 +143,22 @@ class IdenticalOtus {
 // that is identical to it in everything the joint test's list moves: the
 // row of B (values and missing traits), the row of U and of Q up to the
 // exchange of the two OTUs' own columns (the OTUs as types), Sb and Sf
-// unchanged by exchanging the two, the phylogenetic variables. Its own
-// number when none is. With the occurrence-weighted list, which can name an
-// OTU twice, the rows of B, U, Q and the phylogenetic variables equal and
-// the rows of Sb and Sf the same, the pair's own entries included (a list
-// naming one where it named the other reads the same values).
+// unchanged by exchanging the two. Its own number when none is. The
+// phylogeny is judged by what the user gave (the taxa, Sf), not by its
+// principal coordinates, which differ by rounding between OTUs identical in
+// Sf: the same count under Mantel, RV and Procrustes. With the
+// occurrence-weighted list, which can name an OTU twice, the rows of B, U
+// and Q equal and the rows of Sb and Sf the same, the pair's own entries
+// included (a list naming one where it named the other reads the same
+// values).
 std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Input& in, const int* labels);
+// Whether the plain lists, though several, leave X = W U as it is up to the
+// order of its columns: the OTUs that can take one another's place
+// (JointTestListLabels) are each other's exchange in U, as where each OTU
+// is its own crisp type (X is W itself), so r(XE), r(XY) and r(XZ) are the
+// same in every arrangement and have no P. Never with the
+// occurrence-weighted lists, which can name an OTU twice.
+bool JointTestListsLeaveXUnchanged(const PermTest_FunctionalPhyl_Correl_Input& in);
 // The joint test's occurrence-weighted lists (base/combinatorics.hpp
 // PooledDraws): the OTUs in the groups of JointTestGroups when they restrict
 // (each OTU with an occurrence takes one of its group's), else one group in
@@ -144,9 +166,21 @@ std::vector<int> JointTestIdenticalOtus(const PermTest_FunctionalPhyl_Correl_Inp
 // occurrences (abundance > 0); classes, JointTestIdenticalOtus. Its lists
 // are those the draw gives, each with the draws of occurrences giving it.
 PooledDraws JointTestOccurrenceDraws(const PermTest_FunctionalPhyl_Correl_Input& in);
+// The joint test's lists found once, from one set of classes of identical
+// OTUs: their number up to cap (JointTestArrangements) and what enumerates
+// them, the occurrence-weighted lists (JointTestOccurrenceDraws) or the
+// plain ones (GroupArrangements within JointTestListLabels); SmallestP, the
+// smallest P they allow (JointTestSmallestP).
+struct JointTestLists {
+  std::uint64_t count = 0;
+  PooledDraws pooled;
+  GroupArrangements plain;
+  double SmallestP(bool weighted) const;
+};
+JointTestLists FindJointTestLists(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t cap);
 // The smallest P the distinct lists allow when the test enumerates them:
 // 1 / lists for plain lists (equally likely), the smallest probability of a
-// list for occurrence-weighted ones.
+// list for occurrence-weighted ones (in.listsFound's once the test has run).
 double JointTestSmallestP(const PermTest_FunctionalPhyl_Correl_Input& in, std::uint64_t lists);
 // Whether the joint test enumerates its lists (from 2 to in.nIter of them:
 // JointTestListsUpToIterations) instead of drawing them: plain lists each

@@ -22,7 +22,9 @@
 //   and probPhyl are NaN, and Sf, phylVar and Q may be null.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "base/analysis_options.hpp"
 
@@ -56,6 +58,16 @@ enum JointPhylStatistic : int {
   kRoPE_T,
   kRoPE_X,
   kPhylStatistics
+};
+
+// What the joint test found of its lists of OTUs, so that the report does
+// not count them again: counted once the test has run; the distinct lists
+// up to one more than the iterations; the smallest P they allow where they
+// are from 2 to the iterations, else NaN.
+struct JointListsFound {
+  bool counted = false;
+  std::uint64_t count = 0;
+  double smallest = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct PermTest_FunctionalPhyl_Correl_Input {
@@ -98,6 +110,8 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   // -1 when the test computed nothing.
   int observations = -1;
   int observationsOfT = -1;
+  // Output: the lists of OTUs the test found (JointListsFound).
+  JointListsFound listsFound;
   int reseOpt = 0;               // resemblance option between communities (1 to 10)
   int corrMeasure = 0;           // 1 Mantel, 2 Procrustes, 3 RV coefficient
   double overfitFactor = 0;      // limit of the regression on principal components

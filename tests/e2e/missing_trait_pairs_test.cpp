@@ -122,6 +122,18 @@ std::string StatisticsBlock(const std::string& report) {
   return report.substr(from, to - from);
 }
 
+// The statistics block without r(XE)'s P where it is NA because each species
+// is its own crisp type: every arrangement then leaves X = W (up to the
+// order of its columns), so r(XE) has no P; the rest keep theirs.
+std::string WithoutUntestedXE(const std::string& block, bool fuzzy) {
+  const std::string na = "r(XE)=\t";
+  const std::size_t at = block.find(na);
+  if (fuzzy || at == std::string::npos) return block;
+  const std::size_t p = block.find("\tP=\tNA\n", at);
+  if (p == std::string::npos || p > block.find('\n', at)) return block;
+  return block.substr(0, p) + block.substr(p + 7);
+}
+
 // "  name value" of the block of defined_pairs.out under `title`.
 std::map<std::string, double> Reference(const std::string& title = kMantelBlock) {
   return test_common::ReferenceBlock("defined_pairs.out", title);
@@ -220,7 +232,9 @@ TEST(MissingTraitPairs, FunctionalAnalysisWhereNoSpeciesCanMove) {
        "10\nDistinct arrangements of the OTUs: 2, no more than the iterations: all 2 enumerated, each P exact "
        "(arrangements reaching the observed value / 2); smallest P they allow: 0.5\n",
        "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
-       "above 0.05.\n",
+       "above 0.05.\nP NA for r(XE): the permutations of OTUs leave X unchanged up to the order of its columns "
+       "(each OTU that moves is its own type, or belongs to the types as those it can take the place of), so no "
+       "probability is given.\n",
        false},
       {"species 11 and 12 identical", identical.c_str(),
        "Permutations of OTUs: within 11 groups of the same missing traits; kept in place: OTUs 1 2 3 4 5 6 7 8 9 "
@@ -252,12 +266,14 @@ TEST(MissingTraitPairs, FunctionalAnalysisWhereNoSpeciesCanMove) {
       ASSERT_NE(block, "");
       if (firstBlock.empty()) firstBlock = block;
       EXPECT_EQ(block, firstBlock);  // exact: the same for every seed and number of iterations
+      // Each species its own crisp type: r(XE) has no P where they move too.
       for (const char* label : {"r(TE)=\t", "r(XE)=\t", "r(XE.T)=\t", "r(RE)=\t", "r(XE.TR)=\t"}) {
         const std::size_t at = block.find(label);
         ASSERT_NE(at, std::string::npos) << label;
         const std::size_t p = block.find("\tP=\t", at);
-        EXPECT_EQ(block.substr(p + 4, 2) == "NA", c.noP) << label << block;
-        if (c.noP) continue;
+        const bool noP = c.noP || std::string(label) == "r(XE)=\t";
+        EXPECT_EQ(block.substr(p + 4, 2) == "NA", noP) << label << block;
+        if (noP) continue;
         const std::string value = block.substr(p + 4, block.find('\n', p) - p - 4);
         EXPECT_TRUE(value == "0.5" || value == "1") << label << value;
       }
@@ -312,7 +328,8 @@ TEST(EmptiedCommunities, HLeavesThemOutOfEveryStatistic) {
       }
       const std::string block = StatisticsBlock(reports[0]);
       ASSERT_NE(block, "");
-      EXPECT_EQ(block.find("NA"), std::string::npos) << block;
+      EXPECT_EQ(WithoutUntestedXE(block, fuzzy).find("NA"), std::string::npos) << block;
+      EXPECT_EQ(block.find("NA") == std::string::npos, fuzzy) << block;
       EXPECT_EQ(block, StatisticsBlock(reports[1]));
       const std::string line =
           "\nCommunities without any OTU left (no composition, no Rao entropy, no T), left out of the statistics: 1 "
@@ -364,7 +381,7 @@ TEST(EmptiedCommunities, BetaDivergenceOverTheDefinedPairs) {
     ASSERT_FALSE(ref.empty());
     EXPECT_NEAR(e2e::PrintedValue(report, "Beta divergence: r(XE.TR)="), ref.at("XE.TR"), 5e-6) << report;
     EXPECT_NEAR(e2e::PrintedValue(report, "TDAP: r(XE.T)="), ref.at("XE.T"), 5e-6);
-    EXPECT_EQ(StatisticsBlock(report).find("NA"), std::string::npos);
+    EXPECT_EQ(WithoutUntestedXE(StatisticsBlock(report), fuzzy).find("NA"), std::string::npos);
   }
 }
 

@@ -859,7 +859,8 @@ std::vector<Case> Cases() {
 // One pair of OTUs free to move is enough for a P (every OTU alone gives
 // none: LabelsOutOfRangeOrEveryOtuAloneRunNothing); the same tests without
 // groups move the OTUs (some P below 1). The pair is of two types (OTUs 5
-// and 6): a pair of the same crisp type exchanges nothing.
+// and 6): a pair of the same crisp type exchanges nothing, one of fuzzy
+// types with different rows of S does.
 TEST(KeptTestsMissingGroups, OnePairFreeGivesAP) {
   std::vector<int> pair(kOTU);
   for (int k = 0; k < kOTU; ++k) pair[k] = k;
@@ -874,6 +875,19 @@ TEST(KeptTestsMissingGroups, OnePairFreeGivesAP) {
     double lowest = 1;
     for (double p : free) lowest = std::fmin(lowest, p);
     EXPECT_LT(lowest, 1.0);
+  }
+  // A pair of one crisp type (OTUs 1 and 4, type 1) exchanges nothing: no
+  // P; with fuzzy types their rows of S differ, so the pair moves: a P.
+  std::vector<int> sameType(kOTU);
+  for (int k = 0; k < kOTU; ++k) sameType[k] = k;
+  sameType[3] = 0;
+  for (const Case& c : Cases()) {
+    const bool fuzzy = std::string(c.name) == "r(XE.T) fuzzy types";
+    if (!fuzzy && std::string(c.name) != "r(XE.T) crisp types") continue;
+    SCOPED_TRACE(std::string(c.name) + ", a pair of one type");
+    Fixture fx;
+    InitRndNumberGenerator(31);
+    for (double p : c.run(fx, 200, sameType.data(), nullptr)) EXPECT_EQ(std::isnan(p), !fuzzy);
   }
 }
 

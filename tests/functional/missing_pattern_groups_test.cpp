@@ -7,6 +7,7 @@
 // communities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "joint_fixture.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/gower.hpp"
+#include "resemblance/ordination.hpp"
 
 namespace functional_missing_pattern_groups_test {
 
@@ -205,6 +207,193 @@ TEST(MissingPatternGroups, OccurrenceWeightedListsCounted) {
   EXPECT_EQ(OccurrenceListArrangements(1, 3, few.get(), nullptr, 1000), 0u);
 }
 
+namespace {
+
+// The identical OTUs by the rule of each matrix, every pair compared in
+// full: OTU b joins the first earlier class whose first OTU is identical.
+struct RuleMatrices {
+  int n = 0;
+  const std::vector<std::vector<double>>* rows = nullptr;       // B
+  const std::vector<std::vector<double>>* belonging = nullptr;  // U (or Q)
+  const std::vector<std::vector<double>>* resemblance = nullptr;
+};
+
+bool IdenticalByRule(const RuleMatrices& m, bool strict, int a, int b) {
+  const int n = m.n;
+  if (m.rows && (*m.rows)[a] != (*m.rows)[b]) return false;
+  if (m.belonging) {
+    const auto& u = *m.belonging;
+    const int cols = static_cast<int>(u[a].size());
+    bool same = u[a] == u[b];
+    if (!same && !strict && cols == n) {
+      same = u[a][a] == u[b][b] && u[a][b] == u[b][a];
+      for (int c = 0; c < n; ++c)
+        if (c != a && c != b) same = same && u[a][c] == u[b][c] && u[c][a] == u[c][b];
+    }
+    if (!same) return false;
+  }
+  if (m.resemblance) {
+    const auto& s = *m.resemblance;
+    auto at = [&](int i, int j) { return i <= j ? s[i][j] : s[j][i]; };
+    for (int c = 0; c < n; ++c) {
+      if (strict && at(a, c) != at(b, c)) return false;
+      if (!strict && c != a && c != b && at(a, c) != at(b, c)) return false;
+    }
+    if (!strict && at(a, a) != at(b, b)) return false;
+  }
+  return true;
+}
+
+std::vector<int> ClassesByRule(const RuleMatrices& m, bool strict, const int* labels) {
+  std::vector<int> cls(static_cast<std::size_t>(m.n));
+  for (int b = 0; b < m.n; ++b) {
+    cls[b] = b;
+    for (int a = 0; a < b; ++a)
+      if (cls[a] == a && (!labels || labels[a] == labels[b]) && IdenticalByRule(m, strict, a, b)) {
+        cls[b] = a;
+        break;
+      }
+  }
+  return cls;
+}
+
+// Row pointers to a matrix of vectors, in double and in single precision.
+struct Pointers {
+  explicit Pointers(const std::vector<std::vector<double>>& m) {
+    for (const auto& row : m) f.emplace_back(row.begin(), row.end());
+    for (const auto& row : m) d.push_back(row.data());
+    for (const auto& row : f) fp.push_back(row.data());
+  }
+  std::vector<std::vector<float>> f;
+  std::vector<const double*> d;
+  std::vector<const float*> fp;
+};
+
+std::vector<int> ClassesOf(const RuleMatrices& m, bool strict, const int* labels, bool single) {
+  IdenticalOtus identical(m.n, strict);
+  std::vector<Pointers> keep;
+  keep.reserve(3);
+  if (m.rows) {
+    keep.emplace_back(*m.rows);
+    const int cols = static_cast<int>((*m.rows)[0].size());
+    single ? identical.Rows(cols, keep.back().fp.data()) : identical.Rows(cols, keep.back().d.data());
+  }
+  if (m.belonging) {
+    keep.emplace_back(*m.belonging);
+    const int cols = static_cast<int>((*m.belonging)[0].size());
+    single ? identical.Belonging(cols, keep.back().fp.data()) : identical.Belonging(cols, keep.back().d.data());
+  }
+  if (m.resemblance) {
+    keep.emplace_back(*m.resemblance);
+    single ? identical.Resemblance(keep.back().fp.data()) : identical.Resemblance(keep.back().d.data());
+  }
+  return identical.Classes(labels);
+}
+
+}  // namespace
+
+// The classes of identical OTUs, by the rule of each kind of matrix: rows
+// equal (missing values alike); a belonging equal, or with a column per
+// OTU the pair's own columns exchanged, the other OTUs' entries in those
+// columns alike; a resemblance alike outside the pair, the diagonals equal.
+// Strict: equal rows only, the pair's own entries included. Each OTU joins
+// the first earlier class identical to it, in its own group.
+TEST(IdenticalOtus, ClassesByTheRuleOfEachMatrix) {
+  using V = std::vector<std::vector<double>>;
+  const double m = -999;
+  const V rows3 = {{1, 2}, {3, 4}, {1, 2}}, missing3 = {{m, 1}, {m, 1}, {1, m}};
+  const V unit3 = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  // OTUs 1 and 2 are each other's exchange in their own rows, but OTU 3
+  // belongs to their types unequally.
+  const V unitRow3 = {{1, 0, 0}, {0, 1, 0}, {0.5, 0.25, 0.25}};
+  const V pair3 = {{1, 0.3, 0.5}, {0.3, 1, 0.5}, {0.5, 0.5, 1}};
+  const V zeroDistance3 = {{1, 1, 0.5}, {1, 1, 0.5}, {0.5, 0.5, 1}};
+  const V lowerDiffers3 = {{1, 0.3, 0.5}, {0.9, 1, 0.5}, {0.2, 0.5, 1}};  // only the upper triangle is read
+  const V unequalDiagonal3 = {{1, 0.3, 0.5}, {0.3, 0.9, 0.5}, {0.5, 0.5, 1}};
+  const std::vector<int> apart = {0, 0, 1};
+  struct Case {
+    const char* name;
+    RuleMatrices m;
+    bool strict;
+    const std::vector<int>* labels;
+    std::vector<int> classes;
+  };
+  const Case cases[] = {
+      {"equal rows", {3, &rows3, nullptr, nullptr}, false, nullptr, {0, 1, 0}},
+      {"equal rows, other groups", {3, &rows3, nullptr, nullptr}, false, &apart, {0, 1, 2}},
+      {"missing values alike", {3, &missing3, nullptr, nullptr}, false, nullptr, {0, 0, 2}},
+      {"OTUs as types", {3, nullptr, &unit3, nullptr}, false, nullptr, {0, 0, 0}},
+      {"OTUs as types, strict", {3, nullptr, &unit3, nullptr}, true, nullptr, {0, 1, 2}},
+      {"OTUs as types, a third OTU's entries differ", {3, nullptr, &unitRow3, nullptr}, false, nullptr, {0, 1, 2}},
+      {"resemblance, the pair's entries exchanged", {3, nullptr, nullptr, &pair3}, false, nullptr, {0, 0, 2}},
+      {"resemblance, strict", {3, nullptr, nullptr, &pair3}, true, nullptr, {0, 1, 2}},
+      {"resemblance, strict, distance 0", {3, nullptr, nullptr, &zeroDistance3}, true, nullptr, {0, 0, 2}},
+      {"resemblance, lower triangle not read", {3, nullptr, nullptr, &lowerDiffers3}, false, nullptr, {0, 0, 2}},
+      {"resemblance, diagonals differ", {3, nullptr, nullptr, &unequalDiagonal3}, false, nullptr, {0, 1, 2}},
+      {"rows and resemblance", {3, &rows3, nullptr, &pair3}, false, nullptr, {0, 1, 2}},
+  };
+  for (const Case& c : cases)
+    for (bool single : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (single ? " float" : " double"));
+      const int* labels = c.labels ? c.labels->data() : nullptr;
+      EXPECT_EQ(ClassesOf(c.m, c.strict, labels, single), c.classes);
+      EXPECT_EQ(ClassesByRule(c.m, c.strict, labels), c.classes);
+    }
+  // A matrix that is not there finds no two OTUs identical.
+  EXPECT_EQ(IdenticalOtus(3).Rows(2, static_cast<const double* const*>(nullptr)).Classes(nullptr),
+            (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(IdenticalOtus(3).Resemblance(static_cast<const float* const*>(nullptr)).Classes(nullptr),
+            (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(IdenticalOtus(3).Rows(0, static_cast<const double* const*>(nullptr)).Classes(nullptr),
+            (std::vector<int>{0, 0, 0}));
+}
+
+// Many OTUs sharing their values: the classes are those of comparing every
+// pair in full (ClassesByRule), whatever the mix of matrices, the groups and
+// the rule. B of two binary traits, U of 3 types from B, a resemblance from
+// B, a phylogeny-like resemblance of clades, and the OTUs as taxa (a column
+// per OTU) with some OTUs sharing their entries.
+TEST(IdenticalOtus, ClassesAsComparingEveryPairInFull) {
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    TestData rnd(seed);
+    const int n = 24 + static_cast<int>(seed % 5);
+    std::vector<std::vector<double>> B(n, std::vector<double>(2)), U(n, std::vector<double>(3)),
+        Sb(n, std::vector<double>(n)), Sf(n, std::vector<double>(n)), Q(n, std::vector<double>(n, 0.0));
+    std::vector<int> clade(n), labels(n);
+    for (int k = 0; k < n; ++k) {
+      B[k] = {static_cast<double>(rnd.Below(2)), rnd.Below(5) == 0 ? -999.0 : static_cast<double>(rnd.Below(2))};
+      U[k] = {B[k][0] + 1, B[k][1] == -999 ? 0.5 : B[k][1], 1};
+      clade[k] = rnd.Below(4);
+      labels[k] = rnd.Below(2);
+    }
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) {
+        Sb[a][b] = a == b ? 1 : 1 - (std::fabs(B[a][0] - B[b][0]) + (B[a][1] == B[b][1] ? 0 : 1)) / 2;
+        Sf[a][b] = a == b ? 1 : clade[a] == clade[b] ? (clade[a] == 0 ? 1 : 0.8) : 0.3 + 0.1 * (clade[a] + clade[b]);
+      }
+    // The OTUs as taxa: each its own column, those of clade 3 belonging
+    // half to the first OTU of the clade.
+    int firstOfThree = -1;
+    for (int k = 0; k < n; ++k) {
+      Q[k][k] = 1;
+      if (clade[k] == 3 && firstOfThree < 0) firstOfThree = k;
+      if (clade[k] == 3 && firstOfThree != k) Q[k][k] = Q[k][firstOfThree] = 0.5;
+    }
+    const RuleMatrices mixes[] = {
+        {n, &B, nullptr, nullptr}, {n, &B, &U, &Sb}, {n, nullptr, nullptr, &Sf},
+        {n, &B, &Q, &Sf},          {n, nullptr, &Q, nullptr},
+    };
+    for (const RuleMatrices& m : mixes)
+      for (bool strict : {false, true})
+        for (bool grouped : {false, true}) {
+          SCOPED_TRACE(std::to_string(seed) + " " + std::to_string(&m - mixes) + " " + std::to_string(strict) +
+                       std::to_string(grouped));
+          const int* g = grouped ? labels.data() : nullptr;
+          EXPECT_EQ(ClassesOf(m, strict, g, false), ClassesByRule(m, strict, g));
+        }
+  }
+}
+
 // The joint test on small B's: where the groups allow one arrangement (every
 // OTU alone in its pattern, or in the user's groups) no OTU can move, every
 // P is NaN and nothing is drawn; one pair free or two groups of 3 give a P,
@@ -367,10 +556,12 @@ TEST(MissingPatternGroups, OccurrencesAreDrawnWithinTheirOtusGroup) {
 
 namespace {
 
-// The fixture's resemblances and record: Mantel without a phylogeny.
-JointData WithoutPhylogeny(JointData d, int nIter) {
+// The fixture's resemblances and record: Mantel without a phylogeny (or
+// with the one the fixture holds, Sf similarities).
+JointData WithoutPhylogeny(JointData d, int nIter, bool phylogeny = false) {
   JointOptions o;
-  o.phylogeny = false;
+  o.phylogeny = phylogeny;
+  o.SfIsDissimilarity = false;
   o.nIter = nIter;
   d.Finish(o);
   return d;
@@ -427,11 +618,21 @@ TEST(MissingPatternPermutations, MonteCarloPApproachesTheExactRestrictedP) {
 
 namespace {
 
+// What a fixture of the exact P changes: per OTU its taxon (a phylogeny:
+// Q the crisp belonging to the taxa, Sf 1 within a taxon and 0.4 between,
+// one phylogenetic variable, the taxon); U the identity (each OTU its own
+// type); an OTU (from 0) without any occurrence.
+struct ExactVariant {
+  std::vector<int> taxa;
+  bool otusAsTypes = false;
+  int nowhere = -1;
+};
+
 // The fixtures of exact_enumeration.py: 6 communities (W and E of the
 // 6-OTU case), 6 OTUs, 3 traits; Sb = 1 - mean |difference| / 20 over the
 // traits both OTUs have (0.5 where none), U the belonging to 3 types by 1 /
 // (1 + |mean of the OTU's values - (2 + 3 j)|), unit-summed; Y = Z = W.
-JointData ExactFixture(const std::vector<std::vector<float>>& b, int nIter) {
+JointData ExactFixture(const std::vector<std::vector<float>>& b, int nIter, const ExactVariant& v = {}) {
   const double w[6][6] = {{1, 0, 1, 1, 0, 4}, {1, 0, 2, 3, 0, 2}, {0, 0, 2, 0, 0, 5},
                           {0, 0, 1, 0, 1, 1}, {2, 1, 2, 2, 1, 0}, {0, 0, 0, 0, 0, 4}};  // OTUs x communities
   const double e[6] = {1.22041, 1.30583, 0.66531, 1.13174, 1.0154, -0.46718};
@@ -458,10 +659,39 @@ JointData ExactFixture(const std::vector<std::vector<float>>& b, int nIter) {
     }
   }
   for (int i = 0; i < 6; ++i) {
-    for (int k = 0; k < 6; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = w[k][i];
+    for (int k = 0; k < 6; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = k == v.nowhere ? 0 : w[k][i];
     d.E[i][0] = e[i];
   }
-  return WithoutPhylogeny(std::move(d), nIter);
+  if (v.otusAsTypes) {
+    d.g = 6;
+    d.U = OwnedMatrix<double>(6, 6);
+    for (int k = 0; k < 6; ++k) d.U[k][k] = 1;
+  }
+  if (!v.taxa.empty()) {
+    d.x = 1 + *std::max_element(v.taxa.begin(), v.taxa.end());
+    d.f = 1;
+    d.Q = OwnedMatrix<double>(6, d.x);
+    d.Sf = OwnedMatrix<double>(6, 6);
+    d.phylVar = OwnedMatrix<float>(6, 1);
+    for (int k = 0; k < 6; ++k) {
+      d.Q[k][v.taxa[k]] = 1;
+      d.phylVar[k][0] = static_cast<float>(v.taxa[k]);
+      for (int l = 0; l < 6; ++l) d.Sf[k][l] = v.taxa[k] == v.taxa[l] ? 1 : 0.4;
+    }
+  }
+  return WithoutPhylogeny(std::move(d), nIter, !v.taxa.empty());
+}
+
+// The report's lines on the permutations of OTUs for the record.
+std::string PermutationRuleText(const PermTest_FunctionalPhyl_Correl_Input& in) {
+  std::FILE* f = std::tmpfile();
+  if (!f) return "no temporary file";
+  PrintPermutationRule(f, in);
+  std::string text;
+  std::rewind(f);
+  for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) text.push_back(static_cast<char>(ch));
+  std::fclose(f);
+  return text;
 }
 
 // Runs the joint test from the seed and checks that it draws nothing from
@@ -485,31 +715,39 @@ void RunDrawingNothing(JointData& d, unsigned long seed) {
 // OTUs identical in B, U and Sb count once, and where only they could move
 // there is no P. Without the identity's redraw r(RE) and r(XE.TR) of "four"
 // would be 0; in "two" the other arrangement's r(RE) is above the observed.
+// With a phylogeny the identical pair in two taxa is two OTUs: 6
+// arrangements, and with only them free a P (each arrangement reaches).
 TEST(MissingPatternPermutations, FewArrangementsGiveTheExactP) {
+  const std::vector<int> twoTaxa = {0, 0, 1, 1, 1, 1};
   struct Case {
     const char* name;
     std::vector<std::vector<float>> B;
     std::uint64_t arrangements;
     int k[11];  // the order of kJointNames
+    ExactVariant variant;
   };
   const Case cases[] = {
       {"four", {{7.1125f, 13.4699f, 1}, {3.25f, kM, 2}, {kM, 7.1881f, 3}, {kM, 16.298f, 4}, {9.9319f, 11.4829f, 5},
                 {kM, kM, 6}},
-       4, {1, 4, 1, 1, 1, 4, 4, 1, 1, 1, 1}},
+       4, {1, 4, 1, 1, 1, 4, 4, 1, 1, 1, 1}, {}},
       {"two", {{2, kM, 1}, {6.5f, kM, 2}, {kM, 4, 3}, {1, 3, 4}, {kM, kM, 5}, {3, kM, kM}},
-       2, {1, 1, 2, 2, 1, 1, 1, 1, 1, 1, 1}},
+       2, {1, 1, 2, 2, 1, 1, 1, 1, 1, 1, 1}, {}},
       {"twelve", {{1.5f, kM, 1}, {4, kM, 2}, {9, kM, 3}, {kM, 2, 4}, {kM, 7.5f, 5}, {3, 3, 6}},
-       12, {7, 4, 9, 8, 5, 5, 5, 9, 9, 9, 9}},
+       12, {7, 4, 9, 8, 5, 5, 5, 9, 9, 9, 9}, {}},
       {"identical pair", {{1.5f, kM, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {6, 6.5f, 5}, {3, 3, kM}},
-       3, {2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2}},
+       3, {2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2}, {}},
       {"identical only", {{1.5f, 2.5f, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {kM, kM, 5}, {3, kM, kM}},
-       1, {}},
+       1, {}, {}},
+      {"identical pair, two taxa", {{1.5f, kM, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {6, 6.5f, 5}, {3, 3, kM}},
+       6, {4, 4, 4, 6, 4, 4, 4, 4, 4, 4, 4}, {twoTaxa}},
+      {"identical only, two taxa", {{1.5f, 2.5f, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {kM, kM, 5}, {3, kM, kM}},
+       2, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {twoTaxa}},
   };
   for (const Case& c : cases)
     for (int nIter : {20, 999})
       for (unsigned long seed : {1UL, 77UL, 4242UL}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
-        JointData d = ExactFixture(c.B, nIter);
+        JointData d = ExactFixture(c.B, nIter, c.variant);
         EXPECT_EQ(JointTestArrangements(d.in(), 1000), c.arrangements);
         ASSERT_NO_FATAL_FAILURE(RunDrawingNothing(d, seed));
         for (int s = 0; s < 11; ++s) {
@@ -520,6 +758,50 @@ TEST(MissingPatternPermutations, FewArrangementsGiveTheExactP) {
       }
 }
 
+// A phylogeny given as distances in which OTUs 2 and 5 (identical in B, U
+// and Sb, in one taxon) have the same row and distance 0: they are
+// identical, 3 arrangements of the group of OTUs 1, 2 and 5 under Mantel, RV
+// and Procrustes alike, though their principal coordinates differ by
+// rounding; each taken once, nothing drawn, and the report line says 3.
+TEST(MissingPatternPermutations, IdenticalOtusOfAPhylogenyCountOnceUnderEveryMeasure) {
+  const std::vector<std::vector<float>> b = {{1.5f, kM, 1}, {4, kM, 2}, {kM, 2, 4}, {3, 3, kM}, {4, kM, 2},
+                                             {6, 6.5f, 5}};
+  const double distances[6][6] = {{0, 0.67, 0.79, 0.67, 0.67, 0.44},   {0.67, 0, 0.47, 0.78, 0, 0.4},
+                                  {0.79, 0.47, 0, 0.78, 0.47, 0.55},   {0.67, 0.78, 0.78, 0, 0.78, 0.49},
+                                  {0.67, 0, 0.47, 0.78, 0, 0.4},       {0.44, 0.4, 0.55, 0.49, 0.4, 0}};
+  for (int measure = 1; measure <= 3; ++measure) {
+    SCOPED_TRACE(measure);
+    JointData d = ExactFixture(b, 20, {{0, 1, 2, 2, 1, 2}});
+    OwnedMatrix<float> scores(6, 6);
+    for (int k = 0; k < 6; ++k)
+      for (int l = 0; l < 6; ++l) d.Sf[k][l] = distances[k][l];
+    float** none = nullptr;
+    const int axes = OrdinationLib_Scores(6, 6, none, d.Sf.get(), scores.get(), 1, 3, 1);
+    ASSERT_GE(axes, 2);
+    d.f = axes;
+    d.phylVar = OwnedMatrix<float>(6, axes);
+    bool apart = false;
+    for (int k = 0; k < 6; ++k)
+      for (int j = 0; j < axes; ++j) d.phylVar[k][j] = scores[j][k];
+    for (int j = 0; j < axes; ++j) apart = apart || d.phylVar[1][j] != d.phylVar[4][j];
+    EXPECT_TRUE(apart);  // the coordinates of OTUs 2 and 5 differ by rounding
+    JointOptions o;
+    o.measure = measure;
+    o.nIter = 20;
+    o.SfIsDissimilarity = true;
+    d.Link(o);
+    EXPECT_EQ(JointTestArrangements(d.in(), 1000), 3u);
+    ASSERT_NO_FATAL_FAILURE(RunDrawingNothing(d, 5));
+    for (int s = 0; s < 11; ++s) {
+      const double k = RecordProbability(d.in(), s) * 3;
+      EXPECT_EQ(k, std::round(k)) << kJointNames[s];
+    }
+    const std::string text = PermutationRuleText(d.in());
+    EXPECT_NE(text.find("Distinct arrangements of the OTUs: 3, no more than the iterations"), std::string::npos)
+        << text;
+  }
+}
+
 // Occurrence-weighted lists no more than the iterations are each taken once
 // too, but they are not equally likely: each counts the draws of
 // occurrences that give it, so every P is the exact probability of reaching
@@ -528,6 +810,9 @@ TEST(MissingPatternPermutations, FewArrangementsGiveTheExactP) {
 // draw; the same for every seed and number of iterations. In "identical
 // pair" OTUs 2 and 3 are alike in every row a list reads and count once (8
 // lists, 26 without that): with 20 iterations they are enumerated too.
+// With each OTU its own type they differ in U and count apart (26 lists:
+// the strict rule, not the exchange of two columns of X); an OTU without
+// any occurrence takes none (OTU 1 in the group of OTUs 2 and 3: 16 lists).
 TEST(MissingPatternPermutations, FewOccurrenceWeightedListsGiveTheExactP) {
   struct Case {
     const char* name;
@@ -535,24 +820,37 @@ TEST(MissingPatternPermutations, FewOccurrenceWeightedListsGiveTheExactP) {
     std::uint64_t arrangements;
     double smallest;
     int p[11][2];  // numerator and denominator, in the order of kJointNames
+    ExactVariant variant;
   };
   const Case cases[] = {
       {"four", {{7.1125f, 13.4699f, 1}, {3.25f, kM, 2}, {kM, 7.1881f, 3}, {kM, 16.298f, 4}, {9.9319f, 11.4829f, 5},
                 {kM, kM, 6}},
        16, 1.0 / 60,
-       {{11, 60}, {13, 18}, {1, 12}, {1, 3}, {1, 12}, {25, 36}, {25, 36}, {5, 36}, {5, 36}, {1, 9}, {1, 9}}},
+       {{11, 60}, {13, 18}, {1, 12}, {1, 3}, {1, 12}, {25, 36}, {25, 36}, {5, 36}, {5, 36}, {1, 9}, {1, 9}},
+       {}},
       {"two", {{2, kM, 1}, {6.5f, kM, 2}, {kM, 4, 3}, {1, 3, 4}, {kM, kM, 5}, {3, kM, kM}},
        4, 0.214285714,
-       {{2, 7}, {1, 2}, {11, 14}, {1, 1}, {1, 2}, {1, 2}, {1, 2}, {2, 7}, {2, 7}, {2, 7}, {2, 7}}},
+       {{2, 7}, {1, 2}, {11, 14}, {1, 1}, {1, 2}, {1, 2}, {1, 2}, {2, 7}, {2, 7}, {2, 7}, {2, 7}},
+       {}},
       {"identical pair", {{1.5f, kM, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {6, 6.5f, 5}, {3, 3, kM}},
        8, 1.0 / 30,
-       {{13, 30}, {3, 5}, {17, 30}, {9, 10}, {2, 3}, {3, 5}, {3, 5}, {7, 15}, {7, 15}, {2, 3}, {2, 3}}},
+       {{13, 30}, {3, 5}, {17, 30}, {9, 10}, {2, 3}, {3, 5}, {3, 5}, {7, 15}, {7, 15}, {2, 3}, {2, 3}},
+       {}},
+      {"identical pair, OTUs as types", {{1.5f, kM, 1}, {4, kM, 2}, {4, kM, 2}, {kM, 2, 4}, {6, 6.5f, 5}, {3, 3, kM}},
+       26, 1.0 / 90,
+       {{22, 45}, {3, 5}, {53, 90}, {9, 10}, {19, 30}, {3, 5}, {3, 5}, {4, 15}, {4, 15}, {4, 15}, {4, 15}},
+       {{}, true}},
+      {"twelve, OTU 1 nowhere", {{1.5f, kM, 1}, {4, kM, 2}, {9, kM, 3}, {kM, 2, 4}, {kM, 7.5f, 5}, {3, 3, 6}}, 16,
+       1.0 / 140,
+       {{499, 840}, {37, 56}, {13, 56}, {143, 280}, {1, 7}, {41, 56}, {41, 56}, {17, 24}, {17, 24}, {103, 280},
+        {103, 280}},
+       {{}, false, 0}},
   };
   for (const Case& c : cases)
-    for (int nIter : {20, 999})
+    for (int nIter : {std::max(20, static_cast<int>(c.arrangements)), 999})
       for (unsigned long seed : {1UL, 77UL, 4242UL}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
-        JointData d = ExactFixture(c.B, nIter);
+        JointData d = ExactFixture(c.B, nIter, c.variant);
         d.in().weightedNullModel = true;
         EXPECT_EQ(JointTestArrangements(d.in(), 1000), c.arrangements);
         EXPECT_NEAR(JointTestSmallestP(d.in(), c.arrangements), c.smallest, 1e-9);
@@ -567,7 +865,7 @@ TEST(MissingPatternPermutations, FewOccurrenceWeightedListsGiveTheExactP) {
     SCOPED_TRACE(c.name);
     double p[2][11];
     for (int run = 0; run < 2; ++run) {
-      JointData d = ExactFixture(c.B, 999);
+      JointData d = ExactFixture(c.B, 999, c.variant);
       d.in().weightedNullModel = true;
       WorkerPool pool(run == 0 ? 1 : 3);
       ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
@@ -578,13 +876,7 @@ TEST(MissingPatternPermutations, FewOccurrenceWeightedListsGiveTheExactP) {
   // The report line says so.
   JointData d = ExactFixture(cases[0].B, 20);
   d.in().weightedNullModel = true;
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  PrintPermutationRule(f, d.in());
-  std::string text;
-  std::rewind(f);
-  for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) text.push_back(static_cast<char>(ch));
-  std::fclose(f);
+  const std::string text = PermutationRuleText(d.in());
   EXPECT_NE(text.find("Distinct arrangements of the OTUs: 16, no more than the iterations: all 16 enumerated, each P "
                       "exact (the probability that the occurrence-weighted draw gives an arrangement reaching the "
                       "observed value, the arrangements not equally likely); smallest P they allow: 0.0166667\n"),

@@ -244,6 +244,9 @@ TEST_F(StatisticsReport, NotComputableStatistics) {
 // traits, 99 iterations): with one, the joint test's P are NA and a note
 // names the cause (not the note on statistics without variation); with
 // fewer than the iterations and a smallest P above 0.05, a note says so.
+// With each OTU its own type every arrangement leaves X = W (up to the order
+// of its columns): r(XE) has no P (NA, not the 1 it always reaches), with
+// its note; r(XE.T) keeps its P.
 TEST_F(StatisticsReport, ArrangementNotes) {
   const float m = kMissing<float>;
   using Rows = std::vector<std::vector<float>>;
@@ -259,6 +262,8 @@ TEST_F(StatisticsReport, ArrangementNotes) {
     bool noP;  // the joint test's P NaN
     std::string note;
     bool acrossAlone = false;  // across the patterns, every OTU alone in its nesting group
+    bool ownTypes = false;     // U the identity
+    bool alike = false;        // every row of U the same (3 types)
   };
   const Case cases[] = {
       {"every OTU alone", &alone, true, oneArrangement},
@@ -271,7 +276,30 @@ TEST_F(StatisticsReport, ArrangementNotes) {
        "one arrangement only: each OTU is alone in its group or identical to the others of its group in every "
        "value permuted, so no OTU can move and no probability is given.\n",
        true},
+      {"two groups of 3, each OTU its own type", &twoThrees, false,
+       "P NA for r(XE): the permutations of OTUs leave X unchanged up to the order of its columns (each OTU that "
+       "moves is its own type, or belongs to the types as those it can take the place of), so no probability is "
+       "given.\n",
+       false, true},
+      {"every OTU alone, each its own type", &alone, true, oneArrangement, false, true},
+      {"two groups of 3, every OTU alike in U", &twoThrees, false,
+       "P NA for r(XE): the permutations of OTUs leave X unchanged up to the order of its columns (each OTU that "
+       "moves is its own type, or belongs to the types as those it can take the place of), so no probability is "
+       "given.\n",
+       false, false, true},
   };
+  std::vector<std::vector<double>> alike(6, std::vector<double>(3, 0.25));
+  std::vector<double*> alikeRows;
+  for (auto& row : alike) {
+    row[1] = 0.5;
+    alikeRows.push_back(row.data());
+  }
+  std::vector<std::vector<double>> identity(6, std::vector<double>(6, 0.0));
+  std::vector<double*> identityRows;
+  for (int k = 0; k < 6; ++k) {
+    identity[k][k] = 1;
+    identityRows.push_back(identity[k].data());
+  }
   std::vector<int> eachAlone = {0, 1, 2, 3, 4, 5};
   const std::string weighting =
       "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community set.\n";
@@ -290,12 +318,26 @@ TEST_F(StatisticsReport, ArrangementNotes) {
       rec.restrictPermutation = 1;
       rec.nesting = eachAlone.data();
     }
+    if (c.ownTypes) {
+      rec.U = identityRows.data();
+      rec.nTypes = 6;
+    }
+    if (c.alike) {
+      rec.U = alikeRows.data();
+      rec.nTypes = 3;
+    }
     if (c.noP)
       for (double& p : rec.prob) p = kNaN;
     const std::string text = Statistics(run_, rec);
+    const bool xUnchanged = (c.ownTypes || c.alike) && !c.noP;
+    EXPECT_EQ(text.find("r(XE)=\t0.1\tP=\tNA\n") != std::string::npos, c.noP || xUnchanged) << text;
+    EXPECT_EQ(text.find("P NA for r(XE)") != std::string::npos, xUnchanged);
+    if (!c.noP) {
+      EXPECT_NE(text.find("r(XE.T)=\t0.3\tP=\t0.03\n"), std::string::npos) << text;
+    }
     EXPECT_NE(text.find(weighting + c.note), std::string::npos) << text;
     EXPECT_EQ(text.find(oneArrangement) != std::string::npos, c.noP && !c.acrossAlone);
-    EXPECT_EQ(text.find("no P can be smaller") != std::string::npos, !c.note.empty() && !c.noP);
+    EXPECT_EQ(text.find("no P can be smaller") != std::string::npos, !c.note.empty() && !c.noP && !xUnchanged);
     EXPECT_EQ(text.find(kJointNotComputableNote), std::string::npos);
     // A statistic without variation still has its note.
     rec.ro[kRoRE] = kNaN;

@@ -79,9 +79,25 @@ FIXTURES = {
 }
 
 
+# With a phylogeny: the fixture of that name and per OTU its taxon (Q the
+# crisp belonging to the taxa, Sf 1 within a taxon and 0.4 between): OTUs 2
+# and 3, identical in B, U and Sb, in different taxa are not identical.
+PHYLOGENIES = {
+    "identical pair, two taxa": ("identical pair", [0, 0, 1, 1, 1, 1]),
+    "identical only, two taxa": ("identical only", [0, 0, 1, 1, 1, 1]),
+}
+
+
 def fixture(name):
     B = np.array(FIXTURES[name], dtype=np.float32)
     return B, similarity(B), belonging(B, 3), W6, E6
+
+
+def taxa(taxon):
+    n = len(taxon)
+    Q = np.array([[1.0 if taxon[k] == t else 0.0 for t in range(max(taxon) + 1)] for k in range(n)])
+    Sf = np.array([[1.0 if taxon[a] == taxon[b] else 0.4 for b in range(n)] for a in range(n)])
+    return Q, Sf
 
 
 def groups_of(B):
@@ -89,24 +105,30 @@ def groups_of(B):
     return [[k for k in range(len(first)) if first[k] == f] for f in sorted(set(first))]
 
 
-def classes(B, U, S):
+def exchangeable(S, a, b):
+    n = S.shape[0]
+    return S[a, a] == S[b, b] and all(S[a, c] == S[b, c] for c in range(n) if c not in (a, b))
+
+
+def classes(B, U, S, Q=None, Sf=None):
     n = B.shape[0]
     cls = list(range(n))
     for b in range(n):
         for a in range(b):
             if cls[a] != a:
                 continue
-            same = (np.array_equal(B[a], B[b]) and np.array_equal(U[a], U[b]) and S[a, a] == S[b, b]
-                    and all(S[a, c] == S[b, c] for c in range(n) if c not in (a, b)))
+            same = np.array_equal(B[a], B[b]) and np.array_equal(U[a], U[b]) and exchangeable(S, a, b)
+            if Q is not None:
+                same = same and np.array_equal(Q[a], Q[b]) and exchangeable(Sf, a, b)
             if same:
                 cls[b] = a
                 break
     return cls
 
 
-def arrangements(B, U, S):
+def arrangements(B, U, S, Q=None, Sf=None):
     """Every distinct arrangement (OTU k takes the row of order[k])."""
-    cls = classes(B, U, S)
+    cls = classes(B, U, S, Q, Sf)
     seen = set()
     per_group = [list(itertools.permutations(g)) for g in groups_of(B)]
     n = B.shape[0]
@@ -134,12 +156,15 @@ class Exact(f2.Run):
 COUNTED = ["XE", "TE", "XE.T", "RE", "XE.TR", "TY", "TZ", "XY", "XZ", "XY.T", "XZ.T"]
 
 if __name__ == "__main__":
-    for name in FIXTURES:
-        B, S, U, W, E = fixture(name)
+    for name in list(FIXTURES) + list(PHYLOGENIES):
+        Q = Sf = None
+        if name in PHYLOGENIES:
+            Q, Sf = taxa(PHYLOGENIES[name][1])
+        B, S, U, W, E = fixture(PHYLOGENIES[name][0] if name in PHYLOGENIES else name)
         run = Exact(B, S, U, W, E)
         n = B.shape[0]
         observed = run.statistics(list(range(n)), True)
-        orders = list(arrangements(B, U, S))
+        orders = list(arrangements(B, U, S, Q, Sf))
         k = {s: 0 for s in COUNTED}
         for order in orders:
             v = run.statistics(order, False)

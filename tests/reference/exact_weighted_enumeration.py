@@ -55,9 +55,27 @@ def outcomes(B, W):
     return tally
 
 
+# Variants: (fixture, U the identity, an OTU without occurrence). "OTUs as
+# types": each OTU its own type, so OTUs 2 and 3 differ in U by the strict
+# rule although exchanging them would only exchange two columns of X. "OTU 1
+# nowhere": OTU 1 (in a group with OTUs 2 and 3) has no occurrence, so it takes
+# none and keeps its number (the others of its group take theirs from the
+# occurrences as before).
+VARIANTS = {
+    "identical pair, OTUs as types": ("identical pair", True, None),
+    "twelve, OTU 1 nowhere": ("twelve", False, 0),
+}
+
+
 if __name__ == "__main__":
-    for name in ["four", "two", "identical pair"]:
-        B, S, U, W, E = ex.fixture(name)
+    for name in ["four", "two", "identical pair"] + list(VARIANTS):
+        B, S, U, W, E = ex.fixture(VARIANTS[name][0] if name in VARIANTS else name)
+        _, types, nowhere = VARIANTS.get(name, (None, False, None))
+        if types:
+            U = np.eye(B.shape[0])
+        if nowhere is not None:
+            W = W.copy()
+            W[:, nowhere] = 0
         run = ex.Exact(B, S, U, W, E)
         n = B.shape[0]
         observed = run.statistics(list(range(n)), True)
