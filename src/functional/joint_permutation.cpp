@@ -664,8 +664,8 @@ class JointTest {
   OwnedMatrix<double> filledT_;  // T as a side of a partial (TraitsAtColumnMeans)
   bool residualsReady_[kControlSets][kSides] = {};
   // Each side explained by a set of controls (ExplainedByControls), decided
-  // with its residuals; the sides' centred sums of squares, those of E, Y
-  // and Z once for every arrangement.
+  // with its residuals; E's, Y's and Z's centred sums of squares, formed
+  // once for every arrangement.
   bool explained_[kControlSets][kSides] = {};
   double squares_[kSides] = {};
   bool squaresReady_[kSides] = {};
@@ -805,7 +805,6 @@ double** JointTest::Matrix(Side s) const {
 // again.
 void JointTest::NewArrangement() {
   raoFormed_ = sharedCorrelations_ = false;
-  for (Side s : {kSideT, kSideX, kSideP}) squaresReady_[s] = false;
   for (int c = 0; c < kControlSets; ++c) {
     componentsReady_[c] = false;
     for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = gramSidesReady_[c][s] = false;
@@ -846,15 +845,23 @@ double** JointTest::Residuals(ControlSet c, Side s) {
                      ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
                      : Matrix(s);
     components_[c].ProjectedResiduals(Columns(s), m, r.get());
-    explained_[c][s] = ExplainedByControls(Squares(s, m), CentredSquares(nComm_, Columns(s), r.get()));
+    explained_[c][s] = ExplainedByControls(Squares(s, m), PresentSquares(nComm_, Columns(s), r.get()));
     residualsReady_[c][s] = true;
   }
   return r.get();
 }
 
 // The centred sum of squares of side s (m: its matrix as the residuals take
-// it), formed once per arrangement, for E, Y and Z once.
+// it): T's, X's and P's as their coefficients of this arrangement centred
+// them (T's missing cells, at their column's mean in m, add nothing), E's,
+// Y's and Z's once for every arrangement.
 double JointTest::Squares(Side s, double** m) {
+  switch (s) {
+    case kSideT: return movT_.Squares();
+    case kSideX: return movX_.Squares();
+    case kSideP: return movP_.Squares();
+    default: break;
+  }
   if (!squaresReady_[s]) {
     squares_[s] = CentredSquares(nComm_, Columns(s), m);
     squaresReady_[s] = true;

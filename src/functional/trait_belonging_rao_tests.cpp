@@ -558,8 +558,8 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   auto residualFit = [&](State& w, double** fit, int q) {
     Regression_ResidualsSelect(n, nTypes, q, w.x.C(), fit, w.Xres.get(), predictors.get(), w.regression);
     Regression_ResidualsSelect(n, nEnv, q, Ed.get(), fit, w.Eres.get(), predictors.get(), w.regression);
-    if (ExplainedByControls(CentredSquares(n, nTypes, w.x.C()), CentredSquares(n, nTypes, w.Xres.get())) ||
-        ExplainedByControls(eSquares, CentredSquares(n, nEnv, w.Eres.get())))
+    if (ExplainedByControls(CentredSquares(n, nTypes, w.x.C()), PresentSquares(n, nTypes, w.Xres.get())) ||
+        ExplainedByControls(eSquares, PresentSquares(n, nEnv, w.Eres.get())))
       return 0.0;
     return ProcrustesCoeff(n, nEnv, nTypes, w.Eres.get(), w.Xres.get());
   };

@@ -147,6 +147,15 @@ double CentredSquares(int n, int p, double** M) {
   return total;
 }
 
+double PresentSquares(int n, int p, double** M) {
+  double total = 0;
+  for (int i = 0; i < n; ++i) {
+    const double* m = M[i];
+    for (int c = 0; c < p; ++c) total += IsMissing(m[c]) ? 0.0 : m[c] * m[c];
+  }
+  return total;
+}
+
 void ColumnWithMissingAtMean(int n, double** m, int j, double** out, int to) {
   double sum = 0;
   int present = 0;
@@ -406,8 +415,8 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
   double** rb = Sized(workspace ? workspace->rb_ : ownB, n, q);
   components.Residuals(p, A, ra);
   components.Residuals(q, B, rb);
-  if (ExplainedByControls(CentredSquares(n, p, A), CentredSquares(n, p, ra)) ||
-      ExplainedByControls(CentredSquares(n, q, B), CentredSquares(n, q, rb)))
+  if (ExplainedByControls(CentredSquares(n, p, A), PresentSquares(n, p, ra)) ||
+      ExplainedByControls(CentredSquares(n, q, B), PresentSquares(n, q, rb)))
     return 0;
   if (!workspace) return measure == 3 ? RVcoeff(n, p, q, ra, rb) : ProcrustesCoeff(n, p, q, ra, rb);
   workspace->coefficient_.Fix(measure, n, p, ra);

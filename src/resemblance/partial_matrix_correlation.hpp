@@ -86,6 +86,11 @@ constexpr double kExplainedShare = 1e-10;
 // present values from their column's mean (-999 left out).
 double CentredSquares(int n, int p, double** M);
 
+// The sum of squares of the present cells of M (n rows, p columns, row by
+// row): the centred sum of squares of residuals, which the fit (with its
+// intercept) leaves centred.
+double PresentSquares(int n, int p, double** M);
+
 // True when residuals whose centred sum of squares is `after` keep no spread
 // beyond rounding of a side whose sum was `before` (> 0) before the
 // controls: the side is explained by them, its partials are 0.
