@@ -606,6 +606,7 @@ class JointTest {
   double Pmc(Side a, Side b, ControlSet c);
   PartialMatrixControls* Components(ControlSet c);
   double** Residuals(ControlSet c, Side s);
+  double Squares(Side s, double** m);
   const ResidualGramSide& GramSide(ControlSet c, Side s);
   int Columns(Side s) const;
   double** Matrix(Side s) const;
@@ -662,6 +663,12 @@ class JointTest {
   OwnedMatrix<double> residuals_[kControlSets][kSides];
   OwnedMatrix<double> filledT_;  // T as a side of a partial (TraitsAtColumnMeans)
   bool residualsReady_[kControlSets][kSides] = {};
+  // Each side explained by a set of controls (ExplainedByControls), decided
+  // with its residuals; E's, Y's and Z's centred sums of squares, formed
+  // once for every arrangement.
+  bool explained_[kControlSets][kSides] = {};
+  double squares_[kSides] = {};
+  bool squaresReady_[kSides] = {};
   ResidualGramFixedSide gramY_, gramZ_;  // RV: Y and Z against residuals
   ResidualGramSide gramSides_[kControlSets][kSides];
   bool gramSidesReady_[kControlSets][kSides] = {};
@@ -838,9 +845,28 @@ double** JointTest::Residuals(ControlSet c, Side s) {
                      ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
                      : Matrix(s);
     components_[c].ProjectedResiduals(Columns(s), m, r.get());
+    explained_[c][s] = ExplainedByControls(Squares(s, m), PresentSquares(nComm_, Columns(s), r.get()));
     residualsReady_[c][s] = true;
   }
   return r.get();
+}
+
+// The centred sum of squares of side s (m: its matrix as the residuals take
+// it): T's, X's and P's as their coefficients of this arrangement centred
+// them (T's missing cells, at their column's mean in m, add nothing), E's,
+// Y's and Z's once for every arrangement.
+double JointTest::Squares(Side s, double** m) {
+  switch (s) {
+    case kSideT: return movT_.Squares();
+    case kSideX: return movX_.Squares();
+    case kSideP: return movP_.Squares();
+    default: break;
+  }
+  if (!squaresReady_[s]) {
+    squares_[s] = CentredSquares(nComm_, Columns(s), m);
+    squaresReady_[s] = true;
+  }
+  return squares_[s];
 }
 
 const ResidualGramSide& JointTest::GramSide(ControlSet c, Side s) {
@@ -866,17 +892,21 @@ double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s) {
 
 // The partial matrix correlation of a and b on the controls c
 // (PartialMatrixCorrelation with its fixed-side coefficient); for RV, Y and
-// Z against a residual matrix through their prepared Gram matrices.
+// Z against a residual matrix through their prepared Gram matrices. A side
+// the controls explain gives 0 (ExplainedByControls), decided in every
+// arrangement as the controls change with it.
 double JointTest::Pmc(Side a, Side b, ControlSet c) {
   PartialMatrixControls* components = Components(c);
   if (!components) return kNaN;
+  double** ra = Residuals(c, a);
+  if (explained_[c][a]) return 0;
   if (b == kSideY || b == kSideZ) {
     ResidualGramFixedSide& gram = b == kSideY ? gramY_ : gramZ_;
     double r = 0;
     if (gram.Applies(*components) && gram.RV(*components, GramSide(c, a), &r)) return r;
   }
-  double** ra = Residuals(c, a);
   double** rb = Residuals(c, b);
+  if (explained_[c][b]) return 0;
   pmcCoefficient_.Fix(measure_, nComm_, Columns(a), ra);
   return pmcCoefficient_.Coeff(Columns(b), rb);
 }

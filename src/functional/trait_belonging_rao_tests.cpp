@@ -16,6 +16,7 @@
 #include "resemblance/distances.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
+#include "resemblance/partial_matrix_correlation.hpp"
 #include "resemblance/rao.hpp"
 #include "resemblance/rv_procrustes.hpp"
 
@@ -551,9 +552,15 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   // out): not computable.
   const bool tooFew[3] = {!HasMinimumObservations(n, 0), !HasMinimumObservations(n, 1),
                           !HasMinimumObservations(n, 2)};
+  // A side the fit explains gives 0 (ExplainedByControls); E's sum of
+  // squares before it is the same in every arrangement.
+  const double eSquares = CentredSquares(n, nEnv, Ed.get());
   auto residualFit = [&](State& w, double** fit, int q) {
     Regression_ResidualsSelect(n, nTypes, q, w.x.C(), fit, w.Xres.get(), predictors.get(), w.regression);
     Regression_ResidualsSelect(n, nEnv, q, Ed.get(), fit, w.Eres.get(), predictors.get(), w.regression);
+    if (ExplainedByControls(CentredSquares(n, nTypes, w.x.C()), PresentSquares(n, nTypes, w.Xres.get())) ||
+        ExplainedByControls(eSquares, PresentSquares(n, nEnv, w.Eres.get())))
+      return 0.0;
     return ProcrustesCoeff(n, nEnv, nTypes, w.Eres.get(), w.Xres.get());
   };
   // The five values of the arrangement held by w.

@@ -132,6 +132,30 @@ double SymmetricProduct(int n, double** A, double** B) {
 
 }  // namespace
 
+double CentredSquares(int n, int p, double** M) {
+  double total = 0;
+  for (int c = 0; c < p; ++c) {
+    double sum = 0;
+    int present = 0;
+    for (int i = 0; i < n; ++i)
+      if (!IsMissing(M[i][c])) sum += M[i][c], ++present;
+    if (present == 0) continue;
+    const double mean = sum / present;
+    for (int i = 0; i < n; ++i)
+      if (!IsMissing(M[i][c])) total += (M[i][c] - mean) * (M[i][c] - mean);
+  }
+  return total;
+}
+
+double PresentSquares(int n, int p, double** M) {
+  double total = 0;
+  for (int i = 0; i < n; ++i) {
+    const double* m = M[i];
+    for (int c = 0; c < p; ++c) total += IsMissing(m[c]) ? 0.0 : m[c] * m[c];
+  }
+  return total;
+}
+
 void ColumnWithMissingAtMean(int n, double** m, int j, double** out, int to) {
   double sum = 0;
   int present = 0;
@@ -301,6 +325,7 @@ void PartialMatrixControls::FormBasis() {
 
 void ResidualGramFixedSide::Fix(int n, int q, double** B) {
   n_ = n;
+  squares_ = 0;
   usable_ = n >= 0 && q >= 0;
   for (int i = 0; i < n && usable_; ++i)
     for (int j = 0; j < q; ++j)
@@ -314,7 +339,10 @@ void ResidualGramFixedSide::Fix(int n, int q, double** B) {
     const double mean = sum / n;
     for (int i = 0; i < n; ++i) Bt[j][i] = B[i][j] - mean;
   }
-  GramOfRows(n, q, Bt, Sized(g_, n, n));
+  double** G = Sized(g_, n, n);
+  GramOfRows(n, q, Bt, G);
+  squares_ = 0;
+  for (int i = 0; i < n; ++i) squares_ += G[i][i];
 }
 
 void ResidualGramSide::Set(int n, int p, double** ra) {
@@ -362,6 +390,12 @@ bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, const Resi
   }
   double** M = Sized(residualGram_, n, n);
   ResidualGram(n, a, g_.get(), St, Kt, Lt, M);
+  double residualSquares = 0;
+  for (int i = 0; i < n; ++i) residualSquares += M[i][i];
+  if (ExplainedByControls(squares_, residualSquares)) {
+    *r = 0;
+    return true;
+  }
   const double aa = side.norm_, bb = std::sqrt(SymmetricProduct(n, M, M));
   *r = aa == 0 || bb == 0 ? std::nan("") : SymmetricProduct(n, side.gram_.get(), M) / (aa * bb);
   return true;
@@ -381,6 +415,9 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
   double** rb = Sized(workspace ? workspace->rb_ : ownB, n, q);
   components.Residuals(p, A, ra);
   components.Residuals(q, B, rb);
+  if (ExplainedByControls(CentredSquares(n, p, A), PresentSquares(n, p, ra)) ||
+      ExplainedByControls(CentredSquares(n, q, B), PresentSquares(n, q, rb)))
+    return 0;
   if (!workspace) return measure == 3 ? RVcoeff(n, p, q, ra, rb) : ProcrustesCoeff(n, p, q, ra, rb);
   workspace->coefficient_.Fix(measure, n, p, ra);
   return workspace->coefficient_.Coeff(q, rb);

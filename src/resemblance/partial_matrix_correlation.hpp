@@ -25,6 +25,10 @@
 // without it, whatever the order of the objects or of their sums. Without
 // control columns the residuals are the centred A and B and the result is
 // the plain coefficient.
+// A side that its controls explain entirely (its residuals keep no spread
+// beyond rounding: ExplainedByControls below) gives 0, the value of a Mantel
+// partial whose control correlation is 1, never the coefficient of the
+// rounding left (which changes with the order of the objects or the sums).
 // A result that cannot be computed is NaN (see the coefficients; also a
 // negative size, a negative column count, a missing control matrix, or a
 // control count that differs from the triples given).
@@ -65,6 +69,33 @@ bool VariesBeyondRounding(int n, T** m, int j) {
     found = true;
   }
   return found && high - low > kRoundingSpread * std::max(std::fabs(low), std::fabs(high));
+}
+
+// The share of a side's spread its residuals must keep to count as not
+// explained by the controls: a residual sum of squares at most this share of
+// the side's sum of squares before them is rounding. The residuals of a side
+// that is an exact function of the controls keep about 1e-31 of it (1e-16
+// of its norm), and where the residual sum of squares is formed from
+// differences of cross products (the Gram form below) about 1e-15; a Mantel
+// partial gives 0 from a control correlation within 1e-9 of 1, a residual
+// share 1 - r^2 below 2e-9. 1e-10 lies between: five orders above any
+// rounding, and stricter than the Mantel rule.
+constexpr double kExplainedShare = 1e-10;
+
+// The sum over the p columns of M (n rows) of the squared deviations of the
+// present values from their column's mean (-999 left out).
+double CentredSquares(int n, int p, double** M);
+
+// The sum of squares of the present cells of M (n rows, p columns, row by
+// row): the centred sum of squares of residuals, which the fit (with its
+// intercept) leaves centred.
+double PresentSquares(int n, int p, double** M);
+
+// True when residuals whose centred sum of squares is `after` keep no spread
+// beyond rounding of a side whose sum was `before` (> 0) before the
+// controls: the side is explained by them, its partials are 0.
+inline bool ExplainedByControls(double before, double after) {
+  return before > 0 && std::isfinite(before) && after <= kExplainedShare * before;
 }
 
 // Column j of m (n rows) into column `to` of out, each missing cell given
@@ -164,7 +195,10 @@ class ResidualGramSide {
 // of components instead of n^2 q. RV = <SA, SB> / sqrt(<SA, SA> <SB, SB>),
 // SA the Gram matrix of the centred residuals of A; equal to the fixed-side
 // coefficient of the two residual matrices within about 1e-12 relative.
-// Nothing is allocated once the storage has reached the largest n.
+// B explained by the controls (the trace of its residual Gram matrix against
+// that of G: ExplainedByControls) gives 0; whether the moving side is, the
+// caller decides from its residuals. Nothing is allocated once the storage
+// has reached the largest n.
 class ResidualGramFixedSide {
  public:
   void Fix(int n, int q, double** B);
@@ -181,6 +215,7 @@ class ResidualGramFixedSide {
  private:
   int n_ = -1;
   bool usable_ = false;
+  double squares_ = 0;  // the trace of G: B's centred sum of squares
   OwnedMatrix<double> g_;  // the centred Gram matrix of B (n x n)
   OwnedMatrix<double> residualGram_, transposed_, products_;
   ResidualGramSide side_;

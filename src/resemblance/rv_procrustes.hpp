@@ -104,6 +104,8 @@ class ConfigurationFixedSide {
    public:
     // Y: n x q; the norm is formed when measure is kRV.
     void Set(int measure, int n, int q, double** Y);
+    // Y's sum of squares once centred (over the present cells).
+    double Squares() const { return ss_; }
 
    private:
     friend class ConfigurationFixedSide;

@@ -408,6 +408,46 @@ TEST(ProcrustesTests, ObservedAgreeWithVegan) {
   EXPECT_NEAR(t.After("observed traceW(XE.TR):\t"), 0.9502504003, 2e-6);
 }
 
+// One binary trait, each OTU's belonging that of its state and W at unit
+// totals: X = u0 + T (u1 - u0) in every arrangement, explained by T (and by
+// T and R). traceW(XE.T) and traceW(XE.TR) are then 0, not the Procrustes
+// of the rounding left, in the observed and every random arrangement, so
+// their P are those of the Mantel form, where r(XT) = 1 gives 0.
+TEST(ProcrustesTests, XExplainedByTGivesZero) {
+  const int state[8] = {1, 0, 0, 1, 1, 0, 1, 0};
+  M<float> B(8, 1), S(8, 8);
+  M<double> U(8, 2);
+  for (int k = 0; k < 8; ++k) {
+    B.cells[k][0] = static_cast<float>(state[k]);
+    U.cells[k][0] = state[k] ? 0.3 : 0.8;
+    U.cells[k][1] = state[k] ? 0.7 : 0.2;
+    for (int m = 0; m < 8; ++m) S.cells[k][m] = state[k] == state[m] ? 1.0f : 0.25f;
+  }
+  M<double> W(6, 8, {0.25, 0.25, 0, 0.5,  0,    0,    0,    0,    0, 0.5,  0.25, 0,    0.25, 0,    0,    0,
+                     0,    0,    0, 0.25, 0.25, 0.25, 0.25, 0,    0, 0,    0,    0,    0,    0.5,  0.25, 0.25,
+                     0.5,  0,    0, 0,    0,    0,    0.5,  0,    0, 0.25, 0,    0.25, 0,    0,    0.25, 0.25});
+  M<float> E(6, 2, {0.5, 0.5, 0.9, 0.2, 0.1, 0.1, 0.6, 1.0, 0.3, 0.8, 0.7, 0.4});
+  M<double> DE(6, 6);
+  for (int i = 0; i < 6; ++i)
+    for (int k = 0; k < 6; ++k)
+      DE.cells[i][k] = std::hypot(E.cells[i][0] - E.cells[k][0], E.cells[i][1] - E.cells[k][1]);
+  std::vector<int> sel{1, 0};
+  std::vector<double> mantel(5), procrustes(5);
+  InitRndNumberGenerator(13);
+  ASSERT_TRUE(Prob_ro_Traits(19, 1, sel.data(), 8, 2, 6, B.get(), S.get(), U.get(), W.get(), DE.get(), &mantel[0],
+                             &mantel[1], &mantel[2], &mantel[3], &mantel[4], Fixture::kEuclid, false, nullptr, false));
+  Trace t;
+  InitRndNumberGenerator(13);
+  ASSERT_TRUE(Prob_Procrustes_Traits(19, 1, sel.data(), 8, 2, 6, B.get(), S.get(), U.get(), W.get(), 2, E.get(),
+                                     &procrustes[0], &procrustes[1], &procrustes[2], &procrustes[3], &procrustes[4],
+                                     true, t.f, false));
+  EXPECT_EQ(t.After("observed traceW(XE.T):\t"), 0.0);
+  EXPECT_EQ(t.After("observed traceW(XE.TR):\t"), 0.0);
+  EXPECT_GT(t.After("observed traceW(XE):\t"), 0.1);
+  EXPECT_EQ(procrustes[2], mantel[2]);
+  EXPECT_EQ(procrustes[4], mantel[4]);
+}
+
 TEST(ProcrustesTests, NoSpreadIsNotComputable) {
   // E without spread: every Procrustes against it is NaN, so is its P.
   Fixture fx;

@@ -852,6 +852,69 @@ TEST(TinyVariation, ACommunityWithoutOtusKeepsItsRowOfZero) {
   }
 }
 
+// Fuzzy types with one binary trait selected alone: an OTU's degrees of
+// belonging follow its state (u0 for 0, u1 for 1), so with W at unit totals
+// X = u0 + T (u1 - u0) in every arrangement, an exact function of T. X is
+// then explained by T (and by T and R): under RV and Procrustes r(XE.T),
+// r(XY.T), r(XZ.T) and r(XE.TR) are 0 in either OTU order, as under Mantel
+// (a control correlation of 1), never the coefficient of the rounding left;
+// each arrangement gives 0 again, so their P are Mantel's.
+JointData ExplainedByTData(int measure, bool reversed) {
+  constexpr int c = 12, n = 20;
+  static const double kU[2][3] = {{0.6, 0.3, 0.1}, {0.1, 0.2, 0.7}};
+  JointData d = JointData::Blank(c, n, 1, 3, 2);
+  TestData random(82);
+  std::vector<int> state(n);
+  for (int a = 0; a < n; ++a) state[a] = a % 3 == 0 || a % 7 == 1 ? 1 : 0;
+  for (int i = 0; i < c; ++i) {
+    double total = 0;
+    std::vector<double> w(n);
+    for (int a = 0; a < n; ++a) total += w[a] = random.Uniform() < 0.5 ? 1 + random.Below(9) : 0;
+    if (total == 0) total += w[i] = 1;
+    for (int a = 0; a < n; ++a) {
+      const int o = reversed ? n - 1 - a : a;  // the OTU's place
+      d.W[i][o] = w[a] / total;
+      d.Y[i][o] = d.Z[i][o] = w[a];
+    }
+    for (int e = 0; e < 2; ++e) d.E[i][e] = 10 * random.Uniform();
+  }
+  for (int a = 0; a < n; ++a) {
+    const int o = reversed ? n - 1 - a : a;
+    d.B[o][0] = static_cast<float>(state[a]);
+    for (int g = 0; g < 3; ++g) d.U[o][g] = kU[state[a]][g];
+    for (int b = 0; b < n; ++b) d.Sb[o][reversed ? n - 1 - b : b] = state[a] == state[b] ? 1.0f : 0.25f;
+  }
+  JointOptions o;
+  o.phylogeny = false;
+  o.measure = measure;
+  o.nIter = 19;
+  d.Finish(o);
+  return d;
+}
+
+TEST(ExplainedSide, XAFunctionOfTGivesZeroInEitherOtuOrder) {
+  const int partials[] = {kJXE_T, kJXY_T, kJXZ_T, kJXE_TR};
+  JointData mantel = ExplainedByTData(1, false);
+  InitRndNumberGenerator(7);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&mantel.in()));
+  for (int s : partials) ASSERT_EQ(RecordStatistic(mantel.in(), s), 0.0) << kJointNames[s];
+  for (int measure : {2, 3}) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(measure == 3 ? "RV" : "Procrustes") + (reversed ? ", reversed" : ", given order"));
+      JointData d = ExplainedByTData(measure, reversed);
+      InitRndNumberGenerator(7);
+      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+      // The simple coefficients stand.
+      EXPECT_GT(std::fabs(RecordStatistic(d.in(), kJXE)), 0.01);
+      EXPECT_GT(std::fabs(RecordStatistic(d.in(), kJTE)), 0.01);
+      for (int s : partials) {
+        EXPECT_EQ(RecordStatistic(d.in(), s), 0.0) << kJointNames[s];
+        EXPECT_EQ(RecordProbability(d.in(), s), RecordProbability(mantel.in(), s)) << kJointNames[s];
+      }
+    }
+  }
+}
+
 TEST(JointCounting, ConstantControlRuleOfOnePartial) {
   const struct {
     double rxy, rxz, ryz;

@@ -305,4 +305,85 @@ TEST(PartialMatrixCorrelation, FastFormsStepAsideForMissingValues) {
   EXPECT_FALSE(gram.RV(k, 2, projected.get(), &r));
 }
 
+// A side that its controls explain entirely (an exact affine function of
+// c1's columns) keeps residuals of rounding alone: its partial is exactly
+// 0 under RV and Procrustes, in either order of the objects, by every form
+// (the general route, the workspace, the Gram form against a fixed B), as a
+// Mantel partial on a control correlation of 1. A side that keeps a real
+// part beyond them (the fixture's A times `share`, added) keeps its value:
+// residuals that are that part's times `share`, so (both coefficients being
+// free of scale) the partial of that part itself. At 1e-6 of the spread (a
+// residual sum of squares 1e-12 of the side's) the rest counts as rounding.
+TEST(PartialMatrixCorrelation, ASideItsControlsExplainGivesZero) {
+  Fixture f;
+  const struct Case {
+    const char* what;
+    double share;  // the real part beyond the controls, 0: none
+    bool explained;
+  } cases[] = {
+      {"exactly explained", 0, true},
+      {"1e-6 beyond them", 1e-6, true},
+      {"1e-4 beyond them", 1e-4, false},
+      {"a tenth beyond them", 0.1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(reversed ? "objects reversed" : "objects in order");
+      auto row = [&](int i) { return reversed ? 7 - i : i; };
+      OwnedMatrix<double> side(8, 2), a(8, 2), b(8, 3), control(8, 2);
+      for (int i = 0; i < 8; ++i) {
+        const double c0 = f.c1[i][0], c1 = f.c1[i][1];
+        side[row(i)][0] = 0.1 * c0 + 0.7 * c1 + 3 + c.share * f.a[i][0];
+        side[row(i)][1] = 2 * c0 - c1 / 3 + c.share * f.a[i][1];
+        for (int j = 0; j < 2; ++j) a[row(i)][j] = f.a[i][j], control[row(i)][j] = f.c1[i][j];
+        for (int j = 0; j < 3; ++j) b[row(i)][j] = f.b[i][j];
+      }
+      const ControlMatrix controls[] = {{2, nullptr, control.get()}};
+      PartialMatrixWorkspace ws;
+      ResidualGramFixedSide gram;
+      gram.Fix(8, 2, side.get());
+      PartialMatrixControls k;
+      ASSERT_TRUE(k.Prepare(8, controls, 2.0));
+      OwnedMatrix<double> ra(8, 3);
+      k.ProjectedResiduals(3, b.get(), ra.get());
+      double viaGram = kMv;
+      ASSERT_TRUE(gram.RV(k, 3, ra.get(), &viaGram));
+      for (int measure : {2, 3}) {
+        SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+        const double plain = PartialMatrixCorrelation(8, 2, 3, side.get(), b.get(), measure, 2.0, controls);
+        const double moving = PartialMatrixCorrelation(8, 3, 2, b.get(), side.get(), measure, 2.0, controls, &ws);
+        const double part = PartialMatrixCorrelation(8, 2, 3, a.get(), b.get(), measure, 2.0, controls);
+        if (c.explained) {
+          EXPECT_EQ(plain, 0.0);
+          EXPECT_EQ(moving, 0.0);
+          if (measure == 3) {
+            EXPECT_EQ(viaGram, 0.0);
+          }
+        } else {
+          ASSERT_GT(std::fabs(part), 0.05);
+          EXPECT_NEAR(plain, part, 1e-9);
+          EXPECT_NEAR(moving, part, 1e-9);
+          if (measure == 3) {
+            // The Gram form's residual cross products are differences
+            // precise to about 1e-16 of B's own: 1e-16 / share^2 of the
+            // residuals'.
+            EXPECT_NEAR(viaGram, part, 1e-9 + 1e-15 / (c.share * c.share));
+          }
+        }
+      }
+    }
+  }
+  // The rule itself: a share of the spread, and a side with none has no
+  // coefficient (NaN), not this one.
+  EXPECT_TRUE(ExplainedByControls(1.0, 1e-10));
+  EXPECT_FALSE(ExplainedByControls(1.0, 2e-10));
+  EXPECT_TRUE(ExplainedByControls(4e6, 4e-5));
+  EXPECT_FALSE(ExplainedByControls(0.0, 0.0));
+  EXPECT_FALSE(ExplainedByControls(1.0, std::nan("")));
+  // The sum of squares about the column means over the present cells.
+  OwnedMatrix<double> m = Matrix<double>({{1, 2}, {3, kMv}, {5, 6}});
+  EXPECT_EQ(CentredSquares(3, 2, m.get()), 8.0 + 8.0);
+}
+
 }  // namespace resemblance_partial_matrix_correlation_test

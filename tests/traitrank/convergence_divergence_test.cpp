@@ -839,6 +839,48 @@ TEST(TinyVariation, CriterionNineKeepsTheTraitInEitherOtuOrder) {
   }
 }
 
+// Fuzzy types with one binary trait selected alone: an OTU's degrees of
+// belonging follow its state, so with W at unit totals X is an exact
+// function of T and r(XE.T) is 0 in either OTU order, under Mantel (a
+// control correlation of 1) and as its value under RV and Procrustes, never
+// the coefficient of the rounding left (as H gives it, ExplainedSide in
+// tests/functional/joint_permutation_cases_test.cpp).
+TEST(ExplainedSide, CriterionNineIsZeroForABinaryTraitAlone) {
+  SessionData d;
+  constexpr int n = 20, c = 12;
+  for (int k = 0; k < n; ++k) {
+    const int state = k % 3 == 0 || k % 7 == 1 ? 1 : 0;
+    d.B.push_back({static_cast<float>(state)});
+    d.partition.push_back(state + 1);  // the types of the trait's states
+  }
+  for (int i = 0; i < c; ++i) {
+    d.W.emplace_back();
+    for (int k = 0; k < n; ++k) d.W.back().push_back(static_cast<float>((3 * i + 5 * k + i * k) % 7 > 3 ? 1 + (i + k) % 5 : 0));
+    d.E.push_back({static_cast<float>((7 * i) % 11) + 0.5f, static_cast<float>((5 * i * i) % 13)});
+  }
+  d.types = {1};
+  d.labels = {"b"};
+  d.envTypes = {3, 3};
+  for (CorrelationMeasure measure : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV,
+                                     CorrelationMeasure::kProcrustes}) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(measure)) + (reversed ? " reversed" : " given order"));
+      test_common::TempFolder folder;
+      Install(reversed ? OtusReversed(d) : d, 9);
+      S().correlation = measure;
+      S().unitTotalsForDivergence = true;
+      const std::string text = RunSearch(9);
+      const std::vector<Candidate> lines = Intermediate(text, 9);
+      ASSERT_EQ(lines.size(), 1u) << text;
+      if (measure == CorrelationMeasure::kMantel) {
+        EXPECT_GT(std::fabs(lines[0].values[1]), 0.01) << text;  // r(XE)
+        EXPECT_NEAR(lines[0].values[2], 1.0, 1e-6) << text;      // r(XT)
+      }
+      EXPECT_EQ(lines[0].values[3], 0.0) << text;
+    }
+  }
+}
+
 TEST(StructuresFile, BlocksOfTheConvergenceSearch) {
   test_common::TempFolder folder;
   for (int measure = 1; measure <= 3; ++measure) {
