@@ -241,9 +241,10 @@ TEST_F(StatisticsReport, NotComputableStatistics) {
 }
 
 // The notes on the arrangements the groups of OTUs allow (6 OTUs, 3
-// traits, 99 iterations): with one, the joint test's P are NA and a note
-// names the cause (not the note on statistics without variation); with
-// fewer than the iterations and a smallest P above 0.05, a note says so.
+// traits, 99 iterations, or as many as the arrangements): with one, the
+// joint test's P are NA and a note names the cause (not the note on
+// statistics without variation); with no more than the iterations and a
+// smallest P above 0.05, a note says so.
 TEST_F(StatisticsReport, ArrangementNotes) {
   const float m = kMissing<float>;
   using Rows = std::vector<std::vector<float>>;
@@ -259,12 +260,17 @@ TEST_F(StatisticsReport, ArrangementNotes) {
     bool noP;  // the joint test's P NaN
     std::string note;
     bool acrossAlone = false;  // across the patterns, every OTU alone in its nesting group
+    int iterations = 99;
   };
   const Case cases[] = {
       {"every OTU alone", &alone, true, oneArrangement},
       {"one pair free", &pair, false,
        "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
        "above 0.05.\n"},
+      {"one pair free, as many iterations as arrangements", &pair, false,
+       "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
+       "above 0.05.\n",
+       false, 2},
       {"two groups of 3", &twoThrees, false, ""},
       {"across the patterns, every OTU alone in its nesting group", &twoThrees, true,
        "P NA: the nesting groups within which the OTUs are permuted (across the patterns of missing traits) allow "
@@ -283,7 +289,7 @@ TEST_F(StatisticsReport, ArrangementNotes) {
     PermTest_FunctionalPhyl_Correl_Input rec = rec_;
     rec.nOTU = 6;
     rec.nTraits = 3;
-    rec.nIter = 99;
+    rec.nIter = c.iterations;
     rec.B = rows.data();
     if (c.acrossAlone) {
       rec.permuteAcrossPatterns = true;
