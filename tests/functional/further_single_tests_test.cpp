@@ -271,7 +271,7 @@ TEST(RedundancyTest, FewArrangementsGiveTheExactP) {
   const Row rows[] = {{false, {1, 1}, {1.0 / 3, 1}},
                       {true, {std::sqrt(0.9) / 2, std::sqrt(0.3) / 2}, {1, 2.0 / 3}}};
   for (const Row& row : rows)
-    for (int nIter : {10, 500})
+    for (int nIter : {10, 500, 3})  // 3: as many iterations as arrangements
       for (unsigned long seed : {1UL, 77UL, 4242UL}) {
         std::vector<double> D = row.D, P(2);
         InitRndNumberGenerator(seed);

@@ -506,7 +506,7 @@ TEST(MissingPatternPermutations, FewArrangementsGiveTheExactP) {
        1, {}},
   };
   for (const Case& c : cases)
-    for (int nIter : {20, 999})
+    for (int nIter : {20, 999, static_cast<int>(c.arrangements)})  // as many iterations as arrangements too
       for (unsigned long seed : {1UL, 77UL, 4242UL}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
         JointData d = ExactFixture(c.B, nIter);
@@ -549,7 +549,7 @@ TEST(MissingPatternPermutations, FewOccurrenceWeightedListsGiveTheExactP) {
        {{13, 30}, {3, 5}, {17, 30}, {9, 10}, {2, 3}, {3, 5}, {3, 5}, {7, 15}, {7, 15}, {2, 3}, {2, 3}}},
   };
   for (const Case& c : cases)
-    for (int nIter : {20, 999})
+    for (int nIter : {20, 999, static_cast<int>(c.arrangements)})  // as many iterations as lists too
       for (unsigned long seed : {1UL, 77UL, 4242UL}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
         JointData d = ExactFixture(c.B, nIter);
