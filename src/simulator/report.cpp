@@ -472,7 +472,9 @@ void LevelLines(std::FILE* fp, const SimulatorSettings& s, const TestLevelTally&
                    "arrangements of the OTUs, %llu to %llu (no more than the permutations), each P exact:",
                    s.permutations, levels.enumerated(), fewest, most);
     }
-    std::fprintf(fp, "\nAlpha:\t%g\tExact level of each test (floor(alpha x N) / N, N its permutations or arrangements):\t%s",
+    std::fprintf(fp,
+                 "\nAlpha:\t%g\tExact level of each test (floor(alpha x N) / N, N its permutations or "
+                 "arrangements):\t%s",
                  s.alpha, Value(levels.lowestLevel()).c_str());
     if (levels.highestLevel() > levels.lowestLevel()) std::fprintf(fp, " to %s", Value(levels.highestLevel()).c_str());
   }

@@ -129,7 +129,9 @@ SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest*
   summary.elapsedSeconds = difftime_Clock(start);
   summary.calls = assembly.calls();
   summary.lastStep = assembly.step();
-  if (s.evaluate) WriteFinalResults(s, data, summary.tally, summary.levels, summary.emptySites, summary.elapsedSeconds, summary.calls);
+  if (s.evaluate)
+    WriteFinalResults(s, data, summary.tally, summary.levels, summary.emptySites, summary.elapsedSeconds,
+                      summary.calls);
   outputs.Commit();
   return summary;
 }
