@@ -1,5 +1,6 @@
 #include "simulator/evaluation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +47,23 @@ void RejectionTally::Add(const double* prob, double alpha) {
     ++tested_[k];
     if (RejectsNull(prob[k], alpha)) ++rejected_[k];
   }
+}
+
+void TestLevelTally::Add(bool tested, std::uint64_t enumerated, int permutations, double alpha) {
+  if (!tested) return;
+  const bool enumerates = enumerated > 0;
+  if (enumerates) {
+    fewest_ = enumerated_ == 0 ? enumerated : std::min(fewest_, enumerated);
+    most_ = std::max(most_, enumerated);
+    ++enumerated_;
+  } else {
+    ++drawn_;
+  }
+  // A is no more than the permutations, an int.
+  const double level = ExactTestLevel(enumerates ? static_cast<int>(enumerated) : permutations, alpha);
+  if (!(level > 0)) ++unreachable_;
+  lowest_ = std::isnan(lowest_) ? level : std::min(lowest_, level);
+  highest_ = std::isnan(highest_) ? level : std::max(highest_, level);
 }
 
 std::optional<double> RejectionTally::Rate(int k) const {

@@ -20,6 +20,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "functional/permutation_test_record.hpp"
@@ -57,6 +59,34 @@ struct EmptySiteTally {
   long long sitesLeftOut = 0;
   int untestedDataSets = 0;
   void Add(int sites, int leftOut);
+};
+
+// The exact levels of the tests over the data sets. A test draws its
+// arrangements at random (its probabilities j / permutations) unless the
+// OTUs allow no more distinct arrangements A than the permutations: then it
+// enumerates them and its probabilities are exact, j / A, so its level is
+// ExactTestLevel(A, alpha). A level of 0 means that no probability of that
+// test can reach alpha (1 / N above alpha): it rejects nothing.
+class TestLevelTally {
+ public:
+  // One data set: whether its test gave any probability, and the
+  // arrangements it enumerated (0 when it drew them at random).
+  void Add(bool tested, std::uint64_t enumerated, int permutations, double alpha);
+  int enumerated() const { return enumerated_; }
+  int drawn() const { return drawn_; }
+  std::uint64_t fewestArrangements() const { return fewest_; }
+  std::uint64_t mostArrangements() const { return most_; }
+  // The lowest and highest level over the tests counted (NaN before any).
+  double lowestLevel() const { return lowest_; }
+  double highestLevel() const { return highest_; }
+  // Tests whose level is 0: no probability of theirs can reach alpha.
+  int unreachable() const { return unreachable_; }
+  int tests() const { return enumerated_ + drawn_; }
+
+ private:
+  int enumerated_ = 0, drawn_ = 0, unreachable_ = 0;
+  std::uint64_t fewest_ = 0, most_ = 0;
+  double lowest_ = std::numeric_limits<double>::quiet_NaN(), highest_ = std::numeric_limits<double>::quiet_NaN();
 };
 
 class RejectionTally {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "functional/community_resemblance.hpp"
+#include "functional/missing_pattern_groups.hpp"
 #include "groups/belonging.hpp"
 #include "resemblance/adjustments.hpp"
 #include "resemblance/beals.hpp"
@@ -101,6 +102,7 @@ void JointTestStage::Evaluate(const SimulatorData& data, const Assembly& a, bool
   }
   const int n = static_cast<int>(kept_.size());
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  enumerated_ = 0;
   if (n < kMinTestedSites) {
     for (int k = 0; k < kTraitStatistics; ++k) record_.ro[k] = record_.prob[k] = kNaN;
     for (int c = 0; c < sites; ++c) {
@@ -124,6 +126,9 @@ void JointTestStage::Evaluate(const SimulatorData& data, const Assembly& a, bool
   inputs_.W = W;
   record_ = JointTestRecord(inputs_, options_);
   test_(&record_);
+  // The arrangements the test enumerated rather than drew, as it counts them.
+  const std::uint64_t lists = JointTestListsUpToIterations(record_);
+  if (JointTestEnumerates(record_, lists)) enumerated_ = lists;
   // Rows of the outputs back to their sites (from the last: kept_[i] >= i),
   // NaN for the sites left out.
   for (int i = n - 1, c = sites - 1; c >= 0; --c) {

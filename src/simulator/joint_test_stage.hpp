@@ -29,6 +29,7 @@
 // put a fake in its place.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "base/arrays.hpp"
@@ -51,6 +52,7 @@ class JointTestStage : public DataSetTest {
   double** T() const override { return T_.get(); }
   const double* R() const override { return R_.get(); }
   int sitesLeftOut() const override { return sites_ - static_cast<int>(kept_.size()); }
+  std::uint64_t enumeratedArrangements() const override { return enumerated_; }
 
  private:
   const SimulatorSettings& settings_;
@@ -63,6 +65,7 @@ class JointTestStage : public DataSetTest {
   int sites_ = 0;
   std::vector<int> kept_;        // the non-empty sites of the data set, in order
   std::vector<double*> keptW_;   // their rows of the relative community matrix
+  std::uint64_t enumerated_ = 0; // the arrangements the last test enumerated, 0 when drawn
   JointTestInputs inputs_;
   JointTestOptions options_;
   PermTest_FunctionalPhyl_Correl_Input record_;

@@ -440,8 +440,70 @@ void WriteTestBlock(const SimulatorSettings& s, const Assembly& a, double** T, c
   f.Close();
 }
 
+namespace {
+
+// The permutations or arrangements of the tests, their exact level and,
+// where no P can reach alpha, the line that says so. Where no test
+// enumerated, every level is that of the permutations.
+void LevelLines(std::FILE* fp, const SimulatorSettings& s, const TestLevelTally& levels) {
+  const unsigned long long fewest = levels.fewestArrangements(), most = levels.mostArrangements();
+  if (levels.enumerated() == 0) {
+    std::fprintf(fp, "using %d permutations each:", s.permutations);
+    // Every test has the same exact level: its probabilities are multiples
+    // of 1 / permutations.
+    std::fprintf(fp, "\nAlpha:\t%g\tExact level of each test (floor(alpha x %d) / %d):\t%s", s.alpha,
+                 s.permutations, s.permutations, Value(ExactTestLevel(s.permutations, s.alpha)).c_str());
+  } else if (levels.drawn() == 0 && fewest == most) {
+    std::fprintf(fp,
+                 "each test enumerating all %llu distinct arrangements of the OTUs (no more than the %d permutations), "
+                 "each P exact:",
+                 most, s.permutations);
+    std::fprintf(fp, "\nAlpha:\t%g\tExact level of each test (floor(alpha x %llu) / %llu):\t%s", s.alpha, most, most,
+                 Value(levels.lowestLevel()).c_str());
+  } else {
+    if (levels.drawn() == 0) {
+      std::fprintf(fp,
+                   "each test enumerating all the distinct arrangements of the OTUs, %llu to %llu (no more than the %d "
+                   "permutations), each P exact:",
+                   fewest, most, s.permutations);
+    } else {
+      std::fprintf(fp,
+                   "using %d permutations each, except %d data sets whose tests enumerated all the distinct "
+                   "arrangements of the OTUs, %llu to %llu (no more than the permutations), each P exact:",
+                   s.permutations, levels.enumerated(), fewest, most);
+    }
+    std::fprintf(fp,
+                 "\nAlpha:\t%g\tExact level of each test (floor(alpha x N) / N, N its permutations or "
+                 "arrangements):\t%s",
+                 s.alpha, Value(levels.lowestLevel()).c_str());
+    if (levels.highestLevel() > levels.lowestLevel()) std::fprintf(fp, " to %s", Value(levels.highestLevel()).c_str());
+  }
+  if (levels.unreachable() == 0) return;
+  // One N for every test: the permutations, or the one A enumerated.
+  const bool oneN = levels.enumerated() == 0 || (levels.drawn() == 0 && fewest == most);
+  if (levels.unreachable() < levels.tests()) {
+    std::fprintf(fp,
+                 "\nNo P can reach alpha in the tests of %d of the %d data sets tested (the smallest P they allow, "
+                 "1 / N, is above alpha): they reject nothing.",
+                 levels.unreachable(), levels.tests());
+  } else if (oneN) {
+    const unsigned long long n = levels.enumerated() == 0 ? static_cast<unsigned long long>(s.permutations) : most;
+    std::fprintf(fp,
+                 "\nNo P of any test can reach alpha (the smallest P a test allows, 1 / %llu = %s, is above alpha): "
+                 "no test can reject Ho.",
+                 n, Value(1.0 / static_cast<double>(n)).c_str());
+  } else {
+    std::fputs("\nNo P of any test can reach alpha (the smallest P a test allows, 1 / N, is above alpha): no test can "
+               "reject Ho.",
+               fp);
+  }
+}
+
+}  // namespace
+
 void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const RejectionTally& tally,
-                       const EmptySiteTally& empty, double elapsedSeconds, long long calls) {
+                       const TestLevelTally& levels, const EmptySiteTally& empty, double elapsedSeconds,
+                       long long calls) {
   SimulatorFile f(kReportFile, "a");
   std::FILE* fp = f.fp();
   std::fprintf(fp, "\n%s\nSIMULATION OF COMMUNITY ASSEMBLY\nFINAL RESULTS\n%s\n", lineL, version);
@@ -476,12 +538,9 @@ void WriteFinalResults(const SimulatorSettings& s, const SimulatorData& d, const
   };
   std::fprintf(fp,
                "\n\nPROBABILITIES OF Ho REJECTION (type I error or power depending on the specified model context) "
-               "based on %d data sets simulated, %d tested, using %d permutations each:",
-               tally.dataSets(), tally.dataSets() - empty.untestedDataSets, s.permutations);
-  // Every test has the same exact level: its probabilities are multiples of
-  // 1 / permutations.
-  std::fprintf(fp, "\nAlpha:\t%g\tExact level of each test (floor(alpha x %d) / %d):\t%s", s.alpha, s.permutations,
-               s.permutations, Value(ExactTestLevel(s.permutations, s.alpha)).c_str());
+               "based on %d data sets simulated, %d tested, ",
+               tally.dataSets(), tally.dataSets() - empty.untestedDataSets);
+  LevelLines(fp, s, levels);
   std::fprintf(fp,
                "\nConvergence (TCAP): r(TE)\trate=\t%s\nBoth TCAP and Divergence (TDAP): r(XE)\trate=\t%s\nTDAP: "
                "r(XE.T)\trate=\t%s\n",

@@ -143,8 +143,13 @@ void WriteDataSetBlock(const SimulatorSettings& settings, const SimulatorData& d
 // record order.
 void WriteTestBlock(const SimulatorSettings& settings, const Assembly& a, double** T, const double* R,
                     const double* ro, const double* prob);
+// The head of the rates names the permutations of the tests, or the
+// arrangements where tests enumerated them (each P exact), and the exact
+// level of the tests that ran (a range where it differs between data sets);
+// where no P of a test can reach alpha a line says so before the rates.
 void WriteFinalResults(const SimulatorSettings& settings, const SimulatorData& data, const RejectionTally& tally,
-                       const EmptySiteTally& emptySites, double elapsedSeconds, long long calls);
+                       const TestLevelTally& levels, const EmptySiteTally& emptySites, double elapsedSeconds,
+                       long long calls);
 
 // The raw matrices of a data set: the four matrix files when there are at
 // most 2 data sets, "OTUs_Simulated.txt" always.

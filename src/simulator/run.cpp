@@ -1,5 +1,6 @@
 #include "simulator/run.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
@@ -119,6 +120,8 @@ SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest*
     if (s.evaluate) {
       test->Evaluate(data, assembly, !s.traitsFromFile || d == 1);
       summary.tally.Add(test->prob(), s.alpha);
+      summary.levels.Add(std::any_of(test->prob(), test->prob() + kTraitStatistics, HasProbability),
+                         test->enumeratedArrangements(), s.permutations, s.alpha);
       summary.emptySites.Add(s.sites, test->sitesLeftOut());
       if (!s.Quiet()) WriteTestBlock(s, assembly, test->T(), test->R(), test->ro(), test->prob());
     }
@@ -126,7 +129,9 @@ SimulationSummary RunAssemblySimulation(const SimulatorSettings& s, DataSetTest*
   summary.elapsedSeconds = difftime_Clock(start);
   summary.calls = assembly.calls();
   summary.lastStep = assembly.step();
-  if (s.evaluate) WriteFinalResults(s, data, summary.tally, summary.emptySites, summary.elapsedSeconds, summary.calls);
+  if (s.evaluate)
+    WriteFinalResults(s, data, summary.tally, summary.levels, summary.emptySites, summary.elapsedSeconds,
+                      summary.calls);
   outputs.Commit();
   return summary;
 }

@@ -10,6 +10,8 @@
 // (correlation source), then the assembly, then its test.
 #pragma once
 
+#include <cstdint>
+
 #include "simulator/assembly.hpp"
 #include "simulator/evaluation.hpp"
 #include "simulator/generation.hpp"
@@ -29,6 +31,10 @@ class DataSetTest {
   virtual const double* R() const = 0;
   // Sites of the last data set left out of its test (empty at the final step).
   virtual int sitesLeftOut() const { return 0; }
+  // The distinct arrangements of the OTUs that the last test enumerated,
+  // each once (no more than the permutations: each P exact); 0 when it drew
+  // them at random or was not run.
+  virtual std::uint64_t enumeratedArrangements() const { return 0; }
 };
 
 // The assembly's view of the run's settings and prepared data.
@@ -37,6 +43,7 @@ AssemblyModel ModelOf(const SimulatorSettings& settings, const SimulatorData& da
 struct SimulationSummary {
   RejectionTally tally;       // evaluation mode
   EmptySiteTally emptySites;  // evaluation mode
+  TestLevelTally levels;      // evaluation mode
   long long calls = 0;        // evaluations of the chi-square distribution
   double elapsedSeconds = 0;  // processor time from the first data set on
   int lastStep = 0;           // of the last data set

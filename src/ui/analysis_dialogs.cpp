@@ -1,5 +1,6 @@
 #include "ui/analysis_dialogs.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -273,7 +274,10 @@ void SettingsHierarchy() {
   SetPhylogenyTaxa();
   isHierarchical = 0;
   for (int j = 0; j < nch && j < nchor.size(); ++j) nchor[j] = j + 1;
-  for (int j = 1; j < nGrPoly.size(); ++j) nGrPoly[j] = 2;
+  // Two groups at every further level, never more groups than OTUs: the track
+  // file keeps these counts (as rcst) and is read back only when each is
+  // within the OTUs, so a session of one OTU would no longer open.
+  for (int j = 1; j < nGrPoly.size(); ++j) nGrPoly[j] = std::min(2, tcst);
   optCoVariable = false;
   if (RankingRun()) return;
   std::fputs("\nInclude detailed results in the printout y/n ", out);

@@ -121,6 +121,37 @@ TEST(E2ESessionFiles, SignificantDigitsRefuseEighteen) {
   EXPECT_EQ(PreferenceLines(s), ReplaceOnce(kDefaultPreferenceLines, "\n6\n2147483647\n", "\n7\n2147483647\n"));
 }
 
+// A session of one OTU: H stops before the statistics and rewrites the track
+// file in full, with the OTU group counts of every level within the one OTU,
+// so that the session opens again (and opening it changes no file).
+TEST(E2ESessionFiles, ASessionOfOneOtuOpensAgainAfterH) {
+  e2e::Session s;
+  s.Write("B.txt", "7.1125 13.4699\nt1 t2\n");
+  s.Write("W.txt", "1 0 1 1 0 4\nc1 c2 c3 c4 c5 c6\n");
+  s.Write("E.txt", "1.22041\n1.30583\n0.66531\n1.13174\n1.0154\n-0.46718\n");
+  // The wizard: 1 OTU, 2 quantitative traits, 6 communities as columns, one
+  // quantitative variable.
+  e2e::RunResult r = s.Run(
+      "N\nf\n1\nB.txt\n0\nW.txt\n0\n1\nE.txt\n1\n2\n2\n2\nk\n3 3\ny\n0\n6\n2\n2\n1\n1\n2\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(s.Read("fTrk.txt"), "fFormda.txt\n07Jul17\n");
+  // H: the OTU its own type, crisp, 20 iterations, Mantel, all traits.
+  r = s.Run("O\nf\nV\nH\nk\n1\n0\n20\n0\n2\n12345\n1\n6\n1\nn\nn\n\nC\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\nThere is only one OTU: no type composition and no statistic are computed"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n\nResults on file fPrinda.txt\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("END OF FILE"), std::string::npos) << r.out;
+  const std::string track = s.Read("fTrk.txt");
+  // Rows 46 to 48: nchor, rcst and nGrPoly of the two traits.
+  EXPECT_NE(track.find("\n1 2 \n1 1 \n1 1 \n"), std::string::npos) << track;
+  r = s.Run("O\nf\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("END OF FILE"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("SESSION MENU"), std::string::npos) << r.out;
+  EXPECT_EQ(s.Read("fTrk.txt"), track);
+}
+
 }  // namespace
 
 }  // namespace e2e_session_files_test

@@ -178,6 +178,50 @@ TEST(E2ESimulator, EvaluationAfterLeavingASession) {
   EXPECT_NE(report.find("Correlation function between matrices: \tProcrustes (traceW)\n"), std::string::npos);
 }
 
+// Where the OTUs allow no more distinct arrangements than the permutations,
+// each data set's test enumerates them: 4 OTUs of distinct traits take 4! = 24
+// arrangements, 3 take 3! = 6. The final results give the level of the tests
+// that ran, floor(alpha x A) / A (1/24 = 0.0416667; 0 with A = 6, whose
+// smallest P, 1/6, is above 0.05, said before the rates), and the lines of
+// the permutations where the tests draw at random (19 below 24).
+TEST(E2ESimulator, TheLevelOfTestsThatEnumerateTheirArrangements) {
+  struct Case {
+    const char* otus;
+    const char* b;
+    const char* types;
+    const char* iterations;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"4", "B.txt", "1 2 3 4", "99",
+       "each test enumerating all 24 distinct arrangements of the OTUs (no more than the 99 permutations), each P "
+       "exact:\nAlpha:\t0.05\tExact level of each test (floor(alpha x 24) / 24):\t0.0416667\nConvergence"},
+      {"3", "B3.txt", "1 2 3", "99",
+       "each test enumerating all 6 distinct arrangements of the OTUs (no more than the 99 permutations), each P "
+       "exact:\nAlpha:\t0.05\tExact level of each test (floor(alpha x 6) / 6):\t0\nNo P of any test can reach alpha "
+       "(the smallest P a test allows, 1 / 6 = 0.166667, is above alpha): no test can reject Ho.\nConvergence"},
+      {"4", "B.txt", "1 2 3 4", "19",
+       "using 19 permutations each:\nAlpha:\t0.05\tExact level of each test (floor(alpha x 19) / 19):\t0\nNo P of "
+       "any test can reach alpha (the smallest P a test allows, 1 / 19 = 0.0526316, is above alpha): no test can "
+       "reject Ho.\nConvergence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    e2e::Session s;
+    PlaceInputs(s);
+    s.Write("B3.txt", "1 2\n3 4\n5 7\n");
+    // Fuzzy types by keyboard, seed 11, Mantel on Euclidean distances, all
+    // traits, W as it is, no detail; all predictors, alpha 0.05.
+    const e2e::RunResult r = s.Run("A\n3\n" + std::string(c.otus) + "\n2\nt\n" + c.b +
+                                   "\n1\ne\nE.txt\nn\nR.txt\nF.txt\n5\n0.5\n0.5\n0.5\n40\ny\n3\nk\n" + c.types +
+                                   "\n1\n" + c.iterations + "\n0\n2\n11\n1\n6\n1\nn\nn\n1\n0.05\nX\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = s.Read("FinalSimulatedData.txt");
+    EXPECT_NE(report.find("based on 3 data sets simulated, 3 tested, " + std::string(c.lines)), std::string::npos)
+        << report;
+  }
+}
+
 struct EvaluationCase {
   int dataSets;
   bool detail;

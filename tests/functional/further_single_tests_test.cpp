@@ -246,17 +246,42 @@ TEST(RedundancyTest, EdgeCases) {
 // its redundancy, P = 1/3; community 2 holds OTUs 2 and 3, unlike: every
 // arrangement gives it an unlike pair or the alike one, P = 3/3. Exact, so
 // the same at every seed and number of iterations.
+//
+// The second row holds similarities and abundances that single precision does
+// not hold exactly (0.1, 0.7, 1/3), in the double form: OTUs 1 and 2 at
+// similarity 0.1, each at 0.7 with OTU 3, D the Rao entropies of the two
+// communities (equal shares, d = sqrt(1 - s): sqrt(0.9) / 2 and
+// sqrt(0.3) / 2), so that each observed redundancy is about 0 and the
+// rounding of S to float moves it far more than the one-ulp tie. The
+// observed value must come from the routine of the permuted arrangements
+// (S as float) too. By hand: community 1 holds the
+// unlike pair, every arrangement reaches it, P = 3/3; community 2 holds a
+// pair alike to 0.7, which every arrangement but the one that gives it OTUs
+// 1 and 2 keeps, P = 2/3.
 TEST(RedundancyTest, FewArrangementsGiveTheExactP) {
   M<double> W(2, 3, {1, 1, 0, 0, 1, 1});
   M<float> S(3, 3, {1, 0.5f, 0, 0.5f, 1, 0, 0, 0, 1});
-  for (int nIter : {10, 500})
-    for (unsigned long seed : {1UL, 77UL, 4242UL}) {
-      std::vector<double> D{1, 1}, P(2);
-      InitRndNumberGenerator(seed);
-      ASSERT_TRUE(Prob_Redundancy(nIter, 3, 0, 2, D.data(), P.data(), S.get(), W.get(), false, false, nullptr, false));
-      EXPECT_DOUBLE_EQ(P[0], 1.0 / 3) << nIter << " " << seed;
-      EXPECT_DOUBLE_EQ(P[1], 1.0) << nIter << " " << seed;
-    }
+  const double third = 1.0 / 3;
+  M<double> Wd(2, 3, {third, third, 0, 0, third, third});
+  M<double> Sd(3, 3, {1, 0.1, 0.7, 0.1, 1, 0.7, 0.7, 0.7, 1});
+  struct Row {
+    bool inexact;
+    std::vector<double> D, P;
+  };
+  const Row rows[] = {{false, {1, 1}, {1.0 / 3, 1}},
+                      {true, {std::sqrt(0.9) / 2, std::sqrt(0.3) / 2}, {1, 2.0 / 3}}};
+  for (const Row& row : rows)
+    for (int nIter : {10, 500, 3})  // 3: as many iterations as arrangements
+      for (unsigned long seed : {1UL, 77UL, 4242UL}) {
+        std::vector<double> D = row.D, P(2);
+        InitRndNumberGenerator(seed);
+        ASSERT_TRUE(row.inexact ? Prob_Redundancy(nIter, 3, 0, 2, D.data(), P.data(), Sd.get(), Wd.get(), false,
+                                                  false, nullptr, false)
+                                : Prob_Redundancy(nIter, 3, 0, 2, D.data(), P.data(), S.get(), W.get(), false, false,
+                                                  nullptr, false));
+        EXPECT_DOUBLE_EQ(P[0], row.P[0]) << row.inexact << " " << nIter << " " << seed;
+        EXPECT_DOUBLE_EQ(P[1], row.P[1]) << row.inexact << " " << nIter << " " << seed;
+      }
 }
 
 // ---- the joint trait, belonging and Rao test ------------------------------------------

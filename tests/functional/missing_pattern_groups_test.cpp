@@ -744,7 +744,7 @@ TEST(MissingPatternPermutations, FewArrangementsGiveTheExactP) {
        2, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {twoTaxa}},
   };
   for (const Case& c : cases)
-    for (int nIter : {20, 999})
+    for (int nIter : {20, 999, static_cast<int>(c.arrangements)})  // as many iterations as arrangements too
       for (unsigned long seed : {1UL, 77UL, 4242UL}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
         JointData d = ExactFixture(c.B, nIter, c.variant);
@@ -847,7 +847,8 @@ TEST(MissingPatternPermutations, FewOccurrenceWeightedListsGiveTheExactP) {
        {{}, false, 0}},
   };
   for (const Case& c : cases)
-    for (int nIter : {std::max(20, static_cast<int>(c.arrangements)), 999})
+    // enumerated at as many iterations as lists too
+    for (int nIter : {std::max(20, static_cast<int>(c.arrangements)), 999, static_cast<int>(c.arrangements)})
       for (unsigned long seed : {1UL, 77UL, 4242UL}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(nIter) + " " + std::to_string(seed));
         JointData d = ExactFixture(c.B, nIter, c.variant);

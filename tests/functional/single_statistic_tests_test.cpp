@@ -856,7 +856,7 @@ TEST(KeptTestsOtuGroups, IdenticalPairCountsOnceAndGivesTheExactP) {
     for (const Member& m : Members())
       if (std::string(m.name) == name) member = &m;
     ASSERT_NE(member, nullptr);
-    for (int iterations : {40, 500})
+    for (int iterations : {40, 500, 36})  // 36: as many iterations as arrangements
       for (unsigned long seed : {4321UL, 1UL, 77UL}) {
         SCOPED_TRACE(std::to_string(iterations) + " " + std::to_string(seed));
         Fixture x;

@@ -241,12 +241,12 @@ TEST_F(StatisticsReport, NotComputableStatistics) {
 }
 
 // The notes on the arrangements the groups of OTUs allow (6 OTUs, 3
-// traits, 99 iterations): with one, the joint test's P are NA and a note
-// names the cause (not the note on statistics without variation); with
-// fewer than the iterations and a smallest P above 0.05, a note says so.
-// With each OTU its own type every arrangement leaves X = W (up to the order
-// of its columns): r(XE) has no P (NA, not the 1 it always reaches), with
-// its note; r(XE.T) keeps its P.
+// traits, 99 iterations, or as many as the arrangements): with one, the
+// joint test's P are NA and a note names the cause (not the note on
+// statistics without variation); with no more than the iterations and a
+// smallest P above 0.05, a note says so. With each OTU its own type every
+// arrangement leaves X = W (up to the order of its columns): r(XE) has no P
+// (NA, not the 1 it always reaches), with its note; r(XE.T) keeps its P.
 TEST_F(StatisticsReport, ArrangementNotes) {
   const float m = kMissing<float>;
   using Rows = std::vector<std::vector<float>>;
@@ -264,12 +264,17 @@ TEST_F(StatisticsReport, ArrangementNotes) {
     bool acrossAlone = false;  // across the patterns, every OTU alone in its nesting group
     bool ownTypes = false;     // U the identity
     bool alike = false;        // every row of U the same (3 types)
+    int iterations = 99;
   };
   const Case cases[] = {
       {"every OTU alone", &alone, true, oneArrangement},
       {"one pair free", &pair, false,
        "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
        "above 0.05.\n"},
+      {"one pair free, as many iterations as arrangements", &pair, false,
+       "The groups within which the OTUs are permuted allow 2 distinct arrangements: no P can be smaller than 0.5, "
+       "above 0.05.\n",
+       false, false, false, 2},
       {"two groups of 3", &twoThrees, false, ""},
       {"across the patterns, every OTU alone in its nesting group", &twoThrees, true,
        "P NA: the nesting groups within which the OTUs are permuted (across the patterns of missing traits) allow "
@@ -311,7 +316,7 @@ TEST_F(StatisticsReport, ArrangementNotes) {
     PermTest_FunctionalPhyl_Correl_Input rec = rec_;
     rec.nOTU = 6;
     rec.nTraits = 3;
-    rec.nIter = 99;
+    rec.nIter = c.iterations;
     rec.B = rows.data();
     if (c.acrossAlone) {
       rec.permuteAcrossPatterns = true;

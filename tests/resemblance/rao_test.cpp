@@ -215,21 +215,27 @@ TEST(RaoPrepared, ListedEqualsIndexOfTheRearrangedMatrix) {
   for (int a = 0; a < n; ++a)
     for (int b = 0; b < a; ++b) s[a][b] = s[b][a];
   RaoPrepared rao(n, s.get(), false, true);
-  std::vector<double> x = {2, 0, 1.5, 3, -999, 0.25, 1};
-  std::vector<int> present;
-  for (int k = 0; k < n; ++k)
-    if (x[k] != 0 && x[k] != -999) present.push_back(k);
-  const int count = static_cast<int>(present.size());
-  const std::vector<int> identity = {1, 2, 3, 4, 5, 6, 7};
-  EXPECT_EQ(rao.IndexListed(x.data(), present.data(), count, identity.data()), rao.Index(x.data()));
-  const std::vector<int> repeats = {3, 3, 1, 7, 2, 3, 6};
-  OwnedMatrix<float> rearranged(n, n);
-  for (int a = 0; a < n; ++a)
-    for (int b = 0; b < n; ++b) rearranged[a][b] = s[repeats[a] - 1][repeats[b] - 1];
-  std::vector<double> copy = x;
-  const double expected = RaoIndex(n, copy.data(), rearranged.get(), false, true);
-  EXPECT_NEAR(rao.IndexListed(x.data(), present.data(), count, repeats.data()), expected, 1e-14);
-  EXPECT_GT(expected, 0);
+  // Dyadic abundances, whose total is exact in any order, and decimal ones,
+  // whose total is the same only when summed in the order Index sums it
+  // (0.1 + 0.2 + 0.3 + 0.4 + 0.7 is 1.7 forward, 1.7000000000000002 backward).
+  const std::vector<std::vector<double>> rows = {{2, 0, 1.5, 3, -999, 0.25, 1}, {0.1, 0, 0.2, 0.3, -999, 0.4, 0.7}};
+  for (const std::vector<double>& x : rows) {
+    SCOPED_TRACE(x[0]);
+    std::vector<int> present;
+    for (int k = 0; k < n; ++k)
+      if (x[k] != 0 && x[k] != -999) present.push_back(k);
+    const int count = static_cast<int>(present.size());
+    const std::vector<int> identity = {1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(rao.IndexListed(x.data(), present.data(), count, identity.data()), rao.Index(x.data()));
+    const std::vector<int> repeats = {3, 3, 1, 7, 2, 3, 6};
+    OwnedMatrix<float> rearranged(n, n);
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) rearranged[a][b] = s[repeats[a] - 1][repeats[b] - 1];
+    std::vector<double> copy = x;
+    const double expected = RaoIndex(n, copy.data(), rearranged.get(), false, true);
+    EXPECT_NEAR(rao.IndexListed(x.data(), present.data(), count, repeats.data()), expected, 1e-14);
+    EXPECT_GT(expected, 0);
+  }
 }
 
 // Sharing reads the source's prepared matrix with work storage of its own:

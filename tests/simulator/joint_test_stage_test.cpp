@@ -238,6 +238,37 @@ class KeepProbabilities : public DataSetTest {
 // With crisp types a permuted X is W with its columns permuted: its
 // Euclidean distances never change, so every random r(XE), r(XY), r(XZ)
 // equals the observed one and counts: P = 1.
+// The arrangements a data set's test enumerates rather than draws, as the
+// joint test counts them: 5 distinct OTUs within the nesting groups {1, 2}
+// and {3, 4, 5} take 2! x 3! = 12 arrangements, free 5! = 120; the test
+// enumerates them where they are no more than the permutations.
+TEST_F(SimulatorTestStage, TheArrangementsEnumeratedReachTheFinalResults) {
+  struct Case {
+    PermutationRestriction restriction;
+    int permutations;
+    unsigned long long arrangements;  // 0: drawn at random
+  };
+  const Case cases[] = {
+      {PermutationRestriction::kWithinNesting, 49, 12},
+      {PermutationRestriction::kWithinNesting, 12, 12},
+      {PermutationRestriction::kWithinNesting, 11, 0},
+      {PermutationRestriction::kNone, 49, 0},
+      {PermutationRestriction::kNone, 120, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.permutations << " permutations, " << c.arrangements);
+    SimulatorSettings s = StageSettings(3, 2);
+    s.test.restriction = c.restriction;
+    s.permutations = c.permutations;
+    RunWith(s);
+    const TestLevelTally& levels = summary_.levels;
+    ASSERT_EQ(levels.tests(), 2);
+    EXPECT_EQ(levels.enumerated(), c.arrangements > 0 ? 2 : 0);
+    EXPECT_EQ(levels.fewestArrangements(), c.arrangements);
+    EXPECT_EQ(levels.mostArrangements(), c.arrangements);
+  }
+}
+
 TEST_F(SimulatorTestStage, CrispTypesGiveXStatisticsTheProbabilityOne) {
   SimulatorSettings s = StageSettings(0, 2);
   s.test.communityResemblance = CommunityResemblanceOption::kEuclidean;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -134,9 +135,13 @@ class ScriptedTest : public DataSetTest {
   double** T() const override { return T_.get(); }
   const double* R() const override { return R_.get(); }
   int sitesLeftOut() const override { return leftOut.empty() ? 0 : leftOut[(calls_ - 1) % leftOut.size()]; }
+  std::uint64_t enumeratedArrangements() const override {
+    return enumerated.empty() ? 0 : enumerated[(calls_ - 1) % enumerated.size()];
+  }
   std::vector<std::vector<std::vector<double>>> B;
   std::vector<bool> changed;
   std::vector<int> leftOut;  // sites left out, one per data set in turn
+  std::vector<std::uint64_t> enumerated;  // arrangements enumerated, one per data set in turn (0: drawn)
 
  private:
   std::vector<std::vector<double>> script_;
@@ -334,6 +339,76 @@ TEST_F(SimulatorRun, QuietReportHoldsHeaderSettingsAndRatesOnly) {
                 "Number of calls to gsl_cdf_chisq_Q (critical for speed)\t" +
                 std::to_string(summary.calls) + "\n");
   EXPECT_GE(summary.calls, 30000);
+}
+
+// The head of the rates where the tests enumerated their arrangements (A no
+// more than the permutations): the level is floor(alpha x A) / A, worked out
+// by hand (1/24 = 0.0416667; 1/20 = 0.05; 4/99 = 0.040404; 0 for A = 6 and
+// for 19 permutations, whose smallest P, 1/6 and 1/19, is above 0.05), a
+// range where it differs between data sets, and a line before the rates
+// where no P can reach alpha. Where no test enumerated the lines are those
+// of the permutations.
+TEST_F(SimulatorRun, TheLevelOfTheTestsThatRanWhereTheyEnumerate) {
+  const std::string head = "based on 3 data sets simulated, 0 tested, ";
+  struct Case {
+    std::vector<std::uint64_t> enumerated;  // per data set, 0: drawn at random
+    int permutations;
+    std::string lines;  // from the data sets tested to the first rate
+  };
+  const Case cases[] = {
+      {{0}, 99,
+       "using 99 permutations each:\nAlpha:\t0.05\tExact level of each test (floor(alpha x 99) / 99):\t0.040404\n"},
+      {{24}, 99,
+       "each test enumerating all 24 distinct arrangements of the OTUs (no more than the 99 permutations), each P "
+       "exact:\nAlpha:\t0.05\tExact level of each test (floor(alpha x 24) / 24):\t0.0416667\n"},
+      {{99}, 99,
+       "each test enumerating all 99 distinct arrangements of the OTUs (no more than the 99 permutations), each P "
+       "exact:\nAlpha:\t0.05\tExact level of each test (floor(alpha x 99) / 99):\t0.040404\n"},
+      {{6}, 99,
+       "each test enumerating all 6 distinct arrangements of the OTUs (no more than the 99 permutations), each P "
+       "exact:\nAlpha:\t0.05\tExact level of each test (floor(alpha x 6) / 6):\t0\nNo P of any test can reach alpha "
+       "(the smallest P a test allows, 1 / 6 = 0.166667, is above alpha): no test can reject Ho.\n"},
+      {{0}, 19,
+       "using 19 permutations each:\nAlpha:\t0.05\tExact level of each test (floor(alpha x 19) / 19):\t0\nNo P of any "
+       "test can reach alpha (the smallest P a test allows, 1 / 19 = 0.0526316, is above alpha): no test can reject "
+       "Ho.\n"},
+      {{24, 20, 24}, 99,
+       "each test enumerating all the distinct arrangements of the OTUs, 20 to 24 (no more than the 99 permutations), "
+       "each P exact:\nAlpha:\t0.05\tExact level of each test (floor(alpha x N) / N, N its permutations or "
+       "arrangements):\t0.0416667 to 0.05\n"},
+      {{24, 0, 6}, 99,
+       "using 99 permutations each, except 2 data sets whose tests enumerated all the distinct arrangements of the "
+       "OTUs, 6 to 24 (no more than the permutations), each P exact:\nAlpha:\t0.05\tExact level of each test "
+       "(floor(alpha x N) / N, N its permutations or arrangements):\t0 to 0.0416667\nNo P can reach alpha in the "
+       "tests of 1 of the 3 data sets tested (the smallest P they allow, 1 / N, is above alpha): they reject "
+       "nothing.\n"},
+      {{6, 3, 6}, 99,
+       "each test enumerating all the distinct arrangements of the OTUs, 3 to 6 (no more than the 99 permutations), "
+       "each P exact:\nAlpha:\t0.05\tExact level of each test (floor(alpha x N) / N, N its permutations or "
+       "arrangements):\t0\nNo P of any test can reach alpha (the smallest P a test allows, 1 / N, is above alpha): no "
+       "test can reject Ho.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    test_common::TempFolder folder;
+    ScriptedTest test(2, 1, {Row(0.01), Row(0.5), Row(0.05)});
+    test.enumerated = c.enumerated;
+    SimulatorSettings s = EvaluationSettings(3, false);
+    s.permutations = c.permutations;
+    Run(s, &test);
+    const std::string report = folder.Read(kReportFile);
+    EXPECT_NE(report.find(head + c.lines + "Convergence (TCAP): r(TE)\trate=\t0.666667\tn=\t3\n"), std::string::npos)
+        << report;
+  }
+  // A data set whose test gave no P counts in no level.
+  test_common::TempFolder folder;
+  ScriptedTest test(2, 1, {Row(0.01), Row(kNaN)});
+  test.enumerated = {24, 6};
+  Run(EvaluationSettings(2, false), &test);
+  EXPECT_NE(folder.Read(kReportFile).find("each test enumerating all 24 distinct arrangements of the OTUs (no more "
+                                          "than the 99 permutations), each P exact:\nAlpha:\t0.05\tExact level of "
+                                          "each test (floor(alpha x 24) / 24):\t0.0416667\nConvergence"),
+            std::string::npos);
 }
 
 TEST_F(SimulatorRun, DetailedReportWithStatisticsWithoutProbability) {
