@@ -539,38 +539,6 @@ std::uint64_t SearchWorkerBytes(const CommunityDataView& d) {
   return 8 * (c * c * 6 + c * c / 2 * (t + 1)) + 4 * c * (n + t);
 }
 
-// Whether the estimate leaves room for a second worker: the memory
-// question with two workers wanted, asked in silence (no line, nothing
-// recorded), before anything is made to be measured. The room is what the
-// memory groups and the address space leave, the storage the run holds
-// already added back; under an address-space limit a pool thread not yet
-// started reserves its stack and arena, and under any limit each worker
-// thread takes its own pages.
-bool SecondWorkerFits(const WorkerStorage& storage, const WorkerPool& pool) {
-  const std::uint64_t memory = AvailableMemory();
-  if (memory == 0 || storage.PerWorker() == 0) return true;
-  constexpr std::uint64_t kThreadPages = 2ULL << 20;
-  rlimit space{};
-  const bool limited = getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY;
-  const std::uint64_t room = memory > ~std::uint64_t{0} - storage.held ? ~std::uint64_t{0} : memory + storage.held;
-  return WorkersInAddressSpace(2, room, storage.PerWorker() + kThreadPages, storage.shared,
-                               limited ? ThreadAddressSpace() : 0, pool.started()) >= 2;
-}
-
-// Whether `error` is a failed allocation (std::bad_alloc, or the recovery
-// code of a full memory).
-bool OutOfMemory(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (const RecoveryError& e) {
-    return e.code() == kRecoverOutOfMemory;
-  } catch (...) {
-    return false;
-  }
-}
-
 // The test seam's record of the preparations measured on this thread.
 thread_local std::vector<traitrank_detail::PreparationMeasured>* gPreparations = nullptr;
 
@@ -683,7 +651,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
                                      static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     }
     if (gPreparations) gPreparations->push_back({made, growth, 0});
-    if (SecondWorkerFits(storage, pool)) {
+    if (WorkersInMemoryAhead(storage, pool) >= 2) {
       const std::uint64_t before = AllocatedBytes(), residentBeforeCopy = ResidentBytes();
       try {
         contexts.push_back(std::make_unique<RankingContext>(ctx));
