@@ -385,7 +385,8 @@ const char* TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeam
     }
   }
   run.varyingOfT = OwnedVector<int>(nT);
-  VaryingTraitsOfT(nO, nT, run.B.get(), run.traitsOfT.get(), run.varyingOfT.get());
+  VaryingTraitsOfT(nO, nT, run.B.get(), run.traitsOfT.get(), OtusInSomeCommunity(run.nComm, nO, run.W.get()).data(),
+                   run.varyingOfT.get());
   if (s.printDetail) {
     std::fprintf(fp, "\nTrait matrix B with %d OTUs by %d traits: \n", nO, nT);
     PrintReportMatrix(fp, s.print, nO, nT, run.B.get());
