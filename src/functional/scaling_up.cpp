@@ -166,7 +166,8 @@ void CompositionMatrices(std::FILE* fp, ScalingUpRun& run) {
   }
 }
 
-// A community whose OTUs were all left out has no value of T.
+// A community without any OTU (in the data, or once OTUs were left out) has
+// no value of T.
 void ClearCommunitiesWithoutOtus(ScalingUpRun& run) {
   for (int i : run.emptiedCommunities)
     for (int j = 0; j < run.nTraits; ++j)
@@ -207,7 +208,7 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
   run.DT = OwnedMatrix<double>(nC, nC);
   if (run.mT > 0) {
     run.traitMeans->Compute(run.nTraits, run.Bplus.get(), run.traitsOfT, run.T.get());
-    if (run.otusLeftOut > 0) ClearCommunitiesWithoutOtus(run);
+    ClearCommunitiesWithoutOtus(run);
     std::fputs("\nTraits:\t", fp);
     PrintSelectedLabels(fp, run);
     std::fprintf(fp, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n", nC,
@@ -443,7 +444,9 @@ ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityData
   for (int i = 0; i < run.nComm; ++i) {
     for (int k = 0; k < run.nOTU; ++k) run.W[i][k] = d.W[k][i];
   }
-  if (!leftOut.empty()) run.emptiedCommunities = CommunitiesWithoutOtus(run.nComm, run.nOTU, run.W.get());
+  // A community without any OTU, in the data or once the OTUs that cannot be
+  // typed are left out, leaves the statistics.
+  run.emptiedCommunities = CommunitiesWithoutOtus(run.nComm, run.nOTU, run.W.get());
 
   const int nT = d.nTraits;
   run.states = OwnedVector<int>(nT);

@@ -693,6 +693,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   WriteReportBanner(fp, "TRAIT SUBSET OPTIMIZATION");
   std::fprintf(fp, "Session:        %s \n", s.sessionName.c_str());
   std::fprintf(fp, "Formatted data: %s \n", s.formattedDataFile.c_str());
+  if (ctx.communities) ctx.communities->PrintLeftOut(fp);
   WriteTraitsWithoutAnyValue(ctx, fp, criterion.UsesTraitAveragesOnly());
   criterion.WriteSettings(fp);
   if (out.intermediate && criterion.HasIntermediateHeading())

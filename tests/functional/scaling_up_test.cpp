@@ -687,6 +687,9 @@ TEST_F(ScalingUp, WhatTellsNothingChangesNoStatistic) {
   const Row rows[] = {
       {"constant_trait", {}, {}, true, nullptr},
       {"otu_in_no_community", {true, false}, {true, false}, true, nullptr},
+      {"empty_community", {false, true}, {}, false,
+       "\nCommunities without any OTU left (no composition, no Rao entropy, no T), left out of the statistics: 1 of "
+       "17: c17\n"},
   };
   seams_ = ScalingUpSeams();
   settings_.fuzzy = FuzzyMode::kCrisp;

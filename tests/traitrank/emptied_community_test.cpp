@@ -842,6 +842,14 @@ SessionData WithConstantTrait(bool otuInNoCommunity) {
   return d;
 }
 
+// FixtureEmptied with a seventh community without any OTU (E (2, 2)).
+SessionData WithEmptyCommunity() {
+  SessionData d = Emptied();
+  d.W.emplace_back(d.B.size(), 0.0f);
+  d.E.push_back({2, 2});
+  return d;
+}
+
 // The counts printed after the labels of `labels`' intermediate line (empty
 // when none; "absent" without such a line).
 std::string CountsOf(const std::string& text, int criterion, const std::string& labels) {
@@ -869,7 +877,7 @@ std::string CountsOf(const std::string& text, int criterion, const std::string& 
 // q2 and qc leave community 5 (OTUs 2 and 6, without q2) without a value of
 // T (crisp types: the OTU's values would move the fuzzy ones through the
 // ranges of Gower's similarity). A community without any OTU in the data
-// leaves every criterion.
+// leaves every criterion, and the header names it.
 TEST(WhatTellsNothing, ChangesNoCriterion) {
   struct Row {
     const char* name;
@@ -882,6 +890,7 @@ TEST(WhatTellsNothing, ChangesNoCriterion) {
   const Row rows[] = {
       {"otu_in_no_community", [] { return WithConstantTrait(true); }, [] { return WithConstantTrait(false); },
        {9, 10}, {"q2 qc", "q1 q2 qc", "q1 qc"}, FuzzyMode::kCrisp},
+      {"empty_community", WithEmptyCommunity, Emptied, {1, 9, 10}, {"q1", "q2", "q1 q2"}, FuzzyMode::kBelonging},
   };
   for (const Row& row : rows) {
     for (int criterion : row.criteria) {
@@ -898,6 +907,10 @@ TEST(WhatTellsNothing, ChangesNoCriterion) {
           return test_common::ReadWholeFile(S().resultFile);
         };
         const std::string with = run(row.with()), without = run(row.without());
+        const std::string leftOut = "\nCommunities without any OTU left (no composition, no Rao entropy, no T), left "
+                                    "out of the statistics: 1 of 7: c7\n";
+        EXPECT_EQ(with.find(leftOut) != std::string::npos, row.with == WithEmptyCommunity) << with;
+        EXPECT_EQ(without.find("Communities without any OTU"), std::string::npos) << without;
         for (const char* subset : row.subsets) {
           SCOPED_TRACE(subset);
           const std::vector<double> got = ValuesOf(with, criterion, subset),
