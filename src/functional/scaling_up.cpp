@@ -237,9 +237,11 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
     HandleEventInfoWhere("NominalReseNonHier");
     EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
     // A pair of communities with no trait of T in common has no distance;
-    // the lines below count those of the communities left with OTUs.
+    // the lines below count those of the communities left with OTUs. When
+    // no trait of T varies, T tells nothing and every community counts.
     const int emptied = static_cast<int>(run.emptiedCommunities.size());
-    const int uncommon = MarkPairsWithoutCommonVariable(nC, run.nTraits, run.T.get(), varying, run.DT.get());
+    int uncommon = MarkPairsWithoutCommonVariable(nC, run.nTraits, run.T.get(), varying, run.DT.get());
+    if (!run.traitsOfTVary) uncommon = 0;
     if (s.correlation == CorrelationMeasure::kMantel) {
       std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
       PrintReportLowerHalf(fp, s.print, nC, run.DT.get());
@@ -251,7 +253,7 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
                      pairs.count, pairs.of);
     } else {
       int untyped = 0;
-      for (int i = 0; i < nC; ++i) {
+      for (int i = 0; i < nC && run.traitsOfTVary; ++i) {
         bool typed = false;
         for (int j = 0; j < run.nTraits && !typed; ++j) typed = varying[j] == 1 && !IsMissing(run.T[i][j]);
         untyped += !typed;
@@ -386,8 +388,9 @@ const char* TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeam
     }
   }
   run.varyingOfT = OwnedVector<int>(nT);
-  VaryingTraitsOfT(nO, nT, run.B.get(), run.traitsOfT.get(), OtusInSomeCommunity(run.nComm, nO, run.W.get()).data(),
-                   run.varyingOfT.get());
+  const std::vector<char> reaches = OtusInSomeCommunity(run.nComm, nO, run.W.get());
+  run.traitsOfTVary = TraitsOfTVarying(nO, nT, run.B.get(), run.traitsOfT.get(), reaches.data(), run.varyingOfT.get()) > 0;
+  VaryingTraitsOfT(nO, nT, run.B.get(), run.traitsOfT.get(), reaches.data(), run.varyingOfT.get());
   if (s.printDetail) {
     std::fprintf(fp, "\nTrait matrix B with %d OTUs by %d traits: \n", nO, nT);
     PrintReportMatrix(fp, s.print, nO, nT, run.B.get());

@@ -217,11 +217,14 @@ TGaps GapsOfT(const CommunityDataView& d, const std::vector<int>& traits) {
   TGaps gaps;
   std::vector<int> ofT;
   // A trait of T without variation among the OTUs that have it and reach a
-  // community is left out where another trait of T varies (VaryingTraitsOfT).
+  // community is left out (TraitsOfTVarying).
   std::vector<int> subset(static_cast<std::size_t>(std::max(d.nTraits, 0)), 0), varying(subset.size(), 0);
   for (int t : traits) subset[static_cast<std::size_t>(t)] = d.traitWeights[t] > 0 && !(d.traitTypes && d.traitTypes[t] == 2);
-  VaryingTraitsOfT(d.nOTU, d.nTraits, d.B, subset.data(), OtusInSomeCommunity(d.nComm, d.nOTU, d.W, true).data(),
-                   varying.data());
+  // Without any that varies, T tells nothing (the subset has no value on T)
+  // and every community counts.
+  if (TraitsOfTVarying(d.nOTU, d.nTraits, d.B, subset.data(), OtusInSomeCommunity(d.nComm, d.nOTU, d.W, true).data(),
+                       varying.data()) == 0)
+    return TGaps{};
   for (int t : traits) {
     const bool entersT = varying[static_cast<std::size_t>(t)] == 1;
     bool lacking = false;

@@ -626,8 +626,8 @@ namespace {
 
 // 16 communities x 36 OTUs (a fixed linear congruential draw): the nominal
 // trait nom, q3 missing in OTUs 1 to 10 (communities 1 to 3 hold only
-// those), qc = 5 in every OTU; OTUs as types, crisp, one ecological
-// variable. `otuInNoCommunity` adds a 37th OTU, present nowhere, with qc = 9;
+// those), qc = 5 in every OTU, qm = 4 in OTUs 1 to 10 only; OTUs as types,
+// crisp, one ecological variable. `otuInNoCommunity` adds a 37th OTU, present nowhere, with qc = 9;
 // `emptyCommunity` a 17th community without any OTU (E 0.5).
 struct ConstantTraitExtras {
   bool otuInNoCommunity = false;
@@ -644,7 +644,8 @@ fixture_f::Data ConstantTraitData(ConstantTraitExtras x = {}) {
   std::vector<std::vector<float>> b, w(16, std::vector<float>(static_cast<std::size_t>(otus), 0)), e;
   std::vector<int> types;
   for (int k = 0; k < 36; ++k) {
-    b.push_back({static_cast<float>(1 + next(3)), k < 10 ? -999.0f : static_cast<float>(next(50)) / 4, 5});
+    b.push_back({static_cast<float>(1 + next(3)), k < 10 ? -999.0f : static_cast<float>(next(50)) / 4, 5,
+                 k < 10 ? 4.0f : -999.0f});
     types.push_back(k + 1);
   }
   for (int c = 0; c < 16; ++c) {
@@ -655,14 +656,14 @@ fixture_f::Data ConstantTraitData(ConstantTraitExtras x = {}) {
     e.push_back({static_cast<float>(next(100)) / 10});
   }
   if (x.otuInNoCommunity) {
-    b.push_back({2, 6.25f, 9});
+    b.push_back({2, 6.25f, 9, -999});
     types.push_back(37);
   }
   if (x.emptyCommunity) {
     w.emplace_back(static_cast<std::size_t>(otus), 0.0f);
     e.push_back({0.5f});
   }
-  return fixture_f::Data(b, w, e, types, {2, 3, 3}, {"nom", "q3", "qc"});
+  return fixture_f::Data(b, w, e, types, {2, 3, 3, 3}, {"nom", "q3", "qc", "qm"});
 }
 
 }  // namespace
@@ -707,7 +708,7 @@ TEST_F(ScalingUp, WhatTellsNothingChangesNoStatistic) {
       const auto report = [&](ConstantTraitExtras x, bool qc) {
         data_ = ConstantTraitData(x);
         settings_.typesExamined = x.otuInNoCommunity ? 37 : 36;
-        data_.weights = {1, 1, qc ? 1.0f : 0.0f};
+        data_.weights = {1, 1, qc ? 1.0f : 0.0f, 0};
         Run();
         return Report();
       };
@@ -725,6 +726,32 @@ TEST_F(ScalingUp, WhatTellsNothingChangesNoStatistic) {
         EXPECT_NE(with.find(row.leftOut), std::string::npos) << with;
       }
     }
+  }
+}
+
+// A T none of whose traits varies tells nothing: with {nom, qm} (qm = 4 in
+// OTUs 1 to 10, the others without it) every community counts as one with
+// a value of T, and r(XE.T) is r(XE) of the same run, value and P, with no
+// line counting communities or pairs without T.
+TEST_F(ScalingUp, ATWithoutVaryingTraitsRemovesNothing) {
+  seams_ = ScalingUpSeams();
+  data_ = ConstantTraitData();
+  settings_.fuzzy = FuzzyMode::kCrisp;
+  settings_.typesExamined = 36;
+  settings_.iterations = 19;
+  data_.weights = {1, 0, 0, 1};
+  for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
+                                     CorrelationMeasure::kMantel}) {
+    SCOPED_TRACE(static_cast<int>(measure));
+    settings_.correlation = measure;
+    Run();
+    const std::string r = Report();
+    const std::string xe = RawLineAfter(r, "Both TCAP and Divergence (TDAP): r(XE)=");
+    ASSERT_NE(xe, "absent") << r;
+    EXPECT_TRUE(std::isfinite(After(r, "Both TCAP and Divergence (TDAP): r(XE)="))) << r;
+    EXPECT_EQ(RawLineAfter(r, "TDAP: r(XE.T)="), xe) << r;
+    EXPECT_EQ(r.find("Communities without a value of T"), std::string::npos) << r;
+    EXPECT_EQ(r.find("Pairs of communities without a trait of T in common"), std::string::npos) << r;
   }
 }
 

@@ -928,4 +928,40 @@ TEST(WhatTellsNothing, ChangesNoCriterion) {
   }
 }
 
+// A subset none of whose traits of T varies tells nothing on T: qc (5 in
+// every OTU) and z (0 in every OTU), alone or together, are NA in every
+// criterion on T, whatever the measure and with W as it is (criterion 17),
+// and never ranked.
+TEST(WhatTellsNothing, ASubsetWithoutVaryingTraitIsNeverRanked) {
+  SessionData d = WithConstantTrait(false);
+  for (auto& row : d.B) row.push_back(0);
+  d.types.push_back(3);
+  d.labels.push_back("z");
+  for (CorrelationMeasure measure :
+       {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
+    for (int criterion : {9, 10, 17}) {
+      SCOPED_TRACE(testing::Message() << "criterion " << criterion << " measure " << static_cast<int>(measure));
+      test_common::TempFolder folder;
+      std::string text;
+      for (const char* subset : {"qc", "z", "qc z"}) {
+        SCOPED_TRACE(subset);
+        std::vector<double> got;
+        if (criterion == 17) {
+          got = PartialOnTRun(d, 17, measure, subset);
+          text = test_common::ReadWholeFile(S().resultFile);
+        } else {
+          text = RunOn(d, criterion, measure);
+          got = ValuesOf(text, criterion, subset);
+        }
+        ASSERT_FALSE(got.empty());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+          if (criterion != 9 || i != 1) EXPECT_TRUE(std::isnan(got[i])) << i << " " << got[i];  // r(XE) has no T
+        }
+      }
+      for (const Candidate& c : PerSize(text))
+        EXPECT_TRUE(c.labels != "qc" && c.labels != "z" && c.labels != "qc z") << c.labels;
+    }
+  }
+}
+
 }  // namespace traitrank_emptied_community_test
