@@ -590,7 +590,7 @@ TraitAveragesPrepared<TT>::TraitAveragesPrepared(const RankingContext& ctx, TW**
   ofT = weighted;
   if (ctx.data.nTraits > 0 && traitMatrix) {
     std::vector<int> varying(weighted.size(), 0);
-    VaryingTraitsOfT(ctx.data.nOTU, ctx.data.nTraits, traitMatrix, weighted.data(),
+    TraitsOfTVarying(ctx.data.nOTU, ctx.data.nTraits, traitMatrix, weighted.data(),
                      OtusInSomeCommunity(c_, ctx.data.nOTU, W0).data(), varying.data());
     constant.assign(weighted.size(), 0);
     for (std::size_t j = 0; j < weighted.size(); ++j) {

@@ -480,9 +480,9 @@ struct TraitAveragesPrepared {
   // otherwise.
   OwnedMatrix<TT> centred;
   std::vector<int> ofT;
-  // The traits of T without variation among the OTUs that have them: a
-  // subset's statistics take its other traits of T (all of them when none
-  // varies, VaryingTraitsOfT).
+  // The traits of T without variation among the OTUs that have them and
+  // reach a community (TraitsOfTVarying): a subset's statistics take its
+  // other traits of T; a subset without any other forms no T (FormsT).
   std::vector<char> constant;
   bool anyConstant = false;
   std::vector<char> columnMissing;
