@@ -955,7 +955,9 @@ TEST(WhatTellsNothing, ASubsetWithoutVaryingTraitIsNeverRanked) {
         }
         ASSERT_FALSE(got.empty());
         for (std::size_t i = 0; i < got.size(); ++i) {
-          if (criterion != 9 || i != 1) EXPECT_TRUE(std::isnan(got[i])) << i << " " << got[i];  // r(XE) has no T
+          if (criterion != 9 || i != 1) {  // r(XE) has no T
+            EXPECT_TRUE(std::isnan(got[i])) << i << " " << got[i];
+          }
         }
       }
       for (const Candidate& c : PerSize(text))

@@ -120,4 +120,34 @@ TEST(TraitAverageRows, FormedForTheDistancesOnceTheStoredFormPassesOneMebibyte) 
   }
 }
 
+// Trait averages under RV: the centred T is the normalised T less a
+// constant in each column, also in a community without any OTU present
+// (its T holds 0, and its centred row minus each trait's mean over the
+// OTUs, scaled as the column), whose difference to every other community is
+// that of the normalised T.
+TEST(TraitAveragesCentred, ACommunityWithoutOtusTakesMinusTheMeans) {
+  SessionData d = FixtureK();
+  d.W.push_back({0, 0, 0, 0, 0});
+  d.E.push_back({3, 2});
+  Install(d, 10);
+  S().correlation = CorrelationMeasure::kRV;
+  RankingContext& ctx = K().Context();
+  const int c = ctx.data.nComm;
+  ASSERT_EQ(c, 5);
+  OwnedMatrix<float> W0;
+  BuildCommunityMatrices(ctx, W0);
+  OwnedMatrix<float> B = BuildTraitMatrix(ctx);
+  const TraitAveragesPrepared<float> prepared(ctx, W0.get(), B.get());
+  ASSERT_EQ(prepared.centred.rows(), c);
+  for (int j : {0, 2}) {  // q1 and q2 (b is binary: also in T)
+    SCOPED_TRACE(j);
+    EXPECT_EQ(prepared.normalised[c - 1][j], 0.0f);
+    ASSERT_NE(prepared.centred[c - 1][j], 0.0f);
+    for (int i = 1; i < c; ++i)
+      EXPECT_NEAR(prepared.centred[i][j] - prepared.centred[0][j],
+                  prepared.normalised[i][j] - prepared.normalised[0][j], 1e-6)
+          << i;
+  }
+}
+
 }  // namespace traitrank_evaluation_rows_test
