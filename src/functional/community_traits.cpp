@@ -34,12 +34,21 @@ bool NominalTraitsLeftOut(int nTraits, const float* weights, const int* types) {
   return false;
 }
 
-int VaryingTraitsOfT(int nOTU, int nTraits, float** B, const int* ofT, int* varying) {
+int TraitsOfTVarying(int nOTU, int nTraits, float** B, const int* ofT, const char* reaches, int* varying) {
+  std::vector<float*> rows;
+  for (int k = 0; k < nOTU; ++k)
+    if (!reaches || reaches[k]) rows.push_back(B[k]);
+  const int n = static_cast<int>(rows.size());
   int count = 0;
   for (int j = 0; j < nTraits; ++j) {
-    varying[j] = ofT[j] == 1 && VariesBeyondRounding(nOTU, B, j) ? 1 : 0;
+    varying[j] = ofT[j] == 1 && VariesBeyondRounding(n, rows.data(), j) ? 1 : 0;
     count += varying[j];
   }
+  return count;
+}
+
+int VaryingTraitsOfT(int nOTU, int nTraits, float** B, const int* ofT, const char* reaches, int* varying) {
+  int count = TraitsOfTVarying(nOTU, nTraits, B, ofT, reaches, varying);
   if (count > 0) return count;
   for (int j = 0; j < nTraits; ++j) {
     varying[j] = ofT[j] == 1 ? 1 : 0;

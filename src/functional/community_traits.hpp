@@ -23,6 +23,7 @@
 #pragma once
 
 #include <type_traits>
+#include <vector>
 
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
@@ -94,14 +95,35 @@ int CommunityMeanTraits(int nTraits, const float* weights, const int* types, int
 int CommunityMeanTraits(int nTraits, const int* selection, const int* types, int* flags);
 // True when a trait of positive weight is nominal (left out of T).
 bool NominalTraitsLeftOut(int nTraits, const float* weights, const int* types);
-// The traits of T the statistics take: varying[j] = 1 for a trait flagged 1
-// in `ofT` whose present values over the nOTU rows of B vary beyond rounding
-// (VariesBeyondRounding). A trait without variation among the OTUs that
-// have it tells nothing: its column leaves T and which communities have a
+// reaches[k] = 1 for an OTU present (abundance neither 0 nor -999) in some
+// community of W: nComm x nOTU, or nOTU x nComm with otuRows. Only these
+// OTUs reach a community of the analysis (a community without any OTU
+// leaves it), so only their values can tell whether a trait varies.
+template <class TW>
+std::vector<char> OtusInSomeCommunity(int nComm, int nOTU, TW** W, bool otuRows = false) {
+  std::vector<char> reaches(static_cast<std::size_t>(nOTU > 0 ? nOTU : 0), 0);
+  for (int k = 0; k < nOTU && W; ++k)
+    for (int i = 0; i < nComm && !reaches[static_cast<std::size_t>(k)]; ++i) {
+      const double w = otuRows ? W[k][i] : W[i][k];
+      reaches[static_cast<std::size_t>(k)] = w != 0 && !IsMissing(w);
+    }
+  return reaches;
+}
+
+// The traits of T that vary: varying[j] = 1 for a trait flagged 1 in `ofT`
+// whose present values over the OTUs of B (nOTU rows) flagged in `reaches`
+// (OtusInSomeCommunity; null: every row) vary beyond rounding
+// (VariesBeyondRounding). An OTU in no community reaches no value of T, so
+// its values decide nothing. Returns the number of flags set.
+int TraitsOfTVarying(int nOTU, int nTraits, float** B, const int* ofT, const char* reaches, int* varying);
+// The traits of T the statistics take: those that vary (TraitsOfTVarying).
+// A trait without variation among the OTUs that have it and reach a
+// community tells nothing: its column leaves T and which communities have a
 // value of T, and which pairs DT compares, are decided without it. When no
-// trait of T varies, varying = ofT (T is formed and has no variance).
-// Returns the number of flags set.
-int VaryingTraitsOfT(int nOTU, int nTraits, float** B, const int* ofT, int* varying);
+// trait of T varies, varying = ofT (T is formed and has no variance; it
+// removes nothing, and every community of the analysis counts as one with a
+// value of it). Returns the number of flags set.
+int VaryingTraitsOfT(int nOTU, int nTraits, float** B, const int* ofT, const char* reaches, int* varying);
 
 // out (nOTU x at least nTraits) = B's columns with mask[j] == 1, each less
 // the mean of its present values (in double), their -999 cells `missingAs`,

@@ -375,6 +375,10 @@ class JointPrepared {
   // selected: T is not formed.
   bool traitsMissing = false;
   bool traitsFormed = false;
+  // Some selected trait varies over the OTUs present in a community
+  // (TraitsOfTVarying). Otherwise T tells nothing: every community counts
+  // as one with a value of it, and it removes nothing.
+  bool traitsVary = true;
   // Every present abundance finite (as given and unit-summed): the products
   // run CompleteProduct on the prepared rows of B, U and Q (Bp: with
   // traitsMissing, PresentFlags of B).
@@ -473,6 +477,12 @@ JointPrepared::JointPrepared(Input& in)
   }
   if (in.emptyCommunitiesWithoutT && traitsFormed)
     for (int i = 0; i < nComm; ++i) traitsMissing = traitsMissing || start[i] == start[i + 1];
+  if (traitsFormed) {
+    std::vector<char> reaches(static_cast<std::size_t>(nOTU), 0);
+    for (int q = 0; q < start[nComm]; ++q) reaches[static_cast<std::size_t>(present[q])] = 1;
+    std::vector<int> varying(static_cast<std::size_t>(nTraits), 0);
+    traitsVary = TraitsOfTVarying(nOTU, nTraits, B, in.traitSelection, reaches.data(), varying.data()) > 0;
+  }
 
   completeProducts = true;
   for (int i = 0; i < nComm; ++i)
@@ -590,6 +600,7 @@ class JointTest {
   void SimilarityBlock();
   void RaoValues();
   void TraitGroup();
+  void TraitsWithoutVariationEverywhere();
   void TraitCorrelations();
   void CompositionGroups();
   void RaoGroup();
@@ -1003,7 +1014,19 @@ void JointTest::TraitBlock() {
   if (observing_)
     for (int i = 0; i < nComm_; ++i)
       for (int j = 0; j < nTraits_; ++j) in_.T[i][j] = T_[i][j];
+  if (!prep_.traitsVary) TraitsWithoutVariationEverywhere();
   TraitGroup();
+}
+
+// No selected trait varies: each column's cells without a value take the
+// column's mean (ColumnWithMissingAtMean), so that every community has a
+// value of T and T stays without variance (a control that removes nothing).
+void JointTest::TraitsWithoutVariationEverywhere() {
+  for (int j = 0; j < nTraits_; ++j) {
+    if (in_.traitSelection[j] != 1) continue;
+    ColumnWithMissingAtMean(nComm_, T_.get(), j, T_.get(), j);
+    if (prep_.Bc) ColumnWithMissingAtMean(nComm_, Tc_.get(), j, Tc_.get(), j);
+  }
 }
 
 void JointTest::TraitGroup() {
@@ -1457,7 +1480,7 @@ JointConstantSides JointTest::Observe() {
 // holds, or one with a list that repeats OTUs) or without any (`all`).
 void JointTest::UntypedCommunities(bool& cell, bool& all) const {
   cell = all = false;
-  if (!prep_.traitsMissing || nComm_ < 1) return;
+  if (!prep_.traitsMissing || !prep_.traitsVary || nComm_ < 1) return;
   int smallest = nOTU_;
   for (int i = 0; i < nComm_; ++i) smallest = std::min(smallest, prep_.start[i + 1] - prep_.start[i]);
   const int enough = prep_.listIsPermutation ? smallest : std::min(smallest, 1);

@@ -166,7 +166,8 @@ void CompositionMatrices(std::FILE* fp, ScalingUpRun& run) {
   }
 }
 
-// A community whose OTUs were all left out has no value of T.
+// A community without any OTU (in the data, or once OTUs were left out) has
+// no value of T.
 void ClearCommunitiesWithoutOtus(ScalingUpRun& run) {
   for (int i : run.emptiedCommunities)
     for (int j = 0; j < run.nTraits; ++j)
@@ -207,7 +208,7 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
   run.DT = OwnedMatrix<double>(nC, nC);
   if (run.mT > 0) {
     run.traitMeans->Compute(run.nTraits, run.Bplus.get(), run.traitsOfT, run.T.get());
-    if (run.otusLeftOut > 0) ClearCommunitiesWithoutOtus(run);
+    ClearCommunitiesWithoutOtus(run);
     std::fputs("\nTraits:\t", fp);
     PrintSelectedLabels(fp, run);
     std::fprintf(fp, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n", nC,
@@ -236,9 +237,11 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
     HandleEventInfoWhere("NominalReseNonHier");
     EucliDistMV(nC, run.nTraits, run.T.get(), run.DT.get());
     // A pair of communities with no trait of T in common has no distance;
-    // the lines below count those of the communities left with OTUs.
+    // the lines below count those of the communities left with OTUs. When
+    // no trait of T varies, T tells nothing and every community counts.
     const int emptied = static_cast<int>(run.emptiedCommunities.size());
-    const int uncommon = MarkPairsWithoutCommonVariable(nC, run.nTraits, run.T.get(), varying, run.DT.get());
+    int uncommon = MarkPairsWithoutCommonVariable(nC, run.nTraits, run.T.get(), varying, run.DT.get());
+    if (!run.traitsOfTVary) uncommon = 0;
     if (s.correlation == CorrelationMeasure::kMantel) {
       std::fputs("Resemblance matrix (DT) between communities based on selected traits:\n", fp);
       PrintReportLowerHalf(fp, s.print, nC, run.DT.get());
@@ -250,7 +253,7 @@ void TraitMatrices(std::FILE* fp, ScalingUpRun& run, const PartialSimilarityArra
                      pairs.count, pairs.of);
     } else {
       int untyped = 0;
-      for (int i = 0; i < nC; ++i) {
+      for (int i = 0; i < nC && run.traitsOfTVary; ++i) {
         bool typed = false;
         for (int j = 0; j < run.nTraits && !typed; ++j) typed = varying[j] == 1 && !IsMissing(run.T[i][j]);
         untyped += !typed;
@@ -385,7 +388,9 @@ const char* TraitsAndTypes(std::FILE* fp, ScalingUpRun& run, const ScalingUpSeam
     }
   }
   run.varyingOfT = OwnedVector<int>(nT);
-  VaryingTraitsOfT(nO, nT, run.B.get(), run.traitsOfT.get(), run.varyingOfT.get());
+  const std::vector<char> reaches = OtusInSomeCommunity(run.nComm, nO, run.W.get());
+  run.traitsOfTVary = TraitsOfTVarying(nO, nT, run.B.get(), run.traitsOfT.get(), reaches.data(), run.varyingOfT.get()) > 0;
+  VaryingTraitsOfT(nO, nT, run.B.get(), run.traitsOfT.get(), reaches.data(), run.varyingOfT.get());
   if (s.printDetail) {
     std::fprintf(fp, "\nTrait matrix B with %d OTUs by %d traits: \n", nO, nT);
     PrintReportMatrix(fp, s.print, nO, nT, run.B.get());
@@ -442,7 +447,9 @@ ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityData
   for (int i = 0; i < run.nComm; ++i) {
     for (int k = 0; k < run.nOTU; ++k) run.W[i][k] = d.W[k][i];
   }
-  if (!leftOut.empty()) run.emptiedCommunities = CommunitiesWithoutOtus(run.nComm, run.nOTU, run.W.get());
+  // A community without any OTU, in the data or once the OTUs that cannot be
+  // typed are left out, leaves the statistics.
+  run.emptiedCommunities = CommunitiesWithoutOtus(run.nComm, run.nOTU, run.W.get());
 
   const int nT = d.nTraits;
   run.states = OwnedVector<int>(nT);

@@ -85,6 +85,7 @@ struct ScalingUpRun {
   OwnedVector<int> traitsOfT;   // the selected traits that enter T (not nominal)
   int mT = 0;                   // their number
   OwnedVector<int> varyingOfT;  // those the statistics take (VaryingTraitsOfT)
+  bool traitsOfTVary = false;    // some trait of T varies (else every community counts as one with T)
   OwnedVector<float> ranges, weights;
 
   OwnedMatrix<float> E;          // working copy of env after the DE adjustments

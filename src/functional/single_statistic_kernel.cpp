@@ -151,13 +151,13 @@ CommunityMatrix<TW, TM, TC>::CommunityMatrix(int nComm, int nOTU, int cols, TW**
   included_ = OwnedVector<int>(cols_);
 }
 
-TraitsOfT::TraitsOfT(int nTraits, const int* selection, const int* types, int nOTU, float** B)
+TraitsOfT::TraitsOfT(int nTraits, const int* selection, const int* types, int nOTU, float** B, const char* reaches)
     : flags_(nTraits > 0 ? nTraits : 0) {
   if (nTraits > 0 && selection) count_ = CommunityMeanTraits(nTraits, selection, types, flags_.get());
   if (count_ > 0 && B) {
     OwnedVector<int> ofT(nTraits);
     for (int j = 0; j < nTraits; ++j) ofT[j] = flags_[j];
-    count_ = VaryingTraitsOfT(nOTU, nTraits, B, ofT.get(), flags_.get());
+    count_ = VaryingTraitsOfT(nOTU, nTraits, B, ofT.get(), reaches, flags_.get());
   }
 }
 

@@ -38,6 +38,7 @@
 #include "base/progress.hpp"
 #include "groups/randomization_support.hpp"
 #include "numeric/random.hpp"
+#include "functional/community_traits.hpp"
 #include "functional/missing_pattern_groups.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/trace_printing.hpp"
@@ -410,10 +411,12 @@ class CommunityMatrix {
 // The traits of a selection that enter T: entry 1 and not nominal (type 2;
 // types may be null). count() == 0: T cannot be formed, and the statistics
 // that need it are not computable. With the trait matrix B (nOTU rows), the
-// statistics take those that vary (VaryingTraitsOfT).
+// statistics take those that vary over the OTUs flagged in `reaches` (those
+// present in some community, OtusInSomeCommunity; VaryingTraitsOfT).
 class TraitsOfT {
  public:
-  TraitsOfT(int nTraits, const int* selection, const int* types, int nOTU = 0, float** B = nullptr);
+  TraitsOfT(int nTraits, const int* selection, const int* types, int nOTU = 0, float** B = nullptr,
+            const char* reaches = nullptr);
   int* get() { return flags_.get(); }
   int count() const { return count_; }
 

@@ -214,7 +214,7 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
     return kNotComputable;
   // No selected trait that is not nominal: T is not formed, and the one
   // statistic needs it (nothing is drawn).
-  TraitsOfT ofT(a.nTraits, a.selection, a.types, a.nOTU, a.B);
+  TraitsOfT ofT(a.nTraits, a.selection, a.types, a.nOTU, a.B, OtusInSomeCommunity(a.nComm, a.nOTU, W).data());
   if (ofT.count() == 0) return kNotComputable;
   // The OTUs move within the groups of the same missing traits, those
   // identical in B counting once.

@@ -117,7 +117,7 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
 
   // With no selected trait left out of the nominal ones T is not formed:
   // r(TE), r(XE.T) and r(XE.TR) are not computable, the others are tested.
-  TraitsOfT ofT(nTraits, selection, types, nOTU, B);
+  TraitsOfT ofT(nTraits, selection, types, nOTU, B, OtusInSomeCommunity(nComm, nOTU, W).data());
   const bool noT = ofT.count() == 0;
   CommunityProduct traits{ofT.get(), true, mantel};
   CommunityProduct belonging{};
@@ -347,7 +347,7 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
   // Traits: no selected trait that is not nominal, no T (nothing is drawn).
   float** traitRows = nullptr;
   if constexpr (std::is_same_v<TM, float>) traitRows = M;
-  TraitsOfT ofT(traits ? cols : 0, selection, types, nOTU, traitRows);
+  TraitsOfT ofT(traits ? cols : 0, selection, types, nOTU, traitRows, OtusInSomeCommunity(nComm, nOTU, W).data());
   if (traits && ofT.count() == 0) return kNotComputable;
   // Traits: the OTUs move within the groups of the same missing traits.
   const int* groups = otuGroups;
@@ -513,7 +513,7 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   // The traits of T (the nominal ones left out), and the predictors of the
   // residual fits: those traits, then R. With none left, the statistics of T
   // are not computable.
-  TraitsOfT ofT(nTraits, selection, traitTypes, nOTU, B);
+  TraitsOfT ofT(nTraits, selection, traitTypes, nOTU, B, OtusInSomeCommunity(nComm, nOTU, W).data());
   const bool noT = ofT.count() == 0;
   OwnedVector<int> predictors(nTraits + 1);
   for (int j = 0; j < nTraits; ++j) predictors[j] = ofT.get()[j];

@@ -1,5 +1,7 @@
 #include "functional/typed_otus.hpp"
 
+#include <algorithm>
+
 #include "base/missing.hpp"
 
 std::vector<int> OtusWithoutSelectedValue(const CommunityDataView& d) {
@@ -70,6 +72,42 @@ TypedOtuData::TypedOtuData(const CommunityDataView& d, const std::vector<int>& l
   } else {
     f.variables = MatrixView<float>{};
   }
+}
+
+CommunitiesWithOtus::CommunitiesWithOtus(const CommunityDataView& d)
+    : nComm_(d.nComm), labels_(d.communityLabels), view_(d) {
+  if (!d.W || d.nComm < 1) return;
+  for (int c = 0; c < d.nComm; ++c) {
+    bool present = false;
+    for (int k = 0; k < d.nOTU && !present; ++k) present = d.W[k][c] != 0 && !IsMissing(d.W[k][c]);
+    if (!present) leftOut_.push_back(c);
+  }
+  if (leftOut_.empty()) return;
+  std::vector<int> kept = RemainingNumbers(d.nComm, leftOut_);
+  for (int& c : kept) --c;
+  const int n = static_cast<int>(kept.size());
+  view_.nComm = n;
+  W_ = OwnedMatrix<float>(std::max(d.nOTU, 0), n);
+  for (int k = 0; k < d.nOTU; ++k)
+    for (int a = 0; a < n; ++a) W_[k][a] = d.W[k][kept[static_cast<std::size_t>(a)]];
+  view_.W = W_.get();
+  const auto covers = [&](std::size_t size) { return static_cast<int>(size) >= d.nComm; };
+  for (int c : kept) {
+    if (d.E) eRows_.push_back(d.E[c]);
+    if (d.communityLabels) labelRows_.push_back(d.communityLabels[c]);
+    if (covers(d.richness.size())) richness_.push_back(d.richness[static_cast<std::size_t>(c)]);
+    if (d.communityGroups) groups_.push_back(d.communityGroups[c]);
+    if (covers(d.communitySelected.size())) selected_.push_back(d.communitySelected[static_cast<std::size_t>(c)]);
+  }
+  view_.E = d.E ? eRows_.data() : nullptr;
+  view_.communityLabels = d.communityLabels ? labelRows_.data() : nullptr;
+  view_.richness = richness_;
+  view_.communityGroups = d.communityGroups ? groups_.data() : nullptr;
+  view_.communitySelected = selected_;
+}
+
+void CommunitiesWithOtus::PrintLeftOut(std::FILE* fp) const {
+  PrintCommunitiesLeftOut(fp, nComm_, labels_, leftOut_);
 }
 
 void PrintOtusLeftOut(std::FILE* fp, const std::vector<int>& leftOut) {

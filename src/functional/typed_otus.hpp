@@ -34,6 +34,32 @@ class TypedOtuData {
   OwnedMatrix<double> F_;
 };
 
+// A view of d without the communities in which no OTU of the data is
+// present (every abundance 0 or -999): such a community has no composition,
+// no Rao entropy and no T, and an analysis on the view gives what it gives
+// on the data without it. Rows of E point into d; the columns of W kept and
+// the per-community vectors are copies, kept here for the life of the
+// object. Without such a community the view is d itself.
+class CommunitiesWithOtus {
+ public:
+  explicit CommunitiesWithOtus(const CommunityDataView& d);
+  CommunitiesWithOtus(const CommunitiesWithOtus&) = delete;
+  CommunitiesWithOtus& operator=(const CommunitiesWithOtus&) = delete;
+  const CommunityDataView& view() const { return view_; }
+  // The report line naming the communities left out (PrintCommunitiesLeftOut).
+  void PrintLeftOut(std::FILE* fp) const;
+
+ private:
+  int nComm_ = 0;
+  char** labels_ = nullptr;
+  std::vector<int> leftOut_;
+  CommunityDataView view_;
+  OwnedMatrix<float> W_;
+  std::vector<float*> eRows_;
+  std::vector<char*> labelRows_;
+  std::vector<int> richness_, groups_, selected_;
+};
+
 // The numbers (from 1) of 1..n that remain once `leftOut` (ascending, from
 // 0) are taken away: the original numbers of the OTUs (or communities) kept.
 std::vector<int> RemainingNumbers(int n, const std::vector<int>& leftOut);

@@ -593,7 +593,8 @@ class AlphaBetaSearch final : public RankCriterion {
 RankingOutcome ChRankAlphaBetaDivergence(const RankingSettings& settings, const CommunityDataView& data, int mode) {
   HandleEventInfoWhere("ChRankAlphaBetaDivergence");
   if (!ValidMode(mode)) return RankingOutcome{};
-  RankingContext ctx(settings, data);
+  const CommunitiesWithOtus communities(data);
+  RankingContext ctx(settings, communities);
   AlphaBetaSearch criterion(ctx, mode);
   return RunTraitSubsetSearch(criterion);
 }

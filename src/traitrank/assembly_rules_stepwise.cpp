@@ -41,7 +41,8 @@ struct Values {
 
 class StepwiseSearch {
  public:
-  StepwiseSearch(const RankingSettings& s, const CommunityDataView& d) : s_(Adjusted(s)), ctx_(s_, d), d_(d) {}
+  StepwiseSearch(const RankingSettings& s, const CommunitiesWithOtus& c)
+      : s_(Adjusted(s)), ctx_(s_, c), d_(c.view()) {}
 
   RankingOutcome Run();
 
@@ -83,6 +84,7 @@ void StepwiseSearch::WriteHeader(std::FILE* fp) {
   WriteReportBanner(fp, "TRAIT SUBSET OPTIMIZATION");
   std::fprintf(fp, "Session:        %s \n", s_.sessionName.c_str());
   std::fprintf(fp, "Formatted data: %s \n", s_.formattedDataFile.c_str());
+  ctx_.communities->PrintLeftOut(fp);
   std::fprintf(fp, "Ranking criterion: %s\n", OptionText(opt_structInfo, s_.criterion - 1));
   std::fprintf(fp, "Pooling of populations: %s\n", OptionText(poolCSToptInfo, OptionCode(s_.pooling) - 1));
   if (s_.pooling == OtuPooling::kPolythetic)
@@ -293,11 +295,12 @@ RankingOutcome StepwiseSearch::Run() {
 
 RankingOutcome ChRankAssemblyRulesStepwise(const RankingSettings& settings, const CommunityDataView& data) {
   HandleEventInfoWhere("ChRankAssemblyRulesStepwise");
-  const std::string reason = Refusal(data);
+  const CommunitiesWithOtus communities(data);
+  const std::string reason = Refusal(communities.view());
   if (!reason.empty()) {
     std::fprintf(out, kOrderRefusalFormat, reason.c_str());
     return {};
   }
-  StepwiseSearch search(settings, data);
+  StepwiseSearch search(settings, communities);
   return search.Run();
 }

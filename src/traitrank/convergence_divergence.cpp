@@ -703,21 +703,24 @@ class DivergenceCriterion final : public RankCriterion {
 
 RankingOutcome ChRankTCAP(const RankingSettings& settings, const CommunityDataView& data) {
   HandleEventInfoWhere("ChRankTCAP");
-  RankingContext ctx(settings, data);
+  const CommunitiesWithOtus communities(data);
+  RankingContext ctx(settings, communities);
   ConvergenceCriterion criterion(ctx);
   return RunTraitSubsetSearch(criterion);
 }
 
 RankingOutcome ChRankTDAP_TCAP(const RankingSettings& settings, const CommunityDataView& data) {
   HandleEventInfoWhere("ChRankTDAP_TCAP");
-  RankingContext ctx(settings, data);
+  const CommunitiesWithOtus communities(data);
+  RankingContext ctx(settings, communities);
   CompositionCriterion criterion(ctx);
   return RunTraitSubsetSearch(criterion);
 }
 
 RankingOutcome ChRankTDAP(const RankingSettings& settings, const CommunityDataView& data) {
   HandleEventInfoWhere("ChRankTDAP");
-  RankingContext ctx(settings, data);
+  const CommunitiesWithOtus communities(data);
+  RankingContext ctx(settings, communities);
   DivergenceCriterion criterion(ctx);
   return RunTraitSubsetSearch(criterion);
 }

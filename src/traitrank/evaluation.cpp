@@ -590,7 +590,8 @@ TraitAveragesPrepared<TT>::TraitAveragesPrepared(const RankingContext& ctx, TW**
   ofT = weighted;
   if (ctx.data.nTraits > 0 && traitMatrix) {
     std::vector<int> varying(weighted.size(), 0);
-    VaryingTraitsOfT(ctx.data.nOTU, ctx.data.nTraits, traitMatrix, weighted.data(), varying.data());
+    TraitsOfTVarying(ctx.data.nOTU, ctx.data.nTraits, traitMatrix, weighted.data(),
+                     OtusInSomeCommunity(c_, ctx.data.nOTU, W0).data(), varying.data());
     constant.assign(weighted.size(), 0);
     for (std::size_t j = 0; j < weighted.size(); ++j) {
       constant[j] = weighted[j] == 1 && varying[j] != 1;
@@ -910,9 +911,12 @@ const int* TraitAverages<TT>::Selection(const TraitSubset& whole) {
 
 template <class TT>
 bool TraitAverages<TT>::FormsT(const TraitSubset& subset) const {
-  if (!ctx.data.traitTypes) return true;
-  for (int s = 0; s < subset.size; ++s)
-    if (ctx.data.traitTypes[subset.traits[s]] != 2) return true;
+  const std::vector<char>& constant = prepared_.constant;
+  for (int s = 0; s < subset.size; ++s) {
+    const int j = subset.traits[s];
+    const bool varies = static_cast<std::size_t>(j) >= constant.size() || !constant[static_cast<std::size_t>(j)];
+    if ((!ctx.data.traitTypes || ctx.data.traitTypes[j] != 2) && varies) return true;
+  }
   return subset.size == 0;
 }
 

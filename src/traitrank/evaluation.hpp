@@ -480,9 +480,9 @@ struct TraitAveragesPrepared {
   // otherwise.
   OwnedMatrix<TT> centred;
   std::vector<int> ofT;
-  // The traits of T without variation among the OTUs that have them: a
-  // subset's statistics take its other traits of T (all of them when none
-  // varies, VaryingTraitsOfT).
+  // The traits of T without variation among the OTUs that have them and
+  // reach a community (TraitsOfTVarying): a subset's statistics take its
+  // other traits of T; a subset without any other forms no T (FormsT).
   std::vector<char> constant;
   bool anyConstant = false;
   std::vector<char> columnMissing;
@@ -529,8 +529,10 @@ class TraitAverages {
   // The flags of the subset's traits that enter T (nominal traits do not;
   // their columns of T are 0): the selection of T as a control.
   const int* Selection(const TraitSubset& subset);
-  // False when every trait of the subset is nominal: T is not formed, and the
-  // statistics that need T are not computable (NaN) for this subset.
+  // False when every trait of the subset is nominal, or none of those that
+  // enter T varies over the OTUs that reach a community (such a T tells
+  // nothing): T is not formed, and the statistics that need T are not
+  // computable (NaN) for this subset, whatever the choice about W.
   bool FormsT(const TraitSubset& subset) const;
   double** DT() const { return DT_; }
   // A pair of communities whose T shares no trait of the subset has no

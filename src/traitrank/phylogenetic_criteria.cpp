@@ -723,7 +723,8 @@ namespace {
 template <class Criterion>
 RankingOutcome RunWithPhylogeny(const char* where, const RankingSettings& settings, const CommunityDataView& data) {
   HandleEventInfoWhere(where);
-  RankingContext ctx(settings, data);
+  const CommunitiesWithOtus communities(data);
+  RankingContext ctx(settings, communities);
   if (!PhylogenyUsable(ctx)) {
     std::fputs(kNoPhylogenyText, out);
     return RankingOutcome{};

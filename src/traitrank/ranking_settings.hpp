@@ -12,6 +12,7 @@
 
 #include "base/analysis_options.hpp"
 #include "functional/community_data.hpp"
+#include "functional/typed_otus.hpp"
 
 // rankingAlgorithm.
 enum class RankingAlgorithm { kStepwise = 1, kAllCombinations = 2 };
@@ -54,13 +55,19 @@ struct RankingOutcome {
 
 // The settings and the data of one search. The trait ranges start from the
 // view's and are refreshed by the criteria that use the Gower similarity.
+// A search runs on the communities that hold some OTU (CommunitiesWithOtus:
+// a community without any leaves every criterion), and names the others.
 struct RankingContext {
   RankingContext(const RankingSettings& s, const CommunityDataView& d)
       : settings(s), data(d), ranges(d.traitRanges, d.traitRanges + (d.traitRanges ? d.nTraits : 0)) {
     ranges.resize(static_cast<std::size_t>(d.nTraits > 0 ? d.nTraits : 0), 0.0f);
   }
+  RankingContext(const RankingSettings& s, const CommunitiesWithOtus& c) : RankingContext(s, c.view()) {
+    communities = &c;
+  }
   const RankingSettings& settings;
   const CommunityDataView& data;
+  const CommunitiesWithOtus* communities = nullptr;  // the data's communities, when the search runs on those
   std::vector<float> ranges;
   std::time_t start = 0;
 

@@ -26,6 +26,7 @@
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
 #include "base/safe_writer.hpp"
+#include "functional/community_traits.hpp"
 #include "functional/otu_similarity.hpp"
 #include "functional/report_printing.hpp"
 #include "functional/typed_otus.hpp"
@@ -219,15 +220,17 @@ struct TGaps {
 TGaps GapsOfT(const CommunityDataView& d, const std::vector<int>& traits) {
   TGaps gaps;
   std::vector<int> ofT;
-  // A trait of T without variation among the OTUs that have it is left out
-  // where another trait of T varies (VaryingTraitsOfT).
-  bool varies = false;
-  for (int t : traits)
-    varies = varies || (d.traitWeights[t] > 0 && !(d.traitTypes && d.traitTypes[t] == 2) &&
-                        VariesBeyondRounding(d.nOTU, d.B, t));
+  // A trait of T without variation among the OTUs that have it and reach a
+  // community is left out (TraitsOfTVarying).
+  std::vector<int> subset(static_cast<std::size_t>(std::max(d.nTraits, 0)), 0), varying(subset.size(), 0);
+  for (int t : traits) subset[static_cast<std::size_t>(t)] = d.traitWeights[t] > 0 && !(d.traitTypes && d.traitTypes[t] == 2);
+  // Without any that varies, T tells nothing (the subset has no value on T)
+  // and every community counts.
+  if (TraitsOfTVarying(d.nOTU, d.nTraits, d.B, subset.data(), OtusInSomeCommunity(d.nComm, d.nOTU, d.W, true).data(),
+                       varying.data()) == 0)
+    return TGaps{};
   for (int t : traits) {
-    const bool entersT = d.traitWeights[t] > 0 && !(d.traitTypes && d.traitTypes[t] == 2) &&
-                         (!varies || VariesBeyondRounding(d.nOTU, d.B, t));
+    const bool entersT = varying[static_cast<std::size_t>(t)] == 1;
     bool lacking = false;
     for (int i = 0; i < d.nOTU && entersT && !lacking; ++i) lacking = IsMissing(d.B[i][t]);
     if (entersT) ofT.push_back(t);
@@ -695,6 +698,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   WriteReportBanner(fp, "TRAIT SUBSET OPTIMIZATION");
   std::fprintf(fp, "Session:        %s \n", s.sessionName.c_str());
   std::fprintf(fp, "Formatted data: %s \n", s.formattedDataFile.c_str());
+  if (ctx.communities) ctx.communities->PrintLeftOut(fp);
   WriteTraitsWithoutAnyValue(ctx, fp, criterion.UsesTraitAveragesOnly());
   criterion.WriteSettings(fp);
   if (out.intermediate && criterion.HasIntermediateHeading())

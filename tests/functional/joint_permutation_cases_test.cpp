@@ -726,33 +726,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConstantTrait, ::testing::ValuesIn(kConstantTrai
 // from (ro(TE.P)) takes the missing-cell rule of T as a control: a trait
 // with a value for one OTU only, present in two communities, leaves the
 // other communities at its column's mean, so ro(TE.P) has a value: that of
-// the observed T (the record's) filled so, against E, partialled by P.
+// the observed T (the record's) filled so, against E, partialled by P. With
+// a community without any value of T (the last, holding only OTU 20, which
+// has no trait), the value is over the other communities, T filled over
+// those.
 TEST(SparseTrait, TAsTheSideOfPTakesItsColumnMeans) {
-  for (int measure : {2, 3}) {
-    SCOPED_TRACE(measure);
-    JointOptions o;
-    o.measure = measure;
-    o.nIter = 9;
-    JointData d = JointData::Random(41, 12, 20, 2, 3, 2, 4, 2, 0.6, false, o);
-    for (int k = 0; k < d.n; ++k) d.B[k][1] = k == 0 ? 3.0f : static_cast<float>(kMissing<double>);
-    for (int i = 0; i < d.c; ++i) d.W[i][0] = i < 2 ? 2 : 0;
-    d.Finish(o);
-    InitRndNumberGenerator(5);
-    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-    OwnedMatrix<double> filled(d.c, d.t);
-    for (int j = 0; j < d.t; ++j) {
-      double sum = 0;
-      int present = 0;
-      for (int i = 0; i < d.c; ++i)
-        if (!IsMissing(d.T[i][j])) sum += d.T[i][j], ++present;
-      ASSERT_GT(present, 0);
-      EXPECT_EQ(present, j == 1 ? 2 : d.c);
-      for (int i = 0; i < d.c; ++i) filled[i][j] = IsMissing(d.T[i][j]) ? sum / present : d.T[i][j];
+  for (bool communityWithoutT : {false, true}) {
+    for (int measure : {2, 3}) {
+      SCOPED_TRACE(testing::Message() << measure << (communityWithoutT ? " community without T" : ""));
+      JointOptions o;
+      o.measure = measure;
+      o.nIter = 9;
+      JointData d = JointData::Random(41, 12, 20, 2, 3, 2, 4, 2, 0.6, false, o);
+      for (int k = 0; k < d.n; ++k) d.B[k][1] = k == 0 ? 3.0f : static_cast<float>(kMissing<double>);
+      for (int i = 0; i < d.c; ++i) d.W[i][0] = i < 2 ? 2 : 0;
+      const int last = d.n - 1;
+      if (communityWithoutT) {
+        d.B[last][0] = static_cast<float>(kMissing<double>);
+        for (int i = 0; i < d.c; ++i) d.W[i][last] = i == d.c - 1 ? 1 : 0;
+        for (int k = 0; k < last; ++k) d.W[d.c - 1][k] = 0;
+      }
+      d.Finish(o);
+      InitRndNumberGenerator(5);
+      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+      const int m = communityWithoutT ? d.c - 1 : d.c;  // the communities with a value of T, first
+      OwnedMatrix<double> filled(m, d.t);
+      for (int j = 0; j < d.t; ++j) {
+        double sum = 0;
+        int present = 0;
+        for (int i = 0; i < m; ++i)
+          if (!IsMissing(d.T[i][j])) sum += d.T[i][j], ++present;
+        ASSERT_GT(present, 0);
+        EXPECT_EQ(present, j == 1 ? 2 : m);
+        for (int i = 0; i < m; ++i) filled[i][j] = IsMissing(d.T[i][j]) ? sum / present : d.T[i][j];
+      }
+      for (int j = 0; j < d.t && communityWithoutT; ++j) EXPECT_TRUE(IsMissing(d.T[m][j]));
+      const double expected = PartialMatrixCorrelation(m, d.t, d.e, filled.get(), d.E.get(), measure,
+                                                       o.overfitFactor, 1, d.x, nullptr, d.P.get());
+      ASSERT_TRUE(std::isfinite(expected));
+      EXPECT_NEAR(RecordStatistic(d.in(), kJTE_P), expected, 1e-10);
     }
-    const double expected = PartialMatrixCorrelation(d.c, d.t, d.e, filled.get(), d.E.get(), measure, o.overfitFactor,
-                                                     1, d.x, nullptr, d.P.get());
-    ASSERT_TRUE(std::isfinite(expected));
-    EXPECT_NEAR(RecordStatistic(d.in(), kJTE_P), expected, 1e-10);
   }
 }
 

@@ -626,18 +626,26 @@ namespace {
 
 // 16 communities x 36 OTUs (a fixed linear congruential draw): the nominal
 // trait nom, q3 missing in OTUs 1 to 10 (communities 1 to 3 hold only
-// those), qc = 5 in every OTU; OTUs as types, crisp, one ecological
-// variable.
-fixture_f::Data ConstantTraitData() {
+// those), qc = 5 in every OTU, qm = 4 in OTUs 1 to 10 only; OTUs as types,
+// crisp, one ecological variable. `otuInNoCommunity` adds a 37th OTU, present nowhere, with qc = 9;
+// `emptyCommunity` a 17th community without any OTU (E 0.5).
+struct ConstantTraitExtras {
+  bool otuInNoCommunity = false;
+  bool emptyCommunity = false;
+};
+
+fixture_f::Data ConstantTraitData(ConstantTraitExtras x = {}) {
   unsigned state = 12345;
   const auto next = [&](int m) {
     state = state * 1103515245u + 12345u;
     return static_cast<int>((state >> 16) % static_cast<unsigned>(m));
   };
-  std::vector<std::vector<float>> b, w(16, std::vector<float>(36, 0)), e;
+  const int otus = x.otuInNoCommunity ? 37 : 36;
+  std::vector<std::vector<float>> b, w(16, std::vector<float>(static_cast<std::size_t>(otus), 0)), e;
   std::vector<int> types;
   for (int k = 0; k < 36; ++k) {
-    b.push_back({static_cast<float>(1 + next(3)), k < 10 ? -999.0f : static_cast<float>(next(50)) / 4, 5});
+    b.push_back({static_cast<float>(1 + next(3)), k < 10 ? -999.0f : static_cast<float>(next(50)) / 4, 5,
+                 k < 10 ? 4.0f : -999.0f});
     types.push_back(k + 1);
   }
   for (int c = 0; c < 16; ++c) {
@@ -647,40 +655,103 @@ fixture_f::Data ConstantTraitData() {
     }
     e.push_back({static_cast<float>(next(100)) / 10});
   }
-  return fixture_f::Data(b, w, e, types, {2, 3, 3}, {"nom", "q3", "qc"});
+  if (x.otuInNoCommunity) {
+    b.push_back({2, 6.25f, 9, -999});
+    types.push_back(37);
+  }
+  if (x.emptyCommunity) {
+    w.emplace_back(static_cast<std::size_t>(otus), 0.0f);
+    e.push_back({0.5f});
+  }
+  return fixture_f::Data(b, w, e, types, {2, 3, 3, 3}, {"nom", "q3", "qc", "qm"});
 }
 
 }  // namespace
 
-// A trait without variation among the OTUs that have it (qc) is no
-// information: {nom, q3, qc} gives {nom, q3}'s r(TE) and r(XE.T) with their
-// P, and its line counting the communities without a value of T (RV,
-// Procrustes) or the pairs without a trait of T in common (Mantel).
-TEST_F(ScalingUp, ATraitWithoutVariationChangesNoStatisticOnT) {
+// What tells nothing changes no statistic: the report of the data with it
+// gives the lines of the data without it, r(TE), r(XE), r(XE.T), r(RE) and
+// r(XE.TR) with their P, and the line counting the communities without a
+// value of T (RV, Procrustes) or the pairs without a trait of T in common
+// (Mantel). A trait without variation among the OTUs that have it and
+// reach a community (qc, alone or beside an OTU in no community whose qc
+// differs): {nom, q3, qc} against {nom, q3} (the lines on R aside: Gower's
+// similarity scores qc a match). A community without any OTU
+// in the data: named on the line of the communities left out, as one that
+// OTUs left out empty.
+TEST_F(ScalingUp, WhatTellsNothingChangesNoStatistic) {
+  struct Row {
+    const char* name;
+    ConstantTraitExtras with, without;
+    bool qcWith;          // qc selected in the run with it
+    const char* leftOut;  // the line naming the communities left out, with it
+  };
+  const Row rows[] = {
+      {"constant_trait", {}, {}, true, nullptr},
+      {"otu_in_no_community", {true, false}, {true, false}, true, nullptr},
+      {"empty_community", {false, true}, {}, false,
+       "\nCommunities without any OTU left (no composition, no Rao entropy, no T), left out of the statistics: 1 of "
+       "17: c17\n"},
+  };
+  seams_ = ScalingUpSeams();
+  settings_.fuzzy = FuzzyMode::kCrisp;
+  settings_.iterations = 19;
+  const char* const lines[] = {"Convergence (TCAP): r(TE)=", "Both TCAP and Divergence (TDAP): r(XE)=",
+                               "TDAP: r(XE.T)=", "r(RE)=", "Beta divergence: r(XE.TR)=",
+                               "Communities without a value of T, left out of the statistics on T:",
+                               "Pairs of communities without a trait of T in common, left out of the statistics on "
+                               "DT:"};
+  for (const Row& row : rows) {
+    for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
+                                       CorrelationMeasure::kMantel}) {
+      SCOPED_TRACE(testing::Message() << row.name << " " << static_cast<int>(measure));
+      settings_.correlation = measure;
+      const auto report = [&](ConstantTraitExtras x, bool qc) {
+        data_ = ConstantTraitData(x);
+        settings_.typesExamined = x.otuInNoCommunity ? 37 : 36;
+        data_.weights = {1, 1, qc ? 1.0f : 0.0f, 0};
+        Run();
+        return Report();
+      };
+      const std::string with = report(row.with, row.qcWith), without = report(row.without, false);
+      const bool mantel = measure == CorrelationMeasure::kMantel;
+      // The fixture leaves communities 1 to 3 without a value of T.
+      EXPECT_EQ(RawLineAfter(without, lines[mantel ? 6 : 5]), mantel ? " 42 of 120" : " 3 of 16") << without;
+      for (int l = 0; l < 7; ++l)
+        if (!row.qcWith || (l != 3 && l != 4)) {  // lines 3 and 4 are on R
+          EXPECT_EQ(RawLineAfter(with, lines[l]), RawLineAfter(without, lines[l])) << lines[l];
+        }
+      EXPECT_TRUE(std::isfinite(After(without, "TDAP: r(XE.T)="))) << without;
+      EXPECT_EQ(with.find("Communities without any OTU left") != std::string::npos, row.leftOut != nullptr) << with;
+      if (row.leftOut) {
+        EXPECT_NE(with.find(row.leftOut), std::string::npos) << with;
+      }
+    }
+  }
+}
+
+// A T none of whose traits varies tells nothing: with {nom, qm} (qm = 4 in
+// OTUs 1 to 10, the others without it) every community counts as one with
+// a value of T, and r(XE.T) is r(XE) of the same run, value and P, with no
+// line counting communities or pairs without T.
+TEST_F(ScalingUp, ATWithoutVaryingTraitsRemovesNothing) {
   seams_ = ScalingUpSeams();
   data_ = ConstantTraitData();
   settings_.fuzzy = FuzzyMode::kCrisp;
   settings_.typesExamined = 36;
   settings_.iterations = 19;
-  const char* const lines[] = {"Convergence (TCAP): r(TE)=", "TDAP: r(XE.T)=",
-                               "Communities without a value of T, left out of the statistics on T:",
-                               "Pairs of communities without a trait of T in common, left out of the statistics on "
-                               "DT:"};
+  data_.weights = {1, 0, 0, 1};
   for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
                                      CorrelationMeasure::kMantel}) {
     SCOPED_TRACE(static_cast<int>(measure));
     settings_.correlation = measure;
-    std::string reports[2];
-    for (int with : {0, 1}) {
-      data_.weights = {1, 1, static_cast<float>(with)};
-      Run();
-      reports[with] = Report();
-    }
-    const bool mantel = measure == CorrelationMeasure::kMantel;
-    // The fixture leaves communities 1 to 3 without a value of T.
-    EXPECT_EQ(RawLineAfter(reports[0], lines[mantel ? 3 : 2]), mantel ? " 42 of 120" : " 3 of 16") << reports[0];
-    for (const char* line : lines) EXPECT_EQ(RawLineAfter(reports[1], line), RawLineAfter(reports[0], line)) << line;
-    EXPECT_TRUE(std::isfinite(After(reports[0], "TDAP: r(XE.T)="))) << reports[0];
+    Run();
+    const std::string r = Report();
+    const std::string xe = RawLineAfter(r, "Both TCAP and Divergence (TDAP): r(XE)=");
+    ASSERT_NE(xe, "absent") << r;
+    EXPECT_TRUE(std::isfinite(After(r, "Both TCAP and Divergence (TDAP): r(XE)="))) << r;
+    EXPECT_EQ(RawLineAfter(r, "TDAP: r(XE.T)="), xe) << r;
+    EXPECT_EQ(r.find("Communities without a value of T"), std::string::npos) << r;
+    EXPECT_EQ(r.find("Pairs of communities without a trait of T in common"), std::string::npos) << r;
   }
 }
 

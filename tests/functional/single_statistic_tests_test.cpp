@@ -252,25 +252,40 @@ TEST(TraitTests, ObservedStatisticsAgreeWithVegan) {
 // missing in OTUs 1 and 2, the only OTUs of community 1, r(TE) and its P
 // over {q, c} are those over {q} (community 1's pairs have no distance),
 // not those of a DT where c puts community 1 at distance 0 from the others.
+// An OTU present in no community (the seventh, c = 9) reaches no value of T
+// and tells nothing of whether c varies.
 TEST(TraitTests, ATraitWithoutVariationChangesNoValue) {
   const float kMv = -999;
-  M<float> B{6, 2, {kMv, 5, kMv, 5, 1.0, 5, 2.5, 5, 0.5, 5, 3.0, 5}};
-  M<double> W{5, 6, {2, 1, 0, 0, 0, 0, 0, 1, 1, 2, 0, 0, 1, 0, 0, 1, 3, 0, 0, 0, 2, 0, 1, 1, 0, 0, 1, 0, 0, 2}};
+  const struct {
+    const char* name;
+    int otus;
+  } rows[] = {{"constant", 6}, {"otu_in_no_community", 7}};
+  const float b[] = {kMv, 5, kMv, 5, 1.0, 5, 2.5, 5, 0.5, 5, 3.0, 5, 4.0, 9};
+  const double w[5][6] = {{2, 1, 0, 0, 0, 0}, {0, 1, 1, 2, 0, 0}, {1, 0, 0, 1, 3, 0},
+                          {0, 0, 2, 0, 1, 1}, {0, 0, 1, 0, 0, 2}};
   M<double> DE = Sym<double>(5, {0.4, 1.1, 0.7, 0.3, 0.9, 0.5, 1.2, 0.6, 0.8, 1.0});
-  std::string observed[2];
-  double p[2] = {0, 0};
-  for (int with : {0, 1}) {
-    std::vector<int> selection{1, with};
-    Trace t;
-    InitRndNumberGenerator(11);
-    p[with] = Prob_roTE(19, 6, 2, 5, B.get(), W.get(), DE.get(), selection.data(), 6, true, t.f, false);
-    const std::string text = t.Text();
-    const std::size_t at = text.find("Observed ro(TE)=\t");
-    ASSERT_NE(at, std::string::npos) << text;
-    observed[with] = text.substr(at, text.find('\n', at) - at);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int n = row.otus;
+    M<float> B{n, 2, std::vector<double>(b, b + 2 * n)};
+    M<double> W{5, n};
+    for (int i = 0; i < 5; ++i)
+      for (int k = 0; k < 6; ++k) W.get()[i][k] = w[i][k];
+    std::string observed[2];
+    double p[2] = {0, 0};
+    for (int with : {0, 1}) {
+      std::vector<int> selection{1, with};
+      Trace t;
+      InitRndNumberGenerator(11);
+      p[with] = Prob_roTE(19, n, 2, 5, B.get(), W.get(), DE.get(), selection.data(), 6, true, t.f, false);
+      const std::string text = t.Text();
+      const std::size_t at = text.find("Observed ro(TE)=\t");
+      ASSERT_NE(at, std::string::npos) << text;
+      observed[with] = text.substr(at, text.find('\n', at) - at);
+    }
+    EXPECT_EQ(observed[1], observed[0]);
+    EXPECT_EQ(p[1], p[0]);
   }
-  EXPECT_EQ(observed[1], observed[0]);
-  EXPECT_EQ(p[1], p[0]);
 }
 
 // Every counter of the numpy replay, through the trace's iteration lines.

@@ -344,7 +344,8 @@ std::map<std::string, double> PrintedValues(const std::string& text, int criteri
 // pair (a trait without range counts as a match), so criterion 17's Rao
 // entropy differs there and only the OTU order is checked. In either OTU
 // order the values are those printed in the given order, and no subset is
-// ranked first with a value of 1.
+// ranked first with a value of 1. q2 alone, a T without a varying trait, has
+// no value.
 TEST(AlphaBetaConstantTrait, LeavesThePartialsOnTAsWithoutItInEitherOtuOrder) {
   for (bool oneOtu : {true, false}) {
     for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
@@ -368,12 +369,19 @@ TEST(AlphaBetaConstantTrait, LeavesThePartialsOnTAsWithoutItInEitherOtuOrder) {
           const std::map<std::string, double> values = PrintedValues(text, criterion);
           ASSERT_EQ(values.count("q1"), 1u);
           ASSERT_EQ(values.count("q1 q2"), 1u);
-          for (const auto& [labels, v] : values) EXPECT_LT(std::fabs(v), 1 - 1e-6) << labels;
+          for (const auto& [labels, v] : values) {
+            if (labels == "q2") EXPECT_TRUE(std::isnan(v)) << labels;
+            else EXPECT_LT(std::fabs(v), 1 - 1e-6) << labels;
+          }
           if (oneOtu || criterion == 9) {
             EXPECT_EQ(values.at("q1 q2"), values.at("q1"));
           }
           if (reversed) {
-            EXPECT_EQ(values, given);
+            ASSERT_EQ(values.size(), given.size());
+            for (const auto& [labels, v] : values) {
+              if (std::isnan(given.at(labels))) EXPECT_TRUE(std::isnan(v)) << labels;
+              else EXPECT_EQ(v, given.at(labels)) << labels;
+            }
           } else {
             given = values;
           }

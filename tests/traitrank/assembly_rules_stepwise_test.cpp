@@ -320,15 +320,14 @@ TEST(AssemblyRulesStepwise, ThreeCommunitiesAreTooFewForThePartial) {
 
 // T of a subset: b nominal alone forms none, so its ro(TE), ro(XT) and
 // ro(XE.T) are NA and it is never ranked (not ranked by its ro(XE)); beside
-// z, quantitative and 5 in every OTU, b forms a T without variance (T holds
-// trait totals, and every community holds 4 individuals), and ro(XE.T) of
-// {z, b} is its ro(XE). Size 1 has no value, and size 2 tries {z, b}.
+// z, quantitative and 5 in every OTU, b forms a T of no varying trait,
+// which tells nothing: the same. No size has a value.
 TEST(AssemblyRulesStepwise, ASubsetWithoutTHasNoValueAndAConstantTLeavesROfXE) {
   struct Case {
     const char* labels;
     bool formsT;
   };
-  const Case cases[] = {{"b", false}, {"z b", true}};
+  const Case cases[] = {{"b", false}, {"z b", false}};
   test_common::TempFolder folder;
   traitrank_test::SessionData d = traitrank_test::FixtureK();
   for (auto& row : d.B) row = {row[1], 5};
@@ -359,9 +358,8 @@ TEST(AssemblyRulesStepwise, ASubsetWithoutTHasNoValueAndAConstantTLeavesROfXE) {
     EXPECT_GT(seen, 0) << text;
   }
   EXPECT_NE(text.find("\nNo subset with 1 trait has a value.\n"), std::string::npos) << text;
-  const std::vector<SizeLine> sizes = SizeLines(text);
-  ASSERT_EQ(sizes.size(), 1u);
-  EXPECT_EQ(sizes[0].labels, "z b");
+  EXPECT_NE(text.find("\nNo subset with 2 traits has a value.\n"), std::string::npos) << text;
+  EXPECT_TRUE(SizeLines(text).empty()) << text;
 }
 
 // Two candidates of one size with the same value: the first tried wins. c is

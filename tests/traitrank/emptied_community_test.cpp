@@ -825,4 +825,145 @@ TEST(EmptiedCommunity, EveryCriterionEqualsItsValueWithoutTheCommunityItLeaves) 
   }
 }
 
+namespace {
+
+// FixtureEmptied with a third trait qc = 5 in every OTU; `otuInNoCommunity`
+// adds a seventh OTU, present in no community, whose qc is 9.
+SessionData WithConstantTrait(bool otuInNoCommunity) {
+  SessionData d = Emptied();
+  for (auto& row : d.B) row.push_back(5);
+  d.types.push_back(3);
+  d.labels.push_back("qc");
+  if (otuInNoCommunity) {
+    d.B.push_back({3, 12, 9});
+    d.partition.push_back(3);
+    for (auto& row : d.W) row.push_back(0);
+  }
+  return d;
+}
+
+// FixtureEmptied with a seventh community without any OTU (E (2, 2)).
+SessionData WithEmptyCommunity() {
+  SessionData d = Emptied();
+  d.W.emplace_back(d.B.size(), 0.0f);
+  d.E.push_back({2, 2});
+  return d;
+}
+
+// The counts printed after the labels of `labels`' intermediate line (empty
+// when none; "absent" without such a line).
+std::string CountsOf(const std::string& text, int criterion, const std::string& labels) {
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    const std::size_t first = criterion == 9 ? 9 : 1;
+    if (f.size() <= first || LabelsFrom(f, first) != labels) continue;
+    std::string counts;
+    bool in = false;
+    for (std::size_t i = first; i < f.size(); ++i) {
+      in = in || f[i].find(" left out") != std::string::npos || f[i].rfind("OTU pairs without", 0) == 0;
+      if (in) counts += f[i] + "\t";
+    }
+    return counts;
+  }
+  return "absent";
+}
+
+}  // namespace
+
+// What tells nothing changes no criterion: each value and count of a
+// subset's intermediate line is that of the data without it. An OTU in no
+// community tells nothing of whether a trait varies: qc, 5 in every OTU
+// that occurs, stays without variation beside such an OTU whose qc is 9, so
+// q2 and qc leave community 5 (OTUs 2 and 6, without q2) without a value of
+// T (crisp types: the OTU's values would move the fuzzy ones through the
+// ranges of Gower's similarity). A community without any OTU in the data
+// leaves every criterion, and the header names it.
+TEST(WhatTellsNothing, ChangesNoCriterion) {
+  struct Row {
+    const char* name;
+    SessionData (*with)();
+    SessionData (*without)();
+    std::vector<int> criteria;
+    std::vector<const char*> subsets;
+    FuzzyMode fuzzy;
+  };
+  const Row rows[] = {
+      {"otu_in_no_community", [] { return WithConstantTrait(true); }, [] { return WithConstantTrait(false); },
+       {9, 10}, {"q2 qc", "q1 q2 qc", "q1 qc"}, FuzzyMode::kCrisp},
+      {"empty_community", WithEmptyCommunity, Emptied, {1, 9, 10}, {"q1", "q2", "q1 q2"}, FuzzyMode::kBelonging},
+  };
+  for (const Row& row : rows) {
+    for (int criterion : row.criteria) {
+      for (CorrelationMeasure measure :
+           {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
+        SCOPED_TRACE(testing::Message() << row.name << " criterion " << criterion << " measure "
+                                        << static_cast<int>(measure));
+        test_common::TempFolder folder;
+        const auto run = [&](const SessionData& d) {
+          Install(d, criterion);
+          S().correlation = measure;
+          if (criterion != 10) S().fuzzy = row.fuzzy;
+          EXPECT_TRUE(RunCriterion(criterion));
+          return test_common::ReadWholeFile(S().resultFile);
+        };
+        const std::string with = run(row.with()), without = run(row.without());
+        const std::string leftOut = "\nCommunities without any OTU left (no composition, no Rao entropy, no T), left "
+                                    "out of the statistics: 1 of 7: c7\n";
+        EXPECT_EQ(with.find(leftOut) != std::string::npos, row.with == WithEmptyCommunity) << with;
+        EXPECT_EQ(without.find("Communities without any OTU"), std::string::npos) << without;
+        for (const char* subset : row.subsets) {
+          SCOPED_TRACE(subset);
+          const std::vector<double> got = ValuesOf(with, criterion, subset),
+                                    expected = ValuesOf(without, criterion, subset);
+          ASSERT_FALSE(expected.empty());
+          ASSERT_EQ(got.size(), expected.size());
+          for (std::size_t i = 0; i < got.size(); ++i) {
+            if (std::isnan(expected[i])) EXPECT_TRUE(std::isnan(got[i])) << i << " " << got[i];
+            else EXPECT_NEAR(got[i], expected[i], 1e-6) << i;
+          }
+          EXPECT_EQ(CountsOf(with, criterion, subset), CountsOf(without, criterion, subset));
+        }
+      }
+    }
+  }
+}
+
+// A subset none of whose traits of T varies tells nothing on T: qc (5 in
+// every OTU) and z (0 in every OTU), alone or together, are NA in every
+// criterion on T, whatever the measure and with W as it is (criterion 17),
+// and never ranked.
+TEST(WhatTellsNothing, ASubsetWithoutVaryingTraitIsNeverRanked) {
+  SessionData d = WithConstantTrait(false);
+  for (auto& row : d.B) row.push_back(0);
+  d.types.push_back(3);
+  d.labels.push_back("z");
+  for (CorrelationMeasure measure :
+       {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
+    for (int criterion : {9, 10, 17}) {
+      SCOPED_TRACE(testing::Message() << "criterion " << criterion << " measure " << static_cast<int>(measure));
+      test_common::TempFolder folder;
+      std::string text;
+      for (const char* subset : {"qc", "z", "qc z"}) {
+        SCOPED_TRACE(subset);
+        std::vector<double> got;
+        if (criterion == 17) {
+          got = PartialOnTRun(d, 17, measure, subset);
+          text = test_common::ReadWholeFile(S().resultFile);
+        } else {
+          text = RunOn(d, criterion, measure);
+          got = ValuesOf(text, criterion, subset);
+        }
+        ASSERT_FALSE(got.empty());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+          if (criterion != 9 || i != 1) {  // r(XE) has no T
+            EXPECT_TRUE(std::isnan(got[i])) << i << " " << got[i];
+          }
+        }
+      }
+      for (const Candidate& c : PerSize(text))
+        EXPECT_TRUE(c.labels != "qc" && c.labels != "z" && c.labels != "qc z") << c.labels;
+    }
+  }
+}
+
 }  // namespace traitrank_emptied_community_test

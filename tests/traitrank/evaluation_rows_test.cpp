@@ -52,19 +52,33 @@ OwnedMatrix<double> Side(int n, double scale, bool gap) {
   return m;
 }
 
+// Fixture K with a fifth community of composition `w` (E (3, 2)), installed
+// for criterion 10 under `measure`: its context, W0 and trait matrix.
+struct FifthCommunity {
+  FifthCommunity(std::vector<float> w, CorrelationMeasure measure) : ctx(Installed(std::move(w), measure)) {
+    BuildCommunityMatrices(ctx, W0);
+    B = BuildTraitMatrix(ctx);
+  }
+  static RankingContext& Installed(std::vector<float> w, CorrelationMeasure measure) {
+    SessionData d = FixtureK();
+    d.W.push_back(std::move(w));
+    d.E.push_back({3, 2});
+    Install(d, 10);
+    S().correlation = measure;
+    return K().Context();
+  }
+  RankingContext& ctx;
+  OwnedMatrix<float> W0, B;
+};
+
 }  // namespace
 
 TEST(TraitAverageRows, CorrelationsEqualThoseOfTheStoredDTBitForBit) {
-  SessionData d = FixtureK();
-  d.W.push_back({0, 2, 0, 0, 0});
-  d.E.push_back({3, 2});
-  Install(d, 10);
-  RankingContext& ctx = K().Context();
+  FifthCommunity f({0, 2, 0, 0, 0}, CorrelationMeasure::kMantel);
+  RankingContext& ctx = f.ctx;
+  OwnedMatrix<float>&W0 = f.W0, &B = f.B;
   const int n = ctx.data.nComm;
   ASSERT_EQ(n, 5);
-  OwnedMatrix<float> W0;
-  BuildCommunityMatrices(ctx, W0);
-  OwnedMatrix<float> B = BuildTraitMatrix(ctx);
   TraitAverages<float> stored(ctx, W0.get(), B.get()), rows(ctx, W0.get(), B.get());
   using enum CommunityResemblanceOption;
   int undefinedSeen = 0;
@@ -117,6 +131,28 @@ TEST(TraitAverageRows, FormedForTheDistancesOnceTheStoredFormPassesOneMebibyte) 
     const RankingContext ctx(settings, view);
     EXPECT_EQ(TraitAverages<float>::FormsRows(ctx, c.option), c.rows)
         << c.communities << " communities, option " << static_cast<int>(c.option);
+  }
+}
+
+// Trait averages under RV: the centred T is the normalised T less a
+// constant in each column, also in a community without any OTU present
+// (its T holds 0, and its centred row minus each trait's mean over the
+// OTUs, scaled as the column), whose difference to every other community is
+// that of the normalised T.
+TEST(TraitAveragesCentred, ACommunityWithoutOtusTakesMinusTheMeans) {
+  FifthCommunity f({0, 0, 0, 0, 0}, CorrelationMeasure::kRV);
+  const int c = f.ctx.data.nComm;
+  ASSERT_EQ(c, 5);
+  const TraitAveragesPrepared<float> prepared(f.ctx, f.W0.get(), f.B.get());
+  ASSERT_EQ(prepared.centred.rows(), c);
+  for (int j : {0, 2}) {  // q1 and q2 (b is binary: also in T)
+    SCOPED_TRACE(j);
+    EXPECT_EQ(prepared.normalised[c - 1][j], 0.0f);
+    ASSERT_NE(prepared.centred[c - 1][j], 0.0f);
+    for (int i = 1; i < c; ++i)
+      EXPECT_NEAR(prepared.centred[i][j] - prepared.centred[0][j],
+                  prepared.normalised[i][j] - prepared.normalised[0][j], 1e-6)
+          << i;
   }
 }
 

@@ -209,16 +209,14 @@ TEST(PhylogeneticSearches, ComparisonKindsBestPerSizeAndListOrders) {
 
 // b nominal: alone it forms no T, and every niche value on T is NA (none
 // the value it partials out); beside z, quantitative and 5 in every OTU, it
-// forms a T without variance: the values of T are NA and each partial on T
-// is the correlation it controls (ro(PX.T) = ro(PX), ro(XE.T) = ro(XE),
-// ro(PE.T) = ro(PE), ro(XE.PT) = ro(XE.P), roAlphaNiche =
-// roAlphaBetaNiche). The values that do not read T have a value.
+// forms a T without a varying trait, which tells nothing: the same. The
+// values that do not read T have a value.
 TEST(NicheConservation, ValuesOnTWithoutTAreNAAndOnAConstantTTheirFallback) {
   struct Case {
     const char* labels;
     bool formsT;
   };
-  const Case cases[] = {{"b", false}, {"b z", true}};
+  const Case cases[] = {{"b", false}, {"b z", false}};
   // Of the fifteen values: T's own, the partials on T with the value each
   // falls back to, and those without T.
   const int ofT[] = {0, 2, 5, 8, 12};

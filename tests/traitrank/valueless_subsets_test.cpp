@@ -74,12 +74,11 @@ void ExpectNoStartValue(const std::string& text) {
 
 // z is the same in every OTU: T and R (every OTU alike, Rao entropy 0 in
 // every community) do not vary, so r(TE), r(RE), and criterion 9's r(TE) and
-// r(XT) are NA, as in the functional analysis; criterion 9's r(XE.T) on a
-// control without variance is r(XE) of the same line, and criterion 17's
-// r(XE.TR) on two such controls is that r(XE) too, also where z is a
-// quantitative 5 (a binary 0 leaves T's column 0, where a partial kept on
-// it shows nothing). Every other single trait keeps a value. {z} heads no
-// list of criteria 9, 10 and 16.
+// r(XT) are NA, as in the functional analysis; a T without a varying trait
+// tells nothing, so criterion 9's r(XE.T) and criterion 17's r(XE.TR) are
+// NA too (r(XE) keeps its value), also where z is a quantitative 5. Every
+// other single trait keeps a value. {z} heads no list of criteria 9, 10 and
+// 16.
 TEST(ValuelessSubsets, SideWithoutVarianceIsNotAvailable) {
   struct Case {
     int criterion;
@@ -97,7 +96,7 @@ TEST(ValuelessSubsets, SideWithoutVarianceIsNotAvailable) {
     test_common::TempFolder folder;
     Install(WithTrait("z", c.type, c.value), c.criterion >= 16 ? 9 : c.criterion);
     S().minTraits = S().maxTraits = 1;
-    // Criterion 9's r(XE) of z: the value due to criterion 17's r(XE.TR).
+    // Criterion 9's r(XE) of z has a value, where criterion 17's r(XE.TR) has none.
     double rXE = std::nan("");
     if (c.criterion == 17) {
       const std::vector<Candidate> lines9 = SingleTraitLines(RunOnMeasure(9, c.measure), 9);
@@ -115,9 +114,9 @@ TEST(ValuelessSubsets, SideWithoutVarianceIsNotAvailable) {
       EXPECT_TRUE(std::isnan(z->values[0])) << "ro(TE)";
       EXPECT_TRUE(std::isnan(z->values[2])) << "ro(XT)";
       EXPECT_FALSE(std::isnan(z->values[1]));
-      EXPECT_NEAR(z->values[3], z->values[1], 1e-6) << "r(XE.T) = r(XE)";
+      EXPECT_TRUE(std::isnan(z->values[3])) << "r(XE.T)";
     } else if (c.criterion == 17) {
-      EXPECT_NEAR(z->values.back(), rXE, 1e-6) << "r(XE.TR) = r(XE)";
+      EXPECT_TRUE(std::isnan(z->values.back())) << "r(XE.TR)";
     } else {
       EXPECT_TRUE(std::isnan(z->values.back())) << text;
     }
