@@ -272,11 +272,13 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
   std::fputs("\nStatistics and probabilities*:\n", fp);
   Stat(fp, "Convergence (TCAP): r(TE)=\t%s\tP=\t%s\n", rec.ro[kRoTE], rec.prob[kRoTE]);
   // Every arrangement leaves X as it is (each OTU its own type, or every
-  // OTU that moves alike in U): no P.
+  // OTU that moves alike in U): no P. A T without a varying trait removes
+  // nothing, so r(XE.T) is then r(XE) in every arrangement too.
   const bool xUnchanged = JointTestListsUpToIterations(rec) > 1 && JointTestListsLeaveXUnchanged(rec);
+  const bool xtUnchanged = xUnchanged && !run.traitsOfTVary;
   Stat(fp, "Both TCAP and Divergence (TDAP): r(XE)=\t%s\tP=\t%s\n", rec.ro[kRoXE],
        xUnchanged ? std::nan("") : rec.prob[kRoXE]);
-  Stat(fp, "TDAP: r(XE.T)=\t%s\tP=\t%s\n", rec.ro[kRoXE_T], rec.prob[kRoXE_T]);
+  Stat(fp, "TDAP: r(XE.T)=\t%s\tP=\t%s\n", rec.ro[kRoXE_T], xtUnchanged ? std::nan("") : rec.prob[kRoXE_T]);
   Stat(fp, "Alpha divergence (correlation between environmental variables and Rao entropy): r(RE)=\t%s\tP=\t%s\n",
        rec.ro[kRoRE], rec.prob[kRoRE]);
   Stat(fp, "Beta divergence: r(XE.TR)=\t%s\tP=\t%s\n", rec.ro[kRoXE_TR], rec.prob[kRoXE_TR]);
@@ -305,11 +307,14 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
   Footnotes(fp, phylogeny, s.weightedNullModel);
   const std::uint64_t lists = JointTestListsUpToIterations(rec);
   ArrangementNotes(fp, rec, lists);
-  if (xUnchanged)
-    std::fputs("P NA for r(XE): the permutations of OTUs leave X unchanged up to the order of its columns (each OTU "
-               "that moves is its own type, or belongs to the types as those it can take the place of), so no "
-               "probability is given.\n",
+  if (xUnchanged) {
+    std::fputs(xtUnchanged ? "P NA for r(XE) and r(XE.T) (T, without a trait that varies, removes nothing): "
+                           : "P NA for r(XE): ",
                fp);
+    std::fputs("the permutations of OTUs leave X unchanged up to the order of its columns (each OTU that moves is its "
+               "own type, or belongs to the types as those it can take the place of), so no probability is given.\n",
+               fp);
+  }
   if (!AnyNotComputable(rec, phylogeny, lists != 1)) return;
   std::fputs(kJointNotComputableNote, fp);
   FewerObservationsNotes(fp, rec, s.correlation == CorrelationMeasure::kMantel);

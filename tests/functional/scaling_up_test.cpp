@@ -732,7 +732,8 @@ TEST_F(ScalingUp, WhatTellsNothingChangesNoStatistic) {
 // A T none of whose traits varies tells nothing: with {nom, qm} (qm = 4 in
 // OTUs 1 to 10, the others without it) every community counts as one with
 // a value of T, and r(XE.T) is r(XE) of the same run, value and P, with no
-// line counting communities or pairs without T.
+// line counting communities or pairs without T; each OTU its own type, X
+// and so r(XE.T) stay the same in every arrangement: both without P.
 TEST_F(ScalingUp, ATWithoutVaryingTraitsRemovesNothing) {
   seams_ = ScalingUpSeams();
   data_ = ConstantTraitData();
@@ -750,6 +751,11 @@ TEST_F(ScalingUp, ATWithoutVaryingTraitsRemovesNothing) {
     ASSERT_NE(xe, "absent") << r;
     EXPECT_TRUE(std::isfinite(After(r, "Both TCAP and Divergence (TDAP): r(XE)="))) << r;
     EXPECT_EQ(RawLineAfter(r, "TDAP: r(XE.T)="), xe) << r;
+    // Each OTU its own type: X, and so r(XE.T), the same in every arrangement.
+    EXPECT_NE(r.find("P NA for r(XE) and r(XE.T) (T, without a trait that varies, removes nothing): the "
+                     "permutations of OTUs leave X unchanged"),
+              std::string::npos)
+        << r;
     EXPECT_EQ(r.find("Communities without a value of T"), std::string::npos) << r;
     EXPECT_EQ(r.find("Pairs of communities without a trait of T in common"), std::string::npos) << r;
   }

@@ -65,6 +65,7 @@ class StatisticsReport : public ::testing::Test {
     run_.nOTU = 3;
     rec_.nOTU = 3;
     run_.nTraits = 0;
+    run_.traitsOfTVary = true;  // T as it would be where a trait varies
     run_.g = 2;
     run_.members = OwnedVector<int>(2);
     run_.members[0] = 2;
