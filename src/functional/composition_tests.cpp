@@ -43,6 +43,9 @@ struct PhyloArgs {
   ListKind list;
   PhyloForm form;
   const int* otuGroups;  // the OTUs move within their group (null: among all)
+  // The communities without any OTU were left out: r(PE), r(PT) and r(TE.P)
+  // (with C: r(PE.C), r(TE.PC)) are taken again over those kept.
+  bool overKept = false;
 };
 
 constexpr const char* kPhyloNames[3][6] = {
@@ -65,7 +68,8 @@ void XE_TPCChain(double rXE, double rXT, double rXP, double rXC, double rEC, dou
   out[5] = ControlledPartial(out[3], out[4], rTE_PC, tVaries);
 }
 
-double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
+double PhyloTest(const PhyloArgs& given, WorkerPool& pool) {
+  PhyloArgs a = given;
   const PhyloForm form = a.form;
   const bool needT = form != PhyloForm::kXE_P;
   const bool needC = form == PhyloForm::kXE_TPC;
@@ -73,6 +77,23 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
   if (!SingleTestRunnable(a.nIter, a.nComm, a.nOTU, a.nTypes, code) || !a.U || !a.W || !a.DE || !a.DP ||
       (needT && !a.DT) || (needC && !a.DC))
     return kNotComputable;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it).
+  if (!a.overKept) {
+    OccupiedCommunities<double> occupied(a.nComm, a.nOTU, a.W);
+    if (occupied.any()) {
+      if (a.trace && a.f) occupied.PrintLeftOut(a.f);
+      PhyloArgs kept = a;
+      kept.nComm = occupied.n();
+      kept.W = occupied.W();
+      kept.DT = occupied.Restricted(a.DT);
+      kept.DE = occupied.Restricted(a.DE);
+      kept.DC = occupied.Restricted(a.DC);
+      kept.DP = occupied.Restricted(a.DP);
+      kept.overKept = true;
+      return PhyloTest(kept, pool);
+    }
+  }
   // The OTUs identical in U count once.
   PermutationList list(a.list, a.nOTU, a.nComm, a.W, a.otuGroups,
                        IdenticalOtus(a.nOTU).Belonging(a.nTypes, a.U).Classes(a.otuGroups).data());
@@ -92,6 +113,15 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
   const double rEC = needC ? CommunityCorr(n, a.DC, a.DE, kRule) : 0;
   const double rTC = needC ? CommunityCorr(n, a.DC, a.DT, kRule) : 0;
   const double rPC = needC ? CommunityCorr(n, a.DC, a.DP, kRule) : 0;
+  if (a.overKept) {
+    a.rPE = ControlledPartial(CommunityCorr(n, a.DP, a.DE, kRule), rPC, rEC, cVaries);
+    if (needT) {
+      a.rPT = CommunityCorr(n, a.DP, a.DT, kRule);
+      const double rTE_C = ControlledPartial(CommunityCorr(n, a.DT, a.DE, kRule), rTC, rEC, cVaries);
+      const double rPT_C = ControlledPartial(a.rPT, rPC, rTC, cVaries);
+      a.rTE_P = ControlledPartial(rTE_C, rPT_C, a.rPE, pVaries);
+    }
+  }
 
   // A worker's X of its arrangement and the steps of the statistic.
   struct PhyloWorker {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/parallel_permutations.hpp"
+#include "functional/composition_tests.hpp"
 #include "functional/single_statistic_kernel.hpp"
 #include "functional/single_test_support.hpp"
 #include "numeric/random.hpp"
@@ -285,6 +286,137 @@ TEST(TraitTests, ATraitWithoutVariationChangesNoValue) {
     }
     EXPECT_EQ(observed[1], observed[0]);
     EXPECT_EQ(p[1], p[0]);
+  }
+}
+
+// A community without any OTU in the data (every abundance 0 or -999, here
+// inserted as the third of six) leaves r(TE), r(TE.C), r(XE), r(XE.T) and
+// r(XE.TC): each test gives, at the same seed, the trace and the P it gives
+// on the data without that community, after the line that names it. The
+// distances of the empty community (its T row 0, its E row) are anything;
+// the r(TE) passed in is the one over all six (the test takes it again).
+TEST(KeptTestsEmptyCommunity, GivesTheValuesAndPOfTheDataWithoutIt) {
+  const double w[5][6] = {{2, 1, 0, 0, 0, 0}, {0, 1, 1, 2, 0, 0}, {1, 0, 0, 1, 3, 0},
+                          {0, 0, 2, 0, 1, 1}, {0, 0, 1, 0, 0, 2}};
+  M<float> B{6, 2, {0.2, 5, 1.4, 3, 1.0, 4, 2.5, 1, 0.5, 2, 3.0, 6}};
+  M<double> U{6, 3, {1, 0, 0, 0.5, 0.5, 0, 0, 1, 0, 0, 0.3, 0.7, 0, 0, 1, 0.2, 0.2, 0.6}};
+  M<float> Uf{6, 3, {1, 0, 0, 0.5, 0.5, 0, 0, 1, 0, 0, 0.3, 0.7, 0, 0, 1, 0.2, 0.2, 0.6}};
+  const std::vector<double> de{0.4, 1.1, 0.7, 0.3, 0.9, 0.5, 1.2, 0.6, 0.8, 1.0};
+  const std::vector<double> dc{0.3, 0.8, 0.5, 0.6, 0.2, 0.9, 0.4, 1.3, 0.7, 0.1};
+  const std::vector<double> dt{0.5, 0.2, 0.9, 0.4, 0.6, 0.3, 1.0, 0.8, 0.7, 0.35};
+  const int kEmpty = 2;
+  // The five communities, and the six with the empty one at kEmpty (its
+  // distances 0.25, 0.45, ...; its abundances 0 and one -999).
+  auto five = [](const std::vector<double>& upper) { return Sym<double>(5, upper); };
+  auto six = [&](const std::vector<double>& upper) {
+    M<double> small = Sym<double>(5, upper);
+    M<double> m(6, 6);
+    for (int i = 0, a = 0; i < 6; ++i) {
+      if (i == kEmpty) continue;
+      for (int j = 0, b = 0; j < 6; ++j) {
+        if (j == kEmpty) continue;
+        m.cells[i][j] = small.cells[a][b];
+        ++b;
+      }
+      ++a;
+    }
+    for (int j = 0; j < 6; ++j)
+      if (j != kEmpty) m.cells[kEmpty][j] = m.cells[j][kEmpty] = 0.25 + 0.2 * j;
+    return m;
+  };
+  M<double> W5{5, 6}, W6{6, 6};
+  M<float> W5f{5, 6}, W6f{6, 6};
+  for (int i = 0, a = 0; i < 6; ++i) {
+    for (int k = 0; k < 6; ++k) {
+      const double v = i == kEmpty ? (k == 4 ? -999 : 0) : w[a][k];
+      W6.cells[i][k] = v;
+      W6f.cells[i][k] = static_cast<float>(v);
+      if (i != kEmpty) W5.cells[a][k] = v, W5f.cells[a][k] = static_cast<float>(v);
+    }
+    if (i != kEmpty) ++a;
+  }
+  M<double> DE5 = five(de), DE6 = six(de), DC5 = five(dc), DC6 = six(dc), DT5 = five(dt), DT6 = six(dt);
+  constexpr auto kRule = MissingPairRule::kNotComputable;
+  const double rTE5 = CommunityCorr(5, DT5.get(), DE5.get(), kRule);
+  const double rTE6 = CommunityCorr(6, DT6.get(), DE6.get(), kRule);
+  const double rTE_C5 = ControlledPartial(rTE5, CommunityCorr(5, DC5.get(), DT5.get(), kRule),
+                                          CommunityCorr(5, DC5.get(), DE5.get(), kRule), true);
+  // With DC as the phylogenetic DP of the composition tests.
+  const double rPE5 = CommunityCorr(5, DC5.get(), DE5.get(), kRule);
+  const double rPT5 = CommunityCorr(5, DC5.get(), DT5.get(), kRule);
+  const double rTE_P5 = ControlledPartial(rTE5, rPT5, rPE5, true);
+  std::vector<int> selection{1, 1};
+  const int kEuclid = 6;
+  // Each call gives its P(s) on the data of `n` communities.
+  struct Row {
+    const char* name;
+    std::function<std::vector<double>(bool six, std::FILE* f)> run;
+  } rows[] = {
+      {"r(TE)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                              s ? DE6.get() : DE5.get(), selection.data(), kEuclid, true, f, false)};
+       }},
+      {"r(TE) float W, weighted",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE(19, 6, 2, s ? 6 : 5, B.get(), s ? W6f.get() : W5f.get(),
+                                              s ? DE6.get() : DE5.get(), selection.data(), kEuclid, true, f, true)};
+       }},
+      {"r(TE.C)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE_C(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                                s ? DE6.get() : DE5.get(), s ? DC6.get() : DC5.get(),
+                                                selection.data(), kEuclid, true, f, false)};
+       }},
+      {"r(XE), r(XE.T)",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_XE_T(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? rTE6 : rTE5,
+                      s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), &p[0], &p[1], kEuclid, true, f, false);
+         return p;
+       }},
+      {"r(XE), r(XE.T) float, weighted",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_XE_T(19, 6, 3, s ? 6 : 5, Uf.get(), s ? W6f.get() : W5f.get(), static_cast<float>(s ? rTE6 : rTE5),
+                      s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), &p[0], &p[1], kEuclid, true, f, true);
+         return p;
+       }},
+      {"r(XE.P)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_ro_XE_P(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(),
+                                                 s ? rTE6 : rPE5, s ? DE6.get() : DE5.get(),
+                                                 s ? DC6.get() : DC5.get(), kEuclid, true, f, true)};
+       }},
+      {"r(XE.TP)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_ro_XE_TP(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(),
+                                                  s ? rTE6 : rPE5, s ? rTE6 : rPT5, s ? rTE6 : rTE_P5,
+                                                  s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(),
+                                                  s ? DC6.get() : DC5.get(), kEuclid, true, f, true)};
+       }},
+      {"r(XE.C), r(XE.TC)",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_XE_TC(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? rTE6 : rTE_C5,
+                       s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), s ? DC6.get() : DC5.get(), &p[0],
+                       &p[1], kEuclid, true, f, true);
+         return p;
+       }},
+  };
+  const std::string line =
+      "Communities without any OTU left (no composition, no Rao entropy, no T), left out of the statistics: 1 of "
+      "6: 3\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Trace with, without;
+    InitRndNumberGenerator(11);
+    const std::vector<double> p6 = row.run(true, with.f);
+    InitRndNumberGenerator(11);
+    const std::vector<double> p5 = row.run(false, without.f);
+    for (double p : p5) EXPECT_TRUE(p > 0 && p <= 1) << p;
+    EXPECT_EQ(p6, p5);
+    EXPECT_EQ(with.Text(), line + without.Text());
   }
 }
 
