@@ -366,6 +366,11 @@ struct CommunityProduct {
   const int* selection = nullptr;
   bool normalise = false;          // NormalizeCols on C
   bool resemblance = true;         // D between communities (false: the configuration C is compared itself)
+  // No selected trait varies over the OTUs (TraitsOfT::vary() false): T
+  // tells nothing, so every cell of its columns is 1, whatever W's totals
+  // and the cells without a value: every community counts, T has no
+  // variance (r(TE) not computable) and as a control removes nothing.
+  bool withoutVariation = false;
 };
 
 // C (nComm x cols, TC) from W (nComm x nOTU) and M (nOTU x cols), and its
@@ -480,10 +485,13 @@ class TraitsOfT {
             const char* reaches = nullptr);
   int* get() { return flags_.get(); }
   int count() const { return count_; }
+  // Some trait of T varies (TraitsOfTVarying); false under the fallback.
+  bool vary() const { return vary_; }
 
  private:
   OwnedVector<int> flags_;
   int count_ = 0;
+  bool vary_ = false;
 };
 
 // ---- Rao entropy under a permutation of the OTUs --------------------------

@@ -267,7 +267,8 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
       return defined.get();
     }
   };
-  const CommunityProduct how{ofT.get(), a.normalise};
+  CommunityProduct how{ofT.get(), a.normalise};
+  how.withoutVariation = !ofT.vary();
   WorkerStates<TraitState> work(a.nIter, pool, [&] {
     return std::make_unique<TraitState>(a, W, code, how, needC, needP);
   });

@@ -120,6 +120,7 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
   TraitsOfT ofT(nTraits, selection, types, nOTU, B, OtusInSomeCommunity(nComm, nOTU, W).data());
   const bool noT = ofT.count() == 0;
   CommunityProduct traits{ofT.get(), true, mantel};
+  traits.withoutVariation = !ofT.vary();
   CommunityProduct belonging{};
   belonging.resemblance = mantel;
   // What a permutation writes, one per worker: T and X, R as a vector
@@ -363,7 +364,7 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
   const bool trace = traceFlag && f;
   CommunityProduct how{};
   how.resemblance = false;
-  if (traits) how.selection = ofT.get(), how.normalise = true;
+  if (traits) how.selection = ofT.get(), how.normalise = true, how.withoutVariation = !ofT.vary();
   struct State {
     State(int n, int nOTU, int cols, double** W, TM** M, CommunityProduct how, int nEnv, float** E)
         : c(n, nOTU, cols, W, M, 0, how), ce(ConfigurationFixedSide::kProcrustes, n, nEnv, E) {}
@@ -520,6 +521,7 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   predictors[nTraits] = 1;
   selection[nTraits] = 1;
   CommunityProduct traits{ofT.get(), true, false};
+  traits.withoutVariation = !ofT.vary();
   CommunityProduct belonging{};
   belonging.resemblance = false;
   // What a permutation writes, one per worker: T and X, R alone and beside

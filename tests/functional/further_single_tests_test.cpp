@@ -354,6 +354,34 @@ TEST(TraitsJointTest, ProcrustesAndRVAgreeWithVeganAndAde4) {
   EXPECT_NE(t.Text().find("(Kembry 2007):\n" + row + "\n"), std::string::npos) << row;
 }
 
+// A T none of whose selected traits varies tells nothing: with the constant
+// trait (5) missing in OTUs 2, 3 and 5, the only OTUs of community 2, every
+// community still counts and T removes nothing, so r(XE.T) is r(XE) of the
+// same run, with the same P, under the three measures.
+TEST(TraitsJointTest, ATWithoutVaryingTraitsRemovesNothing) {
+  const float kMv = -999;
+  const struct {
+    const char* name;
+    int choice;
+  } rows[] = {{"Mantel", 1}, {"Procrustes", 2}, {"RV", 3}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture fx;
+    for (int k = 0; k < 6; ++k) fx.B.cells[k][1] = k == 1 || k == 2 || k == 4 ? kMv : 5.0f;
+    std::vector<int> sel{0, 1, 0};
+    std::vector<double> p(5);
+    Trace t;
+    InitRndNumberGenerator(99);
+    ASSERT_TRUE(Prob_ro_Traits(40, 3, sel.data(), 6, 3, 2, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(),
+                               fx.E.get(), fx.DE.get(), &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, true,
+                               t.f, false, row.choice));
+    const double xe = t.After("Observed ro(XE)=\t");
+    EXPECT_FALSE(std::isnan(xe));
+    EXPECT_EQ(t.After("Observed ro(XE.T)=\t"), xe);
+    EXPECT_EQ(p[2], p[0]);
+  }
+}
+
 TEST(TraitsJointTest, TwoCommunitiesAndRefusals) {
   // Two communities with the Mantel choice: their one pair is fewer than the
   // 3 a correlation needs, so every statistic is NA, without a probability

@@ -562,9 +562,10 @@ TEST(NotComputable, TestedAndControlSides) {
                              6, false, nullptr));
     EXPECT_TRUE(std::isnan(pXE) && std::isnan(pXET));
   }
-  {  // equal rows of B: constant DT with equal community totals; otherwise
-     // every OTU identical in B, so the plain lists move nothing and there
-     // is no P (the occurrence-weighted lists still draw, P = 1)
+  {  // equal rows of B: no trait varies, so T tells nothing whatever the
+     // community totals (every cell one value, DT constant): r(TE) and its
+     // partials are not computable, also where the occurrence-weighted
+     // lists draw
     InitRndNumberGenerator(2);
     EXPECT_TRUE(std::isnan(Prob_roTE(10, 6, 3, 4, sameRows.get(), equalTotals.get(), fx.DE.get(), fx.sel.data(), 6,
                                      false, nullptr, false)));
@@ -572,9 +573,8 @@ TEST(NotComputable, TestedAndControlSides) {
                                        fx.DP.get(), fx.sel.data(), 6, false, nullptr, false)));
     EXPECT_TRUE(std::isnan(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(),
                                        fx.sel.data(), 6, false, nullptr, false)));
-    EXPECT_EQ(Prob_roTE_PC(10, 6, 3, 4, sameRows.get(), fx.W.get(), 0.2, fx.DE.get(), fx.DC.get(), fx.DP.get(),
-                           fx.sel.data(), 6, false, nullptr, true),
-              1.0);
+    EXPECT_TRUE(std::isnan(Prob_roTE_PC(10, 6, 3, 4, sameRows.get(), fx.W.get(), 0.2, fx.DE.get(), fx.DC.get(),
+                                        fx.DP.get(), fx.sel.data(), 6, false, nullptr, true)));
   }
   {  // constant DC, DP: the probability of r(TE) (same lists: shuffled in place)
     Trace a, b, c;
