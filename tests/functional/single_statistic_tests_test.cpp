@@ -20,6 +20,7 @@
 #include "functional/composition_tests.hpp"
 #include "functional/single_statistic_kernel.hpp"
 #include "functional/single_test_support.hpp"
+#include "functional/trait_belonging_rao_tests.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
@@ -290,8 +291,9 @@ TEST(TraitTests, ATraitWithoutVariationChangesNoValue) {
 }
 
 // A community without any OTU in the data (every abundance 0 or -999, here
-// inserted as the third of six) leaves r(TE), r(TE.C), r(XE), r(XE.T) and
-// r(XE.TC): each test gives, at the same seed, the trace and the P it gives
+// inserted as the third of six) leaves r(TE), r(TE.C), r(XE), r(XE.T),
+// r(XE.TC), r(XE.P), r(XE.TP), r(RE), r(XE.TR) under Mantel, RV and
+// Procrustes: each test gives, at the same seed, the trace and the P it gives
 // on the data without that community, after the line that names it. The
 // distances of the empty community (its T row 0, its E row) are anything;
 // the r(TE) passed in is the one over all six (the test takes it again).
@@ -335,6 +337,15 @@ TEST(KeptTestsEmptyCommunity, GivesTheValuesAndPOfTheDataWithoutIt) {
     }
     if (i != kEmpty) ++a;
   }
+  // E of the five communities, and with the empty one's row (0.5, -1.0).
+  const double e[5][2] = {{0.5, 0.5}, {0.9, 0.2}, {0.1, 0.1}, {0.6, 1.0}, {0.3, 0.8}};
+  M<float> E5{5, 2}, E6{6, 2};
+  for (int i = 0, a = 0; i < 6; ++i) {
+    for (int j = 0; j < 2; ++j) E6.cells[i][j] = static_cast<float>(i == kEmpty ? (j == 0 ? 0.5 : -1.0) : e[a][j]);
+    if (i != kEmpty) E5.cells[a][0] = static_cast<float>(e[a][0]), E5.cells[a][1] = static_cast<float>(e[a][1]), ++a;
+  }
+  M<float> S = Sym<float>(6, {0.8, 0.3, 0.5, 0.1, 0.6, 0.4, 0.7, 0.2, 0.5, 0.9, 0.3, 0.6, 0.2, 0.4, 0.7});
+  for (int k = 0; k < 6; ++k) S.cells[k][k] = 1;
   M<double> DE5 = five(de), DE6 = six(de), DC5 = five(dc), DC6 = six(dc), DT5 = five(dt), DT6 = six(dt);
   constexpr auto kRule = MissingPairRule::kNotComputable;
   const double rTE5 = CommunityCorr(5, DT5.get(), DE5.get(), kRule);
@@ -401,6 +412,35 @@ TEST(KeptTestsEmptyCommunity, GivesTheValuesAndPOfTheDataWithoutIt) {
          Prob_ro_XE_TC(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? rTE6 : rTE_C5,
                        s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), s ? DC6.get() : DC5.get(), &p[0],
                        &p[1], kEuclid, true, f, true);
+         return p;
+       }},
+      {"r(XE), r(TE), r(XE.T), r(RE), r(XE.TR) Mantel",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(5, 0);
+         Prob_ro_Traits(19, 2, selection.data(), 6, 3, s ? 6 : 5, B.get(), S.get(), U.get(), s ? W6.get() : W5.get(),
+                        s ? DE6.get() : DE5.get(), &p[0], &p[1], &p[2], &p[3], &p[4], kEuclid, true, f, false);
+         return p;
+       }},
+      {"r(XE), r(TE), r(XE.T), r(RE), r(XE.TR) RV",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(5, 0);
+         Prob_ro_Traits(19, 2, selection.data(), 6, 3, 2, s ? 6 : 5, B.get(), S.get(), U.get(),
+                        s ? W6.get() : W5.get(), s ? E6.get() : E5.get(), nullptr, &p[0], &p[1], &p[2], &p[3], &p[4],
+                        kEuclid, true, f, true, 3);
+         return p;
+       }},
+      {"Procrustes r(TE)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_ProcrustesTE(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                                      selection.data(), 2, s ? E6.get() : E5.get(), true, f, false)};
+       }},
+      {"Procrustes, the five statistics",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(5, 0);
+         std::vector<int> withR{1, 1, 0};  // one entry beyond the traits, for R
+         Prob_Procrustes_Traits(19, 2, withR.data(), 6, 3, s ? 6 : 5, B.get(), S.get(), U.get(),
+                                s ? W6.get() : W5.get(), 2, s ? E6.get() : E5.get(), &p[0], &p[1], &p[2], &p[3],
+                                &p[4], true, f, false);
          return p;
        }},
   };
