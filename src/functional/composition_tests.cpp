@@ -329,6 +329,16 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
   if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !U || !Q || !W || !DT || !pPX || !pPT || !pPXT)
     return false;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it).
+  {
+    OccupiedCommunities<double> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      return Prob_ro_PX_T(nIter, nOTU, nTypes, occupied.n(), U, Q, occupied.W(), occupied.Restricted(DT), pPX, pPT,
+                          pPXT, rese, traceFlag, f, weighted, pool, otuGroups);
+    }
+  }
   // Only Q moves: the OTUs identical in Q count once.
   PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups,
                        IdenticalOtus(nOTU).Belonging(nTypes, Q).Classes(otuGroups).data());
@@ -444,6 +454,24 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
   if ((choice != 1 && choice != 2) || !SingleTestRunnable(nIter, nComm, nOTU, nTypes, mantel ? code : 1) || !U ||
       !W || !pXE || !pXET || (mantel && (!DT || !DE)) || (!mantel && (!T || !E || nTraits < 1 || nEnv < 1)))
     return false;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it), r(TE) taken again over them.
+  {
+    OccupiedCommunities<double> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      const int kept = occupied.n();
+      double** keptT = occupied.Rows(T);
+      double** keptE = occupied.Rows(E);
+      double** keptDT = occupied.Restricted(DT);
+      double** keptDE = occupied.Restricted(DE);
+      const double rTEkept = mantel ? CommunityCorr(kept, keptDT, keptDE, kRule)
+                                    : ConfigurationFixedSide(ConfigurationFixedSide::kProcrustes, kept, nEnv, keptE)
+                                          .Coeff(nTraits, keptT);
+      return Prob_ro_PE_X(nIter, nOTU, nTypes, nTraits, nEnv, kept, U, occupied.W(), rTEkept, keptT, keptDT, keptE,
+                          keptDE, pXE, pXET, rese, traceFlag, f, weighted, choice, pool, otuGroups);
+    }
+  }
   // The OTUs identical in U count once.
   PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups,
                        IdenticalOtus(nOTU).Belonging(nTypes, U).Classes(otuGroups).data());
@@ -558,6 +586,19 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
   if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !groups || !W || !DT || !DE || (fuzzy && !S) ||
       !PlainOtuGroupsMove(nOTU, otuGroups))
     return refused;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it), r(TE) taken again over them.
+  {
+    OccupiedCommunities<float> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      double** keptDT = occupied.Restricted(DT);
+      double** keptDE = occupied.Restricted(DE);
+      const float rTEkept = static_cast<float>(CommunityCorr(occupied.n(), keptDT, keptDE, kRule));
+      return Prob_ro_XE_T_2(nIter, nOTU, nTypes, occupied.n(), groups, S, occupied.W(), rTEkept, keptDT, keptDE, rese,
+                            dissimilarity, fuzzy, traceFlag, f, pool, otuGroups);
+    }
+  }
   {
     std::vector<int> labels(groups, groups + nOTU);
     std::sort(labels.begin(), labels.end());

@@ -24,6 +24,7 @@
 #include "numeric/random.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
+#include "resemblance/rv_procrustes.hpp"
 
 namespace functional_single_statistic_tests_test {
 
@@ -292,8 +293,8 @@ TEST(TraitTests, ATraitWithoutVariationChangesNoValue) {
 
 // A community without any OTU in the data (every abundance 0 or -999, here
 // inserted as the third of six) leaves r(TE), r(TE.C), r(XE), r(XE.T),
-// r(XE.TC), r(XE.P), r(XE.TP), r(RE), r(XE.TR) under Mantel, RV and
-// Procrustes: each test gives, at the same seed, the trace and the P it gives
+// r(XE.TC), r(XE.P), r(XE.TP), r(PX.T), r(RE), r(XE.TR) under Mantel, RV
+// and Procrustes, and r(XE.T) permuting the groups: each test gives, at the same seed, the trace and the P it gives
 // on the data without that community, after the line that names it. The
 // distances of the empty community (its T row 0, its E row) are anything;
 // the r(TE) passed in is the one over all six (the test takes it again).
@@ -346,6 +347,22 @@ TEST(KeptTestsEmptyCommunity, GivesTheValuesAndPOfTheDataWithoutIt) {
   }
   M<float> S = Sym<float>(6, {0.8, 0.3, 0.5, 0.1, 0.6, 0.4, 0.7, 0.2, 0.5, 0.9, 0.3, 0.6, 0.2, 0.4, 0.7});
   for (int k = 0; k < 6; ++k) S.cells[k][k] = 1;
+  // T and E in double for the Procrustes choice of r(XE.T) (any T row for
+  // the empty community), and r(TE) over the five by that choice's rule.
+  const double t[5][2] = {{0.3, 1.2}, {0.8, 0.4}, {0.5, 0.9}, {1.1, 0.2}, {0.6, 0.7}};
+  M<double> T5{5, 2}, T6{6, 2}, E5d{5, 2}, E6d{6, 2};
+  for (int i = 0, a = 0; i < 6; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      T6.cells[i][j] = i == kEmpty ? 0 : t[a][j];
+      E6d.cells[i][j] = E6.cells[i][j];
+      if (i != kEmpty) T5.cells[a][j] = t[a][j], E5d.cells[a][j] = E5.cells[a][j];
+    }
+    if (i != kEmpty) ++a;
+  }
+  const double rTEProcrustes5 =
+      ConfigurationFixedSide(ConfigurationFixedSide::kProcrustes, 5, 2, E5d.get()).Coeff(2, T5.get());
+  M<double> Q{6, 3, {0.2, 0.8, 0, 1, 0, 0, 0, 0.6, 0.4, 0, 0, 1, 0.5, 0, 0.5, 0, 1, 0}};
+  std::vector<int> groups{1, 2, 1, 3, 2, 3};
   M<double> DE5 = five(de), DE6 = six(de), DC5 = five(dc), DC6 = six(dc), DT5 = five(dt), DT6 = six(dt);
   constexpr auto kRule = MissingPairRule::kNotComputable;
   const double rTE5 = CommunityCorr(5, DT5.get(), DE5.get(), kRule);
@@ -412,6 +429,36 @@ TEST(KeptTestsEmptyCommunity, GivesTheValuesAndPOfTheDataWithoutIt) {
          Prob_ro_XE_TC(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? rTE6 : rTE_C5,
                        s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), s ? DC6.get() : DC5.get(), &p[0],
                        &p[1], kEuclid, true, f, true);
+         return p;
+       }},
+      {"r(PX), r(PT), r(PX.T)",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(3, 0);
+         Prob_ro_PX_T(19, 6, 3, s ? 6 : 5, U.get(), Q.get(), s ? W6.get() : W5.get(), s ? DT6.get() : DT5.get(),
+                      &p[0], &p[1], &p[2], kEuclid, true, f, false);
+         return p;
+       }},
+      {"r(XE.T) permuting the groups",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_ro_XE_T_2(19, 6, 3, s ? 6 : 5, groups.data(), S.get(),
+                                                   s ? W6f.get() : W5f.get(), static_cast<float>(s ? rTE6 : rTE5),
+                                                   s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), kEuclid,
+                                                   false, false, true, f)};
+       }},
+      {"r(XE.T), Mantel choice",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_PE_X(19, 6, 3, 2, 2, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? rTE6 : rTE5, nullptr,
+                      s ? DT6.get() : DT5.get(), nullptr, s ? DE6.get() : DE5.get(), &p[0], &p[1], kEuclid, true, f,
+                      true, 1);
+         return p;
+       }},
+      {"r(XE.T), Procrustes choice",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_PE_X(19, 6, 3, 2, 2, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? 0.5 : rTEProcrustes5,
+                      s ? T6.get() : T5.get(), nullptr, s ? E6d.get() : E5d.get(), nullptr, &p[0], &p[1], kEuclid,
+                      true, f, false, 2);
          return p;
        }},
       {"r(XE), r(TE), r(XE.T), r(RE), r(XE.TR) Mantel",
