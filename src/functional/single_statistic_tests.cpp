@@ -274,6 +274,11 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
   });
   const bool cVaries = needC && work.first().fc.FixedHasVariance();
   const bool pVaries = needP && work.first().fp.FixedHasVariance();
+  // Over the communities kept, r(PE) (r(PE.C)) is taken again over them.
+  double fixedValue = a.rFixed;
+  if (a.overKept && needP)
+    fixedValue =
+        ControlledPartial(CommunityCorr(n, a.DP, a.DE, kRule), rPC, rEC, form == TraitForm::kTE_PC && cVaries);
   const int partialled = (needC ? 1 : 0) + (needP ? 1 : 0);
 
   TestStatistics stats(1, Tail::kUpper);
@@ -287,8 +292,8 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
     // matrices partialled out).
     const int uncommon = w.t.UncommonPairs();
     if (!HasMinimumObservations(CommunityObservations(true, n, uncommon), partialled)) return kNotComputable;
-    double rECd = rEC, rPCd = rPC, rFixed = a.rFixed;
-    if (uncommon > 0 || (a.overKept && needP)) {
+    double rECd = rEC, rPCd = rPC, rFixed = fixedValue;
+    if (uncommon > 0) {
       if (needC) rECd = CommunityCorr(n, w.Defined(n, DT, a.DC), a.DE, kRule);
       if (needP) {
         rFixed = CommunityCorr(n, w.Defined(n, DT, a.DP), a.DE, kRule);
@@ -348,14 +353,14 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
                    n);
       TraceResemblance(f, n, a.DC);
     } else if (form == TraitForm::kTE_P) {
-      std::fprintf(f, "\nMatrix correlation between DP and DE:\t%s\n", Text(a.rFixed).c());
+      std::fprintf(f, "\nMatrix correlation between DP and DE:\t%s\n", Text(fixedValue).c());
     } else if (form == TraitForm::kTE_PC) {
       std::fprintf(f,
                    "\nResemblance matrix DC between %d communities (based on matrix of ecological covariable(s) by "
                    "communities):\n",
                    n);
       TraceResemblance(f, n, a.DC);
-      std::fprintf(f, "\nPartial matrix correlation between DP and DE controlling DC:\t%s\n", Text(a.rFixed).c());
+      std::fprintf(f, "\nPartial matrix correlation between DP and DE controlling DC:\t%s\n", Text(fixedValue).c());
     }
   }
   work.first().t.Observed();

@@ -373,6 +373,10 @@ TEST(KeptTestsEmptyCommunity, GivesTheValuesAndPOfTheDataWithoutIt) {
   const double rPE5 = CommunityCorr(5, DC5.get(), DE5.get(), kRule);
   const double rPT5 = CommunityCorr(5, DC5.get(), DT5.get(), kRule);
   const double rTE_P5 = ControlledPartial(rTE5, rPT5, rPE5, true);
+  // r(PE.C) with DC as P and DT as C, in the order the test takes them.
+  const double rPE_C5 = ControlledPartial(CommunityCorr(5, DC5.get(), DE5.get(), kRule),
+                                          CommunityCorr(5, DC5.get(), DT5.get(), kRule),
+                                          CommunityCorr(5, DT5.get(), DE5.get(), kRule), true);
   std::vector<int> selection{1, 1};
   const int kEuclid = 6;
   // Each call gives its P(s) on the data of `n` communities.
@@ -395,6 +399,19 @@ TEST(KeptTestsEmptyCommunity, GivesTheValuesAndPOfTheDataWithoutIt) {
          return std::vector<double>{Prob_roTE_C(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
                                                 s ? DE6.get() : DE5.get(), s ? DC6.get() : DC5.get(),
                                                 selection.data(), kEuclid, true, f, false)};
+       }},
+      {"r(TE.P)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE_P(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                                s ? 0.5 : rPE5, s ? DE6.get() : DE5.get(), s ? DC6.get() : DC5.get(),
+                                                selection.data(), kEuclid, true, f, true)};
+       }},
+      {"r(TE.PC)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE_PC(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                                 s ? 0.5 : rPE_C5, s ? DE6.get() : DE5.get(),
+                                                 s ? DT6.get() : DT5.get(), s ? DC6.get() : DC5.get(),
+                                                 selection.data(), kEuclid, true, f, false)};
        }},
       {"r(XE), r(XE.T)",
        [&](bool s, std::FILE* f) {
