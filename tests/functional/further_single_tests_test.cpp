@@ -379,6 +379,17 @@ TEST(TraitsJointTest, ATWithoutVaryingTraitsRemovesNothing) {
     EXPECT_FALSE(std::isnan(xe));
     EXPECT_EQ(t.After("Observed ro(XE.T)=\t"), xe);
     EXPECT_EQ(p[2], p[0]);
+    EXPECT_TRUE(std::isnan(p[1])) << p[1];  // r(TE) of a T without variance
+    if (row.choice != 2) continue;
+    // The five Procrustes statistics in double (pTE first).
+    std::vector<int> withR{0, 1, 0, 0};
+    std::vector<double> q(5);
+    InitRndNumberGenerator(99);
+    ASSERT_TRUE(Prob_Procrustes_Traits(40, 3, withR.data(), 6, 3, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(),
+                                       2, fx.E.get(), &q[0], &q[1], &q[2], &q[3], &q[4], false, nullptr, false));
+    EXPECT_TRUE(std::isnan(q[0])) << q[0];
+    EXPECT_FALSE(std::isnan(q[1]));
+    EXPECT_EQ(q[2], q[1]);
   }
 }
 
