@@ -202,6 +202,28 @@ TEST(RedundancyTest, TwinsReplayNumpy) {
   }
 }
 
+// A community without any OTU in the data (a fifth, all 0) has no P; the
+// others keep, at the same seed, the P they have without it.
+TEST(RedundancyTest, ACommunityWithoutOtusHasNoP) {
+  for (bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted);
+    Fixture fx;
+    M<double> W5(5, 6);
+    for (int i = 0; i < 4; ++i) W5.cells[i] = fx.W.cells[i];
+    std::vector<double> D(5, 0), P4(4), P5(5);
+    for (int i = 0; i < 4; ++i)
+      D[i] = RaoIndex(6, fx.W.cells[i].data(), static_cast<float**>(nullptr), false, false, true);
+    InitRndNumberGenerator(99);
+    ASSERT_TRUE(Prob_Redundancy(40, 6, 0, 4, D.data(), P4.data(), fx.S.get(), fx.W.get(), false, false, nullptr,
+                                weighted));
+    InitRndNumberGenerator(99);
+    ASSERT_TRUE(
+        Prob_Redundancy(40, 6, 0, 5, D.data(), P5.data(), fx.S.get(), W5.get(), false, false, nullptr, weighted));
+    EXPECT_EQ(std::vector<double>(P5.begin(), P5.begin() + 4), P4);
+    EXPECT_TRUE(std::isnan(P5[4])) << P5[4];
+  }
+}
+
 TEST(RedundancyTest, EdgeCases) {
   // Identity similarities: exchanging any two OTUs changes nothing, so no
   // OTU can move and there is no P (nothing drawn), whatever nIter.
