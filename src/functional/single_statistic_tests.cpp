@@ -175,6 +175,8 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
     pComm[c] = stats.Probability(1 + c, nIter);
     opposite[c] = stats.count(1 + perComm + c);
   }
+  // A community without any OTU in the data has no nearest neighbours: no P.
+  for (int c : CommunitiesWithoutOtus(perComm, nOTU, W)) pComm[c] = opposite[c] = kNotComputable;
   return stats.Probability(0, nIter);
 }
 

@@ -191,6 +191,18 @@ TEST(LimitingSimilarity, ObservedAndReplay) {
       EXPECT_DOUBLE_EQ(pComm[k], c.side[k] / 30) << k;
       EXPECT_EQ(opposite[k], c.other[k]) << k;
     }
+    // A fifth community without any OTU: no P of its own, the others' as
+    // without it.
+    M<double> W5(5, 6);
+    for (int i = 0; i < 4; ++i) W5.cells[i] = Wd.cells[i];
+    std::vector<double> opposite5(5), pComm5(5);
+    InitRndNumberGenerator(5);
+    EXPECT_DOUBLE_EQ(Prob_LimitingSimilarityEachComm(30, 6, 5, opposite5.data(), pComm5.data(), W5.get(), Sf.get(),
+                                                     c.dissim, false, nullptr),
+                     c.p);
+    EXPECT_EQ(std::vector<double>(pComm5.begin(), pComm5.begin() + 4), pComm);
+    EXPECT_EQ(std::vector<double>(opposite5.begin(), opposite5.begin() + 4), opposite);
+    EXPECT_TRUE(std::isnan(pComm5[4]) && std::isnan(opposite5[4])) << pComm5[4] << " " << opposite5[4];
   }
 }
 
