@@ -43,6 +43,9 @@ struct PhyloArgs {
   ListKind list;
   PhyloForm form;
   const int* otuGroups;  // the OTUs move within their group (null: among all)
+  // The communities without any OTU were left out: r(PE), r(PT) and r(TE.P)
+  // (with C: r(PE.C), r(TE.PC)) are taken again over those kept.
+  bool overKept = false;
 };
 
 constexpr const char* kPhyloNames[3][6] = {
@@ -65,7 +68,8 @@ void XE_TPCChain(double rXE, double rXT, double rXP, double rXC, double rEC, dou
   out[5] = ControlledPartial(out[3], out[4], rTE_PC, tVaries);
 }
 
-double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
+double PhyloTest(const PhyloArgs& given, WorkerPool& pool) {
+  PhyloArgs a = given;
   const PhyloForm form = a.form;
   const bool needT = form != PhyloForm::kXE_P;
   const bool needC = form == PhyloForm::kXE_TPC;
@@ -73,6 +77,23 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
   if (!SingleTestRunnable(a.nIter, a.nComm, a.nOTU, a.nTypes, code) || !a.U || !a.W || !a.DE || !a.DP ||
       (needT && !a.DT) || (needC && !a.DC))
     return kNotComputable;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it).
+  if (!a.overKept) {
+    OccupiedCommunities<double> occupied(a.nComm, a.nOTU, a.W);
+    if (occupied.any()) {
+      if (a.trace && a.f) occupied.PrintLeftOut(a.f);
+      PhyloArgs kept = a;
+      kept.nComm = occupied.n();
+      kept.W = occupied.W();
+      kept.DT = occupied.Restricted(a.DT);
+      kept.DE = occupied.Restricted(a.DE);
+      kept.DC = occupied.Restricted(a.DC);
+      kept.DP = occupied.Restricted(a.DP);
+      kept.overKept = true;
+      return PhyloTest(kept, pool);
+    }
+  }
   // The OTUs identical in U count once.
   PermutationList list(a.list, a.nOTU, a.nComm, a.W, a.otuGroups,
                        IdenticalOtus(a.nOTU).Belonging(a.nTypes, a.U).Classes(a.otuGroups).data());
@@ -92,6 +113,15 @@ double PhyloTest(const PhyloArgs& a, WorkerPool& pool) {
   const double rEC = needC ? CommunityCorr(n, a.DC, a.DE, kRule) : 0;
   const double rTC = needC ? CommunityCorr(n, a.DC, a.DT, kRule) : 0;
   const double rPC = needC ? CommunityCorr(n, a.DC, a.DP, kRule) : 0;
+  if (a.overKept) {
+    a.rPE = ControlledPartial(CommunityCorr(n, a.DP, a.DE, kRule), rPC, rEC, cVaries);
+    if (needT) {
+      a.rPT = CommunityCorr(n, a.DP, a.DT, kRule);
+      const double rTE_C = ControlledPartial(CommunityCorr(n, a.DT, a.DE, kRule), rTC, rEC, cVaries);
+      const double rPT_C = ControlledPartial(a.rPT, rPC, rTC, cVaries);
+      a.rTE_P = ControlledPartial(rTE_C, rPT_C, a.rPE, pVaries);
+    }
+  }
 
   // A worker's X of its arrangement and the steps of the statistic.
   struct PhyloWorker {
@@ -299,6 +329,16 @@ bool Prob_ro_PX_T(int nIter, int nOTU, int nTypes, int nComm, double** U, double
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
   if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !U || !Q || !W || !DT || !pPX || !pPT || !pPXT)
     return false;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it).
+  {
+    OccupiedCommunities<double> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      return Prob_ro_PX_T(nIter, nOTU, nTypes, occupied.n(), U, Q, occupied.W(), occupied.Restricted(DT), pPX, pPT,
+                          pPXT, rese, traceFlag, f, weighted, pool, otuGroups);
+    }
+  }
   // Only Q moves: the OTUs identical in Q count once.
   PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups,
                        IdenticalOtus(nOTU).Belonging(nTypes, Q).Classes(otuGroups).data());
@@ -414,6 +454,24 @@ bool Prob_ro_PE_X(int nIter, int nOTU, int nTypes, int nTraits, int nEnv, int nC
   if ((choice != 1 && choice != 2) || !SingleTestRunnable(nIter, nComm, nOTU, nTypes, mantel ? code : 1) || !U ||
       !W || !pXE || !pXET || (mantel && (!DT || !DE)) || (!mantel && (!T || !E || nTraits < 1 || nEnv < 1)))
     return false;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it), r(TE) taken again over them.
+  {
+    OccupiedCommunities<double> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      const int kept = occupied.n();
+      double** keptT = occupied.Rows(T);
+      double** keptE = occupied.Rows(E);
+      double** keptDT = occupied.Restricted(DT);
+      double** keptDE = occupied.Restricted(DE);
+      const double rTEkept = mantel ? CommunityCorr(kept, keptDT, keptDE, kRule)
+                                    : ConfigurationFixedSide(ConfigurationFixedSide::kProcrustes, kept, nEnv, keptE)
+                                          .Coeff(nTraits, keptT);
+      return Prob_ro_PE_X(nIter, nOTU, nTypes, nTraits, nEnv, kept, U, occupied.W(), rTEkept, keptT, keptDT, keptE,
+                          keptDE, pXE, pXET, rese, traceFlag, f, weighted, choice, pool, otuGroups);
+    }
+  }
   // The OTUs identical in U count once.
   PermutationList list(Weighted(weighted), nOTU, nComm, W, otuGroups,
                        IdenticalOtus(nOTU).Belonging(nTypes, U).Classes(otuGroups).data());
@@ -528,6 +586,19 @@ float Prob_ro_XE_T_2(int nIter, int nOTU, int nTypes, int nComm, int* groups, fl
   if (!SingleTestRunnable(nIter, nComm, nOTU, nTypes, code) || !groups || !W || !DT || !DE || (fuzzy && !S) ||
       !PlainOtuGroupsMove(nOTU, otuGroups))
     return refused;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it), r(TE) taken again over them.
+  {
+    OccupiedCommunities<float> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      double** keptDT = occupied.Restricted(DT);
+      double** keptDE = occupied.Restricted(DE);
+      const float rTEkept = static_cast<float>(CommunityCorr(occupied.n(), keptDT, keptDE, kRule));
+      return Prob_ro_XE_T_2(nIter, nOTU, nTypes, occupied.n(), groups, S, occupied.W(), rTEkept, keptDT, keptDE, rese,
+                            dissimilarity, fuzzy, traceFlag, f, pool, otuGroups);
+    }
+  }
   {
     std::vector<int> labels(groups, groups + nOTU);
     std::sort(labels.begin(), labels.end());

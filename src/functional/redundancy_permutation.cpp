@@ -75,6 +75,8 @@ bool RedundancyTest(int nIter, int nOTU, int nComm, double* D, double* P, TS** S
     values([&](int i) { return stats.value(i); });
   }
   for (int i = 0; i < nComm; ++i) P[i] = stats.Probability(i, nIter);
+  // A community without any OTU in the data has no composition: no P.
+  for (int i : CommunitiesWithoutOtus(nComm, nOTU, W)) P[i] = kNotComputable;
   return true;
 }
 

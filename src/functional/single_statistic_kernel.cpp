@@ -1,6 +1,8 @@
 // The single-statistic test kernel: lists, counting and community matrices.
 #include "functional/single_statistic_kernel.hpp"
 
+#include "resemblance/partial_matrix_correlation.hpp"
+
 #include <algorithm>
 
 #include <type_traits>
@@ -157,6 +159,7 @@ TraitsOfT::TraitsOfT(int nTraits, const int* selection, const int* types, int nO
   if (count_ > 0 && B) {
     OwnedVector<int> ofT(nTraits);
     for (int j = 0; j < nTraits; ++j) ofT[j] = flags_[j];
+    vary_ = TraitsOfTVarying(nOTU, nTraits, B, ofT.get(), reaches, flags_.get()) > 0;
     count_ = VaryingTraitsOfT(nOTU, nTraits, B, ofT.get(), reaches, flags_.get());
   }
 }
@@ -171,6 +174,12 @@ void CommunityMatrix<TW, TM, TC>::Product(TP** M) {
         CommunityMeansOfRows(nComm_, nOTU_, cols_, W_, M, C, how_.selection, weight_.get(), included_.get());
       else
         MatrixProdSelectMV(nComm_, nOTU_, nOTU_, cols_, W_, M, C, how_.selection);
+      // T tells nothing: one value in every community (whatever W's totals
+      // or the cells without a value).
+      if (how_.withoutVariation)
+        for (int c = 0; c < cols_; ++c)
+          if (how_.selection[c] == 1)
+            for (int i = 0; i < nComm_; ++i) C[i][c] = TC(1);
       return;
     }
   }

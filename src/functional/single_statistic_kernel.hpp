@@ -42,6 +42,7 @@
 #include "functional/missing_pattern_groups.hpp"
 #include "functional/permutation_test_report.hpp"
 #include "functional/trace_printing.hpp"
+#include "functional/typed_otus.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/rao.hpp"
 
@@ -365,6 +366,11 @@ struct CommunityProduct {
   const int* selection = nullptr;
   bool normalise = false;          // NormalizeCols on C
   bool resemblance = true;         // D between communities (false: the configuration C is compared itself)
+  // No selected trait varies over the OTUs (TraitsOfT::vary() false): T
+  // tells nothing, so every cell of its columns is 1, whatever W's totals
+  // and the cells without a value: every community counts, T has no
+  // variance (r(TE) not computable) and as a control removes nothing.
+  bool withoutVariation = false;
 };
 
 // C (nComm x cols, TC) from W (nComm x nOTU) and M (nOTU x cols), and its
@@ -408,6 +414,66 @@ class CommunityMatrix {
   OwnedVector<int> identity_;  // 1 .. nOTU: the observed arrangement's list
 };
 
+// The communities of W (nComm rows by nOTU) in which some OTU is present,
+// and a test's community inputs restricted to them: a community without any
+// OTU in the data leaves a test as one that OTUs left out empty leaves the
+// joint test (CommunitiesWithoutOtus), and the test gives what it gives on
+// the data without it. any() is false when every community holds an OTU.
+template <class TW>
+class OccupiedCommunities {
+ public:
+  OccupiedCommunities(int nComm, int nOTU, TW** W) : nComm_(nComm) {
+    if (W && nComm > 0 && nOTU > 0) leftOut_ = CommunitiesWithoutOtus(nComm, nOTU, W);
+    if (leftOut_.empty()) return;
+    for (int i = 0, next = 0; i < nComm; ++i) {
+      if (next < static_cast<int>(leftOut_.size()) && leftOut_[static_cast<std::size_t>(next)] == i) {
+        ++next;
+        continue;
+      }
+      kept_.push_back(i);
+      rows_.push_back(W[i]);
+    }
+  }
+  OccupiedCommunities(const OccupiedCommunities&) = delete;
+  OccupiedCommunities& operator=(const OccupiedCommunities&) = delete;
+  bool any() const { return !leftOut_.empty(); }
+  int n() const { return static_cast<int>(kept_.size()); }
+  TW** W() { return rows_.data(); }
+  // D (nComm x nComm) over the communities kept, a copy owned here; null
+  // for null.
+  double** Restricted(double** D) {
+    if (!D) return nullptr;
+    const int n = this->n();
+    owned_.push_back(std::make_unique<OwnedMatrix<double>>(n, n));
+    OwnedMatrix<double>& out = *owned_.back();
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) out[a][b] = D[kept_[static_cast<std::size_t>(a)]][kept_[static_cast<std::size_t>(b)]];
+    return out.get();
+  }
+  // The rows of M (nComm rows) of the communities kept; null for null.
+  float** Rows(float** M) { return Subset(M, floatRows_); }
+  double** Rows(double** M) { return Subset(M, doubleRows_); }
+  // The report line naming them (PrintCommunitiesLeftOut, by number).
+  void PrintLeftOut(std::FILE* fp) const {
+    if (fp) PrintCommunitiesLeftOut(fp, nComm_, nullptr, leftOut_);
+  }
+
+ private:
+  int nComm_ = 0;
+  std::vector<int> leftOut_, kept_;
+  std::vector<TW*> rows_;
+  std::vector<std::unique_ptr<OwnedMatrix<double>>> owned_;
+  std::vector<std::vector<float*>> floatRows_;
+  std::vector<std::vector<double*>> doubleRows_;
+  template <class T>
+  T** Subset(T** M, std::vector<std::vector<T*>>& sets) {
+    if (!M) return nullptr;
+    std::vector<T*>& rows = sets.emplace_back();
+    for (int i : kept_) rows.push_back(M[i]);
+    return rows.data();
+  }
+};
+
 // The traits of a selection that enter T: entry 1 and not nominal (type 2;
 // types may be null). count() == 0: T cannot be formed, and the statistics
 // that need it are not computable. With the trait matrix B (nOTU rows), the
@@ -419,10 +485,13 @@ class TraitsOfT {
             const char* reaches = nullptr);
   int* get() { return flags_.get(); }
   int count() const { return count_; }
+  // Some trait of T varies (TraitsOfTVarying); false under the fallback.
+  bool vary() const { return vary_; }
 
  private:
   OwnedVector<int> flags_;
   int count_ = 0;
+  bool vary_ = false;
 };
 
 // ---- Rao entropy under a permutation of the OTUs --------------------------

@@ -175,6 +175,8 @@ double LimitingSimilarityTest(int nIter, int nOTU, int nComm, double* opposite, 
     pComm[c] = stats.Probability(1 + c, nIter);
     opposite[c] = stats.count(1 + perComm + c);
   }
+  // A community without any OTU in the data has no nearest neighbours: no P.
+  for (int c : CommunitiesWithoutOtus(perComm, nOTU, W)) pComm[c] = opposite[c] = kNotComputable;
   return stats.Probability(0, nIter);
 }
 
@@ -197,6 +199,9 @@ struct TraitArgs {
   ListKind list;
   bool normalise;
   TraitForm form;
+  // The communities without any OTU were left out: r(PE) (r(PE.C)) is taken
+  // again over those kept.
+  bool overKept = false;
 };
 
 bool Runnable(int nIter, int nComm, int nOTU, int cols, int code) {
@@ -212,6 +217,21 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
   if (!Runnable(a.nIter, a.nComm, a.nOTU, a.nTraits, code) || !a.B || !W || !a.DE || !a.selection ||
       (needC && !a.DC) || (needP && !a.DP))
     return kNotComputable;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it).
+  if (!a.overKept) {
+    OccupiedCommunities<TW> occupied(a.nComm, a.nOTU, W);
+    if (occupied.any()) {
+      if (a.trace) occupied.PrintLeftOut(a.f);
+      TraitArgs kept = a;
+      kept.nComm = occupied.n();
+      kept.DE = occupied.Restricted(a.DE);
+      kept.DC = occupied.Restricted(a.DC);
+      kept.DP = occupied.Restricted(a.DP);
+      kept.overKept = true;
+      return TraitTest(kept, occupied.W(), pool);
+    }
+  }
   // No selected trait that is not nominal: T is not formed, and the one
   // statistic needs it (nothing is drawn).
   TraitsOfT ofT(a.nTraits, a.selection, a.types, a.nOTU, a.B, OtusInSomeCommunity(a.nComm, a.nOTU, W).data());
@@ -249,12 +269,18 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
       return defined.get();
     }
   };
-  const CommunityProduct how{ofT.get(), a.normalise};
+  CommunityProduct how{ofT.get(), a.normalise};
+  how.withoutVariation = !ofT.vary();
   WorkerStates<TraitState> work(a.nIter, pool, [&] {
     return std::make_unique<TraitState>(a, W, code, how, needC, needP);
   });
   const bool cVaries = needC && work.first().fc.FixedHasVariance();
   const bool pVaries = needP && work.first().fp.FixedHasVariance();
+  // Over the communities kept, r(PE) (r(PE.C)) is taken again over them.
+  double fixedValue = a.rFixed;
+  if (a.overKept && needP)
+    fixedValue =
+        ControlledPartial(CommunityCorr(n, a.DP, a.DE, kRule), rPC, rEC, form == TraitForm::kTE_PC && cVaries);
   const int partialled = (needC ? 1 : 0) + (needP ? 1 : 0);
 
   TestStatistics stats(1, Tail::kUpper);
@@ -268,7 +294,7 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
     // matrices partialled out).
     const int uncommon = w.t.UncommonPairs();
     if (!HasMinimumObservations(CommunityObservations(true, n, uncommon), partialled)) return kNotComputable;
-    double rECd = rEC, rPCd = rPC, rFixed = a.rFixed;
+    double rECd = rEC, rPCd = rPC, rFixed = fixedValue;
     if (uncommon > 0) {
       if (needC) rECd = CommunityCorr(n, w.Defined(n, DT, a.DC), a.DE, kRule);
       if (needP) {
@@ -329,14 +355,14 @@ double TraitTest(const TraitArgs& a, TW** W, WorkerPool& pool) {
                    n);
       TraceResemblance(f, n, a.DC);
     } else if (form == TraitForm::kTE_P) {
-      std::fprintf(f, "\nMatrix correlation between DP and DE:\t%s\n", Text(a.rFixed).c());
+      std::fprintf(f, "\nMatrix correlation between DP and DE:\t%s\n", Text(fixedValue).c());
     } else if (form == TraitForm::kTE_PC) {
       std::fprintf(f,
                    "\nResemblance matrix DC between %d communities (based on matrix of ecological covariable(s) by "
                    "communities):\n",
                    n);
       TraceResemblance(f, n, a.DC);
-      std::fprintf(f, "\nPartial matrix correlation between DP and DE controlling DC:\t%s\n", Text(a.rFixed).c());
+      std::fprintf(f, "\nPartial matrix correlation between DP and DE controlling DC:\t%s\n", Text(fixedValue).c());
     }
   }
   work.first().t.Observed();
@@ -390,11 +416,22 @@ TraitArgs Args(int nIter, int nOTU, int nTraits, int nComm, float** B, double** 
 template <class Real, class TW, class TU>
 bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W, double rTE, double** DT,
                      double** DE, double* pXE, double* pXET, int rese, bool traceFlag, std::FILE* f, ListKind kind,
-                     WorkerPool& pool, const int* groups, double** DC = nullptr) {
+                     WorkerPool& pool, const int* groups, double** DC = nullptr, bool overKept = false) {
   if (pXE) *pXE = kNotComputable;
   if (pXET) *pXET = kNotComputable;
   const int code = TranslateReseOpt_VELDRA_TARVIX(rese);
   if (!Runnable(nIter, nComm, nOTU, nTypes, code) || !U || !W || !DT || !DE || !pXE || !pXET) return false;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it), r(TE) (r(TE.C)) taken again over them.
+  if (!overKept) {
+    OccupiedCommunities<TW> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      return CompositionTest<Real>(nIter, nOTU, nTypes, occupied.n(), U, occupied.W(), rTE, occupied.Restricted(DT),
+                                   occupied.Restricted(DE), pXE, pXET, rese, traceFlag, f, kind, pool, groups,
+                                   occupied.Restricted(DC), true);
+    }
+  }
   const int n = nComm;
   const bool trace = traceFlag && f;
   constexpr auto kRule = MissingPairRule::kNotComputable;
@@ -487,6 +524,10 @@ bool CompositionTest(int nIter, int nOTU, int nTypes, int nComm, TU** U, TW** W,
   });
   const bool tVaries = work.first().ft.FixedHasVariance();
   const bool cVaries = controlled && work.first().fc.FixedHasVariance();
+  if (overKept) {
+    const double r = CommunityCorr(n, DT, DE, kRule);
+    rTE = controlled ? ControlledPartial(r, rTC, rEC, cVaries) : r;
+  }
   enum { kXE, kXE_T };
   TestStatistics stats(2, Tail::kUpper);
   // r(XE) and r(XE.T) of the worker's X into out, r(XT) into the worker; the

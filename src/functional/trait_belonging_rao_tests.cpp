@@ -82,6 +82,7 @@ struct TraitsArgs {
   int choice;
   bool firstForm;
   const int* types;
+  bool overKept = false;  // the communities without any OTU were left out
 };
 
 template <class Real>
@@ -110,6 +111,21 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
     return false;
   for (double* p : outs)
     if (!p) return false;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it).
+  if (!a.overKept) {
+    OccupiedCommunities<double> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      TraitsArgs kept = a;
+      kept.nComm = occupied.n();
+      kept.W = occupied.W();
+      kept.E = occupied.Rows(E);
+      kept.DE = occupied.Restricted(DE);
+      kept.overKept = true;
+      return TraitsTest<Real>(kept, pool);
+    }
+  }
   PermutationList list = TraitBelongingList(weighted, nOTU, nTraits, nTypes, nComm, B, selection, U, S, W);
   if (!list.Complete()) return false;
   const int n = nComm;
@@ -120,6 +136,7 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
   TraitsOfT ofT(nTraits, selection, types, nOTU, B, OtusInSomeCommunity(nComm, nOTU, W).data());
   const bool noT = ofT.count() == 0;
   CommunityProduct traits{ofT.get(), true, mantel};
+  traits.withoutVariation = !ofT.vary();
   CommunityProduct belonging{};
   belonging.resemblance = mantel;
   // What a permutation writes, one per worker: T and X, R as a vector
@@ -344,6 +361,16 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
   const bool traits = std::is_same_v<TM, float>;
   if (!SingleTestRunnable(nIter, nComm, nOTU, cols, 1) || nEnv < 1 || !M || !W || !E || (traits && !selection))
     return kNotComputable;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it).
+  {
+    OccupiedCommunities<double> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      return ProcrustesTest(nIter, nOTU, cols, occupied.n(), M, occupied.W(), selection, nEnv, occupied.Rows(E),
+                            traceFlag, f, weighted, types, pool, otuGroups);
+    }
+  }
   // Traits: no selected trait that is not nominal, no T (nothing is drawn).
   float** traitRows = nullptr;
   if constexpr (std::is_same_v<TM, float>) traitRows = M;
@@ -363,7 +390,7 @@ double ProcrustesTest(int nIter, int nOTU, int cols, int nComm, TM** M, double**
   const bool trace = traceFlag && f;
   CommunityProduct how{};
   how.resemblance = false;
-  if (traits) how.selection = ofT.get(), how.normalise = true;
+  if (traits) how.selection = ofT.get(), how.normalise = true, how.withoutVariation = !ofT.vary();
   struct State {
     State(int n, int nOTU, int cols, double** W, TM** M, CommunityProduct how, int nEnv, float** E)
         : c(n, nOTU, cols, W, M, 0, how), ce(ConfigurationFixedSide::kProcrustes, n, nEnv, E) {}
@@ -502,6 +529,17 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
     return false;
   for (double* p : outs)
     if (!p) return false;
+  // A community without any OTU in the data leaves the test: it runs on the
+  // others (the trace names it).
+  {
+    OccupiedCommunities<double> occupied(nComm, nOTU, W);
+    if (occupied.any()) {
+      if (traceFlag && f) occupied.PrintLeftOut(f);
+      return Prob_Procrustes_Traits(nIter, nTraits, selection, nOTU, nTypes, occupied.n(), B, S, U, occupied.W(),
+                                    nEnv, occupied.Rows(E), pTE, pXE, pXET, pRE, pXETR, traceFlag, f, weighted, pool,
+                                    traitTypes);
+    }
+  }
   PermutationList list = TraitBelongingList(weighted, nOTU, nTraits, nTypes, nComm, B, selection, U, S, W);
   if (!list.Complete()) return false;
   const int n = nComm;
@@ -520,6 +558,7 @@ bool Prob_Procrustes_Traits(int nIter, int nTraits, int* selection, int nOTU, in
   predictors[nTraits] = 1;
   selection[nTraits] = 1;
   CommunityProduct traits{ofT.get(), true, false};
+  traits.withoutVariation = !ofT.vary();
   CommunityProduct belonging{};
   belonging.resemblance = false;
   // What a permutation writes, one per worker: T and X, R alone and beside

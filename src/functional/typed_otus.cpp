@@ -129,16 +129,6 @@ std::vector<int> RemainingNumbers(int n, const std::vector<int>& leftOut) {
   return out;
 }
 
-std::vector<int> CommunitiesWithoutOtus(int nComm, int nOTU, double** W) {
-  std::vector<int> out;
-  for (int i = 0; i < nComm; ++i) {
-    bool present = false;
-    for (int k = 0; k < nOTU && !present; ++k) present = W[i][k] != 0 && !IsMissing(W[i][k]);
-    if (!present) out.push_back(i);
-  }
-  return out;
-}
-
 void PrintCommunitiesLeftOut(std::FILE* fp, int nComm, char** labels, const std::vector<int>& emptied) {
   if (emptied.empty()) return;
   std::fprintf(fp,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/missing.hpp"
 #include "functional/community_data.hpp"
 
 // The OTUs (from 0, ascending) without a present value for any trait of
@@ -67,7 +68,16 @@ std::vector<int> RemainingNumbers(int n, const std::vector<int>& leftOut);
 // The communities (from 0, ascending) of W (nComm x nOTU, communities by the
 // OTUs that remain) in which no OTU is present (every abundance 0 or -999):
 // left without any OTU, they have no composition, no Rao entropy and no T.
-std::vector<int> CommunitiesWithoutOtus(int nComm, int nOTU, double** W);
+template <class TW>
+std::vector<int> CommunitiesWithoutOtus(int nComm, int nOTU, TW** W) {
+  std::vector<int> out;
+  for (int i = 0; i < nComm; ++i) {
+    bool present = false;
+    for (int k = 0; k < nOTU && !present; ++k) present = W[i][k] != 0 && !IsMissing(W[i][k]);
+    if (!present) out.push_back(i);
+  }
+  return out;
+}
 
 // The report line naming the OTUs left out (numbered from 1); nothing when
 // there are none.

@@ -202,6 +202,28 @@ TEST(RedundancyTest, TwinsReplayNumpy) {
   }
 }
 
+// A community without any OTU in the data (a fifth, all 0) has no P; the
+// others keep, at the same seed, the P they have without it.
+TEST(RedundancyTest, ACommunityWithoutOtusHasNoP) {
+  for (bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted);
+    Fixture fx;
+    M<double> W5(5, 6);
+    for (int i = 0; i < 4; ++i) W5.cells[i] = fx.W.cells[i];
+    std::vector<double> D(5, 0), P4(4), P5(5);
+    for (int i = 0; i < 4; ++i)
+      D[i] = RaoIndex(6, fx.W.cells[i].data(), static_cast<float**>(nullptr), false, false, true);
+    InitRndNumberGenerator(99);
+    ASSERT_TRUE(Prob_Redundancy(40, 6, 0, 4, D.data(), P4.data(), fx.S.get(), fx.W.get(), false, false, nullptr,
+                                weighted));
+    InitRndNumberGenerator(99);
+    ASSERT_TRUE(
+        Prob_Redundancy(40, 6, 0, 5, D.data(), P5.data(), fx.S.get(), W5.get(), false, false, nullptr, weighted));
+    EXPECT_EQ(std::vector<double>(P5.begin(), P5.begin() + 4), P4);
+    EXPECT_TRUE(std::isnan(P5[4])) << P5[4];
+  }
+}
+
 TEST(RedundancyTest, EdgeCases) {
   // Identity similarities: exchanging any two OTUs changes nothing, so no
   // OTU can move and there is no P (nothing drawn), whatever nIter.
@@ -352,6 +374,45 @@ TEST(TraitsJointTest, ProcrustesAndRVAgreeWithVeganAndAde4) {
   std::string row;
   for (double q : Q) row += JointStatisticText(std::stod(JointStatisticText(1 / (1 - q)))) + "\t";
   EXPECT_NE(t.Text().find("(Kembry 2007):\n" + row + "\n"), std::string::npos) << row;
+}
+
+// A T none of whose selected traits varies tells nothing: with the constant
+// trait (5) missing in OTUs 2, 3 and 5, the only OTUs of community 2, every
+// community still counts and T removes nothing, so r(XE.T) is r(XE) of the
+// same run, with the same P, under the three measures.
+TEST(TraitsJointTest, ATWithoutVaryingTraitsRemovesNothing) {
+  const float kMv = -999;
+  const struct {
+    const char* name;
+    int choice;
+  } rows[] = {{"Mantel", 1}, {"Procrustes", 2}, {"RV", 3}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture fx;
+    for (int k = 0; k < 6; ++k) fx.B.cells[k][1] = k == 1 || k == 2 || k == 4 ? kMv : 5.0f;
+    std::vector<int> sel{0, 1, 0};
+    std::vector<double> p(5);
+    Trace t;
+    InitRndNumberGenerator(99);
+    ASSERT_TRUE(Prob_ro_Traits(40, 3, sel.data(), 6, 3, 2, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(),
+                               fx.E.get(), fx.DE.get(), &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, true,
+                               t.f, false, row.choice));
+    const double xe = t.After("Observed ro(XE)=\t");
+    EXPECT_FALSE(std::isnan(xe));
+    EXPECT_EQ(t.After("Observed ro(XE.T)=\t"), xe);
+    EXPECT_EQ(p[2], p[0]);
+    EXPECT_TRUE(std::isnan(p[1])) << p[1];  // r(TE) of a T without variance
+    if (row.choice != 2) continue;
+    // The five Procrustes statistics in double (pTE first).
+    std::vector<int> withR{0, 1, 0, 0};
+    std::vector<double> q(5);
+    InitRndNumberGenerator(99);
+    ASSERT_TRUE(Prob_Procrustes_Traits(40, 3, withR.data(), 6, 3, 4, fx.B.get(), fx.S.get(), fx.U.get(), fx.W.get(),
+                                       2, fx.E.get(), &q[0], &q[1], &q[2], &q[3], &q[4], false, nullptr, false));
+    EXPECT_TRUE(std::isnan(q[0])) << q[0];
+    EXPECT_FALSE(std::isnan(q[1]));
+    EXPECT_EQ(q[2], q[1]);
+  }
 }
 
 TEST(TraitsJointTest, TwoCommunitiesAndRefusals) {

@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "base/parallel_permutations.hpp"
+#include "functional/composition_tests.hpp"
 #include "functional/single_statistic_kernel.hpp"
 #include "functional/single_test_support.hpp"
+#include "functional/trait_belonging_rao_tests.hpp"
 #include "numeric/random.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
+#include "resemblance/rv_procrustes.hpp"
 
 namespace functional_single_statistic_tests_test {
 
@@ -188,6 +191,18 @@ TEST(LimitingSimilarity, ObservedAndReplay) {
       EXPECT_DOUBLE_EQ(pComm[k], c.side[k] / 30) << k;
       EXPECT_EQ(opposite[k], c.other[k]) << k;
     }
+    // A fifth community without any OTU: no P of its own, the others' as
+    // without it.
+    M<double> W5(5, 6);
+    for (int i = 0; i < 4; ++i) W5.cells[i] = Wd.cells[i];
+    std::vector<double> opposite5(5), pComm5(5);
+    InitRndNumberGenerator(5);
+    EXPECT_DOUBLE_EQ(Prob_LimitingSimilarityEachComm(30, 6, 5, opposite5.data(), pComm5.data(), W5.get(), Sf.get(),
+                                                     c.dissim, false, nullptr),
+                     c.p);
+    EXPECT_EQ(std::vector<double>(pComm5.begin(), pComm5.begin() + 4), pComm);
+    EXPECT_EQ(std::vector<double>(opposite5.begin(), opposite5.begin() + 4), opposite);
+    EXPECT_TRUE(std::isnan(pComm5[4]) && std::isnan(opposite5[4])) << pComm5[4] << " " << opposite5[4];
   }
 }
 
@@ -285,6 +300,239 @@ TEST(TraitTests, ATraitWithoutVariationChangesNoValue) {
     }
     EXPECT_EQ(observed[1], observed[0]);
     EXPECT_EQ(p[1], p[0]);
+  }
+}
+
+// A community without any OTU in the data (every abundance 0 or -999, here
+// inserted as the third of six) leaves r(TE), r(TE.C), r(XE), r(XE.T),
+// r(XE.TC), r(XE.P), r(XE.TP), r(PX.T), r(RE), r(XE.TR) under Mantel, RV
+// and Procrustes, and r(XE.T) permuting the groups: each test gives, at the same seed, the trace and the P it gives
+// on the data without that community, after the line that names it. The
+// distances of the empty community (its T row 0, its E row) are anything;
+// the r(TE) passed in is the one over all six (the test takes it again).
+TEST(KeptTestsEmptyCommunity, GivesTheValuesAndPOfTheDataWithoutIt) {
+  const double w[5][6] = {{2, 1, 0, 0, 0, 0}, {0, 1, 1, 2, 0, 0}, {1, 0, 0, 1, 3, 0},
+                          {0, 0, 2, 0, 1, 1}, {0, 0, 1, 0, 0, 2}};
+  M<float> B{6, 2, {0.2, 5, 1.4, 3, 1.0, 4, 2.5, 1, 0.5, 2, 3.0, 6}};
+  M<double> U{6, 3, {1, 0, 0, 0.5, 0.5, 0, 0, 1, 0, 0, 0.3, 0.7, 0, 0, 1, 0.2, 0.2, 0.6}};
+  M<float> Uf{6, 3, {1, 0, 0, 0.5, 0.5, 0, 0, 1, 0, 0, 0.3, 0.7, 0, 0, 1, 0.2, 0.2, 0.6}};
+  const std::vector<double> de{0.4, 1.1, 0.7, 0.3, 0.9, 0.5, 1.2, 0.6, 0.8, 1.0};
+  const std::vector<double> dc{0.3, 0.8, 0.5, 0.6, 0.2, 0.9, 0.4, 1.3, 0.7, 0.1};
+  const std::vector<double> dt{0.5, 0.2, 0.9, 0.4, 0.6, 0.3, 1.0, 0.8, 0.7, 0.35};
+  const int kEmpty = 2;
+  // The five communities, and the six with the empty one at kEmpty (its
+  // distances 0.25, 0.45, ...; its abundances 0 and one -999).
+  auto five = [](const std::vector<double>& upper) { return Sym<double>(5, upper); };
+  auto six = [&](const std::vector<double>& upper) {
+    M<double> small = Sym<double>(5, upper);
+    M<double> m(6, 6);
+    for (int i = 0, a = 0; i < 6; ++i) {
+      if (i == kEmpty) continue;
+      for (int j = 0, b = 0; j < 6; ++j) {
+        if (j == kEmpty) continue;
+        m.cells[i][j] = small.cells[a][b];
+        ++b;
+      }
+      ++a;
+    }
+    for (int j = 0; j < 6; ++j)
+      if (j != kEmpty) m.cells[kEmpty][j] = m.cells[j][kEmpty] = 0.25 + 0.2 * j;
+    return m;
+  };
+  M<double> W5{5, 6}, W6{6, 6};
+  M<float> W5f{5, 6}, W6f{6, 6};
+  for (int i = 0, a = 0; i < 6; ++i) {
+    for (int k = 0; k < 6; ++k) {
+      const double v = i == kEmpty ? (k == 4 ? -999 : 0) : w[a][k];
+      W6.cells[i][k] = v;
+      W6f.cells[i][k] = static_cast<float>(v);
+      if (i != kEmpty) W5.cells[a][k] = v, W5f.cells[a][k] = static_cast<float>(v);
+    }
+    if (i != kEmpty) ++a;
+  }
+  // E of the five communities, and with the empty one's row (0.5, -1.0).
+  const double e[5][2] = {{0.5, 0.5}, {0.9, 0.2}, {0.1, 0.1}, {0.6, 1.0}, {0.3, 0.8}};
+  M<float> E5{5, 2}, E6{6, 2};
+  for (int i = 0, a = 0; i < 6; ++i) {
+    for (int j = 0; j < 2; ++j) E6.cells[i][j] = static_cast<float>(i == kEmpty ? (j == 0 ? 0.5 : -1.0) : e[a][j]);
+    if (i != kEmpty) E5.cells[a][0] = static_cast<float>(e[a][0]), E5.cells[a][1] = static_cast<float>(e[a][1]), ++a;
+  }
+  M<float> S = Sym<float>(6, {0.8, 0.3, 0.5, 0.1, 0.6, 0.4, 0.7, 0.2, 0.5, 0.9, 0.3, 0.6, 0.2, 0.4, 0.7});
+  for (int k = 0; k < 6; ++k) S.cells[k][k] = 1;
+  // T and E in double for the Procrustes choice of r(XE.T) (any T row for
+  // the empty community), and r(TE) over the five by that choice's rule.
+  const double t[5][2] = {{0.3, 1.2}, {0.8, 0.4}, {0.5, 0.9}, {1.1, 0.2}, {0.6, 0.7}};
+  M<double> T5{5, 2}, T6{6, 2}, E5d{5, 2}, E6d{6, 2};
+  for (int i = 0, a = 0; i < 6; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      T6.cells[i][j] = i == kEmpty ? 0 : t[a][j];
+      E6d.cells[i][j] = E6.cells[i][j];
+      if (i != kEmpty) T5.cells[a][j] = t[a][j], E5d.cells[a][j] = E5.cells[a][j];
+    }
+    if (i != kEmpty) ++a;
+  }
+  const double rTEProcrustes5 =
+      ConfigurationFixedSide(ConfigurationFixedSide::kProcrustes, 5, 2, E5d.get()).Coeff(2, T5.get());
+  M<double> Q{6, 3, {0.2, 0.8, 0, 1, 0, 0, 0, 0.6, 0.4, 0, 0, 1, 0.5, 0, 0.5, 0, 1, 0}};
+  std::vector<int> groups{1, 2, 1, 3, 2, 3};
+  M<double> DE5 = five(de), DE6 = six(de), DC5 = five(dc), DC6 = six(dc), DT5 = five(dt), DT6 = six(dt);
+  constexpr auto kRule = MissingPairRule::kNotComputable;
+  const double rTE5 = CommunityCorr(5, DT5.get(), DE5.get(), kRule);
+  const double rTE6 = CommunityCorr(6, DT6.get(), DE6.get(), kRule);
+  const double rTE_C5 = ControlledPartial(rTE5, CommunityCorr(5, DC5.get(), DT5.get(), kRule),
+                                          CommunityCorr(5, DC5.get(), DE5.get(), kRule), true);
+  // With DC as the phylogenetic DP of the composition tests.
+  const double rPE5 = CommunityCorr(5, DC5.get(), DE5.get(), kRule);
+  const double rPT5 = CommunityCorr(5, DC5.get(), DT5.get(), kRule);
+  const double rTE_P5 = ControlledPartial(rTE5, rPT5, rPE5, true);
+  // r(PE.C) with DC as P and DT as C, in the order the test takes them.
+  const double rPE_C5 = ControlledPartial(CommunityCorr(5, DC5.get(), DE5.get(), kRule),
+                                          CommunityCorr(5, DC5.get(), DT5.get(), kRule),
+                                          CommunityCorr(5, DT5.get(), DE5.get(), kRule), true);
+  std::vector<int> selection{1, 1};
+  const int kEuclid = 6;
+  // Each call gives its P(s) on the data of `n` communities.
+  struct Row {
+    const char* name;
+    std::function<std::vector<double>(bool six, std::FILE* f)> run;
+  } rows[] = {
+      {"r(TE)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                              s ? DE6.get() : DE5.get(), selection.data(), kEuclid, true, f, false)};
+       }},
+      {"r(TE) float W, weighted",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE(19, 6, 2, s ? 6 : 5, B.get(), s ? W6f.get() : W5f.get(),
+                                              s ? DE6.get() : DE5.get(), selection.data(), kEuclid, true, f, true)};
+       }},
+      {"r(TE.C)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE_C(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                                s ? DE6.get() : DE5.get(), s ? DC6.get() : DC5.get(),
+                                                selection.data(), kEuclid, true, f, false)};
+       }},
+      {"r(TE.P)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE_P(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                                s ? 0.5 : rPE5, s ? DE6.get() : DE5.get(), s ? DC6.get() : DC5.get(),
+                                                selection.data(), kEuclid, true, f, true)};
+       }},
+      {"r(TE.PC)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_roTE_PC(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                                 s ? 0.5 : rPE_C5, s ? DE6.get() : DE5.get(),
+                                                 s ? DT6.get() : DT5.get(), s ? DC6.get() : DC5.get(),
+                                                 selection.data(), kEuclid, true, f, false)};
+       }},
+      {"r(XE), r(XE.T)",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_XE_T(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? rTE6 : rTE5,
+                      s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), &p[0], &p[1], kEuclid, true, f, false);
+         return p;
+       }},
+      {"r(XE), r(XE.T) float, weighted",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_XE_T(19, 6, 3, s ? 6 : 5, Uf.get(), s ? W6f.get() : W5f.get(), static_cast<float>(s ? rTE6 : rTE5),
+                      s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), &p[0], &p[1], kEuclid, true, f, true);
+         return p;
+       }},
+      {"r(XE.P)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_ro_XE_P(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(),
+                                                 s ? rTE6 : rPE5, s ? DE6.get() : DE5.get(),
+                                                 s ? DC6.get() : DC5.get(), kEuclid, true, f, true)};
+       }},
+      {"r(XE.TP)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_ro_XE_TP(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(),
+                                                  s ? rTE6 : rPE5, s ? rTE6 : rPT5, s ? rTE6 : rTE_P5,
+                                                  s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(),
+                                                  s ? DC6.get() : DC5.get(), kEuclid, true, f, true)};
+       }},
+      {"r(XE.C), r(XE.TC)",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_XE_TC(19, 6, 3, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? rTE6 : rTE_C5,
+                       s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), s ? DC6.get() : DC5.get(), &p[0],
+                       &p[1], kEuclid, true, f, true);
+         return p;
+       }},
+      {"r(PX), r(PT), r(PX.T)",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(3, 0);
+         Prob_ro_PX_T(19, 6, 3, s ? 6 : 5, U.get(), Q.get(), s ? W6.get() : W5.get(), s ? DT6.get() : DT5.get(),
+                      &p[0], &p[1], &p[2], kEuclid, true, f, false);
+         return p;
+       }},
+      {"r(XE.T) permuting the groups",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_ro_XE_T_2(19, 6, 3, s ? 6 : 5, groups.data(), S.get(),
+                                                   s ? W6f.get() : W5f.get(), static_cast<float>(s ? rTE6 : rTE5),
+                                                   s ? DT6.get() : DT5.get(), s ? DE6.get() : DE5.get(), kEuclid,
+                                                   false, false, true, f)};
+       }},
+      {"r(XE.T), Mantel choice",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_PE_X(19, 6, 3, 2, 2, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? rTE6 : rTE5, nullptr,
+                      s ? DT6.get() : DT5.get(), nullptr, s ? DE6.get() : DE5.get(), &p[0], &p[1], kEuclid, true, f,
+                      true, 1);
+         return p;
+       }},
+      {"r(XE.T), Procrustes choice",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(2, 0);
+         Prob_ro_PE_X(19, 6, 3, 2, 2, s ? 6 : 5, U.get(), s ? W6.get() : W5.get(), s ? 0.5 : rTEProcrustes5,
+                      s ? T6.get() : T5.get(), nullptr, s ? E6d.get() : E5d.get(), nullptr, &p[0], &p[1], kEuclid,
+                      true, f, false, 2);
+         return p;
+       }},
+      {"r(XE), r(TE), r(XE.T), r(RE), r(XE.TR) Mantel",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(5, 0);
+         Prob_ro_Traits(19, 2, selection.data(), 6, 3, s ? 6 : 5, B.get(), S.get(), U.get(), s ? W6.get() : W5.get(),
+                        s ? DE6.get() : DE5.get(), &p[0], &p[1], &p[2], &p[3], &p[4], kEuclid, true, f, false);
+         return p;
+       }},
+      {"r(XE), r(TE), r(XE.T), r(RE), r(XE.TR) RV",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(5, 0);
+         Prob_ro_Traits(19, 2, selection.data(), 6, 3, 2, s ? 6 : 5, B.get(), S.get(), U.get(),
+                        s ? W6.get() : W5.get(), s ? E6.get() : E5.get(), nullptr, &p[0], &p[1], &p[2], &p[3], &p[4],
+                        kEuclid, true, f, true, 3);
+         return p;
+       }},
+      {"Procrustes r(TE)",
+       [&](bool s, std::FILE* f) {
+         return std::vector<double>{Prob_ProcrustesTE(19, 6, 2, s ? 6 : 5, B.get(), s ? W6.get() : W5.get(),
+                                                      selection.data(), 2, s ? E6.get() : E5.get(), true, f, false)};
+       }},
+      {"Procrustes, the five statistics",
+       [&](bool s, std::FILE* f) {
+         std::vector<double> p(5, 0);
+         std::vector<int> withR{1, 1, 0};  // one entry beyond the traits, for R
+         Prob_Procrustes_Traits(19, 2, withR.data(), 6, 3, s ? 6 : 5, B.get(), S.get(), U.get(),
+                                s ? W6.get() : W5.get(), 2, s ? E6.get() : E5.get(), &p[0], &p[1], &p[2], &p[3],
+                                &p[4], true, f, false);
+         return p;
+       }},
+  };
+  const std::string line =
+      "Communities without any OTU left (no composition, no Rao entropy, no T), left out of the statistics: 1 of "
+      "6: 3\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Trace with, without;
+    InitRndNumberGenerator(11);
+    const std::vector<double> p6 = row.run(true, with.f);
+    InitRndNumberGenerator(11);
+    const std::vector<double> p5 = row.run(false, without.f);
+    for (double p : p5) EXPECT_TRUE(p > 0 && p <= 1) << p;
+    EXPECT_EQ(p6, p5);
+    EXPECT_EQ(with.Text(), line + without.Text());
   }
 }
 
@@ -430,9 +678,10 @@ TEST(NotComputable, TestedAndControlSides) {
                              6, false, nullptr));
     EXPECT_TRUE(std::isnan(pXE) && std::isnan(pXET));
   }
-  {  // equal rows of B: constant DT with equal community totals; otherwise
-     // every OTU identical in B, so the plain lists move nothing and there
-     // is no P (the occurrence-weighted lists still draw, P = 1)
+  {  // equal rows of B: no trait varies, so T tells nothing whatever the
+     // community totals (every cell one value, DT constant): r(TE) and its
+     // partials are not computable, also where the occurrence-weighted
+     // lists draw
     InitRndNumberGenerator(2);
     EXPECT_TRUE(std::isnan(Prob_roTE(10, 6, 3, 4, sameRows.get(), equalTotals.get(), fx.DE.get(), fx.sel.data(), 6,
                                      false, nullptr, false)));
@@ -440,9 +689,8 @@ TEST(NotComputable, TestedAndControlSides) {
                                        fx.DP.get(), fx.sel.data(), 6, false, nullptr, false)));
     EXPECT_TRUE(std::isnan(Prob_roTE_P(10, 6, 3, 4, sameRows.get(), fx.W.get(), fx.rPE, fx.DE.get(), fx.DP.get(),
                                        fx.sel.data(), 6, false, nullptr, false)));
-    EXPECT_EQ(Prob_roTE_PC(10, 6, 3, 4, sameRows.get(), fx.W.get(), 0.2, fx.DE.get(), fx.DC.get(), fx.DP.get(),
-                           fx.sel.data(), 6, false, nullptr, true),
-              1.0);
+    EXPECT_TRUE(std::isnan(Prob_roTE_PC(10, 6, 3, 4, sameRows.get(), fx.W.get(), 0.2, fx.DE.get(), fx.DC.get(),
+                                        fx.DP.get(), fx.sel.data(), 6, false, nullptr, true)));
   }
   {  // constant DC, DP: the probability of r(TE) (same lists: shuffled in place)
     Trace a, b, c;
