@@ -637,6 +637,12 @@ TEST(AlphaBetaMantelValue, TheTableOfTheModes) {
   EXPECT_FLOAT_EQ(AlphaBetaMantelValue(5, r), 0.2f);
   EXPECT_NEAR(AlphaBetaMantelValue(6, r), pc(0.7, 0.4, 0.2), 1e-6);
   EXPECT_NEAR(AlphaBetaMantelValue(9, r), pc(0.7, 0.4, 0.2), 1e-6);
+  // Mode 2 with T constant and R varying: T removes nothing, r(XE.R).
+  r.rXR = 0.5;
+  r.rTR = 0.35;
+  r.tVaries = false;
+  EXPECT_NEAR(AlphaBetaMantelValue(2, r), pc(0.6, 0.5, 0.1), 1e-6);
+  r.tVaries = true;
   // Mode 2 with R unrelated to everything: r(XE.T).
   r.rER = r.rXR = r.rTR = 0;
   EXPECT_NEAR(AlphaBetaMantelValue(2, r), pc(0.6, 0.4, 0.3), 1e-6);
