@@ -321,26 +321,32 @@ TEST(AssemblyRulesStepwise, ThreeCommunitiesAreTooFewForThePartial) {
 // T of a subset: b nominal alone forms none, so its ro(TE), ro(XT) and
 // ro(XE.T) are NA and it is never ranked (not ranked by its ro(XE)); beside
 // z, quantitative and 5 in every OTU, b forms a T of no varying trait,
-// which tells nothing: the same. No size has a value.
+// which tells nothing: the same. No size has a value. Where z varies over
+// the OTUs but every community's total of it is 44 up to rounding (z =
+// 11 + (-3, 1, 1, -3, 5), a null vector of W's rows; OTU 1's value 8 - 2^-19
+// against weights 2 + 2^-21 and 1 + 2^-22 leaves totals 44 - 2^-40 and
+// 44 - 2^-41 beside 44), T is formed and constant: ro(XE.T) is ro(XE).
 TEST(AssemblyRulesStepwise, ASubsetWithoutTHasNoValueAndAConstantTLeavesROfXE) {
   struct Case {
     const char* labels;
     bool formsT;
   };
-  const Case cases[] = {{"b", false}, {"z b", false}};
-  test_common::TempFolder folder;
-  traitrank_test::SessionData d = traitrank_test::FixtureK();
-  for (auto& row : d.B) row = {row[1], 5};
-  d.W = {{2, 1, 0, 0, 1}, {0, 1, 2, 1, 0}, {1, 0, 1, 1, 1}, {0, 0, 1, 2, 1}};
-  d.types = {2, 3};
-  d.labels = {"b", "z"};
-  traitrank_test::Install(d, 9);
-  StepwiseSettings();
-  S().maxTraits = 2;
-  ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
-  const std::string text = test_common::ReadWholeFile(S().resultFile);
+  const Case cases[] = {{"b", false}, {"z b", false}, {"z", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels);
+    test_common::TempFolder folder;
+    traitrank_test::SessionData d = traitrank_test::FixtureK();
+    d.W = {{2, 1, 0, 0, 1}, {0, 1, 2, 1, 0}, {1, 0, 1, 1, 1}, {0, 0, 1, 2, 1}};
+    const float varying[] = {8 - 0x1.0p-19f, 12, 12, 8, 16};
+    for (std::size_t i = 0; i < d.B.size(); ++i) d.B[i] = {d.B[i][1], c.formsT ? varying[i] : 5};
+    if (c.formsT) d.W[0][0] = 2 + 0x1.0p-21f, d.W[2][0] = 1 + 0x1.0p-22f;
+    d.types = {2, 3};
+    d.labels = {"b", "z"};
+    traitrank_test::Install(d, 9);
+    StepwiseSettings();
+    S().maxTraits = 2;
+    ASSERT_TRUE(ChRankAssemblyRulesStepwise(S(), K().View()).ran);
+    const std::string text = test_common::ReadWholeFile(S().resultFile);
     int seen = 0;
     for (const std::string& l : Lines(text)) {
       const std::vector<std::string> f = Fields(l);
@@ -356,10 +362,12 @@ TEST(AssemblyRulesStepwise, ASubsetWithoutTHasNoValueAndAConstantTLeavesROfXE) {
       }
     }
     EXPECT_GT(seen, 0) << text;
+    if (!c.formsT) {
+      EXPECT_NE(text.find("\nNo subset with 1 trait has a value.\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("\nNo subset with 2 traits has a value.\n"), std::string::npos) << text;
+      EXPECT_TRUE(SizeLines(text).empty()) << text;
+    }
   }
-  EXPECT_NE(text.find("\nNo subset with 1 trait has a value.\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nNo subset with 2 traits has a value.\n"), std::string::npos) << text;
-  EXPECT_TRUE(SizeLines(text).empty()) << text;
 }
 
 // Two candidates of one size with the same value: the first tried wins. c is
