@@ -394,6 +394,33 @@ TEST(AlphaBetaConstantTrait, LeavesThePartialsOnTAsWithoutItInEitherOtuOrder) {
   }
 }
 
+// R constant while T varies: q = 1 to 6, each community two neighbours of
+// equal abundance (Gower distance 1/5 in each, so the same Rao entropy in
+// every community) and T's means 1.5 to 5.5. R removes nothing, so under
+// the Mantel correlation criterion 17's r(XE.TR) of q is criterion 9's
+// r(XE.T) of q.
+TEST(AlphaBetaConstantRao, LeavesRXeTrAsRXeT) {
+  test_common::TempFolder folder;
+  SessionData d;
+  d.types = {3};
+  d.labels = {"q"};
+  for (int i = 0; i < 6; ++i) d.B.push_back({static_cast<float>(i + 1)});
+  d.W.assign(5, std::vector<float>(6, 0.0f));
+  for (int c = 0; c < 5; ++c) d.W[c][c] = d.W[c][c + 1] = 1;
+  d.E = {{1, 0}, {2, 1}, {4, 1}, {5, 3}, {3, 2}};
+  d.envTypes = {3, 3};
+  d.partition = {1, 1, 2, 2, 3, 3};
+  Install(d, 9);
+  ASSERT_TRUE(RunCriterion(9));
+  const std::map<std::string, double> nine = PrintedValues(test_common::ReadWholeFile(S().resultFile), 9);
+  InstallCriterion(d, 17);
+  const std::map<std::string, double> seventeen = PrintedValues(RunAlphaBeta(17), 17);
+  ASSERT_EQ(nine.count("q"), 1u);
+  ASSERT_EQ(seventeen.count("q"), 1u);
+  ASSERT_FALSE(std::isnan(nine.at("q")));
+  EXPECT_NEAR(seventeen.at("q"), nine.at("q"), 2e-6);
+}
+
 TEST(AlphaBetaKinds, PartialCriteriaAreComparedByMagnitude) {
   for (const CriterionRow& r : kCriteria) {
     const bool partial = r.criterion == 17 || r.criterion == 20 || r.criterion == 23;
