@@ -14,6 +14,12 @@
 // 14.5 s, wall 69, 73, 76 s); the measured copy kept as worker 1 and nothing
 // given back: user_s 37.8, 39.2, 39.3 s, system_s 2.4, 2.0, 1.9 s, wall 53,
 // 55, 58 s (strace: 7 madvise and 8 brk calls in the whole run).
+//
+// The same machine quiet, every core (8 workers), the bench programs run one
+// after another under /usr/bin/time: 7ddafdc, which measured nothing, user
+// 29.5, 32.3, 32.5 s, system 1.42, 1.71, 1.66 s, wall 15.8, 17.2, 18.5 s;
+// 82a3083 user 32.2 s, system 3.08 s, wall 17.4 s; now user 31.5, 31.2, 31.0
+// s, system 1.29, 1.19, 1.43 s, wall 16.1, 15.4, 17.0 s.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
