@@ -62,6 +62,10 @@ BENCHMARK(BM_TraitSubsetSearch)->Args({10, 1, 20})->Args({1, 1, 20})->Iterations
 // first subset and kept: at a load of 15 to 20, 3.54 s (3.40 to 3.66, 3
 // runs) against 2.81 s (2.71 to 2.90); at a load of 2 to 3, 1.05 s (0.99 to
 // 1.28, 6 runs) against 0.84 s (0.77 to 1.00).
+// The machine quiet, against 7ddafdc (which measured nothing and started
+// the pool at once), 3 alternated runs: 0.624, 0.605, 0.560 s against 0.677,
+// 0.658, 0.634 s: the first subset, evaluated alone on worker 1's copy to
+// measure it, still costs about a tenth of so short a search.
 void BM_ShortTraitSearchOnEveryCore(benchmark::State& state) {
   InTemporaryFolder folder;
   InstallSession(1, 1, 1500, 6, 100, 1500);
