@@ -65,7 +65,11 @@ BENCHMARK(BM_TraitSubsetSearch)->Args({10, 1, 20})->Args({1, 1, 20})->Iterations
 // The machine quiet, against 7ddafdc (which measured nothing and started
 // the pool at once), 3 alternated runs: 0.624, 0.605, 0.560 s against 0.677,
 // 0.658, 0.634 s: the first subset, evaluated alone on worker 1's copy to
-// measure it, still costs about a tenth of so short a search.
+// measure it, still cost about a tenth of so short a search. Where the
+// memory holds every worker at twice what one is counted for (here), they
+// now all start once worker 1's copy is prepared and measured: 5 alternated
+// runs at a load of 1 to 2.5, 7ddafdc 0.728, 0.762, 0.747, 0.735, 0.718 s
+// against 0.703, 0.713, 0.694, 0.671, 0.533 s.
 void BM_ShortTraitSearchOnEveryCore(benchmark::State& state) {
   InTemporaryFolder folder;
   InstallSession(1, 1, 1500, 6, 100, 1500);

@@ -209,12 +209,14 @@ int WorkersInAddressSpace(int wanted, std::uint64_t left, std::uint64_t perWorke
 // storage as estimated from every array it allocates and as measured when
 // one worker's state was made (0: not measured; the larger counts), the
 // bytes all workers share and the bytes of that storage the process holds
-// already (see below); `workers`: the answer, set in a WorkerStorageRecord.
+// already (see below); `unmeasured`: what a worker may add beyond it that the
+// run did not measure, counted besides (0 where it measured it all);
+// `workers`: the answer, set in a WorkerStorageRecord.
 struct WorkerStorage {
   int wanted = 1;
-  std::uint64_t estimate = 0, measured = 0, shared = 0, held = 0;
+  std::uint64_t estimate = 0, measured = 0, shared = 0, held = 0, unmeasured = 0;
   int workers = 0;
-  std::uint64_t PerWorker() const { return estimate > measured ? estimate : measured; }
+  std::uint64_t PerWorker() const { return (estimate > measured ? estimate : measured) + unmeasured; }
 };
 int WorkersInMemory(const WorkerStorage& storage, const WorkerPool& pool);
 int WorkersInMemory(int wanted, std::uint64_t perWorker, std::uint64_t shared);

@@ -544,6 +544,8 @@ std::uint64_t SearchWorkerBytes(const CommunityDataView& d) {
 
 // The test seam's record of the preparations measured on this thread.
 thread_local std::vector<traitrank_detail::PreparationMeasured>* gPreparations = nullptr;
+// The test seam that measures worker 1's first subset wherever a copy is made.
+thread_local bool gFirstSubsetMeasured = false;
 
 }  // namespace
 
@@ -559,6 +561,9 @@ std::uint64_t HeldOfPrepared(std::uint64_t made, std::uint64_t residentGrowth, s
 
 PreparationRecord::PreparationRecord() : saved_(gPreparations) { gPreparations = &measured_; }
 PreparationRecord::~PreparationRecord() { gPreparations = saved_; }
+
+FirstSubsetMeasured::FirstSubsetMeasured() : saved_(gFirstSubsetMeasured) { gFirstSubsetMeasured = true; }
+FirstSubsetMeasured::~FirstSubsetMeasured() { gFirstSubsetMeasured = saved_; }
 }  // namespace traitrank_detail
 
 SearchPoolScope::SearchPoolScope(WorkerPool& pool) : saved_(gScopedSearchPool) { gScopedSearchPool = &pool; }
@@ -619,8 +624,12 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   // holds, and each other worker's storage as the criterion estimates it or
   // as worker 1's copy really allocates it, the larger. Worker 1's copy is
   // made only where the estimate leaves room for it, and measured as it is
-  // prepared and evaluates the search's first subset (which it then takes
-  // from worker 0): the search never holds more than the workers it uses.
+  // prepared. Where the memory holds every worker wanted at twice that
+  // count, what the first subset adds to a worker cannot overrun it: every
+  // worker starts at once. Elsewhere worker 1's copy is measured as it
+  // evaluates the search's first subset too (which it then takes from worker
+  // 0), before the others start: the search never holds more than the
+  // workers it uses.
   int wanted = 1;
   if (!out.intermediate && !out.structures && criterion.WorkerCopy(ctx))
     wanted = WorkersFor(total / kSubsetsRepayingAWorker + (total % kSubsetsRepayingAWorker != 0), pool.workers());
@@ -641,6 +650,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
     st.held = traitrank_detail::HeldOfPrepared(made, growth, st.PerWorker());
   };
   bool measuring = false;  // worker 1's copy made, its first subset not yet evaluated
+  bool startAll = false;   // every worker starts without that subset measured
   std::uint64_t copyMade = 0, copyResident = 0;
   if (wanted > 1) {
     storage.wanted = wanted;
@@ -672,6 +682,17 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
         const std::uint64_t after = AllocatedBytes(), residentNow = ResidentBytes();
         copyMade = after > before ? after - before : 0;
         copyResident = residentNow > residentBeforeCopy ? residentNow - residentBeforeCopy : 0;
+        if (!gFirstSubsetMeasured) {
+          // Each worker counted at twice its copy or the estimate: what its
+          // first subset adds is counted, not measured.
+          WorkerStorage counted = storage;
+          counted.measured = copyMade;
+          counted.unmeasured = std::max(storage.estimate, copyMade);
+          if (made > 0) countPrepared(counted);
+          counted.held += std::min(copyMade, copyResident);
+          startAll = WorkersInMemoryAhead(counted, pool) >= wanted;
+          if (startAll) storage.unmeasured = counted.unmeasured;
+        }
       } else {
         copies.resize(1);
         contexts.resize(1);
@@ -710,9 +731,10 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   int workers = 1;
   SubsetSteps steps(criterion, copies, out, table, progress, n, std::move(enumerated), kSubsetsPerWorker);
   // Once worker 1's copy has evaluated its first subset (`failed`: it ran out
-  // of memory there, and worker 0 evaluated the subset), the question with
-  // what the copy allocated decides the workers; the other copies, each in a
-  // copy of the context as it then stands, prepare on their own workers.
+  // of memory there, and worker 0 evaluated the subset), or at once where
+  // every worker starts (nothing evaluated yet), the question with what the
+  // copy allocated decides the workers; the other copies, each in a copy of
+  // the context as it then stands, prepare on their own workers.
   const auto decide = [&](bool failed, std::uint64_t firstMade, std::uint64_t resident) {
     measuring = false;
     if (!failed) {
@@ -750,6 +772,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
     workers = static_cast<int>(copies.size());
     steps.Slots(workers * kSubsetsPerWorker);
   };
+  if (startAll) decide(false, 0, 0);
   for (int k = kMin; k <= kMax; ++k) {
     const std::int64_t count = SubsetCount(m, k);
     std::int64_t drawn = 0;
@@ -783,6 +806,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
       }
       steps.Take(drawn, 0);
       ++drawn;
+      if (evaluated && gPreparations && !gPreparations->empty()) gPreparations->back().firstSubsetMeasured = true;
       if (evaluated) decide(failed, firstMade, resident);
     }
     if (!ended && drawn < count) {

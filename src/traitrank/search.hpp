@@ -320,10 +320,12 @@ std::string ProgressText(std::int64_t running, std::int64_t total, int k);
 std::uint64_t HeldOfPrepared(std::uint64_t made, std::uint64_t residentGrowth, std::uint64_t perWorker);
 // What a search that wanted more than one worker measured around its
 // criterion's preparation: the bytes allocated and the resident growth; and
-// the resident growth of worker 1's copy as it was prepared and evaluated
-// its first subset (0 where none was made), held beside them.
+// the resident growth of worker 1's copy as it was prepared, and evaluated
+// its first subset where it did so before the other workers started
+// (`firstSubsetMeasured`), held beside them (0 where no copy was made).
 struct PreparationMeasured {
   std::uint64_t made = 0, residentGrowth = 0, workerResident = 0;
+  bool firstSubsetMeasured = false;
 };
 // While an object of this class lives, the searches run on its thread keep
 // their preparations' measures in it.
@@ -338,5 +340,22 @@ class PreparationRecord {
  private:
   std::vector<PreparationMeasured> measured_;
   std::vector<PreparationMeasured>* saved_;
+};
+// Where the memory holds every worker wanted at twice what one is counted
+// for (the larger of the estimate and what worker 1's copy allocated as it
+// was prepared), the search starts them all at once: what worker 1's first
+// subset adds cannot overrun the memory, and is not measured alone. While an
+// object of this class lives, the searches run on its thread measure it
+// anyway, before the other workers start, as they do where the memory is
+// tighter.
+class FirstSubsetMeasured {
+ public:
+  FirstSubsetMeasured();
+  ~FirstSubsetMeasured();
+  FirstSubsetMeasured(const FirstSubsetMeasured&) = delete;
+  FirstSubsetMeasured& operator=(const FirstSubsetMeasured&) = delete;
+
+ private:
+  bool saved_;
 };
 }  // namespace traitrank_detail

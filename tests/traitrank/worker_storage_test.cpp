@@ -67,6 +67,9 @@ std::vector<WorkerStorage> Asked(const SessionData& d, int criterion, Correlatio
   SearchPoolScope scope(pool);
   WorkerStorageRecord record;
   traitrank_detail::PreparationRecord preparations;
+  // Worker 1's copy measured on its first subset too, as where the memory
+  // is tight, to compare the estimate with all one worker allocates.
+  traitrank_detail::FirstSubsetMeasured firstSubset;
   if (criterion == 16) ChRankAlphaBetaDivergence(1);
   else EXPECT_TRUE(RunCriterion(criterion));
   if (prepared) *prepared = preparations.measured();
@@ -103,6 +106,7 @@ TEST(SearchWorkerStorage, EachWorkerCountsWhatOneReallyAllocatesAndWhatIsHeldCou
         // Worker 1's copy, made to be measured and kept, is held as far as
         // resident, no more than it allocated.
         const traitrank_detail::PreparationMeasured& p = prepared[0];
+        EXPECT_TRUE(p.firstSubsetMeasured);
         EXPECT_LE(p.workerResident, a.measured);
         ASSERT_LE(p.workerResident, a.held);
         const std::uint64_t prepared0 = a.held - p.workerResident;
