@@ -2,6 +2,8 @@
 // routine for every analysis that needs it.
 #pragma once
 
+#include <vector>
+
 #include "base/analysis_options.hpp"
 
 // The dissimilarity between communities from their ecosystem variables, by
@@ -25,3 +27,17 @@ struct EcosystemRule {
 void EcosystemDissimilarity(int n, int p, float** X, int* types, float** D, const EcosystemRule& rule);
 void EcosystemDissimilarity(int n, int p, float** X, int* types, double** D, const EcosystemRule& rule);
 void EcosystemDissimilarity(int n, int p, double** X, int* types, double** D, const EcosystemRule& rule);
+
+// EcosystemDissimilarity over the rows that count: every row index in
+// `leftOut` (ascending, each once) takes no part in the rule, so the
+// standardisation (centring and scaling), Gower's ranges and ordinal ranks
+// are those of the other rows alone, and their rows of X and their D are
+// what EcosystemDissimilarity gives on the data without the rows left out.
+// A row left out gets -999 in X and in D at every pair but its own (0).
+// With nothing left out it is EcosystemDissimilarity itself.
+void EcosystemDissimilarityOver(int n, int p, float** X, int* types, float** D, const EcosystemRule& rule,
+                                const std::vector<int>& leftOut);
+void EcosystemDissimilarityOver(int n, int p, float** X, int* types, double** D, const EcosystemRule& rule,
+                                const std::vector<int>& leftOut);
+void EcosystemDissimilarityOver(int n, int p, double** X, int* types, double** D, const EcosystemRule& rule,
+                                const std::vector<int>& leftOut);
