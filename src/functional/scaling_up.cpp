@@ -43,7 +43,10 @@ void PrintSelectedLabels(std::FILE* fp, const ScalingUpRun& run) {
   std::fputs("\n", fp);
 }
 
-// Step 2: DE from a working copy of E by the kind of the ecosystem variables.
+// Step 2: DE from a working copy of E by the kind of the ecosystem variables,
+// formed over the communities the statistics keep: a community without any
+// OTU takes no part in E's standardisation (nor Gower's ranges), and its row
+// of E and its pairs of DE hold -999.
 void EcosystemResemblance(ScalingUpRun& run) {
   const CommunityDataView& d = *run.data;
   const int n = run.nComm, p = run.nEnv;
@@ -52,8 +55,9 @@ void EcosystemResemblance(ScalingUpRun& run) {
     for (int k = 0; k < p; ++k) run.E[i][k] = d.E[i][k];
   }
   run.DE = OwnedMatrix<double>(n, n);
-  EcosystemDissimilarity(n, p, run.E.get(), d.envTypes.data(), run.DE.get(),
-                         EcosystemRule{d.envKind, d.envHasNominal, run.settings->doubleAbsence});
+  EcosystemDissimilarityOver(n, p, run.E.get(), d.envTypes.data(), run.DE.get(),
+                             EcosystemRule{d.envKind, d.envHasNominal, run.settings->doubleAbsence},
+                             run.emptiedCommunities);
 }
 
 void WriteHeader(std::FILE* fp, const ScalingUpRun& run) {
@@ -437,19 +441,19 @@ ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityData
   run.otusLeftOut = static_cast<int>(leftOut.size());
   if (!leftOut.empty()) run.originalOtus = RemainingNumbers(all.nOTU, leftOut);
 
+  run.W = OwnedMatrix<double>(run.nComm, run.nOTU);
+  for (int i = 0; i < run.nComm; ++i) {
+    for (int k = 0; k < run.nOTU; ++k) run.W[i][k] = d.W[k][i];
+  }
+  // A community without any OTU, in the data or once the OTUs that cannot be
+  // typed are left out, leaves the statistics, and E is formed without it.
+  run.emptiedCommunities = CommunitiesWithoutOtus(run.nComm, run.nOTU, run.W.get());
   EcosystemResemblance(run);
   InitRndNumberGenerator(s.seed);
   run.Ed = OwnedMatrix<double>(run.nComm, run.nEnv);
   for (int i = 0; i < run.nComm; ++i) {
     for (int k = 0; k < run.nEnv; ++k) run.Ed[i][k] = run.E[i][k];
   }
-  run.W = OwnedMatrix<double>(run.nComm, run.nOTU);
-  for (int i = 0; i < run.nComm; ++i) {
-    for (int k = 0; k < run.nOTU; ++k) run.W[i][k] = d.W[k][i];
-  }
-  // A community without any OTU, in the data or once the OTUs that cannot be
-  // typed are left out, leaves the statistics.
-  run.emptiedCommunities = CommunitiesWithoutOtus(run.nComm, run.nOTU, run.W.get());
 
   const int nT = d.nTraits;
   run.states = OwnedVector<int>(nT);

@@ -72,8 +72,8 @@ struct ScalingUpRun {
   std::vector<int> emptiedCommunities;
   // The joint test's view of those other communities, filled by
   // FillJointTestRecord when some community is emptied: row pointers into W,
-  // Ed, Y, Z, T and P, and DE, DY, DZ between them (as formed over every
-  // community).
+  // Ed, Y, Z, T and P, and DE, DY, DZ between them (E and DE formed over
+  // them alone).
   struct KeptCommunities {
     std::vector<double*> W, E, Y, Z, T, P;
     OwnedMatrix<double> DE, DY, DZ;

@@ -152,8 +152,8 @@ void FewerObservationsNotes(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_
 }
 
 // The communities left without any OTU leave the joint test: it is given
-// the rows of the others and DE, DY and DZ between them (as formed over
-// every community), so that none of its statistics reads their empty
+// the rows of the others and DE, DY and DZ between them (E and DE formed
+// over them alone), so that none of its statistics reads their empty
 // composition.
 void OverKeptCommunities(ScalingUpRun& run, JointTestInputs& in) {
   ScalingUpRun::KeptCommunities& k = run.kept;

@@ -16,7 +16,7 @@
 //   with a value of T).
 // - The communities left without any OTU (run.emptiedCommunities) are not
 //   given to the test: it runs over the others, with DE, DY and DZ between
-//   them as formed over every community. With OTUs left out the
+//   them (E and DE formed over them alone). With OTUs left out the
 //   random-data file gives each arrangement in the OTUs' original numbers.
 // - With a similarity phylogeny (type 1) the Rp heading names the
 //   dissimilarity the entropy used: sqrt(1-S) or 1-S by sqrtDissimOpt_RaoPhyl.

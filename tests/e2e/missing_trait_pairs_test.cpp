@@ -306,22 +306,24 @@ TEST(MissingTraitPairs, FunctionalAnalysisWithNoSpeciesToType) {
   EXPECT_NE(report.find(why), std::string::npos);
 }
 
-// P1 keeps no species with a height: with E of one unit (DE between two
-// plots then does not depend on a third), H on the data holding P1 gives
-// every statistic and probability of H on the same data without P1, fuzzy
-// and crisp, Mantel and RV; the report names P1 and gives it no diversity. The observed values are
-// those of numpy over the 7 other plots, in both orders of the species.
+// P1 keeps no species with a height: H on the data holding P1 gives every
+// statistic and probability of H on the same data without P1, fuzzy and
+// crisp, Mantel and RV, with E of one unit and with E of several units (E
+// then standardised over the 7 plots kept: P1 takes no part); the report
+// names P1 and gives it no diversity. The observed values are those of
+// numpy over the 7 other plots, in both orders of the species.
 TEST(EmptiedCommunities, HLeavesThemOutOfEveryStatistic) {
   const std::map<std::string, std::string> labels = {
       {"Convergence (TCAP): r(TE)=", "TE"}, {"Both TCAP and Divergence (TDAP): r(XE)=", "XE"},
       {"TDAP: r(XE.T)=", "XE.T"}, {"Beta divergence: r(XE.TR)=", "XE.TR"}};
+  for (bool sameUnits : {true, false})
   for (const char* measure : {"1\n6", "3"})
     for (bool fuzzy : {true, false}) {
-      SCOPED_TRACE(std::string(measure) + (fuzzy ? " fuzzy" : " crisp"));
+      SCOPED_TRACE(std::string(measure) + (fuzzy ? " fuzzy" : " crisp") + (sameUnits ? " same" : " different"));
       std::string reports[3];
       for (int k = 0; k < 3; ++k) {
         e2e::Session s;
-        ImportHeightMissingPlots(s, k != 1, true, k == 2);
+        ImportHeightMissingPlots(s, k != 1, sameUnits, k == 2);
         const e2e::RunResult r = s.Run(HeightAloneAnswers(fuzzy, measure));
         ASSERT_EQ(r.status, 0) << r.err;
         reports[k] = s.Read("grasslandPrinda.txt");
@@ -349,8 +351,9 @@ TEST(EmptiedCommunities, HLeavesThemOutOfEveryStatistic) {
       }
       const std::map<std::string, double> ref = test_common::ReferenceBlock(
           "emptied_communities.out",
-          std::string("examples, Height of species 1 3 6 7 8 9 missing, Height alone, E same units, ") +
-          (fuzzy ? "fuzzy" : "crisp") + (measure[0] == '1' ? ", Mantel" : ", RV"));
+          std::string("examples, Height of species 1 3 6 7 8 9 missing, Height alone, E ") +
+          (sameUnits ? "same units, " : "different units, ") + (fuzzy ? "fuzzy" : "crisp") +
+          (measure[0] == '1' ? ", Mantel" : ", RV"));
       ASSERT_FALSE(ref.empty());
       for (const auto& [label, name] : labels) {
         if (measure[0] == '1' || name == "TE" || name == "XE") {
@@ -364,7 +367,7 @@ TEST(EmptiedCommunities, HLeavesThemOutOfEveryStatistic) {
     }
 }
 
-// With E of several units (standardised over the 8 plots) r(XE.TR) was NA:
+// With E of several units (standardised over the 7 plots kept) r(XE.TR) was NA:
 // it is the partial over the 21 pairs of the other plots (numpy).
 TEST(EmptiedCommunities, BetaDivergenceOverTheDefinedPairs) {
   for (bool fuzzy : {true, false}) {

@@ -295,7 +295,7 @@ TEST(JointTestUncommonPairs, TwoPairsLeftAreTooFewAndThreeAreEnough) {
 // The example data as H hands it to the test when Height is missing for
 // species 1, 3, 6, 7, 8 and 9 and the community left without OTUs is not
 // taken out: the six other species (crisp types), W to unit totals with P1
-// empty, E standardised over the 8 plots. P1's pairs have no distance in
+// empty, E standardised over the 7 others. P1's pairs have no distance in
 // DT; every correlation inside r(XE.TR) is taken over the 21 others, which
 // gives a value (numpy, emptied_communities.out), not NA. With RV, P1 has
 // no value of T: r(TE), r(XE.T) and r(XE.TR) are taken over the 7 other
@@ -322,10 +322,12 @@ TEST(JointTestUncommonPairs, BetaDivergenceTakesEveryPieceOverTheDefinedPairs) {
     for (int k : kept) total += cover[k][i];
     for (int k = 0; k < 6; ++k) d.W[i][k] = d.Y[i][k] = d.Z[i][k] = total > 0 ? cover[kept[k]][i] / total : 0;
   }
+  // E standardised as H forms it: over the 7 plots kept (P1 holds none of
+  // the species and takes no part).
   for (int j = 0; j < 3; ++j) {
     double mean = 0, squares = 0;
-    for (int i = 0; i < 8; ++i) mean += env[i][j] / 8;
-    for (int i = 0; i < 8; ++i) squares += (env[i][j] - mean) * (env[i][j] - mean);
+    for (int i = 1; i < 8; ++i) mean += env[i][j] / 7;
+    for (int i = 1; i < 8; ++i) squares += (env[i][j] - mean) * (env[i][j] - mean);
     for (int i = 0; i < 8; ++i) d.E[i][j] = (env[i][j] - mean) / std::sqrt(squares);
   }
   for (int measure : {1, 3}) {

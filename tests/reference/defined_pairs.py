@@ -108,11 +108,18 @@ out.write("  former.TE %.10g\n" % corr(DT0, dist(Ec), sorted(DT0)))
 # K's criterion 9 leaves them out the same way for the subset Height alone
 # (XE: r(XE) over the pairs DT defines, which it prints).
 typable = [k for k in range(12) if B[k, 1] != MV]
-rte, rxet, kept = statistics(dist_t(T), dist(Ec), dist(W[:, typable]))
+# P1 then holds none of them: it leaves the statistics, and E is centred and
+# scaled over the 7 other plots (P1's row takes no part; none of its pairs
+# is read).
+occupied = W[:, typable].sum(axis=1) > 0
+Eo = E.copy()
+Eo[occupied] = E[occupied] - E[occupied].mean(axis=0)
+Eo[occupied] = Eo[occupied] / np.sqrt(np.sum(Eo[occupied] ** 2, axis=0))
+rte, rxet, kept = statistics(dist_t(T), dist(Eo), dist(W[:, typable]))
 out.write("examples, Height missing, Height alone, species without a height left out\n")
 out.write("  pairs %d\n  TE %.10g\n  XE.T %.10g\n" % (kept, rte, rxet))
 defined = [p for p in sorted(dist_t(T)) if dist_t(T)[p] is not None]
-out.write("  XE %.10g\n" % corr(dist(W[:, typable]), dist(Ec), defined))
+out.write("  XE %.10g\n" % corr(dist(W[:, typable]), dist(Eo), defined))
 
 # The same with the RV coefficient: P1 has no value of T, so T, E (as
 # standardised over the 8 plots) and X are compared over the 7 other plots,
@@ -148,6 +155,7 @@ out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n"
           % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))
 
 Xk = W[typed][:, typable]
+Ek = Eo[typed]
 out.write("examples, Height missing, Height alone, RV, species without a height left out\n")
 out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n"
           % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))

@@ -12,7 +12,7 @@
 # abundance-weighted mean Height of each plot, the column to unit length
 # over the plots with a value. Mantel: DT, DX Euclidean, DR = |R_i - R_j|,
 # DE Euclidean on E: "same" E as given (one unit), "different" E centred and
-# each column to unit sum of squares over the 8 plots. Partials: r(XE.T)
+# each column to unit sum of squares over the 7 plots kept (P1 takes no part). Partials: r(XE.T)
 # and r(XE.TR) (the partial of r(XE.R) on r(XT.R) and r(TE.R)). RV: the
 # RV coefficient of the 7 plots' rows, each matrix centred over them; its
 # partials the RV of the residuals of X and E on the controls (T; T and R)
@@ -53,9 +53,9 @@ Q = np.einsum("ik,il,kl->i", P, P, np.sqrt(1 - S))
 R = 1 / (1 - Q)
 T = (P @ h)[:, None]
 T = T / np.sqrt(np.sum(T ** 2))
-Es = E - E.mean(axis=0)
+Es = E[plots] - E[plots].mean(axis=0)
 Es = Es / np.sqrt(np.sum(Es ** 2, axis=0))
-Eof = {"same": E[plots], "different": Es[plots]}
+Eof = {"same": E[plots], "different": Es}
 
 pairs = [(a, b) for a in range(len(plots)) for b in range(a + 1, len(plots))]
 
