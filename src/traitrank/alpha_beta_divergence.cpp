@@ -191,6 +191,7 @@ class AlphaBetaSearch final : public RankCriterion {
                           2 * (8 * n * n + 40 * n) + 24 * n;
     if (mode_ >= 4) bytes += 8 * c * n + 4 * 8 * c * c;
     if (!ctx.Mantel()) bytes += 3 * 8 * c * (v + n + 1);
+    if (ctx.data.nEnv > 0 && (mode_ <= 3 || Covariable(ctx))) bytes += EcosystemLeft<double, double>::Bytes(ctx);
     return bytes;
   }
   std::uint64_t SharedBytes() const override {
@@ -212,6 +213,7 @@ class AlphaBetaSearch final : public RankCriterion {
 
   void Prepare(const SearchOutput& out) override {
     const bool mantel = ctx.Mantel();
+    ecoNow_ = nullptr;
     smoothed_ = mode_ >= 4;
     usesTZ_ = mode_ == 5 || mode_ == 6 || mode_ == 8 || mode_ == 9;
     usesXZ_ = mode_ == 4 || mode_ == 6 || mode_ == 7 || mode_ == 9;
@@ -300,9 +302,12 @@ class AlphaBetaSearch final : public RankCriterion {
     std::FILE* st = out.structures;
     const bool mantel = ctx.Mantel();
     const bool covariable = hasE_ && eco().covariable();
-    // E1 and the correlations of T, once per subset.
+    // E1, E2 and the correlations of T, once per subset: E, DE and C's DC
+    // over the communities the subset leaves with a typed OTU.
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
+    types_->Resemblance(subset);
+    if (hasE_) ecoNow_ = &ecoLeft_.Over(ctx, prepared_->eco, *types_);
     AlphaBetaCorrelations r;
     const bool formsT = T_->FormsT(subset);
     r.tVaries = !usesT_ || TraitAveragesVary(*T_, ctx.data.nTraits, subset);
@@ -317,8 +322,7 @@ class AlphaBetaSearch final : public RankCriterion {
     // With RV or Procrustes over the communities with a value of T.
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
-    // E2, and Z or Y over the OTUs it types.
-    types_->Resemblance(subset);
+    // Z or Y over the OTUs E2 types.
     if (smoothed_) SmoothOverTypedOtus();
     if (usesTZ_)
       r.rTZ = static_cast<float>(mantel ? z_->dz.Corr(DT)
@@ -553,7 +557,9 @@ class AlphaBetaSearch final : public RankCriterion {
     o.leaveOutUntyped = true;
     return o;
   }
-  const FixedEcosystem<double, double>& eco() const { return prepared_->eco; }
+  // The ecosystem side of the current subset (over the communities it
+  // leaves), the shared one before the first.
+  const FixedEcosystem<double, double>& eco() const { return ecoNow_ ? *ecoNow_ : prepared_->eco; }
 
   int mode_;
   const AlphaBetaSearch* primary_;  // whose prepared record a worker's copy reads
@@ -586,6 +592,8 @@ class AlphaBetaSearch final : public RankCriterion {
   OwnedMatrix<double> residuals_;
   std::vector<double*> sideRows_;
   CongruenceOverRows congruenceLeft_;  // over the communities left when some are emptied
+  EcosystemLeft<double, double> ecoLeft_;
+  const FixedEcosystem<double, double>* ecoNow_ = nullptr;
 };
 
 }  // namespace

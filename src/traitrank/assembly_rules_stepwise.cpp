@@ -125,6 +125,7 @@ RankingOutcome StepwiseSearch::Run() {
   // Steps 1 and 3 of the framework: DE, W0, the trait matrix.
   FixedEcosystem<double, double> eco;
   eco.Build(ctx_, st, kReleves, false);
+  EcosystemLeft<double, double> left;
   OwnedMatrix<double> W0;
   BuildCommunityMatrices(ctx_, W0);
   ctx_.RefreshRanges();
@@ -203,9 +204,11 @@ RankingOutcome StepwiseSearch::Run() {
       T.Distance(subset, s_.communityResemblance);
       double** DT = T.DT();
       Values v;
-      v.rTE = static_cast<float>(eco.de.Corr(DT));
       const bool tVaries = TraitAveragesVary(T, nch, subset), formsT = T.FormsT(subset);
       types.Resemblance(subset);
+      // E and DE over the communities the candidate leaves with a typed OTU.
+      const FixedEcosystem<double, double>& ecoLeft = left.Over(ctx_, eco, types);
+      v.rTE = static_cast<float>(ecoLeft.de.Corr(DT));
       double candidate = -DBL_MAX;
       int candidateG = 0;
       types.ForEachTypeCount(subset, [&](int g) {
@@ -214,7 +217,7 @@ RankingOutcome StepwiseSearch::Run() {
         // nothing to compare.
         if (types.TooFewCommunitiesLeft() || !HasMinimumObservations(SubsetObservationsOfT(true, types, T), 1)) return;
         double** DX = types.DX();
-        v.rXE = static_cast<float>(eco.de.Corr(DX));
+        v.rXE = static_cast<float>(ecoLeft.de.Corr(DX));
         v.rXT = static_cast<float>(CommunityCorr(n, DT, DX));
         if (v.rXT == 1.0f) v.rXT = 0.999999f;
         v.value = PartialCorrelation(static_cast<double>(v.rXE), static_cast<double>(v.rXT),

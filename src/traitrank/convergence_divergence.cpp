@@ -86,7 +86,7 @@ struct ConvergencePrepared {
 class ConvergenceCriterion final : public RankCriterion {
  public:
   explicit ConvergenceCriterion(RankingContext& context, const ConvergenceCriterion* primary = nullptr)
-      : RankCriterion(context), primary_(primary) {}
+      : RankCriterion(context), primary_(primary), emptied_(context) {}
   RankMode Mode() const override { return RankMode::kSigned; }
   bool HasIntermediateHeading() const override { return false; }
   bool UsesTraitAveragesOnly() const override { return true; }
@@ -100,7 +100,7 @@ class ConvergenceCriterion final : public RankCriterion {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    return TraitAverages<float>::WorkerBytes(ctx, !rows) +
+    return TraitAverages<float>::WorkerBytes(ctx, !rows) + EcosystemLeft<float, double>::Bytes(ctx) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, t));
   }
   std::uint64_t SharedBytes() const override { return ConvergencePrepared::Bytes(ctx); }
@@ -139,7 +139,9 @@ class ConvergenceCriterion final : public RankCriterion {
   }
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
-    const FixedEcosystem<float, double>& eco = prepared_->eco;
+    // E, DE and C's DC over the communities the subset leaves with an OTU
+    // it types (the others have no T).
+    const FixedEcosystem<float, double>& eco = ecoLeft_.Over(ctx, prepared_->eco, emptied_.Of(subset));
     double value;
     if (ctx.Mantel() && !out.structures && TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance)) {
       // Many communities: DT is formed a row at a time inside each
@@ -154,7 +156,7 @@ class ConvergenceCriterion final : public RankCriterion {
                                        : T_->CorrDefinedPairs(eco.dc, subset, eco.data.DE.get()));
     } else {
       T_->Distance(subset, ctx.settings.communityResemblance);
-      value = ctx.Mantel() ? eco.de.Corr(T_->DT()) : Congruence(subset);
+      value = ctx.Mantel() ? eco.de.Corr(T_->DT()) : Congruence(subset, eco.data);
       // r(CT) and r(CE) over the pairs DT defines, whatever the measure.
       if (eco.covariable()) value = PartialCorrelation(value, eco.dc.Corr(T_->DT()), DefinedPairsCE(eco, *T_, true));
     }
@@ -183,8 +185,7 @@ class ConvergenceCriterion final : public RankCriterion {
  private:
   // RV or Procrustes of T and E, over the communities with a value of T
   // (not computable with fewer than 3).
-  double Congruence(const TraitSubset& subset) {
-    const EcosystemData<float, double>& data = prepared_->eco.data;
+  double Congruence(const TraitSubset& subset, const EcosystemData<float, double>& data) {
     return TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits, T_->SubsetCoefficients(subset),
                            congruence_, data.variables, data.E.get());
   }
@@ -194,6 +195,8 @@ class ConvergenceCriterion final : public RankCriterion {
   // A worker's own: what one subset writes.
   ConfigurationFixedSide congruence_;
   std::unique_ptr<TraitAverages<float>> T_;
+  SubsetEmptiedCommunities emptied_;
+  EcosystemLeft<float, double> ecoLeft_;
 };
 
 // ---------------------------------------------------------------------------
@@ -242,7 +245,7 @@ class CompositionCriterion final : public RankCriterion {
         o.clusterMethod != ClusteringMethod::kNone ? static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0))
                                                   : static_cast<std::uint64_t>(UserPartitionGroups(ctx)),
         1);
-    return TypeBuilder<float>::WorkerBytes(ctx, o) +
+    return TypeBuilder<float>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<float, float>::Bytes(ctx) : 0) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, g));
   }
   std::uint64_t SharedBytes() const override {
@@ -353,7 +356,8 @@ class CompositionCriterion final : public RankCriterion {
       case 1: {
         // X without variance: r(XE) is NA.
         if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_)) return kNoT;
-        const FixedEcosystem<float, float>& eco = prepared_->eco;
+        // E, DE and C's DC over the communities left.
+        const FixedEcosystem<float, float>& eco = ecoLeft_.Over(ctx, prepared_->eco, *types_);
         if (!ctx.Mantel()) {
           if (!emptied) return congruence_.Coeff(g, types_->X());
           return congruenceLeft_.Coeff(OptionCode(ctx.settings.correlation), types_->KeptOtus(),
@@ -362,8 +366,7 @@ class CompositionCriterion final : public RankCriterion {
         }
         const double r = eco.de.Corr(DX);
         if (!eco.covariable()) return r;
-        const double rCE = emptied ? eco.dc.Corr(types_->WithoutEmptiedPairs(eco.data.DE.get())) : eco.rCE;
-        return PartialCorrelation(r, eco.dc.Corr(DX), rCE);
+        return PartialCorrelation(r, eco.dc.Corr(DX), eco.rCE);
       }
       case 2:
       case 3:
@@ -453,6 +456,7 @@ class CompositionCriterion final : public RankCriterion {
   std::unique_ptr<TypeBuilder<float>> types_;
   // Over the communities left when some are emptied.
   CongruenceOverRows congruenceLeft_;
+  EcosystemLeft<float, float> ecoLeft_;
   std::vector<int> selected_;
   std::vector<double*> xRows_;
 };
@@ -500,7 +504,7 @@ class DivergenceCriterion final : public RankCriterion {
     // workspace (about four matrices of the communities by the variables,
     // traits and types).
     return TraitAverages<double>::WorkerBytes(ctx, true) +
-           TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) +
+           TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) + EcosystemLeft<double, double>::Bytes(ctx) +
            (ctx.Mantel() ? 0 : 4 * 8 * c * (c + t + v + 1));
   }
   std::uint64_t SharedBytes() const override { return DivergencePrepared::Bytes(ctx, Options(SearchOutput{})); }
@@ -556,23 +560,24 @@ class DivergenceCriterion final : public RankCriterion {
 
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     std::FILE* st = out.structures;
-    // E1 and r(TE), once per subset.
+    // E1, E2 and r(TE), once per subset: E, DE and C's DC over the
+    // communities the subset leaves with a typed OTU.
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
-    const float rTE = static_cast<float>(prepared_->eco.de.Corr(DT));
-    const float rCT = prepared_->eco.covariable() ? static_cast<float>(prepared_->eco.dc.Corr(DT)) : 0.0f;
+    types_->Resemblance(subset);
+    const FixedEcosystem<double, double>& eco = ecoLeft_.Over(ctx, prepared_->eco, *types_);
+    const float rTE = static_cast<float>(eco.de.Corr(DT));
+    const float rCT = eco.covariable() ? static_cast<float>(eco.dc.Corr(DT)) : 0.0f;
     const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
     const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
-    // E2.
-    types_->Resemblance(subset);
     // r(CE) over the pairs DT defines whatever the measure (under RV and
     // Procrustes it enters only the r(TE) of the intermediate line), without
     // those of a community the subset empties, which r(XE) and r(CX) leave
     // out also where DT keeps them (a subset without a trait of T).
     const float rCE =
-        prepared_->eco.covariable() ? static_cast<float>(TypedPairsCE(prepared_->eco, *T_, *types_)) : rCE_;
+        eco.covariable() ? static_cast<float>(TypedPairsCE(eco, *T_, *types_)) : rCE_;
     if (st) {
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
                            *types_, true);
@@ -583,19 +588,19 @@ class DivergenceCriterion final : public RankCriterion {
       if (ctx.Mantel()) {
         // r(XE) and r(CX) over the pairs DT defines, as the partial on T needs.
         double** DX = T_->DefinedPairs(types_->DX(), 0);
-        const float rXE = static_cast<float>(prepared_->eco.de.Corr(DX));
+        const float rXE = static_cast<float>(eco.de.Corr(DX));
         const float rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX));
-        v = prepared_->eco.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT,
-                                                               static_cast<float>(prepared_->eco.dc.Corr(DX)))
+        v = eco.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT,
+                                                               static_cast<float>(eco.dc.Corr(DX)))
                               : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
-        v.rTE = prepared_->eco.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
+        v.rTE = eco.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
         // Over the communities with a value of T.
         const bool all = T_->AllTyped();
         const int m = all ? ctx.data.nComm : static_cast<int>(T_->Typed().size());
-        const int nT = ctx.data.nTraits, variables = prepared_->eco.data.variables;
+        const int nT = ctx.data.nTraits, variables = eco.data.variables;
         double** X = all ? types_->X() : T_->TypedRows(types_->X(), g, 0);
-        double** E = all ? prepared_->eco.data.E.get() : T_->TypedRows(prepared_->eco.data.E.get(), variables, 1);
+        double** E = all ? eco.data.E.get() : T_->TypedRows(eco.data.E.get(), variables, 1);
         double** T = all ? T_->Coefficients() : T_->TypedRows(T_->Coefficients(), nT, 2);
         double** real = all ? T_->Normalised() : T_->TypedRows(T_->Normalised(), nT, 3);
         const ControlMatrix control{nT, T_->Selection(subset), T, real};
@@ -620,7 +625,7 @@ class DivergenceCriterion final : public RankCriterion {
       // co-variable is partialled out of every one under Mantel, out of
       // r(TE) alone under RV and Procrustes.
       const int observations = SubsetObservationsOfT(ctx.Mantel(), *types_, *T_);
-      const int byC = prepared_->eco.covariable() ? 1 : 0;
+      const int byC = eco.covariable() ? 1 : 0;
       if (!HasMinimumObservations(observations, byC)) v.rTE = static_cast<float>(kNoT);
       if (ctx.Mantel() && !HasMinimumObservations(observations, byC))
         v.rXE = v.rXT = static_cast<float>(kNoT);
@@ -693,6 +698,7 @@ class DivergenceCriterion final : public RankCriterion {
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
   float rCE_ = 0;
+  EcosystemLeft<double, double> ecoLeft_;
   PartialMatrixWorkspace workspace_;
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;

@@ -20,6 +20,7 @@
 #include "numeric/centring.hpp"
 #include "resemblance/conversions.hpp"
 #include "resemblance/distances.hpp"
+#include "resemblance/ecosystem_dissimilarity.hpp"
 #include "resemblance/gower.hpp"
 
 // ---- step 2 -------------------------------------------------------------------
@@ -27,27 +28,47 @@
 namespace {
 
 // DE of a community-by-variable matrix by the kind of the ecosystem
-// variables; `plain` takes the Euclidean distance without the missing-value
-// rule (co-variable runs).
+// variables, over the communities not in `leftOut`; `plain` takes the
+// Euclidean distance without the missing-value rule (co-variable runs).
 template <class TE, class TD>
-void EcosystemDistance(const RankingContext& ctx, int n, int p, TE** x, int* types, TD** d, bool plain) {
-  EcosystemDissimilarity(n, p, x, types, d,
-                         EcosystemRule{ctx.data.envKind, ctx.data.envHasNominal, ctx.settings.doubleAbsence, plain});
+void EcosystemDistance(const RankingContext& ctx, int n, int p, TE** x, int* types, TD** d, bool plain,
+                       const std::vector<int>& leftOut) {
+  EcosystemDissimilarityOver(n, p, x, types, d,
+                             EcosystemRule{ctx.data.envKind, ctx.data.envHasNominal, ctx.settings.doubleAbsence, plain},
+                             leftOut);
 }
 
 }  // namespace
 
 template <class TE, class TD>
+void FormEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, bool covariable,
+                   const std::vector<int>& leftOut) {
+  const int n = ctx.data.nComm;
+  eco.covariable = covariable;
+  eco.variables = eco.covariable ? ctx.data.nEnv - 1 : std::max(ctx.data.nEnv, 0);
+  if (eco.E.rows() != n || eco.E.cols() != eco.variables) eco.E = OwnedMatrix<TE>(n, eco.variables);
+  if (eco.DE.rows() != n) eco.DE = OwnedMatrix<TD>(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < eco.variables; ++j) eco.E[i][j] = static_cast<TE>(ctx.data.E[i][j]);
+  EcosystemDistance(ctx, n, eco.variables, eco.E.get(), ctx.data.envTypes.data(), eco.DE.get(), eco.covariable,
+                    leftOut);
+  if (!eco.covariable) return;
+  if (eco.C.rows() != n) eco.C = OwnedMatrix<TE>(n, 1);
+  if (eco.DC.rows() != n) eco.DC = OwnedMatrix<TD>(n, n);
+  for (int i = 0; i < n; ++i) eco.C[i][0] = static_cast<TE>(ctx.data.E[i][ctx.data.nEnv - 1]);
+  int covariableType = std::ssize(ctx.data.envTypes) >= ctx.data.nEnv ? ctx.data.envTypes[ctx.data.nEnv - 1] : 3;
+  EcosystemDistance(ctx, n, 1, eco.C.get(), &covariableType, eco.DC.get(), true, leftOut);
+}
+
+template void FormEcosystem(const RankingContext&, EcosystemData<float, float>&, bool, const std::vector<int>&);
+template void FormEcosystem(const RankingContext&, EcosystemData<float, double>&, bool, const std::vector<int>&);
+template void FormEcosystem(const RankingContext&, EcosystemData<double, double>&, bool, const std::vector<int>&);
+
+template <class TE, class TD>
 void BuildEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, std::FILE* structures,
                     const char* communityWord) {
   const int n = ctx.data.nComm;
-  eco.covariable = Covariable(ctx);
-  eco.variables = eco.covariable ? ctx.data.nEnv - 1 : std::max(ctx.data.nEnv, 0);
-  eco.E = OwnedMatrix<TE>(n, eco.variables);
-  eco.DE = OwnedMatrix<TD>(n, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < eco.variables; ++j) eco.E[i][j] = static_cast<TE>(ctx.data.E[i][j]);
-  EcosystemDistance(ctx, n, eco.variables, eco.E.get(), ctx.data.envTypes.data(), eco.DE.get(), eco.covariable);
+  FormEcosystem(ctx, eco, Covariable(ctx), {});
   if (structures) {
     if (!eco.covariable) {
       std::fprintf(structures, "Resemblance matrix between %d %s based on %d environmental variables:\n", n,
@@ -62,25 +83,41 @@ void BuildEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, std::
     }
     PrintResemblanceBlock(ctx, structures, n, eco.DE.get());
   }
-  if (!eco.covariable) return;
-  eco.C = OwnedMatrix<TE>(n, 1);
-  eco.DC = OwnedMatrix<TD>(n, n);
-  for (int i = 0; i < n; ++i) eco.C[i][0] = static_cast<TE>(ctx.data.E[i][ctx.data.nEnv - 1]);
-  int covariableType = std::ssize(ctx.data.envTypes) >= ctx.data.nEnv ? ctx.data.envTypes[ctx.data.nEnv - 1] : 3;
-  EcosystemDistance(ctx, n, 1, eco.C.get(), &covariableType, eco.DC.get(), true);
-  if (structures) {
-    std::fprintf(structures, "\nCo-variable (%d units in rows, by %d co-variable in columns):\n", n, 1);
-    PrintMatrixBlock(ctx, structures, n, 1, eco.C.get());
-    std::fprintf(structures,
-                 "\nResemblance matrix between %d communities based on one (the last) environmental co-variable:\n",
-                 n);
-    PrintResemblanceBlock(ctx, structures, n, eco.DC.get());
-  }
+  if (!eco.covariable || !structures) return;
+  std::fprintf(structures, "\nCo-variable (%d units in rows, by %d co-variable in columns):\n", n, 1);
+  PrintMatrixBlock(ctx, structures, n, 1, eco.C.get());
+  std::fprintf(structures,
+               "\nResemblance matrix between %d communities based on one (the last) environmental co-variable:\n",
+               n);
+  PrintResemblanceBlock(ctx, structures, n, eco.DC.get());
 }
 
 template void BuildEcosystem(const RankingContext&, EcosystemData<float, float>&, std::FILE*, const char*);
 template void BuildEcosystem(const RankingContext&, EcosystemData<float, double>&, std::FILE*, const char*);
 template void BuildEcosystem(const RankingContext&, EcosystemData<double, double>&, std::FILE*, const char*);
+
+std::vector<int> EmptiableCommunities(const RankingContext& ctx) {
+  std::vector<int> out;
+  const CommunityDataView& d = ctx.data;
+  if (!d.W || !d.B || !d.traitWeights) return out;
+  for (int c = 0; c < d.nComm; ++c)
+    for (int j = 0; j < d.nTraits; ++j) {
+      if (!(d.traitWeights[j] > 0)) continue;
+      if (CommunityEmptied(d, c, [&](int i) { return IsMissing(d.B[i][j]); })) {
+        out.push_back(c);
+        break;
+      }
+    }
+  return out;
+}
+
+const std::vector<int>& SubsetEmptiedCommunities::Of(const TraitSubset& subset) {
+  emptied_.clear();
+  const auto untyped = [&](int i) { return !OtuHasValueIn(ctx.data, i, subset.traits, subset.size); };
+  for (int c : candidates_)
+    if (CommunityEmptied(ctx.data, c, untyped)) emptied_.push_back(c);
+  return emptied_;
+}
 
 // ---- step 3 -------------------------------------------------------------------
 

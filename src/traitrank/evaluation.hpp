@@ -93,6 +93,15 @@ struct EcosystemData {
 template <class TE, class TD>
 void BuildEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, std::FILE* structures,
                     const char* communityWord);
+// The data alone (with the co-variable when `covariable`), formed over the
+// communities not in `leftOut` (ascending): the standardisation, Gower's
+// ranges and ranks of E and C are those of the others alone
+// (EcosystemDissimilarityOver), the rows of E and C and the pairs of DE and
+// DC of a community left out -999. With none left out it is BuildEcosystem's
+// data. The matrices are made once and kept for the next call.
+template <class TE, class TD>
+void FormEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, bool covariable,
+                   const std::vector<int>& leftOut);
 
 // The ecosystem side as the criteria compare with it: the data of step 2, the
 // fixed-side Mantel forms against DE and DC, r(DC, DE), and (when asked, with
@@ -106,13 +115,16 @@ struct FixedEcosystem {
 
   void Build(const RankingContext& ctx, std::FILE* structures, const char* communityWord, bool congruenceMeasure) {
     BuildEcosystem(ctx, data, structures, communityWord);
-    de.Fix(ctx.data.nComm, data.DE.get());
-    if (data.covariable) {
-      dc.Fix(ctx.data.nComm, data.DC.get());
-      rCE = CommunityCorr(ctx.data.nComm, data.DC.get(), data.DE.get());
-    }
+    FixSides(ctx.data.nComm);
     if (congruenceMeasure)
       congruence.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, data.variables, data.E.get());
+  }
+  // The same side over the communities not in `leftOut` (FormEcosystem),
+  // `shared`'s variables with its co-variable: the fixed sides and r(CE)
+  // over the pairs of the others; no congruence.
+  void BuildOver(const RankingContext& ctx, const FixedEcosystem& shared, const std::vector<int>& leftOut) {
+    FormEcosystem(ctx, data, shared.covariable(), leftOut);
+    FixSides(ctx.data.nComm);
   }
   bool covariable() const { return data.covariable; }
   // The bytes it holds for the context (at most): the E copy, DE, and with
@@ -124,6 +136,71 @@ struct FixedEcosystem {
     const std::uint64_t sides = Covariable(ctx) ? 2 : 1;
     return sizeof(TE) * c * (v + 1) + sides * (sizeof(TD) + 3 * 8) * c * c + 3 * 8 * c * (v + 1);
   }
+
+ private:
+  void FixSides(int n) {
+    de.Fix(n, data.DE.get());
+    if (!data.covariable) return;
+    dc.Fix(n, data.DC.get());
+    rCE = CommunityCorr(n, data.DC.get(), data.DE.get());
+  }
+};
+
+// The communities of the context that a trait subset can empty (each holds
+// OTUs, and every one of them lacks a value of some weighted trait that the
+// others lack too: a subset of such traits leaves all of them out), found
+// once. None in the common case.
+std::vector<int> EmptiableCommunities(const RankingContext& ctx);
+
+// The communities a subset empties (CommunityEmptied: every OTU it holds
+// without a value for any trait of the subset), for a criterion without
+// types (TypeBuilder::EmptiedCommunities is the same set): only the
+// emptiable communities are looked at, so that the common case costs
+// nothing.
+class SubsetEmptiedCommunities {
+ public:
+  explicit SubsetEmptiedCommunities(const RankingContext& ctx) : ctx(ctx), candidates_(EmptiableCommunities(ctx)) {}
+  const std::vector<int>& Of(const TraitSubset& subset);
+
+ private:
+  const RankingContext& ctx;
+  std::vector<int> candidates_, emptied_;
+};
+
+// A worker's ecosystem side over the communities a subset leaves: the
+// shared side while none is emptied; else E, DE, C, DC, their fixed sides
+// and r(CE) formed again over the others (FixedEcosystem::BuildOver), only
+// when the emptied communities change. Every statistic of a subset that
+// empties communities reads E, DE, C and DC from it, as it would on the
+// data without those communities.
+template <class TE, class TD>
+class EcosystemLeft {
+ public:
+  const FixedEcosystem<TE, TD>& Over(const RankingContext& ctx, const FixedEcosystem<TE, TD>& shared,
+                                     const std::vector<int>& emptied) {
+    if (emptied.empty()) return shared;
+    if (!built_ || emptied != key_) {
+      key_ = emptied;
+      eco_.BuildOver(ctx, shared, emptied);
+      built_ = true;
+    }
+    return eco_;
+  }
+  template <class Types>
+  const FixedEcosystem<TE, TD>& Over(const RankingContext& ctx, const FixedEcosystem<TE, TD>& shared,
+                                     const Types& types) {
+    return Over(ctx, shared, types.EmptiedCommunities());
+  }
+  // The bytes it can hold for the context: a second ecosystem side when
+  // some community can be emptied, none otherwise.
+  static std::uint64_t Bytes(const RankingContext& ctx) {
+    return EmptiableCommunities(ctx).empty() ? 0 : FixedEcosystem<TE, TD>::Bytes(ctx);
+  }
+
+ private:
+  bool built_ = false;
+  std::vector<int> key_;
+  FixedEcosystem<TE, TD> eco_;
 };
 
 // ---- step 3: community matrices ---------------------------------------------

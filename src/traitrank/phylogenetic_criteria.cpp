@@ -573,8 +573,10 @@ class NicheConservationCriterion final : public RankCriterion {
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
     types_->Resemblance(subset);
+    // E and DE over the communities the subset leaves with a typed OTU.
+    const FixedEcosystem<float, double>& eco = ecoLeft_.Over(ctx, eco_, *types_);
     // P over the OTUs the subset types.
-    const bool over = kept_.Over(ctx, *types_, false, eco_.data.DE.get());
+    const bool over = kept_.Over(ctx, *types_, false, eco.data.DE.get());
     FixedCommunityCorr& dp = over ? kept_.dp : dp_;
     double** DP = over ? kept_.structures.DP.get() : phylogeny_.DP.get();
     const float rPE = over ? static_cast<float>(kept_.rPE) : rPE_;
@@ -583,23 +585,23 @@ class NicheConservationCriterion final : public RankCriterion {
     const bool formsT = T_->FormsT(subset) && !T_->TooFewPairs();
     const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     const float rPT = formsT ? static_cast<float>(dp.Corr(DT)) : static_cast<float>(kNoT);
-    const float rTE = formsT ? static_cast<float>(eco_.de.Corr(DT)) : static_cast<float>(kNoT);
+    const float rTE = formsT ? static_cast<float>(eco.de.Corr(DT)) : static_cast<float>(kNoT);
     // When DT lacks pairs, ro(PT), ro(TE) and ro(XT) are over the pairs it
     // defines, and the partials on T take ro(PX), ro(XE) and ro(PE) over
     // those too; the simple values printed keep their own pairs (matrix
     // correlations whatever the measure).
     const bool uncommon = formsT && T_->UncommonPairs() > 0;
-    const float rPEt = uncommon ? static_cast<float>(eco_.de.Corr(T_->DefinedPairs(DP, 1))) : rPE;
+    const float rPEt = uncommon ? static_cast<float>(eco.de.Corr(T_->DefinedPairs(DP, 1))) : rPE;
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
       const float rXT = formsT ? static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX)) : static_cast<float>(kNoT);
       NicheValues<float> v =
-          NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DX)), rXT, static_cast<float>(eco_.de.Corr(DX)), rTE, rPE);
+          NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DX)), rXT, static_cast<float>(eco.de.Corr(DX)), rTE, rPE);
       if (uncommon) {
         double** DXt = T_->DefinedPairs(DX, 0);
         const NicheValues<float> t = NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DXt)), rXT,
-                                                     static_cast<float>(eco_.de.Corr(DXt)), rTE, rPEt);
+                                                     static_cast<float>(eco.de.Corr(DXt)), rTE, rPEt);
         for (int i : NicheValues<float>::kPartialsOnT) v.v[i] = t.v[i];
       }
       // The fallback is for a T that is formed: without T every value on T
@@ -702,6 +704,7 @@ class NicheConservationCriterion final : public RankCriterion {
 
   int code_;
   FixedEcosystem<float, double> eco_;
+  EcosystemLeft<float, double> ecoLeft_;
   OwnedMatrix<float> W0_, B_;
   PhylogenyStructures<float> phylogeny_;
   FixedCommunityCorr dp_;

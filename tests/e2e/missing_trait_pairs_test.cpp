@@ -414,21 +414,26 @@ TEST(EmptiedCommunities, RandomDataNumbersTheOriginalOtus) {
 }
 
 // K with Height alone: criterion 10 (r(TE)) and criterion 9 (types by
-// species, crisp; r(XE.T)) give the values H gives, with the Mantel
-// correlation over the pairs left and with RV over the plots left. As in H,
+// species, crisp; r(XE.T)) give the values of the data without P1, with the
+// Mantel correlation over the pairs left and with RV over the plots left,
+// E (in different units) centred and scaled over those plots. As in H,
 // the six species without a height cannot be typed: criterion 9 leaves them
 // out of X, and the lists say so after the subset.
 TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
-  const char* const rvBlock = "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV";
-  const char* const typedBlock = "examples, Height missing, Height alone, species without a height left out";
-  const char* const typedRvBlock = "examples, Height missing, Height alone, RV, species without a height left out";
+  const std::string left = ", E over the plots left";
+  const std::string mantelBlock = kMantelBlock + left;
+  const std::string rvBlock = "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV" + left;
+  const std::string typedBlock =
+      "examples, Height missing, Height alone, species without a height left out" + left;
+  const std::string typedRvBlock =
+      "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV, species without a height left out" + left;
   struct Case {
     int criterion;
     const char* answers;
-    const char* block;
+    const std::string& block;
   };
   const Case cases[] = {
-      {10, "10\n1\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", kMantelBlock},
+      {10, "10\n1\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", mantelBlock},
       {9, "9\ny\n0\n1\n6\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", typedBlock},
       {10, "10\n3\n2\n0\n1\n0\n0\n0\n1\n1\ny\n\n", rvBlock},
       {9, "9\ny\n0\n3\n2\n0\n1\n0\n0\n0\nn\n1\n1\ny\n\n", typedRvBlock},
@@ -453,8 +458,8 @@ TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
     // Criterion 9 prints r(TE) first: the Mantel correlation over the pairs
     // left; then r(XE), X over the species with a height.
     if (c.criterion == 9) {
-      EXPECT_NEAR(got[0].values[0], Reference().at("TE"), 5e-6);
-      if (c.block == typedBlock) {
+      EXPECT_NEAR(got[0].values[0], Reference(mantelBlock).at("TE"), 5e-6);
+      if (&c.block == &typedBlock) {
         EXPECT_NEAR(got[0].values[1], Reference(typedBlock).at("XE"), 5e-6);
       }
     }

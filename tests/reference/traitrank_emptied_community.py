@@ -152,7 +152,64 @@ def values(cols):
     }
 
 
-for cols in (["q1"], ["q2"], ["q1", "q2"]):
-    print("subset " + " ".join(cols))
-    for k, v in values(cols).items():
+# E of three variables in other units, the fifth community (emptied by q2
+# alone) holding the extremes of each: every matrix formed from E (its
+# centring and scaling, Gower's ranges) is formed over the communities left,
+# as on the data without the fifth. "different": the columns centred and
+# scaled to unit sum of squares over those communities, DE Euclidean;
+# "gower": DE = the mean over the variables of |a - b| / range (the range
+# over those communities), E as given for RV and Procrustes. With the last
+# variable a co-variable C: E the first two, DC the same rule on C alone,
+# c1_partial r(XE.C) = pc(r(XE), r(XC), r(CE)). Names: c9_* criterion 9
+# (Mantel), c10_rv criterion 10 under RV (T of means), whose Mantel value
+# is c9_rTE.
+E3 = np.array([[1, 0, 2], [2, 1, 3], [4, 1, 1], [5, 3, 4], [12, -4, 9], [0, 2, 2.0]])
+
+
+def ecosystem(M, kind):
+    """E as RV and Procrustes take it, and DE, over the rows given."""
+    if kind == "different":
+        Z = M - M.mean(axis=0)
+        Z = Z / np.sqrt(np.sum(Z ** 2, axis=0))
+        return Z, dist(Z)
+    rng = M.max(axis=0) - M.min(axis=0)
+    D = np.mean(np.abs(M[:, None, :] - M[None, :, :]) / rng, axis=2)
+    return M, D
+
+
+def values_of_kind(cols, kind):
+    otus = [i for i in range(6) if any(not np.isnan(B[v][i]) for v in cols)]
+    Wk = W[:, otus]
+    left = [c for c in range(6) if Wk[c].sum() > 0]
+    X = (Wk @ belonging(gower(cols, otus), types[otus]))[left]
+    El, DE = ecosystem(E3[left], kind)
+    _, DEc = ecosystem(E3[left][:, :2], kind)
+    _, DC = ecosystem(E3[left][:, 2:], kind)
+    T = means(cols, left)
+    DX, DT = dist(X), dist(T)
+    rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
+    return {
+        "left": len(left),
+        "c1_mantel": rxe,
+        "c1_rv": rv(X, El),
+        "c1_procrustes": procrustes(X, El),
+        "c1_partial": pcr(r(DX, DEc), r(DX, DC), r(DC, DEc)),
+        "c9_rTE": rte,
+        "c9_rXE": rxe,
+        "c9_rXT": rxt,
+        "c9_rXET": pcr(rxe, rxt, rte),
+        "c10_rv": rv(T, El),
+    }
+
+
+def show(title, vals):
+    print(title)
+    for k, v in vals.items():
         print(f"  {k} {v:.6f}" if isinstance(v, float) else f"  {k} {v}")
+
+
+for cols in (["q1"], ["q2"], ["q1", "q2"]):
+    show("subset " + " ".join(cols), values(cols))
+for kind in ("different", "gower"):
+    for cols in (["q1"], ["q2"], ["q1", "q2"]):
+        show(f"E {kind} subset " + " ".join(cols), values_of_kind(cols, kind))

@@ -127,6 +127,80 @@ TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
   EXPECT_NEAR(with, without, 1e-6);
 }
 
+// FixtureEmptied with three ecosystem variables in other units, the fifth
+// community (emptied by q2 alone) holding the extremes of each, of kind
+// `kind`: 2 different units (the columns centred and scaled), 3 Gower (each
+// variable quantitative, over its range).
+SessionData EmptiedOfKind(int kind) {
+  SessionData d = Emptied();
+  d.E = {{1, 0, 2}, {2, 1, 3}, {4, 1, 1}, {5, 3, 4}, {12, -4, 9}, {0, 2, 2}};
+  d.envTypes = {3, 3, 3};
+  d.envKind = kind;
+  return d;
+}
+
+// With E of different units or Gower's, every matrix formed from E (its
+// centring and scaling, Gower's ranges, DE, E under RV and Procrustes, C's
+// DC under the partial) is formed over the communities the statistics keep:
+// for q2 alone, which empties the fifth, over the five others. Criteria 1
+// (Mantel, RV, Procrustes and the partial on the third variable as a
+// co-variable), 9 (each value of its line) and 10 (Mantel and RV) equal
+// the numpy values of the data without the fifth community, and K's values
+// on those data; the subsets that empty none keep every community.
+TEST(EmptiedCommunity, EveryMatrixOfEIsFormedOverTheCommunitiesLeftWhateverTheKindOfE) {
+  struct Run {
+    int criterion;
+    CorrelationMeasure measure;
+    bool covariable;
+    std::vector<const char*> names;  // the reference values of the line, in order
+  };
+  const Run runs[] = {
+      {1, CorrelationMeasure::kMantel, false, {"c1_mantel"}},
+      {1, CorrelationMeasure::kRV, false, {"c1_rv"}},
+      {1, CorrelationMeasure::kProcrustes, false, {"c1_procrustes"}},
+      {1, CorrelationMeasure::kMantel, true, {"c1_partial"}},
+      {9, CorrelationMeasure::kMantel, false, {"c9_rTE", "c9_rXE", "c9_rXT", "c9_rXET"}},
+      {10, CorrelationMeasure::kMantel, false, {"c9_rTE"}},
+      {10, CorrelationMeasure::kRV, false, {"c10_rv"}},
+  };
+  const struct {
+    int code;
+    const char* name;
+  } kinds[] = {{2, "different"}, {3, "gower"}};
+  for (const auto& kind : kinds) {
+    const SessionData d = EmptiedOfKind(kind.code);
+    for (const Run& run : runs) {
+      SCOPED_TRACE(testing::Message() << kind.name << " criterion " << run.criterion << " measure "
+                                      << static_cast<int>(run.measure) << (run.covariable ? " co-variable" : ""));
+      test_common::TempFolder folder;
+      const auto text = [&](const SessionData& data) {
+        Install(data, run.criterion);
+        S().correlation = run.measure;
+        S().covariable = run.covariable;
+        EXPECT_TRUE(RunCriterion(run.criterion));
+        return test_common::ReadWholeFile(S().resultFile);
+      };
+      const std::string with = text(d), without = text(WithoutCommunity(d, 4));
+      for (const char* subset : {"q1", "q2", "q1 q2"}) {
+        SCOPED_TRACE(subset);
+        // Under RV, T of q1 and q2 lacks q2 in the fifth community.
+        if (run.criterion == 10 && run.measure == CorrelationMeasure::kRV && std::string(subset) == "q1 q2") continue;
+        const std::map<std::string, double> ref =
+            test_common::ReferenceBlock("traitrank_emptied_community.out",
+                                        std::string("E ") + kind.name + " subset " + subset);
+        ASSERT_EQ(ref.at("left"), std::string(subset) == "q2" ? 5 : 6);
+        const std::vector<double> got = ValuesOf(with, run.criterion, subset);
+        ASSERT_EQ(got.size(), run.names.size());
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], ref.at(run.names[i]), 5e-6) << run.names[i];
+      }
+      const std::vector<double> got = ValuesOf(with, run.criterion, "q2"),
+                                expected = ValuesOf(without, run.criterion, "q2");
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-6) << run.names[i];
+    }
+  }
+}
+
 // X judged over the communities left: every community but the fifth holds
 // one individual of each OTU with q2 (1, 3, 4 and 5) beside a varying number
 // of OTUs 2 and 6, which q2 leaves out; the fifth holds only OTUs 2 and 6.
