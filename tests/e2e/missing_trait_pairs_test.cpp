@@ -423,10 +423,8 @@ TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
   const std::string left = ", E over the plots left";
   const std::string mantelBlock = kMantelBlock + left;
   const std::string rvBlock = "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV" + left;
-  const std::string typedBlock =
-      "examples, Height missing, Height alone, species without a height left out" + left;
-  const std::string typedRvBlock =
-      "examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV, species without a height left out" + left;
+  const std::string typedBlock = "examples, Height missing, Height alone, species without a height left out";
+  const std::string typedRvBlock = "examples, Height missing, Height alone, RV, species without a height left out";
   struct Case {
     int criterion;
     const char* answers;

@@ -374,19 +374,17 @@ for (a, b), v in sorted(DTfixed.items()):
 # it types: with Height alone P1, left without any, takes no part in E's
 # centring and scaling (E centred and its columns to unit sum of squares
 # over the 7 other plots; P1's row, whose pairs and row no statistic takes,
-# formed alike). The blocks above again, "E over the plots left".
+# formed alike). The blocks above whose species are all kept again, "E over
+# the plots left" (those that leave the species without a height out already
+# form E so).
 El = E - E[typed].mean(axis=0)
 El = El / np.sqrt(np.sum(El[typed] ** 2, axis=0))
 rte, rxet, kept = statistics(dist_t(T), dist(El), dist(W))
 out.write("examples, Height of species 1 3 6 7 8 9 missing, Height alone, E over the plots left\n")
 out.write("  pairs %d\n  TE %.10g\n  XE.T %.10g\n" % (kept, rte, rxet))
-rte, rxet, kept = statistics(dist_t(T), dist(El), dist(W[:, typable]))
-out.write("examples, Height missing, Height alone, species without a height left out, E over the plots left\n")
-out.write("  pairs %d\n  TE %.10g\n  XE.T %.10g\n" % (kept, rte, rxet))
-out.write("  XE %.10g\n" % corr(dist(W[:, typable]), dist(El), defined))
 Ek = El[typed]
-for title, Xk in (("", W[typed]), (", species without a height left out", W[typed][:, typable])):
-    out.write("examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV%s, E over the plots left\n" % title)
-    out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n"
-              % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))
+Xk = W[typed]
+out.write("examples, Height of species 1 3 6 7 8 9 missing, Height alone, RV, E over the plots left\n")
+out.write("  communities %d\n  TE %.10g\n  XE.T %.10g\n"
+          % (len(typed), rv(Tk, Ek), rv(residuals_pc(Xk, Tk), residuals_pc(Ek, Tk))))
 out.close()
