@@ -733,31 +733,42 @@ TEST_F(ScalingUp, WhatTellsNothingChangesNoStatistic) {
 // OTUs 1 to 10, the others without it) every community counts as one with
 // a value of T, and r(XE.T) is r(XE) of the same run, value and P, with no
 // line counting communities or pairs without T; each OTU its own type, X
-// and so r(XE.T) stay the same in every arrangement: both without P.
+// and so r(XE.T) stay the same in every arrangement: both without P. The
+// same with {nom, qc} beside a 37th OTU in no community whose qc (9) differs:
+// both decisions that T varies (the analysis's and the joint test's) take
+// only the OTUs present.
 TEST_F(ScalingUp, ATWithoutVaryingTraitsRemovesNothing) {
-  seams_ = ScalingUpSeams();
-  data_ = ConstantTraitData();
-  settings_.fuzzy = FuzzyMode::kCrisp;
-  settings_.typesExamined = 36;
-  settings_.iterations = 19;
-  data_.weights = {1, 0, 0, 1};
-  for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
-                                     CorrelationMeasure::kMantel}) {
-    SCOPED_TRACE(static_cast<int>(measure));
-    settings_.correlation = measure;
-    Run();
-    const std::string r = Report();
-    const std::string xe = RawLineAfter(r, "Both TCAP and Divergence (TDAP): r(XE)=");
-    ASSERT_NE(xe, "absent") << r;
-    EXPECT_TRUE(std::isfinite(After(r, "Both TCAP and Divergence (TDAP): r(XE)="))) << r;
-    EXPECT_EQ(RawLineAfter(r, "TDAP: r(XE.T)="), xe) << r;
-    // Each OTU its own type: X, and so r(XE.T), the same in every arrangement.
-    EXPECT_NE(r.find("P NA for r(XE) and r(XE.T) (T, without a trait that varies, removes nothing): the "
-                     "permutations of OTUs leave X unchanged"),
-              std::string::npos)
-        << r;
-    EXPECT_EQ(r.find("Communities without a value of T"), std::string::npos) << r;
-    EXPECT_EQ(r.find("Pairs of communities without a trait of T in common"), std::string::npos) << r;
+  struct Row {
+    const char* name;
+    ConstantTraitExtras extras;
+    std::vector<float> weights;
+  };
+  const Row rows[] = {{"qm", {}, {1, 0, 0, 1}}, {"qc beside an OTU in no community", {true, false}, {1, 0, 1, 0}}};
+  for (const Row& row : rows) {
+    for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
+                                       CorrelationMeasure::kMantel}) {
+      SCOPED_TRACE(testing::Message() << row.name << " " << static_cast<int>(measure));
+      seams_ = ScalingUpSeams();
+      data_ = ConstantTraitData(row.extras);
+      settings_.fuzzy = FuzzyMode::kCrisp;
+      settings_.typesExamined = row.extras.otuInNoCommunity ? 37 : 36;
+      settings_.iterations = 19;
+      data_.weights = row.weights;
+      settings_.correlation = measure;
+      Run();
+      const std::string r = Report();
+      const std::string xe = RawLineAfter(r, "Both TCAP and Divergence (TDAP): r(XE)=");
+      ASSERT_NE(xe, "absent") << r;
+      EXPECT_TRUE(std::isfinite(After(r, "Both TCAP and Divergence (TDAP): r(XE)="))) << r;
+      EXPECT_EQ(RawLineAfter(r, "TDAP: r(XE.T)="), xe) << r;
+      // Each OTU its own type: X, and so r(XE.T), the same in every arrangement.
+      EXPECT_NE(r.find("P NA for r(XE) and r(XE.T) (T, without a trait that varies, removes nothing): the "
+                       "permutations of OTUs leave X unchanged"),
+                std::string::npos)
+          << r;
+      EXPECT_EQ(r.find("Communities without a value of T"), std::string::npos) << r;
+      EXPECT_EQ(r.find("Pairs of communities without a trait of T in common"), std::string::npos) << r;
+    }
   }
 }
 
