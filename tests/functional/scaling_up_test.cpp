@@ -627,11 +627,12 @@ namespace {
 // 16 communities x 36 OTUs (a fixed linear congruential draw): the nominal
 // trait nom, q3 missing in OTUs 1 to 10 (communities 1 to 3 hold only
 // those), qc = 5 in every OTU, qm = 4 in OTUs 1 to 10 only; OTUs as types,
-// crisp, one ecological variable. `otuInNoCommunity` adds a 37th OTU, present nowhere, with qc = 9;
-// `emptyCommunity` a 17th community without any OTU (E 0.5).
+// crisp, one ecological variable. `otuInNoCommunity` adds a 37th OTU, present nowhere, with qc = 9
+// and qm `absentQm`; `emptyCommunity` a 17th community without any OTU (E 0.5).
 struct ConstantTraitExtras {
   bool otuInNoCommunity = false;
   bool emptyCommunity = false;
+  float absentQm = -999;
 };
 
 fixture_f::Data ConstantTraitData(ConstantTraitExtras x = {}) {
@@ -656,7 +657,7 @@ fixture_f::Data ConstantTraitData(ConstantTraitExtras x = {}) {
     e.push_back({static_cast<float>(next(100)) / 10});
   }
   if (x.otuInNoCommunity) {
-    b.push_back({2, 6.25f, 9, -999});
+    b.push_back({2, 6.25f, 9, x.absentQm});
     types.push_back(37);
   }
   if (x.emptyCommunity) {
@@ -734,16 +735,18 @@ TEST_F(ScalingUp, WhatTellsNothingChangesNoStatistic) {
 // a value of T, and r(XE.T) is r(XE) of the same run, value and P, with no
 // line counting communities or pairs without T; each OTU its own type, X
 // and so r(XE.T) stay the same in every arrangement: both without P. The
-// same with {nom, qc} beside a 37th OTU in no community whose qc (9) differs:
-// both decisions that T varies (the analysis's and the joint test's) take
-// only the OTUs present.
+// same beside a 37th OTU in no community whose qc (9) or qm (7) differs:
+// both decisions that T varies (the analysis's and the joint test's, which
+// fills the cells without a value of qm) take only the OTUs present.
 TEST_F(ScalingUp, ATWithoutVaryingTraitsRemovesNothing) {
   struct Row {
     const char* name;
     ConstantTraitExtras extras;
     std::vector<float> weights;
   };
-  const Row rows[] = {{"qm", {}, {1, 0, 0, 1}}, {"qc beside an OTU in no community", {true, false}, {1, 0, 1, 0}}};
+  const Row rows[] = {{"qm", {}, {1, 0, 0, 1}},
+                      {"qc beside an OTU in no community", {true, false}, {1, 0, 1, 0}},
+                      {"qm beside an OTU in no community", {true, false, 7}, {1, 0, 0, 1}}};
   for (const Row& row : rows) {
     for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
                                        CorrelationMeasure::kMantel}) {
