@@ -49,6 +49,8 @@ class CommunitiesWithOtus {
   const CommunityDataView& view() const { return view_; }
   // The report line naming the communities left out (PrintCommunitiesLeftOut).
   void PrintLeftOut(std::FILE* fp) const;
+  // The number of communities of the data, those left out included.
+  int dataCommunities() const { return nComm_; }
 
  private:
   int nComm_ = 0;

@@ -106,6 +106,17 @@ void RankCriterion::WriteTopListHeading(std::FILE* fp) {
 
 bool ChRankHasEnoughCommunities(const CommunityDataView& data) { return data.nComm >= 2; }
 
+void PrintTooFewCommunities(std::FILE* fp, int holding, int dataCommunities) {
+  std::fputs(kTooFewCommunitiesText, fp);
+  if (holding >= dataCommunities) return;
+  if (holding <= 0)
+    std::fprintf(fp, "None of the %d communities holds an OTU.\n", dataCommunities);
+  else if (dataCommunities == 2)
+    std::fputs("Only 1 of the 2 communities holds an OTU; the other holds none.\n", fp);
+  else
+    std::fprintf(fp, "Only 1 of the %d communities holds an OTU; the others hold none.\n", dataCommunities);
+}
+
 void PrintSubsetLabels(const RankingContext& ctx, std::FILE* fp, const TraitSubset& subset, const char* format) {
   for (int i = 0; i < subset.size; ++i) std::fprintf(fp, format, ctx.data.traitLabels[subset.traits[i]]);
 }
@@ -579,7 +590,8 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   const RankingSettings& s = ctx.settings;
   RankingOutcome outcome;
   if (!ChRankHasEnoughCommunities(ctx.data)) {
-    std::fputs(kTooFewCommunitiesText, out);
+    PrintTooFewCommunities(out, ctx.data.nComm,
+                           ctx.communities ? ctx.communities->dataCommunities() : ctx.data.nComm);
     return outcome;
   }
   outcome.ran = true;

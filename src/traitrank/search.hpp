@@ -178,8 +178,9 @@ class RankCriterion {
 };
 
 // Runs the search with the criterion in its context (see the top of this
-// header). With fewer than 2 communities it prints kTooFewCommunitiesText on
-// the console stream `out` and returns without writing anything. The subsets
+// header). With fewer than 2 communities (of those holding some OTU) it
+// prints the refusal (PrintTooFewCommunities) on the console stream `out`
+// and returns without writing anything (outcome.ran false). The subsets
 // are enumerated and offered to the kept lists in order on the calling
 // thread and evaluated by the workers of `pool` (base/parallel_permutations.hpp;
 // the one-argument form: the process's pool) where the criterion allows it,
@@ -213,6 +214,11 @@ inline constexpr char kTooFewCommunitiesText[] = "\nTrait ranking needs at least
 // then prints kTooFewCommunitiesText and shows the community menu again
 // before asking anything.
 bool ChRankHasEnoughCommunities(const CommunityDataView& data);
+// The refusal of a search that has `holding` communities holding some OTU
+// among the data's `dataCommunities`: kTooFewCommunitiesText and, when
+// communities were left out for holding no OTU, a line saying how many hold
+// one (the others hold none).
+void PrintTooFewCommunities(std::FILE* fp, int holding, int dataCommunities);
 
 // ---- report pieces shared by the criteria ----------------------------------
 

@@ -42,45 +42,48 @@ RankingSettings SessionRankingSettings() {
 
 namespace {
 
-// Runs one search on the session and records what it returns.
+// Runs one search on the session and records what it returns; false when
+// the search refused to run.
 template <class Search>
-void RunOnSession(Search search) {
+bool RunOnSession(Search search) {
   nKeepTrack = kKeptSubsets;
   const RankingSettings settings = SessionRankingSettings();
   const RankingOutcome outcome = search(settings, SessionDataView());
-  if (!outcome.ran) return;
+  if (!outcome.ran) return false;
   time0 = outcome.start;
   if (outcome.structuresWritten) whichStructures = settings.structuresFile;
   if (outcome.randomDataOpened) whichRndData = settings.randomDataFile;
   for (int j = 0; j < nch && j < static_cast<int>(outcome.ranges.size()); ++j) chrange[j] = outcome.ranges[j];
+  return true;
 }
 
 }  // namespace
 
-void ChRankTDAP_TCAP() {
-  RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankTDAP_TCAP(s, d); });
+bool ChRankTDAP_TCAP() {
+  return RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankTDAP_TCAP(s, d); });
 }
-void ChRankTCAP() {
-  RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankTCAP(s, d); });
+bool ChRankTCAP() {
+  return RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankTCAP(s, d); });
 }
-void ChRankTDAP() {
-  RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankTDAP(s, d); });
+bool ChRankTDAP() {
+  return RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankTDAP(s, d); });
 }
-void ChRankPhylogenyAssembly() {
-  RunOnSession([](const RankingSettings& s, const CommunityDataView& d) { return ChRankPhylogenyAssembly(s, d); });
+bool ChRankPhylogenyAssembly() {
+  return RunOnSession(
+      [](const RankingSettings& s, const CommunityDataView& d) { return ChRankPhylogenyAssembly(s, d); });
 }
-void ChRank_Phylogeny_x_Trait_Assembly() {
-  RunOnSession(
+bool ChRank_Phylogeny_x_Trait_Assembly() {
+  return RunOnSession(
       [](const RankingSettings& s, const CommunityDataView& d) { return ChRank_Phylogeny_x_Trait_Assembly(s, d); });
 }
-void ChRankAlphaBetaDivergence(int mode) {
-  RunOnSession([mode](const RankingSettings& s, const CommunityDataView& d) {
+bool ChRankAlphaBetaDivergence(int mode) {
+  return RunOnSession([mode](const RankingSettings& s, const CommunityDataView& d) {
     return ChRankAlphaBetaDivergence(s, d, mode);
   });
 }
 
-void ChRankAssemblyRulesStepwise() {
-  RunOnSession(
+bool ChRankAssemblyRulesStepwise() {
+  return RunOnSession(
       [](const RankingSettings& s, const CommunityDataView& d) { return ChRankAssemblyRulesStepwise(s, d); });
 }
 
@@ -101,12 +104,12 @@ bool ChOrderSearch() {
 
 RankingRoutines DefaultRankingRoutines() {
   RankingRoutines r;
-  r.tdapTcap = [] { ChRankTDAP_TCAP(); };
-  r.tcap = [] { ChRankTCAP(); };
-  r.tdap = [] { ChRankTDAP(); };
-  r.phylogenyAssembly = [] { ChRankPhylogenyAssembly(); };
-  r.phylogenyTraitAssembly = [] { ChRank_Phylogeny_x_Trait_Assembly(); };
-  r.alphaBetaDivergence = [](int mode) { ChRankAlphaBetaDivergence(mode); };
+  r.tdapTcap = [] { return ChRankTDAP_TCAP(); };
+  r.tcap = [] { return ChRankTCAP(); };
+  r.tdap = [] { return ChRankTDAP(); };
+  r.phylogenyAssembly = [] { return ChRankPhylogenyAssembly(); };
+  r.phylogenyTraitAssembly = [] { return ChRank_Phylogeny_x_Trait_Assembly(); };
+  r.alphaBetaDivergence = [](int mode) { return ChRankAlphaBetaDivergence(mode); };
   r.populationSearch = [] { return ChOrderSearch(); };
   return r;
 }
@@ -156,15 +159,11 @@ RankingRoute ChRankRoute(int criterion, int traitBasedOption, int poolOption, in
 }
 
 bool RunRankingRoute(const RankingRoute& route, const RankingRoutines& r) {
-  if (route.routine == RankingRoute::kAlphaBeta) {
-    r.alphaBetaDivergence(route.mode);
-    return true;
-  }
+  if (route.routine == RankingRoute::kAlphaBeta) return r.alphaBetaDivergence(route.mode);
   // In the order of RankingRoute::Routine up to kPhylogenyTraitAssembly.
-  const std::function<void()>* const plain[] = {nullptr, &r.tdapTcap, &r.tcap, &r.tdap, &r.phylogenyAssembly,
+  const std::function<bool()>* const plain[] = {nullptr, &r.tdapTcap, &r.tcap, &r.tdap, &r.phylogenyAssembly,
                                                 &r.phylogenyTraitAssembly};
   const int k = static_cast<int>(route.routine);
   if (k < 0 || k >= static_cast<int>(std::size(plain)) || !plain[k]) return false;
-  (*plain[k])();
-  return true;
+  return (*plain[k])();
 }

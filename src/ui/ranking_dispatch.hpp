@@ -15,14 +15,15 @@
 
 #include "traitrank/ranking_settings.hpp"
 
+// Each returns false when the search refused to run (nothing written).
 struct RankingRoutines {
-  std::function<void()> tdapTcap;                // ChRankTDAP_TCAP, criterion 1
-  std::function<void()> tcap;                    // ChRankTCAP, criterion 10
-  std::function<void()> tdap;                    // ChRankTDAP, criterion 9
-  std::function<void()> phylogenyAssembly;       // ChRankPhylogenyAssembly, 11 to 13
-  std::function<void()> phylogenyTraitAssembly;  // ChRank_Phylogeny_x_Trait_Assembly, 14 and 15
-  std::function<void(int)> alphaBetaDivergence;  // ChRankAlphaBetaDivergence(mode), 16 to 24
-  std::function<bool()> populationSearch;        // ChOrderSearch, the population branch: false when refused
+  std::function<bool()> tdapTcap;                // ChRankTDAP_TCAP, criterion 1
+  std::function<bool()> tcap;                    // ChRankTCAP, criterion 10
+  std::function<bool()> tdap;                    // ChRankTDAP, criterion 9
+  std::function<bool()> phylogenyAssembly;       // ChRankPhylogenyAssembly, 11 to 13
+  std::function<bool()> phylogenyTraitAssembly;  // ChRank_Phylogeny_x_Trait_Assembly, 14 and 15
+  std::function<bool(int)> alphaBetaDivergence;  // ChRankAlphaBetaDivergence(mode), 16 to 24
+  std::function<bool()> populationSearch;        // ChOrderSearch, the population branch
 };
 // The searches of this build.
 RankingRoutines DefaultRankingRoutines();
@@ -31,15 +32,17 @@ RankingRoutines DefaultRankingRoutines();
 // leave them.
 RankingSettings SessionRankingSettings();
 
-// The parameterless searches of the session.
-void ChRankTDAP_TCAP();
-void ChRankTCAP();
-void ChRankTDAP();
-void ChRankPhylogenyAssembly();
-void ChRank_Phylogeny_x_Trait_Assembly();
-void ChRankAlphaBetaDivergence(int mode);
+// The parameterless searches of the session: false when the search refused
+// to run (fewer than 2 communities holding an OTU, no usable phylogeny) and
+// wrote nothing.
+bool ChRankTDAP_TCAP();
+bool ChRankTCAP();
+bool ChRankTDAP();
+bool ChRankPhylogenyAssembly();
+bool ChRank_Phylogeny_x_Trait_Assembly();
+bool ChRankAlphaBetaDivergence(int mode);
 // The stepwise assembly-rules ranking (no criterion code reaches it).
-void ChRankAssemblyRulesStepwise();
+bool ChRankAssemblyRulesStepwise();
 // The character ordering search of the session's codes; nchor takes the
 // order it returns. False when the search refused to run (nothing written).
 bool ChOrderSearch();
@@ -58,5 +61,6 @@ struct RankingRoute {
 // writes the bare session name unless poolCSTopt is 2.
 RankingRoute ChRankRoute(int criterion, int traitBasedOption, int poolOption, int algorithm);
 
-// Runs the route's routine; false when the route has none.
+// Runs the route's routine; false when the route has none or the routine
+// refused to run (nothing written).
 bool RunRankingRoute(const RankingRoute& route, const RankingRoutines& routines);

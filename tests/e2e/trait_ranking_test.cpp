@@ -287,6 +287,32 @@ TEST(TraitRanking, OneCommunityIsRefusedBeforeAnyQuestion) {
   EXPECT_NE(r.out.find("ANALYSIS OF COMMUNITY STRUCTURES", message), std::string::npos);
 }
 
+// Two communities, the second holding no OTU: the search runs on the one
+// left, refuses, says why, and announces no file (an older file of the
+// result's name stays as it was and is not named).
+TEST(TraitRanking, OneCommunityHoldingAnOtuIsRefusedWithoutResults) {
+  e2e::Session s;
+  s.Write("K_B.txt", "1 1 10\n2 0 -999\n4 1 14\n7 1 18\n11 0 11\nq1 b q2\n");
+  s.Write("K_W.txt", "2 0\n1 0\n3 0\n1 0\n1 0\nc1 c2\n");
+  s.Write("K_E.txt", "1 0\n2 1\ne1 e2\n");
+  const e2e::RunResult imported = s.Run("N\nfixK\n1\nK_B.txt\n0\nK_W.txt\n0\n1\nK_E.txt\n5\n3\n2\n2\nk\n3 1 3\ny\n0\n"
+                                        "2\n2\n2\n2\n2\n1\nN\nC\nX\n");
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  ASSERT_TRUE(s.Exists("fixKFormda.txt")) << imported.out;
+  s.Write("fixKChRank_TDAP_TCAP.txt", "an older result\n");
+  const e2e::RunResult r =
+      s.Run("O\nfixK\nV\nK\n" + TypesAnswers(1, "k\n1 1 2 2 3", 1, 1, "1", 1, 3, 'y') + "C\nC\nX\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t message = r.out.find(
+      "\nTrait ranking needs at least 2 communities.\nOnly 1 of the 2 communities holds an OTU; the other holds "
+      "none.\n");
+  ASSERT_NE(message, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CHARACTER RANKING SETTINGS"), std::string::npos);  // refused by the search
+  EXPECT_EQ(r.out.find("Results on file"), std::string::npos) << r.out;
+  EXPECT_EQ(s.Read("fixKChRank_TDAP_TCAP.txt"), "an older result\n");
+  EXPECT_NE(r.out.find("ANALYSIS OF COMMUNITY STRUCTURES", message), std::string::npos);
+}
+
 TEST(TraitRanking, AFailedWriteIsCodeThreeWithoutResults) {
   e2e::Session s;
   ImportFixtureK(s);

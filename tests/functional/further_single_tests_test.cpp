@@ -162,6 +162,76 @@ TEST(CommunityMatrixTest, TwoArrangementsThatChangeNothingGivePOne) {
     }
 }
 
+// Trait c is 5 in every OTU present in some community; an OTU in no
+// community (first or last of seven) has c = 9. Whether c varies is decided
+// over the OTUs present, so c tells nothing: Prob_ro_Traits (Mantel,
+// Procrustes, RV), Prob_ProcrustesTE and Prob_roTE with {q, c} give the
+// observed values and P they give with {q} alone, at the same seed (the
+// arrangements do not depend on c, which no OTU misses).
+TEST(TraitTests, AnOtuInNoCommunityDecidesNotWhetherATraitVaries) {
+  Fixture fx;
+  const float q[6] = {1.0f, 0.2f, 0.7f, 1.3f, 0.4f, 0.9f};
+  for (int absent : {0, 6}) {
+    SCOPED_TRACE(absent == 0 ? "first" : "last");
+    // OTU k of the seven: the fixture's OTU `from[k]`, or -1 for the absent one.
+    std::vector<int> from;
+    for (int k = 0, f = 0; k < 7; ++k) from.push_back(k == absent ? -1 : f++);
+    M<float> B{7, 2};
+    M<double> U{7, 3}, W{4, 7};
+    M<float> S{7, 7};
+    for (int k = 0; k < 7; ++k) {
+      const int f = from[static_cast<std::size_t>(k)];
+      B.cells[k][0] = f < 0 ? 0.8f : q[f];
+      B.cells[k][1] = f < 0 ? 9.0f : 5.0f;
+      for (int t = 0; t < 3; ++t) U.cells[k][t] = f < 0 ? (t == 2 ? 0.5 : 0.25) : fx.U.cells[f][t];
+      for (int i = 0; i < 4; ++i) W.cells[i][k] = f < 0 ? 0.0 : fx.W.cells[i][f];
+      for (int l = 0; l < 7; ++l) {
+        const int g = from[static_cast<std::size_t>(l)];
+        S.cells[k][l] = k == l ? 1.0f : f < 0 || g < 0 ? 0.5f : fx.S.cells[f][g];
+      }
+    }
+    // The observed lines of the trace, and the probabilities.
+    struct Run {
+      std::string observed;
+      std::vector<double> p;
+    };
+    const auto observedLines = [](const std::string& text) {
+      std::string out;
+      std::istringstream in(text);
+      for (std::string line; std::getline(in, line);)
+        if (line.find("Observed") != std::string::npos) out += line + "\n";
+      return out;
+    };
+    const auto run = [&](int withC, int test) {
+      std::vector<int> sel{1, withC, 1};
+      std::vector<double> p(5, 0);
+      Trace t;
+      InitRndNumberGenerator(17);
+      if (test == 0)
+        EXPECT_TRUE(Prob_ro_Traits(19, 2, sel.data(), 7, 3, 4, B.get(), S.get(), U.get(), W.get(), fx.DE.get(),
+                                   &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, true, t.f, false));
+      else if (test <= 2)
+        EXPECT_TRUE(Prob_ro_Traits(19, 2, sel.data(), 7, 3, 2, 4, B.get(), S.get(), U.get(), W.get(), fx.E.get(),
+                                   fx.DE.get(), &p[0], &p[1], &p[2], &p[3], &p[4], Fixture::kEuclid, true, t.f,
+                                   false, test + 1));
+      else if (test == 3)
+        p = {Prob_ProcrustesTE(19, 7, 2, 4, B.get(), W.get(), sel.data(), 2, fx.E.get(), true, t.f, false)};
+      else
+        p = {Prob_roTE(19, 7, 2, 4, B.get(), W.get(), fx.DE.get(), sel.data(), Fixture::kEuclid, true, t.f, false)};
+      return Run{observedLines(t.Text()), p};
+    };
+    for (int test = 0; test < 5; ++test) {
+      SCOPED_TRACE(test);
+      const Run without = run(0, test), with = run(1, test);
+      EXPECT_FALSE(without.observed.empty());
+      EXPECT_EQ(with.observed, without.observed);
+      ASSERT_EQ(with.p.size(), without.p.size());
+      for (std::size_t i = 0; i < with.p.size(); ++i)
+        if (!(std::isnan(with.p[i]) && std::isnan(without.p[i]))) EXPECT_EQ(with.p[i], without.p[i]) << i;
+    }
+  }
+}
+
 // ---- redundancy -------------------------------------------------------------------
 
 TEST(RedundancyTest, TwinsReplayNumpy) {

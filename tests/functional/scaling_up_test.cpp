@@ -627,11 +627,12 @@ namespace {
 // 16 communities x 36 OTUs (a fixed linear congruential draw): the nominal
 // trait nom, q3 missing in OTUs 1 to 10 (communities 1 to 3 hold only
 // those), qc = 5 in every OTU, qm = 4 in OTUs 1 to 10 only; OTUs as types,
-// crisp, one ecological variable. `otuInNoCommunity` adds a 37th OTU, present nowhere, with qc = 9;
-// `emptyCommunity` a 17th community without any OTU (E 0.5).
+// crisp, one ecological variable. `otuInNoCommunity` adds a 37th OTU, present nowhere, with qc = 9
+// and qm `absentQm`; `emptyCommunity` a 17th community without any OTU (E 0.5).
 struct ConstantTraitExtras {
   bool otuInNoCommunity = false;
   bool emptyCommunity = false;
+  float absentQm = -999;
 };
 
 fixture_f::Data ConstantTraitData(ConstantTraitExtras x = {}) {
@@ -656,7 +657,7 @@ fixture_f::Data ConstantTraitData(ConstantTraitExtras x = {}) {
     e.push_back({static_cast<float>(next(100)) / 10});
   }
   if (x.otuInNoCommunity) {
-    b.push_back({2, 6.25f, 9, -999});
+    b.push_back({2, 6.25f, 9, x.absentQm});
     types.push_back(37);
   }
   if (x.emptyCommunity) {
@@ -733,31 +734,44 @@ TEST_F(ScalingUp, WhatTellsNothingChangesNoStatistic) {
 // OTUs 1 to 10, the others without it) every community counts as one with
 // a value of T, and r(XE.T) is r(XE) of the same run, value and P, with no
 // line counting communities or pairs without T; each OTU its own type, X
-// and so r(XE.T) stay the same in every arrangement: both without P.
+// and so r(XE.T) stay the same in every arrangement: both without P. The
+// same beside a 37th OTU in no community whose qc (9) or qm (7) differs:
+// both decisions that T varies (the analysis's and the joint test's, which
+// fills the cells without a value of qm) take only the OTUs present.
 TEST_F(ScalingUp, ATWithoutVaryingTraitsRemovesNothing) {
-  seams_ = ScalingUpSeams();
-  data_ = ConstantTraitData();
-  settings_.fuzzy = FuzzyMode::kCrisp;
-  settings_.typesExamined = 36;
-  settings_.iterations = 19;
-  data_.weights = {1, 0, 0, 1};
-  for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
-                                     CorrelationMeasure::kMantel}) {
-    SCOPED_TRACE(static_cast<int>(measure));
-    settings_.correlation = measure;
-    Run();
-    const std::string r = Report();
-    const std::string xe = RawLineAfter(r, "Both TCAP and Divergence (TDAP): r(XE)=");
-    ASSERT_NE(xe, "absent") << r;
-    EXPECT_TRUE(std::isfinite(After(r, "Both TCAP and Divergence (TDAP): r(XE)="))) << r;
-    EXPECT_EQ(RawLineAfter(r, "TDAP: r(XE.T)="), xe) << r;
-    // Each OTU its own type: X, and so r(XE.T), the same in every arrangement.
-    EXPECT_NE(r.find("P NA for r(XE) and r(XE.T) (T, without a trait that varies, removes nothing): the "
-                     "permutations of OTUs leave X unchanged"),
-              std::string::npos)
-        << r;
-    EXPECT_EQ(r.find("Communities without a value of T"), std::string::npos) << r;
-    EXPECT_EQ(r.find("Pairs of communities without a trait of T in common"), std::string::npos) << r;
+  struct Row {
+    const char* name;
+    ConstantTraitExtras extras;
+    std::vector<float> weights;
+  };
+  const Row rows[] = {{"qm", {}, {1, 0, 0, 1}},
+                      {"qc beside an OTU in no community", {true, false}, {1, 0, 1, 0}},
+                      {"qm beside an OTU in no community", {true, false, 7}, {1, 0, 0, 1}}};
+  for (const Row& row : rows) {
+    for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
+                                       CorrelationMeasure::kMantel}) {
+      SCOPED_TRACE(testing::Message() << row.name << " " << static_cast<int>(measure));
+      seams_ = ScalingUpSeams();
+      data_ = ConstantTraitData(row.extras);
+      settings_.fuzzy = FuzzyMode::kCrisp;
+      settings_.typesExamined = row.extras.otuInNoCommunity ? 37 : 36;
+      settings_.iterations = 19;
+      data_.weights = row.weights;
+      settings_.correlation = measure;
+      Run();
+      const std::string r = Report();
+      const std::string xe = RawLineAfter(r, "Both TCAP and Divergence (TDAP): r(XE)=");
+      ASSERT_NE(xe, "absent") << r;
+      EXPECT_TRUE(std::isfinite(After(r, "Both TCAP and Divergence (TDAP): r(XE)="))) << r;
+      EXPECT_EQ(RawLineAfter(r, "TDAP: r(XE.T)="), xe) << r;
+      // Each OTU its own type: X, and so r(XE.T), the same in every arrangement.
+      EXPECT_NE(r.find("P NA for r(XE) and r(XE.T) (T, without a trait that varies, removes nothing): the "
+                       "permutations of OTUs leave X unchanged"),
+                std::string::npos)
+          << r;
+      EXPECT_EQ(r.find("Communities without a value of T"), std::string::npos) << r;
+      EXPECT_EQ(r.find("Pairs of communities without a trait of T in common"), std::string::npos) << r;
+    }
   }
 }
 

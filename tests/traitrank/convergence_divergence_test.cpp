@@ -555,6 +555,37 @@ TEST(Searches, FewerThanTwoCommunitiesWriteNothing) {
   EXPECT_TRUE(folder.Files().empty());
 }
 
+// Communities holding no OTU leave the search: with fewer than 2 left it
+// refuses, says how many hold one, and writes nothing.
+TEST(Searches, FewerThanTwoCommunitiesHoldingAnOtuWriteNothing) {
+  test_common::TempFolder folder;
+  struct Case {
+    std::vector<int> emptied;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, "Only 1 of the 4 communities holds an OTU; the others hold none.\n"},
+      {{0, 1, 2, 3}, "None of the 4 communities holds an OTU.\n"},
+  };
+  for (const Case& c : cases) {
+    SessionData d = FixtureK();
+    ASSERT_EQ(d.W.size(), 4u);
+    for (int e : c.emptied) {
+      std::vector<float>& row = d.W[static_cast<std::size_t>(e)];
+      std::fill(row.begin(), row.end(), 0.0f);
+    }
+    for (int criterion : {1, 9, 10}) {
+      SCOPED_TRACE(criterion);
+      Install(d, criterion);
+      testing::internal::CaptureStdout();
+      EXPECT_TRUE(RunCriterion(criterion));
+      EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                std::string("\nTrait ranking needs at least 2 communities.\n") + c.why);
+    }
+  }
+  EXPECT_TRUE(folder.Files().empty());
+}
+
 // Two communities run, but their one pair is fewer than the 3 a correlation
 // needs: every value of every subset is NA (no longer the two-community
 // agreement).

@@ -1002,6 +1002,59 @@ TEST(WhatTellsNothing, ChangesNoCriterion) {
   }
 }
 
+// The counts ending the rows of the final lists (top list and table per
+// size) of the subset `labels`: "absent" without such a row, "differ" when
+// two rows end differently.
+std::string ListCountsOf(const std::string& text, const std::string& labels) {
+  std::string found = "absent";
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() < 2 || f[0].find('=') != std::string::npos || f[0].find(':') != std::string::npos) continue;
+    std::string rowLabels, counts;
+    bool in = false;
+    for (std::size_t i = 1; i < f.size(); ++i) {
+      in = in || f[i].find(" left out") != std::string::npos || f[i].rfind("OTU pairs without", 0) == 0;
+      if (in) counts += f[i] + "\t";
+      else rowLabels += (rowLabels.empty() ? "" : " ") + f[i];
+    }
+    if (rowLabels != labels) continue;
+    if (found != "absent" && found != counts) return "differ";
+    found = counts;
+  }
+  return found;
+}
+
+// Whether qc varies is decided over the OTUs present in some community, for
+// the counts that end the final lists too: beside a seventh OTU in no
+// community whose qc is 9, {q2, qc} leaves community 5 (OTUs 2 and 6,
+// without q2) without a value of T, so 5 of the 15 pairs (its pairs with
+// the 5 others) have no trait of T in common under Mantel, and 1 of the 6
+// communities has no value of T under RV and Procrustes; as without that OTU.
+TEST(WhatTellsNothing, AnOtuInNoCommunityDecidesNotTheCountsOfT) {
+  for (int criterion : {9, 10}) {
+    for (CorrelationMeasure measure :
+         {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
+      // Criterion 10 under Mantel keeps {q2, qc} in none of its final lists.
+      if (criterion == 10 && measure == CorrelationMeasure::kMantel) continue;
+      SCOPED_TRACE(testing::Message() << "criterion " << criterion << " measure " << static_cast<int>(measure));
+      const std::string expected =
+          measure == CorrelationMeasure::kMantel
+              ? "Pairs of communities without a trait of T in common, left out of the statistics on DT: 5 of 15\t"
+              : "Communities without a value of T, left out of the statistics on T: 1 of 6\t";
+      for (bool otuInNoCommunity : {false, true}) {
+        SCOPED_TRACE(otuInNoCommunity);
+        test_common::TempFolder folder;
+        Install(WithConstantTrait(otuInNoCommunity), criterion);
+        S().correlation = measure;
+        if (criterion != 10) S().fuzzy = FuzzyMode::kCrisp;
+        EXPECT_TRUE(RunCriterion(criterion));
+        const std::string text = test_common::ReadWholeFile(S().resultFile);
+        EXPECT_EQ(ListCountsOf(text, "q2 qc"), expected) << text;
+      }
+    }
+  }
+}
+
 // A subset none of whose traits of T varies tells nothing on T: qc (5 in
 // every OTU) and z (0 in every OTU), alone or together, are NA in every
 // criterion on T, whatever the measure and with W as it is (criterion 17),

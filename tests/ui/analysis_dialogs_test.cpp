@@ -697,12 +697,12 @@ TEST_F(Dialogs, OlderRankingSettings) {
 namespace {
 
 std::vector<std::string> calls;
-void CallTdapTcap() { calls.push_back("TDAP_TCAP"); }
-void CallTcap() { calls.push_back("TCAP"); }
-void CallTdap() { calls.push_back("TDAP"); }
-void CallPhylogeny() { calls.push_back("PSAP"); }
-void CallPhylogenyTraits() { calls.push_back("PSAPxT"); }
-void CallAlphaBeta(int mode) { calls.push_back("AB" + std::to_string(mode)); }
+bool CallTdapTcap() { calls.push_back("TDAP_TCAP"); return true; }
+bool CallTcap() { calls.push_back("TCAP"); return true; }
+bool CallTdap() { calls.push_back("TDAP"); return true; }
+bool CallPhylogeny() { calls.push_back("PSAP"); return true; }
+bool CallPhylogenyTraits() { calls.push_back("PSAPxT"); return true; }
+bool CallAlphaBeta(int mode) { calls.push_back("AB" + std::to_string(mode)); return true; }
 
 RankingRoutines Recorders() {
   RankingRoutines r;
