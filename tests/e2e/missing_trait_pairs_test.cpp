@@ -464,6 +464,40 @@ TEST(MissingTraitPairs, TraitRankingTakesTheDefinedPairs) {
   }
 }
 
+// One session, one value: P1 emptied by Height alone and E in different
+// units (formed over the 7 other plots in both), K's full-set value of
+// criteria 1 (r(XE)), 9 (r(XE.T)) and 10 (r(TE)) is H's, types by species,
+// crisp, W to unit totals, Mantel on Euclidean distances. K's sums in single
+// precision leave a unit or two of the sixth digit.
+TEST(EmptiedCommunities, KGivesHsValues) {
+  e2e::Session s;
+  ImportHeightMissing(s);
+  e2e::RunResult r = s.Run(HeightAloneAnswers(false, "1\n6"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = s.Read("grasslandPrinda.txt");
+  const struct {
+    int criterion;
+    const char* answers;
+    const char* file;
+    const char* label;
+  } cases[] = {
+      {1, "1\ny\n0\n1\n6\n2\n0\n1\n0\n0\n0\ny\n1\n1\nn\n\n", "grasslandChRank_TDAP_TCAP.txt",
+       "Both TCAP and Divergence (TDAP): r(XE)="},
+      {9, "9\ny\n0\n1\n6\n2\n0\n1\n0\n0\n0\ny\n1\n1\nn\n\n", "grasslandChRank_TDAP.txt", "TDAP: r(XE.T)="},
+      {10, "10\n1\n2\n0\n1\n0\n0\n0\n1\n1\nn\n\n", "grasslandChRank_TCAP.txt", "Convergence (TCAP): r(TE)="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.criterion);
+    r = s.Run(std::string("O\ngrassland\nV\nK\n") + c.answers + "C\nC\nX\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<traitrank_test::Candidate> sizes = traitrank_test::PerSize(s.Read(c.file));
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].labels, "Height");
+    ASSERT_FALSE(sizes[0].values.empty());
+    EXPECT_NEAR(sizes[0].values.back(), e2e::PrintedValue(report, c.label), 2e-6);
+  }
+}
+
 // K's criteria 17 (r(XE.TR)) and 20 (r(XZ.T)) with SLA missing for the
 // species of plot P8 and Height for those of P1 (Height 50 for species 8):
 // with SLA and Height the pair (P1, P8) has no trait in common, and every
