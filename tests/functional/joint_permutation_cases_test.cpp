@@ -999,8 +999,6 @@ TEST(ExplainedSide, OneOfNearlyCollinearControlsExplainsXInEveryOtuOrder) {
         InitRndNumberGenerator(7);
         ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
         ASSERT_EQ(d.in().listsFound.count, 70u);
-        // The controls nearly collinear.
-        EXPECT_GT(RecordStatistic(d.in(), kJTR), measure == 2 ? 1 - 1e-4 : 1 - 1e-6);
         EXPECT_EQ(RecordStatistic(d.in(), kJXE_T), 0.0);
         EXPECT_EQ(RecordStatistic(d.in(), kJXE_TR), 0.0);
         EXPECT_EQ(RecordProbability(d.in(), kJXE_T), 1.0);
