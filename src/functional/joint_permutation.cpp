@@ -617,6 +617,8 @@ class JointTest {
   double Pmc(Side a, Side b, ControlSet c);
   PartialMatrixControls* Components(ControlSet c);
   double** Residuals(ControlSet c, Side s);
+  bool Explained(ControlSet c, Side s, double after);
+  bool ExplainedByPart(ControlSet c, Side s) const;
   double Squares(Side s, double** m);
   const ResidualGramSide& GramSide(ControlSet c, Side s);
   int Columns(Side s) const;
@@ -674,10 +676,11 @@ class JointTest {
   OwnedMatrix<double> residuals_[kControlSets][kSides];
   OwnedMatrix<double> filledT_;  // T as a side of a partial (TraitsAtColumnMeans)
   bool residualsReady_[kControlSets][kSides] = {};
-  // Each side explained by a set of controls (ExplainedByControls), decided
-  // with its residuals; E's, Y's and Z's centred sums of squares, formed
-  // once for every arrangement.
+  // Each side explained by a set of controls (Explained), decided from the
+  // sum of squares its coefficient forms of its residuals; E's, Y's and Z's
+  // centred sums of squares, formed once for every arrangement.
   bool explained_[kControlSets][kSides] = {};
+  bool explainedReady_[kControlSets][kSides] = {};
   double squares_[kSides] = {};
   bool squaresReady_[kSides] = {};
   ResidualGramFixedSide gramY_, gramZ_;  // RV: Y and Z against residuals
@@ -818,7 +821,7 @@ void JointTest::NewArrangement() {
   raoFormed_ = sharedCorrelations_ = false;
   for (int c = 0; c < kControlSets; ++c) {
     componentsReady_[c] = false;
-    for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = gramSidesReady_[c][s] = false;
+    for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = gramSidesReady_[c][s] = explainedReady_[c][s] = false;
   }
 }
 
@@ -856,16 +859,48 @@ double** JointTest::Residuals(ControlSet c, Side s) {
                      ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
                      : Matrix(s);
     components_[c].ProjectedResiduals(Columns(s), m, r.get());
-    explained_[c][s] = ExplainedByControls(Squares(s, m), PresentSquares(nComm_, Columns(s), r.get()));
     residualsReady_[c][s] = true;
   }
   return r.get();
 }
 
-// The centred sum of squares of side s (m: its matrix as the residuals take
-// it): T's, X's and P's as their coefficients of this arrangement centred
-// them (T's missing cells, at their column's mean in m, add nothing), E's,
-// Y's and Z's once for every arrangement.
+// Whether side s is explained by the controls c, its residuals on their
+// components keeping the centred sum of squares `after` (formed by the
+// coefficient that takes them): PartialMatrixControls::Explains against the
+// side's sum of squares before them, decided once per arrangement.
+bool JointTest::Explained(ControlSet c, Side s, double after) {
+  if (!explainedReady_[c][s]) {
+    const double before = Squares(s, Matrix(s));
+    bool explained = ExplainedByControls(before, after);
+    if (!explained && components_[c].SpanExtra() > 0) {
+      double** m = s == kSideT && prep_.traitsMissing
+                       ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
+                       : Matrix(s);
+      explained = components_[c].Explains(Columns(s), m, before, after);
+    }
+    explained_[c][s] = explained;
+    explainedReady_[c][s] = true;
+  }
+  return explained_[c][s];
+}
+
+// A side that a part of the controls c explains, one control alone, as the
+// partials of this arrangement on it decided (r(XE.T), r(XE.P) before
+// r(XE.TR) and r(XE.TP)): explained by all of them. R, a single column,
+// lies whole in the span of T and R that Explains takes.
+bool JointTest::ExplainedByPart(ControlSet c, Side s) const {
+  auto by = [&](ControlSet part) { return explainedReady_[part][s] && explained_[part][s]; };
+  switch (c) {
+    case kByTP: return by(kByT) || by(kByP);
+    case kByTR: return by(kByT);
+    default: return false;
+  }
+}
+
+// The centred sum of squares of side s (m: its matrix): T's, X's and P's as
+// their coefficients of this arrangement centred them (T's missing cells,
+// at their column's mean where T is a side, add nothing), E's, Y's and Z's
+// once for every arrangement.
 double JointTest::Squares(Side s, double** m) {
   switch (s) {
     case kSideT: return movT_.Squares();
@@ -909,17 +944,23 @@ double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s) {
 double JointTest::Pmc(Side a, Side b, ControlSet c) {
   PartialMatrixControls* components = Components(c);
   if (!components) return kNaN;
+  if (ExplainedByPart(c, a) || ExplainedByPart(c, b)) return 0;
   double** ra = Residuals(c, a);
-  if (explained_[c][a]) return 0;
   if (b == kSideY || b == kSideZ) {
     ResidualGramFixedSide& gram = b == kSideY ? gramY_ : gramZ_;
-    double r = 0;
-    if (gram.Applies(*components) && gram.RV(*components, GramSide(c, a), &r)) return r;
+    if (gram.Applies(*components)) {
+      const ResidualGramSide& side = GramSide(c, a);
+      if (Explained(c, a, side.Squares())) return 0;
+      double r = 0;
+      if (gram.RV(*components, side, &r)) return r;
+    }
   }
-  double** rb = Residuals(c, b);
-  if (explained_[c][b]) return 0;
   pmcCoefficient_.Fix(measure_, nComm_, Columns(a), ra);
-  return pmcCoefficient_.Coeff(Columns(b), rb);
+  if (Explained(c, a, pmcCoefficient_.Squares())) return 0;
+  double** rb = Residuals(c, b);
+  const double squares = pmcCoefficient_.Centre(Columns(b), rb);
+  if (Explained(c, b, squares)) return 0;
+  return pmcCoefficient_.CentredCoeff(Columns(b), squares);
 }
 
 // The resemblance matrix between communities for a code of ResemblanceLib:
@@ -1845,14 +1886,14 @@ void JointPhylogenyPartials(double* v, const JointConstantSides& c) {
   v[kJXE_P] = ControlledPartial(v[kJXE], v[kJPX], v[kJPE], !c.P);
   v[kJTE_P] = ControlledPartial(v[kJTE], v[kJPT], v[kJPE], !c.P);
   v[kJXT_P] = ControlledPartial(v[kJXT], v[kJPX], v[kJPT], !c.P);
-  v[kJXE_TP] = ControlledPartial(v[kJXE_P], v[kJXT_P], v[kJTE_P], !c.T);
+  v[kJXE_TP] = SecondOrderPartial(v[kJXE], v[kJXT], v[kJTE], v[kJPX], v[kJPE], v[kJPT], !c.T, !c.P);
 }
 
 void JointRaoPartials(double* v, const JointConstantSides& c) {
   v[kJXE_R] = ControlledPartial(v[kJXE], v[kJXR], v[kJRE], !c.R);
   v[kJTE_R] = ControlledPartial(v[kJTE], v[kJTR], v[kJRE], !c.R);
   v[kJXT_R] = ControlledPartial(v[kJXT], v[kJXR], v[kJTR], !c.R);
-  v[kJXE_TR] = ControlledPartial(v[kJXE_R], v[kJXT_R], v[kJTE_R], !c.T);
+  v[kJXE_TR] = SecondOrderPartial(v[kJXE], v[kJXT], v[kJTE], v[kJXR], v[kJRE], v[kJTR], !c.T, !c.R);
 }
 
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in) {

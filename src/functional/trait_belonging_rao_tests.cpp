@@ -231,7 +231,8 @@ bool TraitsTest(const TraitsArgs& a, WorkerPool& pool) {
     w.rXT_R = ControlledPartial(w.rXT, w.rXR, w.rTR, rVaries);
     v[kRE] = (observing && !computable) || tooFew[0] ? kNotComputable : rRE;
     v[kXE_TR] = w.xeRefused || noT || tooFew[2] ? kNotComputable
-                                                : ControlledPartial(w.rXE_R, w.rXT_R, w.rTE_R, tVaries);
+                                                : SecondOrderPartial(rXE, w.rXT, rTE, w.rXR, rRE, w.rTR, tVaries,
+                                                                     rVaries);
   };
   auto traceR = [&](State& w) { TraceOneRow(f, n, w.R.get()); };
 

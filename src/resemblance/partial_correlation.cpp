@@ -68,7 +68,46 @@ double GeneralT(int n, T** R, int x, int y, int k, const int* list) {
   return d1 * c[1][0] * d0;
 }
 
+template <class T>
+T SecondOrderT(T rxy, T rxz, T ryz, T rxw, T ryw, T rzw, bool zVaries, bool wVaries) {
+  const T a = ControlledPartial(rxy, rxw, ryw, wVaries);  // r(xy.w)
+  if (a != a || !zVaries) return a;
+  const T b = ControlledPartial(rxz, rxw, rzw, wVaries);  // r(xz.w)
+  const T c = ControlledPartial(ryz, ryw, rzw, wVaries);  // r(yz.w)
+  if (b != b) return b;
+  if (c != c) return c;
+  const double tol = Tolerance<T>::value;
+  if (ExplainedByControlPair(rxz, rxw, rzw, true, wVaries, tol) ||
+      ExplainedByControlPair(ryz, ryw, rzw, true, wVaries, tol))
+    return 0;
+  return PartialCorrelation(a, b, c);
+}
+
 }  // namespace
+
+bool ExplainedByControlPair(double rxz, double rxw, double rzw, bool zVaries, bool wVaries, double tolerance) {
+  const auto near = [tolerance](double r) { return std::fabs(r - 1) < tolerance || std::fabs(r + 1) < tolerance; };
+  if (zVaries && near(rxz)) return true;
+  if (wVaries && near(rxw)) return true;
+  if (!zVaries || !wVaries || near(rzw)) return false;
+  // (1 - rzw^2) (1 - R^2) with R the multiple correlation of x on z and w:
+  // each 1 - r^2 as (1 - r)(1 + r), exact where r is near 1.
+  const double u = (1 - rzw) * (1 + rzw), v = (1 - rxw) * (1 + rxw), d = rxz - rxw * rzw;
+  // Correlations that no data could give together (left below 0 beyond
+  // that share, as when they come from different pairs) explain nothing:
+  // their partial is not computable.
+  const double left = u * v - d * d, share = tolerance * (2 - tolerance) * u;
+  return left <= share && left >= -share;
+}
+
+float SecondOrderPartial(float rxy, float rxz, float ryz, float rxw, float ryw, float rzw, bool zVaries,
+                         bool wVaries) {
+  return SecondOrderT(rxy, rxz, ryz, rxw, ryw, rzw, zVaries, wVaries);
+}
+double SecondOrderPartial(double rxy, double rxz, double ryz, double rxw, double ryw, double rzw, bool zVaries,
+                          bool wVaries) {
+  return SecondOrderT(rxy, rxz, ryz, rxw, ryw, rzw, zVaries, wVaries);
+}
 
 float PartialCorrelation(float rxy, float rxz, float ryz) { return PartialOfThreeT(rxy, rxz, ryz); }
 double PartialCorrelation(double rxy, double rxz, double ryz) { return PartialOfThreeT(rxy, rxz, ryz); }

@@ -44,6 +44,28 @@ T ControlledPartial(T rxy, T rxz, T ryz, bool controlVaries) {
   return PartialCorrelation(rxy, rxz, ryz);
 }
 
+// r(xy.zw), w partialled out first: the partial of r(xy.w) on r(xz.w) and
+// r(yz.w), each of the three under the constant-control rule of
+// ControlledPartial (w without variance leaves r(xy), r(xz), r(yz); z
+// without variance leaves r(xy.w)). A side that a part of its controls
+// explains is explained by all of them: x (or y) whose correlation with z or
+// with w (when that control varies) lies within the tolerance of
+// PartialCorrelation of +1 or -1, or whose multiple correlation on z and w
+// together does (1 - R^2 at most 1 - (1 - tolerance)^2 in magnitude,
+// decided from (1 - rzw^2)(1 - rxw^2) - (rxz - rxw rzw)^2 against
+// (1 - rzw^2), without a division; correlations whose 1 - R^2 is negative
+// beyond that are not a side explained but no data's, NaN as before), gives 0, the value of a control correlation of 1, decided
+// before any division that rounding can push past 1 (so never NaN nor the
+// partial of the rounding left, in any order of the objects). NaN where the
+// chain of ControlledPartial is NaN for a correlation it needs.
+float SecondOrderPartial(float rxy, float rxz, float ryz, float rxw, float ryw, float rzw, bool zVaries,
+                         bool wVaries);
+double SecondOrderPartial(double rxy, double rxz, double ryz, double rxw, double ryw, double rzw, bool zVaries,
+                          bool wVaries);
+// True when x is explained by the controls z and w in the sense above (its
+// correlations rxz, rxw with them, rzw theirs).
+bool ExplainedByControlPair(double rxz, double rxw, double rzw, bool zVaries, bool wVaries, double tolerance);
+
 // r(xy.zw) from the six correlations among x, y, z, w: the first-order
 // partials of (xy, xz, yz) on w, then the first-order partial of those.
 float PartialCorrelation2ndOrder(float rxy, float rxz, float rxw, float ryz, float ryw, float rzw);

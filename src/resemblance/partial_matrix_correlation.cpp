@@ -174,8 +174,8 @@ void ColumnWithMissingAtMean(int n, double** m, int j, double** out, int to) {
 }
 
 bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> controls, double overfitFactor) {
-  prepared_ = projection_ = false;
-  axes_ = 0;
+  prepared_ = projection_ = spanFormed_ = false;
+  axes_ = extra_ = 0;
   if (n < 0) return false;
   long pooledColumns = 0;
   for (const ControlMatrix& c : controls) {
@@ -214,13 +214,94 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
   n_ = n;
   axes_ = PCA_RegressionScores(n, column, pooled, nullptr, 2, overfitFactor, scores_, pcaWork_);
   if (axes_ < 0) axes_ = 0;
+  // The directions of the whole span dropped with their small eigenvalue.
+  extra_ = PCA_SpanScores(n, axes_, kSpanShare, overfitFactor, pcaWork_, extraScores_);
+  spanFormed_ = false;
   prepared_ = true;
   FormBasis();
   return true;
 }
 
-void PartialMatrixControls::Residuals(int p, double** A, double** out) {
+void PartialMatrixControls::Residuals(int p, double** A, double** out, double* before) {
   Regression_ResidualsSelect(n_, p, axes_, A, scores_.get(), out, nullptr, regressionWork_);
+  if (!before) return;
+  double sum = 0;
+  for (int c = 0; c < p && c < static_cast<int>(regressionWork_.ssY.size()); ++c)
+    if (std::isfinite(regressionWork_.ssY[c])) sum += regressionWork_.ssY[c];
+  *before = sum;
+}
+
+// The predictors of the whole span: the retained component scores, then the
+// extra ones each centred and made orthogonal to all before it (twice, as
+// they are orthogonal to them only up to the accuracy of a small
+// eigenvalue's vector), over the rows that have scores; one left without
+// spread of its own counts as constant (it explains nothing).
+void PartialMatrixControls::FormSpan() {
+  spanFormed_ = true;
+  const int n = n_, a = axes_, all = axes_ + extra_;
+  double** S = Sized(span_, n, all);
+  for (int i = 0; i < n; ++i) {
+    for (int f = 0; f < a; ++f) S[i][f] = scores_[i][f];
+    for (int e = 0; e < extra_; ++e) S[i][a + e] = extraScores_[i][e];
+  }
+  auto scored = [&](int i) { return !IsMissing(S[i][0]); };
+  for (int f = 0; f < all; ++f) {
+    double mean = 0;
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+      if (scored(i)) mean += S[i][f], ++m;
+    if (m == 0) return;
+    mean /= m;
+    for (int i = 0; i < n; ++i)
+      if (scored(i)) S[i][f] -= mean;
+  }
+  for (int e = a; e < all; ++e) {
+    double before = 0;
+    for (int i = 0; i < n; ++i)
+      if (scored(i)) before += S[i][e] * S[i][e];
+    for (int pass = 0; pass < 2; ++pass)
+      for (int f = 0; f < e; ++f) {
+        double dot = 0, norm = 0;
+        for (int i = 0; i < n; ++i)
+          if (scored(i)) dot += S[i][f] * S[i][e], norm += S[i][f] * S[i][f];
+        if (!(norm > 0)) continue;
+        const double k = dot / norm;
+        for (int i = 0; i < n; ++i)
+          if (scored(i)) S[i][e] -= k * S[i][f];
+      }
+    double after = 0;
+    for (int i = 0; i < n; ++i)
+      if (scored(i)) after += S[i][e] * S[i][e];
+    const bool own = after > kDependent * kDependent * before && before > 0;
+    const double scale = own ? 1 / std::sqrt(after) : 0;
+    for (int i = 0; i < n; ++i)
+      if (scored(i)) S[i][e] *= scale;
+  }
+}
+
+bool PartialMatrixControls::Explains(int p, double** A, double before, double after) {
+  if (ExplainedByControls(before, after)) return true;
+  if (extra_ <= 0 || !prepared_ || !(before > 0) || !std::isfinite(before)) return false;
+  if (!spanFormed_) FormSpan();
+  double** out = Sized(spanResiduals_, n_, p);
+  Regression_ResidualsSelect(n_, p, axes_ + extra_, A, span_.get(), out, nullptr, regressionWork_);
+  return ExplainedByControls(before, PresentSquares(n_, p, out));
+}
+
+bool SideExplained(PartialMatrixControls& components, std::span<const ControlMatrix> controls, double overfitFactor,
+                   int p, double** A, double before, double after) {
+  if (components.Explains(p, A, before, after)) return true;
+  if (controls.size() < 2 || !(after <= kSuspectShare * before)) return false;
+  // One control alone, with its own components and span.
+  const int n = components.N();
+  PartialMatrixControls one;
+  OwnedMatrix<double> out(n, p);
+  for (std::size_t c = 0; c < controls.size(); ++c) {
+    if (!one.Prepare(n, controls.subspan(c, 1), overfitFactor)) continue;
+    one.Residuals(p, A, out.get());
+    if (one.Explains(p, A, before, PresentSquares(n, p, out.get()))) return true;
+  }
+  return false;
 }
 
 void PartialMatrixControls::ProjectedResiduals(int p, double** A, double** out) {
@@ -347,10 +428,10 @@ void ResidualGramFixedSide::Fix(int n, int q, double** B) {
 
 void ResidualGramSide::Set(int n, int p, double** ra) {
   n_ = n;
-  norm_ = 0;
+  norm_ = squares_ = 0;
   if (n < 1 || p < 0) return;
   double** centred = Sized(centred_, n, p > 0 ? p : 1);
-  rv_detail::CentreInto(n, p, ra, nullptr, centred);
+  squares_ = rv_detail::CentreInto(n, p, ra, nullptr, centred);
   double** At = Sized(transposed_, p > 0 ? p : 1, n);
   norm_ = std::sqrt(rv_detail::SquaredGramNorm(n, p, centred, Sized(work_, n, n), At));
   for (int i = 0; i < n; ++i)
@@ -413,12 +494,24 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
   if (!components.Prepare(n, controls, overfitFactor)) return nan;
   double** ra = Sized(workspace ? workspace->ra_ : ownA, n, p);
   double** rb = Sized(workspace ? workspace->rb_ : ownB, n, q);
-  components.Residuals(p, A, ra);
-  components.Residuals(q, B, rb);
-  if (ExplainedByControls(CentredSquares(n, p, A), PresentSquares(n, p, ra)) ||
-      ExplainedByControls(CentredSquares(n, q, B), PresentSquares(n, q, rb)))
-    return 0;
-  if (!workspace) return measure == 3 ? RVcoeff(n, p, q, ra, rb) : ProcrustesCoeff(n, p, q, ra, rb);
-  workspace->coefficient_.Fix(measure, n, p, ra);
-  return workspace->coefficient_.Coeff(q, rb);
+  // Each side's sum of squares before the controls as the regression forms
+  // it, after them as the coefficient centres the residuals: a side
+  // explained gives 0 before the coefficient divides.
+  double beforeA = 0, beforeB = 0;
+  components.Residuals(p, A, ra, &beforeA);
+  components.Residuals(q, B, rb, &beforeB);
+  auto explained = [&](int cols, double** M, double before, double after) {
+    return SideExplained(components, controls, overfitFactor, cols, M, before, after);
+  };
+  if (!workspace) {
+    if (explained(p, A, beforeA, PresentSquares(n, p, ra)) || explained(q, B, beforeB, PresentSquares(n, q, rb)))
+      return 0;
+    return measure == 3 ? RVcoeff(n, p, q, ra, rb) : ProcrustesCoeff(n, p, q, ra, rb);
+  }
+  ConfigurationFixedSide& coefficient = workspace->coefficient_;
+  coefficient.Fix(measure, n, p, ra);
+  if (explained(p, A, beforeA, coefficient.Squares())) return 0;
+  const double squares = coefficient.Centre(q, rb);
+  if (explained(q, B, beforeB, squares)) return 0;
+  return coefficient.CentredCoeff(q, squares);
 }

@@ -29,6 +29,13 @@
 // beyond rounding: ExplainedByControls below) gives 0, the value of a Mantel
 // partial whose control correlation is 1, never the coefficient of the
 // rounding left (which changes with the order of the objects or the sums).
+// So does a side that a part of its controls explains: their whole span
+// before components are dropped (every component whose eigenvalue exceeds
+// kSpanShare of their sum, at most trunc((n - 2) / overfitFactor) of them:
+// a direction of the controls dropped below 1e-8 of the sum still counts),
+// or one control alone (its own components and span), tried where the
+// residuals on all of them keep at most kSuspectShare of the side's sum of
+// squares. Each is decided before the coefficient's division.
 // A result that cannot be computed is NaN (see the coefficients; also a
 // negative size, a negative column count, a missing control matrix, or a
 // control count that differs from the triples given).
@@ -82,6 +89,22 @@ bool VariesBeyondRounding(int n, T** m, int j) {
 // rounding, and stricter than the Mantel rule.
 constexpr double kExplainedShare = 1e-10;
 
+// The share of the sum of the eigenvalues of the controls' correlation
+// matrix above which a component is a direction of the controls, not
+// rounding, for the whole span of ExplainedByControls: columns that are an
+// exact combination of others leave eigenvalues of about 1e-16 of the sum,
+// a real direction dropped below the 1e-8 of the components is kept. A side
+// that lies in the controls' span keeps about the eigenvalue's share of its
+// sum of squares on such a direction, so one below 1e-12 leaves less than
+// kExplainedShare.
+constexpr double kSpanShare = 1e-12;
+
+// The residual share below which a side is tried against each control
+// alone (a side that one control explains keeps at most about the share of
+// the directions of the pooled controls that their components drop, below
+// 1e-8 of the sum): the test costs nothing where residuals keep more.
+constexpr double kSuspectShare = 1e-6;
+
 // The sum over the p columns of M (n rows) of the squared deviations of the
 // present values from their column's mean (-999 left out).
 double CentredSquares(int n, int p, double** M);
@@ -127,8 +150,10 @@ class PartialMatrixControls {
   // a missing control matrix or more than 2^30 pooled columns.
   bool Prepare(int n, std::span<const ControlMatrix> controls, double overfitFactor);
   bool Prepared() const { return prepared_; }
-  // out (n x p, allocated by the caller) = the residuals of A on the components.
-  void Residuals(int p, double** A, double** out);
+  // out (n x p, allocated by the caller) = the residuals of A on the
+  // components; *before (when given) = A's centred sum of squares over the
+  // rows each column is fitted on, as the regression forms it.
+  void Residuals(int p, double** A, double** out, double* before = nullptr);
   // The same residuals as the projection of the centred A on the complement
   // of the basis below (2 n p Axes() products instead of a regression),
   // equal to them within about 1e-12 relative; the columns holding -999 or a
@@ -143,12 +168,23 @@ class PartialMatrixControls {
   double** Basis() const { return projection_ ? basis_.get() : nullptr; }
   int Axes() const { return axes_; }
   int N() const { return n_; }
+  // The components of the whole span left out of Axes() (kSpanShare); 0
+  // for almost every set of controls.
+  int SpanExtra() const { return extra_; }
+  // True when A (n x p, as Residuals takes it), whose centred sum of squares
+  // is `before`, is explained by these controls: its residuals on the
+  // components keep `after` (their sum of squares, formed by the caller) at
+  // most kExplainedShare of before (ExplainedByControls), or its residuals on
+  // the whole span do (only where SpanExtra() > 0).
+  bool Explains(int p, double** A, double before, double after);
 
  private:
   void FormBasis();
+  void FormSpan();
 
-  int n_ = 0, axes_ = 0;
-  bool prepared_ = false, projection_ = false;
+  int n_ = 0, axes_ = 0, extra_ = 0;
+  bool prepared_ = false, projection_ = false, spanFormed_ = false;
+  OwnedMatrix<double> extraScores_, span_, spanResiduals_;  // the whole span (SpanExtra() > 0)
   OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
   OwnedVector<int> partialColumns_;
   OwnedVector<int> keptColumns_;  // Prepare: one control's columns that vary
@@ -179,11 +215,13 @@ class PartialMatrixWorkspace {
 class ResidualGramSide {
  public:
   void Set(int n, int p, double** ra);
+  // The residuals' centred sum of squares (over the present cells).
+  double Squares() const { return squares_; }
 
  private:
   friend class ResidualGramFixedSide;
   int n_ = -1;
-  double norm_ = 0;
+  double norm_ = 0, squares_ = 0;
   OwnedMatrix<double> gram_, centred_, transposed_, work_;
 };
 
@@ -197,7 +235,8 @@ class ResidualGramSide {
 // coefficient of the two residual matrices within about 1e-12 relative.
 // B explained by the controls (the trace of its residual Gram matrix against
 // that of G: ExplainedByControls) gives 0; whether the moving side is, the
-// caller decides from its residuals. Nothing is allocated once the storage
+// caller decides from its residuals' sum of squares (ResidualGramSide::
+// Squares, formed as they are centred). Nothing is allocated once the storage
 // has reached the largest n.
 class ResidualGramFixedSide {
  public:
@@ -220,6 +259,13 @@ class ResidualGramFixedSide {
   OwnedMatrix<double> residualGram_, transposed_, products_;
   ResidualGramSide side_;
 };
+
+// True when the side A (n x p; `before` its centred sum of squares, `after`
+// that of its residuals on `components`, prepared from `controls`) is
+// explained by the controls: Explains, or, with two controls or more and
+// after at most kSuspectShare of before, by one of them alone.
+bool SideExplained(PartialMatrixControls& components, std::span<const ControlMatrix> controls, double overfitFactor,
+                   int p, double** A, double before, double after);
 
 // The controls as a span; with a workspace the coefficient is computed by
 // the fixed-side forms (equal to the reference within about 1e-12 relative).

@@ -600,6 +600,37 @@ int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, doubl
   return axes;
 }
 
+int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaScoresWork& work,
+                   OwnedMatrix<double>& scores) {
+  const int k = static_cast<int>(work.selected.size());
+  if (n < 1 || k < 1 || retained < 0 || work.ordination.eig.size() < k) return 0;
+  const double* eig = work.ordination.eig.get();
+  double positive = 0;
+  for (int c = 0; c < k; ++c)
+    if (eig[c] > 0) positive += eig[c];
+  if (!(positive > 0)) return 0;
+  int span = 0;
+  while (span < k && eig[span] > share * positive) ++span;
+  const double limit = (n - 2) / overfitFactor;
+  if (span > limit) span = limit < 0 ? 0 : static_cast<int>(limit);
+  const int extra = span - retained;
+  if (extra <= 0) return 0;
+  OwnedMatrix<double> V(span, k);
+  work.ordination.eigen.LeadingVectors(k, work.ordination.A.get(), span, V.get());
+  double** xc = work.ordination.xc.get();  // k x n, standardised
+  if (scores.rows() < n || scores.cols() < extra) scores = OwnedMatrix<double>(n, extra);
+  for (int i = 0; i < n; ++i) {
+    bool present = true;
+    for (int c = 0; c < k && present; ++c) present = !IsMissing(xc[c][i]);
+    for (int a = 0; a < extra; ++a) {
+      double sum = 0;
+      for (int c = 0; c < k && present; ++c) sum += xc[c][i] * V[retained + a][c];
+      scores[i][a] = present ? sum : kMissing<double>;
+    }
+  }
+  return extra;
+}
+
 int PCA_Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask,
                                    int pcaType, double overfitFactor) {
   HandleEventInfoWhere("PCA_Regression_ResidualsSelect");

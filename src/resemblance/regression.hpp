@@ -123,6 +123,17 @@ int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, doubl
 int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, double overfitFactor,
                          OwnedMatrix<double>& scores, PcaScoresWork& work);
 
+// After PCA_RegressionScores on the same work (pcaType 2): the scores of the
+// components that it left out for their small eigenvalue but whose
+// eigenvalue still exceeds `share` of the sum of the positive ones (real
+// directions of the predictors, not rounding), taking the components at
+// most to trunc((n - 2) / overfitFactor) in all with the `retained` ones,
+// into scores (n x extra, grown when smaller; -999 on a row with a missing
+// selected predictor); returns their number (0, and nothing formed, where
+// there is none: the usual case, at no cost beyond counting).
+int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaScoresWork& work,
+                   OwnedMatrix<double>& scores);
+
 // out = fitted values, narrowed to float, of the selected columns of Y (p
 // columns, maskY) on the selected columns of X (q columns, maskX), one column
 // of out per selected response, in order.

@@ -461,6 +461,7 @@ void ConfigurationFixedSide::Fix(int measure, const Moving& X) {
 // squares, norm the norm of its Gram matrix when already known).
 void ConfigurationFixedSide::FixCentred(double ss, const double* norm) {
   coreFormed_ = false;
+  ss_ = ss;
   spread_ = n_ >= 2 && p_ >= 1 && ss != 0 && std::isfinite(ss);
   if (measure_ == kRV) {
     if (norm) {
@@ -498,7 +499,18 @@ double ConfigurationFixedSide::CoeffT(int q, T** Y, const int* list) {
   if ((measure_ != kRV && measure_ != kProcrustes) || q < 0) return kNaN;
   if (list && !IsPermutation(n_, list, seen_.get())) return kNaN;
   Ensure(y_, n_, q);
-  const double ss = CentreInto(n_, q, Y, list, y_.get());
+  return CentredCoeff(q, CentreInto(n_, q, Y, list, y_.get()));
+}
+
+double ConfigurationFixedSide::Centre(int q, double** Y) {
+  HandleEventInfoWhere("ConfigurationFixedSide");
+  if (q < 0) return kNaN;
+  Ensure(y_, n_, q);
+  return CentreInto(n_, q, Y, nullptr, y_.get());
+}
+
+double ConfigurationFixedSide::CentredCoeff(int q, double ss) {
+  if ((measure_ != kRV && measure_ != kProcrustes) || q < 0) return kNaN;
   if (measure_ == kRV) {
     const int s = n_ < q ? n_ : q;
     Ensure(yy_, s, s);

@@ -125,6 +125,14 @@ class ConfigurationFixedSide {
   void Fix(int measure, int n, int p, double** X);
   double Coeff(int q, float** Y, const int* list = nullptr);
   double Coeff(int q, double** Y, const int* list = nullptr);
+  // Coeff(q, Y) in two steps, bit for bit: Centre centres Y into the
+  // object's storage and returns its sum of squares once centred (over the
+  // present cells), CentredCoeff(q, that sum) gives the coefficient; a
+  // caller decides from the sum before any division.
+  double Centre(int q, double** Y);
+  double CentredCoeff(int q, double ss);
+  // The fixed side's sum of squares once centred (over its present cells).
+  double Squares() const { return ss_; }
   // The same from a prepared configuration (NaN when its number of rows is
   // not this side's n or its norm was not formed for RV).
   void Fix(int measure, const Moving& X);
@@ -152,6 +160,7 @@ class ConfigurationFixedSide {
   void Release();
 
   int measure_ = 0, n_ = 0, p_ = 0;
+  double ss_ = 0;        // X's centred sum of squares
   double xx_ = 0;        // RV: ||X'X||
   bool spread_ = false;  // X has a variance
   OwnedMatrix<double> x_, y_, xy_, yy_, columns_;

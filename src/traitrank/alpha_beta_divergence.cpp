@@ -79,10 +79,8 @@ double AlphaBetaMantelValue(int mode, const AlphaBetaCorrelations& r) {
     case 2: {
       if (!r.xVaries) return kNA;
       const float rER = static_cast<float>(r.rER), rXR = static_cast<float>(r.rXR), rTR = static_cast<float>(r.rTR);
-      const float a = ControlledPartial(r.rXE, rXR, rER, r.rVaries);
-      const float b = ControlledPartial(r.rTE, rTR, rER, r.rVaries);
-      const float c = ControlledPartial(r.rXT, rXR, rTR, r.rVaries);
-      return ControlledPartial(a, c, b, r.tVaries);
+      // r(XE.TR): 0 where X or E is explained by T, by R or by both.
+      return SecondOrderPartial(r.rXE, r.rXT, r.rTE, rXR, rER, rTR, r.tVaries, r.rVaries);
     }
     case 3:
       return r.rES;

@@ -63,7 +63,8 @@ struct AlphaBetaCorrelations {
 // 4 and 7 r(XZ); 5 and 8 r(TZ); 6 and 9 pc(r(XZ), r(XT), r(TZ)). 0 for any
 // other mode. A correlation of a side without variance is NA (NaN), and a
 // partial on a control without variance (T or R) is the correlation of the
-// other two (ControlledPartial), as in the functional analysis.
+// other two (ControlledPartial), as in the functional analysis. Mode 2 is
+// SecondOrderPartial: 0 where X or E is explained by T, by R or by both.
 double AlphaBetaMantelValue(int mode, const AlphaBetaCorrelations& r);
 
 // True in the modes compared by magnitude (2, 6, 9).

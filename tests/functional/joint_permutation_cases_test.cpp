@@ -928,6 +928,157 @@ TEST(ExplainedSide, XAFunctionOfTGivesZeroInEitherOtuOrder) {
   }
 }
 
+// A side that a part of its controls explains is explained by all of them.
+// 8 OTUs in two classes of a binary trait (4 each), fuzzy types following
+// the state, W at unit totals: X = u0 + T (u1 - u0), an exact function of
+// T in every arrangement. Each community's share of class 1 lies within
+// 0.3 +- `spread` (5e-4 to 5e-5), so that T and R (the Rao entropy, the
+// classes 0.25 similar) correlate within about 1e-7 to 1e-10 of 1 (DT and DR
+// within 1e-8 and less). r(XE.T) is 0;
+// r(XE.TR) was 0, NA or a residue of 1e-7 to 1e-4 under Mantel (r(XT.R) is
+// 1 only to the rounding of 1 - r(TR)^2) and 0.03 or 0.15 under RV and
+// Procrustes (the pooled components drop the difference of T and R, on
+// which X keeps about 1e-9 of its sum of squares), by the OTU order. Now 0
+// in every order and under every measure, and each of the 70 arrangements
+// (the classes enumerated) gives 0 too: P 1.
+JointData NearlyCollinearControlsData(int measure, const std::vector<int>& place, double spread) {
+  constexpr int c = 10, n = 8;
+  static const double kU[2][3] = {{0.6, 0.3, 0.1}, {0.1, 0.2, 0.7}};
+  JointData d = JointData::Blank(c, n, 1, 3, 2);
+  TestData random(4);
+  for (int i = 0; i < c; ++i) {
+    const double share = 0.3 + spread * (2 * random.Uniform() - 1);
+    double w[n], one = 0, zero = 0;
+    for (int a = 0; a < n; ++a) (a < 4 ? one : zero) += w[a] = 1 + random.Below(9);
+    for (int a = 0; a < n; ++a) {
+      const double v = a < 4 ? share * w[a] / one : (1 - share) * w[a] / zero;
+      d.W[i][place[a]] = v;
+      d.Y[i][place[a]] = d.Z[i][place[a]] = w[a];
+    }
+    for (int e = 0; e < 2; ++e) d.E[i][e] = 10 * random.Uniform();
+  }
+  for (int a = 0; a < n; ++a) {
+    const int state = a < 4 ? 1 : 0;
+    d.B[place[a]][0] = static_cast<float>(state);
+    for (int g = 0; g < 3; ++g) d.U[place[a]][g] = kU[state][g];
+    for (int b = 0; b < n; ++b) d.Sb[place[a]][place[b]] = (a < 4) == (b < 4) ? 1.0f : 0.25f;
+  }
+  JointOptions o;
+  o.phylogeny = false;
+  o.measure = measure;
+  o.nIter = 999;
+  d.Finish(o);
+  return d;
+}
+
+// The OTU orders: given, reversed and four shuffles.
+std::vector<std::vector<int>> OtuOrders(int n) {
+  std::vector<std::vector<int>> orders;
+  std::vector<int> place(n);
+  for (int a = 0; a < n; ++a) place[a] = a;
+  orders.push_back(place);
+  for (int a = 0; a < n; ++a) place[a] = n - 1 - a;
+  orders.push_back(place);
+  for (int step : {3, 5, 7}) {
+    for (int a = 0; a < n; ++a) place[a] = (step * a + 1) % n;
+    orders.push_back(place);
+  }
+  for (int a = 0; a < n; ++a) place[a] = a % 2 == 0 ? a / 2 : n - 1 - a / 2;
+  orders.push_back(place);
+  return orders;
+}
+
+TEST(ExplainedSide, OneOfNearlyCollinearControlsExplainsXInEveryOtuOrder) {
+  for (int measure : {1, 2, 3}) {
+    for (double spread : {5e-4, 2e-4, 1e-4, 5e-5}) {
+      for (const std::vector<int>& place : OtuOrders(8)) {
+        SCOPED_TRACE(std::string(measure == 1 ? "Mantel" : measure == 3 ? "RV" : "Procrustes") + ", spread " +
+                     std::to_string(spread) + ", order " + std::to_string(place[0]) + std::to_string(place[1]) +
+                     std::to_string(place[2]));
+        JointData d = NearlyCollinearControlsData(measure, place, spread);
+        InitRndNumberGenerator(7);
+        ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+        ASSERT_EQ(d.in().listsFound.count, 70u);
+        EXPECT_EQ(RecordStatistic(d.in(), kJXE_T), 0.0);
+        EXPECT_EQ(RecordStatistic(d.in(), kJXE_TR), 0.0);
+        EXPECT_EQ(RecordProbability(d.in(), kJXE_T), 1.0);
+        EXPECT_EQ(RecordProbability(d.in(), kJXE_TR), 1.0);
+      }
+    }
+  }
+}
+
+// A phylogeny whose taxa are the types (Q = U): P equal to X. X is T's
+// function plus a part of eps in each OTU's degrees of belonging, so that
+// the share of X left by T is about 1e-11 to 1e-5 as eps goes: where it is
+// 1e-9 to 1e-7, the components of P (or of T and P) dropped that part's
+// direction (an eigenvalue below 1e-8 of their sum) and X's remnant on it
+// passed the test of an explained side, so ro(XE.P) and ro(XE.TP) were 0.21
+// (RV) and 0.39 (Procrustes), 0 on either side of that band. X lies in P's
+// whole span: 0 for every eps, under every measure, in either OTU order.
+JointData PhylogenyEqualToXData(int measure, bool reversed, double eps) {
+  constexpr int c = 12, n = 20;
+  static const double kU[2][3] = {{0.6, 0.3, 0.1}, {0.1, 0.2, 0.7}};
+  JointData d = JointData::Blank(c, n, 1, 3, 2);
+  d.x = 3;
+  d.f = 1;
+  d.Q = OwnedMatrix<double>(n, 3);
+  d.phylVar = OwnedMatrix<float>(n, 1);
+  d.Sf = OwnedMatrix<double>(n, n);
+  TestData random(82);
+  auto place = [&](int a) { return reversed ? n - 1 - a : a; };
+  std::vector<int> state(n);
+  for (int a = 0; a < n; ++a) state[a] = a % 3 == 0 || a % 7 == 1 ? 1 : 0;
+  for (int i = 0; i < c; ++i) {
+    double total = 0;
+    std::vector<double> w(n);
+    for (int a = 0; a < n; ++a) total += w[a] = random.Uniform() < 0.5 ? 1 + random.Below(9) : 0;
+    if (total == 0) total += w[i] = 1;
+    for (int a = 0; a < n; ++a) {
+      d.W[i][place(a)] = w[a] / total;
+      d.Y[i][place(a)] = d.Z[i][place(a)] = w[a];
+    }
+    for (int e = 0; e < 2; ++e) d.E[i][e] = 10 * random.Uniform();
+  }
+  for (int a = 0; a < n; ++a) {
+    const int o = place(a);
+    d.B[o][0] = static_cast<float>(state[a]);
+    const double part = eps * ((a * 7) % 5 - 2);
+    for (int g = 0; g < 3; ++g) d.U[o][g] = d.Q[o][g] = kU[state[a]][g] + (g == 0 ? part : g == 1 ? -part : 0);
+    d.phylVar[o][0] = static_cast<float>(state[a] + 0.1 * (a % 4));
+    for (int b = 0; b < n; ++b) {
+      d.Sb[o][place(b)] = state[a] == state[b] ? 1.0f : 0.25f;
+      d.Sf[o][place(b)] = a == b ? 0 : 0.2 + 0.5 * (state[a] != state[b]) + 0.01 * ((a + b) % 3);
+    }
+  }
+  JointOptions o;
+  o.phylogeny = true;
+  o.measure = measure;
+  o.nIter = 19;
+  d.Finish(o);
+  return d;
+}
+
+TEST(ExplainedSide, APhylogenyEqualToXExplainsItWhateverThePartBeyondT) {
+  for (int measure : {1, 2, 3}) {
+    for (double eps : {1e-7, 1e-6, 3e-6, 1e-5, 3e-5, 1e-4, 1e-3}) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(std::string(measure == 1 ? "Mantel" : measure == 3 ? "RV" : "Procrustes") + ", eps " +
+                     std::to_string(eps) + (reversed ? ", reversed" : ""));
+        JointData d = PhylogenyEqualToXData(measure, reversed, eps);
+        InitRndNumberGenerator(7);
+        ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+        EXPECT_GT(std::fabs(RecordStatistic(d.in(), kJXE)), 0.01);
+        EXPECT_EQ(RecordStatistic(d.in(), kJXE_P), 0.0);
+        EXPECT_EQ(RecordStatistic(d.in(), kJXE_TP), 0.0);
+        // Each arrangement moves an OTU's taxa with its types: 0 again.
+        EXPECT_EQ(RecordProbability(d.in(), kJXE_P), 1.0);
+        EXPECT_EQ(RecordProbability(d.in(), kJXE_TP), 1.0);
+      }
+    }
+  }
+}
+
 TEST(JointCounting, ConstantControlRuleOfOnePartial) {
   const struct {
     double rxy, rxz, ryz;

@@ -682,6 +682,38 @@ TEST(AlphaBetaMantelValue, TheTableOfTheModes) {
   EXPECT_EQ(AlphaBetaMantelValue(0, r), 0.0);
 }
 
+// Mode 2 (criterion 17, r(XE.TR)) where X is explained by T (r(XT) 1) and
+// T and R correlate within a few 1e-6 of 1 (within single precision's
+// tolerance of 1e-6 only for some): r(XT.R) reaches 1 only to the rounding
+// of 1 - r(TR)^2 (1.000001 to 1.0002 here), so the chain gave NaN; X
+// explained by T is explained by T and R: 0, whatever the gap. So is E
+// explained by R.
+TEST(AlphaBetaMantelValue, ASideThatOneControlExplainsGivesZero) {
+  for (double gap : {1.5e-6, 3e-6, 7e-6, 2e-5}) {
+    for (double rER : {0.3, -0.45}) {
+      SCOPED_TRACE(gap);
+      AlphaBetaCorrelations r;
+      r.rXT = 1;
+      // r(XR) one unit in the last place from r(TR), as rounding leaves them.
+      r.rTR = static_cast<float>(1 - gap);
+      r.rXR = std::nextafter(static_cast<float>(1 - gap), 1.0f);
+      r.rTE = static_cast<float>(rER + gap / 3);
+      r.rXE = r.rTE;
+      r.rER = rER;
+      EXPECT_EQ(AlphaBetaMantelValue(2, r), 0.0);
+      // E explained by R instead.
+      AlphaBetaCorrelations e;
+      e.rER = 1;
+      e.rXR = 0.2;
+      e.rXE = 0.2f;
+      e.rTR = 1 - gap;
+      e.rTE = static_cast<float>(1 - gap);
+      e.rXT = 0.2f;
+      EXPECT_EQ(AlphaBetaMantelValue(2, e), 0.0);
+    }
+  }
+}
+
 TEST(DarkDiversityPiece, PairsEachOtuWithItsTypeColumn) {
   // Community 0: w (1, 3, 0, -999) against x; OTU 3 is missing and leaves
   // both sides: 0.5 (|1/4 - 2/4| + |3/4 - 1/4| + |0 - 1/4|) = 0.5.

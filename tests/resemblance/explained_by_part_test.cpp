@@ -1,0 +1,205 @@
+// A side that a part of its controls explains is explained by all of them:
+// its partial is 0 (the value of a Mantel partial on a control correlation
+// of 1), decided before any division that rounding can push past 1, under
+// Mantel (SecondOrderPartial) and under RV and Procrustes
+// (PartialMatrixCorrelation). Where no part explains a side, the value is
+// the partial's own: tests/reference/explained_by_part.py (numpy; its output
+// beside it) gives the reference values.
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "fixtures.hpp"
+#include "resemblance/partial_correlation.hpp"
+#include "resemblance/partial_matrix_correlation.hpp"
+
+namespace resemblance_explained_by_part_test {
+
+using namespace rtest;
+
+namespace {
+
+// The closed forms of explained_by_part.py: T, R = T + 4.5e-5 noise (a
+// correlation within 1e-9 of 1), A (2 columns) and B (3 columns), n rows;
+// the rows placed by `order` (row i of the data at order[i]).
+struct Data {
+  int n;
+  OwnedMatrix<double> t, r, a, b;
+  Data(int n, const std::vector<int>& order) : n(n), t(n, 1), r(n, 1), a(n, 2), b(n, 3) {
+    for (int i = 0; i < n; ++i) {
+      const int o = order[i];
+      const double x = i, tv = std::sin(1.3 * x) + 0.1 * x;
+      t[o][0] = tv;
+      r[o][0] = tv + 4.5e-5 * std::cos(2.7 * x + 0.4);
+      a[o][0] = std::cos(0.9 * x) + 0.2 * tv;
+      a[o][1] = std::sin(0.4 * x + 1.0);
+      b[o][0] = std::cos(1.7 * x + 0.3);
+      b[o][1] = 0.5 * tv + std::sin(2.1 * x);
+      b[o][2] = std::cos(0.2 * x) * std::cos(0.2 * x);
+    }
+  }
+};
+
+std::vector<std::vector<int>> Orders(int n) {
+  std::vector<int> given(n), reversed(n), shuffled(n), interleaved(n);
+  for (int i = 0; i < n; ++i) {
+    given[i] = i;
+    reversed[i] = n - 1 - i;
+    shuffled[i] = (5 * i + 3) % n;  // 5 is prime to 12
+    interleaved[i] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
+  }
+  return {given, reversed, shuffled, interleaved};
+}
+
+double Correlation(const std::vector<double>& x, const std::vector<double>& y) {
+  const int n = static_cast<int>(x.size());
+  double mx = 0, my = 0;
+  for (int i = 0; i < n; ++i) mx += x[i], my += y[i];
+  mx /= n, my /= n;
+  double sxy = 0, sxx = 0, syy = 0;
+  for (int i = 0; i < n; ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+    syy += (y[i] - my) * (y[i] - my);
+  }
+  return sxy / std::sqrt(sxx * syy);
+}
+
+}  // namespace
+
+// Mantel: x an exact function of z, z and w correlated within 1e-8 of 1.
+// r(xz.w) = (rxz - rxw rzw) / sqrt((1 - rxw^2)(1 - rzw^2)) is 1 only up to
+// the rounding of 1 - rzw^2 (about 1e-8 relative), so the chain of first
+// order partials gave NaN or a residue; x explained by z is explained by z
+// and w: 0.
+TEST(SecondOrderPartial, ASideOneControlExplainsGivesZero) {
+  const double rzw = 1 - 1e-8;
+  for (double rxz : {1.0, 1 - 2e-16, 1 - 4e-10}) {
+    for (double ryz : {0.3, -0.41}) {
+      SCOPED_TRACE(rxz);
+      const double rxw = rzw * rxz, ryw = ryz + 3e-9, rxy = 0.37;
+      EXPECT_EQ(SecondOrderPartial(rxy, rxz, ryz, rxw, ryw, rzw, true, true), 0.0);
+      // The same side explained by w alone, and y explained instead of x.
+      EXPECT_EQ(SecondOrderPartial(rxy, rzw * rxz, ryz, rxz, ryw, rzw, true, true), 0.0);
+      EXPECT_EQ(SecondOrderPartial(rxy, ryz, rxz, ryw, rxw, rzw, true, true), 0.0);
+      EXPECT_EQ(SecondOrderPartial(static_cast<float>(rxy), static_cast<float>(rxz), static_cast<float>(ryz),
+                                   static_cast<float>(rxw), static_cast<float>(ryw), static_cast<float>(rzw), true,
+                                   true),
+                0.0f);
+    }
+  }
+  // A control without variance explains nothing: z constant leaves r(xy.w).
+  EXPECT_EQ(SecondOrderPartial(0.37, 1.0, 0.3, 0.2, 0.1, 0.5, false, true), PartialCorrelation(0.37, 0.2, 0.1));
+  EXPECT_TRUE(std::isnan(SecondOrderPartial(std::nan(""), 1.0, 0.3, 0.2, 0.1, 0.5, true, true)));
+}
+
+// x = z - 2 w: explained by z and w together though by neither alone.
+TEST(SecondOrderPartial, ASideTheControlsExplainTogetherGivesZero) {
+  const int n = 15;
+  std::vector<double> x(n), y(n), z(n), w(n);
+  for (int i = 0; i < n; ++i) {
+    z[i] = std::sin(0.7 * i) + 0.05 * i;
+    w[i] = std::cos(1.1 * i + 0.2);
+    x[i] = z[i] - 2 * w[i];
+    y[i] = std::cos(0.3 * i) + 0.2 * z[i];
+  }
+  const double rxy = Correlation(x, y), rxz = Correlation(x, z), ryz = Correlation(y, z), rxw = Correlation(x, w),
+               ryw = Correlation(y, w), rzw = Correlation(z, w);
+  ASSERT_LT(std::fabs(rxz), 0.99);
+  ASSERT_LT(std::fabs(rxw), 0.99);
+  EXPECT_TRUE(ExplainedByControlPair(rxz, rxw, rzw, true, true, 1e-9));
+  EXPECT_EQ(SecondOrderPartial(rxy, rxz, ryz, rxw, ryw, rzw, true, true), 0.0);
+  EXPECT_EQ(SecondOrderPartial(rxy, ryz, rxz, ryw, rxw, rzw, true, true), 0.0);
+  // Correlations that no data give together (taken over different pairs:
+  // rxz and rxw near 0.9 each, z and w uncorrelated) explain nothing; the
+  // first-order partial inside leaves [-1, 1]: not computable, as before.
+  EXPECT_FALSE(ExplainedByControlPair(0.9, 0.9, 0.0, true, true, 1e-9));
+  EXPECT_TRUE(std::isnan(SecondOrderPartial(0.2, 0.9, 0.1, 0.9, 0.1, 0.0, true, true)));
+  // With w constant, x is left its part beyond z.
+  EXPECT_NE(SecondOrderPartial(rxy, rxz, ryz, rxw, ryw, rzw, true, false), 0.0);
+}
+
+// No part explains either side: the partial of the inverse correlation
+// matrix (numpy), to rounding; and the chain's value bit for bit.
+TEST(SecondOrderPartial, KeepsItsValueWhereNoPartExplains) {
+  const double rxy = 0.17457800843727345, rxz = 0.23977620747908973, ryz = 0.4364047472584449,
+               rxw = 0.23935659020534011, ryw = 0.45215502758401305, rzw = 0.9956636052600293;
+  const double r = SecondOrderPartial(rxy, rxz, ryz, rxw, ryw, rzw, true, true);
+  EXPECT_NEAR(r, 0.080428194595681235, 1e-12);
+  EXPECT_EQ(r, ControlledPartial(ControlledPartial(rxy, rxw, ryw, true), ControlledPartial(rxz, rxw, rzw, true),
+                                 ControlledPartial(ryz, ryw, rzw, true), true));
+  EXPECT_FALSE(ExplainedByControlPair(rxz, rxw, rzw, true, true, 1e-9));
+}
+
+// RV and Procrustes: T and R correlated within 1e-9 of 1, so the pooled
+// components drop their difference (an eigenvalue about 4.5e-10 of the
+// sum); a side that T alone explains (3 T + 1, and T's columns twice) kept
+// about that share on the dropped direction, which passed the 1e-10 test of
+// an explained side, and the partial was the coefficient of that remnant.
+// Against the whole span and T alone it is 0, in every order of the
+// objects, by the general route and the workspace.
+TEST(PartialMatrixCorrelation, ASideOneOfNearlyCollinearControlsExplainsGivesZero) {
+  const int n = 12;
+  for (const std::vector<int>& order : Orders(n)) {
+    Data d(n, order);
+    OwnedMatrix<double> side(n, 2);
+    for (int i = 0; i < n; ++i) {
+      side[i][0] = 3 * d.t[i][0] + 1;
+      side[i][1] = -0.5 * d.t[i][0];
+    }
+    const ControlMatrix controls[] = {{1, nullptr, d.t.get()}, {1, nullptr, d.r.get()}};
+    const ControlMatrix swapped[] = {{1, nullptr, d.r.get()}, {1, nullptr, d.t.get()}};
+    PartialMatrixControls k;
+    ASSERT_TRUE(k.Prepare(n, controls, 2.0));
+    EXPECT_EQ(k.Axes(), 1);
+    EXPECT_EQ(k.SpanExtra(), 1);
+    for (int measure : {2, 3}) {
+      SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+      PartialMatrixWorkspace ws;
+      EXPECT_EQ(PartialMatrixCorrelation(n, 2, 3, side.get(), d.b.get(), measure, 2.0, controls), 0.0);
+      EXPECT_EQ(PartialMatrixCorrelation(n, 3, 2, d.b.get(), side.get(), measure, 2.0, controls, &ws), 0.0);
+      EXPECT_EQ(PartialMatrixCorrelation(n, 2, 3, side.get(), d.b.get(), measure, 2.0, swapped, &ws), 0.0);
+      // A side that R alone explains.
+      EXPECT_EQ(PartialMatrixCorrelation(n, 1, 3, d.r.get(), d.b.get(), measure, 2.0, controls, &ws), 0.0);
+    }
+  }
+}
+
+// The same controls and sides that no part of them explains: the values of
+// the pipeline (numpy), the dropped direction dropped there too.
+TEST(PartialMatrixCorrelation, NearlyCollinearControlsLeaveOtherSidesTheirValue) {
+  const int n = 12;
+  for (const std::vector<int>& order : Orders(n)) {
+    Data d(n, order);
+    const ControlMatrix controls[] = {{1, nullptr, d.t.get()}, {1, nullptr, d.r.get()}};
+    PartialMatrixWorkspace ws;
+    EXPECT_NEAR(PartialMatrixCorrelation(n, 2, 3, d.a.get(), d.b.get(), 3, 2.0, controls), 0.096904253888917727,
+                1e-9);
+    EXPECT_NEAR(PartialMatrixCorrelation(n, 2, 3, d.a.get(), d.b.get(), 3, 2.0, controls, &ws),
+                0.096904253888917727, 1e-9);
+    EXPECT_NEAR(PartialMatrixCorrelation(n, 2, 3, d.a.get(), d.b.get(), 2, 2.0, controls), 0.24620311245499821,
+                1e-9);
+    EXPECT_NEAR(PartialMatrixCorrelation(n, 2, 3, d.a.get(), d.b.get(), 2, 2.0, controls, &ws),
+                0.24620311245499821, 1e-9);
+  }
+}
+
+// A side on a direction of the controls that their components drop (T - R
+// scaled up: nothing but the difference of two controls within 1e-9 of each
+// other) lies in their whole span: explained, 0.
+TEST(PartialMatrixCorrelation, ASideOnADroppedDirectionOfTheControlsGivesZero) {
+  const int n = 12;
+  for (const std::vector<int>& order : Orders(n)) {
+    Data d(n, order);
+    OwnedMatrix<double> side(n, 1);
+    for (int i = 0; i < n; ++i) side[i][0] = 1e4 * (d.r[i][0] - d.t[i][0]);
+    const ControlMatrix controls[] = {{1, nullptr, d.t.get()}, {1, nullptr, d.r.get()}};
+    for (int measure : {2, 3}) {
+      PartialMatrixWorkspace ws;
+      EXPECT_EQ(PartialMatrixCorrelation(n, 1, 3, side.get(), d.b.get(), measure, 2.0, controls), 0.0);
+      EXPECT_EQ(PartialMatrixCorrelation(n, 1, 3, side.get(), d.b.get(), measure, 2.0, controls, &ws), 0.0);
+    }
+  }
+}
+
+}  // namespace resemblance_explained_by_part_test
