@@ -876,8 +876,10 @@ std::string CountsOf(const std::string& text, int criterion, const std::string& 
 // that occurs, stays without variation beside such an OTU whose qc is 9, so
 // q2 and qc leave community 5 (OTUs 2 and 6, without q2) without a value of
 // T (crisp types: the OTU's values would move the fuzzy ones through the
-// ranges of Gower's similarity). A community without any OTU in the data
-// leaves every criterion, and the header names it.
+// ranges of Gower's similarity); criterion 10, on T alone, leaves qc out
+// of its subsets beside that OTU too, each T with the values of the data
+// without it. A community without any OTU in the data leaves every
+// criterion, and the header names it.
 TEST(WhatTellsNothing, ChangesNoCriterion) {
   struct Row {
     const char* name;
@@ -911,7 +913,14 @@ TEST(WhatTellsNothing, ChangesNoCriterion) {
                                     "out of the statistics: 1 of 7: c7\n";
         EXPECT_EQ(with.find(leftOut) != std::string::npos, row.with == WithEmptyCommunity) << with;
         EXPECT_EQ(without.find("Communities without any OTU"), std::string::npos) << without;
-        for (const char* subset : row.subsets) {
+        for (const char* listed : row.subsets) {
+          // Criterion 10 examines the T of the subset: its traits but qc.
+          std::string subset = listed;
+          if (criterion == 10 && row.with != WithEmptyCommunity) {
+            EXPECT_EQ(CountsOf(with, criterion, subset), "absent") << with;
+            subset = (" " + subset + " ").replace((" " + subset + " ").find(" qc "), 4, " ");
+            subset = subset.substr(1, subset.size() - 2);
+          }
           SCOPED_TRACE(subset);
           const std::vector<double> got = ValuesOf(with, criterion, subset),
                                     expected = ValuesOf(without, criterion, subset);
@@ -931,7 +940,7 @@ TEST(WhatTellsNothing, ChangesNoCriterion) {
 // A subset none of whose traits of T varies tells nothing on T: qc (5 in
 // every OTU) and z (0 in every OTU), alone or together, are NA in every
 // criterion on T, whatever the measure and with W as it is (criterion 17),
-// and never ranked.
+// and never ranked; criterion 10, on T alone, examines none of them.
 TEST(WhatTellsNothing, ASubsetWithoutVaryingTraitIsNeverRanked) {
   SessionData d = WithConstantTrait(false);
   for (auto& row : d.B) row.push_back(0);
@@ -952,6 +961,10 @@ TEST(WhatTellsNothing, ASubsetWithoutVaryingTraitIsNeverRanked) {
         } else {
           text = RunOn(d, criterion, measure);
           got = ValuesOf(text, criterion, subset);
+        }
+        if (criterion == 10) {
+          EXPECT_TRUE(got.empty()) << text;
+          continue;
         }
         ASSERT_FALSE(got.empty());
         for (std::size_t i = 0; i < got.size(); ++i) {
