@@ -287,7 +287,7 @@ class AlphaBetaSearch final : public RankCriterion {
                  OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
     WriteCommunityOptionLine(ctx, fp);
-    if (UsesTraitAveragesOnly()) WriteNominalTraitsLeftOut(ctx, fp);
+    if (UsesTraitAveragesOnly()) WriteTraitsLeftOutOfT(ctx, fp);
     if (ctx.settings.printIntermediate)
       std::fprintf(fp, "\n%-*s\tGroups\tTrait subset used:\n", ctx.settings.print.digits + 6, "TRC");
   }

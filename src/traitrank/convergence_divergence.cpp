@@ -134,7 +134,7 @@ class ConvergenceCriterion final : public RankCriterion {
     std::fprintf(fp, "Ranking algorithm: %s\n",
                  OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     WriteTraitLine(ctx, fp);
-    WriteNominalTraitsLeftOut(ctx, fp);
+    WriteTraitsLeftOutOfT(ctx, fp);
     if (ctx.Mantel()) WriteCommunityResemblanceLine(ctx, fp);
   }
 
@@ -207,19 +207,25 @@ class ConvergenceCriterion final : public RankCriterion {
 // similarities of every trait among it) and the reference structure of
 // criteria 4 and 5. A worker owns only what one subset writes: its type
 // builder (S, the partition, U, X, DX) and, under RV or Procrustes, the
-// congruence's fixed side (which keeps work storage).
+// congruence's fixed side (which keeps work storage). W0 is in double, as
+// the functional analysis takes W: X = W0 U of OTUs all alike is then the
+// same in every community up to the rounding of double (W at unit totals),
+// and has no spread by the functional analysis' rule (SideVaries), where a
+// W0 at unit totals in single precision would spread it by the error of
+// each community's total.
 struct CompositionPrepared {
   FixedEcosystem<float, float> eco;
-  OwnedMatrix<float> W0, B;
-  std::unique_ptr<const TypeBuilderPrepared<float>> types;
+  OwnedMatrix<double> W0;
+  OwnedMatrix<float> B;
+  std::unique_ptr<const TypeBuilderPrepared<double>> types;
   OwnedMatrix<double> reference;
 
   static std::uint64_t Bytes(const RankingContext& ctx, const TypeOptions& options) {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    return FixedEcosystem<float, float>::Bytes(ctx) + 4 * c * n + 4 * n * t +
-           TypeBuilderPrepared<float>::Bytes(ctx, options) + 8 * c * c;
+    return FixedEcosystem<float, float>::Bytes(ctx) + 8 * c * n + 4 * n * t +
+           TypeBuilderPrepared<double>::Bytes(ctx, options) + 8 * c * c;
   }
 };
 
@@ -245,7 +251,7 @@ class CompositionCriterion final : public RankCriterion {
         o.clusterMethod != ClusteringMethod::kNone ? static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0))
                                                   : static_cast<std::uint64_t>(UserPartitionGroups(ctx)),
         1);
-    return TypeBuilder<float>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<float, float>::Bytes(ctx) : 0) +
+    return TypeBuilder<double>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<float, float>::Bytes(ctx) : 0) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, g));
   }
   std::uint64_t SharedBytes() const override {
@@ -270,20 +276,20 @@ class CompositionCriterion final : public RankCriterion {
       if (std::ssize(ctx.data.richness) >= ctx.data.nComm)
         for (int c = 0; c < ctx.data.nComm; ++c) richness[c] = ctx.data.richness[c];
       DataPartitionL(ctx.data.nOTU, ctx.data.nComm, richness.data(), OptionCode(ctx.settings.partition), w, totals);
-      BuildCommunityMatrices<float>(ctx, p->W0, w.get());
+      BuildCommunityMatrices<double>(ctx, p->W0, w.get());
 
       ctx.RefreshRanges();
       p->B = BuildTraitMatrix(ctx);
       PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", ctx.data.B);
-      p->types = std::make_unique<const TypeBuilderPrepared<float>>(ctx, Options(out), p->W0.get(), p->B.get());
+      p->types = std::make_unique<const TypeBuilderPrepared<double>>(ctx, Options(out), p->W0.get(), p->B.get());
       prepared_ = p;
-      types_ = std::make_unique<TypeBuilder<float>>(ctx, Options(out), *prepared_->types);
+      types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
       if (code_ == 4 || code_ == 5) BuildReference(p->reference);
     }
     if (code_ == 1 && !ctx.Mantel())
       congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, prepared_->eco.data.variables,
                       prepared_->eco.data.E.get());
-    if (!types_) types_ = std::make_unique<TypeBuilder<float>>(ctx, Options(out), *prepared_->types);
+    if (!types_) types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -453,7 +459,7 @@ class CompositionCriterion final : public RankCriterion {
   std::shared_ptr<const CompositionPrepared> prepared_;
   // A worker's own: what one subset writes.
   ConfigurationFixedSide congruence_;
-  std::unique_ptr<TypeBuilder<float>> types_;
+  std::unique_ptr<TypeBuilder<double>> types_;
   // Over the communities left when some are emptied.
   CongruenceOverRows congruenceLeft_;
   EcosystemLeft<float, float> ecoLeft_;

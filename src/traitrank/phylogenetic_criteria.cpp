@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "functional/phylogeny_resemblance.hpp"
 #include "groups/belonging.hpp"
 #include "numeric/matrix_algebra.hpp"
+#include "resemblance/adjustments.hpp"
 #include "resemblance/regression.hpp"
 #include "numeric/totals.hpp"
 #include "resemblance/partial_correlation.hpp"
@@ -273,13 +275,17 @@ struct KeptPhylogeny {
 
   // True when the last subset of `types` left some OTU out (and typed one):
   // the side is then over its OTUs. `side` is fixed with `fixSide`, r(PE)
-  // taken against DE when given.
+  // taken against DE when given. Types that read W0 in another precision
+  // than T's give `W0`, the criterion's own W0 in T's precision: P over the
+  // OTUs kept is then formed from its columns of them, at unit totals
+  // again as the types' TypedW0 is.
   template <class TW>
-  bool Over(const RankingContext& ctx, const TypeBuilder<TW>& types, bool fixSide, double** DE) {
+  bool Over(const RankingContext& ctx, const TypeBuilder<TW>& types, bool fixSide, double** DE,
+            T** W0 = nullptr) {
     if (types.otus() == ctx.data.nOTU || types.otus() < 1) return false;
     if (otus != types.KeptOtus() || structures.DP.rows() == 0) {
       otus = types.KeptOtus();
-      structures.BuildOver(ctx, types.TypedW0(), otus);
+      structures.BuildOver(ctx, KeptW0(ctx, types, W0), otus);
       dp.Fix(ctx.data.nComm, structures.DP.get());
       if (fixSide)
         side.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, structures.taxa, structures.P.get());
@@ -297,6 +303,22 @@ struct KeptPhylogeny {
       }
     }
     return true;
+  }
+
+ private:
+  OwnedMatrix<T> keptW0_;  // W0 over the OTUs kept, when the types read another precision
+  template <class TW>
+  T** KeptW0(const RankingContext& ctx, const TypeBuilder<TW>& types, T** W0) {
+    if constexpr (std::is_same_v<TW, T>) {
+      return types.TypedW0();
+    } else {
+      const int c = ctx.data.nComm, k = static_cast<int>(otus.size());
+      if (keptW0_.rows() != c) keptW0_ = OwnedMatrix<T>(c, std::max(ctx.data.nOTU, 1));
+      for (int i = 0; i < c; ++i)
+        for (int a = 0; a < k; ++a) keptW0_[i][a] = W0[i][otus[static_cast<std::size_t>(a)]];
+      if (ctx.settings.unitTotalsForDivergence) UnitSumRowsAdjMV(c, k, keptW0_.get(), keptW0_.get());
+      return keptW0_.get();
+    }
   }
 };
 
@@ -356,7 +378,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
                  OptionText(rankingAlgorithmInfo, OptionCode(ctx.settings.algorithm) - 1));
     std::fprintf(fp, "Fuzzy transformation: %s\n", OptionText(fuzzyInfo, OptionCode(ctx.settings.fuzzy)));
     WriteCommunityOptionLine(ctx, fp);
-    if (UsesTraitAveragesOnly()) WriteNominalTraitsLeftOut(ctx, fp);
+    if (UsesTraitAveragesOnly()) WriteTraitsLeftOutOfT(ctx, fp);
   }
 
   void WriteTopListHeading(std::FILE* fp) override {
@@ -516,6 +538,7 @@ class NicheConservationCriterion final : public RankCriterion {
       eco_.Build(plain, out.structures, kReleves, false);
     }
     BuildCommunityMatrices(ctx, W0_);
+    BuildCommunityMatrices(ctx, W0d_);
     phylogeny_.Build(ctx, W0_.get(), out.structures);
     dp_.Fix(ctx.data.nComm, phylogeny_.DP.get());
     rPE_ = static_cast<float>(CommunityCorr(ctx.data.nComm, phylogeny_.DP.get(), eco_.data.DE.get()));
@@ -523,8 +546,8 @@ class NicheConservationCriterion final : public RankCriterion {
     B_ = BuildTraitMatrix(ctx);
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
     T_ = std::make_unique<TraitAverages<float>>(ctx, W0_.get(), B_.get());
-    types_ = std::make_unique<TypeBuilder<float>>(ctx, PhylogeneticTypeOptions(ctx, out.structures != nullptr),
-                                                  W0_.get(), B_.get());
+    types_ = std::make_unique<TypeBuilder<double>>(ctx, PhylogeneticTypeOptions(ctx, out.structures != nullptr),
+                                                   W0d_.get(), B_.get());
     blocks_.Allocate();
     residuals_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
     pairs_ =
@@ -576,7 +599,7 @@ class NicheConservationCriterion final : public RankCriterion {
     // E and DE over the communities the subset leaves with a typed OTU.
     const FixedEcosystem<float, double>& eco = ecoLeft_.Over(ctx, eco_, *types_);
     // P over the OTUs the subset types.
-    const bool over = kept_.Over(ctx, *types_, false, eco.data.DE.get());
+    const bool over = kept_.Over(ctx, *types_, false, eco.data.DE.get(), W0_.get());
     FixedCommunityCorr& dp = over ? kept_.dp : dp_;
     double** DP = over ? kept_.structures.DP.get() : phylogeny_.DP.get();
     const float rPE = over ? static_cast<float>(kept_.rPE) : rPE_;
@@ -706,12 +729,17 @@ class NicheConservationCriterion final : public RankCriterion {
   FixedEcosystem<float, double> eco_;
   EcosystemLeft<float, double> ecoLeft_;
   OwnedMatrix<float> W0_, B_;
+  // W0 in double for the types' composition X, as the functional analysis
+  // takes W: a W0 at unit totals in single precision would spread an X of
+  // OTUs all alike by the error of each community's total, where it has no
+  // spread by the functional analysis' rule (SideVaries).
+  OwnedMatrix<double> W0d_;
   PhylogenyStructures<float> phylogeny_;
   FixedCommunityCorr dp_;
   float rPE_ = 0;
   KeptPhylogeny<float> kept_;
   std::unique_ptr<TraitAverages<float>> T_;
-  std::unique_ptr<TypeBuilder<float>> types_;
+  std::unique_ptr<TypeBuilder<double>> types_;
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
   std::vector<double*> xRows_;

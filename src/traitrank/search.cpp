@@ -60,10 +60,28 @@ bool TraitWithoutAnyValue(const CommunityDataView& data, int trait) {
   return true;
 }
 
+std::vector<char> TraitsOfTWithoutVariation(const CommunityDataView& data) {
+  const int n = std::max(data.nTraits, 0);
+  std::vector<char> out(static_cast<std::size_t>(n), 0);
+  if (!data.B || data.nOTU < 1 || !data.traitWeights) return out;
+  std::vector<int> ofT(static_cast<std::size_t>(n), 0), varying(static_cast<std::size_t>(n), 0);
+  for (int j = 0; j < n; ++j)
+    ofT[static_cast<std::size_t>(j)] = data.traitWeights[j] > 0 && !(data.traitTypes && data.traitTypes[j] == 2) &&
+                                       !TraitWithoutAnyValue(data, j);
+  const std::vector<char> reaches = OtusInSomeCommunity(data.nComm, data.nOTU, data.W, true);
+  TraitsOfTVarying(data.nOTU, n, data.B, ofT.data(), data.W ? reaches.data() : nullptr, varying.data());
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] = ofT[j] == 1 && varying[j] != 1;
+  return out;
+}
+
 std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly) {
   std::vector<int> traits;
+  // With `averagesOnly` a trait that enters T without varying adds nothing
+  // to a T: a subset with it is the T of the subset without it.
+  const std::vector<char> constant = averagesOnly ? TraitsOfTWithoutVariation(data) : std::vector<char>();
   for (int j = 0; j < data.nTraits; ++j)
-    if (!(averagesOnly && data.traitTypes && data.traitTypes[j] == 2) && !TraitWithoutAnyValue(data, j))
+    if (!(averagesOnly && data.traitTypes && data.traitTypes[j] == 2) && !TraitWithoutAnyValue(data, j) &&
+        !(averagesOnly && constant[static_cast<std::size_t>(j)]))
       traits.push_back(j);
   return traits;
 }
@@ -167,6 +185,13 @@ void WriteNominalTraitsLeftOut(const RankingContext& ctx, std::FILE* fp) {
   if (!ctx.data.traitTypes) return;
   PrintNominalTraitsLeftOut(fp, ctx.data.nTraits, ctx.data.traitLabels,
                             [&](int j) { return ctx.data.traitWeights[j] > 0 && ctx.data.traitTypes[j] == 2; });
+}
+
+void WriteTraitsLeftOutOfT(const RankingContext& ctx, std::FILE* fp) {
+  WriteNominalTraitsLeftOut(ctx, fp);
+  const std::vector<char> constant = traitrank_detail::TraitsOfTWithoutVariation(ctx.data);
+  PrintTraitsLeftOut(fp, kTraitsWithoutVariationText, ctx.data.nTraits, ctx.data.traitLabels,
+                     [&](int j) { return constant[static_cast<std::size_t>(j)] != 0; });
 }
 
 namespace {

@@ -27,7 +27,9 @@
 // - Subset sizes are taken within 1..nch; subset counts and the running
 //   number are exact 64-bit integers. A criterion on T alone
 //   (UsesTraitAveragesOnly) enumerates and counts the subsets of the traits
-//   that are not nominal; no search enumerates a trait without any value.
+//   that enter T and vary (neither nominal nor without variation over the
+//   OTUs present: TraitsOfTWithoutVariation); no search enumerates a trait
+//   without any value.
 //   A size asked beyond the traits enumerated has no subset.
 // - A NaN criterion value prints as "NA" and never enters a best. A size
 //   without a subset of a value is named in words (WriteSizeWithoutValue):
@@ -118,9 +120,10 @@ class RankCriterion {
   // Whether the heading of the intermediate lines follows the settings.
   virtual bool HasIntermediateHeading() const { return true; }
   // Whether the value depends on T (the community means) alone: T leaves the
-  // nominal traits out, so the search enumerates, counts and lists the
+  // nominal traits out, and the statistics on T the traits that do not vary
+  // over the OTUs present, so the search enumerates, counts and lists the
   // subsets of the other traits only (each T once), and the settings name
-  // the nominal traits left out (WriteNominalTraitsLeftOut).
+  // the traits left out (WriteTraitsLeftOutOfT).
   virtual bool UsesTraitAveragesOnly() const { return false; }
   // Whether the value leaves out the OTUs without a value for any trait of
   // the subset (they cannot be typed, nor enter T): the lists of the result
@@ -204,7 +207,7 @@ class SearchPoolScope {
 
 // The largest subset size a search of the data can give a value: the
 // number of traits it enumerates (every trait with some value; with
-// `averagesOnly`, for the criteria on T alone, those that are not nominal),
+// `averagesOnly`, for the criteria on T alone, those that enter T and vary),
 // counting only those of positive weight with `weightedOnly`. The ranking
 // dialog asks the sizes up to it.
 int RankableTraitCount(const CommunityDataView& data, bool averagesOnly, bool weightedOnly);
@@ -294,6 +297,12 @@ void WriteTraitLine(const RankingContext& ctx, std::FILE* fp);
 // "Nominal traits left out of T:" and " %s" of each nominal trait of
 // positive weight, "\n"; nothing when there is none.
 void WriteNominalTraitsLeftOut(const RankingContext& ctx, std::FILE* fp);
+// The settings lines of a criterion on T alone: WriteNominalTraitsLeftOut,
+// then kTraitsWithoutVariationText and " %s" of each trait
+// TraitsOfTWithoutVariation flags, "\n" (nothing when there is none).
+inline constexpr char kTraitsWithoutVariationText[] =
+    "Traits without variation over the OTUs present, left out of T:";
+void WriteTraitsLeftOutOfT(const RankingContext& ctx, std::FILE* fp);
 // "Traits without any value left out of the subsets:" and " %s" of each
 // trait of positive weight that no OTU has a value of (nominal traits too
 // unless `averagesOnly`, which leaves them out anyway), "\n"; nothing when
@@ -309,9 +318,16 @@ std::int64_t SubsetTotal(int n, int kmin, int kmax);
 // True when the trait has a positive weight and no OTU has a value of it:
 // it would join every subset at no cost.
 bool TraitWithoutAnyValue(const CommunityDataView& data, int trait);
+// Per trait (nTraits flags): 1 for a trait of positive weight that enters T
+// (not nominal), has some value, and does not vary beyond rounding over the
+// OTUs present in some community (TraitsOfTVarying; an OTU in no community
+// decides nothing). T's statistics leave it out (a subset of such traits
+// only has no value on T), so it adds nothing to a T.
+std::vector<char> TraitsOfTWithoutVariation(const CommunityDataView& data);
 // The trait indices (from 0, ascending) the search enumerates subsets of:
-// every trait, or with `averagesOnly` those that are not nominal, but for
-// the traits without any value.
+// every trait, or with `averagesOnly` those that enter T and vary (neither
+// nominal nor flagged by TraitsOfTWithoutVariation), but for the traits
+// without any value.
 std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly);
 // The progress text "Iteration: %lld of %lld, Traits: %d".
 std::string ProgressText(std::int64_t running, std::int64_t total, int k);

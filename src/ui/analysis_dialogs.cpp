@@ -366,7 +366,8 @@ int WeightedTraits() {
 // positive weight when the bounds count the weighted traits): a trait
 // without any value enters no subset, and the criteria whose value depends
 // on T alone (10, 13, 19, 22) draw their subsets from the traits T takes,
-// the nominal ones left out. When none is left, within every trait counted.
+// the nominal ones and those without variation over the OTUs present left
+// out. When none is left, within every trait counted.
 int SubsetSizeBound(int criterion, bool overWeighted) {
   const int largest = overWeighted ? WeightedTraits() : nch;
   const bool averagesOnly = criterion == 10 || criterion == 13 || criterion == 19 || criterion == 22;

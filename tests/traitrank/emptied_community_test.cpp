@@ -950,8 +950,10 @@ std::string CountsOf(const std::string& text, int criterion, const std::string& 
 // that occurs, stays without variation beside such an OTU whose qc is 9, so
 // q2 and qc leave community 5 (OTUs 2 and 6, without q2) without a value of
 // T (crisp types: the OTU's values would move the fuzzy ones through the
-// ranges of Gower's similarity). A community without any OTU in the data
-// leaves every criterion, and the header names it.
+// ranges of Gower's similarity); criterion 10, on T alone, leaves qc out
+// of its subsets beside that OTU too, each T with the values of the data
+// without it. A community without any OTU in the data leaves every
+// criterion, and the header names it.
 TEST(WhatTellsNothing, ChangesNoCriterion) {
   struct Row {
     const char* name;
@@ -985,7 +987,14 @@ TEST(WhatTellsNothing, ChangesNoCriterion) {
                                     "out of the statistics: 1 of 7: c7\n";
         EXPECT_EQ(with.find(leftOut) != std::string::npos, row.with == WithEmptyCommunity) << with;
         EXPECT_EQ(without.find("Communities without any OTU"), std::string::npos) << without;
-        for (const char* subset : row.subsets) {
+        for (const char* listed : row.subsets) {
+          // Criterion 10 examines the T of the subset: its traits but qc.
+          std::string subset = listed;
+          if (criterion == 10 && row.with != WithEmptyCommunity) {
+            EXPECT_EQ(CountsOf(with, criterion, subset), "absent") << with;
+            subset = (" " + subset + " ").replace((" " + subset + " ").find(" qc "), 4, " ");
+            subset = subset.substr(1, subset.size() - 2);
+          }
           SCOPED_TRACE(subset);
           const std::vector<double> got = ValuesOf(with, criterion, subset),
                                     expected = ValuesOf(without, criterion, subset);
@@ -1030,12 +1039,12 @@ std::string ListCountsOf(const std::string& text, const std::string& labels) {
 // without q2) without a value of T, so 5 of the 15 pairs (its pairs with
 // the 5 others) have no trait of T in common under Mantel, and 1 of the 6
 // communities has no value of T under RV and Procrustes; as without that OTU.
+// (Criterion 10, on T alone, examines no subset holding qc, which does not
+// vary over the OTUs present.)
 TEST(WhatTellsNothing, AnOtuInNoCommunityDecidesNotTheCountsOfT) {
-  for (int criterion : {9, 10}) {
+  for (int criterion : {9}) {
     for (CorrelationMeasure measure :
          {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
-      // Criterion 10 under Mantel keeps {q2, qc} in none of its final lists.
-      if (criterion == 10 && measure == CorrelationMeasure::kMantel) continue;
       SCOPED_TRACE(testing::Message() << "criterion " << criterion << " measure " << static_cast<int>(measure));
       const std::string expected =
           measure == CorrelationMeasure::kMantel
@@ -1046,7 +1055,7 @@ TEST(WhatTellsNothing, AnOtuInNoCommunityDecidesNotTheCountsOfT) {
         test_common::TempFolder folder;
         Install(WithConstantTrait(otuInNoCommunity), criterion);
         S().correlation = measure;
-        if (criterion != 10) S().fuzzy = FuzzyMode::kCrisp;
+        S().fuzzy = FuzzyMode::kCrisp;
         EXPECT_TRUE(RunCriterion(criterion));
         const std::string text = test_common::ReadWholeFile(S().resultFile);
         EXPECT_EQ(ListCountsOf(text, "q2 qc"), expected) << text;
@@ -1058,7 +1067,7 @@ TEST(WhatTellsNothing, AnOtuInNoCommunityDecidesNotTheCountsOfT) {
 // A subset none of whose traits of T varies tells nothing on T: qc (5 in
 // every OTU) and z (0 in every OTU), alone or together, are NA in every
 // criterion on T, whatever the measure and with W as it is (criterion 17),
-// and never ranked.
+// and never ranked; criterion 10, on T alone, examines none of them.
 TEST(WhatTellsNothing, ASubsetWithoutVaryingTraitIsNeverRanked) {
   SessionData d = WithConstantTrait(false);
   for (auto& row : d.B) row.push_back(0);
@@ -1079,6 +1088,10 @@ TEST(WhatTellsNothing, ASubsetWithoutVaryingTraitIsNeverRanked) {
         } else {
           text = RunOn(d, criterion, measure);
           got = ValuesOf(text, criterion, subset);
+        }
+        if (criterion == 10) {
+          EXPECT_TRUE(got.empty()) << text;
+          continue;
         }
         ASSERT_FALSE(got.empty());
         for (std::size_t i = 0; i < got.size(); ++i) {

@@ -73,12 +73,13 @@ void ExpectNoStartValue(const std::string& text) {
 }  // namespace
 
 // z is the same in every OTU: T and R (every OTU alike, Rao entropy 0 in
-// every community) do not vary, so r(TE), r(RE), and criterion 9's r(TE) and
+// every community) do not vary, so r(RE), and criterion 9's r(TE) and
 // r(XT) are NA, as in the functional analysis; a T without a varying trait
 // tells nothing, so criterion 9's r(XE.T) and criterion 17's r(XE.TR) are
-// NA too (r(XE) keeps its value), also where z is a quantitative 5. Every
-// other single trait keeps a value. {z} heads no list of criteria 9, 10 and
-// 16.
+// NA too (r(XE) keeps its value), also where z is a quantitative 5.
+// Criterion 10, on T alone, leaves z out of its subsets (the file names
+// it). Every other single trait keeps a value. {z} heads no list of
+// criteria 9, 10 and 16.
 TEST(ValuelessSubsets, SideWithoutVarianceIsNotAvailable) {
   struct Case {
     int criterion;
@@ -108,16 +109,21 @@ TEST(ValuelessSubsets, SideWithoutVarianceIsNotAvailable) {
     const std::string text = RunOnMeasure(c.criterion, c.measure);
     const std::vector<Candidate> lines = SingleTraitLines(text, c.criterion);
     const Candidate* z = Find(lines, "z");
-    ASSERT_NE(z, nullptr) << text;
-    if (c.criterion == 9) {
+    if (c.criterion == 10) {
+      EXPECT_EQ(z, nullptr) << text;
+      EXPECT_NE(text.find(std::string(kTraitsWithoutVariationText) + " z\n"), std::string::npos) << text;
+    } else if (c.criterion == 9) {
+      ASSERT_NE(z, nullptr) << text;
       ASSERT_EQ(z->values.size(), 4u);
       EXPECT_TRUE(std::isnan(z->values[0])) << "ro(TE)";
       EXPECT_TRUE(std::isnan(z->values[2])) << "ro(XT)";
       EXPECT_FALSE(std::isnan(z->values[1]));
       EXPECT_TRUE(std::isnan(z->values[3])) << "r(XE.T)";
     } else if (c.criterion == 17) {
+      ASSERT_NE(z, nullptr) << text;
       EXPECT_TRUE(std::isnan(z->values.back())) << "r(XE.TR)";
     } else {
+      ASSERT_NE(z, nullptr) << text;
       EXPECT_TRUE(std::isnan(z->values.back())) << text;
     }
     for (const char* other : {"q1", "q2"}) {
@@ -273,14 +279,13 @@ std::string CountsAfterLabels(const std::string& text, const std::string& labels
 // subset changes no value of criteria 9 and 10, and no count after the
 // labels in the lists of criterion 9 (communities 1 to 3, without q3, have
 // no value of T: 3 of 16, or the 42 of 120 pairs with them), under each
-// measure; with the types crisp, nothing else depends on qc. Criterion 10
-// (nom enters no subset) with q3 alone takes T over the communities left
-// with a typed OTU, the same ones.
+// measure; with the types crisp, nothing else depends on qc. Criterion 10,
+// on T alone, draws its subsets from the traits that enter T and vary: nom
+// and qc enter none, q3 is the only T.
 TEST(ValuelessSubsets, ATraitWithoutVariationChangesNoValue) {
   struct Pair {
     const char* without;
     const char* with;
-    bool counts;
   };
   for (int criterion : {9, 10}) {
     for (CorrelationMeasure measure :
@@ -291,9 +296,12 @@ TEST(ValuelessSubsets, ATraitWithoutVariationChangesNoValue) {
       S().fuzzy = FuzzyMode::kCrisp;
       const std::string text = RunOnMeasure(criterion, measure);
       const std::vector<Candidate> lines = Intermediate(text, criterion);
-      const std::vector<Pair> pairs = criterion == 9 ? std::vector<Pair>{{"nom q3", "nom q3 qc", true}}
-                                                     : std::vector<Pair>{{"q3", "q3 qc", false}};
-      for (const Pair& p : pairs) {
+      if (criterion == 10) {
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_EQ(lines[0].labels, "q3");
+        continue;
+      }
+      for (const Pair& p : {Pair{"nom q3", "nom q3 qc"}}) {
         SCOPED_TRACE(p.with);
         const Candidate* without = Find(lines, p.without);
         const Candidate* with = Find(lines, p.with);
@@ -304,7 +312,6 @@ TEST(ValuelessSubsets, ATraitWithoutVariationChangesNoValue) {
           if (std::isnan(without->values[v])) EXPECT_TRUE(std::isnan(with->values[v])) << v;
           else EXPECT_NEAR(with->values[v], without->values[v], 1e-9) << v;
         }
-        if (!p.counts) continue;
         const std::string counts = CountsAfterLabels(text, p.without);
         EXPECT_EQ(counts, measure == CorrelationMeasure::kMantel
                               ? "Pairs of communities without a trait of T in common, left out of the statistics "
