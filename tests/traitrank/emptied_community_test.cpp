@@ -774,12 +774,15 @@ struct CriterionCase {
   CorrelationMeasure measure;
   int groupMethod;
   bool ownTypes;
+  DataPartition partition = DataPartition::kMixed;  // of W, criteria 1 to 8
 };
 
 std::string CaseName(const CriterionCase& c) {
   static const char* const kMeasures[] = {"", "Mantel", "Procrustes", "RV"};
   return "criterion " + std::to_string(c.criterion) + " " + kMeasures[OptionCode(c.measure)] +
-         (c.groupMethod ? " method " + std::to_string(c.groupMethod) : std::string());
+         (c.groupMethod ? " method " + std::to_string(c.groupMethod) : std::string()) +
+         (c.partition != DataPartition::kMixed ? " partition " + std::to_string(OptionCode(c.partition))
+                                               : std::string());
 }
 
 // The mode of ChRankAlphaBetaDivergence for criteria 16 to 24.
@@ -819,6 +822,7 @@ std::vector<std::vector<double>> CriterionValues(const SessionData& d, const Cri
   Install(d, mode ? 9 : c.criterion <= 8 ? 1 : c.criterion);
   S().criterion = c.criterion;
   S().correlation = c.measure;
+  S().partition = c.partition;
   S().minTraits = S().maxTraits = 1;
   std::string groupLabels[2] = {"g1", "g2"};
   std::vector<char*> groupRows = {groupLabels[0].data(), groupLabels[1].data()};
@@ -1057,6 +1061,43 @@ TEST(WhatTellsNothing, ACommunityWithoutAnyOtuLeavesTheCriteriaOnAPhylogenyAndOn
       EXPECT_NE(with.find(leftOut), std::string::npos) << with;
       EXPECT_EQ(without.find("Communities without any OTU"), std::string::npos) << without;
       ExpectSameValues(got, expected, labels);
+    }
+  }
+}
+
+// The communities kept carry their own richness and group: criterion 1 on W
+// partitioned by each community's richness (each abundance less, or
+// replaced by, its mean over the community's richness) and criteria 2 and 3
+// (the dissimilarity of two groups of communities, alternating, by each
+// method) with a community without any OTU, first or amid the others and in
+// either group, give the values of the data without it; read at the
+// communities' places in the data, the richness and groups of those after it
+// would be their predecessors'.
+TEST(WhatTellsNothing, ACommunityWithoutAnyOtuLeavesTheRichnessAndGroupsOfTheOthers) {
+  const CriterionCase cases[] = {
+      {1, CorrelationMeasure::kMantel, 0, false, DataPartition::kQuantitative},
+      {1, CorrelationMeasure::kMantel, 0, false, DataPartition::kQualitative},
+      {1, CorrelationMeasure::kRV, 0, false, DataPartition::kQuantitative},
+      {1, CorrelationMeasure::kProcrustes, 0, false, DataPartition::kQualitative},
+      {2, CorrelationMeasure::kMantel, 1, false},
+      {2, CorrelationMeasure::kMantel, 3, false},
+      {3, CorrelationMeasure::kMantel, 2, false},
+      {3, CorrelationMeasure::kMantel, 4, false},
+      {2, CorrelationMeasure::kMantel, 1, false, DataPartition::kQuantitative},
+      {3, CorrelationMeasure::kMantel, 2, false, DataPartition::kQualitative},
+  };
+  const std::vector<int> groups = {1, 2, 1, 2, 1, 2};
+  const std::vector<std::string> labels = {"q1", "q2"};
+  for (int at : {0, 3, 6}) {
+    for (int group : {1, 2}) {
+      std::vector<int> withGroups = groups;
+      withGroups.insert(withGroups.begin() + at, group);
+      for (const CriterionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << CaseName(c) << ", the community without OTU at " << at << " in group "
+                                        << group);
+        ExpectSameValues(CriterionValues(WithEmptyCommunityAt(at), c, withGroups, labels),
+                         CriterionValues(Emptied(), c, groups, labels), labels);
+      }
     }
   }
 }
