@@ -872,7 +872,9 @@ TEST(TinyVariation, ACommunityWithoutOtusKeepsItsRowOfZero) {
 // r(XY.T), r(XZ.T) and r(XE.TR) are 0 in either OTU order, as under Mantel
 // (a control correlation of 1), never the coefficient of the rounding left;
 // each arrangement gives 0 again, so their P are Mantel's.
-JointData ExplainedByTData(int measure, bool reversed) {
+// `phylogeny` adds four taxa that do not follow the trait (the OTU's
+// number modulo 4) for P.
+JointData ExplainedByTData(int measure, bool reversed, bool phylogeny = false) {
   constexpr int c = 12, n = 20;
   static const double kU[2][3] = {{0.6, 0.3, 0.1}, {0.1, 0.2, 0.7}};
   JointData d = JointData::Blank(c, n, 1, 3, 2);
@@ -897,8 +899,22 @@ JointData ExplainedByTData(int measure, bool reversed) {
     for (int g = 0; g < 3; ++g) d.U[o][g] = kU[state[a]][g];
     for (int b = 0; b < n; ++b) d.Sb[o][reversed ? n - 1 - b : b] = state[a] == state[b] ? 1.0f : 0.25f;
   }
+  if (phylogeny) {
+    d.x = 4;
+    d.f = 1;
+    d.Q = OwnedMatrix<double>(n, d.x);
+    d.Sf = OwnedMatrix<double>(n, n);
+    d.phylVar = OwnedMatrix<float>(n, d.f);
+    for (int a = 0; a < n; ++a) {
+      const int o = reversed ? n - 1 - a : a;
+      d.Q[o][a % 4] = 1;
+      d.phylVar[o][0] = static_cast<float>(a % 4);
+      for (int b = 0; b < n; ++b)
+        d.Sf[o][reversed ? n - 1 - b : b] = a % 4 == b % 4 ? 0 : 0.2 * (1 + std::abs(a % 4 - b % 4));
+    }
+  }
   JointOptions o;
-  o.phylogeny = false;
+  o.phylogeny = phylogeny;
   o.measure = measure;
   o.nIter = 19;
   d.Finish(o);
@@ -1075,6 +1091,29 @@ TEST(ExplainedSide, APhylogenyEqualToXExplainsItWhateverThePartBeyondT) {
         EXPECT_EQ(RecordProbability(d.in(), kJXE_P), 1.0);
         EXPECT_EQ(RecordProbability(d.in(), kJXE_TP), 1.0);
       }
+    }
+  }
+}
+
+// With a phylogeny, X explained by T is the second side of r(PX.T): its
+// value is 0 under RV and Procrustes in either OTU order, as under Mantel,
+// and so is every arrangement's, so its P is Mantel's (r(PT) and r(PX)
+// stand).
+TEST(ExplainedSide, XExplainedByTGivesRPXTZeroOnTheSecondSideInEitherOtuOrder) {
+  JointData mantel = ExplainedByTData(1, false, true);
+  InitRndNumberGenerator(7);
+  ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&mantel.in()));
+  ASSERT_EQ(RecordStatistic(mantel.in(), kJPX_T), 0.0);
+  for (int measure : {3, 2}) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(measure == 3 ? "RV" : "Procrustes") + (reversed ? ", reversed" : ", given order"));
+      JointData d = ExplainedByTData(measure, reversed, true);
+      InitRndNumberGenerator(7);
+      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+      EXPECT_GT(std::fabs(RecordStatistic(d.in(), kJPX)), 0.01);
+      EXPECT_GT(std::fabs(RecordStatistic(d.in(), kJPT)), 0.01);
+      EXPECT_EQ(RecordStatistic(d.in(), kJPX_T), 0.0);
+      EXPECT_EQ(RecordProbability(d.in(), kJPX_T), RecordProbability(mantel.in(), kJPX_T));
     }
   }
 }

@@ -774,12 +774,15 @@ struct CriterionCase {
   CorrelationMeasure measure;
   int groupMethod;
   bool ownTypes;
+  DataPartition partition = DataPartition::kMixed;  // of W, criteria 1 to 8
 };
 
 std::string CaseName(const CriterionCase& c) {
   static const char* const kMeasures[] = {"", "Mantel", "Procrustes", "RV"};
   return "criterion " + std::to_string(c.criterion) + " " + kMeasures[OptionCode(c.measure)] +
-         (c.groupMethod ? " method " + std::to_string(c.groupMethod) : std::string());
+         (c.groupMethod ? " method " + std::to_string(c.groupMethod) : std::string()) +
+         (c.partition != DataPartition::kMixed ? " partition " + std::to_string(OptionCode(c.partition))
+                                               : std::string());
 }
 
 // The mode of ChRankAlphaBetaDivergence for criteria 16 to 24.
@@ -803,19 +806,23 @@ std::vector<double> AlphaBetaValues(const std::string& text, int mode, const std
 
 // The values the criterion prints for each subset of `labels` on `d`
 // (communities in groups `groups` for criteria 2 and 3), in one search over
-// the subsets of one trait.
+// the subsets of one trait; `text`, when given, receives the result file
+// (of the last subset's search for criteria 11 to 15).
 std::vector<std::vector<double>> CriterionValues(const SessionData& d, const CriterionCase& c,
-                                                 std::vector<int> groups, const std::vector<std::string>& labels) {
+                                                 std::vector<int> groups, const std::vector<std::string>& labels,
+                                                 std::string* text = nullptr) {
   test_common::TempFolder folder;
   if (c.criterion >= 11 && c.criterion <= 15) {
     std::vector<std::vector<double>> out;
     for (const std::string& l : labels) out.push_back(PhylogeneticRun(d, c.criterion, c.measure, l));
+    if (text) *text = test_common::ReadWholeFile(S().resultFile);
     return out;
   }
   const int mode = AlphaBetaMode(c.criterion);
   Install(d, mode ? 9 : c.criterion <= 8 ? 1 : c.criterion);
   S().criterion = c.criterion;
   S().correlation = c.measure;
+  S().partition = c.partition;
   S().minTraits = S().maxTraits = 1;
   std::string groupLabels[2] = {"g1", "g2"};
   std::vector<char*> groupRows = {groupLabels[0].data(), groupLabels[1].data()};
@@ -837,15 +844,16 @@ std::vector<std::vector<double>> CriterionValues(const SessionData& d, const Cri
   }
   K().communityGroups = nullptr;
   K().groupLabels = nullptr;
-  const std::string text = test_common::ReadWholeFile(S().resultFile);
+  const std::string result = test_common::ReadWholeFile(S().resultFile);
+  if (text) *text = result;
   std::vector<std::vector<double>> out;
   for (const std::string& l : labels) {
     if (mode) {
-      out.push_back(AlphaBetaValues(text, mode, l));
+      out.push_back(AlphaBetaValues(result, mode, l));
       continue;
     }
     std::vector<double> v;
-    for (const Candidate& row : Intermediate(text, c.criterion == 9 || c.criterion == 10 ? c.criterion : 1))
+    for (const Candidate& row : Intermediate(result, c.criterion == 9 || c.criterion == 10 ? c.criterion : 1))
       if (row.labels == l) v = row.values;
     out.push_back(v);
   }
@@ -1006,6 +1014,98 @@ TEST(WhatTellsNothing, ChangesNoCriterion) {
           }
           EXPECT_EQ(CountsOf(with, criterion, subset), CountsOf(without, criterion, subset));
         }
+      }
+    }
+  }
+}
+
+namespace {
+
+// FixtureEmptied with a community without any OTU in the data (E (2, 2),
+// same units) placed at `at` (0-based; 6 the last).
+SessionData WithEmptyCommunityAt(int at) {
+  SessionData d = Emptied();
+  d.W.insert(d.W.begin() + at, std::vector<float>(d.B.size(), 0.0f));
+  d.E.insert(d.E.begin() + at, std::vector<float>{2, 2});
+  return d;
+}
+
+// Each value of `with` is that of `without` (NA where it is NA).
+void ExpectSameValues(const std::vector<std::vector<double>>& with, const std::vector<std::vector<double>>& without,
+                      const std::vector<std::string>& labels) {
+  ASSERT_EQ(with.size(), without.size());
+  for (std::size_t s = 0; s < without.size(); ++s) {
+    SCOPED_TRACE(labels[s]);
+    ASSERT_FALSE(without[s].empty());
+    ASSERT_EQ(with[s].size(), without[s].size());
+    for (std::size_t i = 0; i < without[s].size(); ++i) {
+      if (std::isnan(without[s][i])) EXPECT_TRUE(std::isnan(with[s][i])) << i << " " << with[s][i];
+      else EXPECT_NEAR(with[s][i], without[s][i], 2e-6 * std::max(1.0, std::abs(without[s][i]))) << i;
+    }
+  }
+}
+
+}  // namespace
+
+// Criteria 11 to 15 (on a phylogeny) and 16 to 24 run on the communities
+// that hold some OTU, as criteria 1, 9 and 10 do: with a community without
+// any OTU in the data (E of one kind, same units), first, amid the others or
+// last, every value of each subset's intermediate line is that of the data
+// without it, under each measure, and the header names the community.
+TEST(WhatTellsNothing, ACommunityWithoutAnyOtuLeavesTheCriteriaOnAPhylogenyAndOnAlphaAndBeta) {
+  std::vector<CriterionCase> cases;
+  for (int criterion = 11; criterion <= 24; ++criterion)
+    for (CorrelationMeasure m : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes})
+      cases.push_back({criterion, m, 0, criterion == 24});
+  const std::vector<std::string> labels = {"q1", "q2"};
+  for (int at : {0, 3, 6}) {
+    const SessionData d = WithEmptyCommunityAt(at);
+    const std::string leftOut = "\nCommunities without any OTU left (no composition, no Rao entropy, no T), left "
+                                "out of the statistics: 1 of 7: c" + std::to_string(at + 1) + "\n";
+    for (const CriterionCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << CaseName(c) << ", the community without OTU at " << at);
+      std::string with, without;
+      const std::vector<std::vector<double>> got = CriterionValues(d, c, {}, labels, &with),
+                                             expected = CriterionValues(Emptied(), c, {}, labels, &without);
+      EXPECT_NE(with.find(leftOut), std::string::npos) << with;
+      EXPECT_EQ(without.find("Communities without any OTU"), std::string::npos) << without;
+      ExpectSameValues(got, expected, labels);
+    }
+  }
+}
+
+// The communities kept carry their own richness and group: criterion 1 on W
+// partitioned by each community's richness (each abundance less, or
+// replaced by, its mean over the community's richness) and criteria 2 and 3
+// (the dissimilarity of two groups of communities, alternating, by each
+// method) with a community without any OTU, first or amid the others and in
+// either group, give the values of the data without it; read at the
+// communities' places in the data, the richness and groups of those after it
+// would be their predecessors'.
+TEST(WhatTellsNothing, ACommunityWithoutAnyOtuLeavesTheRichnessAndGroupsOfTheOthers) {
+  const CriterionCase cases[] = {
+      {1, CorrelationMeasure::kMantel, 0, false, DataPartition::kQuantitative},
+      {1, CorrelationMeasure::kMantel, 0, false, DataPartition::kQualitative},
+      {1, CorrelationMeasure::kRV, 0, false, DataPartition::kQuantitative},
+      {1, CorrelationMeasure::kProcrustes, 0, false, DataPartition::kQualitative},
+      {2, CorrelationMeasure::kMantel, 1, false},
+      {2, CorrelationMeasure::kMantel, 3, false},
+      {3, CorrelationMeasure::kMantel, 2, false},
+      {3, CorrelationMeasure::kMantel, 4, false},
+      {2, CorrelationMeasure::kMantel, 1, false, DataPartition::kQuantitative},
+      {3, CorrelationMeasure::kMantel, 2, false, DataPartition::kQualitative},
+  };
+  const std::vector<int> groups = {1, 2, 1, 2, 1, 2};
+  const std::vector<std::string> labels = {"q1", "q2"};
+  for (int at : {0, 3, 6}) {
+    for (int group : {1, 2}) {
+      std::vector<int> withGroups = groups;
+      withGroups.insert(withGroups.begin() + at, group);
+      for (const CriterionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << CaseName(c) << ", the community without OTU at " << at << " in group "
+                                        << group);
+        ExpectSameValues(CriterionValues(WithEmptyCommunityAt(at), c, withGroups, labels),
+                         CriterionValues(Emptied(), c, groups, labels), labels);
       }
     }
   }
