@@ -74,14 +74,15 @@ std::vector<char> TraitsOfTWithoutVariation(const CommunityDataView& data) {
   return out;
 }
 
-std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly) {
+std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly, bool weightedOnly) {
   std::vector<int> traits;
   // With `averagesOnly` a trait that enters T without varying adds nothing
   // to a T: a subset with it is the T of the subset without it.
   const std::vector<char> constant = averagesOnly ? TraitsOfTWithoutVariation(data) : std::vector<char>();
   for (int j = 0; j < data.nTraits; ++j)
     if (!(averagesOnly && data.traitTypes && data.traitTypes[j] == 2) && !TraitWithoutAnyValue(data, j) &&
-        !(averagesOnly && constant[static_cast<std::size_t>(j)]))
+        !(averagesOnly && constant[static_cast<std::size_t>(j)]) &&
+        !(weightedOnly && !(data.traitWeights && data.traitWeights[j] > 0)))
       traits.push_back(j);
   return traits;
 }
@@ -95,10 +96,7 @@ std::string ProgressText(std::int64_t running, std::int64_t total, int k) {
 }  // namespace traitrank_detail
 
 int RankableTraitCount(const CommunityDataView& data, bool averagesOnly, bool weightedOnly) {
-  int count = 0;
-  for (int j : traitrank_detail::EnumeratedTraits(data, averagesOnly))
-    count += !weightedOnly || (data.traitWeights && data.traitWeights[j] > 0);
-  return count;
+  return static_cast<int>(traitrank_detail::EnumeratedTraits(data, averagesOnly, weightedOnly).size());
 }
 
 using traitrank_detail::SubsetCount;
@@ -645,8 +643,12 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   out.intermediate = ctx.settings.printIntermediate;
 
   // Step 5 (counting, sizes within 1..nch), first: the workers depend on it.
+  // Only the subsets of the traits selected (weight above 0) are walked and
+  // counted: every other subset would be skipped by the weight filter, so a
+  // wide trait table costs nothing for the traits it leaves out, and the
+  // progress line counts the subsets examined.
   const int n = std::max(ctx.data.nTraits, 0);
-  std::vector<int> enumerated = traitrank_detail::EnumeratedTraits(ctx.data, criterion.UsesTraitAveragesOnly());
+  std::vector<int> enumerated = traitrank_detail::EnumeratedTraits(ctx.data, criterion.UsesTraitAveragesOnly(), true);
   const int m = static_cast<int>(enumerated.size());
   // The sizes asked (within 1..nch): a size beyond the m traits enumerated
   // has no subset, and its line says so.

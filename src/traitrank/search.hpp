@@ -324,11 +324,13 @@ bool TraitWithoutAnyValue(const CommunityDataView& data, int trait);
 // decides nothing). T's statistics leave it out (a subset of such traits
 // only has no value on T), so it adds nothing to a T.
 std::vector<char> TraitsOfTWithoutVariation(const CommunityDataView& data);
-// The trait indices (from 0, ascending) the search enumerates subsets of:
+// The trait indices (from 0, ascending) whose subsets can be evaluated:
 // every trait, or with `averagesOnly` those that enter T and vary (neither
 // nominal nor flagged by TraitsOfTWithoutVariation), but for the traits
-// without any value.
-std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly);
+// without any value; with `weightedOnly` only those of weight above 0 (the
+// traits selected: a subset holding another one is never evaluated, so the
+// search walks the subsets of these alone, in the same order).
+std::vector<int> EnumeratedTraits(const CommunityDataView& data, bool averagesOnly, bool weightedOnly);
 // The progress text "Iteration: %lld of %lld, Traits: %d".
 std::string ProgressText(std::int64_t running, std::int64_t total, int k);
 // Of the `made` bytes the preparation allocated (the prepared record and

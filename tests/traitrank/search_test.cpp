@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/failed_write.hpp"
+#include "base/progress.hpp"
 #include "base/recovery.hpp"
 #include "base/safe_writer.hpp"
 #include "common/temp_folder.hpp"
@@ -188,6 +189,42 @@ TEST(SearchEnumeration, SubsetsWithATraitOfWeightZeroAreSkippedAndTheHeaderLists
   ASSERT_NE(text.find(sentence), std::string::npos) << text;
   EXPECT_NE(text.find(sentence, text.find(sentence) + 1), std::string::npos);
   EXPECT_EQ(text.find("e+308"), std::string::npos);
+}
+
+// A wide table of which three traits are selected: only their subsets are
+// walked (the progress line counts 7, not the 4,525 subsets of 1 to 3 of 30
+// traits), in the order and with the permutation rows and flags that the
+// walk over every trait gave them.
+double gProgressNow = 1e15;  // past any repaint of the default clock
+TEST(SearchEnumeration, OnlyTheSubsetsOfTheSelectedTraitsAreWalked) {
+  test_common::TempFolder folder;
+  InstallTraits(30);
+  K().weights.assign(30, 0.0f);
+  K().weights[1] = K().weights[4] = K().weights[28] = 1.0f;
+  S().maxTraits = 3;
+  S().printIntermediate = false;
+  // Every call may repaint the progress line.
+  SetConsoleClocks({[] { return gProgressNow += 1; }, DefaultConsoleClocks().processorTicks,
+                    DefaultConsoleClocks().calendarTime});
+  TableCriterion c;
+  testing::internal::CaptureStdout();
+  RunTable(c);
+  const std::string console = testing::internal::GetCapturedStdout();
+  SetConsoleClocks(DefaultConsoleClocks());
+  EXPECT_EQ(c.evaluated, (std::vector<std::string>{"b", "e", "t29", "b e", "b t29", "e t29", "b e t29"}));
+  std::vector<int> rest;
+  for (int t = 1; t <= 30; ++t)
+    if (t != 2 && t != 29) rest.push_back(t);
+  std::vector<int> expected{2, 29};
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  ASSERT_EQ(c.permutations.size(), 7u);
+  EXPECT_EQ(c.permutations[4], expected);
+  std::vector<int> flags(30, 0);
+  flags[1] = flags[28] = 1;
+  EXPECT_EQ(c.flags[4], flags);
+  EXPECT_NE(console.find("Iteration: 1 of 7, Traits: 1"), std::string::npos) << console;
+  EXPECT_EQ(console.find("of 4525"), std::string::npos);
+  EXPECT_TRUE(PermuteArrayIdle());
 }
 
 TEST(SearchEnumeration, CountsAreExactSixtyFourBitIntegers) {
