@@ -82,3 +82,38 @@ void BM_ShortTraitSearchOnEveryCore(benchmark::State& state) {
 BENCHMARK(BM_ShortTraitSearchOnEveryCore)->Iterations(5)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
+
+namespace {
+
+// A wide trait table of which 12 traits are selected (weight above 0) against
+// a session of 12 traits alone: criterion 10 under Mantel, sizes 1 to 12
+// (4,095 subsets), on one worker and on every core. Only the selected traits'
+// subsets are walked, so the wide table costs what the narrow one costs.
+// 300 communities x 100 OTUs (10 of the 12 selected traits enter T: 1,023
+// subsets). Measured on 8 cores with other builds running (load about 18),
+// the walk over every trait (before) against the walk over the selected
+// ones: 29 traits, 1 worker 1.85 s against 0.25 s, every core 4.13 s against
+// 0.17 s; the session of 12 traits alone 0.28 s and 0.23 s.
+void BM_SelectedTraitsOfAWideTable(benchmark::State& state) {
+  const int traits = static_cast<int>(state.range(0));
+  const bool everyCore = state.range(1) != 0;
+  InTemporaryFolder folder;
+  InstallSession(10, 1, kTypes, traits, 300, kOtus);
+  for (int j = 12; j < nch; ++j) weight[j] = 0;
+  nMaxTraitsChRank = 12;
+  WorkerPool pool(everyCore ? WorkerCount() : 1);
+  SearchPoolScope scope(pool);
+  for (auto _ : state) RunQuietly([] { ChRankTCAP(); });
+  state.counters["workers"] = pool.workers();
+  state.SetLabel(std::to_string(traits) + " traits, 12 selected");
+}
+BENCHMARK(BM_SelectedTraitsOfAWideTable)
+    ->Args({29, 0})
+    ->Args({29, 1})
+    ->Args({12, 0})
+    ->Args({12, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
