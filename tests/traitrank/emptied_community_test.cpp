@@ -799,15 +799,18 @@ const std::vector<int> kAlternateGroups = {1, 2, 1, 2, 1, 2, 1, 2};
 
 // FixtureTwoEmptied with E of kind `kind`: 1 the same units (as it is), 2
 // different units (the columns centred and scaled), 3 Gower's (each variable
-// quantitative, over its range). Under 2 and 3 each community that a subset
-// empties holds the largest value of a variable (community 2 of e1,
-// community 8 of e2), so that the centring, scaling and ranges over the
-// communities left are not those over every community.
+// quantitative, over its range). Under 2 and 3, E has a third variable (the
+// co-variable where one is read), and each community that a subset empties
+// holds the largest value of a variable (community 2 of e1, community 8 of
+// e2), so that the centring, scaling and ranges over the communities left
+// are not those over every community, and weigh the variables otherwise (a
+// single variable scaled otherwise would leave a correlation with DE as it
+// is).
 SessionData FixtureTwoEmptiedOfKind(int kind) {
   SessionData d = FixtureTwoEmptied();
   if (kind == 1) return d;
-  d.E[1] = {9, 3};
-  d.envTypes = {3, 3};
+  d.E = {{1, 0, 2}, {9, 3, 1}, {2, 1, 4}, {4, 1, 3}, {5, 3, 0}, {0, 2, 5}, {6, 1, 2}, {2, 4, 1}};
+  d.envTypes = {3, 3, 3};
   d.envKind = kind;
   return d;
 }
