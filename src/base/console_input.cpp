@@ -309,7 +309,8 @@ int ReadIntIn(const char* format, const char* accepted, double lowest, double hi
 }
 
 bool ReadIntSeriesIn(int n, int* values, const char* format, const char* accepted, const char* item) {
-  std::vector<int> typed(static_cast<std::size_t>(std::max(n, 0)));
+  if (n <= 0) return true;  // nothing to read: no line to look at
+  std::vector<int> typed(static_cast<std::size_t>(n));
   for (int& v : typed) {
     FlushConsole();
     v = ScanInt(*in, "input", accepted, 0, 0);
