@@ -308,6 +308,39 @@ int ReadIntIn(const char* format, const char* accepted, double lowest, double hi
   return x;
 }
 
+bool ReadIntSeriesIn(int n, int* values, const char* format, const char* accepted, const char* item) {
+  if (n <= 0) return true;  // nothing to read: no line to look at
+  std::vector<int> typed(static_cast<std::size_t>(n));
+  for (int& v : typed) {
+    FlushConsole();
+    v = ScanInt(*in, "input", accepted, 0, 0);
+  }
+  // The rest of the last value's line: words there are values beyond the n.
+  std::string rest;
+  int more = 0;
+  bool inWord = false;
+  for (int c = in->Get(); c != EOF; c = in->Get()) {
+    rest.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+    const bool blank = c == ' ' || std::iscntrl(static_cast<unsigned char>(c));
+    more += !blank && !inWord;
+    inWord = !blank;
+  }
+  if (more > 0) {
+    Bell();
+    std::fprintf(stderr, "\nIncorrect input = %d values for %d %s%s. Reenter.\n", n + more, n, item,
+                 n == 1 ? "" : "s");
+    std::fprintf(stderr, "Accepted input: %d value%s, each of %s\n", n, n == 1 ? "" : "s", accepted);
+    return false;
+  }
+  for (std::size_t i = rest.size(); i > 0; --i) in->Unget(static_cast<unsigned char>(rest[i - 1]));
+  for (int i = 0; i < n; ++i) {
+    values[i] = typed[static_cast<std::size_t>(i)];
+    if (EchoToMacro() && format) EchoNumber(format, values[i]);
+  }
+  return true;
+}
+
 bool ScanFileName(InputStream& s, std::string& fileName, std::size_t maxLength, const char* name) {
   fileName.clear();
   int c;

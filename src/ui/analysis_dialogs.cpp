@@ -176,10 +176,10 @@ void AskTraits() {
       std::fputs("Select traits:\n(enter 0 for exclusion or 1 for inclusion)\n", out);
       for (int j = 0; j < nch; ++j) std::fprintf(out, "%s ", chLabel[j]);
       std::fputs("\n", out);
-      for (int j = 0; j < nch; ++j) {
-        selected[j] = ReadIntIn("%-3d", "0 1");
-        any = any || selected[j] == 1;
-      }
+      // A line with more values than traits is asked again whole: its extra
+      // value would be taken as the next answer.
+      if (!ReadIntSeriesIn(nch, selected.data(), "%-3d", "0 1", "trait")) continue;
+      any = std::find(selected.begin(), selected.end(), 1) != selected.end();
       if (EchoToMacro()) std::fputs("\n", outm);
     }
   }

@@ -288,29 +288,47 @@ TEST(TraitRanking, OneCommunityIsRefusedBeforeAnyQuestion) {
 }
 
 // Two communities, the second holding no OTU: the search runs on the one
-// left, refuses, says why, and announces no file (an older file of the
-// result's name stays as it was and is not named).
+// left, refuses, says why, and announces no file, on each route of the
+// ranking (criteria 1, 9 and 10, the criteria on alpha and beta divergence
+// (17) and on a phylogeny (11)): an older file of each route's result name
+// stays as it was and is not named.
 TEST(TraitRanking, OneCommunityHoldingAnOtuIsRefusedWithoutResults) {
   e2e::Session s;
   s.Write("K_B.txt", "1 1 10\n2 0 -999\n4 1 14\n7 1 18\n11 0 11\nq1 b q2\n");
   s.Write("K_W.txt", "2 0\n1 0\n3 0\n1 0\n1 0\nc1 c2\n");
   s.Write("K_E.txt", "1 0\n2 1\ne1 e2\n");
-  const e2e::RunResult imported = s.Run("N\nfixK\n1\nK_B.txt\n0\nK_W.txt\n0\n1\nK_E.txt\n5\n3\n2\n2\nk\n3 1 3\ny\n0\n"
-                                        "2\n2\n2\n2\n2\n1\nN\nC\nX\n");
+  s.Write("K_F.txt", "0 .2 .6 .6 1\n.2 0 .6 .6 1\n.6 .6 0 .4 1\n.6 .6 .4 0 1\n1 1 1 1 0\n");
+  const e2e::RunResult imported =
+      s.Run("N\nfixK\n1\nK_B.txt\n1\nK_F.txt\nK_W.txt\n0\n1\nK_E.txt\n5\n3\n2\n2\nk\n3 1 3\ny\n0\n1\n"
+            "2\n2\n2\n2\n2\n1\nN\nC\nX\n");
   ASSERT_EQ(imported.status, 0) << imported.err;
   ASSERT_TRUE(s.Exists("fixKFormda.txt")) << imported.out;
-  s.Write("fixKChRank_TDAP_TCAP.txt", "an older result\n");
-  const e2e::RunResult r =
-      s.Run("O\nfixK\nV\nK\n" + TypesAnswers(1, "k\n1 1 2 2 3", 1, 1, "1", 1, 3, 'y') + "C\nC\nX\n");
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::size_t message = r.out.find(
-      "\nTrait ranking needs at least 2 communities.\nOnly 1 of the 2 communities holds an OTU; the other holds "
-      "none.\n");
-  ASSERT_NE(message, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("CHARACTER RANKING SETTINGS"), std::string::npos);  // refused by the search
-  EXPECT_EQ(r.out.find("Results on file"), std::string::npos) << r.out;
-  EXPECT_EQ(s.Read("fixKChRank_TDAP_TCAP.txt"), "an older result\n");
-  EXPECT_NE(r.out.find("ANALYSIS OF COMMUNITY STRUCTURES", message), std::string::npos);
+  const struct {
+    const char* file;
+    std::string answers;
+  } routes[] = {
+      {"fixKChRank_TDAP_TCAP.txt", TypesAnswers(1, "k\n1 1 2 2 3", 1, 1, "1", 1, 3, 'y')},
+      {"fixKChRank_TDAP.txt", TypesAnswers(9, "k\n1 1 2 2 3", 1, 1, "1", 1, 3, 'y')},
+      {"fixKChRank_TCAP.txt", ConvergenceAnswers(1, "1", 1, 3, 'y')},
+      {"fixKChRank_BetaDivergence.txt", TypesAnswers(17, "k\n1 1 2 2 3", 1, 1, "1", 1, 3, 'y')},
+      {"fixKChRank_PSAP_X.txt", TypesAnswers(11, "k\n1 1 2 2 3", 1, 1, "1", 1, 3, 'y')},
+  };
+  for (const auto& route : routes) s.Write(route.file, std::string("an older result of ") + route.file + "\n");
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.file);
+    const e2e::RunResult r = s.Run("O\nfixK\nV\nK\n" + route.answers + "C\nC\nX\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::size_t message = r.out.find(
+        "\nTrait ranking needs at least 2 communities.\nOnly 1 of the 2 communities holds an OTU; the other holds "
+        "none.\n");
+    ASSERT_NE(message, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("CHARACTER RANKING SETTINGS"), std::string::npos);  // refused by the search
+    EXPECT_EQ(r.out.find("Results on file"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(route.file), std::string::npos) << r.out;
+    for (const auto& older : routes)
+      EXPECT_EQ(s.Read(older.file), std::string("an older result of ") + older.file + "\n") << older.file;
+    EXPECT_NE(r.out.find("ANALYSIS OF COMMUNITY STRUCTURES", message), std::string::npos);
+  }
 }
 
 TEST(TraitRanking, AFailedWriteIsCodeThreeWithoutResults) {

@@ -227,7 +227,9 @@ TEST(TraitTests, AnOtuInNoCommunityDecidesNotWhetherATraitVaries) {
       EXPECT_EQ(with.observed, without.observed);
       ASSERT_EQ(with.p.size(), without.p.size());
       for (std::size_t i = 0; i < with.p.size(); ++i)
-        if (!(std::isnan(with.p[i]) && std::isnan(without.p[i]))) EXPECT_EQ(with.p[i], without.p[i]) << i;
+        if (!(std::isnan(with.p[i]) && std::isnan(without.p[i]))) {
+          EXPECT_EQ(with.p[i], without.p[i]) << i;
+        }
     }
   }
 }

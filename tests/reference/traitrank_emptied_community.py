@@ -202,6 +202,45 @@ def values_of_kind(cols, kind):
     }
 
 
+def rao_equivalents(cols, otus, rows):
+    """R = 1 / (1 - Q) of each community of `rows`, Q its Rao entropy over
+    the typed OTUs with the dissimilarity sqrt(1 - s) of their Gower
+    similarity s over the subset (the square root being the default)."""
+    Dq = np.sqrt(np.clip(1 - gower(cols, otus), 0, None))
+    R = []
+    for c in rows:
+        p = W[c, otus] / W[c, otus].sum()
+        R.append(1 / (1 - p @ Dq @ p))
+    return np.array(R)
+
+
+def partial2(a, b, c, d):
+    """r(ab.cd) of the pairs of four matrices, through the inverse P of the
+    correlation matrix of their lower triangles: -P[0,1] / sqrt(P[0,0] P[1,1])."""
+    P = np.linalg.inv(np.corrcoef([low(a), low(b), low(c), low(d)]))
+    return float(-P[0, 1] / math.sqrt(P[0, 0] * P[1, 1]))
+
+
+def alpha_beta_of_kind(cols, kind):
+    """Criteria 16 (r(RE), Mantel and RV) and 17 (r(XE.TR), Mantel) with E
+    of the kind over the communities left; DR the absolute differences of
+    R."""
+    otus = [i for i in range(6) if any(not np.isnan(B[v][i]) for v in cols)]
+    Wk = W[:, otus]
+    left = [c for c in range(6) if Wk[c].sum() > 0]
+    X = (Wk @ belonging(gower(cols, otus), types[otus]))[left]
+    El, DE = ecosystem(E3[left], kind)
+    R = rao_equivalents(cols, otus, left)
+    DR = np.abs(R[:, None] - R[None, :])
+    DX, DT = dist(X), dist(means(cols, left))
+    return {
+        "left": len(left),
+        "c16_mantel": r(DR, DE),
+        "c16_rv": rv(R[:, None], El),
+        "c17_mantel": partial2(DX, DE, DT, DR),
+    }
+
+
 def show(title, vals):
     print(title)
     for k, v in vals.items():
@@ -213,3 +252,6 @@ for cols in (["q1"], ["q2"], ["q1", "q2"]):
 for kind in ("different", "gower"):
     for cols in (["q1"], ["q2"], ["q1", "q2"]):
         show(f"E {kind} subset " + " ".join(cols), values_of_kind(cols, kind))
+for kind in ("different", "gower"):
+    for cols in (["q1"], ["q2"], ["q1", "q2"]):
+        show(f"alpha and beta, E {kind} subset " + " ".join(cols), alpha_beta_of_kind(cols, kind))

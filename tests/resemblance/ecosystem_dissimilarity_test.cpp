@@ -2,7 +2,10 @@
 // standardisation, Gower's ranges or ranks. Hand values: the column
 // {1, 2, 3} (a fourth row 100 left out) centred to mean 2 and scaled to unit
 // length gives {-1, 0, 1} / sqrt(2), so rows 1 and 3 lie sqrt(2) apart; the
-// Gower dissimilarity of 1 and 3 over the range 2 of the three is 1.
+// Gower dissimilarity of 1 and 3 over the range 2 of the three is 1. As an
+// ordinal variable the row left out lies amid the others (1.5): the ranks of
+// the three are 1, 2, 3 (over every row they would be 1, 3, 4, the first two
+// rows 2/3 apart instead of 1/2).
 #include "resemblance/ecosystem_dissimilarity.hpp"
 
 #include <cmath>
@@ -22,24 +25,28 @@ struct Case {
   int type;               // Gower type of the variable
   double d13;             // D between the first and third row kept
   double x1;              // X of the first row after the rule (NaN: not checked)
+  double leftOut = 100;   // the value of the row left out
 };
 
 const Case kCases[] = {
     {"same units", EcosystemKind::kQuantitativeSameUnits, 3, 2.0, 1.0},
     {"different units", EcosystemKind::kQuantitativeDifferentUnits, 3, std::sqrt(2.0), -1 / std::sqrt(2.0)},
     {"qualitative (Gower)", EcosystemKind::kQualitative, 3, 1.0, NAN},
+    {"ordinal (Gower)", EcosystemKind::kQualitative, 4, 1.0, 1.0, 1.5},
 };
 
 TEST(EcosystemDissimilarityOver, RowsLeftOutTakeNoPartInTheRule) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    // Row 2 (100) is left out: the others are {1, 2, 3}.
-    auto x = Matrix<double>({{1}, {2}, {100}, {3}});
+    // Row 2 is left out: the others are {1, 2, 3}.
+    auto x = Matrix<double>({{1}, {2}, {c.leftOut}, {3}});
     OwnedMatrix<double> d(4, 4);
     int types[] = {c.type};
     EcosystemDissimilarityOver(4, 1, x.get(), types, d.get(), EcosystemRule{c.kind, false, 1, false}, {2});
     EXPECT_NEAR(d[0][3], c.d13, 1e-6);
-    if (!std::isnan(c.x1)) EXPECT_NEAR(x[0][0], c.x1, 1e-6);
+    if (!std::isnan(c.x1)) {
+      EXPECT_NEAR(x[0][0], c.x1, 1e-6);
+    }
     EXPECT_EQ(x[2][0], kMv);
     for (int j = 0; j < 4; ++j) {
       EXPECT_EQ(d[2][j], j == 2 ? 0.0 : kMv) << j;

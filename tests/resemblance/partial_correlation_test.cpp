@@ -4,7 +4,10 @@
 #include "resemblance/partial_correlation.hpp"
 
 #include <cmath>
+#include <map>
+#include <string>
 
+#include "common/reference_block.hpp"
 #include "fixtures.hpp"
 
 namespace resemblance_partial_correlation_test {
@@ -78,6 +81,21 @@ TEST(Partial, SecondOrderReducesToFirstOrderWithAnUncorrelatedW) {
   EXPECT_FLOAT_EQ(PartialCorrelation2ndOrder(0.6f, 0.3f, 0, 0.5f, 0, 0), PartialCorrelation(0.6f, 0.3f, 0.5f));
   // r(01.23) of the R fixture: x = 0, y = 1, z = 3, w = 2.
   EXPECT_NEAR(PartialCorrelation2ndOrder(0.6f, 0.2f, 0.3f, 0.1f, 0.5f, 0.4f), 0.5630628278, 2e-6);
+}
+
+// x lies near z (1 - r(xz) = 4.8e-8) but not within the double tolerance
+// (1e-9): z does not explain x, and r(xy.zw) keeps its value (mpmath at 50
+// digits: tests/reference/second_order_partial_cut.py); a cut at 1e-6
+// would give 0.
+TEST(Partial, SecondOrderKeepsAValueBetweenTheDoubleAndTheFloatTolerance) {
+  const std::map<std::string, double> ref =
+      test_common::ReferenceBlock("second_order_partial_cut.out", "second-order partial, x near z");
+  ASSERT_NEAR(ref.at("one_minus_rxz"), 4.8e-8, 1e-9);
+  const double rxy = ref.at("rxy"), rxz = ref.at("rxz"), ryz = ref.at("ryz"), rxw = ref.at("rxw"),
+               ryw = ref.at("ryw"), rzw = ref.at("rzw");
+  EXPECT_NEAR(SecondOrderPartial(rxy, rxz, ryz, rxw, ryw, rzw, true, true), ref.at("rxy.zw"), 1e-7);
+  // x and y swapped: r(yx.zw) is the same partial.
+  EXPECT_NEAR(SecondOrderPartial(rxy, ryz, rxz, ryw, rxw, rzw, true, true), ref.at("rxy.zw"), 1e-7);
 }
 
 }  // namespace resemblance_partial_correlation_test

@@ -500,20 +500,24 @@ std::vector<double> PhylogeneticValues(const std::string& text, const std::strin
 
 // The intermediate values of subset `labels` of phylogenetic criterion 11 to
 // 15 on the data with the measure (the phylogeny: distances |i - j| / 5
-// between the OTUs, taxa the types).
+// between the OTUs numbered `numbers`, by default 0, 1, 2...; taxa the
+// types), W to unit totals for the types' composition when `unitTotals`.
 std::vector<double> PhylogeneticRun(const SessionData& d, int criterion, CorrelationMeasure measure,
-                                    const std::string& labels) {
+                                    const std::string& labels, const std::vector<int>& numbers = {},
+                                    bool unitTotals = false) {
   static const char* const kFiles[] = {"ChRank_PSAP_X.txt", "ChRank_PSAP_X_T.txt", "ChRank_PSAP_T.txt",
                                        "ChRank_BetaNicheConserv.txt", "ChRank_AlphaBetaNicheConserv.txt"};
   Install(d, 9);
   S().criterion = criterion;
   S().correlation = measure;
   S().resultFile = S().sessionName + kFiles[criterion - 11];
+  S().unitTotalsForDivergence = unitTotals;
   Ranking& k = K();
   k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
   k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
+  const auto number = [&numbers](int i) { return numbers.empty() ? i : numbers[static_cast<std::size_t>(i)]; };
   for (int i = 0; i < k.nOTU; ++i)
-    for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(i - j) / 5.0;
+    for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(number(i) - number(j)) / 5.0;
   k.taxa = k.otuTypes;
   k.nTaxa = 3;
   k.settings.fuzzyTaxa = true;
@@ -541,6 +545,40 @@ TEST(EmptiedCommunity, ThePhylogeneticCriteriaEqualTheirValuesWithoutTheCommunit
     for (std::size_t i = 0; i < with.size(); ++i) {
       ASSERT_FALSE(std::isnan(without[i])) << i;
       EXPECT_NEAR(with[i], without[i], 1e-5) << i;
+    }
+  }
+}
+
+// The niche-conservation criteria 14 and 15 with W at unit totals: q2 types
+// OTUs 1, 3, 4 and 5 and leaves 2 and 6 out (community 5 holds OTU 1 too,
+// so that none is left without a typed OTU). Each community's W over the
+// OTUs kept is brought back to unit totals, for P as for X: every value
+// equals that of the data without OTUs 2 and 6 (the same phylogeny over
+// the four), W as it is or at unit totals.
+TEST(OtusLeftOut, TheNicheCriteriaAtUnitTotalsEqualTheirValuesWithoutThem) {
+  SessionData d = Emptied();
+  d.W[4][0] = 1;
+  SessionData without = d;
+  for (int otu : {5, 1}) {
+    without.B.erase(without.B.begin() + otu);
+    without.partition.erase(without.partition.begin() + otu);
+    for (auto& row : without.W) row.erase(row.begin() + otu);
+  }
+  const std::vector<int> kept = {0, 2, 3, 4};
+  for (int criterion : {14, 15}) {
+    for (bool unitTotals : {true, false}) {
+      SCOPED_TRACE(testing::Message() << criterion << (unitTotals ? " unit totals" : " W as it is"));
+      test_common::TempFolder folder;
+      const std::vector<double> got =
+          PhylogeneticRun(d, criterion, CorrelationMeasure::kMantel, "q2", {}, unitTotals),
+                                expected = PhylogeneticRun(without, criterion, CorrelationMeasure::kMantel, "q2",
+                                                           kept, unitTotals);
+      ASSERT_EQ(expected.size(), 15u);
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_FALSE(std::isnan(expected[i])) << i;
+        EXPECT_NEAR(got[i], expected[i], 2e-6 * std::max(1.0, std::abs(expected[i]))) << i;
+      }
     }
   }
 }
@@ -759,6 +797,24 @@ SessionData FixtureTwoEmptied() {
 }
 const std::vector<int> kAlternateGroups = {1, 2, 1, 2, 1, 2, 1, 2};
 
+// FixtureTwoEmptied with E of kind `kind`: 1 the same units (as it is), 2
+// different units (the columns centred and scaled), 3 Gower's (each variable
+// quantitative, over its range). Under 2 and 3, E has a third variable (the
+// co-variable where one is read), and each community that a subset empties
+// holds the largest value of a variable (community 2 of e1, community 8 of
+// e2), so that the centring, scaling and ranges over the communities left
+// are not those over every community, and weigh the variables otherwise (a
+// single variable scaled otherwise would leave a correlation with DE as it
+// is).
+SessionData FixtureTwoEmptiedOfKind(int kind) {
+  SessionData d = FixtureTwoEmptied();
+  if (kind == 1) return d;
+  d.E = {{1, 0, 2}, {9, 3, 1}, {2, 1, 4}, {4, 1, 3}, {5, 3, 0}, {0, 2, 5}, {6, 1, 2}, {2, 4, 1}};
+  d.envTypes = {3, 3, 3};
+  d.envKind = kind;
+  return d;
+}
+
 // The subsets of FixtureTwoEmptied that leave a community without a typed
 // OTU, and that community (0-based).
 const struct {
@@ -775,6 +831,7 @@ struct CriterionCase {
   int groupMethod;
   bool ownTypes;
   DataPartition partition = DataPartition::kMixed;  // of W, criteria 1 to 8
+  bool covariable = false;                           // the last variable of E a co-variable
 };
 
 std::string CaseName(const CriterionCase& c) {
@@ -782,7 +839,8 @@ std::string CaseName(const CriterionCase& c) {
   return "criterion " + std::to_string(c.criterion) + " " + kMeasures[OptionCode(c.measure)] +
          (c.groupMethod ? " method " + std::to_string(c.groupMethod) : std::string()) +
          (c.partition != DataPartition::kMixed ? " partition " + std::to_string(OptionCode(c.partition))
-                                               : std::string());
+                                               : std::string()) +
+         (c.covariable ? " co-variable" : "");
 }
 
 // The mode of ChRankAlphaBetaDivergence for criteria 16 to 24.
@@ -823,6 +881,7 @@ std::vector<std::vector<double>> CriterionValues(const SessionData& d, const Cri
   S().criterion = c.criterion;
   S().correlation = c.measure;
   S().partition = c.partition;
+  S().covariable = c.covariable;
   S().minTraits = S().maxTraits = 1;
   std::string groupLabels[2] = {"g1", "g2"};
   std::vector<char*> groupRows = {groupLabels[0].data(), groupLabels[1].data()};
@@ -879,16 +938,21 @@ const CriterionCase kCriterionCases[] = {
 // equals its value on the same data without that community: q1 and q2 leave
 // community 2 (over different OTUs), q3 the last community, so that one
 // search meets two subsets emptying different communities and two emptying
-// the same one after one another.
+// the same one after one another. E of each kind: where E is centred and
+// scaled or ranged, DE (criteria 14 to 17 and 24, and criterion 9 reading
+// the second variable as a co-variable) is formed over the communities left.
 TEST(EmptiedCommunity, EveryCriterionEqualsItsValueWithoutTheCommunityItLeaves) {
   std::vector<CriterionCase> cases(std::begin(kCriterionCases), std::end(kCriterionCases));
+  for (CorrelationMeasure m : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes})
+    cases.push_back({9, m, 0, false, DataPartition::kMixed, true});
   for (int criterion = 16; criterion <= 24; ++criterion)
     for (CorrelationMeasure m : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes})
       cases.push_back({criterion, m, 0, criterion == 24});
-  const SessionData d = FixtureTwoEmptied();
   const std::vector<std::string> labels = {"q1", "q2", "q3"};
+  for (int kind : {1, 2, 3})
   for (const CriterionCase& c : cases) {
-    SCOPED_TRACE(CaseName(c));
+    SCOPED_TRACE(testing::Message() << CaseName(c) << ", E of kind " << kind);
+    const SessionData d = FixtureTwoEmptiedOfKind(kind);
     const std::vector<std::vector<double>> with = CriterionValues(d, c, kAlternateGroups, labels);
     for (std::size_t s = 0; s < labels.size(); ++s) {
       SCOPED_TRACE(labels[s]);
@@ -902,6 +966,35 @@ TEST(EmptiedCommunity, EveryCriterionEqualsItsValueWithoutTheCommunityItLeaves) 
       for (std::size_t i = 0; i < without.size(); ++i) {
         ASSERT_FALSE(std::isnan(without[i])) << i;
         EXPECT_NEAR(with[s][i], without[i], 2e-6 * std::max(1.0, std::abs(without[i]))) << i;
+      }
+    }
+  }
+}
+
+// The alpha and beta divergence criteria on E of different units or
+// Gower's (EmptiedOfKind): q2 empties the fifth community, the extremes of
+// every variable, and r(RE) (criterion 16, Mantel and RV) and r(XE.TR)
+// (criterion 17, Mantel) take E over the five others (numpy:
+// tests/reference/traitrank_emptied_community.py); q1 keeps all six.
+TEST(EmptiedCommunity, AlphaAndBetaDivergenceTakeEOverTheCommunitiesLeft) {
+  const struct {
+    CriterionCase c;
+    const char* name;
+  } rows[] = {{{16, CorrelationMeasure::kMantel, 0, false}, "c16_mantel"},
+              {{16, CorrelationMeasure::kRV, 0, false}, "c16_rv"},
+              {{17, CorrelationMeasure::kMantel, 0, false}, "c17_mantel"}};
+  const std::vector<std::string> labels = {"q1", "q2"};
+  for (const auto& [code, kind] : {std::pair<int, const char*>{2, "different"}, {3, "gower"}}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(testing::Message() << CaseName(row.c) << ", E " << kind);
+      const std::vector<std::vector<double>> got = CriterionValues(EmptiedOfKind(code), row.c, {}, labels);
+      for (std::size_t s = 0; s < labels.size(); ++s) {
+        SCOPED_TRACE(labels[s]);
+        const std::map<std::string, double> ref = test_common::ReferenceBlock(
+            "traitrank_emptied_community.out", std::string("alpha and beta, E ") + kind + " subset " + labels[s]);
+        ASSERT_EQ(ref.at("left"), s == 1 ? 5 : 6);
+        ASSERT_EQ(got[s].size(), 1u);
+        EXPECT_NEAR(got[s][0], ref.at(row.name), 5e-6);
       }
     }
   }

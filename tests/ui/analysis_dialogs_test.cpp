@@ -630,6 +630,35 @@ TEST_F(Dialogs, RankingStateForCriterionOne) {
   EXPECT_EQ(a.prompts.find("Include detailed results"), std::string::npos);
 }
 
+// A selection line with more values than traits is refused whole, with the
+// count, and asked again: its extra value is not taken as the next answer
+// (here the question of unit totals, then the minimum size). Nothing of the
+// refused line reaches the macro; values on two lines are one selection.
+TEST_F(Dialogs, ASelectionLineWithMoreValuesThanTraitsIsAskedAgain) {
+  optmain = 'K';
+  TextOutput macro;
+  std::FILE* echo = macro.fp();
+  const Answered a = Answer("1\n" + kTypesByKeyboard + "0\n1\n8\n2\n1 0 1 1\n1 0 0 1 0\n1 0\n1\ny\n1\n2\nn\n",
+                            [echo] {
+                              createMacro = true;
+                              outm = echo;
+                              SettingsChRank();
+                              createMacro = false;
+                              outm = nullptr;
+                            });
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_EQ(a.err,
+            "\nIncorrect input = 4 values for 3 traits. Reenter.\nAccepted input: 3 values, each of 0 1\n"
+            "\nIncorrect input = 5 values for 3 traits. Reenter.\nAccepted input: 3 values, each of 0 1\n");
+  EXPECT_EQ(Count(a.prompts, "Select traits:\n(enter 0 for exclusion or 1 for inclusion)\nb n q \n"), 3);
+  EXPECT_EQ(std::vector<float>(weight.get(), weight.get() + 3), (std::vector<float>{1, 0, 1}));
+  EXPECT_TRUE(optUnitTotalAdjust2);
+  EXPECT_EQ(nMinTraitsChRank, 1);
+  EXPECT_EQ(nMaxTraitsChRank, 2);
+  EXPECT_NE(macro.Text().find("8\n2\n1  0  1  \n"), std::string::npos) << macro.Text();
+  EXPECT_EQ(Count(macro.Text(), "  \n"), 1) << macro.Text();  // one selection line
+}
+
 // A trait without any value enters no subset: the sizes are asked up to the
 // traits that can enter (b alone of the weighted b and q, q holding no value).
 TEST_F(Dialogs, RankingSizesLeaveOutATraitWithoutAnyValue) {
