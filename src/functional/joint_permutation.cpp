@@ -615,10 +615,12 @@ class JointTest {
   enum Side { kSideT, kSideX, kSideP, kSideE, kSideY, kSideZ, kSides };
   enum ControlSet { kByT, kByX, kByP, kByTP, kByTR, kPlain, kControlSets };
   double Pmc(Side a, Side b, ControlSet c);
+  int Controls(ControlSet c, ControlMatrix* all) const;
   PartialMatrixControls* Components(ControlSet c);
+  double** SideMatrix(Side s);
   double** Residuals(ControlSet c, Side s);
   bool Explained(ControlSet c, Side s, double after);
-  bool ExplainedByPart(ControlSet c, Side s) const;
+  bool ExplainedByPart(ControlSet c, Side s);
   double Squares(Side s, double** m);
   const ResidualGramSide& GramSide(ControlSet c, Side s);
   int Columns(Side s) const;
@@ -673,6 +675,9 @@ class JointTest {
   PartialMatrixControls components_[kControlSets];
   bool componentsReady_[kControlSets] = {};
   bool componentsOk_[kControlSets] = {};
+  // Each control of a set alone (ExplainedByPart), set once per arrangement.
+  ControlParts parts_[kControlSets];
+  bool partsReady_[kControlSets] = {};
   OwnedMatrix<double> residuals_[kControlSets][kSides];
   OwnedMatrix<double> filledT_;  // T as a side of a partial (TraitsAtColumnMeans)
   bool residualsReady_[kControlSets][kSides] = {};
@@ -820,9 +825,25 @@ double** JointTest::Matrix(Side s) const {
 void JointTest::NewArrangement() {
   raoFormed_ = sharedCorrelations_ = false;
   for (int c = 0; c < kControlSets; ++c) {
-    componentsReady_[c] = false;
+    componentsReady_[c] = partsReady_[c] = false;
     for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = gramSidesReady_[c][s] = explainedReady_[c][s] = false;
   }
+}
+
+// The controls of a set into all (two at most); returns their number.
+int JointTest::Controls(ControlSet c, ControlMatrix* all) const {
+  const ControlMatrix t{nTraits_, in_.traitSelection, CoefficientTraits(), T_.get()}, x{nTypes_, nullptr, X_.get()},
+      p{nTaxa_, nullptr, P_.get()}, r{1, nullptr, R_.get()};
+  int count = 0;
+  switch (c) {
+    case kByT: all[count++] = t; break;
+    case kByX: all[count++] = x; break;
+    case kByP: all[count++] = p; break;
+    case kByTP: all[count++] = t; all[count++] = p; break;
+    case kByTR: all[count++] = t; all[count++] = r; break;
+    default: break;
+  }
+  return count;
 }
 
 // The components of a set of controls (a control column without spread
@@ -831,18 +852,8 @@ void JointTest::NewArrangement() {
 // controls are malformed.
 PartialMatrixControls* JointTest::Components(ControlSet c) {
   if (!componentsReady_[c]) {
-    const ControlMatrix t{nTraits_, in_.traitSelection, CoefficientTraits(), T_.get()}, x{nTypes_, nullptr, X_.get()},
-        p{nTaxa_, nullptr, P_.get()}, r{1, nullptr, R_.get()};
     ControlMatrix all[2];
-    int count = 0;
-    switch (c) {
-      case kByT: all[count++] = t; break;
-      case kByX: all[count++] = x; break;
-      case kByP: all[count++] = p; break;
-      case kByTP: all[count++] = t; all[count++] = p; break;
-      case kByTR: all[count++] = t; all[count++] = r; break;
-      default: break;
-    }
+    const int count = Controls(c, all);
     componentsOk_[c] =
         components_[c].Prepare(nComm_, std::span<const ControlMatrix>(all, count), in_.overfitFactor);
     componentsReady_[c] = true;
@@ -850,15 +861,19 @@ PartialMatrixControls* JointTest::Components(ControlSet c) {
   return componentsOk_[c] ? &components_[c] : nullptr;
 }
 
+// The matrix of side s as its residuals take it: T as a side takes the
+// missing-cell rule of T as a control.
+double** JointTest::SideMatrix(Side s) {
+  return s == kSideT && prep_.traitsMissing
+             ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
+             : Matrix(s);
+}
+
 double** JointTest::Residuals(ControlSet c, Side s) {
   OwnedMatrix<double>& r = residuals_[c][s];
   if (!residualsReady_[c][s]) {
     if (r.rows() < nComm_ || r.cols() < Columns(s)) r = OwnedMatrix<double>(nComm_, Columns(s));
-    // T as a side takes the missing-cell rule of T as a control.
-    double** m = s == kSideT && prep_.traitsMissing
-                     ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
-                     : Matrix(s);
-    components_[c].ProjectedResiduals(Columns(s), m, r.get());
+    components_[c].ProjectedResiduals(Columns(s), SideMatrix(s), r.get());
     residualsReady_[c][s] = true;
   }
   return r.get();
@@ -872,29 +887,28 @@ bool JointTest::Explained(ControlSet c, Side s, double after) {
   if (!explainedReady_[c][s]) {
     const double before = Squares(s, Matrix(s));
     bool explained = ExplainedByControls(before, after);
-    if (!explained && components_[c].SpanExtra() > 0) {
-      double** m = s == kSideT && prep_.traitsMissing
-                       ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
-                       : Matrix(s);
-      explained = components_[c].Explains(Columns(s), m, before, after);
-    }
+    if (!explained && components_[c].SpanExtra() > 0)
+      explained = components_[c].Explains(Columns(s), SideMatrix(s), before, after);
     explained_[c][s] = explained;
     explainedReady_[c][s] = true;
   }
   return explained_[c][s];
 }
 
-// A side that a part of the controls c explains, one control alone, as the
-// partials of this arrangement on it decided (r(XE.T), r(XE.P) before
-// r(XE.TR) and r(XE.TP)): explained by all of them. R, a single column,
-// lies whole in the span of T and R that Explains takes.
-bool JointTest::ExplainedByPart(ControlSet c, Side s) const {
-  auto by = [&](ControlSet part) { return explainedReady_[part][s] && explained_[part][s]; };
-  switch (c) {
-    case kByTP: return by(kByT) || by(kByP);
-    case kByTR: return by(kByT);
-    default: return false;
+// A side that a part of the controls c explains, one control alone
+// (ControlParts): explained by all of them. T alone and P alone are the
+// components of the partials on them, prepared once per arrangement.
+bool JointTest::ExplainedByPart(ControlSet c, Side s) {
+  if (!partsReady_[c]) {
+    ControlMatrix all[2];
+    const int count = Controls(c, all);
+    PartialMatrixControls* given[2] = {};
+    if (c == kByTP || c == kByTR) given[0] = Components(kByT);
+    if (c == kByTP) given[1] = Components(kByP);
+    parts_[c].Set(components_[c], std::span<const ControlMatrix>(all, count), in_.overfitFactor, given);
+    partsReady_[c] = true;
   }
+  return parts_[c].Explains(Columns(s), SideMatrix(s), Squares(s, Matrix(s)));
 }
 
 // The centred sum of squares of side s (m: its matrix): T's, X's and P's as

@@ -175,7 +175,7 @@ void ColumnWithMissingAtMean(int n, double** m, int j, double** out, int to) {
 
 bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> controls, double overfitFactor) {
   prepared_ = projection_ = spanFormed_ = false;
-  axes_ = extra_ = 0;
+  axes_ = extra_ = columns_ = 0;
   if (n < 0) return false;
   long pooledColumns = 0;
   for (const ControlMatrix& c : controls) {
@@ -212,6 +212,7 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
     if (unknown[i])
       for (int j = 0; j < column; ++j) pooled[i][j] = kMissing<double>;
   n_ = n;
+  columns_ = column;
   axes_ = PCA_RegressionScores(n, column, pooled, nullptr, 2, overfitFactor, scores_, pcaWork_);
   if (axes_ < 0) axes_ = 0;
   // The directions of the whole span dropped with their small eigenvalue.
@@ -288,18 +289,35 @@ bool PartialMatrixControls::Explains(int p, double** A, double before, double af
   return ExplainedByControls(before, PresentSquares(n_, p, out));
 }
 
-bool SideExplained(PartialMatrixControls& components, std::span<const ControlMatrix> controls, double overfitFactor,
-                   int p, double** A, double before, double after) {
-  if (components.Explains(p, A, before, after)) return true;
-  if (controls.size() < 2 || !(after <= kSuspectShare * before)) return false;
-  // One control alone, with its own components and span.
-  const int n = components.N();
-  PartialMatrixControls one;
-  OwnedMatrix<double> out(n, p);
-  for (std::size_t c = 0; c < controls.size(); ++c) {
-    if (!one.Prepare(n, controls.subspan(c, 1), overfitFactor)) continue;
-    one.Residuals(p, A, out.get());
-    if (one.Explains(p, A, before, PresentSquares(n, p, out.get()))) return true;
+void ControlParts::Set(const PartialMatrixControls& pooled, std::span<const ControlMatrix> controls,
+                       double overfitFactor, std::span<PartialMatrixControls* const> given) {
+  const std::size_t count = controls.size();
+  n_ = pooled.N();
+  factor_ = overfitFactor;
+  open_ = count >= 2 && pooled.LeavesOutADirection();
+  controls_.assign(controls.begin(), controls.end());
+  if (own_.size() < count) own_.resize(count);
+  parts_.assign(count, nullptr);
+  ready_.assign(count, 0);
+  for (std::size_t c = 0; c < count && c < given.size(); ++c) {
+    if (!given[c] || !given[c]->Prepared() || given[c]->N() != n_) continue;
+    parts_[c] = given[c];
+    ready_[c] = 1;
+  }
+}
+
+bool ControlParts::Explains(int p, double** A, double before) {
+  if (!open_ || p < 1) return false;
+  for (std::size_t c = 0; c < controls_.size(); ++c) {
+    if (!ready_[c]) {
+      ready_[c] = 1;
+      if (own_[c].Prepare(n_, std::span<const ControlMatrix>(&controls_[c], 1), factor_)) parts_[c] = &own_[c];
+    }
+    PartialMatrixControls* part = parts_[c];
+    if (!part) continue;
+    double** out = Sized(residuals_, n_, p);
+    part->Residuals(p, A, out);
+    if (part->Explains(p, A, before, PresentSquares(n_, p, out))) return true;
   }
   return false;
 }
@@ -500,8 +518,11 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
   double beforeA = 0, beforeB = 0;
   components.Residuals(p, A, ra, &beforeA);
   components.Residuals(q, B, rb, &beforeB);
+  ControlParts ownParts;
+  ControlParts& parts = workspace ? workspace->parts_ : ownParts;
+  parts.Set(components, controls, overfitFactor);
   auto explained = [&](int cols, double** M, double before, double after) {
-    return SideExplained(components, controls, overfitFactor, cols, M, before, after);
+    return components.Explains(cols, M, before, after) || parts.Explains(cols, M, before);
   };
   if (!workspace) {
     if (explained(p, A, beforeA, PresentSquares(n, p, ra)) || explained(q, B, beforeB, PresentSquares(n, q, rb)))

@@ -33,9 +33,10 @@
 // before components are dropped (every component whose eigenvalue exceeds
 // kSpanShare of their sum, at most trunc((n - 2) / overfitFactor) of them:
 // a direction of the controls dropped below 1e-8 of the sum still counts),
-// or one control alone (its own components and span), tried where the
-// residuals on all of them keep at most kSuspectShare of the side's sum of
-// squares. Each is decided before the coefficient's division.
+// or one control alone (its own components and span: ControlParts below),
+// however much the components of all of them leave of the side where the
+// limit on their number drops a direction that one control spans. Each is
+// decided before the coefficient's division.
 // A result that cannot be computed is NaN (see the coefficients; also a
 // negative size, a negative column count, a missing control matrix, or a
 // control count that differs from the triples given).
@@ -46,6 +47,7 @@
 #include <cmath>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
@@ -98,12 +100,6 @@ constexpr double kExplainedShare = 1e-10;
 // sum of squares on such a direction, so one below 1e-12 leaves less than
 // kExplainedShare.
 constexpr double kSpanShare = 1e-12;
-
-// The residual share below which a side is tried against each control
-// alone (a side that one control explains keeps at most about the share of
-// the directions of the pooled controls that their components drop, below
-// 1e-8 of the sum): the test costs nothing where residuals keep more.
-constexpr double kSuspectShare = 1e-6;
 
 // The sum over the p columns of M (n rows) of the squared deviations of the
 // present values from their column's mean (-999 left out).
@@ -171,6 +167,11 @@ class PartialMatrixControls {
   // The components of the whole span left out of Axes() (kSpanShare); 0
   // for almost every set of controls.
   int SpanExtra() const { return extra_; }
+  // True when the components and the whole span leave out a direction of
+  // the pooled columns that vary: fewer of them than those columns (the
+  // limit on their number cuts them, or a column depends on others). Only
+  // then can one control alone explain a side that all of them do not.
+  bool LeavesOutADirection() const { return prepared_ && axes_ + extra_ < columns_; }
   // True when A (n x p, as Residuals takes it), whose centred sum of squares
   // is `before`, is explained by these controls: its residuals on the
   // components keep `after` (their sum of squares, formed by the caller) at
@@ -182,7 +183,7 @@ class PartialMatrixControls {
   void FormBasis();
   void FormSpan();
 
-  int n_ = 0, axes_ = 0, extra_ = 0;
+  int n_ = 0, axes_ = 0, extra_ = 0, columns_ = 0;
   bool prepared_ = false, projection_ = false, spanFormed_ = false;
   OwnedMatrix<double> extraScores_, span_, spanResiduals_;  // the whole span (SpanExtra() > 0)
   OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
@@ -192,6 +193,46 @@ class PartialMatrixControls {
   OwnedVector<double> before_;  // FormBasis: each component's sum of squares once centred
   PcaScoresWork pcaWork_;        // kept across calls, so that a repeated
   RegressionWork regressionWork_;  // preparation allocates nothing
+};
+
+// The controls of a partial one at a time, for the rule that a side which
+// one of them explains alone is explained by all of them (its partials are
+// 0, the value of a Mantel partial whose control correlation is 1): its
+// residuals on that control's own components, or on its own whole span,
+// keep no spread beyond rounding (PartialMatrixControls::Explains). The
+// components of all of them span every direction a single control does
+// unless they leave one out (LeavesOutADirection: with few objects the
+// limit on the number of components cuts them); only then are the controls
+// tried one at a time, whatever the components of all of them leave of the
+// side. Storage is kept between sets of controls: once it has reached the
+// largest sizes asked for, nothing is allocated.
+class ControlParts {
+ public:
+  // The parts of `controls`, whose components together are `pooled`
+  // (prepared from them with `overfitFactor`). `given[c]`, where given and
+  // not null, holds the components of control c alone that the caller keeps
+  // (prepared from it with the same factor), taken in place of its own. The
+  // controls' matrices (and the components given) are read when a side is
+  // asked about, so they must stay as they are until the last question;
+  // each part is prepared once, at the first question that needs it.
+  void Set(const PartialMatrixControls& pooled, std::span<const ControlMatrix> controls, double overfitFactor,
+           std::span<PartialMatrixControls* const> given = {});
+  // True when one control alone explains A (n x p, as
+  // PartialMatrixControls::Residuals takes it), whose centred sum of
+  // squares before the controls is `before`. False with fewer than two
+  // controls (the part is the whole) and where the pooled components leave
+  // out no direction.
+  bool Explains(int p, double** A, double before);
+
+ private:
+  int n_ = 0;
+  bool open_ = false;
+  double factor_ = 0;
+  std::vector<ControlMatrix> controls_;
+  std::vector<PartialMatrixControls*> parts_;
+  std::vector<char> ready_;
+  std::vector<PartialMatrixControls> own_;
+  OwnedMatrix<double> residuals_;
 };
 
 // Work storage for repeated calls (permutation tests): once it has reached
@@ -204,6 +245,7 @@ class PartialMatrixWorkspace {
   friend double PartialMatrixCorrelation(int, int, int, double**, double**, int, double,
                                          std::span<const ControlMatrix>, PartialMatrixWorkspace*);
   PartialMatrixControls controls_;
+  ControlParts parts_;
   OwnedMatrix<double> ra_, rb_;
   ConfigurationFixedSide coefficient_;
 };
@@ -259,13 +301,6 @@ class ResidualGramFixedSide {
   OwnedMatrix<double> residualGram_, transposed_, products_;
   ResidualGramSide side_;
 };
-
-// True when the side A (n x p; `before` its centred sum of squares, `after`
-// that of its residuals on `components`, prepared from `controls`) is
-// explained by the controls: Explains, or, with two controls or more and
-// after at most kSuspectShare of before, by one of them alone.
-bool SideExplained(PartialMatrixControls& components, std::span<const ControlMatrix> controls, double overfitFactor,
-                   int p, double** A, double before, double after);
 
 // The controls as a span; with a workspace the coefficient is computed by
 // the fixed-side forms (equal to the reference within about 1e-12 relative).

@@ -13,6 +13,14 @@ an explained side leaves them their value.
    RV = tr(SA SB) / sqrt(tr(SA^2) tr(SB^2)) of the residual Gram matrices,
    and Procrustes = sum of the singular values of A'B / (n - 1) after each
    side is scaled to unit variance (sum of squares n - 1).
+3. Few objects (n = 8): T of 3 columns and R of 1, whose pooled components
+   the limit trunc((n - 2) / 2) = 3 cuts to 3 of 4. A side that T alone
+   explains (A = combinations of T's columns) or R alone (2 R + 1) keeps a
+   large share of its sum of squares on the 3 components (far above the
+   1e-6 below which each control used to be tried alone), and the
+   coefficient of those residuals is what the partial gave; on its own
+   control's components it keeps nothing (rounding), so its partial is 0.
+   A side that no part explains keeps the value of the pipeline.
 The data are the closed forms of the C++ test (no random generator)."""
 import numpy as np
 
@@ -82,4 +90,44 @@ def main():
     print("Procrustes r(AB.TR) = %.17g" % procrustes(ra, rb))
 
 
+
+def few_objects(n):
+    i = np.arange(n, dtype=float)
+    t = np.column_stack([np.sin(1.3 * i) + 0.1 * i, np.cos(0.7 * i + 0.2), 0.5 * np.sin(2.3 * i + 1.1) + 0.05 * i * i])
+    r = (np.cos(1.9 * i) + 0.3 * np.sin(0.5 * i)).reshape(n, 1)
+    a = np.column_stack([2 * t[:, 0] - t[:, 1] + 0.5 * t[:, 2] + 1, t[:, 1] + 3 * t[:, 2]])
+    c = np.column_stack([np.cos(0.9 * i) + 0.2 * t[:, 0], np.sin(0.4 * i + 1.0)])
+    b = np.column_stack([np.cos(1.7 * i + 0.3), 0.5 * t[:, 0] + np.sin(2.1 * i), np.cos(0.2 * i) ** 2])
+    return t, r, a, c, b
+
+
+def share(m, controls):
+    res, keep = residuals(m, controls)
+    centred = m - m.mean(axis=0)
+    return (res ** 2).sum() / (centred ** 2).sum(), keep
+
+
+def section3():
+    n = 8
+    t, r, a, c, b = few_objects(n)
+    tr = np.column_stack([t, r])
+    s = 2 * r + 1
+    print("3. n = 8, T of 3 columns and R")
+    for name, side in (("A (T explains)", a), ("2R + 1 (R explains)", s)):
+        pooled, keep = share(side, tr)
+        by_t, _ = share(side, t)
+        by_r, _ = share(side, r)
+        print("%s: components of T and R kept %d; residual share on them %.6g, on T alone %.3g, on R alone %.3g"
+              % (name, keep, pooled, by_t, by_r))
+        ra, _ = residuals(side, tr)
+        rb, _ = residuals(b, tr)
+        print("  coefficient of the residuals on the 3 components (no longer the partial): RV %.17g Procrustes %.17g"
+              % (rv(ra, rb), procrustes(ra, rb)))
+    rc, _ = residuals(c, tr)
+    rb, _ = residuals(b, tr)
+    print("no part explains C: RV r(CB.TR) = %.17g" % rv(rc, rb))
+    print("no part explains C: Procrustes r(CB.TR) = %.17g" % procrustes(rc, rb))
+
+
 main()
+section3()

@@ -40,12 +40,39 @@ struct Data {
   }
 };
 
+// The closed forms of explained_by_part.py's third part, n = 8: T (3
+// columns), R, A = combinations of T's columns (2), C (2) and B (3); the
+// rows placed by `order`.
+struct FewObjects {
+  static constexpr int n = 8;
+  OwnedMatrix<double> t, r, a, rSide, c, b;
+  explicit FewObjects(const std::vector<int>& order)
+      : t(n, 3), r(n, 1), a(n, 2), rSide(n, 1), c(n, 2), b(n, 3) {
+    for (int i = 0; i < n; ++i) {
+      const int o = order[i];
+      const double x = i;
+      const double t0 = std::sin(1.3 * x) + 0.1 * x, t1 = std::cos(0.7 * x + 0.2),
+                   t2 = 0.5 * std::sin(2.3 * x + 1.1) + 0.05 * x * x, rv = std::cos(1.9 * x) + 0.3 * std::sin(0.5 * x);
+      t[o][0] = t0, t[o][1] = t1, t[o][2] = t2;
+      r[o][0] = rv;
+      a[o][0] = 2 * t0 - t1 + 0.5 * t2 + 1;
+      a[o][1] = t1 + 3 * t2;
+      rSide[o][0] = 2 * rv + 1;
+      c[o][0] = std::cos(0.9 * x) + 0.2 * t0;
+      c[o][1] = std::sin(0.4 * x + 1.0);
+      b[o][0] = std::cos(1.7 * x + 0.3);
+      b[o][1] = 0.5 * t0 + std::sin(2.1 * x);
+      b[o][2] = std::cos(0.2 * x) * std::cos(0.2 * x);
+    }
+  }
+};
+
 std::vector<std::vector<int>> Orders(int n) {
   std::vector<int> given(n), reversed(n), shuffled(n), interleaved(n);
   for (int i = 0; i < n; ++i) {
     given[i] = i;
     reversed[i] = n - 1 - i;
-    shuffled[i] = (5 * i + 3) % n;  // 5 is prime to 12
+    shuffled[i] = (5 * i + 3) % n;  // 5 is prime to 12 and to 8
     interleaved[i] = i % 2 == 0 ? i / 2 : n - 1 - i / 2;
   }
   return {given, reversed, shuffled, interleaved};
@@ -198,6 +225,49 @@ TEST(PartialMatrixCorrelation, ASideOnADroppedDirectionOfTheControlsGivesZero) {
       PartialMatrixWorkspace ws;
       EXPECT_EQ(PartialMatrixCorrelation(n, 1, 3, side.get(), d.b.get(), measure, 2.0, controls), 0.0);
       EXPECT_EQ(PartialMatrixCorrelation(n, 1, 3, side.get(), d.b.get(), measure, 2.0, controls, &ws), 0.0);
+    }
+  }
+}
+
+// Few objects: the limit trunc((n - 2) / 2) = 3 cuts the components of T
+// (3 columns) and R together to 3 of 4, so a side that T alone explains,
+// or R alone, keeps about 2 % of its sum of squares on them, and the
+// partial was the coefficient of that remnant (0.243831 under RV, 0.456707
+// under Procrustes). On its own control's components it keeps nothing: 0,
+// as a side or as the other side, in every order of the objects and of the
+// controls, by the general route and the workspace. Sides that no part
+// explains keep the value of the pipeline (numpy), the parts tried.
+TEST(PartialMatrixCorrelation, FewObjectsASideThatOneControlExplainsGivesZero) {
+  constexpr int n = FewObjects::n;
+  for (const std::vector<int>& order : Orders(n)) {
+    FewObjects d(order);
+    const ControlMatrix controls[] = {{3, nullptr, d.t.get()}, {1, nullptr, d.r.get()}};
+    const ControlMatrix swapped[] = {{1, nullptr, d.r.get()}, {3, nullptr, d.t.get()}};
+    PartialMatrixControls pooled;
+    ASSERT_TRUE(pooled.Prepare(n, controls, 2.0));
+    EXPECT_EQ(pooled.Axes() + pooled.SpanExtra(), 3);
+    EXPECT_TRUE(pooled.LeavesOutADirection());
+    struct Side {
+      const char* name;
+      int columns;
+      double** m;
+    };
+    const Side explained[] = {{"T explains", 2, d.a.get()}, {"R explains", 1, d.rSide.get()}};
+    for (int measure : {2, 3}) {
+      SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+      PartialMatrixWorkspace ws;
+      for (const Side& side : explained) {
+        SCOPED_TRACE(side.name);
+        for (const auto& set : {std::span<const ControlMatrix>(controls), std::span<const ControlMatrix>(swapped)}) {
+          EXPECT_EQ(PartialMatrixCorrelation(n, side.columns, 3, side.m, d.b.get(), measure, 2.0, set), 0.0);
+          EXPECT_EQ(PartialMatrixCorrelation(n, side.columns, 3, side.m, d.b.get(), measure, 2.0, set, &ws), 0.0);
+          EXPECT_EQ(PartialMatrixCorrelation(n, 3, side.columns, d.b.get(), side.m, measure, 2.0, set, &ws), 0.0);
+        }
+      }
+      const double expected = measure == 3 ? 0.28652260660609224 : 0.5075380678407716;
+      EXPECT_NEAR(PartialMatrixCorrelation(n, 2, 3, d.c.get(), d.b.get(), measure, 2.0, controls), expected, 1e-9);
+      EXPECT_NEAR(PartialMatrixCorrelation(n, 2, 3, d.c.get(), d.b.get(), measure, 2.0, controls, &ws), expected,
+                  1e-9);
     }
   }
 }
