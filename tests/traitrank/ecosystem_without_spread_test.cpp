@@ -35,14 +35,7 @@ SessionData WithE(float fifth) {
 std::string ResultOf(const SessionData& d, int criterion) {
   Install(d, criterion >= 14 ? 9 : criterion);
   if (criterion == 14 || criterion == 15) {
-    Ranking& k = K();
-    k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
-    k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
-    for (int i = 0; i < k.nOTU; ++i)
-      for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(i - j) / 5.0;
-    k.taxa = k.otuTypes;
-    k.nTaxa = 3;
-    S().fuzzyTaxa = true;
+    InstallLinearPhylogeny();
     S().criterion = criterion;
     S().resultFile = S().sessionName + PhylogenySuffix(criterion);
     ChRank_Phylogeny_x_Trait_Assembly();

@@ -17,6 +17,7 @@
 #include "common/reference_block.hpp"
 #include "base/parallel_permutations.hpp"
 #include "common/temp_folder.hpp"
+#include "traitrank/phylogeny_reference.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
 
@@ -509,14 +510,7 @@ std::vector<double> PhylogeneticRun(const SessionData& d, int criterion, Correla
   S().criterion = criterion;
   S().correlation = measure;
   S().resultFile = S().sessionName + kFiles[criterion - 11];
-  Ranking& k = K();
-  k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
-  k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
-  for (int i = 0; i < k.nOTU; ++i)
-    for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(i - j) / 5.0;
-  k.taxa = k.otuTypes;
-  k.nTaxa = 3;
-  k.settings.fuzzyTaxa = true;
+  InstallLinearPhylogeny();
   if (criterion <= 13) ChRankPhylogenyAssembly();
   else ChRank_Phylogeny_x_Trait_Assembly();
   return PhylogeneticValues(test_common::ReadWholeFile(S().resultFile), labels);

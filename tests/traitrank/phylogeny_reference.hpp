@@ -5,6 +5,8 @@
 // OTUs with a value; q2 alone leaves OTU 2 out of X and P).
 #pragma once
 
+#include <cstdlib>
+
 #include "traitrank/session_fixture.hpp"
 
 namespace traitrank_test {
@@ -57,6 +59,19 @@ inline void InstallPhylogeny(bool distances) {
   k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
   for (int i = 0; i < k.nOTU; ++i)
     for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = distances ? kFixtureKDistances[i][j] : 1 - kFixtureKDistances[i][j];
+  k.taxa = k.otuTypes;
+  k.nTaxa = 3;
+  k.settings.fuzzyTaxa = true;
+}
+
+// Adds to an installed session the phylogenetic distances |i - j| / 5
+// between OTUs i and j (matrix type 3), the taxa the types, fuzzy.
+inline void InstallLinearPhylogeny() {
+  Ranking& k = K();
+  k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
+  k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
+  for (int i = 0; i < k.nOTU; ++i)
+    for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(i - j) / 5.0;
   k.taxa = k.otuTypes;
   k.nTaxa = 3;
   k.settings.fuzzyTaxa = true;
