@@ -47,6 +47,12 @@ BENCHMARK(BM_TraitSubsetSearch)
     ->Args({9, 3, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+// Instruction counts of a whole row under callgrind (VELDRA_THREADS=1), the
+// Mantel correlations that enter criterion 9's partial (and criterion 17's,
+// BM_AlphaBetaSearch/17/2 of alpha_beta_bench) kept in double against
+// cc26bb1, which rounded them to single precision: criterion 1 39.2359e9
+// against 39.2358e9, criterion 9 42.5790e9 against 42.5793e9, criterion 17
+// 64.5936e9 against 64.5966e9.
 // Every subset of 20 traits (1,048,575), criteria 10 and 1 under the Mantel
 // correlation.
 BENCHMARK(BM_TraitSubsetSearch)->Args({10, 1, 20})->Args({1, 1, 20})->Iterations(1)->Unit(benchmark::kSecond);

@@ -76,12 +76,10 @@ double AlphaBetaMantelValue(int mode, const AlphaBetaCorrelations& r) {
   switch (mode) {
     case 1:
       return r.rVaries ? r.rER : kNA;
-    case 2: {
+    case 2:
       if (!r.xVaries) return kNA;
-      const float rER = static_cast<float>(r.rER), rXR = static_cast<float>(r.rXR), rTR = static_cast<float>(r.rTR);
       // r(XE.TR): 0 where X or E is explained by T, by R or by both.
-      return SecondOrderPartial(r.rXE, r.rXT, r.rTE, rXR, rER, rTR, r.tVaries, r.rVaries);
-    }
+      return SecondOrderPartial(r.rXE, r.rXT, r.rTE, r.rXR, r.rER, r.rTR, r.tVaries, r.rVaries);
     case 3:
       return r.rES;
     case 4:
@@ -237,7 +235,7 @@ class AlphaBetaSearch final : public RankCriterion {
       prepared_ = std::move(p);
     }
     if (hasE_) {
-      rEC_ = static_cast<float>(eco().rCE);
+      rEC_ = eco().rCE;
       if (!mantel && (mode_ == 1 || mode_ == 3))
         congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, eco().data.variables,
                         eco().data.E.get());
@@ -309,12 +307,12 @@ class AlphaBetaSearch final : public RankCriterion {
     AlphaBetaCorrelations r;
     const bool formsT = T_->FormsT(subset);
     r.tVaries = !usesT_ || TraitAveragesVary(*T_, ctx.data.nTraits, subset);
-    float rTC = 0;
-    if (mantel && covariable) rTC = static_cast<float>(eco().dc.Corr(DT));
+    double rTC = 0;
+    if (mantel && covariable) rTC = eco().dc.Corr(DT);
     // r(CE) over the pairs DT defines, as the partials on T need it.
-    const float rEC = covariable ? static_cast<float>(DefinedPairsCE(eco(), *T_, mantel && usesT_)) : rEC_;
+    const double rEC = covariable ? DefinedPairsCE(eco(), *T_, mantel && usesT_) : rEC_;
     if (mantel && mode_ == 2 && hasE_) {
-      r.rTE = static_cast<float>(eco().de.Corr(DT));
+      r.rTE = eco().de.Corr(DT);
       if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC);
     }
     // With RV or Procrustes over the communities with a value of T.
@@ -323,10 +321,10 @@ class AlphaBetaSearch final : public RankCriterion {
     // Z or Y over the OTUs E2 types.
     if (smoothed_) SmoothOverTypedOtus();
     if (usesTZ_)
-      r.rTZ = static_cast<float>(mantel ? z_->dz.Corr(DT)
-                                        : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
-                                                          T_->SubsetCoefficients(subset), *zSide_, z_->otus,
-                                                          z_->Z.get()));
+      r.rTZ = mantel ? z_->dz.Corr(DT)
+                     : static_cast<float>(TypedCongruence(*T_, OptionCode(ctx.settings.correlation),
+                                                          ctx.data.nTraits, T_->SubsetCoefficients(subset), *zSide_,
+                                                          z_->otus, z_->Z.get()));
     if (st && types_->needsS())
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
                            *types_, true);
@@ -418,7 +416,7 @@ class AlphaBetaSearch final : public RankCriterion {
     r.rTR = PlainCorr(ctx.data.nComm, DT, DR_.get());
   }
 
-  double Value(const TraitSubset& subset, int g, AlphaBetaCorrelations& r, float rTC, float rEC) {
+  double Value(const TraitSubset& subset, int g, AlphaBetaCorrelations& r, double rTC, double rEC) {
     double** X = types_->X();
     const bool mantel = ctx.Mantel();
     const bool covariable = hasE_ && eco().covariable();
@@ -430,7 +428,9 @@ class AlphaBetaSearch final : public RankCriterion {
       return kNoT;
     if (mode_ == 1) {
       if (!hasE_) return 0;
-      if (mantel) return r.rER;
+      // E without spread over the communities kept: NA (under RV and
+      // Procrustes the coefficient is NaN of itself).
+      if (mantel) return EcosystemVaries(eco()) ? r.rER : kNoT;
       return types_->EmptiesCommunities() ? CongruenceLeft(eco().data.variables, eco().data.E.get(), 1, Rcol_.get())
                                           : congruence_.Coeff(1, Rcol_.get());
     }
@@ -457,6 +457,7 @@ class AlphaBetaSearch final : public RankCriterion {
         return types_->EmptiesCommunities()
                    ? CongruenceLeft(eco().data.variables, eco().data.E.get(), 1, darkCol_.get())
                    : congruence_.Coeff(1, darkCol_.get());
+      if (!EcosystemVaries(eco())) return kNoT;
       r.rES = PlainCorr(ctx.data.nComm, eco().data.DE.get(), DS_.get());
       return r.rES;
     }
@@ -478,18 +479,19 @@ class AlphaBetaSearch final : public RankCriterion {
     }
     // The correlations of X enter a partial on T over the pairs DT defines.
     double** DX = usesXT_ ? T_->DefinedPairs(types_->DX(), 0) : types_->DX();
-    float rXC = 0;
-    if (covariable && (mode_ == 2 || usesXT_)) rXC = static_cast<float>(eco().dc.Corr(DX));
+    double rXC = 0;
+    if (covariable && (mode_ == 2 || usesXT_)) rXC = eco().dc.Corr(DX);
     if (mode_ == 2 && hasE_) {
-      r.rXE = static_cast<float>(eco().de.Corr(DX));
+      if (!EcosystemVaries(eco())) return kNoT;
+      r.rXE = eco().de.Corr(DX);
       if (covariable) r.rXE = PartialCorrelation(r.rXE, rXC, rEC);
       r.rXR = PlainCorr(ctx.data.nComm, DX, DR_.get());
     }
     if (usesXT_) {
-      r.rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, T_->DT(), DX));
+      r.rXT = CommunityCorr(ctx.data.nComm, T_->DT(), DX);
       if (covariable) r.rXT = PartialCorrelation(r.rXT, rXC, rTC);
     }
-    if (usesXZ_) r.rXZ = static_cast<float>(z_->dz.Corr(DX));
+    if (usesXZ_) r.rXZ = z_->dz.Corr(DX);
     return AlphaBetaMantelValue(mode_, r);
   }
 
@@ -564,7 +566,7 @@ class AlphaBetaSearch final : public RankCriterion {
   std::shared_ptr<const AlphaBetaPrepared> prepared_;
   bool smoothed_ = false, usesTZ_ = false, usesXZ_ = false, usesXT_ = false, usesT_ = false, needR_ = false,
        hasE_ = false;
-  float rEC_ = 0;
+  double rEC_ = 0;
   // A worker's own: what one subset writes.
   ConfigurationFixedSide congruence_;  // against E (modes 1 and 3 under RV or Procrustes)
   std::unique_ptr<TraitAverages<double>> T_;

@@ -29,10 +29,11 @@
 //   is its own type: a number of types below the number of OTUs is not
 //   evaluated in mode 3. DS the Euclidean distances of S.
 // - Under the Mantel measure r(TE), r(XE), r(XT), r(XZ), r(TZ) (and the
-//   co-variable's) follow the two-community rule and are single precision;
-//   r(ER), r(XR), r(TR) and the values of modes 1 and 3 are plain MatrixCorr
-//   values (0 with two communities). Partials are single-precision
-//   PartialCorrelation (tolerance 1e-6).
+//   co-variable's) follow the two-community rule; r(ER), r(XR), r(TR) and
+//   the values of modes 1 and 3 are plain MatrixCorr values (0 with two
+//   communities). Every correlation and partial is double, with
+//   PartialCorrelation's double tolerance, as in the functional analysis:
+//   a side near explained keeps its partial.
 // - Without ecosystem variables no E copy and no DE are built (modes 4 to 9
 //   need neither); the correlations with E are then 0.
 // - The top list is ordered by magnitude in every mode (in the signed modes
@@ -51,8 +52,8 @@ RankingOutcome ChRankAlphaBetaDivergence(const RankingSettings& settings, const 
 // The correlations of one (subset, number of types) that the Mantel table
 // combines.
 struct AlphaBetaCorrelations {
-  float rTE = 0, rXE = 0, rXT = 0, rXZ = 0, rTZ = 0;  // two-community rule
-  double rER = 0, rXR = 0, rTR = 0, rES = 0;          // plain MatrixCorr
+  double rTE = 0, rXE = 0, rXT = 0, rXZ = 0, rTZ = 0;  // two-community rule
+  double rER = 0, rXR = 0, rTR = 0, rES = 0;           // plain MatrixCorr
   // Whether T, X and R vary over the communities beyond rounding (SideVaries).
   bool tVaries = true, xVaries = true, rVaries = true;
 };

@@ -20,7 +20,7 @@
 #include "traitrank/evaluation.hpp"
 #include "traitrank/search.hpp"
 
-TraitDivergenceValues TraitDivergenceFromCorrelations(float rTE, float rXE, float rXT) {
+TraitDivergenceValues TraitDivergenceFromCorrelations(double rTE, double rXE, double rXT) {
   TraitDivergenceValues v;
   v.rTE = rTE;
   v.rXE = rXE;
@@ -29,20 +29,19 @@ TraitDivergenceValues TraitDivergenceFromCorrelations(float rTE, float rXE, floa
   return v;
 }
 
-TraitDivergenceValues TraitDivergenceFromCorrelations(float rTE, float rXE, float rXT, float rCE, float rCT,
-                                                      float rCX) {
+TraitDivergenceValues TraitDivergenceFromCorrelations(double rTE, double rXE, double rXT, double rCE, double rCT,
+                                                      double rCX) {
   return TraitDivergenceFromCorrelations(PartialCorrelation(rTE, rCT, rCE), PartialCorrelation(rXE, rCX, rCE),
                                          PartialCorrelation(rXT, rCX, rCT));
 }
 
 TraitDivergenceValues TraitDivergenceFromResemblances(int n, double** DE, double** DT, double** DX, double** DC) {
-  const float rTE = static_cast<float>(CommunityCorr(n, DE, DT));
-  const float rXE = static_cast<float>(CommunityCorr(n, DE, DX));
-  const float rXT = static_cast<float>(CommunityCorr(n, DT, DX));
+  const double rTE = CommunityCorr(n, DE, DT);
+  const double rXE = CommunityCorr(n, DE, DX);
+  const double rXT = CommunityCorr(n, DT, DX);
   if (!DC) return TraitDivergenceFromCorrelations(rTE, rXE, rXT);
-  return TraitDivergenceFromCorrelations(rTE, rXE, rXT, static_cast<float>(CommunityCorr(n, DC, DE)),
-                                         static_cast<float>(CommunityCorr(n, DC, DT)),
-                                         static_cast<float>(CommunityCorr(n, DC, DX)));
+  return TraitDivergenceFromCorrelations(rTE, rXE, rXT, CommunityCorr(n, DC, DE), CommunityCorr(n, DC, DT),
+                                         CommunityCorr(n, DC, DX));
 }
 
 namespace {
@@ -160,8 +159,10 @@ class ConvergenceCriterion final : public RankCriterion {
       // r(CT) and r(CE) over the pairs DT defines, whatever the measure.
       if (eco.covariable()) value = PartialCorrelation(value, eco.dc.Corr(T_->DT()), DefinedPairsCE(eco, *T_, true));
     }
-    // No T, T without variance, or fewer observations than r(TE) needs.
+    // No T, T or (under Mantel) E without variance, or fewer observations
+    // than r(TE) needs.
     if (!T_->FormsT(subset) || !TraitAveragesVary(*T_, ctx.data.nTraits, subset) ||
+        (ctx.Mantel() && !EcosystemVaries(eco)) ||
         !HasMinimumObservations(T_->ObservationsOfT(ctx.Mantel()), eco.covariable() ? 1 : 0))
       value = kNoT;
     if (out.intermediate) {
@@ -370,6 +371,7 @@ class CompositionCriterion final : public RankCriterion {
                                        types_->CommunitiesLeft(), eco.data.variables, eco.data.E.get(), g,
                                        types_->X());
         }
+        if (!EcosystemVaries(eco)) return kNoT;
         const double r = eco.de.Corr(DX);
         if (!eco.covariable()) return r;
         return PartialCorrelation(r, eco.dc.Corr(DX), eco.rCE);
@@ -530,7 +532,7 @@ class DivergenceCriterion final : public RankCriterion {
       p->types = std::make_unique<const TypeBuilderPrepared<double>>(ctx, Options(out), p->W0.get(), p->B.get());
       prepared_ = std::move(p);
     }
-    rCE_ = static_cast<float>(prepared_->eco.rCE);
+    rCE_ = prepared_->eco.rCE;
     T_ = std::make_unique<TraitAverages<double>>(ctx, *prepared_->T);
     types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
     if (out.structures) {
@@ -572,8 +574,8 @@ class DivergenceCriterion final : public RankCriterion {
     double** DT = T_->DT();
     types_->Resemblance(subset);
     const FixedEcosystem<double, double>& eco = ecoLeft_.Over(ctx, prepared_->eco, *types_);
-    const float rTE = static_cast<float>(eco.de.Corr(DT));
-    const float rCT = eco.covariable() ? static_cast<float>(eco.dc.Corr(DT)) : 0.0f;
+    const double rTE = eco.de.Corr(DT);
+    const double rCT = eco.covariable() ? eco.dc.Corr(DT) : 0.0;
     const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
     const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     if (st)
@@ -582,8 +584,7 @@ class DivergenceCriterion final : public RankCriterion {
     // Procrustes it enters only the r(TE) of the intermediate line), without
     // those of a community the subset empties, which r(XE) and r(CX) leave
     // out also where DT keeps them (a subset without a trait of T).
-    const float rCE =
-        eco.covariable() ? static_cast<float>(TypedPairsCE(eco, *T_, *types_)) : rCE_;
+    const double rCE = eco.covariable() ? TypedPairsCE(eco, *T_, *types_) : rCE_;
     if (st) {
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
                            *types_, true);
@@ -594,13 +595,14 @@ class DivergenceCriterion final : public RankCriterion {
       if (ctx.Mantel()) {
         // r(XE) and r(CX) over the pairs DT defines, as the partial on T needs.
         double** DX = T_->DefinedPairs(types_->DX(), 0);
-        const float rXE = static_cast<float>(eco.de.Corr(DX));
-        const float rXT = static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX));
-        v = eco.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT,
-                                                               static_cast<float>(eco.dc.Corr(DX)))
-                              : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
+        const double rXE = eco.de.Corr(DX);
+        const double rXT = CommunityCorr(ctx.data.nComm, DT, DX);
+        v = eco.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT, eco.dc.Corr(DX))
+                             : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
-        v.rTE = eco.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
+        // r(TE) of the intermediate line, in single precision.
+        const float te = static_cast<float>(rTE), ct = static_cast<float>(rCT), ce = static_cast<float>(rCE);
+        v.rTE = eco.covariable() ? PartialCorrelation(te, ct, ce) : te;
         // Over the communities with a value of T.
         const bool all = T_->AllTyped();
         const int m = all ? ctx.data.nComm : static_cast<int>(T_->Typed().size());
@@ -620,21 +622,24 @@ class DivergenceCriterion final : public RankCriterion {
       // RV and Procrustes), X leaves nothing.
       if (formsT && !tVaries) {
         if (ctx.Mantel()) v.value = v.rXE;
-        v.rTE = v.rXT = static_cast<float>(kNoT);
+        v.rTE = v.rXT = kNoT;
       }
       if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_))
-        v.rXE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
-      if (!formsT) v.rTE = v.rXT = static_cast<float>(kNoT), v.value = kNoT;
+        v.rXE = v.rXT = kNoT, v.value = kNoT;
+      // E without spread over the communities kept (under RV and Procrustes
+      // the coefficients are NaN of themselves).
+      if (ctx.Mantel() && !EcosystemVaries(eco)) v.rTE = v.rXE = v.value = kNoT;
+      if (!formsT) v.rTE = v.rXT = kNoT, v.value = kNoT;
       // r(XE) is taken over the pairs DT defines: none with fewer than 3.
-      if (ctx.Mantel() && T_->TooFewPairs()) v.rXE = static_cast<float>(kNoT);
+      if (ctx.Mantel() && T_->TooFewPairs()) v.rXE = kNoT;
       // Each correlation over fewer observations than it needs: the
       // co-variable is partialled out of every one under Mantel, out of
       // r(TE) alone under RV and Procrustes.
       const int observations = SubsetObservationsOfT(ctx.Mantel(), *types_, *T_);
       const int byC = eco.covariable() ? 1 : 0;
-      if (!HasMinimumObservations(observations, byC)) v.rTE = static_cast<float>(kNoT);
+      if (!HasMinimumObservations(observations, byC)) v.rTE = kNoT;
       if (ctx.Mantel() && !HasMinimumObservations(observations, byC))
-        v.rXE = v.rXT = static_cast<float>(kNoT);
+        v.rXE = v.rXT = kNoT;
       if (!HasMinimumObservations(observations, 1 + (ctx.Mantel() ? byC : 0))) v.value = kNoT;
       if (out.intermediate) WriteIntermediate(out.result, v, subset);
       if (st) WriteTypeBlocks(st, v, g, subset, DT);
@@ -703,7 +708,7 @@ class DivergenceCriterion final : public RankCriterion {
   // A worker's own: what one subset writes.
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
-  float rCE_ = 0;
+  double rCE_ = 0;
   EcosystemLeft<double, double> ecoLeft_;
   PartialMatrixWorkspace workspace_;
   TypeBlocks blocks_{ctx};

@@ -35,17 +35,19 @@ RankingOutcome ChRankTDAP(const RankingSettings& settings, const CommunityDataVi
 // Criterion 9 under the Mantel correlation, from the correlations of one
 // (subset, g): r(TE), r(XE), r(XT), and with the co-variable C r(CE), r(CT)
 // and r(CX), which first replace r(TE), r(XE) and r(XT) by their partials on
-// C. Correlations are single precision, the criterion r(XE.T) =
-// pc(r(XE), r(XT), r(TE)) double.
+// C. Correlations, partials and the criterion r(XE.T) =
+// pc(r(XE), r(XT), r(TE)) are double, as the functional analysis forms them
+// (PartialCorrelation's double tolerance): a side near explained by T keeps
+// its partial where single precision would round its correlation to 1.
 struct TraitDivergenceValues {
-  float rTE = 0;
-  float rXE = 0;
-  float rXT = 0;
+  double rTE = 0;
+  double rXE = 0;
+  double rXT = 0;
   double value = 0;
 };
-TraitDivergenceValues TraitDivergenceFromCorrelations(float rTE, float rXE, float rXT);
-TraitDivergenceValues TraitDivergenceFromCorrelations(float rTE, float rXE, float rXT, float rCE, float rCT,
-                                                      float rCX);
+TraitDivergenceValues TraitDivergenceFromCorrelations(double rTE, double rXE, double rXT);
+TraitDivergenceValues TraitDivergenceFromCorrelations(double rTE, double rXE, double rXT, double rCE, double rCT,
+                                                      double rCX);
 // The same from the resemblance matrices between n communities (upper
 // triangles; DC null without a co-variable).
 TraitDivergenceValues TraitDivergenceFromResemblances(int n, double** DE, double** DT, double** DX,

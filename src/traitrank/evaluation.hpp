@@ -734,6 +734,16 @@ bool SideVaries(const Types& types, int communities, int cols, const int* select
   for (int c : types.CommunitiesLeft()) rows.push_back(m[c]);
   return HasSpread(static_cast<int>(rows.size()), cols, selection, rows.data());
 }
+// Whether DE varies over the pairs of the communities a subset keeps (those
+// of the side `eco`, EcosystemLeft's): the rule of the functional analysis'
+// Mantel statistics, whose fixed side DE without variance over its present
+// pairs makes every correlation with it not computable (E the same in every
+// community kept, or varying only in those a subset empties). Without it
+// every Mantel statistic on E is NA. Two communities keep their agreement.
+template <class Eco>
+bool EcosystemVaries(const Eco& eco) {
+  return eco.de.FixedHasVariance();
+}
 // T of the subset (its columns that enter T) over every community with a
 // value of T: whether it varies beyond rounding.
 template <class TT>

@@ -631,6 +631,10 @@ class NicheConservationCriterion final : public RankCriterion {
       // stays NA.
       NicheValuesWithoutVariation(v, tVaries || !formsT,
                                   SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_));
+      // E without spread over the communities kept: every value on E is NA.
+      if (!EcosystemVaries(eco))
+        for (int i = NicheValues<float>::kFirstOnE; i < NicheValues<float>::kCount; ++i)
+          v.v[i] = static_cast<float>(kNoT);
       // Fewer than 3 communities left with a typed OTU: nothing to compare.
       if (types_->TooFewCommunitiesLeft())
         for (float& x : v.v) x = static_cast<float>(kNoT);

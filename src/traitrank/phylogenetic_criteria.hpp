@@ -94,6 +94,8 @@ struct NicheValues {
   // The values built on a partial on T: ro(PX.T), ro(XE.T), ro(TE.P),
   // ro(PE.T), ro(XE.PT) and roAlphaNiche.
   static constexpr int kPartialsOnT[] = {3, 6, 8, 9, 11, 14};
+  // The values on E: ro(XE) and every one after it.
+  static constexpr int kFirstOnE = 4;
   T v[kCount] = {};
 };
 template <class T>

@@ -17,6 +17,7 @@
 #include "common/reference_block.hpp"
 #include "base/parallel_permutations.hpp"
 #include "common/temp_folder.hpp"
+#include "traitrank/phylogeny_reference.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
 
@@ -512,15 +513,7 @@ std::vector<double> PhylogeneticRun(const SessionData& d, int criterion, Correla
   S().correlation = measure;
   S().resultFile = S().sessionName + kFiles[criterion - 11];
   S().unitTotalsForDivergence = unitTotals;
-  Ranking& k = K();
-  k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
-  k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
-  const auto number = [&numbers](int i) { return numbers.empty() ? i : numbers[static_cast<std::size_t>(i)]; };
-  for (int i = 0; i < k.nOTU; ++i)
-    for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(number(i) - number(j)) / 5.0;
-  k.taxa = k.otuTypes;
-  k.nTaxa = 3;
-  k.settings.fuzzyTaxa = true;
+  InstallLinearPhylogeny(numbers);
   if (criterion <= 13) ChRankPhylogenyAssembly();
   else ChRank_Phylogeny_x_Trait_Assembly();
   return PhylogeneticValues(test_common::ReadWholeFile(S().resultFile), labels);

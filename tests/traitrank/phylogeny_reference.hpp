@@ -5,6 +5,9 @@
 // OTUs with a value; q2 alone leaves OTU 2 out of X and P).
 #pragma once
 
+#include <cstdlib>
+#include <vector>
+
 #include "traitrank/session_fixture.hpp"
 
 namespace traitrank_test {
@@ -57,6 +60,21 @@ inline void InstallPhylogeny(bool distances) {
   k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
   for (int i = 0; i < k.nOTU; ++i)
     for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = distances ? kFixtureKDistances[i][j] : 1 - kFixtureKDistances[i][j];
+  k.taxa = k.otuTypes;
+  k.nTaxa = 3;
+  k.settings.fuzzyTaxa = true;
+}
+
+// Adds to an installed session the phylogenetic distances |i - j| / 5
+// between OTUs i and j (matrix type 3; i and j the OTUs' `numbers` when
+// given), the taxa the types, fuzzy.
+inline void InstallLinearPhylogeny(const std::vector<int>& numbers = {}) {
+  Ranking& k = K();
+  k.phylogenyType = PhylogenyMatrixType::kDissimilarities;
+  k.F = OwnedMatrix<double>(k.nOTU, k.nOTU);
+  const auto number = [&numbers](int i) { return numbers.empty() ? i : numbers[static_cast<std::size_t>(i)]; };
+  for (int i = 0; i < k.nOTU; ++i)
+    for (int j = 0; j < k.nOTU; ++j) k.F[i][j] = std::abs(number(i) - number(j)) / 5.0;
   k.taxa = k.otuTypes;
   k.nTaxa = 3;
   k.settings.fuzzyTaxa = true;

@@ -1,0 +1,158 @@
+// K's criteria on E under the Mantel correlation where E has no spread over
+// the communities a subset keeps: E the same in every community, or varying
+// only in the community that q2 alone empties. Every statistic on E is NA,
+// as in the functional analysis (DE without variance), and a subset without
+// a value is never ranked. Criteria 1, 9, 10, 16, 17 and, with a
+// phylogeny, 14 and 15.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.hpp"
+#include "traitrank/phylogeny_reference.hpp"
+#include "traitrank/session_fixture.hpp"
+
+namespace traitrank_ecosystem_without_spread_test {
+
+namespace {
+
+using namespace traitrank_test;
+
+// FixtureEmptied (q2 alone empties the fifth community) with one variable
+// of E, `fifth` in the fifth community and 1 in the others.
+SessionData WithE(float fifth) {
+  SessionData d = FixtureEmptied();
+  for (std::size_t c = 0; c < d.E.size(); ++c) d.E[c] = {c == 4 ? fifth : 1.0f};
+  d.envTypes = {1};
+  return d;
+}
+
+// The result file of `criterion` (1, 9, 10, 14 to 17) under Mantel; 14 and
+// 15 with phylogenetic distances |i - j| / 5 between the OTUs, the types
+// their taxa.
+std::string ResultOf(const SessionData& d, int criterion) {
+  Install(d, criterion >= 14 ? 9 : criterion);
+  if (criterion == 14 || criterion == 15) {
+    InstallLinearPhylogeny();
+    S().criterion = criterion;
+    S().resultFile = S().sessionName + PhylogenySuffix(criterion);
+    ChRank_Phylogeny_x_Trait_Assembly();
+  } else if (criterion >= 16) {
+    S().criterion = criterion;
+    S().resultFile = S().sessionName + (criterion == 16 ? "ChRank_AlphaDivergence.txt" : "ChRank_BetaDivergence.txt");
+    ChRankAlphaBetaDivergence(criterion - 15);
+  } else {
+    EXPECT_TRUE(RunCriterion(criterion));
+  }
+  return test_common::ReadWholeFile(S().resultFile);
+}
+
+// The values of the intermediate line of `labels`: criterion 9 r(TE),
+// r(XE), r(XT), r(XE.T); 14 and 15 the fifteen niche values; the others
+// their value.
+std::vector<double> LineValues(const std::string& text, int criterion, const std::string& labels) {
+  const auto number = [](const std::string& f) { return Trim(f) == "NA" ? std::nan("") : std::atof(f.c_str()); };
+  if (criterion == 14 || criterion == 15) {
+    for (const std::string& line : Lines(text)) {
+      const std::vector<std::string> f = Fields(line);
+      if (f.size() < 33 || f[0] != "ro(PT)=" || f[31] != "Traits:") continue;
+      std::string own;
+      for (std::size_t i = 32; i < f.size() && f[i].rfind("Group sizes", 0) != 0; ++i)
+        if (!Trim(f[i]).empty()) own += (own.empty() ? "" : " ") + Trim(f[i]);
+      if (own != labels) continue;
+      std::vector<double> v;
+      for (int i = 0; i < 15; ++i) v.push_back(number(f[2 * i + 1]));
+      return v;
+    }
+    return {};
+  }
+  if (criterion < 16) {
+    for (const Candidate& c : Intermediate(text, criterion))
+      if (c.labels == labels) return c.values;
+    return {};
+  }
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() >= 4 && f[2] == "Traits:" && LabelsFrom(f, 3) == labels)
+      return {number(f[1])};
+  }
+  return {};
+}
+
+// The subsets the file ranks: the best of each size and the top list.
+std::vector<std::string> Ranked(const std::string& text) {
+  std::vector<std::string> out;
+  bool list = false;
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    // The labels after the value and the number of groups (when printed).
+    const auto labels = [&f](std::size_t at) {
+      return LabelsFrom(f, f.size() > at && f[at].find("groups") != std::string::npos ? at + 1 : at);
+    };
+    if (line.rfind("Trait subsets with maximum", 0) == 0) list = true;
+    else if (line.rfind("Ranking criterion value", 0) == 0) out.push_back(labels(2));
+    else if (list && f.size() >= 2 && line.rfind("TRC", 0) != 0 && !Trim(f[0]).empty()) out.push_back(labels(1));
+  }
+  return out;
+}
+
+const int kCriteriaOnE[] = {1, 9, 10, 14, 15, 16, 17};
+
+// The number of values of an intermediate line and the position of the
+// criterion's.
+std::size_t Count(int criterion) { return criterion == 9 ? 4 : criterion == 14 || criterion == 15 ? 15 : 1; }
+std::size_t Position(int criterion) { return criterion == 14 ? 12 : criterion == 15 ? 13 : Count(criterion) - 1; }
+// Whether value i of the line is on E.
+bool OnE(int criterion, std::size_t i) {
+  if (criterion == 9) return i != 2;
+  if (criterion == 14 || criterion == 15) return i >= 4;
+  return true;
+}
+
+// E the same in every community: every value on E is NA (criterion 9's
+// r(TE), r(XE) and r(XE.T); r(XT) keeps its value), and nothing is ranked.
+TEST(EcosystemWithoutSpread, EConstantGivesNaEverywhereAndRanksNothing) {
+  test_common::TempFolder folder;
+  for (int criterion : kCriteriaOnE) {
+    SCOPED_TRACE(criterion);
+    const std::string text = ResultOf(WithE(1), criterion);
+    for (const char* subset : {"q1", "q2", "q1 q2"}) {
+      SCOPED_TRACE(subset);
+      const std::vector<double> v = LineValues(text, criterion, subset);
+      ASSERT_EQ(v.size(), Count(criterion));
+      for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(std::isnan(v[i]), OnE(criterion, i)) << i;
+    }
+    EXPECT_TRUE(Ranked(text).empty()) << text;
+  }
+}
+
+// E varying only in the community q2 alone empties: q2's values on E are
+// NA, never ranked, and q1 is the best subset of one trait; q1 and both
+// keep the community and their values.
+TEST(EcosystemWithoutSpread, EVaryingOnlyInAnEmptiedCommunityLeavesThatSubsetUnranked) {
+  test_common::TempFolder folder;
+  for (int criterion : kCriteriaOnE) {
+    SCOPED_TRACE(criterion);
+    const std::string text = ResultOf(WithE(5), criterion);
+    const std::vector<double> q2 = LineValues(text, criterion, "q2");
+    ASSERT_EQ(q2.size(), Count(criterion));
+    // On E NA; the others (criterion 9's r(XT), 14's and 15's values of P,
+    // X and T) keep theirs.
+    for (std::size_t i = 0; i < q2.size(); ++i) EXPECT_EQ(std::isnan(q2[i]), OnE(criterion, i)) << i;
+    for (const char* subset : {"q1", "q1 q2"}) {
+      const std::vector<double> v = LineValues(text, criterion, subset);
+      ASSERT_EQ(v.size(), Count(criterion)) << subset;
+      EXPECT_FALSE(std::isnan(v[Position(criterion)])) << subset;
+    }
+    const std::vector<std::string> ranked = Ranked(text);
+    ASSERT_FALSE(ranked.empty()) << text;
+    EXPECT_EQ(ranked[0], "q1") << text;
+    for (const std::string& s : ranked) EXPECT_NE(s, "q2") << text;
+  }
+}
+
+}  // namespace
+
+}  // namespace traitrank_ecosystem_without_spread_test
