@@ -100,7 +100,7 @@ class ConvergenceCriterion final : public RankCriterion {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    return TraitAverages<float>::WorkerBytes(ctx, !rows) + EcosystemLeft<float, double>::Bytes(ctx) +
+    return TraitAverages<float>::WorkerBytes(ctx, !rows) + EcosystemLeft<float, double>::Bytes(ctx, EcosystemRead()) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, t));
   }
   std::uint64_t SharedBytes() const override { return ConvergencePrepared::Bytes(ctx); }
@@ -125,6 +125,7 @@ class ConvergenceCriterion final : public RankCriterion {
       prepared_ = std::move(p);
     }
     T_ = std::make_unique<TraitAverages<float>>(ctx, *prepared_->T);
+    ecoLeft_.Reads(EcosystemRead());
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -190,6 +191,11 @@ class ConvergenceCriterion final : public RankCriterion {
                            congruence_, data.variables, data.E.get());
   }
 
+  // Under RV or Procrustes without a co-variable, E alone.
+  EcosystemReads EcosystemRead() const {
+    return !ctx.Mantel() && !Covariable(ctx) ? EcosystemReads::kVariables : EcosystemReads::kAll;
+  }
+
   const ConvergenceCriterion* primary_;  // whose prepared record a worker's copy reads
   std::shared_ptr<const ConvergencePrepared> prepared_;
   // A worker's own: what one subset writes.
@@ -251,7 +257,7 @@ class CompositionCriterion final : public RankCriterion {
         o.clusterMethod != ClusteringMethod::kNone ? static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0))
                                                   : static_cast<std::uint64_t>(UserPartitionGroups(ctx)),
         1);
-    return TypeBuilder<double>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<float, float>::Bytes(ctx) : 0) +
+    return TypeBuilder<double>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<float, float>::Bytes(ctx, EcosystemRead()) : 0) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, g));
   }
   std::uint64_t SharedBytes() const override {
@@ -290,6 +296,7 @@ class CompositionCriterion final : public RankCriterion {
       congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, prepared_->eco.data.variables,
                       prepared_->eco.data.E.get());
     if (!types_) types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
+    ecoLeft_.Reads(EcosystemRead());
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -452,6 +459,11 @@ class CompositionCriterion final : public RankCriterion {
       reference_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
       CopyMatrix(ctx.data.nComm, ctx.data.nComm, types_->DX(), reference_.get());
     });
+  }
+
+  // Under RV or Procrustes r(XE) reads E alone, a co-variable or not.
+  EcosystemReads EcosystemRead() const {
+    return ctx.Mantel() ? EcosystemReads::kAll : EcosystemReads::kVariables;
   }
 
   int code_;
