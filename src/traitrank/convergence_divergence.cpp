@@ -271,18 +271,26 @@ class CompositionCriterion final : public RankCriterion {
     } else {
       auto p = std::make_shared<CompositionPrepared>();
       if (code_ == 1) p->eco.Build(ctx, out.structures, kReleves, false);
-      // The community data pass through the data partition first.
-      OwnedMatrix<float> w(ctx.data.nOTU, ctx.data.nComm), totals(ctx.data.nComm, 1);
-      std::vector<int> richness(static_cast<std::size_t>(std::max(ctx.data.nComm, 0)), 0);
-      for (int i = 0; i < ctx.data.nOTU; ++i)
-        for (int c = 0; c < ctx.data.nComm; ++c) {
-          w[i][c] = ctx.data.W[i][c];
-          if (w[i][c] > 0) ++richness[c];
-        }
-      if (std::ssize(ctx.data.richness) >= ctx.data.nComm)
-        for (int c = 0; c < ctx.data.nComm; ++c) richness[c] = ctx.data.richness[c];
-      DataPartitionL(ctx.data.nOTU, ctx.data.nComm, richness.data(), OptionCode(ctx.settings.partition), w, totals);
-      BuildCommunityMatrices<double>(ctx, p->W0, w.get());
+      // The community data pass through the data partition first: where it
+      // changes them, W0 is formed from a copy so partitioned (released at
+      // once), else from the data themselves, so that W0 is the only copy
+      // the preparation holds.
+      const int part = OptionCode(ctx.settings.partition);
+      if (DataPartitionChangesData(part)) {
+        OwnedMatrix<float> w(ctx.data.nOTU, ctx.data.nComm), totals(ctx.data.nComm, 1);
+        std::vector<int> richness(static_cast<std::size_t>(std::max(ctx.data.nComm, 0)), 0);
+        for (int i = 0; i < ctx.data.nOTU; ++i)
+          for (int c = 0; c < ctx.data.nComm; ++c) {
+            w[i][c] = ctx.data.W[i][c];
+            if (w[i][c] > 0) ++richness[c];
+          }
+        if (std::ssize(ctx.data.richness) >= ctx.data.nComm)
+          for (int c = 0; c < ctx.data.nComm; ++c) richness[c] = ctx.data.richness[c];
+        DataPartitionL(ctx.data.nOTU, ctx.data.nComm, richness.data(), part, w, totals);
+        BuildCommunityMatrices<double>(ctx, p->W0, w.get());
+      } else {
+        BuildCommunityMatrices<double>(ctx, p->W0);
+      }
 
       ctx.RefreshRanges();
       p->B = BuildTraitMatrix(ctx);
