@@ -469,9 +469,11 @@ class CompositionCriterion final : public RankCriterion {
     });
   }
 
-  // Under RV or Procrustes r(XE) reads E alone, a co-variable or not.
+  // Under RV or Procrustes r(XE) reads E alone, a co-variable or not; under
+  // Mantel the fixed sides and r(CE), against DX, which holds -999 at every
+  // pair of an emptied community.
   EcosystemReads EcosystemRead() const {
-    return ctx.Mantel() ? EcosystemReads::kAll : EcosystemReads::kVariables;
+    return ctx.Mantel() ? EcosystemReads::kFixedSides : EcosystemReads::kVariables;
   }
 
   int code_;

@@ -32,7 +32,7 @@ EcosystemRule EcosystemRuleOf(const RankingContext& ctx, bool plain) {
   return EcosystemRule{ctx.data.envKind, ctx.data.envHasNominal, ctx.settings.doubleAbsence, plain};
 }
 
-std::atomic<std::uint64_t> gVariablesFormed{0}, gDistancesFormed{0};
+std::atomic<std::uint64_t> gVariablesFormed{0}, gDistancesFormed{0}, gSidesFixed{0};
 
 }  // namespace
 
@@ -40,8 +40,10 @@ bool EcosystemAsIs(const RankingContext& ctx) { return EcosystemTakenAsIs(Ecosys
 
 namespace traitrank_detail {
 EcosystemFormings EcosystemFormed() {
-  return {gVariablesFormed.load(std::memory_order_relaxed), gDistancesFormed.load(std::memory_order_relaxed)};
+  return {gVariablesFormed.load(std::memory_order_relaxed), gDistancesFormed.load(std::memory_order_relaxed),
+          gSidesFixed.load(std::memory_order_relaxed)};
 }
+void CountSidesFixedAgain() { gSidesFixed.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace traitrank_detail
 
 template <class TE, class TD>

@@ -115,9 +115,19 @@ void FormEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, bool c
 bool EcosystemAsIs(const RankingContext& ctx);
 
 // What a criterion reads of the ecosystem side over the communities a
-// subset leaves: all of it, or E alone (a congruence of E without a
-// co-variable).
-enum class EcosystemReads { kAll, kVariables };
+// subset leaves: all of it; E alone (a congruence of E without a
+// co-variable); or the fixed sides and r(CE) alone, correlated only with
+// matrices that hold -999 at every pair of an emptied community (those
+// pairs then leave each correlation whatever the fixed side holds there:
+// with the variables taken as they are and no co-variable, the shared side
+// gives the values of the side over the communities left, bit for bit).
+enum class EcosystemReads { kAll, kVariables, kFixedSides };
+
+namespace traitrank_detail {
+// Counts a fixing of an ecosystem side's fixed sides over the communities a
+// subset leaves (EcosystemFormed).
+void CountSidesFixedAgain();
+}  // namespace traitrank_detail
 
 // The ecosystem side as the criteria compare with it: the data of step 2, the
 // fixed-side Mantel forms against DE and DC, r(DC, DE), and (when asked, with
@@ -142,9 +152,9 @@ struct FixedEcosystem {
   // more (the fixed sides and r(CE) are then not formed).
   void BuildOver(const RankingContext& ctx, const FixedEcosystem& shared, const std::vector<int>& leftOut,
                  EcosystemOverWork<TE, TD>& work, EcosystemReads reads = EcosystemReads::kAll) {
-    const bool all = reads == EcosystemReads::kAll;
+    const bool all = reads != EcosystemReads::kVariables;
     FormEcosystem(ctx, data, shared.covariable(), leftOut, work, all);
-    if (all) FixSides(ctx.data.nComm);
+    if (all) FixSidesAgain(ctx.data.nComm);
   }
   // The same side where the variables are taken as they are
   // (EcosystemAsIs), from `shared` without forming E or DE again: its E, DE,
@@ -156,7 +166,7 @@ struct FixedEcosystem {
   void LeaveOut(const RankingContext& ctx, const FixedEcosystem& shared, const std::vector<int>* before,
                 const std::vector<int>& leftOut, EcosystemReads reads = EcosystemReads::kAll) {
     const int n = ctx.data.nComm;
-    const bool all = reads == EcosystemReads::kAll;
+    const bool all = reads != EcosystemReads::kVariables;
     const EcosystemData<TE, TD>& s = shared.data;
     const bool co = all && s.covariable;
     if (!before) {
@@ -187,7 +197,7 @@ struct FixedEcosystem {
         MissingPairs(data.DC, n, c);
       }
     }
-    if (all) FixSides(n);
+    if (all) FixSidesAgain(n);
   }
   bool covariable() const { return data.covariable; }
   // The bytes it holds for the context (at most): the E copy, DE, and with
@@ -212,6 +222,11 @@ struct FixedEcosystem {
   }
   static void MissingPairs(OwnedMatrix<TD>& d, int n, int c) {
     for (int j = 0; j < n; ++j) d[c][j] = d[j][c] = j == c ? TD(0) : kMissing<TD>;
+  }
+  // Over the communities a subset leaves (counted for the tests).
+  void FixSidesAgain(int n) {
+    traitrank_detail::CountSidesFixedAgain();
+    FixSides(n);
   }
   void FixSides(int n) {
     de.Fix(n, data.DE.get());
@@ -263,7 +278,7 @@ class EcosystemLeft {
   }
   const FixedEcosystem<TE, TD>& Over(const RankingContext& ctx, const FixedEcosystem<TE, TD>& shared,
                                      const std::vector<int>& emptied) {
-    if (emptied.empty()) return shared;
+    if (emptied.empty() || SharedSidesServe(ctx, shared)) return shared;
     if (!built_ || emptied != key_) {
       if (EcosystemAsIs(ctx)) eco_.LeaveOut(ctx, shared, built_ ? &key_ : nullptr, emptied, reads_);
       else eco_.BuildOver(ctx, shared, emptied, work_, reads_);
@@ -283,6 +298,7 @@ class EcosystemLeft {
   // formed again (not taken as they are) the block of the communities kept.
   static std::uint64_t Bytes(const RankingContext& ctx, EcosystemReads reads = EcosystemReads::kAll) {
     if (EmptiableCommunities(ctx).empty()) return 0;
+    if (reads == EcosystemReads::kFixedSides && EcosystemAsIs(ctx) && !Covariable(ctx)) return 0;
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
     const bool asIs = EcosystemAsIs(ctx);
@@ -291,15 +307,19 @@ class EcosystemLeft {
     // Gower's rule forms D with E.
     const bool gower = ctx.data.envKind == EcosystemKind::kQualitative ||
                        (ctx.data.envKind == EcosystemKind::kMixed && ctx.data.envHasNominal);
-    const bool block = !asIs && (reads == EcosystemReads::kAll || gower);
+    const bool block = !asIs && (reads != EcosystemReads::kVariables || gower);
     if (block) bytes += sizeof(TD) * c * c;
     if (reads == EcosystemReads::kVariables) return bytes;
+    // DE and the fixed sides formed again (a co-variable's r(CE) among them).
     const std::uint64_t sides = Covariable(ctx) ? 2 : 1;
     // DE (DC) and each fixed side's values, deviations, weights and list.
     return bytes + sides * ((sizeof(TD) + 3 * 8) * c * c + 4 * c);
   }
 
  private:
+  bool SharedSidesServe(const RankingContext& ctx, const FixedEcosystem<TE, TD>& shared) const {
+    return reads_ == EcosystemReads::kFixedSides && !shared.covariable() && EcosystemAsIs(ctx);
+  }
   EcosystemReads reads_ = EcosystemReads::kAll;
   bool built_ = false;
   std::vector<int> key_;
@@ -308,10 +328,10 @@ class EcosystemLeft {
 };
 
 namespace traitrank_detail {
-// The number of times E, and DE, were formed again over the communities a
-// subset leaves since the program started, by every worker.
+// The number of times E, DE, and the fixed sides were formed again over the
+// communities a subset leaves since the program started, by every worker.
 struct EcosystemFormings {
-  std::uint64_t variables = 0, distances = 0;
+  std::uint64_t variables = 0, distances = 0, sides = 0;  // E, DE, the fixed sides
 };
 EcosystemFormings EcosystemFormed();
 }  // namespace traitrank_detail
