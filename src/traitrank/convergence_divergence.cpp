@@ -191,9 +191,12 @@ class ConvergenceCriterion final : public RankCriterion {
                            congruence_, data.variables, data.E.get());
   }
 
-  // Under RV or Procrustes without a co-variable, E alone.
+  // Without a co-variable: under RV or Procrustes E alone; under Mantel the
+  // fixed side alone, against DT, which holds -999 at every pair of a
+  // community the subset empties (it has no T).
   EcosystemReads EcosystemRead() const {
-    return !ctx.Mantel() && !Covariable(ctx) ? EcosystemReads::kVariables : EcosystemReads::kAll;
+    if (Covariable(ctx)) return EcosystemReads::kAll;
+    return ctx.Mantel() ? EcosystemReads::kFixedSides : EcosystemReads::kVariables;
   }
 
   const ConvergenceCriterion* primary_;  // whose prepared record a worker's copy reads

@@ -207,9 +207,9 @@ SessionData WithoutCommunities(SessionData d, std::vector<int> left) {
 // A worker forms E and DE over the communities a subset leaves only where
 // they differ from the shared ones and the criterion reads them: with E in
 // its own units (kind 1) neither is formed again, DE over the communities
-// kept being the pairs of the whole (and criterion 1 without a co-variable
-// fixes no side again: DX lacks the pairs the side over the communities
-// left would); under RV and Procrustes criterion 1, and criterion 10
+// kept being the pairs of the whole (and criteria 1 and 10 without a
+// co-variable fix no side again: DX and DT lack the pairs the side over the
+// communities left would); under RV and Procrustes criterion 1, and criterion 10
 // without a co-variable, read E alone, so DE is not formed. Every
 // subset still has its value on the data without the communities it
 // empties (q1 then q2 empty different ones, so that the communities left
@@ -242,9 +242,9 @@ TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
       if (kind == 1) {
         EXPECT_EQ(variables, 0u);
         EXPECT_EQ(distances, 0u);
-        // Criterion 1 correlates DE with DX alone, which lacks the pairs of
-        // the communities emptied: the shared side serves.
-        if (run.criterion == 1 && !run.covariable) EXPECT_EQ(sides, 0u);
+        // Criteria 1 and 10 correlate DE with DX or DT alone, which lack the
+        // pairs of the communities emptied: the shared side serves.
+        if (run.criterion != 9 && !run.covariable) EXPECT_EQ(sides, 0u);
         else if (run.measure == CorrelationMeasure::kMantel) EXPECT_GT(sides, 0u);
       } else {
         EXPECT_GT(variables, 0u);
