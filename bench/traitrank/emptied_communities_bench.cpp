@@ -9,14 +9,15 @@
 //
 // Measured against cc26bb1, which formed E, DE and DE's fixed side again in
 // new storage at every subset (Release, one worker, the 3 searches of a row;
-// instructions by callgrind):
-//   criterion 1 Mantel, E as it is:     5,807 M -> 3,453 M (0.59x)
-//   criterion 1 RV, E standardised:     5,231 M -> 2,202 M (0.42x)
-//   criterion 10 Mantel, E as it is:   11,029 M -> 8,511 M (0.77x)
-//   criterion 10 Mantel, E standardised: 10,772 M -> 10,396 M (0.97x; DE is
-//   formed again, in the storage each worker keeps)
-// Wall time of a row (one run each, the machine shared): criterion 1 Mantel
-// as it is 207 -> 131 ms, RV 191 -> 82 ms; criterion 10 RV 172 -> 85 ms.
+// instructions by callgrind; every result file the same):
+//   criterion 1 Mantel, E as it is:      5,807 M -> 2,639 M (0.45x)
+//   criterion 1 RV, E as it is:          5,191 M -> 2,153 M (0.41x)
+//   criterion 1 RV, E standardised:      5,231 M -> 2,202 M (0.42x)
+//   criterion 10 Mantel, E as it is:    11,029 M -> 7,712 M (0.70x)
+//   criterion 10 RV, E as it is:         5,640 M -> 2,620 M (0.46x)
+//   criterion 10 Mantel, E standardised: 10,772 M -> 10,396 M (0.97x: DE is
+//   formed again, in the storage each worker keeps; half of the run marks
+//   the pairs of communities without a trait of T in common)
 #include <gsl/gsl_rng.h>
 
 #include "../peak_memory.hpp"
