@@ -5,6 +5,8 @@
 #include "base/missing.hpp"
 #include "base/progress.hpp"
 
+bool DataPartitionChangesData(int part) { return part == 2 || part == 3; }
+
 namespace {
 
 template <class T>
@@ -40,7 +42,7 @@ void PartitionCommunityColumns(int nRows, int nComm, const int* richness, int pa
     }
     sums[c][0] += total;
     const int count = richness ? richness[c] : present;
-    if ((part == 2 || part == 3) && count > 0) {
+    if (DataPartitionChangesData(part) && count > 0) {
       const float mean = sums[c][0] / static_cast<float>(count);
       for (int p = 0; p < nRows; ++p)
         if (W[p][c] > 0) W[p][c] = part == 3 ? mean : W[p][c] - mean;

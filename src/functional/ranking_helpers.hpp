@@ -31,6 +31,8 @@ void PartitionCommunityColumns(int nRows, int nComm, const int* richness, int pa
 // are cleared afterwards); part 1 changes nothing. A community whose richness
 // is not above 0 keeps its cells (there is no mean to take).
 void DataPartitionL(int nPop, int nComm, const int* richness, int part, float** data, float** totals);
+// Whether the partition `part` changes the data (parts 2 and 3).
+bool DataPartitionChangesData(int part);
 
 // True when some of the n type codes is 2 (nominal); false for n below 1.
 bool HasQualitTrait(int n, const int* types);

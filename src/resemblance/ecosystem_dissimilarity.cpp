@@ -11,11 +11,17 @@
 
 namespace {
 
+// Whether the rule standardises the columns before the Euclidean distance.
+bool StandardisesEcosystem(const EcosystemRule& rule) {
+  const EcosystemKind k = rule.kind;
+  return k == EcosystemKind::kQuantitativeDifferentUnits || k == EcosystemKind::kBinary ||
+         (k == EcosystemKind::kMixed && !rule.hasNominal);
+}
+
 template <class TE, class TD>
 void EcosystemDissimilarityT(int n, int p, TE** x, int* types, TD** d, const EcosystemRule& rule) {
   const EcosystemKind k = rule.kind;
-  const bool standardise = k == EcosystemKind::kQuantitativeDifferentUnits || k == EcosystemKind::kBinary ||
-                           (k == EcosystemKind::kMixed && !rule.hasNominal);
+  const bool standardise = StandardisesEcosystem(rule);
   if (k == EcosystemKind::kQuantitativeSameUnits || standardise) {
     if (standardise) CorrAdj(n, p, x, x);
     if (rule.plainEuclidean) EucliDist(n, p, x, d);
@@ -26,37 +32,77 @@ void EcosystemDissimilarityT(int n, int p, TE** x, int* types, TD** d, const Eco
   ProbToDissim(n, d, d);
 }
 
+// The rows that count (not in `leftOut`) into work.rows and work.kept;
+// their number.
+template <class TE, class TD>
+int RowsThatCount(int n, TE** x, const std::vector<int>& leftOut, EcosystemOverWork<TE, TD>& work) {
+  work.out.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+  for (int i : leftOut)
+    if (i >= 0 && i < n) work.out[static_cast<std::size_t>(i)] = 1;
+  work.rows.clear();
+  work.kept.clear();
+  for (int i = 0; i < n; ++i)
+    if (!work.out[static_cast<std::size_t>(i)]) {
+      work.rows.push_back(i);
+      work.kept.push_back(x[i]);
+    }
+  return static_cast<int>(work.rows.size());
+}
+
+// The rows that count formed on their own, D's block cleared first as a
+// new one would be.
+template <class TE, class TD>
+TD** KeptBlock(int n, int m, int p, int* types, const EcosystemRule& rule, EcosystemOverWork<TE, TD>& work) {
+  if (work.block.rows() < n) work.block = OwnedMatrix<TD>(n, n);
+  TD** dk = work.block.get();
+  for (int a = 0; a < m; ++a) std::fill(dk[a], dk[a] + m, TD(0));
+  EcosystemDissimilarityT(m, p, work.kept.data(), types, dk, rule);
+  return dk;
+}
+
+template <class TE>
+void LeaveOutRows(int n, int p, TE** x, const std::vector<char>& out) {
+  for (int i = 0; i < n; ++i)
+    if (out[static_cast<std::size_t>(i)])
+      for (int k = 0; k < p; ++k) x[i][k] = kMissing<TE>;
+}
+
 template <class TE, class TD>
 void EcosystemDissimilarityOverT(int n, int p, TE** x, int* types, TD** d, const EcosystemRule& rule,
-                                 const std::vector<int>& leftOut) {
+                                 const std::vector<int>& leftOut, EcosystemOverWork<TE, TD>& work) {
   if (leftOut.empty()) {
     EcosystemDissimilarityT(n, p, x, types, d, rule);
     return;
   }
-  std::vector<char> out(static_cast<std::size_t>(std::max(n, 0)), 0);
-  for (int i : leftOut)
-    if (i >= 0 && i < n) out[i] = 1;
-  std::vector<int> rows;
-  for (int i = 0; i < n; ++i)
-    if (!out[i]) rows.push_back(i);
-  const int m = static_cast<int>(rows.size());
-  // The rows that count, formed on their own.
+  const int m = RowsThatCount(n, x, leftOut, work);
   if (m > 0) {
-    OwnedMatrix<TE> xk(m, std::max(p, 1));
-    OwnedMatrix<TD> dk(m, m);
+    TD** dk = KeptBlock(n, m, p, types, rule, work);
+    const std::vector<int>& rows = work.rows;
     for (int a = 0; a < m; ++a)
-      for (int k = 0; k < p; ++k) xk[a][k] = x[rows[a]][k];
-    EcosystemDissimilarityT(m, p, xk.get(), types, dk.get(), rule);
-    for (int a = 0; a < m; ++a) {
-      for (int k = 0; k < p; ++k) x[rows[a]][k] = xk[a][k];
       for (int b = 0; b < m; ++b) d[rows[a]][rows[b]] = dk[a][b];
-    }
   }
+  LeaveOutRows(n, p, x, work.out);
   for (int i = 0; i < n; ++i) {
-    if (!out[i]) continue;
-    for (int k = 0; k < p; ++k) x[i][k] = kMissing<TE>;
+    if (!work.out[static_cast<std::size_t>(i)]) continue;
     for (int j = 0; j < n; ++j) d[i][j] = d[j][i] = i == j ? TD(0) : kMissing<TD>;
   }
+}
+
+template <class TE, class TD>
+void EcosystemDissimilarityOverT(int n, int p, TE** x, int* types, TD** d, const EcosystemRule& rule,
+                                 const std::vector<int>& leftOut) {
+  EcosystemOverWork<TE, TD> work;
+  EcosystemDissimilarityOverT(n, p, x, types, d, rule, leftOut, work);
+}
+
+template <class TE, class TD>
+void EcosystemVariablesOverT(int n, int p, TE** x, int* types, const EcosystemRule& rule,
+                             const std::vector<int>& leftOut, EcosystemOverWork<TE, TD>& work) {
+  const int m = RowsThatCount(n, x, leftOut, work);
+  const bool gower = !EcosystemTakenAsIs(rule) && !StandardisesEcosystem(rule);
+  if (m > 0 && gower) KeptBlock(n, m, p, types, rule, work);
+  else if (m > 0 && StandardisesEcosystem(rule)) CorrAdj(m, p, work.kept.data(), work.kept.data());
+  LeaveOutRows(n, p, x, work.out);
 }
 
 }  // namespace
@@ -82,4 +128,31 @@ void EcosystemDissimilarityOver(int n, int p, float** X, int* types, double** D,
 void EcosystemDissimilarityOver(int n, int p, double** X, int* types, double** D, const EcosystemRule& rule,
                                 const std::vector<int>& leftOut) {
   EcosystemDissimilarityOverT(n, p, X, types, D, rule, leftOut);
+}
+
+bool EcosystemTakenAsIs(const EcosystemRule& rule) { return rule.kind == EcosystemKind::kQuantitativeSameUnits; }
+
+void EcosystemDissimilarityOver(int n, int p, float** X, int* types, float** D, const EcosystemRule& rule,
+                                const std::vector<int>& leftOut, EcosystemOverWork<float, float>& work) {
+  EcosystemDissimilarityOverT(n, p, X, types, D, rule, leftOut, work);
+}
+void EcosystemDissimilarityOver(int n, int p, float** X, int* types, double** D, const EcosystemRule& rule,
+                                const std::vector<int>& leftOut, EcosystemOverWork<float, double>& work) {
+  EcosystemDissimilarityOverT(n, p, X, types, D, rule, leftOut, work);
+}
+void EcosystemDissimilarityOver(int n, int p, double** X, int* types, double** D, const EcosystemRule& rule,
+                                const std::vector<int>& leftOut, EcosystemOverWork<double, double>& work) {
+  EcosystemDissimilarityOverT(n, p, X, types, D, rule, leftOut, work);
+}
+void EcosystemVariablesOver(int n, int p, float** X, int* types, const EcosystemRule& rule,
+                            const std::vector<int>& leftOut, EcosystemOverWork<float, float>& work) {
+  EcosystemVariablesOverT(n, p, X, types, rule, leftOut, work);
+}
+void EcosystemVariablesOver(int n, int p, float** X, int* types, const EcosystemRule& rule,
+                            const std::vector<int>& leftOut, EcosystemOverWork<float, double>& work) {
+  EcosystemVariablesOverT(n, p, X, types, rule, leftOut, work);
+}
+void EcosystemVariablesOver(int n, int p, double** X, int* types, const EcosystemRule& rule,
+                            const std::vector<int>& leftOut, EcosystemOverWork<double, double>& work) {
+  EcosystemVariablesOverT(n, p, X, types, rule, leftOut, work);
 }

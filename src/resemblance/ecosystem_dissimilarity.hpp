@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/analysis_options.hpp"
+#include "base/arrays.hpp"
 
 // The dissimilarity between communities from their ecosystem variables, by
 // the kind of the variables (optEnvVarType):
@@ -41,3 +42,36 @@ void EcosystemDissimilarityOver(int n, int p, float** X, int* types, double** D,
                                 const std::vector<int>& leftOut);
 void EcosystemDissimilarityOver(int n, int p, double** X, int* types, double** D, const EcosystemRule& rule,
                                 const std::vector<int>& leftOut);
+
+// Whether the rule takes the variables as they are (quantitative in the same
+// units, the Euclidean distance): a pair's distance then reads its two rows
+// alone, so that over some rows X's rows and D's pairs are those over all.
+bool EcosystemTakenAsIs(const EcosystemRule& rule);
+
+// The storage EcosystemDissimilarityOver works in, kept by a caller that
+// forms it over one set of rows after another: once grown (D's block to
+// n x n the first time) it allocates nothing more.
+template <class TE, class TD>
+struct EcosystemOverWork {
+  std::vector<char> out;
+  std::vector<int> rows;   // the rows that count
+  std::vector<TE*> kept;   // their rows of X, worked on in place
+  OwnedMatrix<TD> block;   // their D
+};
+// EcosystemDissimilarityOver in the caller's storage, the same values.
+void EcosystemDissimilarityOver(int n, int p, float** X, int* types, float** D, const EcosystemRule& rule,
+                                const std::vector<int>& leftOut, EcosystemOverWork<float, float>& work);
+void EcosystemDissimilarityOver(int n, int p, float** X, int* types, double** D, const EcosystemRule& rule,
+                                const std::vector<int>& leftOut, EcosystemOverWork<float, double>& work);
+void EcosystemDissimilarityOver(int n, int p, double** X, int* types, double** D, const EcosystemRule& rule,
+                                const std::vector<int>& leftOut, EcosystemOverWork<double, double>& work);
+// X alone as EcosystemDissimilarityOver leaves it, without forming D where
+// the rule allows: the columns standardised over the rows that count, or
+// taken as they are; the rows left out -999. Under Gower's rule, whose
+// ordinal ranks come with the similarities, D is formed in work's block.
+void EcosystemVariablesOver(int n, int p, float** X, int* types, const EcosystemRule& rule,
+                            const std::vector<int>& leftOut, EcosystemOverWork<float, float>& work);
+void EcosystemVariablesOver(int n, int p, float** X, int* types, const EcosystemRule& rule,
+                            const std::vector<int>& leftOut, EcosystemOverWork<float, double>& work);
+void EcosystemVariablesOver(int n, int p, double** X, int* types, const EcosystemRule& rule,
+                            const std::vector<int>& leftOut, EcosystemOverWork<double, double>& work);

@@ -360,13 +360,20 @@ double MatrixCos(int n, double** A, double** B) { return CosT(n, A, B); }
 
 MatrixCorrFixedSide::MatrixCorrFixedSide(int n, float** fixed) : n_(n > 0 ? n : 0) { Prepare(fixed); }
 MatrixCorrFixedSide::MatrixCorrFixedSide(int n, double** fixed) : n_(n > 0 ? n : 0) { Prepare(fixed); }
+void MatrixCorrFixedSide::Fix(float** fixed) { Prepare(fixed); }
+void MatrixCorrFixedSide::Fix(double** fixed) { Prepare(fixed); }
 
 template <class T>
 void MatrixCorrFixedSide::Prepare(T** fixed) {
   const int n = n_;
-  value_ = OwnedMatrix<double>(n, n);
-  dev_ = OwnedMatrix<double>(n, n);
-  inverse_ = OwnedVector<int>(n);
+  // Fixed again in the storage of the last matrix of the same size.
+  if (value_.rows() != n) {
+    value_ = OwnedMatrix<double>(n, n);
+    dev_ = OwnedMatrix<double>(n, n);
+    inverse_ = OwnedVector<int>(n);
+  }
+  masked_ = false;
+  sbb_ = sumDev_ = pairs_ = 0;
   double sum = 0;
   // A triangle of equal values has no variance, even where its mean is not
   // representable (six values 0.7 have the mean 0.7000000000000001).
@@ -385,12 +392,15 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
       sum += v;
       pairs_ += 1;
     }
-  if (masked_) weight_ = OwnedMatrix<double>(n, n);
-  if (pairs_ == 0) return;
-  const double mean = sum / pairs_;
+  if (masked_ && weight_.rows() != n) weight_ = OwnedMatrix<double>(n, n);
+  const double mean = pairs_ > 0 ? sum / pairs_ : 0;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
-      if (IsMissing(fixed[i][j])) continue;
+      if (IsMissing(fixed[i][j])) {
+        dev_[i][j] = dev_[j][i] = 0;
+        if (masked_) weight_[i][j] = weight_[j][i] = 0;
+        continue;
+      }
       const double d = constant ? 0.0 : value_[i][j] - mean;
       dev_[i][j] = dev_[j][i] = d;
       if (masked_) weight_[i][j] = weight_[j][i] = 1;
@@ -704,6 +714,10 @@ template <class T>
 void FixedCommunityCorr::FixT(int n, T** fixed, MissingPairRule missing) {
   n_ = n;
   missing_ = missing;
+  if (n >= 3 && side_ && side_->size() == n) {
+    side_->Fix(fixed);
+    return;
+  }
   side_.reset();
   if (n >= 3) side_ = std::make_unique<MatrixCorrFixedSide>(n, fixed);
   else if (n == 2) pair_ = fixed[0][1];

@@ -119,6 +119,11 @@ class MatrixCorrFixedSide {
   MatrixCorrFixedSide(int n, double** fixed);
 
   int size() const { return n_; }
+  // The side fixed again, on another matrix between the same n objects, in
+  // the storage it holds (nothing allocated unless the new one has a -999
+  // where none before had one).
+  void Fix(float** fixed);
+  void Fix(double** fixed);
   // False when the fixed triangle has no variance over its present pairs
   // (every call then gives 0, not computable).
   bool FixedHasVariance() const { return sbb_ > 0; }
@@ -196,6 +201,8 @@ double CommunityCorr(int n, float** a, double** b, MissingPairRule missing = Mis
 class FixedCommunityCorr {
  public:
   FixedCommunityCorr() = default;
+  // Fixed again on a matrix between as many communities, it keeps its
+  // storage.
   void Fix(int n, float** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
   void Fix(int n, double** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
   double Corr(float** moving, bool* computable = nullptr) const;

@@ -99,7 +99,7 @@ class ConvergenceCriterion final : public RankCriterion {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    return TraitAverages<float>::WorkerBytes(ctx, !rows) + EcosystemLeft<float, double>::Bytes(ctx) +
+    return TraitAverages<float>::WorkerBytes(ctx, !rows) + EcosystemLeft<float, double>::Bytes(ctx, EcosystemRead()) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, t));
   }
   std::uint64_t SharedBytes() const override { return ConvergencePrepared::Bytes(ctx); }
@@ -124,6 +124,7 @@ class ConvergenceCriterion final : public RankCriterion {
       prepared_ = std::move(p);
     }
     T_ = std::make_unique<TraitAverages<float>>(ctx, *prepared_->T);
+    ecoLeft_.Reads(EcosystemRead());
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -162,7 +163,7 @@ class ConvergenceCriterion final : public RankCriterion {
     // No T, T or (under Mantel) E without variance, or fewer observations
     // than r(TE) needs.
     if (!T_->FormsT(subset) || !TraitAveragesVary(*T_, ctx.data.nTraits, subset) ||
-        (ctx.Mantel() && !EcosystemVaries(eco)) ||
+        (ctx.Mantel() && !ecoLeft_.Varies(eco)) ||
         !HasMinimumObservations(T_->ObservationsOfT(ctx.Mantel()), eco.covariable() ? 1 : 0))
       value = kNoT;
     if (out.intermediate) {
@@ -189,6 +190,14 @@ class ConvergenceCriterion final : public RankCriterion {
   double Congruence(const TraitSubset& subset, const EcosystemData<float, double>& data) {
     return TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits, T_->SubsetCoefficients(subset),
                            congruence_, data.variables, data.E.get());
+  }
+
+  // Without a co-variable: under RV or Procrustes E alone; under Mantel the
+  // fixed side alone, against DT, which holds -999 at every pair of a
+  // community the subset empties (it has no T).
+  EcosystemReads EcosystemRead() const {
+    if (Covariable(ctx)) return EcosystemReads::kAll;
+    return ctx.Mantel() ? EcosystemReads::kFixedSides : EcosystemReads::kVariables;
   }
 
   const ConvergenceCriterion* primary_;  // whose prepared record a worker's copy reads
@@ -252,7 +261,7 @@ class CompositionCriterion final : public RankCriterion {
         o.clusterMethod != ClusteringMethod::kNone ? static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0))
                                                   : static_cast<std::uint64_t>(UserPartitionGroups(ctx)),
         1);
-    return TypeBuilder<double>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<float, float>::Bytes(ctx) : 0) +
+    return TypeBuilder<double>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<float, float>::Bytes(ctx, EcosystemRead()) : 0) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, g));
   }
   std::uint64_t SharedBytes() const override {
@@ -266,18 +275,26 @@ class CompositionCriterion final : public RankCriterion {
     } else {
       auto p = std::make_shared<CompositionPrepared>();
       if (code_ == 1) p->eco.Build(ctx, out.structures, kReleves, false);
-      // The community data pass through the data partition first.
-      OwnedMatrix<float> w(ctx.data.nOTU, ctx.data.nComm), totals(ctx.data.nComm, 1);
-      std::vector<int> richness(static_cast<std::size_t>(std::max(ctx.data.nComm, 0)), 0);
-      for (int i = 0; i < ctx.data.nOTU; ++i)
-        for (int c = 0; c < ctx.data.nComm; ++c) {
-          w[i][c] = ctx.data.W[i][c];
-          if (w[i][c] > 0) ++richness[c];
-        }
-      if (std::ssize(ctx.data.richness) >= ctx.data.nComm)
-        for (int c = 0; c < ctx.data.nComm; ++c) richness[c] = ctx.data.richness[c];
-      DataPartitionL(ctx.data.nOTU, ctx.data.nComm, richness.data(), OptionCode(ctx.settings.partition), w, totals);
-      BuildCommunityMatrices<double>(ctx, p->W0, w.get());
+      // The community data pass through the data partition first: where it
+      // changes them, W0 is formed from a copy so partitioned (released at
+      // once), else from the data themselves, so that W0 is the only copy
+      // the preparation holds.
+      const int part = OptionCode(ctx.settings.partition);
+      if (DataPartitionChangesData(part)) {
+        OwnedMatrix<float> w(ctx.data.nOTU, ctx.data.nComm), totals(ctx.data.nComm, 1);
+        std::vector<int> richness(static_cast<std::size_t>(std::max(ctx.data.nComm, 0)), 0);
+        for (int i = 0; i < ctx.data.nOTU; ++i)
+          for (int c = 0; c < ctx.data.nComm; ++c) {
+            w[i][c] = ctx.data.W[i][c];
+            if (w[i][c] > 0) ++richness[c];
+          }
+        if (std::ssize(ctx.data.richness) >= ctx.data.nComm)
+          for (int c = 0; c < ctx.data.nComm; ++c) richness[c] = ctx.data.richness[c];
+        DataPartitionL(ctx.data.nOTU, ctx.data.nComm, richness.data(), part, w, totals);
+        BuildCommunityMatrices<double>(ctx, p->W0, w.get());
+      } else {
+        BuildCommunityMatrices<double>(ctx, p->W0);
+      }
 
       ctx.RefreshRanges();
       p->B = BuildTraitMatrix(ctx);
@@ -291,6 +308,7 @@ class CompositionCriterion final : public RankCriterion {
       congruence_.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, prepared_->eco.data.variables,
                       prepared_->eco.data.E.get());
     if (!types_) types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
+    ecoLeft_.Reads(EcosystemRead());
   }
 
   void WriteSettings(std::FILE* fp) override {
@@ -371,7 +389,7 @@ class CompositionCriterion final : public RankCriterion {
                                        types_->CommunitiesLeft(), eco.data.variables, eco.data.E.get(), g,
                                        types_->X());
         }
-        if (!EcosystemVaries(eco)) return kNoT;
+        if (!ecoLeft_.Varies(eco)) return kNoT;
         const double r = eco.de.Corr(DX);
         if (!eco.covariable()) return r;
         return PartialCorrelation(r, eco.dc.Corr(DX), eco.rCE);
@@ -454,6 +472,13 @@ class CompositionCriterion final : public RankCriterion {
       reference_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
       CopyMatrix(ctx.data.nComm, ctx.data.nComm, types_->DX(), reference_.get());
     });
+  }
+
+  // Under RV or Procrustes r(XE) reads E alone, a co-variable or not; under
+  // Mantel the fixed sides and r(CE), against DX, which holds -999 at every
+  // pair of an emptied community.
+  EcosystemReads EcosystemRead() const {
+    return ctx.Mantel() ? EcosystemReads::kFixedSides : EcosystemReads::kVariables;
   }
 
   int code_;

@@ -1,6 +1,7 @@
 #include "traitrank/evaluation.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -27,42 +28,70 @@
 
 namespace {
 
-// DE of a community-by-variable matrix by the kind of the ecosystem
-// variables, over the communities not in `leftOut`; `plain` takes the
-// Euclidean distance without the missing-value rule (co-variable runs).
-template <class TE, class TD>
-void EcosystemDistance(const RankingContext& ctx, int n, int p, TE** x, int* types, TD** d, bool plain,
-                       const std::vector<int>& leftOut) {
-  EcosystemDissimilarityOver(n, p, x, types, d,
-                             EcosystemRule{ctx.data.envKind, ctx.data.envHasNominal, ctx.settings.doubleAbsence, plain},
-                             leftOut);
+EcosystemRule EcosystemRuleOf(const RankingContext& ctx, bool plain) {
+  return EcosystemRule{ctx.data.envKind, ctx.data.envHasNominal, ctx.settings.doubleAbsence, plain};
 }
 
+std::atomic<std::uint64_t> gVariablesFormed{0}, gDistancesFormed{0}, gSidesFixed{0};
+
 }  // namespace
+
+bool EcosystemAsIs(const RankingContext& ctx) { return EcosystemTakenAsIs(EcosystemRuleOf(ctx, false)); }
+
+namespace traitrank_detail {
+EcosystemFormings EcosystemFormed() {
+  return {gVariablesFormed.load(std::memory_order_relaxed), gDistancesFormed.load(std::memory_order_relaxed),
+          gSidesFixed.load(std::memory_order_relaxed)};
+}
+void CountSidesFixedAgain() { gSidesFixed.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace traitrank_detail
 
 template <class TE, class TD>
 void FormEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, bool covariable,
                    const std::vector<int>& leftOut) {
+  EcosystemOverWork<TE, TD> work;
+  FormEcosystem(ctx, eco, covariable, leftOut, work, true);
+}
+
+template <class TE, class TD>
+void FormEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, bool covariable,
+                   const std::vector<int>& leftOut, EcosystemOverWork<TE, TD>& work, bool distances) {
   const int n = ctx.data.nComm;
   eco.covariable = covariable;
   eco.variables = eco.covariable ? ctx.data.nEnv - 1 : std::max(ctx.data.nEnv, 0);
   if (eco.E.rows() != n || eco.E.cols() != eco.variables) eco.E = OwnedMatrix<TE>(n, eco.variables);
-  if (eco.DE.rows() != n) eco.DE = OwnedMatrix<TD>(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < eco.variables; ++j) eco.E[i][j] = static_cast<TE>(ctx.data.E[i][j]);
-  EcosystemDistance(ctx, n, eco.variables, eco.E.get(), ctx.data.envTypes.data(), eco.DE.get(), eco.covariable,
-                    leftOut);
+  if (!leftOut.empty()) {
+    gVariablesFormed.fetch_add(1, std::memory_order_relaxed);
+    if (distances) gDistancesFormed.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (!distances) {
+    EcosystemVariablesOver(n, eco.variables, eco.E.get(), ctx.data.envTypes.data(), EcosystemRuleOf(ctx, false),
+                           leftOut, work);
+    return;
+  }
+  if (eco.DE.rows() != n) eco.DE = OwnedMatrix<TD>(n, n);
+  EcosystemDissimilarityOver(n, eco.variables, eco.E.get(), ctx.data.envTypes.data(), eco.DE.get(),
+                             EcosystemRuleOf(ctx, eco.covariable), leftOut, work);
   if (!eco.covariable) return;
   if (eco.C.rows() != n) eco.C = OwnedMatrix<TE>(n, 1);
   if (eco.DC.rows() != n) eco.DC = OwnedMatrix<TD>(n, n);
   for (int i = 0; i < n; ++i) eco.C[i][0] = static_cast<TE>(ctx.data.E[i][ctx.data.nEnv - 1]);
   int covariableType = std::ssize(ctx.data.envTypes) >= ctx.data.nEnv ? ctx.data.envTypes[ctx.data.nEnv - 1] : 3;
-  EcosystemDistance(ctx, n, 1, eco.C.get(), &covariableType, eco.DC.get(), true, leftOut);
+  EcosystemDissimilarityOver(n, 1, eco.C.get(), &covariableType, eco.DC.get(), EcosystemRuleOf(ctx, true), leftOut,
+                             work);
 }
 
 template void FormEcosystem(const RankingContext&, EcosystemData<float, float>&, bool, const std::vector<int>&);
 template void FormEcosystem(const RankingContext&, EcosystemData<float, double>&, bool, const std::vector<int>&);
 template void FormEcosystem(const RankingContext&, EcosystemData<double, double>&, bool, const std::vector<int>&);
+template void FormEcosystem(const RankingContext&, EcosystemData<float, float>&, bool, const std::vector<int>&,
+                            EcosystemOverWork<float, float>&, bool);
+template void FormEcosystem(const RankingContext&, EcosystemData<float, double>&, bool, const std::vector<int>&,
+                            EcosystemOverWork<float, double>&, bool);
+template void FormEcosystem(const RankingContext&, EcosystemData<double, double>&, bool, const std::vector<int>&,
+                            EcosystemOverWork<double, double>&, bool);
 
 template <class TE, class TD>
 void BuildEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, std::FILE* structures,

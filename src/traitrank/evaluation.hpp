@@ -40,6 +40,7 @@
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/present_product.hpp"
 #include "resemblance/distances.hpp"
+#include "resemblance/ecosystem_dissimilarity.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/rv_procrustes.hpp"
@@ -102,6 +103,31 @@ void BuildEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, std::
 template <class TE, class TD>
 void FormEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, bool covariable,
                    const std::vector<int>& leftOut);
+// The same in the caller's storage `work` (nothing allocated once the
+// matrices are made); without `distances` E alone (EcosystemVariablesOver):
+// DE, C and DC are not formed.
+template <class TE, class TD>
+void FormEcosystem(const RankingContext& ctx, EcosystemData<TE, TD>& eco, bool covariable,
+                   const std::vector<int>& leftOut, EcosystemOverWork<TE, TD>& work, bool distances);
+// Whether the context's ecosystem variables are taken as they are
+// (EcosystemTakenAsIs): E and C over some communities are then their rows,
+// DE and DC over them their pairs, of the matrices over all.
+bool EcosystemAsIs(const RankingContext& ctx);
+
+// What a criterion reads of the ecosystem side over the communities a
+// subset leaves: all of it; E alone (a congruence of E without a
+// co-variable); or the fixed sides and r(CE) alone, correlated only with
+// matrices that hold -999 at every pair of an emptied community (those
+// pairs then leave each correlation whatever the fixed side holds there:
+// with the variables taken as they are and no co-variable, the shared side
+// gives the values of the side over the communities left, bit for bit).
+enum class EcosystemReads { kAll, kVariables, kFixedSides };
+
+namespace traitrank_detail {
+// Counts a fixing of an ecosystem side's fixed sides over the communities a
+// subset leaves (EcosystemFormed).
+void CountSidesFixedAgain();
+}  // namespace traitrank_detail
 
 // The ecosystem side as the criteria compare with it: the data of step 2, the
 // fixed-side Mantel forms against DE and DC, r(DC, DE), and (when asked, with
@@ -122,9 +148,56 @@ struct FixedEcosystem {
   // The same side over the communities not in `leftOut` (FormEcosystem),
   // `shared`'s variables with its co-variable: the fixed sides and r(CE)
   // over the pairs of the others; no congruence.
-  void BuildOver(const RankingContext& ctx, const FixedEcosystem& shared, const std::vector<int>& leftOut) {
-    FormEcosystem(ctx, data, shared.covariable(), leftOut);
-    FixSides(ctx.data.nComm);
+  // In the caller's storage, and of E alone where the criterion reads no
+  // more (the fixed sides and r(CE) are then not formed).
+  void BuildOver(const RankingContext& ctx, const FixedEcosystem& shared, const std::vector<int>& leftOut,
+                 EcosystemOverWork<TE, TD>& work, EcosystemReads reads = EcosystemReads::kAll) {
+    const bool all = reads != EcosystemReads::kVariables;
+    FormEcosystem(ctx, data, shared.covariable(), leftOut, work, all);
+    if (all) FixSidesAgain(ctx.data.nComm);
+  }
+  // The same side where the variables are taken as they are
+  // (EcosystemAsIs), from `shared` without forming E or DE again: its E, DE,
+  // C and DC with the rows and pairs of the communities in `leftOut` -999,
+  // as FormEcosystem leaves them. `before` is the list this side was left
+  // with by the last call (null on the first): only the rows of those and
+  // of `leftOut` are copied. Then the fixed sides over the pairs left, and
+  // r(CE), unless the criterion reads E alone.
+  void LeaveOut(const RankingContext& ctx, const FixedEcosystem& shared, const std::vector<int>* before,
+                const std::vector<int>& leftOut, EcosystemReads reads = EcosystemReads::kAll) {
+    const int n = ctx.data.nComm;
+    const bool all = reads != EcosystemReads::kVariables;
+    const EcosystemData<TE, TD>& s = shared.data;
+    const bool co = all && s.covariable;
+    if (!before) {
+      data.covariable = s.covariable;
+      data.variables = s.variables;
+      CopyOf(s.E, data.E, n, s.variables);
+      if (all) CopyOf(s.DE, data.DE, n, n);
+      if (co) {
+        CopyOf(s.C, data.C, n, 1);
+        CopyOf(s.DC, data.DC, n, n);
+      }
+    } else {
+      for (int c : *before) {
+        std::copy(s.E[c], s.E[c] + s.variables, data.E[c]);
+        if (all) RestorePairs(s.DE, data.DE, n, c);
+        if (co) {
+          data.C[c][0] = s.C[c][0];
+          RestorePairs(s.DC, data.DC, n, c);
+        }
+      }
+    }
+    for (int c : leftOut) {
+      if (c < 0 || c >= n) continue;
+      std::fill(data.E[c], data.E[c] + s.variables, kMissing<TE>);
+      if (all) MissingPairs(data.DE, n, c);
+      if (co) {
+        data.C[c][0] = kMissing<TE>;
+        MissingPairs(data.DC, n, c);
+      }
+    }
+    if (all) FixSidesAgain(n);
   }
   bool covariable() const { return data.covariable; }
   // The bytes it holds for the context (at most): the E copy, DE, and with
@@ -138,6 +211,23 @@ struct FixedEcosystem {
   }
 
  private:
+  template <class M>
+  static void CopyOf(const OwnedMatrix<M>& from, OwnedMatrix<M>& to, int rows, int cols) {
+    if (to.rows() != rows || to.cols() != cols) to = OwnedMatrix<M>(rows, cols);
+    for (int i = 0; i < rows; ++i) std::copy(from[i], from[i] + cols, to[i]);
+  }
+  static void RestorePairs(const OwnedMatrix<TD>& from, OwnedMatrix<TD>& to, int n, int c) {
+    std::copy(from[c], from[c] + n, to[c]);
+    for (int j = 0; j < n; ++j) to[j][c] = from[j][c];
+  }
+  static void MissingPairs(OwnedMatrix<TD>& d, int n, int c) {
+    for (int j = 0; j < n; ++j) d[c][j] = d[j][c] = j == c ? TD(0) : kMissing<TD>;
+  }
+  // Over the communities a subset leaves (counted for the tests).
+  void FixSidesAgain(int n) {
+    traitrank_detail::CountSidesFixedAgain();
+    FixSides(n);
+  }
   void FixSides(int n) {
     de.Fix(n, data.DE.get());
     if (!data.covariable) return;
@@ -169,19 +259,68 @@ class SubsetEmptiedCommunities {
 
 // A worker's ecosystem side over the communities a subset leaves: the
 // shared side while none is emptied; else E, DE, C, DC, their fixed sides
-// and r(CE) formed again over the others (FixedEcosystem::BuildOver), only
-// when the emptied communities change. Every statistic of a subset that
-// empties communities reads E, DE, C and DC from it, as it would on the
-// data without those communities.
+// and r(CE) over the others, only when the emptied communities change.
+// Where the variables are taken as they are, E and DE are not formed again:
+// the shared ones with those communities' rows and pairs -999
+// (FixedEcosystem::LeaveOut); elsewhere they are formed again in the
+// storage it keeps (FixedEcosystem::BuildOver). A criterion that reads E
+// alone (Reads) has E alone formed. Every statistic of a subset that empties
+// communities reads E, DE, C and DC from it, as it would on the data
+// without those communities.
+// Whether the upper triangle of D (n x n) varies over the pairs of the
+// communities not in `leftOut` (ascending), by the rule of a fixed side
+// (FixedCommunityCorr::FixedHasVariance of D with those rows -999): two
+// present pairs that differ, and always with fewer than 3 communities.
+template <class TD>
+bool KeptPairsVary(int n, TD** D, const std::vector<int>& leftOut) {
+  if (n < 3) return true;
+  const auto kept = [&leftOut](int c) { return !std::binary_search(leftOut.begin(), leftOut.end(), c); };
+  bool any = false;
+  TD first = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!kept(i)) continue;
+    for (int j = i + 1; j < n; ++j) {
+      const TD v = D[i][j];
+      if (IsMissing(v) || !kept(j)) continue;
+      if (!any) {
+        first = v;
+        any = true;
+      } else if (static_cast<double>(v) != static_cast<double>(first)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 template <class TE, class TD>
 class EcosystemLeft {
  public:
+  // What the criterion reads (all of it unless told), before the first
+  // subset.
+  void Reads(EcosystemReads reads) {
+    reads_ = reads;
+    built_ = false;
+  }
   const FixedEcosystem<TE, TD>& Over(const RankingContext& ctx, const FixedEcosystem<TE, TD>& shared,
                                      const std::vector<int>& emptied) {
+    servedShared_ = false;
     if (emptied.empty()) return shared;
+    if (SharedSidesServe(ctx, shared)) {
+      // The values need nothing formed; whether DE varies over the pairs
+      // kept is decided once for each emptied set.
+      if (!built_ || emptied != key_) {
+        keptVaries_ = KeptPairsVary(ctx.data.nComm, shared.data.DE.get(), emptied);
+        key_ = emptied;
+        built_ = true;
+      }
+      servedShared_ = true;
+      return shared;
+    }
     if (!built_ || emptied != key_) {
+      if (EcosystemAsIs(ctx)) eco_.LeaveOut(ctx, shared, built_ ? &key_ : nullptr, emptied, reads_);
+      else eco_.BuildOver(ctx, shared, emptied, work_, reads_);
       key_ = emptied;
-      eco_.BuildOver(ctx, shared, emptied);
       built_ = true;
     }
     return eco_;
@@ -191,17 +330,56 @@ class EcosystemLeft {
                                      const Types& types) {
     return Over(ctx, shared, types.EmptiedCommunities());
   }
-  // The bytes it can hold for the context: a second ecosystem side when
-  // some community can be emptied, none otherwise.
-  static std::uint64_t Bytes(const RankingContext& ctx) {
-    return EmptiableCommunities(ctx).empty() ? 0 : FixedEcosystem<TE, TD>::Bytes(ctx);
+  // Whether DE varies over the pairs of the communities the last Over kept,
+  // `eco` the side it gave (the rule of EcosystemVaries): where the shared
+  // side served a subset that empties communities, over the pairs of the
+  // others alone, as the side formed over them would say.
+  bool Varies(const FixedEcosystem<TE, TD>& eco) const {
+    return servedShared_ ? keptVaries_ : eco.de.FixedHasVariance();
+  }
+  // The bytes it can hold for the context when the criterion reads `reads`:
+  // none when no community can be emptied; else its E (and C) and, unless E
+  // alone is read, DE (and DC) with their fixed sides; where E and DE are
+  // formed again (not taken as they are) the block of the communities kept.
+  static std::uint64_t Bytes(const RankingContext& ctx, EcosystemReads reads = EcosystemReads::kAll) {
+    if (EmptiableCommunities(ctx).empty()) return 0;
+    if (reads == EcosystemReads::kFixedSides && EcosystemAsIs(ctx) && !Covariable(ctx)) return 0;
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
+    const bool asIs = EcosystemAsIs(ctx);
+    // The list of the rows kept, their pointers and the flags.
+    std::uint64_t bytes = c * (sizeof(int) + sizeof(TE*) + 1) + sizeof(TE) * c * v;
+    // Gower's rule forms D with E.
+    const bool gower = ctx.data.envKind == EcosystemKind::kQualitative ||
+                       (ctx.data.envKind == EcosystemKind::kMixed && ctx.data.envHasNominal);
+    const bool block = !asIs && (reads != EcosystemReads::kVariables || gower);
+    if (block) bytes += sizeof(TD) * c * c;
+    if (reads == EcosystemReads::kVariables) return bytes;
+    // DE and the fixed sides formed again (a co-variable's r(CE) among them).
+    const std::uint64_t sides = Covariable(ctx) ? 2 : 1;
+    // DE (DC) and each fixed side's values, deviations, weights and list.
+    return bytes + sides * ((sizeof(TD) + 3 * 8) * c * c + 4 * c);
   }
 
  private:
-  bool built_ = false;
+  bool SharedSidesServe(const RankingContext& ctx, const FixedEcosystem<TE, TD>& shared) const {
+    return reads_ == EcosystemReads::kFixedSides && !shared.covariable() && EcosystemAsIs(ctx);
+  }
+  EcosystemReads reads_ = EcosystemReads::kAll;
+  bool built_ = false, servedShared_ = false, keptVaries_ = true;
   std::vector<int> key_;
   FixedEcosystem<TE, TD> eco_;
+  EcosystemOverWork<TE, TD> work_;
 };
+
+namespace traitrank_detail {
+// The number of times E, DE, and the fixed sides were formed again over the
+// communities a subset leaves since the program started, by every worker.
+struct EcosystemFormings {
+  std::uint64_t variables = 0, distances = 0, sides = 0;  // E, DE, the fixed sides
+};
+EcosystemFormings EcosystemFormed();
+}  // namespace traitrank_detail
 
 // ---- step 3: community matrices ---------------------------------------------
 

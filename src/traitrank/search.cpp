@@ -681,11 +681,15 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   // What the prepared record and worker 0's state allocate, measured (worker
   // 0 among the workers), of which the process holds what
   // traitrank_detail::HeldOfPrepared says, one worker's storage counted as
-  // the question then counts it.
+  // the question then counts it. The workers share what it made but worker
+  // 0's own state, which is what worker 1's copy allocates as it is prepared
+  // (`ownPrepared`, 0 until it is measured: all of it then counts as
+  // shared). A worker's storage beyond that (what its subsets make) is no
+  // part of what the preparation made.
   const std::uint64_t made = afterPrepare > beforePrepare ? afterPrepare - beforePrepare : 0;
   const std::uint64_t growth = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
-  const auto countPrepared = [made, growth](WorkerStorage& st) {
-    st.shared = made - std::min(made, st.PerWorker());
+  const auto countPrepared = [made, growth](WorkerStorage& st, std::uint64_t ownPrepared) {
+    st.shared = made - std::min(made, ownPrepared);
     st.held = traitrank_detail::HeldOfPrepared(made, growth, st.PerWorker());
   };
   bool measuring = false;  // worker 1's copy made, its first subset not yet evaluated
@@ -696,7 +700,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
     const std::uint64_t own = criterion.WorkerBytes();
     storage.estimate = own > 0 ? own : SearchWorkerBytes(ctx.data);
     if (made > 0) {
-      countPrepared(storage);
+      countPrepared(storage, 0);
     } else {
       storage.shared = own > 0 ? criterion.SharedBytes()
                                : 4 * static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0)) *
@@ -727,7 +731,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
           WorkerStorage counted = storage;
           counted.measured = copyMade;
           counted.unmeasured = std::max(storage.estimate, copyMade);
-          if (made > 0) countPrepared(counted);
+          if (made > 0) countPrepared(counted, copyMade);
           counted.held += std::min(copyMade, copyResident);
           startAll = WorkersInMemoryAhead(counted, pool) >= wanted;
           if (startAll) storage.unmeasured = counted.unmeasured;
@@ -781,7 +785,7 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
       // allocated (the first run of the code faults its pages in too).
       storage.measured = copyMade + firstMade;
       const std::uint64_t copyHeld = std::min(storage.measured, copyResident + resident);
-      if (made > 0) countPrepared(storage);
+      if (made > 0) countPrepared(storage, copyMade);
       storage.held += copyHeld;
       if (gPreparations && !gPreparations->empty()) gPreparations->back().workerResident = copyHeld;
       workers = std::min(WorkersInMemory(storage, pool), wanted);

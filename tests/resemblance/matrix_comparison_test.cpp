@@ -228,6 +228,40 @@ TEST(MatrixCorrFixedSide, MissingPairsOnEitherSide) {
   ExpectRelative(masked.Corr(t.a.get()), reference);
 }
 
+// A side fixed again in the storage it holds (and FixedCommunityCorr fixed
+// again) gives what a side made anew on the same matrix gives, bit for bit,
+// whatever it held before: masked, plain, masked elsewhere, without
+// variance; against a moving side plain, permuted and with -999.
+TEST(MatrixCorrFixedSide, FixedAgainInItsStorageGivesWhatANewSideGives) {
+  RandomTriangles t(20, 50, 13);
+  OwnedMatrix<double> masked1(t.n, t.n), masked2(t.n, t.n), constant(t.n, t.n);
+  for (int i = 0; i < t.n; ++i)
+    for (int j = i + 1; j < t.n; ++j) {
+      masked1[i][j] = i == 2 || j == 2 ? kMv : t.b[i][j];
+      masked2[i][j] = i == 7 || j == 11 ? kMv : t.b[i][j] + 1;
+      constant[i][j] = i == 5 ? kMv : 0.7;
+    }
+  OwnedMatrix<double> movingMissing(t.n, t.n);
+  for (int i = 0; i < t.n; ++i)
+    for (int j = i + 1; j < t.n; ++j) movingMissing[i][j] = i == 3 ? kMv : t.a[i][j];
+  const auto list = Shuffled(t.n, 3);
+  MatrixCorrFixedSide again(t.n, t.b.get());
+  FixedCommunityCorr againCommunity;
+  for (double** fixed : {masked1.get(), t.b.get(), masked2.get(), constant.get(), t.b.get()}) {
+    again.Fix(fixed);
+    againCommunity.Fix(t.n, fixed);
+    MatrixCorrFixedSide fresh(t.n, fixed);
+    EXPECT_EQ(again.FixedHasVariance(), fresh.FixedHasVariance());
+    for (double** moving : {t.a.get(), movingMissing.get()}) {
+      bool ok1 = false, ok2 = true;
+      EXPECT_EQ(again.Corr(moving, &ok1), fresh.Corr(moving, &ok2));
+      EXPECT_EQ(ok1, ok2);
+      EXPECT_EQ(againCommunity.Corr(moving), fresh.Corr(moving));
+      EXPECT_EQ(again.Corr(moving, list.data()), fresh.Corr(moving, list.data()));
+    }
+  }
+}
+
 TEST(MatrixCorrFixedSide, SidesWithoutVarianceAreReported) {
   auto x = Upper<double>(5, kX), c = Upper<double>(5, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
   bool ok = true;

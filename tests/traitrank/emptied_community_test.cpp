@@ -17,6 +17,7 @@
 #include "common/reference_block.hpp"
 #include "base/parallel_permutations.hpp"
 #include "common/temp_folder.hpp"
+#include "traitrank/evaluation.hpp"
 #include "traitrank/phylogeny_reference.hpp"
 #include "traitrank/search.hpp"
 #include "traitrank/session_fixture.hpp"
@@ -46,10 +47,12 @@ std::map<std::string, double> Reference(const char* subset) {
   return test_common::ReferenceBlock("traitrank_emptied_community.out", std::string("subset ") + subset);
 }
 
-// Criterion 1, 9 or 18 on the data with the measure; the result file.
-std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measure) {
+// Criterion 1, 9, 10 or 18 on the data with the measure (and the last
+// ecosystem variable a co-variable); the result file.
+std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measure, bool covariable = false) {
   Install(d, criterion == 18 ? 9 : criterion);
   S().correlation = measure;
+  S().covariable = covariable;
   if (criterion == 18) {
     S().criterion = 18;
     S().resultFile = S().sessionName + "ChRank_roXZ.txt";
@@ -174,13 +177,7 @@ TEST(EmptiedCommunity, EveryMatrixOfEIsFormedOverTheCommunitiesLeftWhateverTheKi
       SCOPED_TRACE(testing::Message() << kind.name << " criterion " << run.criterion << " measure "
                                       << static_cast<int>(run.measure) << (run.covariable ? " co-variable" : ""));
       test_common::TempFolder folder;
-      const auto text = [&](const SessionData& data) {
-        Install(data, run.criterion);
-        S().correlation = run.measure;
-        S().covariable = run.covariable;
-        EXPECT_TRUE(RunCriterion(run.criterion));
-        return test_common::ReadWholeFile(S().resultFile);
-      };
+      const auto text = [&](const SessionData& data) { return RunOn(data, run.criterion, run.measure, run.covariable); };
       const std::string with = text(d), without = text(WithoutCommunity(d, 4));
       for (const char* subset : {"q1", "q2", "q1 q2"}) {
         SCOPED_TRACE(subset);
@@ -198,6 +195,84 @@ TEST(EmptiedCommunity, EveryMatrixOfEIsFormedOverTheCommunitiesLeftWhateverTheKi
                                 expected = ValuesOf(without, run.criterion, "q2");
       ASSERT_EQ(got.size(), expected.size());
       for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-6) << run.names[i];
+    }
+  }
+}
+
+SessionData WithoutCommunities(SessionData d, std::vector<int> left) {
+  std::sort(left.rbegin(), left.rend());
+  for (int c : left) d = WithoutCommunity(std::move(d), c);
+  return d;
+}
+
+// A worker forms E and DE over the communities a subset leaves only where
+// they differ from the shared ones and the criterion reads them: with E in
+// its own units (kind 1) neither is formed again, DE over the communities
+// kept being the pairs of the whole (and criteria 1 and 10 without a
+// co-variable fix no side again: DX and DT lack the pairs the side over the
+// communities left would); under RV and Procrustes criterion 1, and criterion 10
+// without a co-variable, read E alone, so DE is not formed. Every
+// subset still has its value on the data without the communities it
+// empties (q1 then q2 empty different ones, so that the communities left
+// out by one are taken back by the next).
+TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
+  const struct {
+    int criterion;
+    CorrelationMeasure measure;
+    bool covariable;
+  } runs[] = {
+      {1, CorrelationMeasure::kMantel, false},     {1, CorrelationMeasure::kRV, false},
+      {1, CorrelationMeasure::kProcrustes, true},  {1, CorrelationMeasure::kMantel, true},
+      {9, CorrelationMeasure::kMantel, false},     {10, CorrelationMeasure::kMantel, false},
+      {10, CorrelationMeasure::kRV, false},        {10, CorrelationMeasure::kRV, true},
+  };
+  for (int kind : {1, 2, 3}) {
+    const SessionData d = FixtureSeveralEmptied(kind);
+    for (const auto& run : runs) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << " criterion " << run.criterion << " measure "
+                                      << OptionCode(run.measure) << (run.covariable ? " co-variable" : ""));
+      test_common::TempFolder folder;
+      const auto text = [&](const SessionData& data) { return RunOn(data, run.criterion, run.measure, run.covariable); };
+      const traitrank_detail::EcosystemFormings before = traitrank_detail::EcosystemFormed();
+      const std::string with = text(d);
+      const traitrank_detail::EcosystemFormings after = traitrank_detail::EcosystemFormed();
+      const std::uint64_t variables = after.variables - before.variables,
+                          distances = after.distances - before.distances, sides = after.sides - before.sides;
+      const bool variablesOnly = run.measure != CorrelationMeasure::kMantel &&
+                                 (run.criterion == 1 || (run.criterion == 10 && !run.covariable));
+      if (kind == 1) {
+        EXPECT_EQ(variables, 0u);
+        EXPECT_EQ(distances, 0u);
+        // Criteria 1 and 10 correlate DE with DX or DT alone, which lack the
+        // pairs of the communities emptied: the shared side serves.
+        if (run.criterion != 9 && !run.covariable) {
+          EXPECT_EQ(sides, 0u);
+        } else if (run.measure == CorrelationMeasure::kMantel) {
+          EXPECT_GT(sides, 0u);
+        }
+      } else {
+        EXPECT_GT(variables, 0u);
+        if (variablesOnly) {
+          EXPECT_EQ(distances, 0u);
+        } else {
+          EXPECT_EQ(distances, variables);
+        }
+      }
+      const struct {
+        const char* subset;
+        std::vector<int> emptied;
+      } subsets[] = {{"q1", {5}}, {"q2", {4, 6}}};
+      for (const auto& s : subsets) {
+        SCOPED_TRACE(s.subset);
+        const std::vector<double> got = ValuesOf(with, run.criterion, s.subset),
+                                  expected = ValuesOf(text(WithoutCommunities(d, s.emptied)), run.criterion, s.subset);
+        ASSERT_EQ(got.size(), expected.size());
+        ASSERT_FALSE(got.empty());
+        for (std::size_t i = 0; i < got.size(); ++i)
+          if (!(std::isnan(got[i]) && std::isnan(expected[i]))) {
+            EXPECT_NEAR(got[i], expected[i], 1e-6) << i;
+          }
+      }
     }
   }
 }

@@ -1,7 +1,8 @@
 // The subset searches of criteria 1, 9, 10 and 16 on pools of 1, 2, 5 and 8
 // workers write the same ranking report byte for byte (the clock's lines
-// masked), on fixture K, on it with -999 traits and with a community left
-// without typed OTUs; without intermediate lines, so that the workers
+// masked), on fixture K, on it with -999 traits, with a community left
+// without typed OTUs and with communities left by different subsets (each
+// worker forming E over its own); without intermediate lines, so that the workers
 // evaluate the subsets. Each under Mantel, RV and Procrustes (a worker fits
 // its own side of the congruence with E); criterion 10 also with the last
 // ecosystem variable as a co-variable (its workers read the ecosystem side
@@ -53,7 +54,9 @@ TEST(SearchWorkers, ReportsAreTheSameAtEveryWorkerCount) {
     const char* name;
     const SessionData data;
   } sets[] = {{"fixture K", FixtureK()}, {"with -999 traits", missing},
-              {"with a community left without typed OTUs", FixtureEmptied()}};
+              {"with a community left without typed OTUs", FixtureEmptied()},
+              {"with communities each left by other subsets, E as it is", FixtureSeveralEmptied(1)},
+              {"with communities each left by other subsets, E standardised", FixtureSeveralEmptied(2)}};
   const CorrelationMeasure measures[] = {CorrelationMeasure::kMantel, CorrelationMeasure::kRV,
                                          CorrelationMeasure::kProcrustes};
   for (const auto& set : sets)

@@ -82,6 +82,16 @@ inline SessionData FixtureUncommonPairs() {
   return d;
 }
 
+// FixtureUncommonPairs (q1 empties the sixth of the seven communities, q2
+// the fifth and the seventh) with three ecosystem variables of kind `kind`.
+inline SessionData FixtureSeveralEmptied(int kind) {
+  SessionData d = FixtureUncommonPairs();
+  d.E = {{1, 0, 2}, {2, 1, 3}, {4, 1, 1}, {5, 3, 4}, {12, -4, 9}, {0, 2, 2}, {7, 5, -1}};
+  d.envTypes = {3, 3, 3};
+  d.envKind = kind;
+  return d;
+}
+
 // Three communities, the first with only q1's values, the second with only
 // q2's: q1 and q2 together leave 2 pairs of DT (the pair (1, 2) has no
 // distance), and q1 or q2 alone leaves one community without a typed OTU.

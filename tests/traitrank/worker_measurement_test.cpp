@@ -46,6 +46,7 @@ enum class Failure { kNone, kFirstPrepare, kFirstEvaluation, kLaterPrepare };
 
 struct Counts {
   std::atomic<int> copies{0}, prepared{0}, evaluated{0}, byCopies{0};
+  std::size_t record = 0;  // the doubles of the record the criterion prepares for its copies
 };
 
 class StandIn final : public RankCriterion {
@@ -59,6 +60,8 @@ class StandIn final : public RankCriterion {
       if ((failure_ == Failure::kFirstPrepare && made == 1) || (failure_ == Failure::kLaterPrepare && made > 1))
         throw std::bad_alloc();
     }
+    else
+      record_.assign(counts_->record, 1.0);
     storage_.assign(4096, 0.0);
   }
   void WriteSettings(std::FILE* fp) override { WriteTraitLine(ctx, fp); }
@@ -84,7 +87,7 @@ class StandIn final : public RankCriterion {
   Counts* counts_;
   Failure failure_;
   const StandIn* primary_;
-  std::vector<double> storage_;
+  std::vector<double> storage_, record_;
 };
 
 // The report of the stand-in's search on a pool of `workers`; with
@@ -220,6 +223,24 @@ TEST(SearchWorkerMeasurement, TheFirstSubsetIsMeasuredWhereTheMemoryHoldsTheWork
     }
     EXPECT_EQ(screen.find("Using"), std::string::npos) << screen;
   }
+}
+
+// The workers share what the preparation made but worker 0's own state:
+// with a record of 8 MB prepared for the copies (each worker counted at
+// 64 MB, far more than the 32 KB its preparation allocates), the question
+// that decides counts 8 MB shared, not the 8 MB less a worker's count (0).
+TEST(SearchWorkerMeasurement, TheSharedPartIsWhatThePreparationMakesButWorkerZerosOwn) {
+  if (AllocatedBytes() == 0) GTEST_SKIP() << "the allocator does not say what it has handed out";
+  constexpr std::uint64_t kRecord = 8ULL << 20;
+  Counts counts;
+  counts.record = kRecord / sizeof(double);
+  WorkerStorageRecord record;
+  Report(2, Failure::kNone, counts, true);
+  ASSERT_FALSE(record.asked().empty());
+  const WorkerStorage& asked = record.asked().back();
+  EXPECT_EQ(asked.workers, 2);
+  EXPECT_GE(asked.shared, kRecord);
+  EXPECT_LE(asked.shared, kRecord + (64ULL << 10));
 }
 
 }  // namespace traitrank_worker_measurement_test

@@ -1,0 +1,117 @@
+// The trait-subset search where every subset leaves other communities
+// without a typed OTU: 18 quantitative traits; for each trait a community
+// of 6 OTUs that have a value of that trait alone; 200 other communities of
+// about 45 of 60 OTUs with every value; E of 10 variables. Each subset of 1
+// or 2 traits (171) empties the communities of the traits it lacks, so the
+// ecosystem side over the communities left changes at every subset.
+// Criteria 1 (fuzzy, user types) and 10, under Mantel and RV, with E in its
+// own units (optEnvVarType 1) and standardised (2). On one worker.
+//
+// Measured against cc26bb1, which formed E, DE and DE's fixed side again in
+// new storage at every subset (Release, one worker, the 3 searches of a row;
+// instructions by callgrind; every result file the same):
+//   criterion 1 Mantel, E as it is:      5,807 M -> 2,639 M (0.45x)
+//   criterion 1 RV, E as it is:          5,191 M -> 2,153 M (0.41x)
+//   criterion 1 RV, E standardised:      5,231 M -> 2,202 M (0.42x)
+//   criterion 10 Mantel, E as it is:    11,029 M -> 7,712 M (0.70x)
+//   criterion 10 RV, E as it is:         5,640 M -> 2,620 M (0.46x)
+//   criterion 10 Mantel, E standardised: 10,772 M -> 10,396 M (0.97x: DE is
+//   formed again, in the storage each worker keeps; half of the run marks
+//   the pairs of communities without a trait of T in common)
+#include <gsl/gsl_rng.h>
+
+#include "../peak_memory.hpp"
+#include "base/parallel_permutations.hpp"
+#include "traitrank/search.hpp"
+#include "trait_search_session.hpp"
+#include "ui/ranking_dispatch.hpp"  // the searches on the session
+
+namespace {
+
+using namespace trait_search_bench;
+
+constexpr int kEmptyingTraits = 18, kOwnOtus = 6, kCompleteOtus = 60, kOtherCommunities = 200, kEnvVariables = 10;
+
+void InstallEmptiedSession(int criterion, int measure, int envKind) {
+  InstallSession(criterion, measure, kTypes, kEmptyingTraits, kEmptyingTraits + kOtherCommunities,
+                 kEmptyingTraits * kOwnOtus + kCompleteOtus);
+  gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
+  gsl_rng_set(rng, 89);
+  for (int j = 0; j < nch; ++j) {
+    chtype[j] = 3;
+    onsta[j] = tcst;
+  }
+  // OTU i < 18 x 6 has a value of trait i / 6 alone, and sits in community
+  // i / 6 alone; the others have every value.
+  for (int i = 0; i < tcst; ++i)
+    for (int j = 0; j < nch; ++j) {
+      const bool own = i < kEmptyingTraits * kOwnOtus;
+      csm_Float[i][j] =
+          own && i / kOwnOtus != j ? -999.0f : static_cast<float>(100 * gsl_rng_uniform(rng));
+    }
+  for (int i = 0; i < tcst; ++i)
+    for (int c = 0; c < ncsm; ++c) {
+      const bool own = i < kEmptyingTraits * kOwnOtus;
+      float w = 0;
+      if (own) w = c == i / kOwnOtus ? static_cast<float>(1 + gsl_rng_uniform_int(rng, 9)) : 0.0f;
+      else if (c >= kEmptyingTraits && gsl_rng_uniform(rng) < 0.75)
+        w = static_cast<float>(1 + gsl_rng_uniform_int(rng, 20));
+      cadat[i][c] = w;
+    }
+  nenv = kEnvVariables;
+  env = OwnedMatrix<float>(ncsm, nenv);
+  envVarType = OwnedVector<int>(nenv);
+  for (int v = 0; v < nenv; ++v) {
+    envVarType[v] = 3;
+    for (int c = 0; c < ncsm; ++c) env[c][v] = static_cast<float>((v + 1) * 10 * gsl_rng_uniform(rng));
+  }
+  optEnvVarType = envKind;
+  nMaxTraitsChRank = 2;
+  gsl_rng_free(rng);
+}
+
+void BM_EmptiedCommunitiesSearch(benchmark::State& state) {
+  const int criterion = static_cast<int>(state.range(0));
+  const int measure = static_cast<int>(state.range(1));
+  const int envKind = static_cast<int>(state.range(2));
+  InTemporaryFolder folder;
+  InstallEmptiedSession(criterion, measure, envKind);
+  WorkerPool pool(1);
+  SearchPoolScope scope(pool);
+  for (auto _ : state) RunQuietly([&] { criterion == 1 ? ChRankTDAP_TCAP() : ChRankTCAP(); });
+  state.SetLabel("criterion " + std::to_string(criterion) + (measure == 1 ? " Mantel" : " RV") +
+                 (envKind == 1 ? ", E as it is" : ", E standardised"));
+}
+BENCHMARK(BM_EmptiedCommunitiesSearch)
+    ->Args({1, 1, 1})
+    ->Args({1, 3, 1})
+    ->Args({10, 1, 1})
+    ->Args({10, 3, 1})
+    ->Args({1, 1, 2})
+    ->Args({1, 3, 2})
+    ->Args({10, 1, 2})
+    ->Args({10, 3, 2})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The peak of criterion 1 (Mantel) on one worker at 1,000 communities x
+// 2,000 OTUs, 4 traits (15 subsets), where nothing is emptied: W0, in
+// double, is the only copy of the community data the preparation makes
+// beside the session's. 131 MB, as with cc26bb1 (whose float copy of the
+// data, released at the end of the preparation, came before the peak).
+void BM_CompositionSearchPeak(benchmark::State& state) {
+  double peak = 0;
+  for (auto _ : state) {
+    peak = peak_memory_bench::PeakMegabytes([] {
+      InTemporaryFolder folder;
+      InstallSession(1, 1, kTypes, 4, 1000, 2000);
+      WorkerPool pool(1);
+      SearchPoolScope scope(pool);
+      ChRankTDAP_TCAP();
+    });
+  }
+  state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_CompositionSearchPeak)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
