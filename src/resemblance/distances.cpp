@@ -135,13 +135,20 @@ void AbsValVectorMVT(int n, V* v, D** d) {
   }
 }
 
+// Row i's first variable that takes part and is present there decides most
+// pairs alone: a row present at it shares it; the variables after it are
+// looked at only for the others, and a row i without any leaves no pair.
 template <class X, class D>
 int MarkUncommonRowT(int n, int p, X** x, const int* sel, int i, D* row) {
+  const X* xi = x[i];
+  int first = 0;
+  while (first < p && ((sel && sel[first] == 0) || IsMissing(xi[first]))) ++first;
   int marked = 0;
   for (int j = i + 1; j < n; ++j) {
-    bool common = false;
-    for (int k = 0; k < p && !common; ++k)
-      common = (!sel || sel[k] != 0) && !IsMissing(x[i][k]) && !IsMissing(x[j][k]);
+    const X* xj = x[j];
+    bool common = first < p && !IsMissing(xj[first]);
+    for (int k = first + 1; k < p && !common; ++k)
+      common = (!sel || sel[k] != 0) && !IsMissing(xi[k]) && !IsMissing(xj[k]);
     if (common) continue;
     row[j] = kMissing<D>;
     ++marked;
