@@ -7,17 +7,25 @@
 // Criteria 1 (fuzzy, user types) and 10, under Mantel and RV, with E in its
 // own units (optEnvVarType 1) and standardised (2). On one worker.
 //
-// Measured against cc26bb1, which formed E, DE and DE's fixed side again in
-// new storage at every subset (Release, one worker, the 3 searches of a row;
-// instructions by callgrind; every result file the same):
-//   criterion 1 Mantel, E as it is:      5,807 M -> 2,639 M (0.45x)
-//   criterion 1 RV, E as it is:          5,191 M -> 2,153 M (0.41x)
-//   criterion 1 RV, E standardised:      5,231 M -> 2,202 M (0.42x)
-//   criterion 10 Mantel, E as it is:    11,029 M -> 7,712 M (0.70x)
-//   criterion 10 RV, E as it is:         5,640 M -> 2,620 M (0.46x)
-//   criterion 10 Mantel, E standardised: 10,772 M -> 10,396 M (0.97x: DE is
-//   formed again, in the storage each worker keeps; half of the run marks
-//   the pairs of communities without a trait of T in common)
+// Instructions (callgrind, Release, one worker, the 3 searches of a row)
+// against 5b35356, before which E was standardised over every community;
+// 04d1b00 formed E, DE and DE's whole fixed side again in the storage each
+// worker keeps; now a row's pairs without a common trait are marked from its
+// first trait present, DE over the communities kept is formed for several
+// pairs side by side, and its fixed side holds its values alone (each
+// statistic then reads the pairs present on both sides). Every result file
+// is that of 04d1b00 (cc26bb1's values):
+//                                      5b35356   04d1b00    now   now/5b35356
+//   criterion 1 Mantel, E as it is:    2,658 M   2,639 M  2,629 M  0.99x
+//   criterion 1 RV, E as it is:        2,171 M   2,153 M  2,153 M  0.99x
+//   criterion 10 Mantel, E as it is:   7,588 M   7,712 M  3,194 M  0.42x
+//   criterion 10 RV, E as it is:       2,467 M   2,620 M  1,488 M  0.60x
+//   criterion 1 Mantel, standardised:  2,658 M   5,221 M  2,759 M  1.04x
+//   criterion 1 RV, standardised:      2,171 M   2,200 M  2,200 M  1.01x
+//   criterion 10 Mantel, standardised: 7,593 M  10,396 M  3,037 M  0.40x
+//   criterion 10 RV, standardised:     2,467 M   2,668 M  1,535 M  0.62x
+// (criterion 10 spent 72 % of 5b35356's run marking the pairs of
+// communities without a trait of T in common, at every row formed.)
 #include <gsl/gsl_rng.h>
 
 #include "../peak_memory.hpp"

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
+#include <type_traits>
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
@@ -43,6 +45,99 @@ void PairwiseT(int n, int p, X** x, D** d, const int* sel = nullptr) {
       const D s = PairSum<MV, D>(p, x[i], x[j], sel, Term());
       d[i][j] = Root ? (s > 0 ? std::sqrt(s) : D(0)) : s;
     }
+  }
+}
+
+using EightFloats = float __attribute__((vector_size(8 * sizeof(float))));
+using FourFloats = float __attribute__((vector_size(4 * sizeof(float))));
+
+// s > 0 ? sqrt(s) : 0 of each lane, into `to` (sqrt is exact to the last
+// place in every build, as std::sqrt).
+[[gnu::always_inline]] inline void RootsOf(const EightFloats& s, float* to) {
+  for (int h = 0; h < 2; ++h) {
+    __m128 v;
+    std::memcpy(&v, reinterpret_cast<const float*>(&s) + 4 * h, sizeof v);
+    const __m128 r = _mm_and_ps(_mm_sqrt_ps(v), _mm_cmpgt_ps(v, _mm_setzero_ps()));
+    std::memcpy(to + 4 * h, &r, sizeof r);
+  }
+}
+[[gnu::always_inline]] inline void RootsOf(const DoubleLanes& s, double* to) {
+  for (int h = 0; h < 2; ++h) {
+    __m128d v;
+    std::memcpy(&v, reinterpret_cast<const double*>(&s) + 2 * h, sizeof v);
+    const __m128d r = _mm_and_pd(_mm_sqrt_pd(v), _mm_cmpgt_pd(v, _mm_setzero_pd()));
+    std::memcpy(to + 2 * h, &r, sizeof r);
+  }
+}
+
+// The sums of PairSum (no -999, float terms, the variables in order) of
+// object i with the objects j, j + 1, ... of one block of lanes: the terms
+// in float lanes (Diff), the sums in the lanes of the result type (Sum).
+template <class Sum, class Diff>
+[[gnu::always_inline]] inline void BlockSums(int p, float** xt, int i, int j, Sum& s) {
+  s = Sum{};
+  for (int k = 0; k < p; ++k) {
+    Diff v;
+    std::memcpy(&v, xt[k] + j, sizeof v);
+    const Diff t = xt[k][i] - v;
+    s = s + __builtin_convertvector(t * t, Sum);
+  }
+}
+
+// Row i of EucliDist from the transposed data: the sums, each lane one
+// pair, and their roots, into d[j] for j = i + 1 .. n - 1.
+template <class D>
+[[gnu::always_inline]] inline void TransposedRow(int n, int p, float** xt, int i, D* d) {
+  using Sum = std::conditional_t<std::is_same_v<D, float>, EightFloats, DoubleLanes>;
+  using Diff = std::conditional_t<std::is_same_v<D, float>, EightFloats, FourFloats>;
+  constexpr int lanes = sizeof(Sum) / sizeof(D);
+  int j = i + 1;
+  if constexpr (std::is_same_v<D, float>) {
+    // Two blocks at a time while they fit, each variable's value of row i
+    // taken once for both.
+    for (; j + 16 <= n; j += 16) {
+      EightFloats s0 = {}, s1 = {};
+      for (int k = 0; k < p; ++k) {
+        EightFloats v0, v1;
+        std::memcpy(&v0, xt[k] + j, sizeof v0);
+        std::memcpy(&v1, xt[k] + j + 8, sizeof v1);
+        const float xi = xt[k][i];
+        const EightFloats t0 = xi - v0, t1 = xi - v1;
+        s0 = s0 + t0 * t0;
+        s1 = s1 + t1 * t1;
+      }
+      RootsOf(s0, d + j);
+      RootsOf(s1, d + j + 8);
+    }
+  }
+  // The last block of a row ends at n, over lanes already formed (formed
+  // again to the same bits) rather than one at a time.
+  for (; j < n && n - (i + 1) >= lanes; j += lanes) {
+    j = std::min(j, n - lanes);
+    Sum s;
+    BlockSums<Sum, Diff>(p, xt, i, j, s);
+    RootsOf(s, d + j);
+  }
+  for (; j < n; ++j) {
+    D s = 0;
+    for (int k = 0; k < p; ++k) {
+      const float t = Square()(static_cast<float>(xt[k][i] - xt[k][j]));
+      s += t;
+    }
+    d[j] = s > 0 ? std::sqrt(s) : D(0);
+  }
+}
+
+VELDRA_VECTOR_KERNEL void TransposedRowF(int n, int p, float** xt, int i, float* d) { TransposedRow(n, p, xt, i, d); }
+VELDRA_VECTOR_KERNEL void TransposedRowD(int n, int p, float** xt, int i, double* d) { TransposedRow(n, p, xt, i, d); }
+inline void TransposedRowOf(int n, int p, float** xt, int i, float* d) { TransposedRowF(n, p, xt, i, d); }
+inline void TransposedRowOf(int n, int p, float** xt, int i, double* d) { TransposedRowD(n, p, xt, i, d); }
+
+template <class D>
+void EucliDistTransposedT(int n, int p, float** xt, D** d) {
+  for (int i = 0; i < n; ++i) {
+    d[i][i] = 0;
+    TransposedRowOf(n, p, xt, i, d[i]);
   }
 }
 
@@ -135,13 +230,20 @@ void AbsValVectorMVT(int n, V* v, D** d) {
   }
 }
 
+// Row i's first variable that takes part and is present there decides most
+// pairs alone: a row present at it shares it; the variables after it are
+// looked at only for the others, and a row i without any leaves no pair.
 template <class X, class D>
 int MarkUncommonRowT(int n, int p, X** x, const int* sel, int i, D* row) {
+  const X* xi = x[i];
+  int first = 0;
+  while (first < p && ((sel && sel[first] == 0) || IsMissing(xi[first]))) ++first;
   int marked = 0;
   for (int j = i + 1; j < n; ++j) {
-    bool common = false;
-    for (int k = 0; k < p && !common; ++k)
-      common = (!sel || sel[k] != 0) && !IsMissing(x[i][k]) && !IsMissing(x[j][k]);
+    const X* xj = x[j];
+    bool common = first < p && !IsMissing(xj[first]);
+    for (int k = first + 1; k < p && !common; ++k)
+      common = (!sel || sel[k] != 0) && !IsMissing(xi[k]) && !IsMissing(xj[k]);
     if (common) continue;
     row[j] = kMissing<D>;
     ++marked;
@@ -169,6 +271,8 @@ void EucliDist(int n, int p, double** x, double** d) { PairwiseT<false, true, Sq
 void EucliDistMV(int n, int p, float** x, float** d) { PairwiseT<true, true, Square>(n, p, x, d); }
 void EucliDistMV(int n, int p, float** x, double** d) { PairwiseT<true, true, Square>(n, p, x, d); }
 void EucliDistMV(int n, int p, double** x, double** d) { PairwiseT<true, true, Square>(n, p, x, d); }
+void EucliDistTransposed(int n, int p, float** xt, float** d) { EucliDistTransposedT(n, p, xt, d); }
+void EucliDistTransposed(int n, int p, float** xt, double** d) { EucliDistTransposedT(n, p, xt, d); }
 void EucliDistMVSelect(int n, int p, float** x, float** d, int* sel) { PairwiseT<true, true, Square>(n, p, x, d, sel); }
 void EucliDistMVSelect(int n, int p, double** x, double** d, int* sel) { PairwiseT<true, true, Square>(n, p, x, d, sel); }
 void EucliDistMVSelect(int n, int p, float** x, double** d, int* sel) { PairwiseT<true, true, Square>(n, p, x, d, sel); }

@@ -26,6 +26,11 @@ void EucliDist(int n, int p, double** x, double** d);
 void EucliDistMV(int n, int p, float** x, float** d);
 void EucliDistMV(int n, int p, float** x, double** d);
 void EucliDistMV(int n, int p, double** x, double** d);
+// EucliDist of n objects given transposed (xt is p variables by n
+// objects): the same values bit for bit, formed for several pairs side by
+// side; EucliDistMV's where no value is -999.
+void EucliDistTransposed(int n, int p, float** xt, float** d);
+void EucliDistTransposed(int n, int p, float** xt, double** d);
 // Over the variables k with sel[k] != 0 only.
 void EucliDistMVSelect(int n, int p, float** x, float** d, int* sel);
 void EucliDistMVSelect(int n, int p, double** x, double** d, int* sel);

@@ -1,6 +1,7 @@
 #include "resemblance/ecosystem_dissimilarity.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "base/arrays.hpp"
 #include "base/missing.hpp"
@@ -60,6 +61,50 @@ TD** KeptBlock(int n, int m, int p, int* types, const EcosystemRule& rule, Ecosy
   return dk;
 }
 
+// The Euclidean distances of the rows that count (m of them, standardised
+// first where the rule asks) written into D at their own rows and columns,
+// every other of their cells 0, as KeptBlock and its copy leave them (the
+// cells of the rows left out hold what the caller then sets there): with
+// no -999 among those rows, by EucliDistTransposed. False (nothing done)
+// under Gower's rule, for double variables, or with a -999 in some row.
+template <class TE, class TD>
+bool KeptDistancesSideBySide(int n, int m, int p, TE** x, TD** d, const EcosystemRule& rule,
+                             EcosystemOverWork<TE, TD>& work) {
+  if constexpr (!std::is_same_v<TE, float>) {
+    return false;
+  } else {
+    const bool standardise = StandardisesEcosystem(rule);
+    if (rule.kind != EcosystemKind::kQuantitativeSameUnits && !standardise) return false;
+    TE** kept = work.kept.data();
+    for (int a = 0; a < m; ++a)
+      for (int k = 0; k < p; ++k)
+        if (IsMissing(kept[a][k])) return false;
+    if (standardise) CorrAdj(m, p, kept, kept);
+    // A standardised value of exactly -999 would be missing to EucliDistMV.
+    for (int a = 0; a < m; ++a)
+      for (int k = 0; k < p; ++k)
+        if (IsMissing(kept[a][k])) {
+          if (work.block.rows() < n) work.block = OwnedMatrix<TD>(n, n);
+          TD** dk = work.block.get();
+          for (int b = 0; b < m; ++b) std::fill(dk[b], dk[b] + m, TD(0));
+          if (rule.plainEuclidean) EucliDist(m, p, kept, dk);
+          else EucliDistMV(m, p, kept, dk);
+          for (int i = 0; i < n; ++i) std::fill(d[i], d[i] + n, TD(0));
+          for (int b = 0; b < m; ++b)
+            for (int c = 0; c < m; ++c) d[work.rows[b]][work.rows[c]] = dk[b][c];
+          return true;
+        }
+    // Over every row, those left out too (their cells are then set apart).
+    if (work.transposed.rows() != p || work.transposed.cols() < n) work.transposed = OwnedMatrix<TE>(p, n);
+    TE** xt = work.transposed.get();
+    for (int a = 0; a < n; ++a)
+      for (int k = 0; k < p; ++k) xt[k][a] = x[a][k];
+    for (int i = 0; i < n; ++i) std::fill(d[i], d[i] + i, TD(0));
+    EucliDistTransposed(n, p, xt, d);
+    return true;
+  }
+}
+
 template <class TE>
 void LeaveOutRows(int n, int p, TE** x, const std::vector<char>& out) {
   for (int i = 0; i < n; ++i)
@@ -75,7 +120,7 @@ void EcosystemDissimilarityOverT(int n, int p, TE** x, int* types, TD** d, const
     return;
   }
   const int m = RowsThatCount(n, x, leftOut, work);
-  if (m > 0) {
+  if (m > 0 && !KeptDistancesSideBySide(n, m, p, x, d, rule, work)) {
     TD** dk = KeptBlock(n, m, p, types, rule, work);
     const std::vector<int>& rows = work.rows;
     for (int a = 0; a < m; ++a)

@@ -57,6 +57,9 @@ struct EcosystemOverWork {
   std::vector<int> rows;   // the rows that count
   std::vector<TE*> kept;   // their rows of X, worked on in place
   OwnedMatrix<TD> block;   // their D
+  // X transposed, for the Euclidean distance of rows without -999 formed
+  // for several pairs side by side.
+  OwnedMatrix<TE> transposed;
 };
 // EcosystemDissimilarityOver in the caller's storage, the same values.
 void EcosystemDissimilarityOver(int n, int p, float** X, int* types, float** D, const EcosystemRule& rule,

@@ -362,6 +362,35 @@ MatrixCorrFixedSide::MatrixCorrFixedSide(int n, float** fixed) : n_(n > 0 ? n : 
 MatrixCorrFixedSide::MatrixCorrFixedSide(int n, double** fixed) : n_(n > 0 ? n : 0) { Prepare(fixed); }
 void MatrixCorrFixedSide::Fix(float** fixed) { Prepare(fixed); }
 void MatrixCorrFixedSide::Fix(double** fixed) { Prepare(fixed); }
+void MatrixCorrFixedSide::FixValues(float** fixed) { PrepareValues(fixed); }
+void MatrixCorrFixedSide::FixValues(double** fixed) { PrepareValues(fixed); }
+
+template <class T>
+void MatrixCorrFixedSide::PrepareValues(T** fixed) {
+  valuesOnly_ = true;
+  masked_ = false;
+  sbb_ = sumDev_ = pairs_ = 0;
+  valuesF_ = nullptr;
+  valuesD_ = nullptr;
+  if constexpr (std::is_same_v<T, float>) valuesF_ = fixed;
+  else valuesD_ = fixed;
+  // Whether two present values differ: the first two pairs mostly tell.
+  bool any = false;
+  double first = 0;
+  varies_ = false;
+  for (int i = 0; i < n_ && !varies_; ++i)
+    for (int j = i + 1; j < n_; ++j) {
+      const T v = fixed[i][j];
+      if (IsMissing(v)) continue;
+      if (!any) {
+        first = v;
+        any = true;
+      } else if (static_cast<double>(v) != first) {
+        varies_ = true;
+        break;
+      }
+    }
+}
 
 template <class T>
 void MatrixCorrFixedSide::Prepare(T** fixed) {
@@ -372,6 +401,9 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
     dev_ = OwnedMatrix<double>(n, n);
     inverse_ = OwnedVector<int>(n);
   }
+  valuesOnly_ = false;
+  valuesF_ = nullptr;
+  valuesD_ = nullptr;
   masked_ = false;
   sbb_ = sumDev_ = pairs_ = 0;
   double sum = 0;
@@ -591,7 +623,13 @@ bool PlainOnePass(int n, FormedRowsHandle moving, double** dev, const int*, doub
 // side read through the permutation when one is given.
 template <class M>
 double MatrixCorrFixedSide::Fallback(M moving, const int* list, bool* computable) const {
-  auto fixedValue = [this](int i, int j) { return value_[i][j]; };
+  if (valuesF_) return Fallback(moving, list, computable, [this](int i, int j) { return double(valuesF_[i][j]); });
+  if (valuesD_) return Fallback(moving, list, computable, [this](int i, int j) { return valuesD_[i][j]; });
+  return Fallback(moving, list, computable, [this](int i, int j) { return value_[i][j]; });
+}
+
+template <class M, class F>
+double MatrixCorrFixedSide::Fallback(M moving, const int* list, bool* computable, F fixedValue) const {
   Sums<double> s;
   if (list) {
     auto permuted = [moving, list](int i, int j) {
@@ -612,7 +650,8 @@ double MatrixCorrFixedSide::CorrT(M moving, const int* list, int* inverse, bool*
   HandleEventInfoWhere("MatrixCorrFixedSide");
   if (computable) *computable = false;
   if (list && !Invert(list, inverse)) return std::nan("");
-  if (n_ < 2 || sbb_ == 0) return 0;
+  if (n_ < 2 || !FixedHasVariance()) return 0;
+  if (valuesOnly_) return Fallback(moving, list, computable);
   double sums[3];
   bool missing;
   if (list)
@@ -657,7 +696,7 @@ double MatrixCorrFixedSide::Corr(const KeptMoving& moving, const int* list, bool
 }
 
 double MatrixCorrFixedSide::Corr(const KeptMoving& moving, const int* list, int* inverse, bool* computable) const {
-  if (moving.missing || masked_ || !list || n_ < 2 || sbb_ == 0)
+  if (moving.missing || masked_ || valuesOnly_ || !list || n_ < 2 || sbb_ == 0)
     return CorrT(moving.matrix, list, inverse, computable);
   HandleEventInfoWhere("MatrixCorrFixedSide");
   if (computable) *computable = false;
@@ -711,20 +750,29 @@ double CommunityCorr(int n, float** a, double** b, MissingPairRule missing) {
 }
 
 template <class T>
-void FixedCommunityCorr::FixT(int n, T** fixed, MissingPairRule missing) {
+void FixedCommunityCorr::FixT(int n, T** fixed, MissingPairRule missing, bool values) {
   n_ = n;
   missing_ = missing;
   if (n >= 3 && side_ && side_->size() == n) {
-    side_->Fix(fixed);
+    if (values) side_->FixValues(fixed);
+    else side_->Fix(fixed);
     return;
   }
   side_.reset();
-  if (n >= 3) side_ = std::make_unique<MatrixCorrFixedSide>(n, fixed);
-  else if (n == 2) pair_ = fixed[0][1];
+  if (n >= 3) {
+    side_ = std::make_unique<MatrixCorrFixedSide>(n, fixed);
+    if (values) side_->FixValues(fixed);
+  } else if (n == 2) {
+    pair_ = fixed[0][1];
+  }
 }
 
-void FixedCommunityCorr::Fix(int n, float** fixed, MissingPairRule missing) { FixT(n, fixed, missing); }
-void FixedCommunityCorr::Fix(int n, double** fixed, MissingPairRule missing) { FixT(n, fixed, missing); }
+void FixedCommunityCorr::Fix(int n, float** fixed, MissingPairRule missing) { FixT(n, fixed, missing, false); }
+void FixedCommunityCorr::Fix(int n, double** fixed, MissingPairRule missing) { FixT(n, fixed, missing, false); }
+void FixedCommunityCorr::FixValues(int n, float** fixed, MissingPairRule missing) { FixT(n, fixed, missing, true); }
+void FixedCommunityCorr::FixValues(int n, double** fixed, MissingPairRule missing) {
+  FixT(n, fixed, missing, true);
+}
 
 template <class U>
 double FixedCommunityCorr::CorrT(U** moving, bool* computable) const {

@@ -124,9 +124,17 @@ class MatrixCorrFixedSide {
   // where none before had one).
   void Fix(float** fixed);
   void Fix(double** fixed);
+  // The side fixed on its values alone, for a caller whose every moving
+  // triangle holds a -999: each call is then the two-pass computation over
+  // the pairs present on both sides, as Corr gives it for such a triangle,
+  // and the deviations of the fixed side are not formed. The matrix is not
+  // copied: it must stay as it is while the side is used. Whether it varies
+  // is whether two of its present values differ.
+  void FixValues(float** fixed);
+  void FixValues(double** fixed);
   // False when the fixed triangle has no variance over its present pairs
   // (every call then gives 0, not computable).
-  bool FixedHasVariance() const { return sbb_ > 0; }
+  bool FixedHasVariance() const { return valuesOnly_ ? varies_ : sbb_ > 0; }
 
   double Corr(float** moving, bool* computable = nullptr) const;
   double Corr(double** moving, bool* computable = nullptr) const;
@@ -158,16 +166,23 @@ class MatrixCorrFixedSide {
   double FromSums(const double sums[3], bool* computable) const;
   template <class T>
   void Prepare(T** fixed);
+  template <class T>
+  void PrepareValues(T** fixed);
   template <class M>
   double CorrT(M moving, const int* list, int* inverse, bool* computable) const;
   template <bool Permuted, bool Masked, class M>
   bool OnePass(M moving, const int* inverse, double sums[3]) const;
   template <class M>
   double Fallback(M moving, const int* list, bool* computable) const;
+  template <class M, class F>
+  double Fallback(M moving, const int* list, bool* computable, F fixedValue) const;
   bool Invert(const int* list, int* inverse) const;
 
   int n_ = 0;
   bool masked_ = false;
+  bool valuesOnly_ = false, varies_ = false;  // FixValues
+  float** valuesF_ = nullptr;                  // the matrix FixValues reads
+  double** valuesD_ = nullptr;
   double sbb_ = 0;     // sum of squared deviations of the fixed side
   double sumDev_ = 0;  // sum of its centred values (0 up to rounding)
   double pairs_ = 0;   // number of fixed pairs present
@@ -205,6 +220,10 @@ class FixedCommunityCorr {
   // storage.
   void Fix(int n, float** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
   void Fix(int n, double** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
+  // On F's values alone (MatrixCorrFixedSide::FixValues), for a caller whose
+  // every moving matrix holds a -999 (F is read where it stands).
+  void FixValues(int n, float** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
+  void FixValues(int n, double** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
   double Corr(float** moving, bool* computable = nullptr) const;
   double Corr(double** moving, bool* computable = nullptr) const;
   // The same of the rows `rows` forms into `row` (n entries of the caller's).
@@ -215,7 +234,7 @@ class FixedCommunityCorr {
 
  private:
   template <class T>
-  void FixT(int n, T** fixed, MissingPairRule missing);
+  void FixT(int n, T** fixed, MissingPairRule missing, bool values);
   template <class U>
   double CorrT(U** moving, bool* computable) const;
   int n_ = 0;

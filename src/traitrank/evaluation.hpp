@@ -154,7 +154,7 @@ struct FixedEcosystem {
                  EcosystemOverWork<TE, TD>& work, EcosystemReads reads = EcosystemReads::kAll) {
     const bool all = reads != EcosystemReads::kVariables;
     FormEcosystem(ctx, data, shared.covariable(), leftOut, work, all);
-    if (all) FixSidesAgain(ctx.data.nComm);
+    if (all) FixSidesAgain(ctx.data.nComm, reads == EcosystemReads::kFixedSides);
   }
   // The same side where the variables are taken as they are
   // (EcosystemAsIs), from `shared` without forming E or DE again: its E, DE,
@@ -224,14 +224,20 @@ struct FixedEcosystem {
     for (int j = 0; j < n; ++j) d[c][j] = d[j][c] = j == c ? TD(0) : kMissing<TD>;
   }
   // Over the communities a subset leaves (counted for the tests).
-  void FixSidesAgain(int n) {
+  // `onValues`: every matrix the sides are correlated with holds -999 at
+  // the pairs of the communities left out (kFixedSides), so that each
+  // correlation takes the pairs present on both sides in two passes, and
+  // the sides are fixed on their values alone.
+  void FixSidesAgain(int n, bool onValues = false) {
     traitrank_detail::CountSidesFixedAgain();
-    FixSides(n);
+    FixSides(n, onValues);
   }
-  void FixSides(int n) {
-    de.Fix(n, data.DE.get());
+  void FixSides(int n, bool onValues = false) {
+    if (onValues) de.FixValues(n, data.DE.get());
+    else de.Fix(n, data.DE.get());
     if (!data.covariable) return;
-    dc.Fix(n, data.DC.get());
+    if (onValues) dc.FixValues(n, data.DC.get());
+    else dc.Fix(n, data.DC.get());
     rCE = CommunityCorr(n, data.DC.get(), data.DE.get());
   }
 };

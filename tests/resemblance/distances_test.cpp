@@ -8,6 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include <gsl/gsl_randist.h>
+#include <gsl/gsl_rng.h>
+
 #include "fixtures.hpp"
 
 namespace resemblance_distances_test {
@@ -336,6 +339,37 @@ TYPED_TEST(SubsetDistances, EqualTheMissingValueMembersOverTheCompactedColumns) 
     }
   }
   EXPECT_EQ(visited, (1 << p) - 1);
+}
+
+// The distances of the transposed data, formed for several pairs side by
+// side, are EucliDist's bit for bit (into float and double, at every number
+// of objects around the widths of the blocks), and EucliDistMV's.
+TEST(EucliDistTransposed, IsEucliDistBitForBit) {
+  gsl_rng* rng = gsl_rng_alloc(gsl_rng_mt19937);
+  gsl_rng_set(rng, 29);
+  for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17, 23}) {
+    const int p = 10;
+    OwnedMatrix<float> x(n, p), xt(p, n);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < p; ++k) xt[k][i] = x[i][k] = static_cast<float>(3 * gsl_ran_ugaussian(rng));
+    if (n > 2) x[1][3] = xt[3][1] = x[2][3];  // a pair equal in one variable
+    auto df = Filled<float>(n, n, kSentinel), ef = Filled<float>(n, n, kSentinel);
+    auto dd = Filled<double>(n, n, kSentinel), ed = Filled<double>(n, n, kSentinel), md = Filled<double>(n, n, 0);
+    EucliDistTransposed(n, p, xt.get(), df.get());
+    EucliDist(n, p, x.get(), ef.get());
+    EucliDistTransposed(n, p, xt.get(), dd.get());
+    EucliDist(n, p, x.get(), ed.get());
+    EucliDistMV(n, p, x.get(), md.get());
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) {
+        EXPECT_EQ(df[i][j], ef[i][j]) << n << ": " << i << "," << j;
+        EXPECT_EQ(dd[i][j], ed[i][j]) << n << ": " << i << "," << j;
+        EXPECT_EQ(dd[i][j], md[i][j]) << n << ": " << i << "," << j;
+      }
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < i; ++j) EXPECT_EQ(df[i][j], float(kSentinel));
+  }
+  gsl_rng_free(rng);
 }
 
 // The pairs without a variable present in both (among the selected ones)

@@ -8,6 +8,7 @@
 // rows 2/3 apart instead of 1/2).
 #include "resemblance/ecosystem_dissimilarity.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -72,6 +73,55 @@ TEST(EcosystemDissimilarityOver, NothingLeftOutIsTheWholeRule) {
   EcosystemDissimilarity(3, 2, y.get(), types, e.get(), rule);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_EQ(d[i][j], e[i][j]);
+}
+
+// Float variables in the caller's storage, several rows left out and the
+// storage used again for another set: D over the rows kept is the rule's on
+// the data without the others bit for bit, in every cell (the lower
+// triangle 0), in float and double, for variables in the same and in
+// different units.
+TEST(EcosystemDissimilarityOver, KeptRowsInTheCallersStorageBitForBit) {
+  const int n = 21, p = 3;
+  float values[n][p];
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k) values[i][k] = static_cast<float>((i * 7 + k * 5) % 11) + 0.25f * k + 0.1f * i;
+  int types[] = {3, 3, 3};
+  for (EcosystemKind kind : {EcosystemKind::kQuantitativeSameUnits, EcosystemKind::kQuantitativeDifferentUnits}) {
+    const EcosystemRule rule{kind, false, 1, false};
+    EcosystemOverWork<float, float> workF;
+    EcosystemOverWork<float, double> workD;
+    for (const std::vector<int>& leftOut : {std::vector<int>{0, 5, 6, 20}, std::vector<int>{3, 11}}) {
+      SCOPED_TRACE(leftOut.size());
+      OwnedMatrix<float> xF(n, p), xD(n, p), kept(n - static_cast<int>(leftOut.size()), p);
+      std::vector<int> rows;
+      for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < p; ++k) xF[i][k] = xD[i][k] = values[i][k];
+        if (!std::binary_search(leftOut.begin(), leftOut.end(), i)) rows.push_back(i);
+      }
+      const int m = static_cast<int>(rows.size());
+      for (int a = 0; a < m; ++a)
+        for (int k = 0; k < p; ++k) kept[a][k] = values[rows[a]][k];
+      auto dF = Filled<float>(n, n, 5), eF = Filled<float>(m, m, 0);
+      auto dD = Filled<double>(n, n, 5), eD = Filled<double>(m, m, 0);
+      EcosystemDissimilarityOver(n, p, xF.get(), types, dF.get(), rule, leftOut, workF);
+      EcosystemDissimilarityOver(n, p, xD.get(), types, dD.get(), rule, leftOut, workD);
+      OwnedMatrix<float> keptD(m, p);
+      for (int a = 0; a < m; ++a)
+        for (int k = 0; k < p; ++k) keptD[a][k] = kept[a][k];
+      EcosystemDissimilarity(m, p, kept.get(), types, eF.get(), rule);
+      EcosystemDissimilarity(m, p, keptD.get(), types, eD.get(), rule);
+      for (int a = 0; a < m; ++a)
+        for (int b = 0; b < m; ++b) {
+          EXPECT_EQ(dF[rows[a]][rows[b]], eF[a][b]) << a << "," << b;
+          EXPECT_EQ(dD[rows[a]][rows[b]], eD[a][b]) << a << "," << b;
+        }
+      for (int c : leftOut)
+        for (int j = 0; j < n; ++j) {
+          EXPECT_EQ(dF[c][j], j == c ? 0.0f : float(kMv));
+          EXPECT_EQ(dD[j][c], j == c ? 0.0 : kMv);
+        }
+    }
+  }
 }
 
 }  // namespace

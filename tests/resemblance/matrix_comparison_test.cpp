@@ -262,6 +262,45 @@ TEST(MatrixCorrFixedSide, FixedAgainInItsStorageGivesWhatANewSideGives) {
   }
 }
 
+// A side fixed on its values alone gives, against a moving side with -999,
+// what the side fixed in full gives, bit for bit (plain, permuted, float and
+// double fixed sides, masked or not), and varies as it does; fixed in full
+// again afterwards it is the full side again.
+TEST(MatrixCorrFixedSide, FixedOnValuesGivesTheFullSideAgainstMissingPairs) {
+  RandomTriangles t(20, 50, 17);
+  OwnedMatrix<double> masked(t.n, t.n), constant(t.n, t.n), movingMissing(t.n, t.n);
+  OwnedMatrix<float> fixedF(t.n, t.n);
+  for (int i = 0; i < t.n; ++i)
+    for (int j = i + 1; j < t.n; ++j) {
+      masked[i][j] = i == 4 || j == 4 ? kMv : t.b[i][j];
+      constant[i][j] = i == 6 ? kMv : 0.7;
+      movingMissing[i][j] = i == 4 || j == 9 ? kMv : t.a[i][j];
+      fixedF[i][j] = static_cast<float>(j == 4 ? kMv : t.b[i][j]);
+    }
+  const auto list = Shuffled(t.n, 9);
+  MatrixCorrFixedSide onValues(t.n, t.b.get());
+  FixedCommunityCorr community;
+  for (double** fixed : {t.b.get(), masked.get(), constant.get()}) {
+    onValues.FixValues(fixed);
+    community.FixValues(t.n, fixed);
+    MatrixCorrFixedSide full(t.n, fixed);
+    EXPECT_EQ(onValues.FixedHasVariance(), full.FixedHasVariance());
+    EXPECT_EQ(community.FixedHasVariance(), full.FixedHasVariance());
+    bool ok1 = false, ok2 = true;
+    EXPECT_EQ(onValues.Corr(movingMissing.get(), &ok1), full.Corr(movingMissing.get(), &ok2));
+    EXPECT_EQ(ok1, ok2);
+    EXPECT_EQ(community.Corr(movingMissing.get()), full.Corr(movingMissing.get()));
+    EXPECT_EQ(onValues.Corr(movingMissing.get(), list.data()), full.Corr(movingMissing.get(), list.data()));
+  }
+  onValues.FixValues(fixedF.get());
+  MatrixCorrFixedSide fullF(t.n, fixedF.get());
+  EXPECT_EQ(onValues.Corr(movingMissing.get()), fullF.Corr(movingMissing.get()));
+  // Fixed in full again: the one-pass form against a moving side without -999.
+  onValues.Fix(t.b.get());
+  MatrixCorrFixedSide fresh(t.n, t.b.get());
+  EXPECT_EQ(onValues.Corr(t.a.get()), fresh.Corr(t.a.get()));
+}
+
 TEST(MatrixCorrFixedSide, SidesWithoutVarianceAreReported) {
   auto x = Upper<double>(5, kX), c = Upper<double>(5, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
   bool ok = true;
