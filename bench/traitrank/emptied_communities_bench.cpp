@@ -26,6 +26,18 @@
 //   criterion 10 RV, standardised:     2,467 M   2,668 M  1,535 M  0.62x
 // (criterion 10 spent 72 % of 5b35356's run marking the pairs of
 // communities without a trait of T in common, at every row formed.)
+//
+// Where DE over the communities kept would pass 1 MB, a worker holds no DE:
+// its rows are formed from E as the fixed side reads them. The peaks (the
+// largest resident set, no memory limit) of K at 1,000 communities of 1 to 3
+// of 60 OTUs, 5 of 6 traits missing in about 40 % of the OTUs, E of 4
+// variables in different units, every subset of the 6 traits, the same
+// reports on one worker and on every core (8):
+//                                 5b35356   8bcb742    now   now/5b35356
+//   criterion 1, one worker:       40.3 MB   67.2 MB  40.9 MB  1.01x
+//   criterion 1, every core:      104.1 MB  321.0 MB 106.4 MB  1.02x
+//   criterion 10, one worker:      32.2 MB   61.8 MB  32.3 MB  1.00x
+//   criterion 10, every core:      32.2 MB  276.7 MB  32.8 MB  1.02x
 #include <gsl/gsl_rng.h>
 
 #include "../peak_memory.hpp"
