@@ -281,6 +281,8 @@ void EucliDistMV(int n, int p, float** x, double** d) { PairwiseT<true, true, Sq
 void EucliDistMV(int n, int p, double** x, double** d) { PairwiseT<true, true, Square>(n, p, x, d); }
 void EucliDistTransposed(int n, int p, float** xt, float** d) { EucliDistTransposedT(n, p, xt, d); }
 void EucliDistTransposed(int n, int p, float** xt, double** d) { EucliDistTransposedT(n, p, xt, d); }
+void EucliDistTransposedRow(int n, int p, float** xt, int i, float* row) { TransposedRowOf(n, p, xt, i, row); }
+void EucliDistTransposedRow(int n, int p, float** xt, int i, double* row) { TransposedRowOf(n, p, xt, i, row); }
 void EucliDistMVRow(int n, int p, float** x, int a, float* row) { EucliDistMVRowT(n, p, x, a, row); }
 void EucliDistMVRow(int n, int p, float** x, int a, double* row) { EucliDistMVRowT(n, p, x, a, row); }
 void EucliDistMVRow(int n, int p, double** x, int a, double* row) { EucliDistMVRowT(n, p, x, a, row); }

@@ -31,6 +31,9 @@ void EucliDistMV(int n, int p, double** x, double** d);
 // side; EucliDistMV's where no value is -999.
 void EucliDistTransposed(int n, int p, float** xt, float** d);
 void EucliDistTransposed(int n, int p, float** xt, double** d);
+// Its row i alone, into row[j] for j = i + 1 .. n - 1.
+void EucliDistTransposedRow(int n, int p, float** xt, int i, float* row);
+void EucliDistTransposedRow(int n, int p, float** xt, int i, double* row);
 // Row a of EucliDistMV into row[b] for b = a + 1 .. n - 1, the same values
 // (for a caller that forms the rows as it reads them).
 void EucliDistMVRow(int n, int p, float** x, int a, float* row);

@@ -144,8 +144,9 @@ inline bool EcosystemRowsServe(const RankingContext& ctx, EcosystemReads reads, 
 
 // DE's rows over the communities not left out, formed from E over them
 // (their rows -999 there) as a fixed side reads them: the Euclidean
-// distance skipping -999, as DE holds it, -999 at a pair of a community
-// left out.
+// distance skipping -999, as DE holds it (for several pairs side by side
+// from E transposed where no row kept holds a -999), -999 at a pair of a
+// community left out.
 template <class TE, class TD>
 class EcosystemDistanceRows final : public FixedRows {
  public:
@@ -158,9 +159,26 @@ class EcosystemDistanceRows final : public FixedRows {
       if (c >= 0 && c < n) out_[static_cast<std::size_t>(c)] = 1;
     row_.resize(out_.size());
     wide_.resize(out_.size());
+    sideBySide_ = false;
+    if constexpr (std::is_same_v<TE, float>) {
+      sideBySide_ = true;
+      for (int c = 0; c < n && sideBySide_; ++c)
+        for (int k = 0; k < p && !out_[static_cast<std::size_t>(c)]; ++k)
+          if (IsMissing(E[c][k])) sideBySide_ = false;
+      if (!sideBySide_) return;
+      if (transposed_.rows() != p || transposed_.cols() != n) transposed_ = OwnedMatrix<TE>(p, n);
+      for (int c = 0; c < n; ++c)
+        for (int k = 0; k < p; ++k) transposed_[k][c] = E[c][k];
+    }
   }
   const double* Row(int a) override {
-    if (!out_[static_cast<std::size_t>(a)]) EucliDistMVRow(n_, p_, E_, a, row_.data());
+    if (out_[static_cast<std::size_t>(a)]) {
+    } else if constexpr (std::is_same_v<TE, float>) {
+      if (sideBySide_) EucliDistTransposedRow(n_, p_, transposed_.get(), a, row_.data());
+      else EucliDistMVRow(n_, p_, E_, a, row_.data());
+    } else {
+      EucliDistMVRow(n_, p_, E_, a, row_.data());
+    }
     for (int b = a + 1; b < n_; ++b)
       wide_[static_cast<std::size_t>(b)] = out_[static_cast<std::size_t>(a)] || out_[static_cast<std::size_t>(b)]
                                                ? kMissing<double>
@@ -174,6 +192,8 @@ class EcosystemDistanceRows final : public FixedRows {
   std::vector<char> out_;
   std::vector<TD> row_;
   std::vector<double> wide_;
+  bool sideBySide_ = false;
+  OwnedMatrix<TE> transposed_;
 };
 
 // The ecosystem side as the criteria compare with it: the data of step 2, the
@@ -412,7 +432,7 @@ class EcosystemLeft {
     // The list of the rows kept, their pointers and the flags.
     std::uint64_t bytes = c * (sizeof(int) + sizeof(TE*) + 1) + sizeof(TE) * c * v;
     // DE's rows formed as they are read: one row of each type.
-    if (EcosystemRowsServe(ctx, reads, sizeof(TD))) return bytes + c * (sizeof(TD) + 8 + 1) + 4 * c;
+    if (EcosystemRowsServe(ctx, reads, sizeof(TD))) return bytes + sizeof(TE) * c * v + c * (sizeof(TD) + 8 + 1) + 4 * c;
     // Gower's rule forms D with E.
     const bool gower = ctx.data.envKind == EcosystemKind::kQualitative ||
                        (ctx.data.envKind == EcosystemKind::kMixed && ctx.data.envHasNominal);
