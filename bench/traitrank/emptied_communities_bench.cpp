@@ -16,16 +16,31 @@
 // statistic then reads the pairs present on both sides). Every result file
 // is that of 04d1b00 (cc26bb1's values):
 //                                      5b35356   04d1b00    now   now/5b35356
-//   criterion 1 Mantel, E as it is:    2,658 M   2,639 M  2,629 M  0.99x
+//   criterion 1 Mantel, E as it is:    2,658 M   2,639 M  2,618 M  0.99x
 //   criterion 1 RV, E as it is:        2,171 M   2,153 M  2,153 M  0.99x
-//   criterion 10 Mantel, E as it is:   7,588 M   7,712 M  3,194 M  0.42x
+//   criterion 10 Mantel, E as it is:   7,588 M   7,712 M  3,184 M  0.42x
 //   criterion 10 RV, E as it is:       2,467 M   2,620 M  1,488 M  0.60x
-//   criterion 1 Mantel, standardised:  2,658 M   5,221 M  2,759 M  1.04x
+//   criterion 1 Mantel, standardised:  2,658 M   5,221 M  2,757 M  1.04x
 //   criterion 1 RV, standardised:      2,171 M   2,200 M  2,200 M  1.01x
-//   criterion 10 Mantel, standardised: 7,593 M  10,396 M  3,037 M  0.40x
+//   criterion 10 Mantel, standardised: 7,593 M  10,396 M  3,032 M  0.40x
 //   criterion 10 RV, standardised:     2,467 M   2,668 M  1,535 M  0.62x
 // (criterion 10 spent 72 % of 5b35356's run marking the pairs of
 // communities without a trait of T in common, at every row formed.)
+//
+// Where DE over the communities kept would pass 1 MB, a worker holds no DE:
+// its rows are formed from E as the fixed side reads them. The peaks (the
+// largest resident set, no memory limit) of K at 1,000 communities of 1 to 3
+// of 60 OTUs, 5 of 6 traits missing in about 40 % of the OTUs, E of 4
+// variables in different units, every subset of the 6 traits, the same
+// reports on one worker and on every core (8):
+//                                 5b35356   8bcb742    now   now/5b35356
+//   criterion 1, one worker:       40.3 MB   67.2 MB  40.9 MB  1.01x
+//   criterion 1, every core:      104.1 MB  321.0 MB 106.4 MB  1.02x
+//   criterion 10, one worker:      32.2 MB   61.8 MB  32.3 MB  1.00x
+//   criterion 10, every core:      32.2 MB  276.7 MB  32.9 MB  1.02x
+// Their instructions on one worker: criterion 1 5,819 M against 4,567 M
+// (1.27x: each correlation forms the rows again, where 5b35356 held DE
+// over every community), criterion 10 9,871 M against 13,551 M (0.73x).
 #include <gsl/gsl_rng.h>
 
 #include "../peak_memory.hpp"

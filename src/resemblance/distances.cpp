@@ -141,6 +141,14 @@ void EucliDistTransposedT(int n, int p, float** xt, D** d) {
   }
 }
 
+template <class X, class D>
+void EucliDistMVRowT(int n, int p, X** x, int a, D* row) {
+  for (int b = a + 1; b < n; ++b) {
+    const D s = PairSum<true, D>(p, x[a], x[b], nullptr, Square());
+    row[b] = s > 0 ? std::sqrt(s) : D(0);
+  }
+}
+
 template <class Term, class X, class D>
 void NeighboursT(int n, int p, X** x, D** d, int lag) {
   if (lag < 0 || n <= lag) return;
@@ -273,6 +281,11 @@ void EucliDistMV(int n, int p, float** x, double** d) { PairwiseT<true, true, Sq
 void EucliDistMV(int n, int p, double** x, double** d) { PairwiseT<true, true, Square>(n, p, x, d); }
 void EucliDistTransposed(int n, int p, float** xt, float** d) { EucliDistTransposedT(n, p, xt, d); }
 void EucliDistTransposed(int n, int p, float** xt, double** d) { EucliDistTransposedT(n, p, xt, d); }
+void EucliDistTransposedRow(int n, int p, float** xt, int i, float* row) { TransposedRowOf(n, p, xt, i, row); }
+void EucliDistTransposedRow(int n, int p, float** xt, int i, double* row) { TransposedRowOf(n, p, xt, i, row); }
+void EucliDistMVRow(int n, int p, float** x, int a, float* row) { EucliDistMVRowT(n, p, x, a, row); }
+void EucliDistMVRow(int n, int p, float** x, int a, double* row) { EucliDistMVRowT(n, p, x, a, row); }
+void EucliDistMVRow(int n, int p, double** x, int a, double* row) { EucliDistMVRowT(n, p, x, a, row); }
 void EucliDistMVSelect(int n, int p, float** x, float** d, int* sel) { PairwiseT<true, true, Square>(n, p, x, d, sel); }
 void EucliDistMVSelect(int n, int p, double** x, double** d, int* sel) { PairwiseT<true, true, Square>(n, p, x, d, sel); }
 void EucliDistMVSelect(int n, int p, float** x, double** d, int* sel) { PairwiseT<true, true, Square>(n, p, x, d, sel); }

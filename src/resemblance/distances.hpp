@@ -31,6 +31,14 @@ void EucliDistMV(int n, int p, double** x, double** d);
 // side; EucliDistMV's where no value is -999.
 void EucliDistTransposed(int n, int p, float** xt, float** d);
 void EucliDistTransposed(int n, int p, float** xt, double** d);
+// Its row i alone, into row[j] for j = i + 1 .. n - 1.
+void EucliDistTransposedRow(int n, int p, float** xt, int i, float* row);
+void EucliDistTransposedRow(int n, int p, float** xt, int i, double* row);
+// Row a of EucliDistMV into row[b] for b = a + 1 .. n - 1, the same values
+// (for a caller that forms the rows as it reads them).
+void EucliDistMVRow(int n, int p, float** x, int a, float* row);
+void EucliDistMVRow(int n, int p, float** x, int a, double* row);
+void EucliDistMVRow(int n, int p, double** x, int a, double* row);
 // Over the variables k with sel[k] != 0 only.
 void EucliDistMVSelect(int n, int p, float** x, float** d, int* sel);
 void EucliDistMVSelect(int n, int p, double** x, double** d, int* sel);

@@ -365,31 +365,55 @@ void MatrixCorrFixedSide::Fix(double** fixed) { Prepare(fixed); }
 void MatrixCorrFixedSide::FixValues(float** fixed) { PrepareValues(fixed); }
 void MatrixCorrFixedSide::FixValues(double** fixed) { PrepareValues(fixed); }
 
-template <class T>
-void MatrixCorrFixedSide::PrepareValues(T** fixed) {
-  valuesOnly_ = true;
-  masked_ = false;
-  sbb_ = sumDev_ = pairs_ = 0;
-  valuesF_ = nullptr;
-  valuesD_ = nullptr;
-  if constexpr (std::is_same_v<T, float>) valuesF_ = fixed;
-  else valuesD_ = fixed;
-  // Whether two present values differ: the first two pairs mostly tell.
+namespace {
+
+// Whether two present values of the triangle whose rows `rowOf` gives
+// differ: the first two pairs mostly tell.
+template <class RowOf>
+bool TwoPresentValuesDiffer(int n, RowOf rowOf) {
   bool any = false;
   double first = 0;
-  varies_ = false;
-  for (int i = 0; i < n_ && !varies_; ++i)
-    for (int j = i + 1; j < n_; ++j) {
-      const T v = fixed[i][j];
+  for (int i = 0; i < n; ++i) {
+    const auto* row = rowOf(i);
+    for (int j = i + 1; j < n; ++j) {
+      const auto v = row[j];
       if (IsMissing(v)) continue;
       if (!any) {
         first = v;
         any = true;
       } else if (static_cast<double>(v) != first) {
-        varies_ = true;
-        break;
+        return true;
       }
     }
+  }
+  return false;
+}
+
+}  // namespace
+
+void MatrixCorrFixedSide::OnValues() {
+  // The inverse of a list alone: the values are read where they stand.
+  if (!inverse_.get()) inverse_ = OwnedVector<int>(n_);
+  valuesOnly_ = true;
+  masked_ = false;
+  sbb_ = sumDev_ = pairs_ = 0;
+  valuesF_ = nullptr;
+  valuesD_ = nullptr;
+  rows_ = nullptr;
+}
+
+void MatrixCorrFixedSide::FixRows(FixedRows* rows) {
+  OnValues();
+  rows_ = rows;
+  varies_ = TwoPresentValuesDiffer(n_, [rows](int i) { return rows->Row(i); });
+}
+
+template <class T>
+void MatrixCorrFixedSide::PrepareValues(T** fixed) {
+  OnValues();
+  if constexpr (std::is_same_v<T, float>) valuesF_ = fixed;
+  else valuesD_ = fixed;
+  varies_ = TwoPresentValuesDiffer(n_, [fixed](int i) { return fixed[i]; });
 }
 
 template <class T>
@@ -404,6 +428,7 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
   valuesOnly_ = false;
   valuesF_ = nullptr;
   valuesD_ = nullptr;
+  rows_ = nullptr;
   masked_ = false;
   sbb_ = sumDev_ = pairs_ = 0;
   double sum = 0;
@@ -625,6 +650,14 @@ template <class M>
 double MatrixCorrFixedSide::Fallback(M moving, const int* list, bool* computable) const {
   if (valuesF_) return Fallback(moving, list, computable, [this](int i, int j) { return double(valuesF_[i][j]); });
   if (valuesD_) return Fallback(moving, list, computable, [this](int i, int j) { return valuesD_[i][j]; });
+  if (rows_) {
+    const double* row = nullptr;
+    int last = -1;
+    return Fallback(moving, list, computable, [this, &row, &last](int i, int j) {
+      if (i != last) row = rows_->Row(last = i);
+      return row[j];
+    });
+  }
   return Fallback(moving, list, computable, [this](int i, int j) { return value_[i][j]; });
 }
 
@@ -759,12 +792,26 @@ void FixedCommunityCorr::FixT(int n, T** fixed, MissingPairRule missing, bool va
     return;
   }
   side_.reset();
-  if (n >= 3) {
+  if (n >= 3 && values) {
+    side_ = std::make_unique<MatrixCorrFixedSide>(n);
+    side_->FixValues(fixed);
+  } else if (n >= 3) {
     side_ = std::make_unique<MatrixCorrFixedSide>(n, fixed);
-    if (values) side_->FixValues(fixed);
   } else if (n == 2) {
     pair_ = fixed[0][1];
   }
+}
+
+void FixedCommunityCorr::FixRows(int n, FixedRows* rows, MissingPairRule missing) {
+  n_ = n;
+  missing_ = missing;
+  if (n >= 3) {
+    if (!(side_ && side_->size() == n)) side_ = std::make_unique<MatrixCorrFixedSide>(n);
+    side_->FixRows(rows);
+    return;
+  }
+  side_.reset();
+  if (n == 2) pair_ = rows->Row(0)[1];
 }
 
 void FixedCommunityCorr::Fix(int n, float** fixed, MissingPairRule missing) { FixT(n, fixed, missing, false); }

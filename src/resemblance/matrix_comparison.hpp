@@ -113,10 +113,24 @@ class MovingRows {
   ~MovingRows() = default;
 };
 
+// A fixed triangle given a row at a time, for a caller that forms its
+// values rather than store them: Row(a) returns row a of doubles (entries
+// a + 1 .. n - 1 read), valid until the next call. The rows are asked for
+// in order, possibly more than once.
+class FixedRows {
+ public:
+  virtual const double* Row(int a) = 0;
+
+ protected:
+  ~FixedRows() = default;
+};
+
 class MatrixCorrFixedSide {
  public:
   MatrixCorrFixedSide(int n, float** fixed);
   MatrixCorrFixedSide(int n, double** fixed);
+  // A side of n objects fixed on nothing yet: Fix or FixValues first.
+  explicit MatrixCorrFixedSide(int n) : n_(n > 0 ? n : 0) {}
 
   int size() const { return n_; }
   // The side fixed again, on another matrix between the same n objects, in
@@ -132,6 +146,8 @@ class MatrixCorrFixedSide {
   // is whether two of its present values differ.
   void FixValues(float** fixed);
   void FixValues(double** fixed);
+  // The same of the rows `rows` forms (which must outlive the side's use).
+  void FixRows(FixedRows* rows);
   // False when the fixed triangle has no variance over its present pairs
   // (every call then gives 0, not computable).
   bool FixedHasVariance() const { return valuesOnly_ ? varies_ : sbb_ > 0; }
@@ -168,6 +184,7 @@ class MatrixCorrFixedSide {
   void Prepare(T** fixed);
   template <class T>
   void PrepareValues(T** fixed);
+  void OnValues();
   template <class M>
   double CorrT(M moving, const int* list, int* inverse, bool* computable) const;
   template <bool Permuted, bool Masked, class M>
@@ -183,6 +200,7 @@ class MatrixCorrFixedSide {
   bool valuesOnly_ = false, varies_ = false;  // FixValues
   float** valuesF_ = nullptr;                  // the matrix FixValues reads
   double** valuesD_ = nullptr;
+  FixedRows* rows_ = nullptr;                  // or the rows FixRows reads
   double sbb_ = 0;     // sum of squared deviations of the fixed side
   double sumDev_ = 0;  // sum of its centred values (0 up to rounding)
   double pairs_ = 0;   // number of fixed pairs present
@@ -224,6 +242,7 @@ class FixedCommunityCorr {
   // every moving matrix holds a -999 (F is read where it stands).
   void FixValues(int n, float** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
   void FixValues(int n, double** fixed, MissingPairRule missing = MissingPairRule::kNoAgreement);
+  void FixRows(int n, FixedRows* rows, MissingPairRule missing = MissingPairRule::kNoAgreement);
   double Corr(float** moving, bool* computable = nullptr) const;
   double Corr(double** moving, bool* computable = nullptr) const;
   // The same of the rows `rows` forms into `row` (n entries of the caller's).

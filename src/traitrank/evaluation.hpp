@@ -129,6 +129,73 @@ namespace traitrank_detail {
 void CountSidesFixedAgain();
 }  // namespace traitrank_detail
 
+// Whether the ecosystem side over the communities a subset leaves, read by
+// its fixed sides alone (kFixedSides) without a co-variable and formed
+// again (not taken as it is), gives DE's rows as the correlations read them
+// rather than hold DE: under the Euclidean rules, where DE (`bytes` an
+// entry) would be large (over 1 MB). Its values are those of the DE held.
+inline bool EcosystemRowsServe(const RankingContext& ctx, EcosystemReads reads, std::uint64_t bytes) {
+  if (reads != EcosystemReads::kFixedSides || Covariable(ctx) || EcosystemAsIs(ctx)) return false;
+  const bool gower = ctx.data.envKind == EcosystemKind::kQualitative ||
+                     (ctx.data.envKind == EcosystemKind::kMixed && ctx.data.envHasNominal);
+  const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
+  return !gower && bytes * c * c > (std::uint64_t{1} << 20);
+}
+
+// DE's rows over the communities not left out, formed from E over them
+// (their rows -999 there) as a fixed side reads them: the Euclidean
+// distance skipping -999, as DE holds it (for several pairs side by side
+// from E transposed where no row kept holds a -999), -999 at a pair of a
+// community left out.
+template <class TE, class TD>
+class EcosystemDistanceRows final : public FixedRows {
+ public:
+  void Over(int n, int p, TE** E, const std::vector<int>& leftOut) {
+    n_ = n;
+    p_ = p;
+    E_ = E;
+    out_.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+    for (int c : leftOut)
+      if (c >= 0 && c < n) out_[static_cast<std::size_t>(c)] = 1;
+    row_.resize(out_.size());
+    wide_.resize(out_.size());
+    sideBySide_ = false;
+    if constexpr (std::is_same_v<TE, float>) {
+      sideBySide_ = true;
+      for (int c = 0; c < n && sideBySide_; ++c)
+        for (int k = 0; k < p && !out_[static_cast<std::size_t>(c)]; ++k)
+          if (IsMissing(E[c][k])) sideBySide_ = false;
+      if (!sideBySide_) return;
+      if (transposed_.rows() != p || transposed_.cols() != n) transposed_ = OwnedMatrix<TE>(p, n);
+      for (int c = 0; c < n; ++c)
+        for (int k = 0; k < p; ++k) transposed_[k][c] = E[c][k];
+    }
+  }
+  const double* Row(int a) override {
+    if (out_[static_cast<std::size_t>(a)]) {
+    } else if constexpr (std::is_same_v<TE, float>) {
+      if (sideBySide_) EucliDistTransposedRow(n_, p_, transposed_.get(), a, row_.data());
+      else EucliDistMVRow(n_, p_, E_, a, row_.data());
+    } else {
+      EucliDistMVRow(n_, p_, E_, a, row_.data());
+    }
+    for (int b = a + 1; b < n_; ++b)
+      wide_[static_cast<std::size_t>(b)] = out_[static_cast<std::size_t>(a)] || out_[static_cast<std::size_t>(b)]
+                                               ? kMissing<double>
+                                               : static_cast<double>(row_[static_cast<std::size_t>(b)]);
+    return wide_.data();
+  }
+
+ private:
+  int n_ = 0, p_ = 0;
+  TE** E_ = nullptr;
+  std::vector<char> out_;
+  std::vector<TD> row_;
+  std::vector<double> wide_;
+  bool sideBySide_ = false;
+  OwnedMatrix<TE> transposed_;
+};
+
 // The ecosystem side as the criteria compare with it: the data of step 2, the
 // fixed-side Mantel forms against DE and DC, r(DC, DE), and (when asked, with
 // opt_ro 2 or 3) the fixed-side congruence with the E copy.
@@ -153,6 +220,14 @@ struct FixedEcosystem {
   void BuildOver(const RankingContext& ctx, const FixedEcosystem& shared, const std::vector<int>& leftOut,
                  EcosystemOverWork<TE, TD>& work, EcosystemReads reads = EcosystemReads::kAll) {
     const bool all = reads != EcosystemReads::kVariables;
+    if (EcosystemRowsServe(ctx, reads, sizeof(TD))) {
+      // E alone; DE's rows formed as the fixed side reads them.
+      FormEcosystem(ctx, data, false, leftOut, work, false);
+      rows_.Over(ctx.data.nComm, data.variables, data.E.get(), leftOut);
+      traitrank_detail::CountSidesFixedAgain();
+      de.FixRows(ctx.data.nComm, &rows_);
+      return;
+    }
     FormEcosystem(ctx, data, shared.covariable(), leftOut, work, all);
     if (all) FixSidesAgain(ctx.data.nComm, reads == EcosystemReads::kFixedSides);
   }
@@ -197,7 +272,7 @@ struct FixedEcosystem {
         MissingPairs(data.DC, n, c);
       }
     }
-    if (all) FixSidesAgain(n);
+    if (all) FixSidesAgain(n, reads == EcosystemReads::kFixedSides);
   }
   bool covariable() const { return data.covariable; }
   // The bytes it holds for the context (at most): the E copy, DE, and with
@@ -220,6 +295,7 @@ struct FixedEcosystem {
     std::copy(from[c], from[c] + n, to[c]);
     for (int j = 0; j < n; ++j) to[j][c] = from[j][c];
   }
+  EcosystemDistanceRows<TE, TD> rows_;  // BuildOver's DE a row at a time
   static void MissingPairs(OwnedMatrix<TD>& d, int n, int c) {
     for (int j = 0; j < n; ++j) d[c][j] = d[j][c] = j == c ? TD(0) : kMissing<TD>;
   }
@@ -355,6 +431,8 @@ class EcosystemLeft {
     const bool asIs = EcosystemAsIs(ctx);
     // The list of the rows kept, their pointers and the flags.
     std::uint64_t bytes = c * (sizeof(int) + sizeof(TE*) + 1) + sizeof(TE) * c * v;
+    // DE's rows formed as they are read: one row of each type.
+    if (EcosystemRowsServe(ctx, reads, sizeof(TD))) return bytes + sizeof(TE) * c * v + c * (sizeof(TD) + 8 + 1) + 4 * c;
     // Gower's rule forms D with E.
     const bool gower = ctx.data.envKind == EcosystemKind::kQualitative ||
                        (ctx.data.envKind == EcosystemKind::kMixed && ctx.data.envHasNominal);
@@ -363,7 +441,10 @@ class EcosystemLeft {
     if (reads == EcosystemReads::kVariables) return bytes;
     // DE and the fixed sides formed again (a co-variable's r(CE) among them).
     const std::uint64_t sides = Covariable(ctx) ? 2 : 1;
-    // DE (DC) and each fixed side's values, deviations, weights and list.
+    // DE (DC) and each fixed side's values, deviations, weights and list;
+    // a side that the criterion fixes on its values alone reads DE where it
+    // stands (E's transposed copy beside it).
+    if (reads == EcosystemReads::kFixedSides) return bytes + sizeof(TE) * c * v + sides * (sizeof(TD) * c * c + 4 * c);
     return bytes + sides * ((sizeof(TD) + 3 * 8) * c * c + 4 * c);
   }
 

@@ -368,6 +368,21 @@ TEST(EucliDistTransposed, IsEucliDistBitForBit) {
       }
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < i; ++j) EXPECT_EQ(df[i][j], float(kSentinel));
+    // A row at a time, with -999 skipped as EucliDistMV skips it.
+    if (n > 3) x[2][5] = x[0][1] = kMv;
+    auto mf = Filled<float>(n, n, 0);
+    EucliDistMV(n, p, x.get(), mf.get());
+    EucliDistMV(n, p, x.get(), md.get());
+    std::vector<float> rowF(n);
+    std::vector<double> rowD(n);
+    for (int i = 0; i < n; ++i) {
+      EucliDistMVRow(n, p, x.get(), i, rowF.data());
+      EucliDistMVRow(n, p, x.get(), i, rowD.data());
+      for (int j = i + 1; j < n; ++j) {
+        EXPECT_EQ(rowF[j], mf[i][j]) << n << ": " << i << "," << j;
+        EXPECT_EQ(rowD[j], md[i][j]) << n << ": " << i << "," << j;
+      }
+    }
   }
   gsl_rng_free(rng);
 }

@@ -295,6 +295,31 @@ TEST(MatrixCorrFixedSide, FixedOnValuesGivesTheFullSideAgainstMissingPairs) {
   onValues.FixValues(fixedF.get());
   MatrixCorrFixedSide fullF(t.n, fixedF.get());
   EXPECT_EQ(onValues.Corr(movingMissing.get()), fullF.Corr(movingMissing.get()));
+  // The same side given a row at a time, each row handed out in a buffer
+  // overwritten at the next call.
+  struct Rows final : FixedRows {
+    double** m;
+    std::vector<double> row;
+    const double* Row(int a) override {
+      std::fill(row.begin(), row.end(), -1.0);
+      for (std::size_t b = a + 1; b < row.size(); ++b) row[b] = m[a][b];
+      return row.data();
+    }
+  };
+  for (double** fixed : {masked.get(), constant.get()}) {
+    Rows rows;
+    rows.m = fixed;
+    rows.row.assign(static_cast<std::size_t>(t.n), 0.0);
+    MatrixCorrFixedSide fromRows(t.n);
+    fromRows.FixRows(&rows);
+    FixedCommunityCorr communityRows;
+    communityRows.FixRows(t.n, &rows);
+    MatrixCorrFixedSide full(t.n, fixed);
+    EXPECT_EQ(fromRows.FixedHasVariance(), full.FixedHasVariance());
+    EXPECT_EQ(fromRows.Corr(movingMissing.get()), full.Corr(movingMissing.get()));
+    EXPECT_EQ(communityRows.Corr(movingMissing.get()), full.Corr(movingMissing.get()));
+    EXPECT_EQ(fromRows.Corr(movingMissing.get(), list.data()), full.Corr(movingMissing.get(), list.data()));
+  }
   // Fixed in full again: the one-pass form against a moving side without -999.
   onValues.Fix(t.b.get());
   MatrixCorrFixedSide fresh(t.n, t.b.get());

@@ -277,6 +277,47 @@ TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
   }
 }
 
+// Where DE over the communities kept would pass 1 MB (600 communities), a
+// worker of criteria 1 and 10 under Mantel with E in different units forms
+// E over them but no DE: the correlations read its rows as they form them.
+// q2 empties the fifth community (OTUs 2 and 6 alone); each value is that
+// of the data without it.
+TEST(EmptiedCommunity, ManyCommunitiesFormDEARowAtATime) {
+  SessionData d = FixtureEmptied();
+  const std::vector<float> emptying = d.W[4];
+  d.W.clear();
+  d.E.clear();
+  for (int c = 0; c < 600; ++c) {
+    if (c == 4) {
+      d.W.push_back(emptying);
+    } else {
+      d.W.push_back({float(1 + c % 3), float(c % 4 == 0), float(1 + c % 5), float(c % 7), float(1 + c % 2),
+                     float(c % 6 == 1)});
+    }
+    d.E.push_back({float((c * 37) % 101), float(1000 + (c * 53) % 89 * 10)});
+  }
+  d.envKind = 2;
+  d.envTypes = {3, 3};
+  for (int criterion : {1, 10}) {
+    SCOPED_TRACE(criterion);
+    test_common::TempFolder folder;
+    const traitrank_detail::EcosystemFormings before = traitrank_detail::EcosystemFormed();
+    const std::string with = RunOn(d, criterion, CorrelationMeasure::kMantel);
+    const traitrank_detail::EcosystemFormings after = traitrank_detail::EcosystemFormed();
+    EXPECT_GT(after.variables - before.variables, 0u);
+    EXPECT_EQ(after.distances - before.distances, 0u);
+    const std::vector<double> got = ValuesOf(with, criterion, "q2"),
+                              expected = ValuesOf(RunOn(WithoutCommunity(d, 4), criterion, CorrelationMeasure::kMantel),
+                                                  criterion, "q2");
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_FALSE(got.empty());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_FALSE(std::isnan(got[i]));
+      EXPECT_NEAR(got[i], expected[i], 1e-6) << i;
+    }
+  }
+}
+
 // X judged over the communities left: every community but the fifth holds
 // one individual of each OTU with q2 (1, 3, 4 and 5) beside a varying number
 // of OTUs 2 and 6, which q2 leaves out; the fifth holds only OTUs 2 and 6.
