@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 #include <limits>
 #include <type_traits>
 
@@ -51,23 +50,12 @@ void PairwiseT(int n, int p, X** x, D** d, const int* sel = nullptr) {
 using EightFloats = float __attribute__((vector_size(8 * sizeof(float))));
 using FourFloats = float __attribute__((vector_size(4 * sizeof(float))));
 
-// s > 0 ? sqrt(s) : 0 of each lane, into `to` (sqrt is exact to the last
-// place in every build, as std::sqrt).
-[[gnu::always_inline]] inline void RootsOf(const EightFloats& s, float* to) {
-  for (int h = 0; h < 2; ++h) {
-    __m128 v;
-    std::memcpy(&v, reinterpret_cast<const float*>(&s) + 4 * h, sizeof v);
-    const __m128 r = _mm_and_ps(_mm_sqrt_ps(v), _mm_cmpgt_ps(v, _mm_setzero_ps()));
-    std::memcpy(to + 4 * h, &r, sizeof r);
-  }
-}
-[[gnu::always_inline]] inline void RootsOf(const DoubleLanes& s, double* to) {
-  for (int h = 0; h < 2; ++h) {
-    __m128d v;
-    std::memcpy(&v, reinterpret_cast<const double*>(&s) + 2 * h, sizeof v);
-    const __m128d r = _mm_and_pd(_mm_sqrt_pd(v), _mm_cmpgt_pd(v, _mm_setzero_pd()));
-    std::memcpy(to + 2 * h, &r, sizeof r);
-  }
+// s > 0 ? sqrt(s) : 0 of each lane, into `to` (a square root is correctly
+// rounded in every build, so each lane is what std::sqrt gives).
+template <class Lanes, class D>
+[[gnu::always_inline]] inline void RootsOf(const Lanes& s, D* to) {
+  constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(D));
+  for (int k = 0; k < kLanes; ++k) to[k] = s[k] > 0 ? std::sqrt(s[k]) : D(0);
 }
 
 // The sums of PairSum (no -999, float terms, the variables in order) of
