@@ -899,6 +899,10 @@ bool JointTest::Explained(ControlSet c, Side s, double after) {
 // (ControlParts): explained by all of them. T alone and P alone are the
 // components of the partials on them, prepared once per arrangement.
 bool JointTest::ExplainedByPart(ControlSet c, Side s) {
+  // Only two controls whose components together leave out a direction can
+  // leave to one of them what all of them do not explain: every other
+  // partial of an arrangement pays nothing here.
+  if ((c != kByTP && c != kByTR) || !components_[c].LeavesOutADirection()) return false;
   if (!partsReady_[c]) {
     ControlMatrix all[2];
     const int count = Controls(c, all);
