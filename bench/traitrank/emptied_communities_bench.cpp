@@ -12,18 +12,19 @@
 // 04d1b00 formed E, DE and DE's whole fixed side again in the storage each
 // worker keeps; now a row's pairs without a common trait are marked from its
 // first trait present, DE over the communities kept is formed for several
-// pairs side by side, and its fixed side holds its values alone (each
-// statistic then reads the pairs present on both sides). Every result file
-// is that of 04d1b00 (cc26bb1's values):
+// pairs side by side, its fixed side holds its values alone (each statistic
+// then reads the pairs present on both sides), and X over the OTUs a subset
+// types is formed from W0's columns of them (no copy of W0 over them is
+// held). Every result file is that of 04d1b00 (cc26bb1's values):
 //                                      5b35356   04d1b00    now   now/5b35356
-//   criterion 1 Mantel, E as it is:    2,658 M   2,639 M  2,618 M  0.99x
-//   criterion 1 RV, E as it is:        2,171 M   2,153 M  2,153 M  0.99x
-//   criterion 10 Mantel, E as it is:   7,588 M   7,712 M  3,184 M  0.42x
-//   criterion 10 RV, E as it is:       2,467 M   2,620 M  1,488 M  0.60x
-//   criterion 1 Mantel, standardised:  2,658 M   5,221 M  2,757 M  1.04x
-//   criterion 1 RV, standardised:      2,171 M   2,200 M  2,200 M  1.01x
-//   criterion 10 Mantel, standardised: 7,593 M  10,396 M  3,032 M  0.40x
-//   criterion 10 RV, standardised:     2,467 M   2,668 M  1,535 M  0.62x
+//   criterion 1 Mantel, E as it is:    2,658 M   2,639 M  2,481 M  0.93x
+//   criterion 1 RV, E as it is:        2,171 M   2,153 M  2,015 M  0.93x
+//   criterion 10 Mantel, E as it is:   7,588 M   7,712 M  2,997 M  0.39x
+//   criterion 10 RV, E as it is:       2,467 M   2,620 M  1,427 M  0.58x
+//   criterion 1 Mantel, standardised:  2,658 M   5,221 M  2,674 M  1.01x
+//   criterion 1 RV, standardised:      2,171 M   2,200 M  2,064 M  0.95x
+//   criterion 10 Mantel, standardised: 7,593 M  10,396 M  2,943 M  0.39x
+//   criterion 10 RV, standardised:     2,467 M   2,668 M  1,474 M  0.60x
 // (criterion 10 spent 72 % of 5b35356's run marking the pairs of
 // communities without a trait of T in common, at every row formed.)
 //
@@ -120,8 +121,10 @@ BENCHMARK(BM_EmptiedCommunitiesSearch)
 // The peak of criterion 1 (Mantel) on one worker at 1,000 communities x
 // 2,000 OTUs, 4 traits (15 subsets), where nothing is emptied: W0, in
 // double, is the only copy of the community data the preparation makes
-// beside the session's. 131 MB, as with cc26bb1 (whose float copy of the
-// data, released at the end of the preparation, came before the peak).
+// beside the session's, and X over the OTUs a subset types reads W0's
+// columns of them where no copy is held. 111 MB, against 131 MB for
+// ed72e65 (which held W0 over the typed OTUs, in double) and 116 MB for
+// 5b35356 (W0 and its copy over the typed OTUs in float).
 void BM_CompositionSearchPeak(benchmark::State& state) {
   double peak = 0;
   for (auto _ : state) {

@@ -17,10 +17,28 @@ class PresentRowProduct {
  public:
   PresentRowProduct() = default;
   PresentRowProduct(int rows, int cols, TA** A);
+  // The product for A's columns `columns` alone (ascending; B's row a pairs
+  // with A's column columns[a], B has columns.size() rows), each row of A
+  // taken at unit total over them where `unitRows`: each present cell
+  // divided in TA by the row's total over those columns (missing cells
+  // skipped, a total of 0 taken as 1), as UnitSumRowsAdjMV forms them. The
+  // result is bit for bit the product of that matrix, which is never held:
+  // its cells are formed again as they are read. The lists keep their
+  // storage from one call to the next.
+  void FormOverColumns(int rows, TA** A, const std::vector<int>& columns, bool unitRows);
   void Multiply(int colsB, double** B, double** C) const;
 
  private:
+  // A's cell of row i and (listed) column a, as the product reads it.
+  TA Cell(int i, int a) const;
+  template <bool kOverColumns>
+  void MultiplyPresent(int colsB, double** B, double** C) const;
+
   int rows_ = 0, cols_ = 0;
   TA** A_ = nullptr;
   std::vector<int> start_, present_;
+  // With FormOverColumns: A's columns, and each row's total (empty: none).
+  bool overColumns_ = false;
+  std::vector<int> columns_;
+  std::vector<TA> total_;
 };

@@ -555,6 +555,7 @@ class AlphaBetaSearch final : public RankCriterion {
     o.communityResemblance = ctx.Mantel() && mode_ != 1 && mode_ != 3;
     o.keepS = mode_ == 1 || mode_ == 2 || out.structures != nullptr;
     o.leaveOutUntyped = true;
+    o.typedComposition = true;
     return o;
   }
   // The ecosystem side of the current subset (over the communities it

@@ -351,7 +351,6 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
     leftOut_.assign(static_cast<std::size_t>(n_), 0);
     keptTraits_.assign(static_cast<std::size_t>(n_), nullptr);
     if (scaledTraits_.get()) keptScaled_.assign(static_cast<std::size_t>(n_), nullptr);
-    keptW0_ = OwnedMatrix<TW>(c_, std::max(n_, 1));
   }
 }
 
@@ -367,9 +366,12 @@ std::uint64_t TypeBuilder<TW>::WorkerBytes(const RankingContext& ctx, const Type
     bytes += 8 * n + 4 * n * n * (options.clusterAllOtus ? 1 : 2);  // labels, the members, Sm
     if (options.clusterMethod == ClusteringMethod::kSumOfSquares) bytes += 4 * n * n;
   }
-  // The OTUs kept, their rows and W0 over them with its product's lists.
-  if (options.leaveOutUntyped && !OtusLackingAWeightedTrait(ctx).empty())
-    bytes += 3 * 8 * n + sizeof(TW) * c * n + 4 * c * n;
+  // The OTUs kept and their rows, the product's lists over them and, where
+  // the criterion reads it, W0 over them.
+  if (options.leaveOutUntyped && !OtusLackingAWeightedTrait(ctx).empty()) {
+    bytes += 3 * 8 * n + 4 * n + 4 * c * n + 8 * c;
+    if (options.typedComposition) bytes += sizeof(TW) * c * n;
+  }
   // DX by options 6 to 9: the row distances of each number of types
   // evaluated (X transposed, each row padded to a block of pairs).
   using enum CommunityResemblanceOption;
@@ -406,10 +408,8 @@ void TypeBuilder<TW>::TypeOtus(const TraitSubset& subset) {
       // the last subset that left some out, in a run of such subsets).
       if (kept_ != keptW0Otus_) {
         keptW0Otus_ = kept_;
-        for (int c = 0; c < c_; ++c)
-          for (int a = 0; a < typed_; ++a) keptW0_[c][a] = W0_[c][kept_[static_cast<std::size_t>(a)]];
-        if (ctx.settings.unitTotalsForDivergence) UnitSumRowsAdjMV(c_, typed_, keptW0_.get(), keptW0_.get());
-        keptProduct_ = PresentRowProduct<TW>(c_, typed_, keptW0_.get());
+        keptW0Formed_ = false;
+        keptProduct_.FormOverColumns(c_, W0_, kept_, ctx.settings.unitTotalsForDivergence);
         // The communities left without a typed OTU, and the labels of the
         // user's partition among the OTUs kept.
         emptied_.clear();
@@ -432,6 +432,27 @@ void TypeBuilder<TW>::TypeOtus(const TraitSubset& subset) {
 template <class TW>
 double** TypeBuilder<TW>::RowsLeft(double** from, int cols, int slot) {
   return CopyRows(left_, from, cols, rowsLeft_[slot], c_);
+}
+
+template <class T>
+void FormKeptComposition(int communities, T** W0, const std::vector<int>& kept, bool unitTotals, T** out) {
+  const int k = static_cast<int>(kept.size());
+  for (int c = 0; c < communities; ++c)
+    for (int a = 0; a < k; ++a) out[c][a] = W0[c][kept[static_cast<std::size_t>(a)]];
+  if (unitTotals) UnitSumRowsAdjMV(communities, k, out, out);
+}
+template void FormKeptComposition(int, float**, const std::vector<int>&, bool, float**);
+template void FormKeptComposition(int, double**, const std::vector<int>&, bool, double**);
+
+template <class TW>
+TW** TypeBuilder<TW>::TypedW0() const {
+  if (typed_ == n_) return W0_;
+  if (!keptW0Formed_) {
+    if (keptW0_.rows() != c_) keptW0_ = OwnedMatrix<TW>(c_, std::max(n_, 1));
+    FormKeptComposition(c_, W0_, kept_, ctx.settings.unitTotalsForDivergence, keptW0_.get());
+    keptW0Formed_ = true;
+  }
+  return keptW0_.get();
 }
 
 template <class TW>

@@ -518,11 +518,20 @@ struct TypeOptions {
   // is left out of S, U and X, each community's composition (W0, again at
   // unit totals with optUnitTotalAdjust2) taken over the OTUs that remain.
   bool leaveOutUntyped = false;
+  // The criterion reads each community's composition over the typed OTUs
+  // (TypedW0), which a worker then holds where some OTU is left out.
+  bool typedComposition = false;
 };
 
 // The options of the settings: clusMethPoolCSTs, fuzzy, the bounds of g and
 // rese_opt (the other fields keep their defaults).
 TypeOptions SessionTypeOptions(const RankingContext& ctx);
+
+// Each community's composition over the OTUs `kept` (ascending): W0's
+// columns of them, at unit totals again where `unitTotals`, into `out`
+// (communities x at least kept.size()).
+template <class T>
+void FormKeptComposition(int communities, T** W0, const std::vector<int>& kept, bool unitTotals, T** out);
 
 template <class TW>
 class TypeBuilder;
@@ -603,7 +612,9 @@ class TypeBuilder {
   // OTU is typed; else W0's columns of the OTUs kept, again at unit totals
   // with optUnitTotalAdjust2): the abundances a statistic over the typed
   // OTUs pairs with S, U and the partition.
-  TW** TypedW0() const { return typed_ < n_ ? keptW0_.get() : W0_; }
+  // W0 over the OTUs kept is formed when first read after they change (only
+  // the criteria that read it hold it: typedComposition).
+  TW** TypedW0() const;
   // The OTUs kept (ascending) when some were left out.
   const std::vector<int>& KeptOtus() const { return kept_; }
   // The communities the last subset left without a typed OTU
@@ -721,7 +732,8 @@ class TypeBuilder {
   std::vector<int> kept_, keptW0Otus_;
   std::vector<char> leftOut_;
   std::vector<float*> keptTraits_, keptScaled_;
-  OwnedMatrix<TW> keptW0_;
+  mutable OwnedMatrix<TW> keptW0_;
+  mutable bool keptW0Formed_ = false;
   PresentRowProduct<TW> keptProduct_;
   // The communities emptied by the OTUs kept and the others; with the
   // user's partition, the number of its labels among the OTUs kept.

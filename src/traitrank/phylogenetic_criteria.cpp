@@ -312,11 +312,9 @@ struct KeptPhylogeny {
     if constexpr (std::is_same_v<TW, T>) {
       return types.TypedW0();
     } else {
-      const int c = ctx.data.nComm, k = static_cast<int>(otus.size());
+      const int c = ctx.data.nComm;
       if (keptW0_.rows() != c) keptW0_ = OwnedMatrix<T>(c, std::max(ctx.data.nOTU, 1));
-      for (int i = 0; i < c; ++i)
-        for (int a = 0; a < k; ++a) keptW0_[i][a] = W0[i][otus[static_cast<std::size_t>(a)]];
-      if (ctx.settings.unitTotalsForDivergence) UnitSumRowsAdjMV(c, k, keptW0_.get(), keptW0_.get());
+      FormKeptComposition(c, W0, otus, ctx.settings.unitTotalsForDivergence, keptW0_.get());
       return keptW0_.get();
     }
   }
@@ -332,6 +330,7 @@ TypeOptions PhylogeneticTypeOptions(const RankingContext& ctx, bool keepS) {
   o.keepS = keepS;
   // X, and P with it, over the OTUs the subset types.
   o.leaveOutUntyped = true;
+  o.typedComposition = true;
   return o;
 }
 
