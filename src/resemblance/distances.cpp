@@ -51,11 +51,16 @@ using EightFloats = float __attribute__((vector_size(8 * sizeof(float))));
 using FourFloats = float __attribute__((vector_size(4 * sizeof(float))));
 
 // s > 0 ? sqrt(s) : 0 of each lane, into `to` (a square root is correctly
-// rounded in every build, so each lane is what std::sqrt gives).
+// rounded in every build, so each lane is what std::sqrt gives). The lanes
+// not above 0 (NaN among them) are set to +0 first, whose root is +0: with
+// no branch the roots are taken side by side.
 template <class Lanes, class D>
 [[gnu::always_inline]] inline void RootsOf(const Lanes& s, D* to) {
   constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(D));
-  for (int k = 0; k < kLanes; ++k) to[k] = s[k] > 0 ? std::sqrt(s[k]) : D(0);
+  const Lanes positive = s > 0 ? s : Lanes{};
+  D r[kLanes];
+  for (int k = 0; k < kLanes; ++k) r[k] = std::sqrt(positive[k]);
+  std::memcpy(to, r, sizeof r);
 }
 
 // The sums of PairSum (no -999, float terms, the variables in order) of
@@ -381,7 +386,7 @@ constexpr int kPairBlock = 2 * kDoubleLanes;
 // Squares (Euclidean) or absolute values, the latter by clearing the sign
 // bits as fabs does.
 template <bool Euclidean>
-inline void PairBlocks(int n, int p, double** x, double** columns, double** d) {
+[[gnu::always_inline]] inline void PairBlocks(int n, int p, double** x, double** columns, double** d) {
   typedef long long SignLanes __attribute__((vector_size(sizeof(DoubleLanes))));
   constexpr long long kMagnitude = 0x7fffffffffffffffLL;
   const SignLanes magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
@@ -406,13 +411,15 @@ inline void PairBlocks(int n, int p, double** x, double** columns, double** d) {
         }
       }
       double acc[kPairBlock];
-      std::memcpy(acc, &low, sizeof low);
-      std::memcpy(acc + kDoubleLanes, &high, sizeof high);
-      const int end = j0 + kPairBlock < n ? j0 + kPairBlock : n;
-      for (int j = j0 > i + 1 ? j0 : i + 1; j < end; ++j) {
-        const double s = acc[j - j0];
-        di[j] = Euclidean ? (s > 0 ? std::sqrt(s) : 0.0) : s;
+      if constexpr (Euclidean) {
+        RootsOf(low, acc);
+        RootsOf(high, acc + kDoubleLanes);
+      } else {
+        std::memcpy(acc, &low, sizeof low);
+        std::memcpy(acc + kDoubleLanes, &high, sizeof high);
       }
+      const int end = j0 + kPairBlock < n ? j0 + kPairBlock : n;
+      for (int j = j0 > i + 1 ? j0 : i + 1; j < end; ++j) di[j] = acc[j - j0];
     }
   }
 }

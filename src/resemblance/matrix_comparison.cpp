@@ -51,15 +51,21 @@ struct Upper {
   T operator()(int i, int j) const { return m[i][j]; }
 };
 
+struct NoRowStart {
+  void operator()(int) const {}
+};
+
 // First pass: count and means of the pairs taken; second pass: the sums of
-// squared deviations and of co-deviations.
-template <class V, class S, class GetA, class GetB, class Take>
-Sums<S> TwoPass(int n, GetA a, GetB b, Take take) {
+// squared deviations and of co-deviations. `startRow(i)` is called before the
+// pairs (i, j) of each pass (a side formed row by row forms row i there).
+template <class V, class S, class GetA, class GetB, class Take, class StartRow = NoRowStart>
+Sums<S> TwoPass(int n, GetA a, GetB b, Take take, StartRow startRow = {}) {
   Sums<S> out;
   S sa = 0, sb = 0;
   long long k = 0;
   for (int i = 0; i < n; ++i) {
     HandleEventInfoWhere("MatrixCorr");
+    startRow(i);
     for (int j = i + 1; j < n; ++j) {
       const auto x = a(i, j);
       const auto y = b(i, j);
@@ -71,7 +77,8 @@ Sums<S> TwoPass(int n, GetA a, GetB b, Take take) {
   }
   if (k == 0) return out;
   const S ma = sa / static_cast<S>(k), mb = sb / static_cast<S>(k);
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    startRow(i);
     for (int j = i + 1; j < n; ++j) {
       const auto x = a(i, j);
       const auto y = b(i, j);
@@ -81,6 +88,7 @@ Sums<S> TwoPass(int n, GetA a, GetB b, Take take) {
       out.sbb = static_cast<S>(out.sbb + db * db);
       out.sab = static_cast<S>(out.sab + da * db);
     }
+  }
   return out;
 }
 
@@ -648,30 +656,32 @@ bool PlainOnePass(int n, FormedRowsHandle moving, double** dev, const int*, doub
 // side read through the permutation when one is given.
 template <class M>
 double MatrixCorrFixedSide::Fallback(M moving, const int* list, bool* computable) const {
-  if (valuesF_) return Fallback(moving, list, computable, [this](int i, int j) { return double(valuesF_[i][j]); });
-  if (valuesD_) return Fallback(moving, list, computable, [this](int i, int j) { return valuesD_[i][j]; });
+  if (valuesF_)
+    return Fallback(moving, list, computable, [this](int i, int j) { return double(valuesF_[i][j]); }, NoRowStart());
+  if (valuesD_) return Fallback(moving, list, computable, [this](int i, int j) { return valuesD_[i][j]; }, NoRowStart());
   if (rows_) {
+    // Each row of the fixed side formed once per pass, as its pairs begin.
     const double* row = nullptr;
-    int last = -1;
-    return Fallback(moving, list, computable, [this, &row, &last](int i, int j) {
-      if (i != last) row = rows_->Row(last = i);
-      return row[j];
-    });
+    return Fallback(
+        moving, list, computable, [&row](int, int j) { return row[j]; },
+        [this, &row](int i) { row = rows_->Row(i); });
   }
-  return Fallback(moving, list, computable, [this](int i, int j) { return value_[i][j]; });
+  return Fallback(moving, list, computable, [this](int i, int j) { return value_[i][j]; }, NoRowStart());
 }
 
-template <class M, class F>
-double MatrixCorrFixedSide::Fallback(M moving, const int* list, bool* computable, F fixedValue) const {
+template <class M, class F, class StartRow>
+double MatrixCorrFixedSide::Fallback(M moving, const int* list, bool* computable, F fixedValue,
+                                     StartRow startRow) const {
   Sums<double> s;
   if (list) {
     auto permuted = [moving, list](int i, int j) {
       const int a = list[i] - 1, b = list[j] - 1;
       return a < b ? moving[a][b] : moving[b][a];
     };
-    s = TwoPass<double, double>(n_, permuted, fixedValue, NotMissing());
+    s = TwoPass<double, double>(n_, permuted, fixedValue, NotMissing(), startRow);
   } else {
-    s = TwoPass<double, double>(n_, [moving](int i, int j) { return moving[i][j]; }, fixedValue, NotMissing());
+    s = TwoPass<double, double>(n_, [moving](int i, int j) { return moving[i][j]; }, fixedValue, NotMissing(),
+                                startRow);
   }
   if (computable) *computable = s.saa != 0 && s.sbb != 0;
   return Pearson(s);

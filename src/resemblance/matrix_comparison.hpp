@@ -191,8 +191,8 @@ class MatrixCorrFixedSide {
   bool OnePass(M moving, const int* inverse, double sums[3]) const;
   template <class M>
   double Fallback(M moving, const int* list, bool* computable) const;
-  template <class M, class F>
-  double Fallback(M moving, const int* list, bool* computable, F fixedValue) const;
+  template <class M, class F, class StartRow>
+  double Fallback(M moving, const int* list, bool* computable, F fixedValue, StartRow startRow) const;
   bool Invert(const int* list, int* inverse) const;
 
   int n_ = 0;

@@ -155,8 +155,13 @@ class EcosystemDistanceRows final : public FixedRows {
     p_ = p;
     E_ = E;
     out_.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+    outList_.clear();
     for (int c : leftOut)
-      if (c >= 0 && c < n) out_[static_cast<std::size_t>(c)] = 1;
+      if (c >= 0 && c < n && !out_[static_cast<std::size_t>(c)]) {
+        out_[static_cast<std::size_t>(c)] = 1;
+        outList_.push_back(c);
+      }
+    std::sort(outList_.begin(), outList_.end());
     row_.resize(out_.size());
     wide_.resize(out_.size());
     sideBySide_ = false;
@@ -172,24 +177,30 @@ class EcosystemDistanceRows final : public FixedRows {
     }
   }
   const double* Row(int a) override {
+    double* wide = wide_.data();
     if (out_[static_cast<std::size_t>(a)]) {
-    } else if constexpr (std::is_same_v<TE, float>) {
+      std::fill(wide + a + 1, wide + n_, kMissing<double>);
+      return wide;
+    }
+    if constexpr (std::is_same_v<TE, float>) {
       if (sideBySide_) EucliDistTransposedRow(n_, p_, transposed_.get(), a, row_.data());
       else EucliDistMVRow(n_, p_, E_, a, row_.data());
     } else {
       EucliDistMVRow(n_, p_, E_, a, row_.data());
     }
-    for (int b = a + 1; b < n_; ++b)
-      wide_[static_cast<std::size_t>(b)] = out_[static_cast<std::size_t>(a)] || out_[static_cast<std::size_t>(b)]
-                                               ? kMissing<double>
-                                               : static_cast<double>(row_[static_cast<std::size_t>(b)]);
-    return wide_.data();
+    const TD* row = row_.data();
+    for (int b = a + 1; b < n_; ++b) wide[b] = static_cast<double>(row[b]);
+    // The pairs with a community left out.
+    for (auto c = std::upper_bound(outList_.begin(), outList_.end(), a); c != outList_.end(); ++c)
+      wide[*c] = kMissing<double>;
+    return wide;
   }
 
  private:
   int n_ = 0, p_ = 0;
   TE** E_ = nullptr;
   std::vector<char> out_;
+  std::vector<int> outList_;  // the communities left out, ascending
   std::vector<TD> row_;
   std::vector<double> wide_;
   bool sideBySide_ = false;
@@ -431,8 +442,9 @@ class EcosystemLeft {
     const bool asIs = EcosystemAsIs(ctx);
     // The list of the rows kept, their pointers and the flags.
     std::uint64_t bytes = c * (sizeof(int) + sizeof(TE*) + 1) + sizeof(TE) * c * v;
-    // DE's rows formed as they are read: one row of each type.
-    if (EcosystemRowsServe(ctx, reads, sizeof(TD))) return bytes + sizeof(TE) * c * v + c * (sizeof(TD) + 8 + 1) + 4 * c;
+    // DE's rows formed as they are read: one row of each type, the flags
+    // and the list of the communities left out.
+    if (EcosystemRowsServe(ctx, reads, sizeof(TD))) return bytes + sizeof(TE) * c * v + c * (sizeof(TD) + 8 + 1 + 4) + 4 * c;
     // Gower's rule forms D with E.
     const bool gower = ctx.data.envKind == EcosystemKind::kQualitative ||
                        (ctx.data.envKind == EcosystemKind::kMixed && ctx.data.envHasNominal);
