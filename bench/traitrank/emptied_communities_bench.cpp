@@ -15,15 +15,15 @@
 // pairs side by side, its fixed side holds its values alone (each statistic
 // then reads the pairs present on both sides), X over the OTUs a subset
 // types is formed from W0's columns of them (no copy of W0 over them is
-// held), and the roots of a block of pairs are taken side by side. Every
+// held), and the roots of a block of float pairs are taken side by side. Every
 // result file is that of 04d1b00 (cc26bb1's values):
 //                                      5b35356   04d1b00    now   now/5b35356
-//   criterion 1 Mantel, E as it is:    2,658 M   2,639 M  2,433 M  0.92x
-//   criterion 1 RV, E as it is:        2,171 M   2,153 M  1,967 M  0.91x
+//   criterion 1 Mantel, E as it is:    2,658 M   2,639 M  2,443 M  0.92x
+//   criterion 1 RV, E as it is:        2,171 M   2,153 M  1,977 M  0.91x
 //   criterion 10 Mantel, E as it is:   7,588 M   7,712 M  2,990 M  0.39x
 //   criterion 10 RV, E as it is:       2,467 M   2,620 M  1,389 M  0.56x
-//   criterion 1 Mantel, standardised:  2,658 M   5,221 M  2,570 M  0.97x
-//   criterion 1 RV, standardised:      2,171 M   2,200 M  2,016 M  0.93x
+//   criterion 1 Mantel, standardised:  2,658 M   5,221 M  2,581 M  0.97x
+//   criterion 1 RV, standardised:      2,171 M   2,200 M  2,026 M  0.93x
 //   criterion 10 Mantel, standardised: 7,593 M  10,396 M  2,885 M  0.38x
 //   criterion 10 RV, standardised:     2,467 M   2,668 M  1,436 M  0.58x
 // (criterion 10 spent 72 % of 5b35356's run marking the pairs of
@@ -40,8 +40,8 @@
 //   criterion 1, every core:      104.1 MB  321.0 MB 106.4 MB  1.02x
 //   criterion 10, one worker:      32.2 MB   61.8 MB  32.3 MB  1.00x
 //   criterion 10, every core:      32.2 MB  276.7 MB  32.9 MB  1.02x
-// Their instructions on one worker: criterion 1 4,561 M against 4,567 M
-// (1.00x: the correlation forms each row of DE once per pass, where 5b35356
+// Their instructions on one worker: criterion 1 4,973 M against 4,567 M
+// (1.09x: the correlation forms each row of DE once per pass, where 5b35356
 // held DE over every community), criterion 10 8,482 M against 13,551 M
 // (0.63x).
 #include <gsl/gsl_rng.h>

@@ -386,7 +386,7 @@ constexpr int kPairBlock = 2 * kDoubleLanes;
 // Squares (Euclidean) or absolute values, the latter by clearing the sign
 // bits as fabs does.
 template <bool Euclidean>
-[[gnu::always_inline]] inline void PairBlocks(int n, int p, double** x, double** columns, double** d) {
+inline void PairBlocks(int n, int p, double** x, double** columns, double** d) {
   typedef long long SignLanes __attribute__((vector_size(sizeof(DoubleLanes))));
   constexpr long long kMagnitude = 0x7fffffffffffffffLL;
   const SignLanes magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
@@ -411,15 +411,13 @@ template <bool Euclidean>
         }
       }
       double acc[kPairBlock];
-      if constexpr (Euclidean) {
-        RootsOf(low, acc);
-        RootsOf(high, acc + kDoubleLanes);
-      } else {
-        std::memcpy(acc, &low, sizeof low);
-        std::memcpy(acc + kDoubleLanes, &high, sizeof high);
-      }
+      std::memcpy(acc, &low, sizeof low);
+      std::memcpy(acc + kDoubleLanes, &high, sizeof high);
       const int end = j0 + kPairBlock < n ? j0 + kPairBlock : n;
-      for (int j = j0 > i + 1 ? j0 : i + 1; j < end; ++j) di[j] = acc[j - j0];
+      for (int j = j0 > i + 1 ? j0 : i + 1; j < end; ++j) {
+        const double s = acc[j - j0];
+        di[j] = Euclidean ? (s > 0 ? std::sqrt(s) : 0.0) : s;
+      }
     }
   }
 }
