@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/arrays.hpp"
+#include "base/missing.hpp"
 
 // sqrt(sum of squared differences); 0 when the sum is not > 0.
 void EucliDist(int n, int p, float** x, float** d);
@@ -51,6 +52,27 @@ void EucliDistMVSelect(int n, int p, float** x, double** d, int* sel);
 int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, double** d);
 int MarkPairsWithoutCommonVariable(int n, int p, double** x, const int* sel, double** d);
 int MarkPairsWithoutCommonVariable(int n, int p, float** x, const int* sel, float** d);
+// The rows of x (n x p) without any value present among the variables with
+// sel[k] == 1 (all without sel), merged with the rows of `leftOut`
+// (ascending, each once) into `out`, ascending and each once: the rows left
+// out of a statistic over the rows with a value of those variables (a
+// community without a value of T), beside those already left out. `out`
+// keeps its storage.
+template <class T>
+void RowsWithoutSelectedValue(int n, int p, T** x, const int* sel, const std::vector<int>& leftOut,
+                              std::vector<int>& out) {
+  out.clear();
+  auto next = leftOut.begin();
+  for (int i = 0; i < n; ++i) {
+    while (next != leftOut.end() && *next < i) ++next;
+    bool without = next != leftOut.end() && *next == i;
+    if (!without) {
+      without = true;
+      for (int k = 0; k < p && without; ++k) without = (sel && sel[k] != 1) || IsMissing(x[i][k]);
+    }
+    if (without) out.push_back(i);
+  }
+}
 // Row a of those pairs, whether or not x holds -999: row[b] (b > a) set to
 // -999 for each b with no variable present in both rows. Returns their number.
 int MarkRowWithoutCommonVariable(int n, int p, float** x, const int* sel, int a, double* row);

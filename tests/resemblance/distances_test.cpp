@@ -431,4 +431,28 @@ TEST(MarkPairsWithoutCommonVariable, OnlyPairsWithNothingInCommon) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(d[i][j], 7.0);
 }
 
+// A row without a value of the selected variables is left out beside those
+// already left out, each once and in order.
+TEST(RowsWithoutSelectedValue, JoinsTheRowsLeftOutInOrder) {
+  auto x = Matrix<double>({{0.5, kMv}, {kMv, 2.0}, {kMv, kMv}, {1.5, 3.0}, {kMv, 4.0}});
+  const int firstOnly[] = {1, 0};
+  struct Case {
+    const char* what;
+    const int* sel;
+    std::vector<int> leftOut, expected;
+  };
+  const Case cases[] = {
+      {"all variables", nullptr, {}, {2}},
+      {"first only", firstOnly, {}, {1, 2, 4}},
+      {"first only, some left out", firstOnly, {0, 2}, {0, 1, 2, 4}},
+      {"all variables, the last left out", nullptr, {4}, {2, 4}},
+  };
+  std::vector<int> out{9, 9, 9, 9, 9, 9};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RowsWithoutSelectedValue(5, 2, x.get(), c.sel, c.leftOut, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
 }  // namespace resemblance_distances_test
