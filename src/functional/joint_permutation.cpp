@@ -68,6 +68,7 @@
 #include "numeric/centring.hpp"
 #include "resemblance/dispatcher.hpp"
 #include "resemblance/distances.hpp"
+#include "resemblance/ecosystem_dissimilarity.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/spread.hpp"
 #include "resemblance/partial_correlation.hpp"
@@ -628,6 +629,8 @@ class JointTest {
   void NewArrangement();
 
   void Blank(std::initializer_list<int> statistics, bool constantSide);
+  void CommunitiesWithoutT();
+  bool EcosystemOfT();
   void DefinedPairsOfT();
   void DefinedCommunitiesOfT();
   void TooFewObservations();
@@ -661,6 +664,20 @@ class JointTest {
   std::vector<int> typedComm_;
   int typedCount_ = 0;  // the communities with a value of T in this arrangement
   OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
+  // The communities of this arrangement without a value of T (ascending),
+  // where some pair (Mantel) or community (RV, Procrustes) lacks T; and the
+  // ecosystem side of the statistics on T where there is one: E and DE
+  // formed again by the record's rule over the other communities (the
+  // record's E standardised, Gower's ranges and ranks over them alone), with
+  // DE's fixed side under Mantel, formed again only when those communities
+  // change (EcosystemOfT).
+  std::vector<int> withoutT_, ecoOfTKey_;
+  const std::vector<int> noneLeftOut_;
+  bool ecoOfTFormed_ = false;
+  OwnedMatrix<float> ecoOfTData_;
+  OwnedMatrix<double> EofT_, DEofT_;
+  EcosystemOverWork<float, double> ecoOfTWork_;
+  std::optional<MatrixCorrFixedSide> fixDEofT_;
   // RV and Procrustes: T less each trait's mean over the OTUs
   // (CentredTraits), the T the coefficients and partials take, while T_
   // (the real means) decides the spread; TkReal_: its rows beside Tk_.
@@ -1310,6 +1327,42 @@ void JointTest::RaoGroup() {
   Blank({kJTR}, constant_.T);
 }
 
+// The communities of this arrangement without a value of a selected trait
+// into withoutT_.
+void JointTest::CommunitiesWithoutT() {
+  RowsWithoutSelectedValue(nComm_, nTraits_, T_.get(), in_.traitSelection, noneLeftOut_, withoutT_);
+}
+
+// Whether the statistics on T of this arrangement read an ecosystem side of
+// their own: some community has no value of T (withoutT_, decided by the
+// block that asks) and the record gives the variables E and DE are formed
+// from. E and DE are then formed by the record's rule over the other
+// communities (the rows and pairs of those without T -999), as on the data
+// without them, in storage kept from one arrangement to the next: again
+// only when the communities without T change.
+bool JointTest::EcosystemOfT() {
+  if (withoutT_.empty() || !in_.envData || nEnv_ < 1 || nComm_ < 1) return false;
+  if (ecoOfTFormed_ && withoutT_ == ecoOfTKey_) return true;
+  if (ecoOfTData_.rows() != nComm_) {
+    ecoOfTData_ = OwnedMatrix<float>(nComm_, nEnv_);
+    EofT_ = OwnedMatrix<double>(nComm_, nEnv_);
+    DEofT_ = OwnedMatrix<double>(nComm_, nComm_);
+  }
+  for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, ecoOfTData_[i]);
+  EcosystemDissimilarityOver(nComm_, nEnv_, ecoOfTData_.get(), in_.envTypes, DEofT_.get(), in_.envRule, withoutT_,
+                             ecoOfTWork_);
+  // E in double as the record's E is (each value of the single-precision E).
+  for (int i = 0; i < nComm_; ++i)
+    for (int k = 0; k < nEnv_; ++k) EofT_[i][k] = ecoOfTData_[i][k];
+  if (mantel_) {
+    if (fixDEofT_) fixDEofT_->Fix(DEofT_.get());
+    else fixDEofT_.emplace(nComm_, DEofT_.get());
+  }
+  ecoOfTKey_ = withoutT_;
+  ecoOfTFormed_ = true;
+  return true;
+}
+
 // The statistics on DT when some pairs of communities share no trait of T:
 // each is taken over the pairs DT defines, the partials on T too (their
 // correlations without T from DX, DP and DR without the pairs DT lacks);
@@ -1328,16 +1381,25 @@ void JointTest::DefinedPairsOfT() {
   auto take = [&](int s, double r) {
     if (!std::isnan(v[s])) m[s] = r;
   };
+  // E and DE over the communities with a value of T, where some has none.
+  CommunitiesWithoutT();
+  const bool ofT = EcosystemOfT();
+  const MatrixCorrFixedSide& fixDE = ofT ? *fixDEofT_ : *prep_.fixDE;
+  double** DE = ofT ? DEofT_.get() : in_.DE;
+  if (ofT) {
+    take(kJTE, Mantel(fixDE, DE, DT_.get(), true));
+    v[kJTE] = m[kJTE];
+  }
   WithoutUncommonPairs(DX_.get(), DXm_);
   WithoutUncommonPairs(DR_.get(), DRm_);
-  take(kJXE, Mantel(*prep_.fixDE, in_.DE, DXm_.get(), false));
+  take(kJXE, Mantel(fixDE, DE, DXm_.get(), false));
   take(kJXY, Mantel(*prep_.fixDY, in_.DY, DXm_.get(), false));
   take(kJXZ, Mantel(*prep_.fixDZ, in_.DZ, DXm_.get(), false));
-  take(kJRE, Mantel(*prep_.fixDE, in_.DE, DRm_.get(), false));
+  take(kJRE, Mantel(fixDE, DE, DRm_.get(), false));
   take(kJXR, Mantel(DXm_.get(), DR_.get(), false));
   if (phyl_) {
     WithoutUncommonPairs(DP_.get(), DPm_);
-    take(kJPE, Mantel(*prep_.fixDE, in_.DE, DPm_.get(), false));
+    take(kJPE, Mantel(fixDE, DE, DPm_.get(), false));
     take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
   }
   // The partials on T from those alone: a partial of the first pass mixes
@@ -1360,11 +1422,11 @@ void JointTest::DefinedPairsOfT() {
 void JointTest::DefinedCommunitiesOfT() {
   typedCount_ = nComm_;
   if (mantel_ || !prep_.traitsMissing || !comparable_ || nTraits_ < 1) return;
+  CommunitiesWithoutT();
   typedComm_.clear();
-  for (int i = 0; i < nComm_; ++i) {
-    bool typed = false;
-    for (int j = 0; j < nTraits_ && !typed; ++j) typed = in_.traitSelection[j] == 1 && !IsMissing(T_[i][j]);
-    if (typed) typedComm_.push_back(i);
+  for (int i = 0, w = 0; i < nComm_; ++i) {
+    if (w < static_cast<int>(withoutT_.size()) && withoutT_[static_cast<std::size_t>(w)] == i) ++w;
+    else typedComm_.push_back(i);
   }
   const int m = static_cast<int>(typedComm_.size());
   typedCount_ = m;
@@ -1383,7 +1445,7 @@ void JointTest::DefinedCommunitiesOfT() {
   };
   double** T = rows(CoefficientTraits(), nTraits_, Tk_);
   double** real = prep_.Bc ? rows(T_.get(), nTraits_, TkReal_) : T;
-  double** E = rows(prep_.E, nEnv_, Ek_);
+  double** E = rows(EcosystemOfT() ? EofT_.get() : prep_.E, nEnv_, Ek_);
   double** Y = rows(prep_.Y, nOTU_, Yk_);
   double** Z = rows(prep_.Z, nOTU_, Zk_);
   double** X = rows(X_.get(), nTypes_, Xk_);
@@ -1568,6 +1630,14 @@ std::uint64_t JointTest::Bytes() const {
   // T, X, P, R, Rf and the rows of PresentMeans; RV and Procrustes: the
   // centred T.
   U doubles = c * (t + g + x + 2) + t + (prep_.Bc ? c * t : 0);
+  bool cell = false, all = false;
+  UntypedCommunities(cell, all);
+  // Where a community can lack T: the list of those without it, twice; and
+  // with the data's variables, E (single and double) and DE over the others,
+  // the block of their DE and E transposed the rule forms them in, its
+  // lists, and under Mantel DE's fixed side (values, deviations, weights).
+  if (all) doubles += c;
+  if (all && in_.envData) doubles += c * e * 2 + 2 * c * c + 2 * c + (mantel_ ? 3 * c * c : 0);
   if (mantel_) {
     // DT, DX, DR (DP, DRf), the dispatcher's work rows, the transposed rows
     // of RowDistances, and the copies without the pairs T lacks.
@@ -1586,8 +1656,6 @@ std::uint64_t JointTest::Bytes() const {
     };
     const U m = std::max({t, g, x, U{1}});  // the widest of T, X, P, R
     const U k = t + x + 1;                  // the widest set of controls (T and P, or T and R)
-    bool cell = false, all = false;
-    UntypedCommunities(cell, all);
     // Y and Z against T, X, P and their residuals: under RV through their
     // Gram matrices where the controls have a basis (not where T can lack
     // cells, Y or Z holds -999 or the communities are too few for the

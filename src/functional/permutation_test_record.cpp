@@ -25,6 +25,9 @@ PermTest_FunctionalPhyl_Correl_Input JointTestRecord(const JointTestInputs& in, 
   r.DZ = in.DZ;
   r.Y = in.Y;
   r.Z = in.Z;
+  r.envData = in.envData;
+  r.envTypes = in.envTypes;
+  r.envRule = in.envRule;
   r.reseOpt = OptionCode(o.communityResemblance);
   r.corrMeasure = OptionCode(o.correlation);
   r.overfitFactor = o.overfitFactor;

@@ -27,6 +27,7 @@
 #include <limits>
 
 #include "base/analysis_options.hpp"
+#include "resemblance/ecosystem_dissimilarity.hpp"
 
 // Positions of the statistics in ro / prob (trait statistics) and in
 // roPhyl / probPhyl (phylogenetic statistics).
@@ -98,6 +99,15 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   double** DZ = nullptr;         // nComm x nComm resemblances from Z
   double** Y = nullptr;          // nComm x nOTU Beals-smoothed composition (mode 1)
   double** Z = nullptr;          // nComm x nOTU smoothed composition (mode 2)
+  // The ecosystem variables as the data hold them (nComm x nEnv, the rows
+  // of the record's communities), their kinds and the rule E and DE were
+  // formed by from them: where some community of an arrangement has no
+  // value of T, the statistics on T read E and DE formed again by the rule
+  // over the others, as on the data without those communities. Null: E and
+  // DE serve every statistic (no community can lack T).
+  float** envData = nullptr;
+  int* envTypes = nullptr;
+  EcosystemRule envRule;
   double ro[kTraitStatistics] = {};
   double roPhyl[kPhylStatistics] = {};
   double prob[kTraitStatistics] = {};
@@ -164,6 +174,9 @@ struct JointTestInputs {
   double** DZ = nullptr;
   double** Y = nullptr;
   double** Z = nullptr;
+  float** envData = nullptr;
+  int* envTypes = nullptr;
+  EcosystemRule envRule;
   int* nesting = nullptr;
   bool emptyCommunitiesWithoutT = false;
   const int* otuNumbers = nullptr;

@@ -55,8 +55,7 @@ void EcosystemResemblance(ScalingUpRun& run) {
     for (int k = 0; k < p; ++k) run.E[i][k] = d.E[i][k];
   }
   run.DE = OwnedMatrix<double>(n, n);
-  EcosystemDissimilarityOver(n, p, run.E.get(), d.envTypes.data(), run.DE.get(),
-                             EcosystemRule{d.envKind, d.envHasNominal, run.settings->doubleAbsence},
+  EcosystemDissimilarityOver(n, p, run.E.get(), d.envTypes.data(), run.DE.get(), RunEcosystemRule(run),
                              run.emptiedCommunities);
 }
 

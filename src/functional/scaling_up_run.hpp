@@ -76,6 +76,7 @@ struct ScalingUpRun {
   // them alone).
   struct KeptCommunities {
     std::vector<double*> W, E, Y, Z, T, P;
+    std::vector<float*> envData;  // the data's ecosystem variables
     OwnedMatrix<double> DE, DY, DZ;
   };
   KeptCommunities kept;

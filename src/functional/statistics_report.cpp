@@ -176,6 +176,10 @@ void OverKeptCommunities(ScalingUpRun& run, JointTestInputs& in) {
   in.nComm = n;
   in.W = rows(in.W, k.W);
   in.E = rows(in.E, k.E);
+  if (in.envData) {
+    for (int i : kept) k.envData.push_back(in.envData[i]);
+    in.envData = k.envData.data();
+  }
   in.Y = rows(in.Y, k.Y);
   in.Z = rows(in.Z, k.Z);
   in.T = rows(in.T, k.T);
@@ -199,6 +203,11 @@ void PrintDiversity(std::FILE* fp, int digits, int n, const double* v) {
 
 bool RunHasPhylogeny(const ScalingUpRun& run) {
   return run.settings->includePhylogeny && run.Q.get() != nullptr && run.P.get() != nullptr && run.Rp.get() != nullptr;
+}
+
+EcosystemRule RunEcosystemRule(const ScalingUpRun& run) {
+  const CommunityDataView& d = *run.data;
+  return EcosystemRule{d.envKind, d.envHasNominal, run.settings->doubleAbsence};
 }
 
 void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_FunctionalPhyl_Correl_Input& rec) {
@@ -229,6 +238,9 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
   in.DZ = run.DZ.get();
   in.Y = run.Y.get();
   in.Z = run.Z.get();
+  in.envData = d.E;
+  in.envTypes = d.envTypes.data();
+  in.envRule = RunEcosystemRule(run);
   in.T = run.T.get();
   in.nesting = static_cast<int>(d.nesting.size()) >= run.nOTU ? d.nesting.data() : nullptr;
   in.emptyCommunitiesWithoutT = run.otusLeftOut > 0;

@@ -36,6 +36,9 @@ void FillJointTestRecord(ScalingUpRun& run, std::FILE* rndData, PermTest_Functio
 
 // True when the run carries the phylogenetic block.
 bool RunHasPhylogeny(const ScalingUpRun& run);
+// The rule E and DE of the run are formed by from its data (their kind, a
+// nominal variable among them, the double-absence option).
+EcosystemRule RunEcosystemRule(const ScalingUpRun& run);
 
 // The statistics heading, the statistics and probabilities, the iterations,
 // seed, permutation and tails lines, the types, the phylogenetic statistics,

@@ -100,6 +100,11 @@ class Data {
   std::vector<float> weights;
   std::vector<float> ranges;
   std::vector<std::string> species;  // none unless given
+  // The kind of the ecological variables, with or without a nominal one, and
+  // their types (3 each unless given).
+  EcosystemKind envKind = EcosystemKind::kQuantitativeSameUnits;
+  bool envHasNominal = false;
+  void SetEnvTypes(std::vector<int> types) { envTypes_ = std::move(types); }
 
   CommunityDataView View() {
     rowsB_ = test_common::RowPointers(B_);
@@ -125,7 +130,8 @@ class Data {
     d.traitRanges = ranges.data();
     d.traitWeights = weights.data();
     d.envTypes = std::span<int>(envTypes_);
-    d.envKind = EcosystemKind::kQuantitativeSameUnits;
+    d.envKind = envKind;
+    d.envHasNominal = envHasNominal;
     d.otuTypes = std::span<int>(otuTypes);
     d.nSpecies = static_cast<int>(species.size());
     d.species = speciesRows_.empty() ? nullptr : speciesRows_.data();

@@ -633,6 +633,12 @@ struct ConstantTraitExtras {
   bool otuInNoCommunity = false;
   bool emptyCommunity = false;
   float absentQm = -999;
+  // Two more ecological variables (e2 in other units, e3 ordinal), and
+  // the data without communities 1 to 3.
+  bool moreVariables = false;
+  bool withoutFirstThree = false;
+  // E the same in every community but 1 to 3.
+  bool eVariesInFirstThreeOnly = false;
 };
 
 fixture_f::Data ConstantTraitData(ConstantTraitExtras x = {}) {
@@ -663,6 +669,19 @@ fixture_f::Data ConstantTraitData(ConstantTraitExtras x = {}) {
   if (x.emptyCommunity) {
     w.emplace_back(static_cast<std::size_t>(otus), 0.0f);
     e.push_back({0.5f});
+  }
+  if (x.moreVariables)
+    for (int c = 0; c < static_cast<int>(e.size()); ++c) {
+      // Communities 1 to 3 far from the others on e2 and e3.
+      e[static_cast<std::size_t>(c)].push_back(c < 3 ? 9000.0f + 400 * c : static_cast<float>(100 * ((c * 7) % 11) + c));
+      e[static_cast<std::size_t>(c)].push_back(c < 3 ? 9.0f : static_cast<float>(1 + (c * 5 + 2) % 4));
+    }
+  if (x.eVariesInFirstThreeOnly)
+    for (int c = 0; c < static_cast<int>(e.size()); ++c)
+      for (float& v : e[static_cast<std::size_t>(c)]) v = c < 3 ? static_cast<float>(c + 2) : 1.0f;
+  if (x.withoutFirstThree) {
+    w.erase(w.begin(), w.begin() + 3);
+    e.erase(e.begin(), e.begin() + 3);
   }
   return fixture_f::Data(b, w, e, types, {2, 3, 3, 3}, {"nom", "q3", "qc", "qm"});
 }
@@ -771,6 +790,63 @@ TEST_F(ScalingUp, ATWithoutVaryingTraitsRemovesNothing) {
           << r;
       EXPECT_EQ(r.find("Communities without a value of T"), std::string::npos) << r;
       EXPECT_EQ(r.find("Pairs of communities without a trait of T in common"), std::string::npos) << r;
+    }
+  }
+}
+
+// A community with a composition but no value of T (communities 1 to 3 hold
+// only OTUs typed by nom, none with a value of q3) leaves every statistic on
+// T and every partial on T: E is standardised (kind 2) or given Gower's
+// ranges and ranks (kind 5 with a nominal variable) over the other
+// communities, and r(TE), r(XE.T), r(XE.TR) with their P are those of the
+// data without communities 1 to 3 (where they sit far from the others on E);
+// r(XE) still takes them.
+TEST_F(ScalingUp, TheStatisticsOnTReadEOverTheCommunitiesWithAValueOfT) {
+  struct Kind {
+    const char* name;
+    EcosystemKind kind;
+    bool nominal;
+    std::vector<int> types;
+  };
+  const Kind kinds[] = {{"different units", EcosystemKind::kQuantitativeDifferentUnits, false, {3, 3, 3}},
+                        {"Gower", EcosystemKind::kMixed, true, {3, 3, 4}}};
+  const char* const onT[] = {"Convergence (TCAP): r(TE)=", "TDAP: r(XE.T)=", "Beta divergence: r(XE.TR)="};
+  for (const Kind& kind : kinds) {
+    for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes,
+                                       CorrelationMeasure::kMantel}) {
+      SCOPED_TRACE(testing::Message() << kind.name << " " << static_cast<int>(measure));
+      const auto report = [&](bool withoutFirstThree, bool nom = true, bool eVariesInFirstThreeOnly = false) {
+        seams_ = ScalingUpSeams();
+        data_ = ConstantTraitData({.moreVariables = true,
+                                   .withoutFirstThree = withoutFirstThree,
+                                   .eVariesInFirstThreeOnly = eVariesInFirstThreeOnly});
+        data_.envKind = kind.kind;
+        data_.envHasNominal = kind.nominal;
+        data_.SetEnvTypes(kind.types);
+        data_.weights = {nom ? 1.0f : 0.0f, 1, 0, 0};
+        settings_.fuzzy = FuzzyMode::kCrisp;
+        settings_.typesExamined = 36;
+        settings_.iterations = 19;
+        settings_.correlation = measure;
+        Run();
+        return Report();
+      };
+      const std::string with = report(false), without = report(true);
+      for (const char* line : onT) {
+        ASSERT_NE(RawLineAfter(with, line), "absent") << with;
+        EXPECT_TRUE(std::isfinite(After(with, line))) << line << "\n" << with;
+        EXPECT_EQ(RawLineAfter(with, line), RawLineAfter(without, line)) << line;
+      }
+      EXPECT_NE(After(with, "Both TCAP and Divergence (TDAP): r(XE)="),
+                After(without, "Both TCAP and Divergence (TDAP): r(XE)="));
+      // Without nom, OTUs 1 to 10 cannot be typed and communities 1 to 3 are
+      // left without OTUs: the same r(TE) (its P from other OTUs moved).
+      EXPECT_EQ(After(report(false, false), onT[0]), After(with, onT[0]));
+      // E varying only in communities 1 to 3: no statistic on T, while r(XE)
+      // has its value.
+      const std::string constant = report(false, true, true);
+      for (const char* line : onT) EXPECT_EQ(RawLineAfter(constant, line), "\tNA\tP=\tNA") << line << "\n" << constant;
+      EXPECT_TRUE(std::isfinite(After(constant, "Both TCAP and Divergence (TDAP): r(XE)="))) << constant;
     }
   }
 }
