@@ -378,56 +378,66 @@ namespace {
 
 constexpr int kPairBlock = 2 * kDoubleLanes;
 
-// d[i][j] for j > i of complete rows: the columns (p x width, width a
+// Row i of d (j > i) of complete rows: the columns (p x width, width a
 // multiple of kPairBlock) hold x transposed, so that a block of pairs (i, j0
 // .. j0 + 7) sums its terms side by side in two groups of lanes, each pair
 // over k = 0 .. p - 1 as PairSum does. Blocks start at a multiple of the
 // block size; the pairs j <= i they also cover are discarded.
 // Squares (Euclidean) or absolute values, the latter by clearing the sign
-// bits as fabs does.
+// bits as fabs does. One row a call, and the roots in a pass of their own:
+// inside the loops over every row and block they crowd the registers of the
+// loop over the columns, whose invariant pointers then go to the stack.
 template <bool Euclidean>
-inline void PairBlocks(int n, int p, double** x, double** columns, double** d) {
+inline void PairRow(int i, int n, int p, const double* xi, double** columns, double* di) {
   typedef long long SignLanes __attribute__((vector_size(sizeof(DoubleLanes))));
   constexpr long long kMagnitude = 0x7fffffffffffffffLL;
   const SignLanes magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
-  for (int i = 0; i < n; ++i) {
-    d[i][i] = 0;
-    const double* xi = x[i];
-    double* di = d[i];
-    for (int j0 = (i + 1) / kPairBlock * kPairBlock; j0 < n; j0 += kPairBlock) {
-      DoubleLanes low = {0, 0, 0, 0}, high = {0, 0, 0, 0};
-      for (int k = 0; k < p; ++k) {
-        const double a = xi[k];
-        DoubleLanes c0, c1;
-        std::memcpy(&c0, columns[k] + j0, sizeof c0);
-        std::memcpy(&c1, columns[k] + j0 + kDoubleLanes, sizeof c1);
-        const DoubleLanes t0 = a - c0, t1 = a - c1;
-        if constexpr (Euclidean) {
-          low += t0 * t0;
-          high += t1 * t1;
-        } else {
-          low += reinterpret_cast<DoubleLanes>(reinterpret_cast<SignLanes>(t0) & magnitude);
-          high += reinterpret_cast<DoubleLanes>(reinterpret_cast<SignLanes>(t1) & magnitude);
-        }
-      }
-      double acc[kPairBlock];
-      std::memcpy(acc, &low, sizeof low);
-      std::memcpy(acc + kDoubleLanes, &high, sizeof high);
-      const int end = j0 + kPairBlock < n ? j0 + kPairBlock : n;
-      for (int j = j0 > i + 1 ? j0 : i + 1; j < end; ++j) {
-        const double s = acc[j - j0];
-        di[j] = Euclidean ? (s > 0 ? std::sqrt(s) : 0.0) : s;
+  di[i] = 0;
+  for (int j0 = (i + 1) / kPairBlock * kPairBlock; j0 < n; j0 += kPairBlock) {
+    DoubleLanes low = {0, 0, 0, 0}, high = {0, 0, 0, 0};
+    for (int k = 0; k < p; ++k) {
+      const double a = xi[k];
+      DoubleLanes c0, c1;
+      std::memcpy(&c0, columns[k] + j0, sizeof c0);
+      std::memcpy(&c1, columns[k] + j0 + kDoubleLanes, sizeof c1);
+      const DoubleLanes t0 = a - c0, t1 = a - c1;
+      if constexpr (Euclidean) {
+        low += t0 * t0;
+        high += t1 * t1;
+      } else {
+        low += reinterpret_cast<DoubleLanes>(reinterpret_cast<SignLanes>(t0) & magnitude);
+        high += reinterpret_cast<DoubleLanes>(reinterpret_cast<SignLanes>(t1) & magnitude);
       }
     }
+    double acc[kPairBlock];
+    std::memcpy(acc, &low, sizeof low);
+    std::memcpy(acc + kDoubleLanes, &high, sizeof high);
+    const int end = j0 + kPairBlock < n ? j0 + kPairBlock : n;
+    for (int j = j0 > i + 1 ? j0 : i + 1; j < end; ++j) di[j] = acc[j - j0];
   }
+  if constexpr (Euclidean)
+    for (int j = i + 1; j < n; ++j) {
+      const double s = di[j];
+      di[j] = s > 0 ? std::sqrt(s) : 0.0;
+    }
 }
 
-VELDRA_VECTOR_KERNEL void SquarePairBlocks(int n, int p, double** x, double** columns, double** d) {
-  PairBlocks<true>(n, p, x, columns, d);
+[[gnu::noinline]] VELDRA_VECTOR_KERNEL void SquarePairRow(int i, int n, int p, const double* xi, double** columns,
+                                                          double* di) {
+  PairRow<true>(i, n, p, xi, columns, di);
 }
 
-VELDRA_VECTOR_KERNEL void AbsolutePairBlocks(int n, int p, double** x, double** columns, double** d) {
-  PairBlocks<false>(n, p, x, columns, d);
+[[gnu::noinline]] VELDRA_VECTOR_KERNEL void AbsolutePairRow(int i, int n, int p, const double* xi, double** columns,
+                                                            double* di) {
+  PairRow<false>(i, n, p, xi, columns, di);
+}
+
+void SquarePairBlocks(int n, int p, double** x, double** columns, double** d) {
+  for (int i = 0; i < n; ++i) SquarePairRow(i, n, p, x[i], columns, d[i]);
+}
+
+void AbsolutePairBlocks(int n, int p, double** x, double** columns, double** d) {
+  for (int i = 0; i < n; ++i) AbsolutePairRow(i, n, p, x[i], columns, d[i]);
 }
 
 }  // namespace
