@@ -43,16 +43,23 @@ SessionData Reversed(SessionData d) {
   return d;
 }
 
-std::map<std::string, double> Reference(const char* subset) {
-  return test_common::ReferenceBlock("traitrank_emptied_community.out", std::string("subset ") + subset);
+// The reference values of a subset, with W through the data partition
+// `partition` first.
+std::map<std::string, double> Reference(const char* subset, DataPartition partition = DataPartition::kMixed) {
+  const std::string prefix =
+      partition == DataPartition::kMixed ? "" : "partition " + std::to_string(OptionCode(partition)) + " ";
+  return test_common::ReferenceBlock("traitrank_emptied_community.out", prefix + "subset " + subset);
 }
 
 // Criterion 1, 9, 10 or 18 on the data with the measure (and the last
-// ecosystem variable a co-variable); the result file.
-std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measure, bool covariable = false) {
+// ecosystem variable a co-variable, W through the data partition); the
+// result file.
+std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measure, bool covariable = false,
+                  DataPartition partition = DataPartition::kMixed) {
   Install(d, criterion == 18 ? 9 : criterion);
   S().correlation = measure;
   S().covariable = covariable;
+  S().partition = partition;
   if (criterion == 18) {
     S().criterion = 18;
     S().resultFile = S().sessionName + "ChRank_roXZ.txt";
@@ -83,6 +90,7 @@ struct Case {
   int criterion;
   CorrelationMeasure measure;
   const char* name;  // of the reference value
+  DataPartition partition = DataPartition::kMixed;  // of W, criterion 1
 };
 const Case kCases[] = {
     {1, CorrelationMeasure::kMantel, "c1_mantel"},  {1, CorrelationMeasure::kRV, "c1_rv"},
@@ -90,22 +98,32 @@ const Case kCases[] = {
     {18, CorrelationMeasure::kRV, "c18_rv"},
 };
 
+// The cases of kCases, and criterion 1 with W through data partitions 2
+// (each abundance present less its community's mean) and 3 (replaced by
+// it): X is formed from W so partitioned.
 TEST(EmptiedCommunity, EachCriterionEqualsItsValueWithoutTheCommunityInEitherOtuOrder) {
-  for (const Case& c : kCases) {
+  std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+  cases.push_back({1, CorrelationMeasure::kMantel, "c1_mantel_partition2", DataPartition::kQuantitative});
+  cases.push_back({1, CorrelationMeasure::kRV, "c1_rv_partition2", DataPartition::kQuantitative});
+  cases.push_back({1, CorrelationMeasure::kProcrustes, "c1_procrustes_partition2", DataPartition::kQuantitative});
+  cases.push_back({1, CorrelationMeasure::kMantel, "c1_mantel_partition3", DataPartition::kQualitative});
+  cases.push_back({1, CorrelationMeasure::kRV, "c1_rv_partition3", DataPartition::kQualitative});
+  cases.push_back({1, CorrelationMeasure::kProcrustes, "c1_procrustes_partition3", DataPartition::kQualitative});
+  for (const Case& c : cases) {
     for (bool reversed : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (reversed ? " reversed" : ""));
       const SessionData d = reversed ? Reversed(Emptied()) : Emptied();
       test_common::TempFolder folder;
+      const auto text = [&](const SessionData& data) { return RunOn(data, c.criterion, c.measure, false, c.partition); };
       for (const char* subset : {"q1", "q2", "q1 q2"}) {
         SCOPED_TRACE(subset);
-        const std::vector<double> got = ValuesOf(RunOn(d, c.criterion, c.measure), c.criterion, subset);
+        const std::vector<double> got = ValuesOf(text(d), c.criterion, subset);
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_NEAR(got[0], Reference(subset).at(c.name), 5e-6);
+        EXPECT_NEAR(got[0], Reference(subset, c.partition).at(c.name), 5e-6);
       }
       // q2 alone: the value of the five communities left.
-      const std::vector<double> without =
-          ValuesOf(RunOn(WithoutCommunity(d, 4), c.criterion, c.measure), c.criterion, "q2");
-      const std::vector<double> with = ValuesOf(RunOn(d, c.criterion, c.measure), c.criterion, "q2");
+      const std::vector<double> without = ValuesOf(text(WithoutCommunity(d, 4)), c.criterion, "q2");
+      const std::vector<double> with = ValuesOf(text(d), c.criterion, "q2");
       ASSERT_EQ(without.size(), 1u);
       ASSERT_EQ(with.size(), 1u);
       EXPECT_NEAR(with[0], without[0], 1e-9);
@@ -281,25 +299,31 @@ TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
 // worker of criteria 1 and 10 under Mantel with E in different units forms
 // E over them but no DE: the correlations read its rows as they form them.
 // q2 empties the fifth community (OTUs 2 and 6 alone); each value is that
-// of the data without it.
+// of the data without it, whose DE is formed whole, and the numpy value
+// (tests/reference/traitrank_emptied_community.py). With a -999 in E in a
+// community kept, its distances skip the variable (as in the DE formed
+// whole), so the rows are not formed from E transposed, which holds -999
+// as a value.
 TEST(EmptiedCommunity, ManyCommunitiesFormDEARowAtATime) {
-  SessionData d = FixtureEmptied();
-  const std::vector<float> emptying = d.W[4];
-  d.W.clear();
-  d.E.clear();
-  for (int c = 0; c < 600; ++c) {
-    if (c == 4) {
-      d.W.push_back(emptying);
-    } else {
-      d.W.push_back({float(1 + c % 3), float(c % 4 == 0), float(1 + c % 5), float(c % 7), float(1 + c % 2),
-                     float(c % 6 == 1)});
-    }
-    d.E.push_back({float((c * 37) % 101), float(1000 + (c * 53) % 89 * 10)});
-  }
-  d.envKind = 2;
-  d.envTypes = {3, 3};
+  for (bool missing : {false, true})
   for (int criterion : {1, 10}) {
-    SCOPED_TRACE(criterion);
+    SCOPED_TRACE(testing::Message() << "criterion " << criterion << (missing ? ", a -999 in E" : ""));
+    SessionData d = FixtureEmptied();
+    const std::vector<float> emptying = d.W[4];
+    d.W.clear();
+    d.E.clear();
+    for (int c = 0; c < 600; ++c) {
+      if (c == 4) {
+        d.W.push_back(emptying);
+      } else {
+        d.W.push_back({float(1 + c % 3), float(c % 4 == 0), float(1 + c % 5), float(c % 7), float(1 + c % 2),
+                       float(c % 6 == 1)});
+      }
+      d.E.push_back({float((c * 37) % 101), float(1000 + (c * 53) % 89 * 10)});
+    }
+    if (missing) d.E[10][1] = -999;
+    d.envKind = 2;
+    d.envTypes = {3, 3};
     test_common::TempFolder folder;
     const traitrank_detail::EcosystemFormings before = traitrank_detail::EcosystemFormed();
     const std::string with = RunOn(d, criterion, CorrelationMeasure::kMantel);
@@ -315,6 +339,10 @@ TEST(EmptiedCommunity, ManyCommunitiesFormDEARowAtATime) {
       EXPECT_FALSE(std::isnan(got[i]));
       EXPECT_NEAR(got[i], expected[i], 1e-6) << i;
     }
+    const std::map<std::string, double> ref = test_common::ReferenceBlock(
+        "traitrank_emptied_community.out", missing ? "many communities, a -999 in E" : "many communities");
+    ASSERT_EQ(ref.at("left"), 599);
+    EXPECT_NEAR(got[0], ref.at(criterion == 1 ? "c1_mantel" : "c10_mantel"), 5e-6);
   }
 }
 
