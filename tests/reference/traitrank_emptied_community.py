@@ -165,16 +165,29 @@ def values(cols):
 # variable a co-variable C: E the first two, DC the same rule on C alone,
 # c1_partial r(XE.C) = pc(r(XE), r(XC), r(CE)). Names: c9_* criterion 9
 # (Mantel), c10_rv criterion 10 under RV (T of means), whose Mantel value
-# is c9_rTE.
+# is c9_rTE. "gower ordinal": Gower's rule with the first two variables
+# ordinal (E3_ORDINAL, the fifth community amid the others, tied with
+# another in the second): each replaced by its midranks over the
+# communities left, in E as RV and Procrustes take it and in DE (|a - b|
+# of the ranks over their range); the third quantitative.
 E3 = np.array([[1, 0, 2], [2, 1, 3], [4, 1, 1], [5, 3, 4], [12, -4, 9], [0, 2, 2.0]])
+E3_ORDINAL = np.array([[1, 0, 2], [2, 1, 3], [4, 1, 1], [5, 3, 4], [3, 2, 9], [1, 2, 2.0]])
 
 
-def ecosystem(M, kind):
-    """E as RV and Procrustes take it, and DE, over the rows given."""
+def midranks(v):
+    return np.array([np.sum(v < x) + (np.sum(v == x) + 1) / 2 for x in v])
+
+
+def ecosystem(M, kind, ordinal=0):
+    """E as RV and Procrustes take it, and DE, over the rows given; the
+    first `ordinal` columns ordinal."""
     if kind == "different":
         Z = M - M.mean(axis=0)
         Z = Z / np.sqrt(np.sum(Z ** 2, axis=0))
         return Z, dist(Z)
+    M = M.copy()
+    for k in range(ordinal):
+        M[:, k] = midranks(M[:, k])
     rng = M.max(axis=0) - M.min(axis=0)
     D = np.mean(np.abs(M[:, None, :] - M[None, :, :]) / rng, axis=2)
     return M, D
@@ -185,9 +198,10 @@ def values_of_kind(cols, kind):
     Wk = W[:, otus]
     left = [c for c in range(6) if Wk[c].sum() > 0]
     X = (Wk @ belonging(gower(cols, otus), types[otus]))[left]
-    El, DE = ecosystem(E3[left], kind)
-    _, DEc = ecosystem(E3[left][:, :2], kind)
-    _, DC = ecosystem(E3[left][:, 2:], kind)
+    Ek, ordinal = (E3_ORDINAL, 2) if kind == "gower ordinal" else (E3, 0)
+    El, DE = ecosystem(Ek[left], kind, ordinal)
+    _, DEc = ecosystem(Ek[left][:, :2], kind, ordinal)
+    _, DC = ecosystem(Ek[left][:, 2:], kind)
     T = means(cols, left)
     DX, DT = dist(X), dist(T)
     rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
@@ -314,7 +328,7 @@ def show(title, vals):
 
 for cols in (["q1"], ["q2"], ["q1", "q2"]):
     show("subset " + " ".join(cols), values(cols))
-for kind in ("different", "gower"):
+for kind in ("different", "gower", "gower ordinal"):
     for cols in (["q1"], ["q2"], ["q1", "q2"]):
         show(f"E {kind} subset " + " ".join(cols), values_of_kind(cols, kind))
 for kind in ("different", "gower"):

@@ -152,18 +152,26 @@ TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
 // FixtureEmptied with three ecosystem variables in other units, the fifth
 // community (emptied by q2 alone) holding the extremes of each, of kind
 // `kind`: 2 different units (the columns centred and scaled), 3 Gower (each
-// variable quantitative, over its range).
-SessionData EmptiedOfKind(int kind) {
+// variable quantitative, over its range). With `ordinal` (Gower's), the
+// first two variables are ordinal, the fifth community amid the others
+// (tied with the sixth in the second), so that their midranks over the
+// over the communities left are not those over all.
+SessionData EmptiedOfKind(int kind, bool ordinal = false) {
   SessionData d = Emptied();
   d.E = {{1, 0, 2}, {2, 1, 3}, {4, 1, 1}, {5, 3, 4}, {12, -4, 9}, {0, 2, 2}};
   d.envTypes = {3, 3, 3};
+  if (ordinal) {
+    d.E = {{1, 0, 2}, {2, 1, 3}, {4, 1, 1}, {5, 3, 4}, {3, 2, 9}, {1, 2, 2}};
+    d.envTypes = {4, 4, 3};
+  }
   d.envKind = kind;
   return d;
 }
 
-// With E of different units or Gower's, every matrix formed from E (its
-// centring and scaling, Gower's ranges, DE, E under RV and Procrustes, C's
-// DC under the partial) is formed over the communities the statistics keep:
+// With E of different units or Gower's (quantitative variables, or two
+// ordinal ones), every matrix formed from E (its centring and scaling,
+// Gower's ranges and midranks, DE, E under RV and Procrustes, C's DC under
+// the partial) is formed over the communities the statistics keep:
 // for q2 alone, which empties the fifth, over the five others. Criteria 1
 // (Mantel, RV, Procrustes and the partial on the third variable as a
 // co-variable), 9 (each value of its line) and 10 (Mantel and RV) equal
@@ -188,9 +196,10 @@ TEST(EmptiedCommunity, EveryMatrixOfEIsFormedOverTheCommunitiesLeftWhateverTheKi
   const struct {
     int code;
     const char* name;
-  } kinds[] = {{2, "different"}, {3, "gower"}};
+    bool ordinal;
+  } kinds[] = {{2, "different", false}, {3, "gower", false}, {3, "gower ordinal", true}};
   for (const auto& kind : kinds) {
-    const SessionData d = EmptiedOfKind(kind.code);
+    const SessionData d = EmptiedOfKind(kind.code, kind.ordinal);
     for (const Run& run : runs) {
       SCOPED_TRACE(testing::Message() << kind.name << " criterion " << run.criterion << " measure "
                                       << static_cast<int>(run.measure) << (run.covariable ? " co-variable" : ""));
@@ -942,12 +951,18 @@ const std::vector<int> kAlternateGroups = {1, 2, 1, 2, 1, 2, 1, 2};
 // e2), so that the centring, scaling and ranges over the communities left
 // are not those over every community, and weigh the variables otherwise (a
 // single variable scaled otherwise would leave a correlation with DE as it
-// is).
-SessionData FixtureTwoEmptiedOfKind(int kind) {
+// is). With `ordinal` (Gower's), e1 and e2 are ordinal, each emptied
+// community amid the others (tied with another), so that their midranks
+// over the communities left are not those over all.
+SessionData FixtureTwoEmptiedOfKind(int kind, bool ordinal = false) {
   SessionData d = FixtureTwoEmptied();
   if (kind == 1) return d;
   d.E = {{1, 0, 2}, {9, 3, 1}, {2, 1, 4}, {4, 1, 3}, {5, 3, 0}, {0, 2, 5}, {6, 1, 2}, {2, 4, 1}};
   d.envTypes = {3, 3, 3};
+  if (ordinal) {
+    d.E = {{1, 0, 2}, {3, 3, 1}, {2, 1, 4}, {4, 1, 3}, {5, 3, 0}, {1, 2, 5}, {6, 4, 2}, {2, 2, 1}};
+    d.envTypes = {4, 4, 3};
+  }
   d.envKind = kind;
   return d;
 }
@@ -1075,9 +1090,11 @@ const CriterionCase kCriterionCases[] = {
 // equals its value on the same data without that community: q1 and q2 leave
 // community 2 (over different OTUs), q3 the last community, so that one
 // search meets two subsets emptying different communities and two emptying
-// the same one after one another. E of each kind: where E is centred and
-// scaled or ranged, DE (criteria 14 to 17 and 24, and criterion 9 reading
-// the second variable as a co-variable) is formed over the communities left.
+// the same one after one another. E of each kind, and Gower's with ordinal
+// variables: where E is centred and scaled, ranged or ranked, DE (criteria
+// 14 to 17 and 24, and criterion 9 reading the second variable as a
+// co-variable) and E under RV and Procrustes are formed over the
+// communities left.
 TEST(EmptiedCommunity, EveryCriterionEqualsItsValueWithoutTheCommunityItLeaves) {
   std::vector<CriterionCase> cases(std::begin(kCriterionCases), std::end(kCriterionCases));
   for (CorrelationMeasure m : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes})
@@ -1086,10 +1103,14 @@ TEST(EmptiedCommunity, EveryCriterionEqualsItsValueWithoutTheCommunityItLeaves) 
     for (CorrelationMeasure m : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes})
       cases.push_back({criterion, m, 0, criterion == 24});
   const std::vector<std::string> labels = {"q1", "q2", "q3"};
-  for (int kind : {1, 2, 3})
+  const struct {
+    int kind;
+    bool ordinal;
+  } ecosystems[] = {{1, false}, {2, false}, {3, false}, {3, true}};
+  for (const auto& [kind, ordinal] : ecosystems)
   for (const CriterionCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << CaseName(c) << ", E of kind " << kind);
-    const SessionData d = FixtureTwoEmptiedOfKind(kind);
+    SCOPED_TRACE(testing::Message() << CaseName(c) << ", E of kind " << kind << (ordinal ? ", ordinal" : ""));
+    const SessionData d = FixtureTwoEmptiedOfKind(kind, ordinal);
     const std::vector<std::vector<double>> with = CriterionValues(d, c, kAlternateGroups, labels);
     for (std::size_t s = 0; s < labels.size(); ++s) {
       SCOPED_TRACE(labels[s]);
