@@ -1032,10 +1032,15 @@ TEST(ExplainedSide, OneOfNearlyCollinearControlsExplainsXInEveryOtuOrder) {
 // passed the test of an explained side, so ro(XE.P) and ro(XE.TP) were 0.21
 // (RV) and 0.39 (Procrustes), 0 on either side of that band. X lies in P's
 // whole span: 0 for every eps, under every measure, in either OTU order.
-JointData PhylogenyEqualToXData(int measure, bool reversed, double eps) {
-  constexpr int c = 12, n = 20;
+// `c` communities and `t` traits (the first the binary state, the others
+// other values of the OTUs): with 3 traits at 8 communities, the limit
+// trunc((8 - 2) / 2) = 3 keeps 3 of the directions of T and P together,
+// so that ro(XE.TP) asks whether P alone, on its own components, explains
+// X.
+JointData PhylogenyEqualToXData(int measure, bool reversed, double eps, int c = 12, int t = 1) {
+  constexpr int n = 20;
   static const double kU[2][3] = {{0.6, 0.3, 0.1}, {0.1, 0.2, 0.7}};
-  JointData d = JointData::Blank(c, n, 1, 3, 2);
+  JointData d = JointData::Blank(c, n, t, 3, 2);
   d.x = 3;
   d.f = 1;
   d.Q = OwnedMatrix<double>(n, 3);
@@ -1059,6 +1064,7 @@ JointData PhylogenyEqualToXData(int measure, bool reversed, double eps) {
   for (int a = 0; a < n; ++a) {
     const int o = place(a);
     d.B[o][0] = static_cast<float>(state[a]);
+    for (int j = 1; j < t; ++j) d.B[o][j] = static_cast<float>((a * (2 * j + 1)) % (4 + 3 * j));
     const double part = eps * ((a * 7) % 5 - 2);
     for (int g = 0; g < 3; ++g) d.U[o][g] = d.Q[o][g] = kU[state[a]][g] + (g == 0 ? part : g == 1 ? -part : 0);
     d.phylVar[o][0] = static_cast<float>(state[a] + 0.1 * (a % 4));
@@ -1076,12 +1082,18 @@ JointData PhylogenyEqualToXData(int measure, bool reversed, double eps) {
 }
 
 TEST(ExplainedSide, APhylogenyEqualToXExplainsItWhateverThePartBeyondT) {
+  const struct {
+    int communities, traits;
+  } shapes[] = {{12, 1}, {8, 3}};
+  for (const auto& shape : shapes)
   for (int measure : {1, 2, 3}) {
     for (double eps : {1e-7, 1e-6, 3e-6, 1e-5, 3e-5, 1e-4, 1e-3}) {
       for (bool reversed : {false, true}) {
         SCOPED_TRACE(std::string(measure == 1 ? "Mantel" : measure == 3 ? "RV" : "Procrustes") + ", eps " +
-                     std::to_string(eps) + (reversed ? ", reversed" : ""));
-        JointData d = PhylogenyEqualToXData(measure, reversed, eps);
+                     std::to_string(eps) + (reversed ? ", reversed" : "") + ", " +
+                     std::to_string(shape.communities) + " communities, " + std::to_string(shape.traits) +
+                     " traits");
+        JointData d = PhylogenyEqualToXData(measure, reversed, eps, shape.communities, shape.traits);
         InitRndNumberGenerator(7);
         ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
         EXPECT_GT(std::fabs(RecordStatistic(d.in(), kJXE)), 0.01);

@@ -13,7 +13,10 @@ over the OTUs with a value, columns to unit length. The same numbers follow
 from the data without the fifth community. Names: c1 r(XE) of criterion 1 (Mantel,
 RV, Procrustes), c18 r(XZ) of criterion 18, c9 the correlations of
 criterion 9, c10_totals r(TE) of criterion 10 with T the trait totals of W
-as it is; left the number of communities left.
+as it is; left the number of communities left. Blocks "partition 2/3":
+criterion 1 with W through the data partition first; "many communities":
+criteria 1 and 10 on 600 communities, E standardised, with and without a
+-999 in E.
 
 Run from the repository root:
   /usr/bin/python3 tests/reference/traitrank_emptied_community.py > tests/reference/traitrank_emptied_community.out
@@ -162,16 +165,29 @@ def values(cols):
 # variable a co-variable C: E the first two, DC the same rule on C alone,
 # c1_partial r(XE.C) = pc(r(XE), r(XC), r(CE)). Names: c9_* criterion 9
 # (Mantel), c10_rv criterion 10 under RV (T of means), whose Mantel value
-# is c9_rTE.
+# is c9_rTE. "gower ordinal": Gower's rule with the first two variables
+# ordinal (E3_ORDINAL, the fifth community amid the others, tied with
+# another in the second): each replaced by its midranks over the
+# communities left, in E as RV and Procrustes take it and in DE (|a - b|
+# of the ranks over their range); the third quantitative.
 E3 = np.array([[1, 0, 2], [2, 1, 3], [4, 1, 1], [5, 3, 4], [12, -4, 9], [0, 2, 2.0]])
+E3_ORDINAL = np.array([[1, 0, 2], [2, 1, 3], [4, 1, 1], [5, 3, 4], [3, 2, 9], [1, 2, 2.0]])
 
 
-def ecosystem(M, kind):
-    """E as RV and Procrustes take it, and DE, over the rows given."""
+def midranks(v):
+    return np.array([np.sum(v < x) + (np.sum(v == x) + 1) / 2 for x in v])
+
+
+def ecosystem(M, kind, ordinal=0):
+    """E as RV and Procrustes take it, and DE, over the rows given; the
+    first `ordinal` columns ordinal."""
     if kind == "different":
         Z = M - M.mean(axis=0)
         Z = Z / np.sqrt(np.sum(Z ** 2, axis=0))
         return Z, dist(Z)
+    M = M.copy()
+    for k in range(ordinal):
+        M[:, k] = midranks(M[:, k])
     rng = M.max(axis=0) - M.min(axis=0)
     D = np.mean(np.abs(M[:, None, :] - M[None, :, :]) / rng, axis=2)
     return M, D
@@ -182,9 +198,10 @@ def values_of_kind(cols, kind):
     Wk = W[:, otus]
     left = [c for c in range(6) if Wk[c].sum() > 0]
     X = (Wk @ belonging(gower(cols, otus), types[otus]))[left]
-    El, DE = ecosystem(E3[left], kind)
-    _, DEc = ecosystem(E3[left][:, :2], kind)
-    _, DC = ecosystem(E3[left][:, 2:], kind)
+    Ek, ordinal = (E3_ORDINAL, 2) if kind == "gower ordinal" else (E3, 0)
+    El, DE = ecosystem(Ek[left], kind, ordinal)
+    _, DEc = ecosystem(Ek[left][:, :2], kind, ordinal)
+    _, DC = ecosystem(Ek[left][:, 2:], kind)
     T = means(cols, left)
     DX, DT = dist(X), dist(T)
     rxe, rte, rxt = r(DX, DE), r(DT, DE), r(DX, DT)
@@ -241,6 +258,68 @@ def alpha_beta_of_kind(cols, kind):
     }
 
 
+def partitioned(part):
+    """W through the data partition: in each community every abundance
+    present less (2) or replaced by (3) the community's mean, its total over
+    the number of OTUs present."""
+    Wp = W.copy()
+    for c in range(Wp.shape[0]):
+        present = Wp[c] > 0
+        mean = Wp[c].sum() / present.sum()
+        Wp[c, present] = Wp[c, present] - mean if part == 2 else mean
+    return Wp
+
+
+def values_partitioned(cols, part):
+    """Criterion 1 with W partitioned first: X = W' U over the typed OTUs,
+    over the communities that hold a typed OTU."""
+    otus = [i for i in range(6) if any(not np.isnan(B[v][i]) for v in cols)]
+    left = [c for c in range(6) if (W[c, otus] > 0).any()]
+    X = (partitioned(part)[:, otus] @ belonging(gower(cols, otus), types[otus]))[left]
+    El = E[left]
+    return {
+        "left": len(left),
+        f"c1_mantel_partition{part}": r(dist(X), dist(El)),
+        f"c1_rv_partition{part}": rv(X, El),
+        f"c1_procrustes_partition{part}": procrustes(X, El),
+    }
+
+
+def pair_distances(M):
+    """The distances of the pairs a < b (b ascending, then a), Euclidean over
+    the variables present in both rows."""
+    n = M.shape[0]
+    a, b = np.triu_indices(n, 1)
+    return np.sqrt(np.nansum((M[a] - M[b]) ** 2, axis=1))
+
+
+def many_communities(missing):
+    """600 communities, the fifth holding OTUs 2 and 6 alone (emptied by q2),
+    the others the closed forms of the C++ test; E of two variables in
+    different units (centred and scaled over the values present of the
+    communities left), with `missing` a -999 at the second variable of the
+    eleventh community. q2 alone: c1 r(XE), c10 r(TE) with T the community
+    means (Mantel)."""
+    Wm = np.array([W[4] if c == 4 else
+                   [1 + c % 3, c % 4 == 0, 1 + c % 5, c % 7, 1 + c % 2, c % 6 == 1] for c in range(600)], float)
+    Em = np.array([[(c * 37) % 101, 1000 + (c * 53) % 89 * 10] for c in range(600)], float)
+    if missing:
+        Em[10, 1] = NA
+    otus = [i for i in range(6) if not np.isnan(B["q2"][i])]
+    left = [c for c in range(600) if (Wm[c, otus] > 0).any()]
+    X = (Wm[:, otus] @ belonging(gower(["q2"], otus), types[otus]))[left]
+    Z = Em[left] - np.nanmean(Em[left], axis=0)
+    Z = Z / np.sqrt(np.nansum(Z ** 2, axis=0))
+    k = ~np.isnan(B["q2"])
+    T = np.array([np.sum(Wm[c, k] * B["q2"][k]) / np.sum(Wm[c, k]) for c in left])
+    DE = pair_distances(Z)
+    return {
+        "left": len(left),
+        "c1_mantel": float(np.corrcoef(pair_distances(X), DE)[0, 1]),
+        "c10_mantel": float(np.corrcoef(pair_distances(T[:, None]), DE)[0, 1]),
+    }
+
+
 def show(title, vals):
     print(title)
     for k, v in vals.items():
@@ -249,9 +328,14 @@ def show(title, vals):
 
 for cols in (["q1"], ["q2"], ["q1", "q2"]):
     show("subset " + " ".join(cols), values(cols))
-for kind in ("different", "gower"):
+for kind in ("different", "gower", "gower ordinal"):
     for cols in (["q1"], ["q2"], ["q1", "q2"]):
         show(f"E {kind} subset " + " ".join(cols), values_of_kind(cols, kind))
 for kind in ("different", "gower"):
     for cols in (["q1"], ["q2"], ["q1", "q2"]):
         show(f"alpha and beta, E {kind} subset " + " ".join(cols), alpha_beta_of_kind(cols, kind))
+for part in (2, 3):
+    for cols in (["q1"], ["q2"], ["q1", "q2"]):
+        show(f"partition {part} subset " + " ".join(cols), values_partitioned(cols, part))
+for missing in (False, True):
+    show("many communities" + (", a -999 in E" if missing else ""), many_communities(missing))

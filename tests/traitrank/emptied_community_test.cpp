@@ -43,16 +43,23 @@ SessionData Reversed(SessionData d) {
   return d;
 }
 
-std::map<std::string, double> Reference(const char* subset) {
-  return test_common::ReferenceBlock("traitrank_emptied_community.out", std::string("subset ") + subset);
+// The reference values of a subset, with W through the data partition
+// `partition` first.
+std::map<std::string, double> Reference(const char* subset, DataPartition partition = DataPartition::kMixed) {
+  const std::string prefix =
+      partition == DataPartition::kMixed ? "" : "partition " + std::to_string(OptionCode(partition)) + " ";
+  return test_common::ReferenceBlock("traitrank_emptied_community.out", prefix + "subset " + subset);
 }
 
 // Criterion 1, 9, 10 or 18 on the data with the measure (and the last
-// ecosystem variable a co-variable); the result file.
-std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measure, bool covariable = false) {
+// ecosystem variable a co-variable, W through the data partition); the
+// result file.
+std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measure, bool covariable = false,
+                  DataPartition partition = DataPartition::kMixed) {
   Install(d, criterion == 18 ? 9 : criterion);
   S().correlation = measure;
   S().covariable = covariable;
+  S().partition = partition;
   if (criterion == 18) {
     S().criterion = 18;
     S().resultFile = S().sessionName + "ChRank_roXZ.txt";
@@ -83,6 +90,7 @@ struct Case {
   int criterion;
   CorrelationMeasure measure;
   const char* name;  // of the reference value
+  DataPartition partition = DataPartition::kMixed;  // of W, criterion 1
 };
 const Case kCases[] = {
     {1, CorrelationMeasure::kMantel, "c1_mantel"},  {1, CorrelationMeasure::kRV, "c1_rv"},
@@ -90,22 +98,32 @@ const Case kCases[] = {
     {18, CorrelationMeasure::kRV, "c18_rv"},
 };
 
+// The cases of kCases, and criterion 1 with W through data partitions 2
+// (each abundance present less its community's mean) and 3 (replaced by
+// it): X is formed from W so partitioned.
 TEST(EmptiedCommunity, EachCriterionEqualsItsValueWithoutTheCommunityInEitherOtuOrder) {
-  for (const Case& c : kCases) {
+  std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+  cases.push_back({1, CorrelationMeasure::kMantel, "c1_mantel_partition2", DataPartition::kQuantitative});
+  cases.push_back({1, CorrelationMeasure::kRV, "c1_rv_partition2", DataPartition::kQuantitative});
+  cases.push_back({1, CorrelationMeasure::kProcrustes, "c1_procrustes_partition2", DataPartition::kQuantitative});
+  cases.push_back({1, CorrelationMeasure::kMantel, "c1_mantel_partition3", DataPartition::kQualitative});
+  cases.push_back({1, CorrelationMeasure::kRV, "c1_rv_partition3", DataPartition::kQualitative});
+  cases.push_back({1, CorrelationMeasure::kProcrustes, "c1_procrustes_partition3", DataPartition::kQualitative});
+  for (const Case& c : cases) {
     for (bool reversed : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (reversed ? " reversed" : ""));
       const SessionData d = reversed ? Reversed(Emptied()) : Emptied();
       test_common::TempFolder folder;
+      const auto text = [&](const SessionData& data) { return RunOn(data, c.criterion, c.measure, false, c.partition); };
       for (const char* subset : {"q1", "q2", "q1 q2"}) {
         SCOPED_TRACE(subset);
-        const std::vector<double> got = ValuesOf(RunOn(d, c.criterion, c.measure), c.criterion, subset);
+        const std::vector<double> got = ValuesOf(text(d), c.criterion, subset);
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_NEAR(got[0], Reference(subset).at(c.name), 5e-6);
+        EXPECT_NEAR(got[0], Reference(subset, c.partition).at(c.name), 5e-6);
       }
       // q2 alone: the value of the five communities left.
-      const std::vector<double> without =
-          ValuesOf(RunOn(WithoutCommunity(d, 4), c.criterion, c.measure), c.criterion, "q2");
-      const std::vector<double> with = ValuesOf(RunOn(d, c.criterion, c.measure), c.criterion, "q2");
+      const std::vector<double> without = ValuesOf(text(WithoutCommunity(d, 4)), c.criterion, "q2");
+      const std::vector<double> with = ValuesOf(text(d), c.criterion, "q2");
       ASSERT_EQ(without.size(), 1u);
       ASSERT_EQ(with.size(), 1u);
       EXPECT_NEAR(with[0], without[0], 1e-9);
@@ -134,18 +152,26 @@ TEST(EmptiedCommunity, ThePartialOnACovariableLeavesTheCommunityOut) {
 // FixtureEmptied with three ecosystem variables in other units, the fifth
 // community (emptied by q2 alone) holding the extremes of each, of kind
 // `kind`: 2 different units (the columns centred and scaled), 3 Gower (each
-// variable quantitative, over its range).
-SessionData EmptiedOfKind(int kind) {
+// variable quantitative, over its range). With `ordinal` (Gower's), the
+// first two variables are ordinal, the fifth community amid the others
+// (tied with the sixth in the second), so that their midranks over the
+// over the communities left are not those over all.
+SessionData EmptiedOfKind(int kind, bool ordinal = false) {
   SessionData d = Emptied();
   d.E = {{1, 0, 2}, {2, 1, 3}, {4, 1, 1}, {5, 3, 4}, {12, -4, 9}, {0, 2, 2}};
   d.envTypes = {3, 3, 3};
+  if (ordinal) {
+    d.E = {{1, 0, 2}, {2, 1, 3}, {4, 1, 1}, {5, 3, 4}, {3, 2, 9}, {1, 2, 2}};
+    d.envTypes = {4, 4, 3};
+  }
   d.envKind = kind;
   return d;
 }
 
-// With E of different units or Gower's, every matrix formed from E (its
-// centring and scaling, Gower's ranges, DE, E under RV and Procrustes, C's
-// DC under the partial) is formed over the communities the statistics keep:
+// With E of different units or Gower's (quantitative variables, or two
+// ordinal ones), every matrix formed from E (its centring and scaling,
+// Gower's ranges and midranks, DE, E under RV and Procrustes, C's DC under
+// the partial) is formed over the communities the statistics keep:
 // for q2 alone, which empties the fifth, over the five others. Criteria 1
 // (Mantel, RV, Procrustes and the partial on the third variable as a
 // co-variable), 9 (each value of its line) and 10 (Mantel and RV) equal
@@ -170,9 +196,10 @@ TEST(EmptiedCommunity, EveryMatrixOfEIsFormedOverTheCommunitiesLeftWhateverTheKi
   const struct {
     int code;
     const char* name;
-  } kinds[] = {{2, "different"}, {3, "gower"}};
+    bool ordinal;
+  } kinds[] = {{2, "different", false}, {3, "gower", false}, {3, "gower ordinal", true}};
   for (const auto& kind : kinds) {
-    const SessionData d = EmptiedOfKind(kind.code);
+    const SessionData d = EmptiedOfKind(kind.code, kind.ordinal);
     for (const Run& run : runs) {
       SCOPED_TRACE(testing::Message() << kind.name << " criterion " << run.criterion << " measure "
                                       << static_cast<int>(run.measure) << (run.covariable ? " co-variable" : ""));
@@ -281,25 +308,31 @@ TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
 // worker of criteria 1 and 10 under Mantel with E in different units forms
 // E over them but no DE: the correlations read its rows as they form them.
 // q2 empties the fifth community (OTUs 2 and 6 alone); each value is that
-// of the data without it.
+// of the data without it, whose DE is formed whole, and the numpy value
+// (tests/reference/traitrank_emptied_community.py). With a -999 in E in a
+// community kept, its distances skip the variable (as in the DE formed
+// whole), so the rows are not formed from E transposed, which holds -999
+// as a value.
 TEST(EmptiedCommunity, ManyCommunitiesFormDEARowAtATime) {
-  SessionData d = FixtureEmptied();
-  const std::vector<float> emptying = d.W[4];
-  d.W.clear();
-  d.E.clear();
-  for (int c = 0; c < 600; ++c) {
-    if (c == 4) {
-      d.W.push_back(emptying);
-    } else {
-      d.W.push_back({float(1 + c % 3), float(c % 4 == 0), float(1 + c % 5), float(c % 7), float(1 + c % 2),
-                     float(c % 6 == 1)});
-    }
-    d.E.push_back({float((c * 37) % 101), float(1000 + (c * 53) % 89 * 10)});
-  }
-  d.envKind = 2;
-  d.envTypes = {3, 3};
+  for (bool missing : {false, true})
   for (int criterion : {1, 10}) {
-    SCOPED_TRACE(criterion);
+    SCOPED_TRACE(testing::Message() << "criterion " << criterion << (missing ? ", a -999 in E" : ""));
+    SessionData d = FixtureEmptied();
+    const std::vector<float> emptying = d.W[4];
+    d.W.clear();
+    d.E.clear();
+    for (int c = 0; c < 600; ++c) {
+      if (c == 4) {
+        d.W.push_back(emptying);
+      } else {
+        d.W.push_back({float(1 + c % 3), float(c % 4 == 0), float(1 + c % 5), float(c % 7), float(1 + c % 2),
+                       float(c % 6 == 1)});
+      }
+      d.E.push_back({float((c * 37) % 101), float(1000 + (c * 53) % 89 * 10)});
+    }
+    if (missing) d.E[10][1] = -999;
+    d.envKind = 2;
+    d.envTypes = {3, 3};
     test_common::TempFolder folder;
     const traitrank_detail::EcosystemFormings before = traitrank_detail::EcosystemFormed();
     const std::string with = RunOn(d, criterion, CorrelationMeasure::kMantel);
@@ -315,6 +348,10 @@ TEST(EmptiedCommunity, ManyCommunitiesFormDEARowAtATime) {
       EXPECT_FALSE(std::isnan(got[i]));
       EXPECT_NEAR(got[i], expected[i], 1e-6) << i;
     }
+    const std::map<std::string, double> ref = test_common::ReferenceBlock(
+        "traitrank_emptied_community.out", missing ? "many communities, a -999 in E" : "many communities");
+    ASSERT_EQ(ref.at("left"), 599);
+    EXPECT_NEAR(got[0], ref.at(criterion == 1 ? "c1_mantel" : "c10_mantel"), 5e-6);
   }
 }
 
@@ -914,12 +951,18 @@ const std::vector<int> kAlternateGroups = {1, 2, 1, 2, 1, 2, 1, 2};
 // e2), so that the centring, scaling and ranges over the communities left
 // are not those over every community, and weigh the variables otherwise (a
 // single variable scaled otherwise would leave a correlation with DE as it
-// is).
-SessionData FixtureTwoEmptiedOfKind(int kind) {
+// is). With `ordinal` (Gower's), e1 and e2 are ordinal, each emptied
+// community amid the others (tied with another), so that their midranks
+// over the communities left are not those over all.
+SessionData FixtureTwoEmptiedOfKind(int kind, bool ordinal = false) {
   SessionData d = FixtureTwoEmptied();
   if (kind == 1) return d;
   d.E = {{1, 0, 2}, {9, 3, 1}, {2, 1, 4}, {4, 1, 3}, {5, 3, 0}, {0, 2, 5}, {6, 1, 2}, {2, 4, 1}};
   d.envTypes = {3, 3, 3};
+  if (ordinal) {
+    d.E = {{1, 0, 2}, {3, 3, 1}, {2, 1, 4}, {4, 1, 3}, {5, 3, 0}, {1, 2, 5}, {6, 4, 2}, {2, 2, 1}};
+    d.envTypes = {4, 4, 3};
+  }
   d.envKind = kind;
   return d;
 }
@@ -1047,9 +1090,11 @@ const CriterionCase kCriterionCases[] = {
 // equals its value on the same data without that community: q1 and q2 leave
 // community 2 (over different OTUs), q3 the last community, so that one
 // search meets two subsets emptying different communities and two emptying
-// the same one after one another. E of each kind: where E is centred and
-// scaled or ranged, DE (criteria 14 to 17 and 24, and criterion 9 reading
-// the second variable as a co-variable) is formed over the communities left.
+// the same one after one another. E of each kind, and Gower's with ordinal
+// variables: where E is centred and scaled, ranged or ranked, DE (criteria
+// 14 to 17 and 24, and criterion 9 reading the second variable as a
+// co-variable) and E under RV and Procrustes are formed over the
+// communities left.
 TEST(EmptiedCommunity, EveryCriterionEqualsItsValueWithoutTheCommunityItLeaves) {
   std::vector<CriterionCase> cases(std::begin(kCriterionCases), std::end(kCriterionCases));
   for (CorrelationMeasure m : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes})
@@ -1058,10 +1103,14 @@ TEST(EmptiedCommunity, EveryCriterionEqualsItsValueWithoutTheCommunityItLeaves) 
     for (CorrelationMeasure m : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes})
       cases.push_back({criterion, m, 0, criterion == 24});
   const std::vector<std::string> labels = {"q1", "q2", "q3"};
-  for (int kind : {1, 2, 3})
+  const struct {
+    int kind;
+    bool ordinal;
+  } ecosystems[] = {{1, false}, {2, false}, {3, false}, {3, true}};
+  for (const auto& [kind, ordinal] : ecosystems)
   for (const CriterionCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << CaseName(c) << ", E of kind " << kind);
-    const SessionData d = FixtureTwoEmptiedOfKind(kind);
+    SCOPED_TRACE(testing::Message() << CaseName(c) << ", E of kind " << kind << (ordinal ? ", ordinal" : ""));
+    const SessionData d = FixtureTwoEmptiedOfKind(kind, ordinal);
     const std::vector<std::vector<double>> with = CriterionValues(d, c, kAlternateGroups, labels);
     for (std::size_t s = 0; s < labels.size(); ++s) {
       SCOPED_TRACE(labels[s]);
