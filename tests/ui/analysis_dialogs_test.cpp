@@ -659,6 +659,45 @@ TEST_F(Dialogs, ASelectionLineWithMoreValuesThanTraitsIsAskedAgain) {
   EXPECT_EQ(Count(macro.Text(), "  \n"), 1) << macro.Text();  // one selection line
 }
 
+// A refused value in the selection drops its line and the values typed
+// before it, and the selection is asked again: the selection typed again
+// whole (on one line, whatever lines the refused one took) is taken at once.
+TEST_F(Dialogs, ASelectionTypedAgainAfterARefusedValueIsTakenAtOnce) {
+  struct Row {
+    const char* refused;  // the lines of the refused selection
+    const char* err;
+  };
+  const Row rows[] = {
+      {"1 2 1\n", "\nIncorrect input = 2. Reenter.\nAccepted input: 0 1\n"},
+      {"1\n0 x 1\n", "\nIncorrect input = x. Reenter.\nAccepted input: 0 1\n"},
+      {"1 0 7 1 0 1\n", "\nIncorrect input = 7. Reenter.\nAccepted input: 0 1\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.refused);
+    Load(fixture_f::FormdaText());
+    optmain = 'K';
+    TextOutput macro;
+    std::FILE* echo = macro.fp();
+    const Answered a = Answer("1\n" + kTypesByKeyboard + "0\n1\n8\n2\n" + row.refused + "1 0 1\ny\n1\n2\nn\n",
+                              [echo] {
+                                createMacro = true;
+                                outm = echo;
+                                SettingsChRank();
+                                createMacro = false;
+                                outm = nullptr;
+                              });
+    ASSERT_EQ(a.code, std::nullopt) << a.err;
+    EXPECT_EQ(a.err, row.err);
+    EXPECT_EQ(Count(a.prompts, "Select traits:\n(enter 0 for exclusion or 1 for inclusion)\nb n q \n"), 2);
+    EXPECT_EQ(std::vector<float>(weight.get(), weight.get() + 3), (std::vector<float>{1, 0, 1}));
+    EXPECT_TRUE(optUnitTotalAdjust2);
+    EXPECT_EQ(nMinTraitsChRank, 1);
+    EXPECT_EQ(nMaxTraitsChRank, 2);
+    EXPECT_NE(macro.Text().find("8\n2\n1  0  1  \n"), std::string::npos) << macro.Text();
+    EXPECT_EQ(Count(macro.Text(), "  \n"), 1) << macro.Text();  // one selection line
+  }
+}
+
 // A trait without any value enters no subset: the sizes are asked up to the
 // traits that can enter (b alone of the weighted b and q, q holding no value).
 TEST_F(Dialogs, RankingSizesLeaveOutATraitWithoutAnyValue) {
