@@ -57,15 +57,6 @@ bool ReadRestOfAnswerLine(InputStream& s, std::string& shown) {
   return alone;
 }
 
-// ScanWholeNumber for an int: a range is narrowed to the values of int.
-int ScanInt(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
-  if (accepted && accepted[0] == '-') {
-    lowest = std::max(lowest, static_cast<double>(INT_MIN));
-    highest = std::min(highest, static_cast<double>(INT_MAX));
-  }
-  return static_cast<int>(ScanWholeNumber(s, name, accepted, lowest, highest));
-}
-
 bool InNumberList(const char* accepted, double x) {
   const char* p = accepted;
   while (*p) {
@@ -144,15 +135,16 @@ bool MatchesWordList(const std::string& word, const char* accepted, bool caseSen
 // `parse` turns into the number it wholly is (nothing when it is not one),
 // accepted by the list or range (any number without a list). A refused word:
 // the bell, the word as typed, the accepted input (the bounds of a range as
-// integers when `whole`), and the rest of its line dropped. End of input:
-// the message of freadck1, code 2.
+// integers when `whole`), and the rest of its line dropped; then the next
+// word is read, or, without `again`, nothing is returned. End of input: the
+// message of freadck1, code 2.
 // A range up to the largest float has no upper bound worth showing: its
 // refusal says "1 or more (at most 3.4e38)", not "1 to 3.40282e+38".
 constexpr double kNoUpperBound = 3.4028234663852886e38;
 
 template <class Parse>
-double ScanNumberWord(InputStream& s, const char* name, const char* accepted, double lowest, double highest,
-                      bool whole, Parse parse) {
+std::optional<double> ScanNumberWord(InputStream& s, const char* name, const char* accepted, double lowest,
+                                     double highest, bool whole, bool again, Parse parse) {
   const bool hasList = accepted && *accepted;
   const bool isRange = hasList && accepted[0] == '-';
   for (;;) {
@@ -169,7 +161,38 @@ double ScanNumberWord(InputStream& s, const char* name, const char* accepted, do
     else if (whole) std::fprintf(stderr, "Accepted input: %.0f to %.0f\n", lowest, highest);
     else std::fprintf(stderr, "Accepted input: %g to %g\n", lowest, highest);
     DropRestOfLine(s);
+    if (!again) return std::nullopt;
   }
+}
+
+// ScanWholeNumber, or with `again` false nothing for a refused word.
+std::optional<long long> WholeNumberWord(InputStream& s, const char* name, const char* accepted, double lowest,
+                                         double highest, bool again) {
+  if (!accepted || !*accepted) {
+    accepted = "-";
+    lowest = INT_MIN;
+    highest = INT_MAX;
+  }
+  const std::optional<double> x =
+      ScanNumberWord(s, name, accepted, lowest, highest, true, again, [](const std::string& word) {
+        const std::optional<long long> v = ParseWholeNumber(word);
+        return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+      });
+  if (!x) return std::nullopt;
+  return static_cast<long long>(*x);
+}
+
+// ScanWholeNumber for an int: a range is narrowed to the values of int.
+// Without `again` a refused word gives nothing (its line dropped).
+std::optional<int> ScanInt(InputStream& s, const char* name, const char* accepted, double lowest, double highest,
+                           bool again = true) {
+  if (accepted && accepted[0] == '-') {
+    lowest = std::max(lowest, static_cast<double>(INT_MIN));
+    highest = std::min(highest, static_cast<double>(INT_MAX));
+  }
+  const std::optional<long long> x = WholeNumberWord(s, name, accepted, lowest, highest, again);
+  if (!x) return std::nullopt;
+  return static_cast<int>(*x);
 }
 
 // The f/k question of the series readers; 'k' during a replay.
@@ -273,20 +296,11 @@ double ReadNumberIn(const char* format, const char* accepted, double lowest, dou
 }
 
 long long ScanWholeNumber(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
-  if (!accepted || !*accepted) {
-    accepted = "-";
-    lowest = INT_MIN;
-    highest = INT_MAX;
-  }
-  const double x = ScanNumberWord(s, name, accepted, lowest, highest, true, [](const std::string& word) {
-    const std::optional<long long> v = ParseWholeNumber(word);
-    return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
-  });
-  return static_cast<long long>(x);
+  return *WholeNumberWord(s, name, accepted, lowest, highest, true);
 }
 
 double ScanRealNumber(InputStream& s, const char* name, const char* accepted, double lowest, double highest) {
-  return ScanNumberWord(s, name, accepted, lowest, highest, false, [](const std::string& word) {
+  return *ScanNumberWord(s, name, accepted, lowest, highest, false, true, [](const std::string& word) {
     if (!IsDecimalNumber(word)) return std::optional<double>();
     char* stop = nullptr;
     const double v = CLocaleStrToReal<double>(word.c_str(), &stop);
@@ -303,7 +317,7 @@ long long ReadWholeNumberIn(const char* format, const char* accepted, double low
 
 int ReadIntIn(const char* format, const char* accepted, double lowest, double highest) {
   FlushConsole();
-  const int x = ScanInt(*in, "input", accepted, lowest, highest);
+  const int x = *ScanInt(*in, "input", accepted, lowest, highest);
   if (EchoToMacro() && format) EchoNumber(format, x);
   return x;
 }
@@ -313,7 +327,11 @@ bool ReadIntSeriesIn(int n, int* values, const char* format, const char* accepte
   std::vector<int> typed(static_cast<std::size_t>(n));
   for (int& v : typed) {
     FlushConsole();
-    v = ScanInt(*in, "input", accepted, 0, 0);
+    // A refused value drops its line, and the values before it with it: the
+    // series is typed again whole.
+    const std::optional<int> x = ScanInt(*in, "input", accepted, 0, 0, false);
+    if (!x) return false;
+    v = *x;
   }
   // The rest of the last value's line: words there are values beyond the n.
   std::string rest;
@@ -585,7 +603,7 @@ int ReadLongInput(int n, int* values, const char* description, const char* accep
       std::fprintf(out, "Enter %s: \t", description);
       FlushConsole();
       for (int i = 0; i < n && !restart; ++i) {
-        values[i] = ScanInt(*in, "keyboard", accepted, lowest, highest);
+        values[i] = *ScanInt(*in, "keyboard", accepted, lowest, highest);
         restart = values[i] == -1;
       }
     }

@@ -82,15 +82,16 @@ long long ReadWholeNumberIn(const char* format, const char* accepted = nullptr, 
 // ReadWholeNumberIn for an int: a range is narrowed to the values of int.
 int ReadIntIn(const char* format, const char* accepted = nullptr, double lowest = 0, double highest = 0);
 // n whole numbers typed at a prompt, one per `item` (a noun, e.g. "trait"),
-// each read as ReadIntIn reads it from the list `accepted` (a refused value
-// is refused alone and typed again), on one line or on several. The line of
-// the last must end with it: a line that holds more values is refused as a
-// whole, with the bell, "\nIncorrect input = %d values for %d %ss. Reenter.\n"
-// (the values typed, n, the item) and "Accepted input: %d values, each of
-// %s\n" (n, the list) on stderr, the rest of its line read; false, values
-// unchanged, nothing echoed, and the caller asks again. Accepted: values
-// filled, each echoed to the macro with `format`, what follows the last
-// value left unread; true.
+// each read as ReadIntIn reads it from the list `accepted`, on one line or
+// on several. A refused value is said as ReadIntIn says it and drops the rest
+// of its line with the values typed before it: false, values unchanged,
+// nothing echoed, and the caller asks again (the series is typed again
+// whole). The line of the last must end with it: a line that holds more
+// values is refused as a whole, with the bell, "\nIncorrect input = %d
+// values for %d %ss. Reenter.\n" (the values typed, n, the item) and
+// "Accepted input: %d values, each of %s\n" (n, the list) on stderr, the
+// rest of its line read; false likewise. Accepted: values filled, each echoed
+// to the macro with `format`, what follows the last value left unread; true.
 bool ReadIntSeriesIn(int n, int* values, const char* format, const char* accepted, const char* item);
 
 // The longest file name the system takes (its path length less the terminator).

@@ -87,9 +87,8 @@ void TimeStamp(std::FILE* fp) {
                t.tm_min, t.tm_sec, 1900L + t.tm_year);
 }
 
-void HandleEventInfoWhere2(const char* text) {
-  const double now = gClocks.progressSeconds();
-  if (now - t2 < kProgressInterval) return;
+namespace {
+void PaintProgress(const char* text, double now) {
   if (is40CharLine == 1) Backspaces(is80CharLine == 1 ? 80 : 40);
   std::fprintf(stdout, "%*.*s", 40, 40, text ? text : "");
   std::fprintf(stdout, "%*.*s", 40, 40, " ");
@@ -98,6 +97,17 @@ void HandleEventInfoWhere2(const char* text) {
   is80CharLine = 1;
   std::fflush(stdout);
 }
+}  // namespace
+
+void HandleEventInfoWhere2(const char* text) {
+  const double now = gClocks.progressSeconds();
+  if (now - t2 < kProgressInterval) return;
+  PaintProgress(text, now);
+}
+
+bool ProgressDue() { return !(gClocks.progressSeconds() - t2 < kProgressInterval); }
+
+void RepaintProgress(const char* text) { PaintProgress(text, gClocks.progressSeconds()); }
 
 void PrintOverProgress(const std::string& line) {
   if (is40CharLine == 1) {

@@ -54,6 +54,12 @@ void ClearLineLength(int n);
 // The local date and time as ctime writes it ("Wed Jun 30 21:49:08 1993\n").
 void TimeStamp(std::FILE* fp);
 void HandleEventInfoWhere2(const char* text);
+// Whether HandleEventInfoWhere2 would repaint now (one clock read): a caller
+// that formats its text formats it only then.
+bool ProgressDue();
+// Paints the progress line with `text` as HandleEventInfoWhere2 does, due or
+// not: the first text of a loop when due, or its last at its end.
+void RepaintProgress(const char* text);
 // Writes `line` (a whole line, ending with a newline) on stdout while a
 // progress line may stand, so that it does not break the progress line:
 // over the progress line when one stands (blanked first; the next repaint

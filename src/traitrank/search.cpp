@@ -1,7 +1,6 @@
 #include "traitrank/search.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
@@ -427,17 +426,26 @@ namespace {
 class ProgressLine {
  public:
   void Show(std::int64_t running, std::int64_t total, int k) {
-    const double now =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (shown_ && now - last_ < kProgressInterval) return;
-    shown_ = true;
-    last_ = now;
-    HandleEventInfoWhere2(traitrank_detail::ProgressText(running, total, k).c_str());
+    running_ = running;
+    total_ = total;
+    k_ = k;
+    if (ProgressDue()) Paint();
+  }
+  // At the end of the search: a line painted before the last subset drawn is
+  // painted once more with it, so that it ends at the count of every subset
+  // examined (the repaints fall where they are due, rarely on the last one).
+  void End() {
+    if (painted_ > 0 && painted_ != running_) Paint();
   }
 
  private:
-  bool shown_ = false;
-  double last_ = 0;
+  void Paint() {
+    RepaintProgress(traitrank_detail::ProgressText(running_, total_, k_).c_str());
+    painted_ = running_;
+  }
+  std::int64_t running_ = 0, total_ = 0;
+  int k_ = 0;
+  std::int64_t painted_ = 0;  // the count the line shows (0: not painted)
 };
 
 // The subsets of one size in the order of the driver
@@ -861,6 +869,8 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
     result.Flush();
     if (structures) structures->Flush();
   }
+
+  progress.End();
 
   // Steps 10 and 11: final tables and end.
   criterion.WriteFinalTables(fp, table, sizes);

@@ -177,7 +177,8 @@ void AskTraits() {
       for (int j = 0; j < nch; ++j) std::fprintf(out, "%s ", chLabel[j]);
       std::fputs("\n", out);
       // A line with more values than traits is asked again whole: its extra
-      // value would be taken as the next answer.
+      // value would be taken as the next answer. So is a line with a refused
+      // value: the rest of it would be taken as the next values.
       if (!ReadIntSeriesIn(nch, selected.data(), "%-3d", "0 1", "trait")) continue;
       any = std::find(selected.begin(), selected.end(), 1) != selected.end();
       if (EchoToMacro()) std::fputs("\n", outm);

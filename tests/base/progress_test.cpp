@@ -45,6 +45,25 @@ TEST_F(Progress, RepaintsAtMostOncePerFiveSixtiethsOfASecond) {
   EXPECT_EQ(is80CharLine, 1);
 }
 
+// A repaint is due 5/60 s after the last one; RepaintProgress paints whether
+// it is due or not (the last count of a loop), and the interval starts again.
+TEST_F(Progress, RepaintPaintsWhetherDueOrNotAndStartsTheInterval) {
+  CapturedStd cap;
+  EXPECT_FALSE(ProgressDue());  // start-up was the last repaint
+  RepaintProgress("first");
+  gNow += 1;
+  EXPECT_TRUE(ProgressDue());
+  RepaintProgress("last");
+  EXPECT_FALSE(ProgressDue());
+  gNow += 5.0 / 60.0 - 1e-9;
+  EXPECT_FALSE(ProgressDue());
+  gNow += 2e-9;
+  EXPECT_TRUE(ProgressDue());
+  cap.Stop();
+  EXPECT_EQ(cap.Out(), std::string(35, ' ') + "first" + kBlanks40 + std::string(80, '\b') + std::string(36, ' ') +
+                           "last" + kBlanks40);
+}
+
 TEST_F(Progress, ClearLineMovesBackOnlyOverAProgressText) {
   CapturedStd cap;
   ClearLine();

@@ -227,6 +227,34 @@ TEST(SearchEnumeration, OnlyTheSubsetsOfTheSelectedTraitsAreWalked) {
   EXPECT_TRUE(PermuteArrayIdle());
 }
 
+// The progress line ends at the last subset examined: painted at the first
+// subset, after which the clock stands still (no repaint falls due while the
+// subsets are walked), it is painted once more at the end with every subset
+// counted.
+double gStillNow = 0;
+TEST(SearchEnumeration, TheProgressLineEndsAtTheLastSubset) {
+  test_common::TempFolder folder;
+  InstallTraits(3);
+  S().printIntermediate = false;
+  SetConsoleClocks({[] { return gStillNow; }, DefaultConsoleClocks().processorTicks,
+                    DefaultConsoleClocks().calendarTime});
+  t2 = 0;  // the last repaint a second before the search
+  gStillNow = 1;
+  is40CharLine = is80CharLine = 0;
+  TableCriterion c;
+  testing::internal::CaptureStdout();
+  RunTable(c);
+  const std::string console = testing::internal::GetCapturedStdout();
+  SetConsoleClocks(DefaultConsoleClocks());
+  is40CharLine = is80CharLine = 0;
+  ASSERT_EQ(c.evaluated.size(), 7u);
+  // Each text right-aligned in 40 columns, then 40 blanks; a repaint moves
+  // back over the 80.
+  const auto painted = [](const std::string& text) { return std::string(40 - text.size(), ' ') + text + std::string(40, ' '); };
+  EXPECT_EQ(console, painted("Iteration: 1 of 7, Traits: 1") + std::string(80, '\b') +
+                         painted("Iteration: 7 of 7, Traits: 3"));
+}
+
 TEST(SearchEnumeration, CountsAreExactSixtyFourBitIntegers) {
   using traitrank_detail::SubsetCount;
   using traitrank_detail::SubsetTotal;

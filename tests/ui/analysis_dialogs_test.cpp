@@ -98,6 +98,12 @@ class Dialogs : public ::testing::Test {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
+  // K's dialog (criterion 1, three traits b n q) with the selection typed
+  // as `selection` (its lines), recorded to `macro`.
+  Answered RankingSelection(const std::string& selection, TextOutput& macro);
+  // The selection "1 0 1" taken, asked `asked` times, the next answers
+  // taken as typed, and only the accepted selection in the macro.
+  static void ExpectSelectionOneZeroOne(const Answered& a, TextOutput& macro, int asked);
 
   session_test::SessionFolder folder_;
   session_test::StoppedClock clock_;
@@ -630,33 +636,64 @@ TEST_F(Dialogs, RankingStateForCriterionOne) {
   EXPECT_EQ(a.prompts.find("Include detailed results"), std::string::npos);
 }
 
-// A selection line with more values than traits is refused whole, with the
-// count, and asked again: its extra value is not taken as the next answer
-// (here the question of unit totals, then the minimum size). Nothing of the
-// refused line reaches the macro; values on two lines are one selection.
-TEST_F(Dialogs, ASelectionLineWithMoreValuesThanTraitsIsAskedAgain) {
+Answered Dialogs::RankingSelection(const std::string& selection, TextOutput& macro) {
   optmain = 'K';
-  TextOutput macro;
   std::FILE* echo = macro.fp();
-  const Answered a = Answer("1\n" + kTypesByKeyboard + "0\n1\n8\n2\n1 0 1 1\n1 0 0 1 0\n1 0\n1\ny\n1\n2\nn\n",
-                            [echo] {
-                              createMacro = true;
-                              outm = echo;
-                              SettingsChRank();
-                              createMacro = false;
-                              outm = nullptr;
-                            });
-  ASSERT_EQ(a.code, std::nullopt) << a.err;
-  EXPECT_EQ(a.err,
-            "\nIncorrect input = 4 values for 3 traits. Reenter.\nAccepted input: 3 values, each of 0 1\n"
-            "\nIncorrect input = 5 values for 3 traits. Reenter.\nAccepted input: 3 values, each of 0 1\n");
-  EXPECT_EQ(Count(a.prompts, "Select traits:\n(enter 0 for exclusion or 1 for inclusion)\nb n q \n"), 3);
+  return Answer("1\n" + kTypesByKeyboard + "0\n1\n8\n2\n" + selection + "y\n1\n2\nn\n", [echo] {
+    createMacro = true;
+    outm = echo;
+    SettingsChRank();
+    createMacro = false;
+    outm = nullptr;
+  });
+}
+
+void Dialogs::ExpectSelectionOneZeroOne(const Answered& a, TextOutput& macro, int asked) {
+  EXPECT_EQ(Count(a.prompts, "Select traits:\n(enter 0 for exclusion or 1 for inclusion)\nb n q \n"), asked);
   EXPECT_EQ(std::vector<float>(weight.get(), weight.get() + 3), (std::vector<float>{1, 0, 1}));
   EXPECT_TRUE(optUnitTotalAdjust2);
   EXPECT_EQ(nMinTraitsChRank, 1);
   EXPECT_EQ(nMaxTraitsChRank, 2);
   EXPECT_NE(macro.Text().find("8\n2\n1  0  1  \n"), std::string::npos) << macro.Text();
   EXPECT_EQ(Count(macro.Text(), "  \n"), 1) << macro.Text();  // one selection line
+}
+
+// A selection line with more values than traits is refused whole, with the
+// count, and asked again: its extra value is not taken as the next answer
+// (here the question of unit totals, then the minimum size). Nothing of the
+// refused line reaches the macro; values on two lines are one selection.
+TEST_F(Dialogs, ASelectionLineWithMoreValuesThanTraitsIsAskedAgain) {
+  TextOutput macro;
+  const Answered a = RankingSelection("1 0 1 1\n1 0 0 1 0\n1 0\n1\n", macro);
+  ASSERT_EQ(a.code, std::nullopt) << a.err;
+  EXPECT_EQ(a.err,
+            "\nIncorrect input = 4 values for 3 traits. Reenter.\nAccepted input: 3 values, each of 0 1\n"
+            "\nIncorrect input = 5 values for 3 traits. Reenter.\nAccepted input: 3 values, each of 0 1\n");
+  ExpectSelectionOneZeroOne(a, macro, 3);
+}
+
+// A refused value in the selection drops its line and the values typed
+// before it, and the selection is asked again: the selection typed again
+// whole (on one line, whatever lines the refused one took) is taken at once.
+TEST_F(Dialogs, ASelectionTypedAgainAfterARefusedValueIsTakenAtOnce) {
+  struct Row {
+    const char* refused;  // the lines of the refused selection
+    const char* err;
+  };
+  const Row rows[] = {
+      {"1 2 1\n", "\nIncorrect input = 2. Reenter.\nAccepted input: 0 1\n"},
+      {"1\n0 x 1\n", "\nIncorrect input = x. Reenter.\nAccepted input: 0 1\n"},
+      {"1 0 7 1 0 1\n", "\nIncorrect input = 7. Reenter.\nAccepted input: 0 1\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.refused);
+    Load(fixture_f::FormdaText());
+    TextOutput macro;
+    const Answered a = RankingSelection(std::string(row.refused) + "1 0 1\n", macro);
+    ASSERT_EQ(a.code, std::nullopt) << a.err;
+    EXPECT_EQ(a.err, row.err);
+    ExpectSelectionOneZeroOne(a, macro, 2);
+  }
 }
 
 // A trait without any value enters no subset: the sizes are asked up to the
