@@ -247,11 +247,12 @@ def show(title, vals):
         print(f"  {k} {v:.6f}" if isinstance(v, float) else f"  {k} {v}")
 
 
-for cols in (["q1"], ["q2"], ["q1", "q2"]):
-    show("subset " + " ".join(cols), values(cols))
-for kind in ("different", "gower"):
+if __name__ == "__main__":
     for cols in (["q1"], ["q2"], ["q1", "q2"]):
-        show(f"E {kind} subset " + " ".join(cols), values_of_kind(cols, kind))
-for kind in ("different", "gower"):
-    for cols in (["q1"], ["q2"], ["q1", "q2"]):
-        show(f"alpha and beta, E {kind} subset " + " ".join(cols), alpha_beta_of_kind(cols, kind))
+        show("subset " + " ".join(cols), values(cols))
+    for kind in ("different", "gower"):
+        for cols in (["q1"], ["q2"], ["q1", "q2"]):
+            show(f"E {kind} subset " + " ".join(cols), values_of_kind(cols, kind))
+    for kind in ("different", "gower"):
+        for cols in (["q1"], ["q2"], ["q1", "q2"]):
+            show(f"alpha and beta, E {kind} subset " + " ".join(cols), alpha_beta_of_kind(cols, kind))
