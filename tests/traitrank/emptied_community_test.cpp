@@ -1164,22 +1164,24 @@ TEST(CommunitiesWithoutT, EveryStatisticOnTEqualsItsValueWithoutThem) {
             ASSERT_FALSE(std::isnan(without[s][i])) << i;
             const double tolerance = (niche ? 2e-5 : 2e-6) * std::max(1.0, std::abs(without[s][i]));
             EXPECT_NEAR(with[s][i], without[s][i], tolerance) << i;
-            if (!niche && *run.names[i]) EXPECT_NEAR(with[s][i], ref.at(run.names[i]), 5e-6) << run.names[i];
+            if (!niche && *run.names[i]) {
+              EXPECT_NEAR(with[s][i], ref.at(run.names[i]), 5e-6) << run.names[i];
+            }
           }
         }
       }
       SCOPED_TRACE(testing::Message() << "criterion 10, " << third << ", E " << kind);
-      const double rTE = reference("q1 " + third + " q2").at("c9_rTE");
+      const std::vector<double> ten =
+          CriterionValues(d, {10, CorrelationMeasure::kMantel, 0, false, DataPartition::kMixed, false, 2}, {},
+                          {"q1 q2"})
+              .front();
+      ASSERT_EQ(ten.size(), 1u);
+      EXPECT_NEAR(ten[0], reference("q1 " + third + " q2").at("c9_rTE"), 5e-6);
+      // Criterion 9's line prints the Mantel r(TE) under every measure.
       for (CorrelationMeasure measure : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV}) {
         const std::vector<double> nine =
             CriterionValues(d, {9, measure, 0, false, DataPartition::kMixed, false, 3}, {}, {labels[2]}).front();
-        const std::vector<double> ten =
-            CriterionValues(d, {10, CorrelationMeasure::kMantel, 0, false, DataPartition::kMixed, false, 2}, {},
-                            {"q1 q2"})
-                .front();
         ASSERT_EQ(nine.size(), 4u);
-        ASSERT_EQ(ten.size(), 1u);
-        EXPECT_NEAR(ten[0], rTE, 5e-6);
         EXPECT_NEAR(nine[0], ten[0], 2e-6);
       }
     }
