@@ -441,9 +441,10 @@ class EcosystemLeft {
   }
   // The bytes it can hold for the context when the criterion reads `reads`:
   // none when no community can be emptied (a community without a value of
-  // T can: a subset of one of the traits its OTUs lack empties it); else its E (and C) and, unless E
-  // alone is read, DE (and DC) with their fixed sides; where E and DE are
-  // formed again (not taken as they are) the block of the communities kept.
+  // T can: a subset of one of the traits its OTUs lack empties it); else
+  // its E (and C) and, unless E alone is read, DE (and DC) with their fixed
+  // sides; where E and DE are formed again (not taken as they are) the
+  // block of the communities kept.
   static std::uint64_t Bytes(const RankingContext& ctx, EcosystemReads reads = EcosystemReads::kAll) {
     if (EmptiableCommunities(ctx).empty()) return 0;
     if (reads == EcosystemReads::kFixedSides && EcosystemAsIs(ctx) && !Covariable(ctx)) return 0;
