@@ -299,11 +299,16 @@ class AlphaBetaSearch final : public RankCriterion {
     const bool mantel = ctx.Mantel();
     const bool covariable = hasE_ && eco().covariable();
     // E1, E2 and the correlations of T, once per subset: E, DE and C's DC
-    // over the communities the subset leaves with a typed OTU.
+    // over the communities the subset leaves with a typed OTU, or where the
+    // mode reads them for statistics on T alone (r(XE.TR), and C partialled
+    // out of r(XT) and r(TZ)) over those with a value of T.
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
     types_->Resemblance(subset);
-    if (hasE_) ecoNow_ = &ecoLeft_.Over(ctx, prepared_->eco, *types_);
+    if (hasE_) {
+      const std::vector<int>& emptied = types_->EmptiedCommunities();
+      ecoNow_ = &ecoLeft_.Over(ctx, prepared_->eco, usesT_ ? T_->WithoutT(emptied) : emptied);
+    }
     AlphaBetaCorrelations r;
     const bool formsT = T_->FormsT(subset);
     r.tVaries = !usesT_ || TraitAveragesVary(*T_, ctx.data.nTraits, subset);
@@ -482,7 +487,7 @@ class AlphaBetaSearch final : public RankCriterion {
     double rXC = 0;
     if (covariable && (mode_ == 2 || usesXT_)) rXC = eco().dc.Corr(DX);
     if (mode_ == 2 && hasE_) {
-      if (!EcosystemVaries(eco())) return kNoT;
+      if (!EcosystemVariesOnT(eco(), *T_)) return kNoT;
       r.rXE = eco().de.Corr(DX);
       if (covariable) r.rXE = PartialCorrelation(r.rXE, rXC, rEC);
       r.rXR = PlainCorr(ctx.data.nComm, DX, DR_.get());

@@ -594,11 +594,13 @@ class DivergenceCriterion final : public RankCriterion {
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     std::FILE* st = out.structures;
     // E1, E2 and r(TE), once per subset: E, DE and C's DC over the
-    // communities the subset leaves with a typed OTU.
+    // communities with a value of T, which every statistic of the
+    // criterion reads (r(XE) and r(CX) as parts of the partial on T).
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
     types_->Resemblance(subset);
-    const FixedEcosystem<double, double>& eco = ecoLeft_.Over(ctx, prepared_->eco, *types_);
+    const FixedEcosystem<double, double>& eco =
+        ecoLeft_.Over(ctx, prepared_->eco, T_->WithoutT(types_->EmptiedCommunities()));
     const double rTE = eco.de.Corr(DT);
     const double rCT = eco.covariable() ? eco.dc.Corr(DT) : 0.0;
     const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
@@ -651,9 +653,9 @@ class DivergenceCriterion final : public RankCriterion {
       }
       if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_))
         v.rXE = v.rXT = kNoT, v.value = kNoT;
-      // E without spread over the communities kept (under RV and Procrustes
-      // the coefficients are NaN of themselves).
-      if (ctx.Mantel() && !EcosystemVaries(eco)) v.rTE = v.rXE = v.value = kNoT;
+      // E without spread over the pairs the statistics read (under RV and
+      // Procrustes the coefficients are NaN of themselves).
+      if (ctx.Mantel() && !EcosystemVariesOnT(eco, *T_)) v.rTE = v.rXE = v.value = kNoT;
       if (!formsT) v.rTE = v.rXT = kNoT, v.value = kNoT;
       // r(XE) is taken over the pairs DT defines: none with fewer than 3.
       if (ctx.Mantel() && T_->TooFewPairs()) v.rXE = kNoT;

@@ -787,8 +787,9 @@ template <class TT>
 std::uint64_t TraitAverages<TT>::WorkerBytes(const RankingContext& ctx, bool storesDT) {
   const std::uint64_t c = Dimension(ctx.data.nComm), t = Dimension(ctx.data.nTraits);
   // compact, masked, work, the distances' copy of T and the adjusted T (two),
-  // the typed rows (three of each element type, a fourth of doubles) and a row.
-  std::uint64_t bytes = 6 * sizeof(TT) * c * t + 3 * (4 + 8) * c * (t + 1) + 8 * c * t + 8 * c + 8 * t;
+  // the typed rows (three of each element type, a fourth of doubles), a row
+  // and the list of the communities without a value of T.
+  std::uint64_t bytes = 6 * sizeof(TT) * c * t + 3 * (4 + 8) * c * (t + 1) + 8 * c * t + 8 * c + 8 * t + 4 * c;
   // DT and the sums over each leading trait; where T can lack a trait in a
   // community, two matrices over the pairs DT defines.
   if (storesDT)
@@ -937,6 +938,15 @@ template <class TT>
 double TraitAverages<TT>::CorrDefinedPairs(const FixedCommunityCorr& side, const TraitSubset& subset,
                                            double** from) {
   return RowCorr(side, subset, from);
+}
+
+template <class TT>
+const std::vector<int>& TraitAverages<TT>::WithoutT(const std::vector<int>& emptied) {
+  // Every community has a value of T where DT defines every pair (the
+  // rule Distance decides typed_ by).
+  if (uncommon_ == 0 || static_cast<int>(typed_.size()) + static_cast<int>(emptied.size()) == c_) return emptied;
+  RowsWithoutSelectedValue(c_, ctx.data.nTraits, Current(), subsetOfT_.data(), emptied, withoutT_);
+  return withoutT_;
 }
 
 template <class TT>

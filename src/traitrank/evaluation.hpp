@@ -351,30 +351,30 @@ class SubsetEmptiedCommunities {
 };
 
 // A worker's ecosystem side over the communities a subset leaves: the
-// shared side while none is emptied; else E, DE, C, DC, their fixed sides
-// and r(CE) over the others, only when the emptied communities change.
-// Where the variables are taken as they are, E and DE are not formed again:
-// the shared ones with those communities' rows and pairs -999
-// (FixedEcosystem::LeaveOut); elsewhere they are formed again in the
-// storage it keeps (FixedEcosystem::BuildOver). A criterion that reads E
-// alone (Reads) has E alone formed. Every statistic of a subset that empties
-// communities reads E, DE, C and DC from it, as it would on the data
-// without those communities.
-// Whether the upper triangle of D (n x n) varies over the pairs of the
-// communities not in `leftOut` (ascending), by the rule of a fixed side
-// (FixedCommunityCorr::FixedHasVariance of D with those rows -999): two
-// present pairs that differ, and always with fewer than 3 communities.
-template <class TD>
-bool KeptPairsVary(int n, TD** D, const std::vector<int>& leftOut) {
+// shared side while none is left out; else E, DE, C, DC, their fixed sides
+// and r(CE) over the others, only when the list of those left out changes.
+// The list is the communities the subset empties, or for the statistics on
+// T those joined to the communities without a value of T
+// (TraitAverages::WithoutT). Where the variables are taken as they are, E
+// and DE are not formed again: the shared ones with those communities' rows
+// and pairs -999 (FixedEcosystem::LeaveOut); elsewhere they are formed
+// again in the storage it keeps (FixedEcosystem::BuildOver). A criterion
+// that reads E alone (Reads) has E alone formed. Every statistic of a
+// subset that leaves communities out reads E, DE, C and DC from it, as it
+// would on the data without those communities.
+// Whether the upper triangle of D (n x n) varies over the pairs (i, j),
+// i < j, that `keep(i, j)` takes, by the rule of a fixed side
+// (FixedCommunityCorr::FixedHasVariance of D with the other pairs -999):
+// two present pairs that differ, and always with fewer than 3 communities.
+template <class TD, class Keep>
+bool PairsVary(int n, TD** D, Keep&& keep) {
   if (n < 3) return true;
-  const auto kept = [&leftOut](int c) { return !std::binary_search(leftOut.begin(), leftOut.end(), c); };
   bool any = false;
   TD first = 0;
   for (int i = 0; i < n; ++i) {
-    if (!kept(i)) continue;
     for (int j = i + 1; j < n; ++j) {
       const TD v = D[i][j];
-      if (IsMissing(v) || !kept(j)) continue;
+      if (IsMissing(v) || !keep(i, j)) continue;
       if (!any) {
         first = v;
         any = true;
@@ -384,6 +384,12 @@ bool KeptPairsVary(int n, TD** D, const std::vector<int>& leftOut) {
     }
   }
   return false;
+}
+// The same over the pairs of the communities not in `leftOut` (ascending).
+template <class TD>
+bool KeptPairsVary(int n, TD** D, const std::vector<int>& leftOut) {
+  const auto kept = [&leftOut](int c) { return !std::binary_search(leftOut.begin(), leftOut.end(), c); };
+  return PairsVary(n, D, [&kept](int i, int j) { return kept(i) && kept(j); });
 }
 
 template <class TE, class TD>
@@ -395,29 +401,32 @@ class EcosystemLeft {
     reads_ = reads;
     built_ = false;
   }
+  // The side over the communities not in `leftOut` (ascending).
   const FixedEcosystem<TE, TD>& Over(const RankingContext& ctx, const FixedEcosystem<TE, TD>& shared,
-                                     const std::vector<int>& emptied) {
+                                     const std::vector<int>& leftOut) {
     servedShared_ = false;
-    if (emptied.empty()) return shared;
+    if (leftOut.empty()) return shared;
     if (SharedSidesServe(ctx, shared)) {
       // The values need nothing formed; whether DE varies over the pairs
-      // kept is decided once for each emptied set.
-      if (!built_ || emptied != key_) {
-        keptVaries_ = KeptPairsVary(ctx.data.nComm, shared.data.DE.get(), emptied);
-        key_ = emptied;
+      // kept is decided once for each list.
+      if (!built_ || leftOut != key_) {
+        keptVaries_ = KeptPairsVary(ctx.data.nComm, shared.data.DE.get(), leftOut);
+        key_ = leftOut;
         built_ = true;
       }
       servedShared_ = true;
       return shared;
     }
-    if (!built_ || emptied != key_) {
-      if (EcosystemAsIs(ctx)) eco_.LeaveOut(ctx, shared, built_ ? &key_ : nullptr, emptied, reads_);
-      else eco_.BuildOver(ctx, shared, emptied, work_, reads_);
-      key_ = emptied;
+    if (!built_ || leftOut != key_) {
+      if (EcosystemAsIs(ctx)) eco_.LeaveOut(ctx, shared, built_ ? &key_ : nullptr, leftOut, reads_);
+      else eco_.BuildOver(ctx, shared, leftOut, work_, reads_);
+      key_ = leftOut;
       built_ = true;
     }
     return eco_;
   }
+  // The side over the communities the last subset of `types` leaves with a
+  // typed OTU.
   template <class Types>
   const FixedEcosystem<TE, TD>& Over(const RankingContext& ctx, const FixedEcosystem<TE, TD>& shared,
                                      const Types& types) {
@@ -431,9 +440,11 @@ class EcosystemLeft {
     return servedShared_ ? keptVaries_ : eco.de.FixedHasVariance();
   }
   // The bytes it can hold for the context when the criterion reads `reads`:
-  // none when no community can be emptied; else its E (and C) and, unless E
-  // alone is read, DE (and DC) with their fixed sides; where E and DE are
-  // formed again (not taken as they are) the block of the communities kept.
+  // none when no community can be emptied (a community without a value of
+  // T can: a subset of one of the traits its OTUs lack empties it); else
+  // its E (and C) and, unless E alone is read, DE (and DC) with their fixed
+  // sides; where E and DE are formed again (not taken as they are) the
+  // block of the communities kept.
   static std::uint64_t Bytes(const RankingContext& ctx, EcosystemReads reads = EcosystemReads::kAll) {
     if (EmptiableCommunities(ctx).empty()) return 0;
     if (reads == EcosystemReads::kFixedSides && EcosystemAsIs(ctx) && !Covariable(ctx)) return 0;
@@ -921,6 +932,14 @@ class TraitAverages {
   // statistics on T), and `from` (communities x cols) cut to their rows in
   // work matrix `slot` (0 to 2; 3 for doubles) of the element type.
   const std::vector<int>& Typed() const { return typed_; }
+  // The communities without a value of T after the last Distance (none
+  // when DT defines every pair) joined to `emptied` (ascending; those the
+  // subset leaves without a typed OTU, which have none either), ascending:
+  // the communities the statistics on T leave out, every matrix formed from
+  // E for them being formed over the others. `emptied` itself when it holds
+  // them all (always on data without missing values); else kept until the
+  // next call.
+  const std::vector<int>& WithoutT(const std::vector<int>& emptied);
   bool AllTyped() const { return static_cast<int>(typed_.size()) == c_; }
   int Communities() const { return c_; }
   template <class M>
@@ -977,7 +996,7 @@ class TraitAverages {
   OwnedMatrix<double> DT_;
   int uncommon_ = 0;
   OwnedMatrix<double> definedPairs_[3];
-  std::vector<int> typed_;
+  std::vector<int> typed_, withoutT_;
   OwnedMatrix<float> typedRowsF_[3];
   OwnedMatrix<double> typedRowsD_[4];
   // The Euclidean and city-block DT of consecutive subsets from the sums
@@ -1032,6 +1051,17 @@ bool SideVaries(const Types& types, int communities, int cols, const int* select
 template <class Eco>
 bool EcosystemVaries(const Eco& eco) {
   return eco.de.FixedHasVariance();
+}
+// The same for the statistics on T, `eco` the side over the communities
+// with a value of T (EcosystemLeft over TraitAverages::WithoutT) holding
+// DE: over the pairs they read, those the last DT of `traits` defines, so
+// that E varying only at a community without a value of T, or only between
+// two communities without a trait of T in common, leaves them NA.
+template <class Eco, class Traits>
+bool EcosystemVariesOnT(const Eco& eco, const Traits& traits) {
+  if (traits.UncommonPairs() == 0) return EcosystemVaries(eco);
+  double** DT = traits.DT();
+  return PairsVary(traits.Communities(), eco.data.DE.get(), [DT](int i, int j) { return !IsMissing(DT[i][j]); });
 }
 // T of the subset (its columns that enter T) over every community with a
 // value of T: whether it varies beyond rounding.

@@ -595,8 +595,13 @@ class NicheConservationCriterion final : public RankCriterion {
     T_->Distance(subset, CommunityResemblanceOption::kEuclidean);
     double** DT = T_->DT();
     types_->Resemblance(subset);
-    // E and DE over the communities the subset leaves with a typed OTU.
-    const FixedEcosystem<float, double>& eco = ecoLeft_.Over(ctx, eco_, *types_);
+    // E and DE over the communities the subset leaves with a typed OTU, and
+    // for the values on T and E over those with a value of T (the same side
+    // where they are the same communities).
+    const std::vector<int>& emptied = types_->EmptiedCommunities();
+    const std::vector<int>& withoutT = T_->WithoutT(emptied);
+    const FixedEcosystem<float, double>& eco = ecoLeft_.Over(ctx, eco_, emptied);
+    const FixedEcosystem<float, double>& ecoT = withoutT == emptied ? eco : ecoLeftT_.Over(ctx, eco_, withoutT);
     // P over the OTUs the subset types.
     const bool over = kept_.Over(ctx, *types_, false, eco.data.DE.get(), W0_.get());
     FixedCommunityCorr& dp = over ? kept_.dp : dp_;
@@ -607,13 +612,14 @@ class NicheConservationCriterion final : public RankCriterion {
     const bool formsT = T_->FormsT(subset) && !T_->TooFewPairs();
     const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     const float rPT = formsT ? static_cast<float>(dp.Corr(DT)) : static_cast<float>(kNoT);
-    const float rTE = formsT ? static_cast<float>(eco.de.Corr(DT)) : static_cast<float>(kNoT);
+    const float rTE = formsT ? static_cast<float>(ecoT.de.Corr(DT)) : static_cast<float>(kNoT);
     // When DT lacks pairs, ro(PT), ro(TE) and ro(XT) are over the pairs it
     // defines, and the partials on T take ro(PX), ro(XE) and ro(PE) over
-    // those too; the simple values printed keep their own pairs (matrix
-    // correlations whatever the measure).
+    // those too (E over the communities with a value of T); the simple
+    // values printed keep their own pairs (matrix correlations whatever the
+    // measure).
     const bool uncommon = formsT && T_->UncommonPairs() > 0;
-    const float rPEt = uncommon ? static_cast<float>(eco.de.Corr(T_->DefinedPairs(DP, 1))) : rPE;
+    const float rPEt = uncommon ? static_cast<float>(ecoT.de.Corr(T_->DefinedPairs(DP, 1))) : rPE;
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
@@ -623,17 +629,19 @@ class NicheConservationCriterion final : public RankCriterion {
       if (uncommon) {
         double** DXt = T_->DefinedPairs(DX, 0);
         const NicheValues<float> t = NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DXt)), rXT,
-                                                     static_cast<float>(eco.de.Corr(DXt)), rTE, rPEt);
+                                                     static_cast<float>(ecoT.de.Corr(DXt)), rTE, rPEt);
         for (int i : NicheValues<float>::kPartialsOnT) v.v[i] = t.v[i];
       }
       // The fallback is for a T that is formed: without T every value on T
       // stays NA.
       NicheValuesWithoutVariation(v, tVaries || !formsT,
                                   SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_));
-      // E without spread over the communities kept: every value on E is NA.
-      if (!EcosystemVaries(eco))
-        for (int i = NicheValues<float>::kFirstOnE; i < NicheValues<float>::kCount; ++i)
-          v.v[i] = static_cast<float>(kNoT);
+      // E without spread over the pairs a value reads (the pairs of the
+      // communities kept, for a value on T those DT defines): every value
+      // on E is NA.
+      const bool eVaries = EcosystemVaries(eco), eVariesOnT = EcosystemVariesOnT(ecoT, *T_);
+      for (int i = NicheValues<float>::kFirstOnE; i < NicheValues<float>::kCount; ++i)
+        if (!(kNicheObservations[i].onT ? eVariesOnT : eVaries)) v.v[i] = static_cast<float>(kNoT);
       // Fewer than 3 communities left with a typed OTU: nothing to compare.
       if (types_->TooFewCommunitiesLeft())
         for (float& x : v.v) x = static_cast<float>(kNoT);
@@ -731,6 +739,7 @@ class NicheConservationCriterion final : public RankCriterion {
   int code_;
   FixedEcosystem<float, double> eco_;
   EcosystemLeft<float, double> ecoLeft_;
+  EcosystemLeft<float, double> ecoLeftT_;  // over the communities with a value of T, where it differs
   OwnedMatrix<float> W0_, B_;
   // W0 in double for the types' composition X, as the functional analysis
   // takes W: a W0 at unit totals in single precision would spread an X of

@@ -326,16 +326,17 @@ def show(title, vals):
         print(f"  {k} {v:.6f}" if isinstance(v, float) else f"  {k} {v}")
 
 
-for cols in (["q1"], ["q2"], ["q1", "q2"]):
-    show("subset " + " ".join(cols), values(cols))
-for kind in ("different", "gower", "gower ordinal"):
+if __name__ == "__main__":
     for cols in (["q1"], ["q2"], ["q1", "q2"]):
-        show(f"E {kind} subset " + " ".join(cols), values_of_kind(cols, kind))
-for kind in ("different", "gower"):
-    for cols in (["q1"], ["q2"], ["q1", "q2"]):
-        show(f"alpha and beta, E {kind} subset " + " ".join(cols), alpha_beta_of_kind(cols, kind))
-for part in (2, 3):
-    for cols in (["q1"], ["q2"], ["q1", "q2"]):
-        show(f"partition {part} subset " + " ".join(cols), values_partitioned(cols, part))
-for missing in (False, True):
-    show("many communities" + (", a -999 in E" if missing else ""), many_communities(missing))
+        show("subset " + " ".join(cols), values(cols))
+    for kind in ("different", "gower", "gower ordinal"):
+        for cols in (["q1"], ["q2"], ["q1", "q2"]):
+            show(f"E {kind} subset " + " ".join(cols), values_of_kind(cols, kind))
+    for kind in ("different", "gower"):
+        for cols in (["q1"], ["q2"], ["q1", "q2"]):
+            show(f"alpha and beta, E {kind} subset " + " ".join(cols), alpha_beta_of_kind(cols, kind))
+    for part in (2, 3):
+        for cols in (["q1"], ["q2"], ["q1", "q2"]):
+            show(f"partition {part} subset " + " ".join(cols), values_partitioned(cols, part))
+    for missing in (False, True):
+        show("many communities" + (", a -999 in E" if missing else ""), many_communities(missing))

@@ -20,10 +20,9 @@ namespace {
 
 using namespace traitrank_test;
 
-// FixtureEmptied (q2 alone empties the fifth community) with one variable
-// of E, `fifth` in the fifth community and 1 in the others.
-SessionData WithE(float fifth) {
-  SessionData d = FixtureEmptied();
+// FixtureEmptied (q2 alone empties the fifth community), or `d`, with one
+// variable of E, `fifth` in the fifth community and 1 in the others.
+SessionData WithE(float fifth, SessionData d = FixtureEmptied()) {
   for (std::size_t c = 0; c < d.E.size(); ++c) d.E[c] = {c == 4 ? fifth : 1.0f};
   d.envTypes = {1};
   return d;
@@ -150,6 +149,40 @@ TEST(EcosystemWithoutSpread, EVaryingOnlyInAnEmptiedCommunityLeavesThatSubsetUnr
     ASSERT_FALSE(ranked.empty()) << text;
     EXPECT_EQ(ranked[0], "q1") << text;
     for (const std::string& s : ranked) EXPECT_NE(s, "q2") << text;
+  }
+}
+
+// E varying only in a community the statistics on T leave out though a
+// subset keeps it: FixtureTypedWithoutT, whose fifth community holds OTUs
+// with a value of the nominal n (or of k, the same in every OTU) alone, so
+// that n or k with q1 or q2 keeps it with a composition but no value of T.
+// Criterion 9's r(TE), r(XE) and r(XE.T) (its r(XT) kept), criterion 17
+// and criterion 14's values on T and E are NA, as on the data without the
+// fifth, and nothing is ranked (q1 and q2 without n or k empty the fifth;
+// n or k alone forms no T); criterion 14's values on E alone and criterion
+// 15's value, over the communities with a composition, the fifth among
+// them, keep theirs, and criterion 15 ranks.
+TEST(EcosystemWithoutSpread, EVaryingOnlyWhereTIsMissingLeavesTheStatisticsOnTNA) {
+  test_common::TempFolder folder;
+  for (bool constant : {false, true}) {
+    const std::string third = constant ? "k" : "n";
+    const SessionData d = WithE(5, FixtureTypedWithoutT(constant, 1));
+    for (int criterion : {9, 14, 15, 17}) {
+      SCOPED_TRACE(testing::Message() << "criterion " << criterion << ", " << third);
+      const std::string text = ResultOf(d, criterion);
+      for (const std::string& subset : {"q1 " + third, third + " q2", "q1 " + third + " q2"}) {
+        SCOPED_TRACE(subset);
+        const std::vector<double> v = LineValues(text, criterion, subset);
+        ASSERT_EQ(v.size(), Count(criterion));
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          // On E and T (criterion 9's and 17's values on E are all on T).
+          const bool onT = criterion == 9 || criterion == 17 || i == 5 || i == 6 || i == 8 || i == 9 || i == 11 ||
+                           i == 12 || i == 14;
+          EXPECT_EQ(std::isnan(v[i]), OnE(criterion, i) && onT) << i;
+        }
+      }
+      EXPECT_EQ(Ranked(text).empty(), criterion != 15) << text;
+    }
   }
 }
 

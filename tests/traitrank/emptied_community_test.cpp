@@ -984,6 +984,7 @@ struct CriterionCase {
   bool ownTypes;
   DataPartition partition = DataPartition::kMixed;  // of W, criteria 1 to 8
   bool covariable = false;                           // the last variable of E a co-variable
+  int size = 1;                                      // of the subsets searched; 0 every size
 };
 
 std::string CaseName(const CriterionCase& c) {
@@ -1034,7 +1035,7 @@ std::vector<std::vector<double>> CriterionValues(const SessionData& d, const Cri
   S().correlation = c.measure;
   S().partition = c.partition;
   S().covariable = c.covariable;
-  S().minTraits = S().maxTraits = 1;
+  if (c.size > 0) S().minTraits = S().maxTraits = c.size;
   std::string groupLabels[2] = {"g1", "g2"};
   std::vector<char*> groupRows = {groupLabels[0].data(), groupLabels[1].data()};
   if (c.groupMethod) {
@@ -1156,6 +1157,83 @@ TEST(EmptiedCommunity, AlphaAndBetaDivergenceTakeEOverTheCommunitiesLeft) {
       }
     }
   }
+}
+
+// A subset of a nominal trait n, or of a trait k without variation, with q1
+// or q2 keeps the fifth community with its composition but without a value
+// of T (FixtureTypedWithoutT): every statistic on T equals its value on the
+// data without the fifth, E of different units or Gower's formed over the
+// five others. Criterion 9's line (r(TE), r(XE) and r(XT) of its partial,
+// r(XE.T)) under each measure, criterion 17 under Mantel and RV, and
+// criterion 14's values on T (its values on E alone and on P or X alone
+// keep the fifth, which has a composition); numpy
+// (tests/reference/traitrank_communities_without_t.py) under Mantel.
+// Criterion 10's r(TE) of q1 and q2 is criterion 9's of q1, q2 and the
+// third trait: one session, one r(TE).
+TEST(CommunitiesWithoutT, EveryStatisticOnTEqualsItsValueWithoutThem) {
+  struct Run {
+    CriterionCase c;
+    std::vector<const char*> names;  // the reference of each value of the line (none: without the fifth only)
+  };
+  const Run runs[] = {
+      {{9, CorrelationMeasure::kMantel, 0, false, DataPartition::kMixed, false, 0},
+       {"c9_rTE", "c9_rXE", "c9_rXT", "c9_rXET"}},
+      {{9, CorrelationMeasure::kRV, 0, false, DataPartition::kMixed, false, 0}, {"c9_rTE", "", "", ""}},
+      {{9, CorrelationMeasure::kProcrustes, 0, false, DataPartition::kMixed, false, 0}, {"c9_rTE", "", "", ""}},
+      {{17, CorrelationMeasure::kMantel, 0, false, DataPartition::kMixed, false, 0}, {"c17"}},
+      {{17, CorrelationMeasure::kRV, 0, false, DataPartition::kMixed, false, 0}, {""}},
+      {{14, CorrelationMeasure::kMantel, 0, false}, {}},
+  };
+  // Criterion 14's values on T: ro(PT), ro(XT), ro(PX.T), ro(TE), ro(XE.T),
+  // ro(TE.P), ro(PE.T), ro(XE.PT), roBetaNiche and roAlphaNiche.
+  const std::set<std::size_t> nicheOnT = {0, 2, 3, 5, 6, 8, 9, 11, 12, 14};
+  for (bool constant : {false, true})
+    for (const auto& [code, kind] : {std::pair<int, const char*>{2, "different"}, {3, "gower"}}) {
+      const SessionData d = FixtureTypedWithoutT(constant, code);
+      const std::string third = constant ? "k" : "n";
+      const std::vector<std::string> labels = {"q1 " + third, third + " q2", "q1 " + third + " q2"};
+      const auto reference = [&](const std::string& subset) {
+        const std::map<std::string, double> ref = test_common::ReferenceBlock(
+            "traitrank_communities_without_t.out", std::string("E ") + kind + " subset " + subset);
+        EXPECT_EQ(ref.at("withT"), 5);
+        return ref;
+      };
+      for (const Run& run : runs) {
+        SCOPED_TRACE(testing::Message() << CaseName(run.c) << ", " << third << ", E " << kind);
+        const std::vector<std::vector<double>> with = CriterionValues(d, run.c, {}, labels),
+                                               without = CriterionValues(WithoutCommunity(d, 4), run.c, {}, labels);
+        const bool niche = run.c.criterion == 14;
+        for (std::size_t s = 0; s < labels.size(); ++s) {
+          SCOPED_TRACE(labels[s]);
+          const std::map<std::string, double> ref = reference(labels[s]);
+          ASSERT_EQ(with[s].size(), niche ? 15u : run.names.size());
+          ASSERT_EQ(with[s].size(), without[s].size());
+          for (std::size_t i = 0; i < with[s].size(); ++i) {
+            if (niche && !nicheOnT.count(i)) continue;
+            ASSERT_FALSE(std::isnan(without[s][i])) << i;
+            const double tolerance = (niche ? 2e-5 : 2e-6) * std::max(1.0, std::abs(without[s][i]));
+            EXPECT_NEAR(with[s][i], without[s][i], tolerance) << i;
+            if (!niche && *run.names[i]) {
+              EXPECT_NEAR(with[s][i], ref.at(run.names[i]), 5e-6) << run.names[i];
+            }
+          }
+        }
+      }
+      SCOPED_TRACE(testing::Message() << "criterion 10, " << third << ", E " << kind);
+      const std::vector<double> ten =
+          CriterionValues(d, {10, CorrelationMeasure::kMantel, 0, false, DataPartition::kMixed, false, 2}, {},
+                          {"q1 q2"})
+              .front();
+      ASSERT_EQ(ten.size(), 1u);
+      EXPECT_NEAR(ten[0], reference("q1 " + third + " q2").at("c9_rTE"), 5e-6);
+      // Criterion 9's line prints the Mantel r(TE) under every measure.
+      for (CorrelationMeasure measure : {CorrelationMeasure::kMantel, CorrelationMeasure::kRV}) {
+        const std::vector<double> nine =
+            CriterionValues(d, {9, measure, 0, false, DataPartition::kMixed, false, 3}, {}, {labels[2]}).front();
+        ASSERT_EQ(nine.size(), 4u);
+        EXPECT_NEAR(nine[0], ten[0], 2e-6);
+      }
+    }
 }
 
 namespace {

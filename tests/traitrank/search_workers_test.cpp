@@ -1,8 +1,10 @@
-// The subset searches of criteria 1, 9, 10 and 16 on pools of 1, 2, 5 and 8
-// workers write the same ranking report byte for byte (the clock's lines
-// masked), on fixture K, on it with -999 traits, with a community left
-// without typed OTUs and with communities left by different subsets (each
-// worker forming E over its own); without intermediate lines, so that the workers
+// The subset searches of criteria 1, 9, 10, 16 and 17 on pools of 1, 2, 3,
+// 5 and 8 workers write the same ranking report byte for byte (the clock's
+// lines masked), on fixture K, on it with -999 traits, with a community left
+// without typed OTUs, with communities left by different subsets (each
+// worker forming E over its own) and with a community that subsets keep
+// without a value of T (E over the others for the statistics on T); without
+// intermediate lines, so that the workers
 // evaluate the subsets. Each under Mantel, RV and Procrustes (a worker fits
 // its own side of the congruence with E); criterion 10 also with the last
 // ecosystem variable as a co-variable (its workers read the ecosystem side
@@ -29,17 +31,18 @@ using namespace traitrank_test;
 std::string Report(const SessionData& d, int criterion, int workers, bool covariable = false,
                    CorrelationMeasure measure = CorrelationMeasure::kMantel) {
   test_common::TempFolder folder;
-  Install(d, criterion == 16 ? 9 : criterion);
+  const bool alphaBeta = criterion == 16 || criterion == 17;
+  Install(d, alphaBeta ? 9 : criterion);
   S().covariable = covariable;
   S().correlation = measure;
-  if (criterion == 16) {
-    S().criterion = 16;
-    S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
+  if (alphaBeta) {
+    S().criterion = criterion;
+    S().resultFile = S().sessionName + (criterion == 16 ? "ChRank_AlphaDivergence.txt" : "ChRank_BetaDivergence.txt");
   }
   S().printIntermediate = false;
   WorkerPool pool(workers);
   SearchPoolScope scope(pool);
-  if (criterion == 16) ChRankAlphaBetaDivergence(1);
+  if (alphaBeta) ChRankAlphaBetaDivergence(criterion - 15);
   else EXPECT_TRUE(RunCriterion(criterion));
   return MaskClock(test_common::ReadWholeFile(S().resultFile));
 }
@@ -56,17 +59,19 @@ TEST(SearchWorkers, ReportsAreTheSameAtEveryWorkerCount) {
   } sets[] = {{"fixture K", FixtureK()}, {"with -999 traits", missing},
               {"with a community left without typed OTUs", FixtureEmptied()},
               {"with communities each left by other subsets, E as it is", FixtureSeveralEmptied(1)},
-              {"with communities each left by other subsets, E standardised", FixtureSeveralEmptied(2)}};
+              {"with communities each left by other subsets, E standardised", FixtureSeveralEmptied(2)},
+              {"with a community kept without a value of T, E standardised", FixtureTypedWithoutT(false, 2)},
+              {"with a community kept without a value of T, E of Gower", FixtureTypedWithoutT(true, 3)}};
   const CorrelationMeasure measures[] = {CorrelationMeasure::kMantel, CorrelationMeasure::kRV,
                                          CorrelationMeasure::kProcrustes};
   for (const auto& set : sets)
-    for (int criterion : {1, 9, 10, 16})
+    for (int criterion : {1, 9, 10, 16, 17})
       for (CorrelationMeasure measure : measures) {
         SCOPED_TRACE(testing::Message() << set.name << ", criterion " << criterion << ", measure "
                                         << OptionCode(measure));
         const std::string one = Report(set.data, criterion, 1, false, measure);
         EXPECT_NE(one.find("<elapsed>"), std::string::npos) << one;
-        for (int workers : {2, 5, 8})
+        for (int workers : {2, 3, 5, 8})
           EXPECT_EQ(Report(set.data, criterion, workers, false, measure), one) << workers << " workers";
       }
   for (const auto& set : sets)

@@ -92,6 +92,29 @@ inline SessionData FixtureSeveralEmptied(int kind) {
   return d;
 }
 
+// Six OTUs with q1, a third trait and q2 (FixtureEmptied's, q1 now missing
+// for OTUs 2 and 6 too); OTUs 2 and 6, the only OTUs of the fifth of six
+// communities, have a value of the third trait alone: n, nominal (states 1
+// 2 1 2 1 3), or with `constant` k, 5 in every OTU (a trait without
+// variation). A subset of the third trait with q1 or q2 types OTUs 2 and 6,
+// so the fifth community keeps its composition, but has no value of T (the
+// third trait does not enter T); q1 or q2 without it empties that
+// community. E of three variables of kind `kind`, the fifth community
+// holding the extremes of each.
+inline SessionData FixtureTypedWithoutT(bool constant, int kind) {
+  constexpr float kM = -999;
+  SessionData d = FixtureEmptied();
+  const float third[] = {1, 2, 1, 2, 1, 3};
+  for (std::size_t i = 0; i < d.B.size(); ++i) d.B[i].insert(d.B[i].begin() + 1, constant ? 5.0f : third[i]);
+  d.B[1][0] = d.B[5][0] = kM;
+  d.types = {3, constant ? 3 : 2, 3};
+  d.labels = {"q1", constant ? "k" : "n", "q2"};
+  d.E = {{1, 0, 2}, {2, 1, 3}, {4, 1, 1}, {5, 3, 4}, {12, -4, 9}, {0, 2, 2}};
+  d.envTypes = {3, 3, 3};
+  d.envKind = kind;
+  return d;
+}
+
 // Three communities, the first with only q1's values, the second with only
 // q2's: q1 and q2 together leave 2 pairs of DT (the pair (1, 2) has no
 // distance), and q1 or q2 alone leaves one community without a typed OTU.
