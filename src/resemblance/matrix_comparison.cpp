@@ -373,32 +373,6 @@ void MatrixCorrFixedSide::Fix(double** fixed) { Prepare(fixed); }
 void MatrixCorrFixedSide::FixValues(float** fixed) { PrepareValues(fixed); }
 void MatrixCorrFixedSide::FixValues(double** fixed) { PrepareValues(fixed); }
 
-namespace {
-
-// Whether two present values of the triangle whose rows `rowOf` gives
-// differ: the first two pairs mostly tell.
-template <class RowOf>
-bool TwoPresentValuesDiffer(int n, RowOf rowOf) {
-  bool any = false;
-  double first = 0;
-  for (int i = 0; i < n; ++i) {
-    const auto* row = rowOf(i);
-    for (int j = i + 1; j < n; ++j) {
-      const auto v = row[j];
-      if (IsMissing(v)) continue;
-      if (!any) {
-        first = v;
-        any = true;
-      } else if (static_cast<double>(v) != first) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 void MatrixCorrFixedSide::OnValues() {
   // The inverse of a list alone: the values are read where they stand.
   if (!inverse_.get()) inverse_ = OwnedVector<int>(n_);
@@ -413,7 +387,7 @@ void MatrixCorrFixedSide::OnValues() {
 void MatrixCorrFixedSide::FixRows(FixedRows* rows) {
   OnValues();
   rows_ = rows;
-  varies_ = TwoPresentValuesDiffer(n_, [rows](int i) { return rows->Row(i); });
+  varies_ = PresentPairsDiffer(n_, [rows](int i) { return rows->Row(i); }, [](int, int) { return true; });
 }
 
 template <class T>
@@ -421,7 +395,7 @@ void MatrixCorrFixedSide::PrepareValues(T** fixed) {
   OnValues();
   if constexpr (std::is_same_v<T, float>) valuesF_ = fixed;
   else valuesD_ = fixed;
-  varies_ = TwoPresentValuesDiffer(n_, [fixed](int i) { return fixed[i]; });
+  varies_ = PresentPairsDiffer(n_, [fixed](int i) { return fixed[i]; }, [](int, int) { return true; });
 }
 
 template <class T>
@@ -763,6 +737,10 @@ double MatrixCorrFixedSide::Corr(float** moving, const int* list, bool* computab
 double MatrixCorrFixedSide::Corr(double** moving, const int* list, bool* computable) {
   return CorrT(moving, list, inverse_.get(), computable);
 }
+double MatrixCorrFixedSide::TwoPassCorr(double** moving) const {
+  HandleEventInfoWhere("MatrixCorrFixedSide");
+  return Fallback(moving, nullptr, nullptr);
+}
 double MatrixCorrFixedSide::Corr(MovingRows& rows, double* row, bool* computable) const {
   FormedRows formed(rows, row);
   return CorrT(FormedRowsHandle{&formed}, nullptr, nullptr, computable);
@@ -845,6 +823,7 @@ double FixedCommunityCorr::CorrT(U** moving, bool* computable) const {
 
 double FixedCommunityCorr::Corr(float** moving, bool* computable) const { return CorrT(moving, computable); }
 double FixedCommunityCorr::Corr(double** moving, bool* computable) const { return CorrT(moving, computable); }
+double FixedCommunityCorr::PlainCorr(double** moving) const { return n_ >= 3 ? side_->TwoPassCorr(moving) : 0.0; }
 double FixedCommunityCorr::Corr(MovingRows& rows, double* row, bool* computable) const {
   if (computable) *computable = false;
   if (n_ < 2) return 0;

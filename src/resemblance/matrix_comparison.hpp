@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "base/arrays.hpp"
+#include "base/missing.hpp"
 
 // Pearson correlation of the two triangles (Mantel r) over the pairs where
 // neither value is -999, by two passes (means, then the three sums of
@@ -113,6 +114,30 @@ class MovingRows {
   ~MovingRows() = default;
 };
 
+// Whether two present values (not -999) of the upper triangle whose rows
+// `rowOf(i)` gives (entries i + 1 .. n - 1 read) differ, among the pairs
+// (i, j), i < j, that `keep(i, j)` takes: the rule by which a side fixed on
+// its values varies. The first two such pairs mostly tell.
+template <class RowOf, class Keep>
+bool PresentPairsDiffer(int n, RowOf&& rowOf, Keep&& keep) {
+  bool any = false;
+  double first = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto* row = rowOf(i);
+    for (int j = i + 1; j < n; ++j) {
+      const auto v = row[j];
+      if (IsMissing(v) || !keep(i, j)) continue;
+      if (!any) {
+        first = static_cast<double>(v);
+        any = true;
+      } else if (static_cast<double>(v) != first) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // A fixed triangle given a row at a time, for a caller that forms its
 // values rather than store them: Row(a) returns row a of doubles (entries
 // a + 1 .. n - 1 read), valid until the next call. The rows are asked for
@@ -159,6 +184,11 @@ class MatrixCorrFixedSide {
   // Corr of the double matrix whose rows `rows` forms, each into `row` (n
   // entries of the caller's), with the same bits as Corr of the matrix.
   double Corr(MovingRows& rows, double* row, bool* computable = nullptr) const;
+  // MatrixCorr(n, F, moving) of the double member bit for bit, F the fixed
+  // triangle, whatever the side was fixed on (a matrix, its values or its
+  // rows): the two passes over the pairs present on both sides, a side
+  // without variance included.
+  double TwoPassCorr(double** moving) const;
 
   // The permuted form reads the moving matrix in its own object order, so
   // its sums do not depend on the list: Keep forms them once for a double
@@ -247,6 +277,10 @@ class FixedCommunityCorr {
   double Corr(double** moving, bool* computable = nullptr) const;
   // The same of the rows `rows` forms into `row` (n entries of the caller's).
   double Corr(MovingRows& rows, double* row, bool* computable = nullptr) const;
+  // The plain Mantel correlation MatrixCorr(n, F, moving) with at least 3
+  // communities (MatrixCorrFixedSide::TwoPassCorr), 0 below: no
+  // two-community rule.
+  double PlainCorr(double** moving) const;
   // False only when F has no variance over its present pairs (3 communities
   // or more): a single pair of two communities has no variance to lack.
   bool FixedHasVariance() const { return !side_ || side_->FixedHasVariance(); }

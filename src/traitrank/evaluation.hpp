@@ -207,6 +207,27 @@ class EcosystemDistanceRows final : public FixedRows {
   OwnedMatrix<TE> transposed_;
 };
 
+// Whether the upper triangle whose rows `rowOf(i)` gives (n x n) varies
+// over the pairs (i, j), i < j, that `keep(i, j)` takes, by the rule of a
+// fixed side (FixedCommunityCorr::FixedHasVariance of it with the other
+// pairs -999): two present pairs that differ, and always with fewer than 3
+// communities.
+template <class RowOf, class Keep>
+bool RowPairsVary(int n, RowOf&& rowOf, Keep&& keep) {
+  return n < 3 || PresentPairsDiffer(n, rowOf, keep);
+}
+// The same of D (n x n).
+template <class TD, class Keep>
+bool PairsVary(int n, TD** D, Keep&& keep) {
+  return RowPairsVary(n, [D](int i) { return D[i]; }, keep);
+}
+// The same over the pairs of the communities not in `leftOut` (ascending).
+template <class TD>
+bool KeptPairsVary(int n, TD** D, const std::vector<int>& leftOut) {
+  const auto kept = [&leftOut](int c) { return !std::binary_search(leftOut.begin(), leftOut.end(), c); };
+  return PairsVary(n, D, [&kept](int i, int j) { return kept(i) && kept(j); });
+}
+
 // The ecosystem side as the criteria compare with it: the data of step 2, the
 // fixed-side Mantel forms against DE and DC, r(DC, DE), and (when asked, with
 // opt_ro 2 or 3) the fixed-side congruence with the E copy.
@@ -231,7 +252,8 @@ struct FixedEcosystem {
   void BuildOver(const RankingContext& ctx, const FixedEcosystem& shared, const std::vector<int>& leftOut,
                  EcosystemOverWork<TE, TD>& work, EcosystemReads reads = EcosystemReads::kAll) {
     const bool all = reads != EcosystemReads::kVariables;
-    if (EcosystemRowsServe(ctx, reads, sizeof(TD))) {
+    rowsFormed_ = EcosystemRowsServe(ctx, reads, sizeof(TD));
+    if (rowsFormed_) {
       // E alone; DE's rows formed as the fixed side reads them.
       FormEcosystem(ctx, data, false, leftOut, work, false);
       rows_.Over(ctx.data.nComm, data.variables, data.E.get(), leftOut);
@@ -286,6 +308,14 @@ struct FixedEcosystem {
     if (all) FixSidesAgain(n, reads == EcosystemReads::kFixedSides);
   }
   bool covariable() const { return data.covariable; }
+  // Whether DE varies over the pairs (i, j), i < j, that `keep(i, j)`
+  // takes (PairsVary): read where it stands, or where the side forms its
+  // rows as they are read (BuildOver), a row at a time.
+  template <class Keep>
+  bool DistancesVary(int n, Keep&& keep) const {
+    if (!rowsFormed_) return PairsVary(n, data.DE.get(), keep);
+    return RowPairsVary(n, [this](int a) { return rows_.Row(a); }, keep);
+  }
   // The bytes it holds for the context (at most): the E copy, DE, and with
   // a co-variable C and DC, each fixed side (three matrices between
   // communities) and the congruence's.
@@ -306,7 +336,10 @@ struct FixedEcosystem {
     std::copy(from[c], from[c] + n, to[c]);
     for (int j = 0; j < n; ++j) to[j][c] = from[j][c];
   }
-  EcosystemDistanceRows<TE, TD> rows_;  // BuildOver's DE a row at a time
+  // BuildOver's DE a row at a time (where rowsFormed_), which the fixed
+  // side reads through a const side too.
+  mutable EcosystemDistanceRows<TE, TD> rows_;
+  bool rowsFormed_ = false;
   static void MissingPairs(OwnedMatrix<TD>& d, int n, int c) {
     for (int j = 0; j < n; ++j) d[c][j] = d[j][c] = j == c ? TD(0) : kMissing<TD>;
   }
@@ -362,35 +395,8 @@ class SubsetEmptiedCommunities {
 // that reads E alone (Reads) has E alone formed. Every statistic of a
 // subset that leaves communities out reads E, DE, C and DC from it, as it
 // would on the data without those communities.
-// Whether the upper triangle of D (n x n) varies over the pairs (i, j),
-// i < j, that `keep(i, j)` takes, by the rule of a fixed side
-// (FixedCommunityCorr::FixedHasVariance of D with the other pairs -999):
-// two present pairs that differ, and always with fewer than 3 communities.
-template <class TD, class Keep>
-bool PairsVary(int n, TD** D, Keep&& keep) {
-  if (n < 3) return true;
-  bool any = false;
-  TD first = 0;
-  for (int i = 0; i < n; ++i) {
-    for (int j = i + 1; j < n; ++j) {
-      const TD v = D[i][j];
-      if (IsMissing(v) || !keep(i, j)) continue;
-      if (!any) {
-        first = v;
-        any = true;
-      } else if (static_cast<double>(v) != static_cast<double>(first)) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-// The same over the pairs of the communities not in `leftOut` (ascending).
-template <class TD>
-bool KeptPairsVary(int n, TD** D, const std::vector<int>& leftOut) {
-  const auto kept = [&leftOut](int c) { return !std::binary_search(leftOut.begin(), leftOut.end(), c); };
-  return PairsVary(n, D, [&kept](int i, int j) { return kept(i) && kept(j); });
-}
+template <class Eco, class Traits>
+bool EcosystemVariesOnT(const Eco& eco, const Traits& traits);
 
 template <class TE, class TD>
 class EcosystemLeft {
@@ -438,6 +444,15 @@ class EcosystemLeft {
   // others alone, as the side formed over them would say.
   bool Varies(const FixedEcosystem<TE, TD>& eco) const {
     return servedShared_ ? keptVaries_ : eco.de.FixedHasVariance();
+  }
+  // The same for the statistics on T (EcosystemVariesOnT), `eco` the side
+  // the last Over gave over the communities with a value of T: over the
+  // pairs the last DT of `traits` defines, which leave out every pair of a
+  // community left out where DT lacks a pair; elsewhere none is left out
+  // but those the shared side's rule already judges (Varies).
+  template <class Traits>
+  bool VariesOnT(const FixedEcosystem<TE, TD>& eco, const Traits& traits) const {
+    return traits.UncommonPairs() == 0 ? Varies(eco) : EcosystemVariesOnT(eco, traits);
   }
   // The bytes it can hold for the context when the criterion reads `reads`:
   // none when no community can be emptied (a community without a value of
@@ -700,7 +715,7 @@ class TypeBuilder {
   const int* partition() const { return partition_.get(); }
   double** U() const { return U_; }
   double** X() const { return X_; }
-  double** DX() const { return DX_; }
+  double** DX() const { return DX_; }  // null without communityResemblance (no DX formed)
 
  private:
   // Partition, U, X and DX for g (kept from the previous subset when they
@@ -826,6 +841,9 @@ class CongruenceOverRows {
 // The number of distinct labels of the user's partition (0 when it has fewer
 // than tcst entries).
 int UserPartitionGroups(const RankingContext& ctx);
+// The columns of X at most, for a builder with these options: every OTU
+// with a clustering, else the groups of the user's partition; at least 1.
+std::uint64_t MostTypes(const RankingContext& ctx, const TypeOptions& options);
 
 // ---- E1: trait averages -------------------------------------------------------
 
@@ -882,8 +900,10 @@ class TraitAverages {
   TraitAverages(const RankingContext& ctx, const TraitAveragesPrepared<TT>& prepared);
   const TraitAveragesPrepared<TT>& Prepared() const { return prepared_; }
   // The bytes a worker's TraitAverages holds of its own (at most), with DT
-  // stored (`storesDT`) or formed a row at a time.
-  static std::uint64_t WorkerBytes(const RankingContext& ctx, bool storesDT);
+  // stored (`storesDT`) or formed a row at a time, and `definedPairs` of the
+  // work matrices of DefinedPairs filled (where T can lack a trait in a
+  // community: elsewhere DefinedPairs fills none).
+  static std::uint64_t WorkerBytes(const RankingContext& ctx, bool storesDT, int definedPairs = 2);
 
   // The subset's normalised columns, compacted, and DT by the community
   // resemblance option (NominalReseNonHier) over them. Options 6 to 9 add
@@ -1061,7 +1081,7 @@ template <class Eco, class Traits>
 bool EcosystemVariesOnT(const Eco& eco, const Traits& traits) {
   if (traits.UncommonPairs() == 0) return EcosystemVaries(eco);
   double** DT = traits.DT();
-  return PairsVary(traits.Communities(), eco.data.DE.get(), [DT](int i, int j) { return !IsMissing(DT[i][j]); });
+  return eco.DistancesVary(traits.Communities(), [DT](int i, int j) { return !IsMissing(DT[i][j]); });
 }
 // T of the subset (its columns that enter T) over every community with a
 // value of T: whether it varies beyond rounding.
