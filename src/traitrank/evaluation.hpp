@@ -145,7 +145,7 @@ inline bool EcosystemRowsServe(const RankingContext& ctx, EcosystemReads reads, 
 // DE's rows over the communities not left out, formed from E over them
 // (their rows -999 there) as a fixed side reads them: the Euclidean
 // distance skipping -999, as DE holds it (for several pairs side by side
-// from E transposed where no row kept holds a -999), -999 at a pair of a
+// from E's columns where no row kept holds a -999), -999 at a pair of a
 // community left out.
 template <class TE, class TD>
 class EcosystemDistanceRows final : public FixedRows {
@@ -162,18 +162,22 @@ class EcosystemDistanceRows final : public FixedRows {
         outList_.push_back(c);
       }
     std::sort(outList_.begin(), outList_.end());
-    row_.resize(out_.size());
+    if constexpr (!kWide) row_.resize(out_.size());
     wide_.resize(out_.size());
-    sideBySide_ = false;
+    sideBySide_ = true;
+    for (int c = 0; c < n && sideBySide_; ++c)
+      for (int k = 0; k < p && !out_[static_cast<std::size_t>(c)]; ++k)
+        if (IsMissing(E[c][k])) sideBySide_ = false;
+    if (!sideBySide_) return;
     if constexpr (std::is_same_v<TE, float>) {
-      sideBySide_ = true;
-      for (int c = 0; c < n && sideBySide_; ++c)
-        for (int k = 0; k < p && !out_[static_cast<std::size_t>(c)]; ++k)
-          if (IsMissing(E[c][k])) sideBySide_ = false;
-      if (!sideBySide_) return;
       if (transposed_.rows() != p || transposed_.cols() != n) transposed_ = OwnedMatrix<TE>(p, n);
       for (int c = 0; c < n; ++c)
         for (int k = 0; k < p; ++k) transposed_[k][c] = E[c][k];
+    } else if constexpr (kWide) {
+      if (pairs_.rows() != n || pairs_.cols() != p) pairs_ = RowDistances(n, p, false);
+      pairs_.TakeRows(E);
+    } else {
+      sideBySide_ = false;
     }
   }
   const double* Row(int a) override {
@@ -182,14 +186,20 @@ class EcosystemDistanceRows final : public FixedRows {
       std::fill(wide + a + 1, wide + n_, kMissing<double>);
       return wide;
     }
-    if constexpr (std::is_same_v<TE, float>) {
-      if (sideBySide_) EucliDistTransposedRow(n_, p_, transposed_.get(), a, row_.data());
-      else EucliDistMVRow(n_, p_, E_, a, row_.data());
+    if constexpr (kWide) {
+      // Into the row handed out.
+      if (sideBySide_) pairs_.EuclideanRow(a, wide);
+      else EucliDistMVRow(n_, p_, E_, a, wide);
     } else {
-      EucliDistMVRow(n_, p_, E_, a, row_.data());
+      if constexpr (std::is_same_v<TE, float>) {
+        if (sideBySide_) EucliDistTransposedRow(n_, p_, transposed_.get(), a, row_.data());
+        else EucliDistMVRow(n_, p_, E_, a, row_.data());
+      } else {
+        EucliDistMVRow(n_, p_, E_, a, row_.data());
+      }
+      const TD* row = row_.data();
+      for (int b = a + 1; b < n_; ++b) wide[b] = static_cast<double>(row[b]);
     }
-    const TD* row = row_.data();
-    for (int b = a + 1; b < n_; ++b) wide[b] = static_cast<double>(row[b]);
     // The pairs with a community left out.
     for (auto c = std::upper_bound(outList_.begin(), outList_.end(), a); c != outList_.end(); ++c)
       wide[*c] = kMissing<double>;
@@ -197,6 +207,8 @@ class EcosystemDistanceRows final : public FixedRows {
   }
 
  private:
+  // E and DE in double: the rows formed where they are handed out.
+  static constexpr bool kWide = std::is_same_v<TE, double> && std::is_same_v<TD, double>;
   int n_ = 0, p_ = 0;
   TE** E_ = nullptr;
   std::vector<char> out_;
@@ -204,7 +216,8 @@ class EcosystemDistanceRows final : public FixedRows {
   std::vector<TD> row_;
   std::vector<double> wide_;
   bool sideBySide_ = false;
-  OwnedMatrix<TE> transposed_;
+  OwnedMatrix<TE> transposed_;  // E in single precision, transposed
+  RowDistances pairs_;          // E in double: its columns
 };
 
 // Whether the upper triangle whose rows `rowOf(i)` gives (n x n) varies
