@@ -362,28 +362,15 @@ class SubsetEmptiedCommunities {
 // without those communities.
 // Whether the upper triangle of D (n x n) varies over the pairs of the
 // communities not in `leftOut` (ascending), by the rule of a fixed side
-// (FixedCommunityCorr::FixedHasVariance of D with those rows -999): two
-// present pairs that differ, and always with fewer than 3 communities.
+// (FixedCommunityCorr::FixedHasVariance of D with those rows -999): present
+// pairs that vary beyond rounding (PairsVaryBeyondRounding), and always with
+// fewer than 3 communities.
 template <class TD>
 bool KeptPairsVary(int n, TD** D, const std::vector<int>& leftOut) {
   if (n < 3) return true;
-  const auto kept = [&leftOut](int c) { return !std::binary_search(leftOut.begin(), leftOut.end(), c); };
-  bool any = false;
-  TD first = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!kept(i)) continue;
-    for (int j = i + 1; j < n; ++j) {
-      const TD v = D[i][j];
-      if (IsMissing(v) || !kept(j)) continue;
-      if (!any) {
-        first = v;
-        any = true;
-      } else if (static_cast<double>(v) != static_cast<double>(first)) {
-        return true;
-      }
-    }
-  }
-  return false;
+  return PairsVaryBeyondRounding(n, [D](int i) { return D[i]; }, [&leftOut](int c) {
+    return !std::binary_search(leftOut.begin(), leftOut.end(), c);
+  });
 }
 
 template <class TE, class TD>
@@ -1025,8 +1012,8 @@ bool SideVaries(const Types& types, int communities, int cols, const int* select
 }
 // Whether DE varies over the pairs of the communities a subset keeps (those
 // of the side `eco`, EcosystemLeft's): the rule of the functional analysis'
-// Mantel statistics, whose fixed side DE without variance over its present
-// pairs makes every correlation with it not computable (E the same in every
+// Mantel statistics, whose fixed side DE without variance beyond rounding
+// over its present pairs makes every correlation with it not computable (E the same in every
 // community kept, or varying only in those a subset empties). Without it
 // every Mantel statistic on E is NA. Two communities keep their agreement.
 template <class Eco>
