@@ -20,6 +20,7 @@
 #include "resemblance/distances.hpp"
 #include "numeric/missing.hpp"
 #include "resemblance/ranks.hpp"
+#include "resemblance/spread.hpp"
 
 using resemblance::IsMissing;
 using resemblance::kMissing;
@@ -373,32 +374,6 @@ void MatrixCorrFixedSide::Fix(double** fixed) { Prepare(fixed); }
 void MatrixCorrFixedSide::FixValues(float** fixed) { PrepareValues(fixed); }
 void MatrixCorrFixedSide::FixValues(double** fixed) { PrepareValues(fixed); }
 
-namespace {
-
-// Whether two present values of the triangle whose rows `rowOf` gives
-// differ: the first two pairs mostly tell.
-template <class RowOf>
-bool TwoPresentValuesDiffer(int n, RowOf rowOf) {
-  bool any = false;
-  double first = 0;
-  for (int i = 0; i < n; ++i) {
-    const auto* row = rowOf(i);
-    for (int j = i + 1; j < n; ++j) {
-      const auto v = row[j];
-      if (IsMissing(v)) continue;
-      if (!any) {
-        first = v;
-        any = true;
-      } else if (static_cast<double>(v) != first) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 void MatrixCorrFixedSide::OnValues() {
   // The inverse of a list alone: the values are read where they stand.
   if (!inverse_.get()) inverse_ = OwnedVector<int>(n_);
@@ -413,7 +388,7 @@ void MatrixCorrFixedSide::OnValues() {
 void MatrixCorrFixedSide::FixRows(FixedRows* rows) {
   OnValues();
   rows_ = rows;
-  varies_ = TwoPresentValuesDiffer(n_, [rows](int i) { return rows->Row(i); });
+  varies_ = PairsVaryBeyondRounding(n_, [rows](int i) { return rows->Row(i); }, [](int) { return true; });
 }
 
 template <class T>
@@ -421,7 +396,7 @@ void MatrixCorrFixedSide::PrepareValues(T** fixed) {
   OnValues();
   if constexpr (std::is_same_v<T, float>) valuesF_ = fixed;
   else valuesD_ = fixed;
-  varies_ = TwoPresentValuesDiffer(n_, [fixed](int i) { return fixed[i]; });
+  varies_ = PairsVaryBeyondRounding(n_, fixed);
 }
 
 template <class T>
@@ -440,10 +415,10 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
   masked_ = false;
   sbb_ = sumDev_ = pairs_ = 0;
   double sum = 0;
-  // A triangle of equal values has no variance, even where its mean is not
-  // representable (six values 0.7 have the mean 0.7000000000000001).
-  bool constant = true;
-  double first = 0;
+  // A triangle whose values do not vary beyond rounding has no variance,
+  // even where its mean is not representable (six values 0.7 have the mean
+  // 0.7000000000000001) or its values differ in their last bits.
+  RoundingRange range;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       const T v = fixed[i][j];
@@ -452,11 +427,11 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
         masked_ = true;
         continue;
       }
-      if (pairs_ == 0) first = v;
-      else if (static_cast<double>(v) != first) constant = false;
+      range.Add(v);
       sum += v;
       pairs_ += 1;
     }
+  const bool constant = !range.Varies();
   if (masked_ && weight_.rows() != n) weight_ = OwnedMatrix<double>(n, n);
   const double mean = pairs_ > 0 ? sum / pairs_ : 0;
   for (int i = 0; i < n; ++i)

@@ -20,7 +20,7 @@
 // that vary (one that keeps a column, below) has no residuals (-999, which
 // take no part in the coefficient; the callers leave
 // such objects out beforehand where a statistic must not count them). A control column that does not vary beyond rounding
-// (VariesBeyondRounding below; a column without any present cell too)
+// (VariesBeyondRounding, resemblance/spread.hpp; a column without any present cell too)
 // removes nothing and leaves the controls: a partial with it is the partial
 // without it, whatever the order of the objects or of their sums. Without
 // control columns the residuals are the centred A and B and the result is
@@ -53,32 +53,7 @@
 #include "base/missing.hpp"
 #include "resemblance/regression.hpp"
 #include "resemblance/rv_procrustes.hpp"
-
-// The spread a column needs to count as varying: the range of its present
-// values above kRoundingSpread times their largest absolute value. Means of
-// a constant trait over thousands of weighted OTUs, then scaled, differ by a
-// few units in the last place (about 1e-16 relative each, some 4500 of them
-// fit below 1e-12); a trait that really varies spreads far wider.
-constexpr double kRoundingSpread = 1e-12;
-
-// True when column j of m (n rows) has present values whose range exceeds
-// kRoundingSpread times their largest absolute value, or a present value
-// that is not finite (so that it reaches the result); false without any
-// present value.
-template <class T>
-bool VariesBeyondRounding(int n, T** m, int j) {
-  bool found = false;
-  double low = 0, high = 0;
-  for (int i = 0; i < n; ++i) {
-    const double v = m[i][j];
-    if (IsMissing(v)) continue;
-    if (!std::isfinite(v)) return true;
-    low = found ? std::min(low, v) : v;
-    high = found ? std::max(high, v) : v;
-    found = true;
-  }
-  return found && high - low > kRoundingSpread * std::max(std::fabs(low), std::fabs(high));
-}
+#include "resemblance/spread.hpp"
 
 // The share of a side's spread its residuals must keep to count as not
 // explained by the controls: a residual sum of squares at most this share of
@@ -133,6 +108,12 @@ struct ControlMatrix {
   // real values. Null: `matrix`.
   double** spread = nullptr;
 };
+
+// Whether a control's selected columns vary beyond rounding (HasSpread of
+// the values that decide it).
+inline bool HasSpread(int n, const ControlMatrix& c) {
+  return HasSpread(n, c.columns, c.selection, c.spread ? c.spread : c.matrix);
+}
 
 // The components of one set of controls, formed once for several partials
 // (those of one arrangement in a permutation test): the pooled control

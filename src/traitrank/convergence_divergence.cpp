@@ -653,9 +653,13 @@ class DivergenceCriterion final : public RankCriterion {
       }
       if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_))
         v.rXE = v.rXT = kNoT, v.value = kNoT;
-      // E without spread over the pairs the statistics read (under RV and
-      // Procrustes the coefficients are NaN of themselves).
-      if (ctx.Mantel() && !EcosystemVariesOnT(eco, *T_)) v.rTE = v.rXE = v.value = kNoT;
+      // E without spread over the pairs the statistics on T read (under RV
+      // and Procrustes the coefficients are NaN of themselves, and the line's
+      // r(TE), which reads DE, is NA too).
+      if (!EcosystemVariesOnT(eco, *T_)) {
+        v.rTE = kNoT;
+        if (ctx.Mantel()) v.rXE = v.value = kNoT;
+      }
       if (!formsT) v.rTE = v.rXT = kNoT, v.value = kNoT;
       // r(XE) is taken over the pairs DT defines: none with fewer than 3.
       if (ctx.Mantel() && T_->TooFewPairs()) v.rXE = kNoT;

@@ -365,25 +365,12 @@ class SubsetEmptiedCommunities {
 // Whether the upper triangle of D (n x n) varies over the pairs (i, j),
 // i < j, that `keep(i, j)` takes, by the rule of a fixed side
 // (FixedCommunityCorr::FixedHasVariance of D with the other pairs -999):
-// two present pairs that differ, and always with fewer than 3 communities.
+// present pairs that vary beyond rounding (PairsVaryBeyondRoundingWhere),
+// and always with fewer than 3 communities.
 template <class TD, class Keep>
 bool PairsVary(int n, TD** D, Keep&& keep) {
   if (n < 3) return true;
-  bool any = false;
-  TD first = 0;
-  for (int i = 0; i < n; ++i) {
-    for (int j = i + 1; j < n; ++j) {
-      const TD v = D[i][j];
-      if (IsMissing(v) || !keep(i, j)) continue;
-      if (!any) {
-        first = v;
-        any = true;
-      } else if (static_cast<double>(v) != static_cast<double>(first)) {
-        return true;
-      }
-    }
-  }
-  return false;
+  return PairsVaryBeyondRoundingWhere(n, [D](int i) { return D[i]; }, keep);
 }
 // The same over the pairs of the communities not in `leftOut` (ascending).
 template <class TD>
@@ -1044,8 +1031,8 @@ bool SideVaries(const Types& types, int communities, int cols, const int* select
 }
 // Whether DE varies over the pairs of the communities a subset keeps (those
 // of the side `eco`, EcosystemLeft's): the rule of the functional analysis'
-// Mantel statistics, whose fixed side DE without variance over its present
-// pairs makes every correlation with it not computable (E the same in every
+// Mantel statistics, whose fixed side DE without variance beyond rounding
+// over its present pairs makes every correlation with it not computable (E the same in every
 // community kept, or varying only in those a subset empties). Without it
 // every Mantel statistic on E is NA. Two communities keep their agreement.
 template <class Eco>
