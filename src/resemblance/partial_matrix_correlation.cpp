@@ -284,8 +284,18 @@ bool PartialMatrixControls::Explains(int p, double** A, double before, double af
   if (ExplainedByControls(before, after)) return true;
   if (extra_ <= 0 || !prepared_ || !(before > 0) || !std::isfinite(before)) return false;
   if (!spanFormed_) FormSpan();
+  // A column of A fitted on no more rows than the span has directions plus
+  // one (its -999 cells leave it fewer than the rows with scores) fits them
+  // whatever its values: the span tells nothing of A.
+  const int all = axes_ + extra_;
+  double** S = span_.get();
+  for (int c = 0; c < p; ++c) {
+    int used = 0;
+    for (int i = 0; i < n_; ++i) used += !IsMissing(A[i][c]) && !IsMissing(S[i][0]) ? 1 : 0;
+    if (used > 0 && used <= all + 1) return false;
+  }
   double** out = Sized(spanResiduals_, n_, p);
-  Regression_ResidualsSelect(n_, p, axes_ + extra_, A, span_.get(), out, nullptr, regressionWork_);
+  Regression_ResidualsSelect(n_, p, all, A, S, out, nullptr, regressionWork_);
   return ExplainedByControls(before, PresentSquares(n_, p, out));
 }
 

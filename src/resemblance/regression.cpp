@@ -611,17 +611,29 @@ int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaS
   if (!(positive > 0)) return 0;
   int span = 0;
   while (span < k && eig[span] > share * positive) ++span;
+  double** xc = work.ordination.xc.get();  // k x n, standardised
+  auto scored = [&](int i) {
+    for (int c = 0; c < k; ++c)
+      if (IsMissing(xc[c][i])) return false;
+    return true;
+  };
+  // The whole span, beyond the limit on the components, where it leaves
+  // room: fewer directions than the rows with scores less one. Where the
+  // directions reach that number every side fits them, and the span is cut
+  // to the limit as the components are.
   const double limit = (n - 2) / overfitFactor;
-  if (span > limit) span = limit < 0 ? 0 : static_cast<int>(limit);
+  if (span > limit) {
+    int rows = 0;
+    for (int i = 0; i < n; ++i) rows += scored(i) ? 1 : 0;
+    if (span >= rows - 1) span = limit < 0 ? 0 : static_cast<int>(limit);
+  }
   const int extra = span - retained;
   if (extra <= 0) return 0;
   OwnedMatrix<double> V(span, k);
   work.ordination.eigen.LeadingVectors(k, work.ordination.A.get(), span, V.get());
-  double** xc = work.ordination.xc.get();  // k x n, standardised
   if (scores.rows() < n || scores.cols() < extra) scores = OwnedMatrix<double>(n, extra);
   for (int i = 0; i < n; ++i) {
-    bool present = true;
-    for (int c = 0; c < k && present; ++c) present = !IsMissing(xc[c][i]);
+    const bool present = scored(i);
     for (int a = 0; a < extra; ++a) {
       double sum = 0;
       for (int c = 0; c < k && present; ++c) sum += xc[c][i] * V[retained + a][c];
