@@ -193,10 +193,24 @@ class PartialMatrixControls {
  private:
   void FormBasis();
   void FormSpan();
+  bool SpanOfColumns();
+  // out (n x p) = the residuals of A on the a predictors (n x a); by the
+  // projection of the centred A on the complement of basis (a x n,
+  // orthonormal rows of the same span) where given, for the columns
+  // without -999 and with every value finite. False, and the other columns
+  // not formed, where those columns' residuals alone keep a sum of squares
+  // above `stop`.
+  bool ResidualsOn(int p, double** A, double** out, int a, double** predictors, double** basis,
+                   double stop = HUGE_VAL);
 
   int n_ = 0, axes_ = 0, extra_ = 0, columns_ = 0;
-  bool prepared_ = false, projection_ = false, spanFormed_ = false;
-  OwnedMatrix<double> extraScores_, span_, spanResiduals_;  // the whole span (SpanExtra() > 0)
+  double factor_ = 0;
+  bool prepared_ = false, projection_ = false, spanFormed_ = false, spanProjection_ = false;
+  bool everyRowScored_ = false;  // Prepare: no object without a value of a control
+  // The whole span (SpanExtra() > 0), formed at the first side that needs
+  // it: its predictors (n x Axes() + SpanExtra()) and, where they are the
+  // pooled columns themselves, an orthonormal basis of them (rows).
+  OwnedMatrix<double> extraScores_, span_, spanBasis_, spanResiduals_;
   OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
   OwnedVector<int> partialColumns_;
   OwnedVector<int> keptColumns_;  // Prepare: one control's columns that vary

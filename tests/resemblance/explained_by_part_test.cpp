@@ -69,16 +69,18 @@ struct FewObjects {
 
 // The closed forms of explained_by_part.py's fourth part, n = 8, beside
 // FewObjects' T, R, C, A and B: D, the side S in the span of T and R
-// (neither alone), S6 in that of T, R and C, W (S + k W lies just outside
-// the span of T and R) and G with -999 in the objects 1, 4 and 6; the
-// controls side by side: TR (4 columns), TRC (6), TRCD (7), Q = (R, C, D).
+// (neither alone), S with -999 in one cell, S6 in the span of T, R and C, W
+// (S + k W lies just outside the span of T and R) and G with -999 in the
+// objects 1, 4 and 6; the controls side by side: TR (4 columns), TR with
+// T0 - 2 R (5 columns, rank 4), TRC (6), TRCD (7), Q = (R, C, D).
 struct WholeSpan {
   static constexpr int n = FewObjects::n;
   static constexpr double k = 0.0023815430534778925;
   FewObjects f;
-  OwnedMatrix<double> tr, trc, trcd, q, s, s6, outside, g;
+  OwnedMatrix<double> tr, trDependent, trc, trcd, q, s, sGap, s6, outside, g;
   explicit WholeSpan(const std::vector<int>& order)
-      : f(order), tr(n, 4), trc(n, 6), trcd(n, 7), q(n, 4), s(n, 2), s6(n, 2), outside(n, 2), g(n, 1) {
+      : f(order), tr(n, 4), trDependent(n, 5), trc(n, 6), trcd(n, 7), q(n, 4), s(n, 2), sGap(n, 2), s6(n, 2),
+        outside(n, 2), g(n, 1) {
     for (int i = 0; i < n; ++i) {
       const int o = order[i];
       const double x = i;
@@ -86,13 +88,16 @@ struct WholeSpan {
       const double r = f.r[o][0], c0 = f.c[o][0], c1 = f.c[o][1], d = std::cos(2.5 * x + 0.3) * (1 + 0.1 * x);
       const double all[7] = {t[0], t[1], t[2], r, c0, c1, d};
       for (int j = 0; j < 7; ++j) {
-        if (j < 4) tr[o][j] = all[j];
+        if (j < 4) tr[o][j] = trDependent[o][j] = all[j];
         if (j < 6) trc[o][j] = all[j];
         trcd[o][j] = all[j];
         if (j >= 3) q[o][j - 3] = all[j];
       }
       s[o][0] = 2 * t[0] - t[1] + 0.5 * t[2] + 1.5 * r + 1;
       s[o][1] = t[1] - 2 * r;
+      trDependent[o][4] = t[0] - 2 * r;
+      sGap[o][0] = i == 2 ? kMv : s[o][0];
+      sGap[o][1] = s[o][1];
       s6[o][0] = 3 * t[0] - c0 + 2 * c1 - r;
       s6[o][1] = c1 + 0.5 * t[2];
       outside[o][0] = s[o][0] + k * std::cos(2.9 * x + 0.7);
@@ -311,8 +316,9 @@ TEST(PartialMatrixCorrelation, FewObjectsASideThatOneControlExplainsGivesZero) {
 
 // A side in its controls' span that their 3 components (the limit
 // trunc((8 - 2) / 2)) do not hold: S in that of T and R (4 columns, as one
-// control or as two, neither alone explaining it) and S6 in that of 6
-// columns (rank n - 2) keep 5 % and 13 % of their sum of squares on the
+// control or as two, neither alone explaining it; also beside a fifth
+// column that depends on them, and with -999 in one cell) and S6 in that of
+// 6 columns (rank n - 2) keep 5 % and 13 % of their sum of squares on the
 // components, and the partial was the coefficient of that remnant (0.243831
 // under RV and 0.456707 under Procrustes for S). On the whole span they keep
 // nothing: 0, as a side or as the other side, in every order of the
@@ -323,6 +329,7 @@ TEST(PartialMatrixCorrelation, ASideInTheSpanBeyondTheLimitOnComponentsGivesZero
     WholeSpan d(order);
     const ControlMatrix tr[] = {{4, nullptr, d.tr.get()}};
     const ControlMatrix tAndR[] = {{3, nullptr, d.f.t.get()}, {1, nullptr, d.f.r.get()}};
+    const ControlMatrix trDependent[] = {{5, nullptr, d.trDependent.get()}};
     const ControlMatrix trc[] = {{6, nullptr, d.trc.get()}};
     struct Case {
       const char* name;
@@ -331,6 +338,8 @@ TEST(PartialMatrixCorrelation, ASideInTheSpanBeyondTheLimitOnComponentsGivesZero
     };
     const Case cases[] = {{"S on T and R as one control", tr, d.s.get()},
                           {"S on T and R", tAndR, d.s.get()},
+                          {"S on T, R and T0 - 2 R", trDependent, d.s.get()},
+                          {"S with -999 on T and R", tr, d.sGap.get()},
                           {"S6 on 6 columns", trc, d.s6.get()}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
