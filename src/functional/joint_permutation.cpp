@@ -676,9 +676,8 @@ class JointTest {
   std::vector<int> withoutT_, ecoOfTKey_;
   const std::vector<int> noneLeftOut_;
   bool ecoOfTFormed_ = false;
-  OwnedMatrix<float> ecoOfTData_;
   OwnedMatrix<double> EofT_, DEofT_;
-  EcosystemOverWork<float, double> ecoOfTWork_;
+  EcosystemOverWork<double, double> ecoOfTWork_;
   std::optional<MatrixCorrFixedSide> fixDEofT_;
   // RV and Procrustes: T less each trait's mean over the OTUs
   // (CentredTraits), the T the coefficients and partials take, while T_
@@ -1355,17 +1354,13 @@ void JointTest::CommunitiesWithoutT() {
 bool JointTest::EcosystemOfT() {
   if (withoutT_.empty() || !in_.envData || nEnv_ < 1 || nComm_ < 1) return false;
   if (ecoOfTFormed_ && withoutT_ == ecoOfTKey_) return true;
-  if (ecoOfTData_.rows() != nComm_) {
-    ecoOfTData_ = OwnedMatrix<float>(nComm_, nEnv_);
+  if (EofT_.rows() != nComm_) {
     EofT_ = OwnedMatrix<double>(nComm_, nEnv_);
     DEofT_ = OwnedMatrix<double>(nComm_, nComm_);
   }
-  for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, ecoOfTData_[i]);
-  EcosystemDissimilarityOver(nComm_, nEnv_, ecoOfTData_.get(), in_.envTypes, DEofT_.get(), in_.envRule, withoutT_,
+  for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, EofT_[i]);
+  EcosystemDissimilarityOver(nComm_, nEnv_, EofT_.get(), in_.envTypes, DEofT_.get(), in_.envRule, withoutT_,
                              ecoOfTWork_);
-  // E in double as the record's E is (each value of the single-precision E).
-  for (int i = 0; i < nComm_; ++i)
-    for (int k = 0; k < nEnv_; ++k) EofT_[i][k] = ecoOfTData_[i][k];
   if (mantel_) {
     if (fixDEofT_) fixDEofT_->Fix(DEofT_.get());
     else fixDEofT_.emplace(nComm_, DEofT_.get());
@@ -1673,9 +1668,9 @@ std::uint64_t JointTest::Bytes() const {
   bool cell = false, all = false;
   UntypedCommunities(cell, all);
   // Where a community can lack T: the list of those without it, twice; and
-  // with the data's variables, E (single and double) and DE over the others,
-  // the block of their DE and E transposed the rule forms them in, its
-  // lists, and under Mantel DE's fixed side (values, deviations, weights).
+  // with the data's variables, E and DE over the others, the block of their
+  // DE and E transposed the rule forms them in, its lists, and under Mantel
+  // DE's fixed side (values, deviations, weights).
   if (all) doubles += c;
   if (all && in_.envData) doubles += c * e * 2 + 2 * c * c + 2 * c + (mantel_ ? 3 * c * c : 0);
   if (mantel_) {

@@ -330,9 +330,8 @@ class AlphaBetaSearch final : public RankCriterion {
     }
     if (usesTZ_)
       r.rTZ = mantel ? z_->dz.Corr(DT)
-                     : static_cast<float>(TypedCongruence(*T_, OptionCode(ctx.settings.correlation),
-                                                          ctx.data.nTraits, T_->SubsetCoefficients(subset), *zSide_,
-                                                          z_->otus, z_->Z.get()));
+                     : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
+                                       T_->SubsetCoefficients(subset), *zSide_, z_->otus, z_->Z.get());
     if (st && types_->needsS())
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
                            *types_, true);
@@ -491,8 +490,7 @@ class AlphaBetaSearch final : public RankCriterion {
           return PartialOnT(subset, g, eco().data.variables, eco().data.E.get(), true);
         case 4:
         case 7:
-          return static_cast<float>(types_->EmptiesCommunities() ? CongruenceLeft(z_->otus, z_->Z.get(), g, X)
-                                                                 : zSide_->Coeff(g, X));
+          return types_->EmptiesCommunities() ? CongruenceLeft(z_->otus, z_->Z.get(), g, X) : zSide_->Coeff(g, X);
         case 5:
         case 8:
           return r.rTZ;
