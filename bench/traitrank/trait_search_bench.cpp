@@ -53,6 +53,14 @@ BENCHMARK(BM_TraitSubsetSearch)
 // cc26bb1, which rounded them to single precision: criterion 1 39.2359e9
 // against 39.2358e9, criterion 9 42.5790e9 against 42.5793e9, criterion 17
 // 64.5936e9 against 64.5966e9.
+// Criteria 10, 1 and 14 forming E, W, T, P and their distances in double
+// as criterion 9 does (the running sums of the subset distances adding a
+// column's terms in a vector kernel), against 7c13be7, which formed them in
+// single precision: criterion 10 Mantel 0.1464e9 against 0.1655e9 (15
+// traits) and 2.0347e9 against 2.3402e9 (20 traits), RV 0.3310e9 against
+// 0.3514e9; criterion 1 Mantel 39.0736e9 against 39.0736e9, RV 39.7711e9
+// against 39.7711e9; criterion 9 under RV 51.5854e9 against 51.7979e9;
+// criterion 14 (phylogeny_search_bench) 42.6490e9 against 42.7931e9.
 // Every subset of 20 traits (1,048,575), criteria 10 and 1 under the Mantel
 // correlation.
 BENCHMARK(BM_TraitSubsetSearch)->Args({10, 1, 20})->Args({1, 1, 20})->Iterations(1)->Unit(benchmark::kSecond);

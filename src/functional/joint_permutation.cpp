@@ -631,6 +631,8 @@ class JointTest {
   void Blank(std::initializer_list<int> statistics, bool constantSide);
   void CommunitiesWithoutT();
   bool EcosystemOfT();
+  void FixedSidesWithoutSpread();
+  void BlankFixedSides();
   void DefinedPairsOfT();
   void DefinedCommunitiesOfT();
   void TooFewObservations();
@@ -674,9 +676,8 @@ class JointTest {
   std::vector<int> withoutT_, ecoOfTKey_;
   const std::vector<int> noneLeftOut_;
   bool ecoOfTFormed_ = false;
-  OwnedMatrix<float> ecoOfTData_;
   OwnedMatrix<double> EofT_, DEofT_;
-  EcosystemOverWork<float, double> ecoOfTWork_;
+  EcosystemOverWork<double, double> ecoOfTWork_;
   std::optional<MatrixCorrFixedSide> fixDEofT_;
   // RV and Procrustes: T less each trait's mean over the OTUs
   // (CentredTraits), the T the coefficients and partials take, while T_
@@ -1109,6 +1110,7 @@ void JointTest::TraitGroup() {
   if (observing_) constant_.T = !HasSpread(nComm_, {nTraits_, in_.traitSelection, T_.get()});
   TraitCorrelations();
   Blank({kJTE, kJTY, kJTZ}, constant_.T);
+  BlankFixedSides();
 }
 
 void JointTest::TraitCorrelations() {
@@ -1178,7 +1180,9 @@ void JointTest::CompositionGroups() {
     v[kJXZ] = Mantel(*prep_.fixDZ, in_.DZ, DX_.get(), true);
     Blank({kJXE, kJXY, kJXZ, kJXT}, constant_.X);
     Blank({kJXT}, constant_.T);
+    BlankFixedSides();
     JointCompositionPartials(v, constant_);
+    BlankFixedSides();
     if (!phyl_) return;
     if (observing_) v[kJBF] = ObservedBF();
     v[kJPE] = Mantel(*prep_.fixDE, in_.DE, DP_.get(), true);
@@ -1187,7 +1191,9 @@ void JointTest::CompositionGroups() {
     Blank({kJPE, kJPT, kJPX}, constant_.P);
     Blank({kJPT}, constant_.T);
     Blank({kJPX}, constant_.X);
+    BlankFixedSides();
     JointPhylogenyPartials(v, constant_);
+    BlankFixedSides();
     return;
   }
   movX_.Set(measure_, nComm_, nTypes_, X_.get());
@@ -1202,6 +1208,7 @@ void JointTest::CompositionGroups() {
   v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
   Blank({kJXE, kJXY, kJXZ, kJXT, kJXE_T, kJXY_T, kJXZ_T}, constant_.X);
   Blank({kJXT}, constant_.T);
+  BlankFixedSides();
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
   movP_.Set(measure_, nComm_, nTaxa_, P_.get());
@@ -1217,6 +1224,7 @@ void JointTest::CompositionGroups() {
   Blank({kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX, kJPX_T, kJXE_P, kJXE_TP}, constant_.X);
+  BlankFixedSides();
 }
 
 double JointTest::ObservedBF() {
@@ -1314,7 +1322,9 @@ void JointTest::RaoGroup() {
     Blank({kJRE, kJXR, kJTR}, constant_.R);
     Blank({kJXR}, constant_.X);
     Blank({kJTR}, constant_.T);
+    BlankFixedSides();
     JointRaoPartials(v, constant_);
+    BlankFixedSides();
     return;
   }
   v[kJRE] = raoOk ? cfE_.Coeff(1, R_.get()) : kNaN;
@@ -1325,6 +1335,7 @@ void JointTest::RaoGroup() {
   Blank({kJRE, kJXR, kJTR}, constant_.R);
   Blank({kJXR, kJXE_TR}, constant_.X);
   Blank({kJTR}, constant_.T);
+  BlankFixedSides();
 }
 
 // The communities of this arrangement without a value of a selected trait
@@ -1343,17 +1354,13 @@ void JointTest::CommunitiesWithoutT() {
 bool JointTest::EcosystemOfT() {
   if (withoutT_.empty() || !in_.envData || nEnv_ < 1 || nComm_ < 1) return false;
   if (ecoOfTFormed_ && withoutT_ == ecoOfTKey_) return true;
-  if (ecoOfTData_.rows() != nComm_) {
-    ecoOfTData_ = OwnedMatrix<float>(nComm_, nEnv_);
+  if (EofT_.rows() != nComm_) {
     EofT_ = OwnedMatrix<double>(nComm_, nEnv_);
     DEofT_ = OwnedMatrix<double>(nComm_, nComm_);
   }
-  for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, ecoOfTData_[i]);
-  EcosystemDissimilarityOver(nComm_, nEnv_, ecoOfTData_.get(), in_.envTypes, DEofT_.get(), in_.envRule, withoutT_,
+  for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, EofT_[i]);
+  EcosystemDissimilarityOver(nComm_, nEnv_, EofT_.get(), in_.envTypes, DEofT_.get(), in_.envRule, withoutT_,
                              ecoOfTWork_);
-  // E in double as the record's E is (each value of the single-precision E).
-  for (int i = 0; i < nComm_; ++i)
-    for (int k = 0; k < nEnv_; ++k) EofT_[i][k] = ecoOfTData_[i][k];
   if (mantel_) {
     if (fixDEofT_) fixDEofT_->Fix(DEofT_.get());
     else fixDEofT_.emplace(nComm_, DEofT_.get());
@@ -1516,6 +1523,32 @@ void JointTest::Blank(std::initializer_list<int> statistics, bool constantSide) 
   for (int s : statistics) value_[s] = kNaN;
 }
 
+// The fixed sides without spread beyond rounding, decided once by the
+// observed pass: E, Y or Z whose columns do not vary (HasSpread) and, under
+// Mantel, DE, DY or DZ whose pairs do not (their fixed sides'
+// FixedHasVariance: the corners of a regular simplex, equal in exact
+// arithmetic, differ in their last bits). A matrix not given is judged by
+// its resemblance alone.
+void JointTest::FixedSidesWithoutSpread() {
+  if (!comparable_) return;
+  auto without = [this](int cols, double** data, const std::optional<MatrixCorrFixedSide>& pairs) {
+    if (data && !HasSpread(nComm_, cols, nullptr, data)) return true;
+    return mantel_ && pairs && !pairs->FixedHasVariance();
+  };
+  constant_.E = without(nEnv_, in_.E, prep_.fixDE);
+  constant_.Y = without(nOTU_, in_.Y, prep_.fixDY);
+  constant_.Z = without(nOTU_, in_.Z, prep_.fixDZ);
+}
+
+// In the observed pass, every statistic on a fixed side without spread (E,
+// Y or Z) is not computable: those formed so far, the partials too.
+void JointTest::BlankFixedSides() {
+  Blank({kJXE, kJTE, kJXE_T, kJRE, kJXE_TR, kJFE, kJPE, kJTE_P, kJXE_P, kJXE_TP, kJPE_T, kJPE_X, kJXE_R, kJTE_R},
+        constant_.E);
+  Blank({kJTY, kJXY, kJXY_T}, constant_.Y);
+  Blank({kJTZ, kJXZ, kJXZ_T}, constant_.Z);
+}
+
 // ---------------------------------------------------------------------------
 // Arrangements and counting
 
@@ -1576,6 +1609,7 @@ void JointTest::Arrangement(const int* list) {
 JointConstantSides JointTest::Observe() {
   std::FILE* trace = trace_ ? in_.rndDataFile : nullptr;
   observing_ = true;
+  FixedSidesWithoutSpread();
   TraitBlock();
   CompositionBlock();
   if (trace) WriteJointObservedComposition(trace, View());
@@ -1586,6 +1620,7 @@ JointConstantSides JointTest::Observe() {
   in_.observations = CommunityObservations(mantel_, nComm_);
   in_.observationsOfT = mantel_ ? CommunityObservations(true, nComm_, uncommonT_) : typedCount_;
   if (trace) WriteJointObservedRao(trace, View());
+  BlankFixedSides();
 
   for (int s = 0; s < kJointStatistics; ++s) {
     if (!comparable_ || !std::isfinite(value_[s])) value_[s] = kNaN;
@@ -1633,9 +1668,9 @@ std::uint64_t JointTest::Bytes() const {
   bool cell = false, all = false;
   UntypedCommunities(cell, all);
   // Where a community can lack T: the list of those without it, twice; and
-  // with the data's variables, E (single and double) and DE over the others,
-  // the block of their DE and E transposed the rule forms them in, its
-  // lists, and under Mantel DE's fixed side (values, deviations, weights).
+  // with the data's variables, E and DE over the others, the block of their
+  // DE and E transposed the rule forms them in, its lists, and under Mantel
+  // DE's fixed side (values, deviations, weights).
   if (all) doubles += c;
   if (all && in_.envData) doubles += c * e * 2 + 2 * c * c + 2 * c + (mantel_ ? 3 * c * c : 0);
   if (mantel_) {

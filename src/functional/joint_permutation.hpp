@@ -27,8 +27,10 @@
 //   the test draws one list per iteration and nothing else.
 // - Statistics that cannot be computed are NaN (see the record's comment);
 //   NaN is never -999 here. A side without variance (T, X, P or R the same
-//   in every community, up to rounding) makes the statistics that test it
-//   NaN; the constant-control rule: a partial whose control side has no
+//   in every community, up to rounding; E, Y or Z without spread beyond
+//   rounding, and under Mantel DE, DY or DZ whose pairs do not vary beyond
+//   rounding, decided once by the observed pass) makes the statistics that
+//   test it NaN; the constant-control rule: a partial whose control side has no
 //   variance is the correlation of its two tested sides (with two controls,
 //   the partial on the other one).
 //
@@ -74,9 +76,13 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, Wo
 int TranslateReseOpt_VELDRA_TARVIX(int reseOpt);
 
 // The sides without variance in the observed pass, as controls of the
-// partials: T, X, P or R the same in every community (up to rounding).
+// partials: T, X, P or R the same in every community (up to rounding); and
+// the fixed sides without spread beyond rounding, whose statistics are not
+// computable: E, Y or Z (under Mantel DE, DY or DZ, whose pairs or whose
+// data do not vary).
 struct JointConstantSides {
   bool T = false, X = false, P = false, R = false;
+  bool E = false, Y = false, Z = false;
 };
 
 // The partial Mantel correlations of each group, formed in place from the

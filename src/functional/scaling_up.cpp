@@ -50,12 +50,12 @@ void PrintSelectedLabels(std::FILE* fp, const ScalingUpRun& run) {
 void EcosystemResemblance(ScalingUpRun& run) {
   const CommunityDataView& d = *run.data;
   const int n = run.nComm, p = run.nEnv;
-  run.E = OwnedMatrix<float>(n, p);
+  run.Ed = OwnedMatrix<double>(n, p);
   for (int i = 0; i < n; ++i) {
-    for (int k = 0; k < p; ++k) run.E[i][k] = d.E[i][k];
+    for (int k = 0; k < p; ++k) run.Ed[i][k] = d.E[i][k];
   }
   run.DE = OwnedMatrix<double>(n, n);
-  EcosystemDissimilarityOver(n, p, run.E.get(), d.envTypes.data(), run.DE.get(), RunEcosystemRule(run),
+  EcosystemDissimilarityOver(n, p, run.Ed.get(), d.envTypes.data(), run.DE.get(), RunEcosystemRule(run),
                              run.emptiedCommunities);
 }
 
@@ -449,10 +449,6 @@ ScalingUpOutcome PFTs_ScalingUp(const FunctionalSettings& s, const CommunityData
   run.emptiedCommunities = CommunitiesWithoutOtus(run.nComm, run.nOTU, run.W.get());
   EcosystemResemblance(run);
   InitRndNumberGenerator(s.seed);
-  run.Ed = OwnedMatrix<double>(run.nComm, run.nEnv);
-  for (int i = 0; i < run.nComm; ++i) {
-    for (int k = 0; k < run.nEnv; ++k) run.Ed[i][k] = run.E[i][k];
-  }
 
   const int nT = d.nTraits;
   run.states = OwnedVector<int>(nT);

@@ -89,8 +89,7 @@ struct ScalingUpRun {
   bool traitsOfTVary = false;    // some trait of T varies (else every community counts as one with T)
   OwnedVector<float> ranges, weights;
 
-  OwnedMatrix<float> E;          // working copy of env after the DE adjustments
-  OwnedMatrix<double> Ed;        // its double copy (the E of the joint test)
+  OwnedMatrix<double> Ed;        // working copy of env after the DE adjustments (the E of the joint test)
   OwnedMatrix<double> DE, DY, DZ, DT;
   OwnedMatrix<double> W;         // raw, or unit-summed with optUnitTotalAdjust2
   std::optional<CommunityWeightedMeans> traitMeans;  // holds W1, the unit-summed rows

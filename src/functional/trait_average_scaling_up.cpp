@@ -70,7 +70,7 @@ OwnedMatrix<float> ToFloat(int n, int p, double** a) {
 TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings, const CommunityDataView& d) {
   const FunctionalSettings& s = settings.functional;
   const int nC = d.nComm, nO = d.nOTU, nch = d.nTraits, p = d.E ? d.nEnv : 0;
-  OwnedMatrix<float> E(nC, std::max(p, 1));
+  OwnedMatrix<double> E(nC, std::max(p, 1));
   for (int i = 0; i < nC; ++i)
     for (int k = 0; k < p; ++k) E[i][k] = d.E[i][k];
   OwnedMatrix<double> DE(nC, nC);
@@ -157,12 +157,11 @@ TraitAverageResult FrequencyTraitsScalingUp(const TraitAverageSettings& settings
     PrintReportLowerHalf(fp, s.print, nC, DT.get());
     // Fewer than 3 pairs of communities: ro(TE) is not computable.
     const bool defined = HasMinimumObservations(CommunityObservations(true, nC), 0);
-    float rTE = 0;
-    if (defined) rTE = static_cast<float>(MatrixCorr(nC, DE.get(), DT.get()));
+    const double rTE = defined ? MatrixCorr(nC, DE.get(), DT.get()) : 0.0;
     std::fprintf(fp, "\nResemblance matrix between %d communities based on %d environmental variables:\n", nC, p);
     PrintReportLowerHalf(fp, s.print, nC, DE.get());
     if (defined)
-      std::fprintf(fp, "\nTrait ranking criterion:\tro(TE)=\t%g\tTraits:\t", static_cast<double>(rTE));
+      std::fprintf(fp, "\nTrait ranking criterion:\tro(TE)=\t%g\tTraits:\t", rTE);
     else
       std::fputs("\nTrait ranking criterion:\tro(TE)=\tNA\tTraits:\t", fp);
     for (int j = 0; j < nch; ++j) {

@@ -485,6 +485,55 @@ void RowDistances::Chord(double** x, double** d) {
 // ---------------------------------------------------------------------------
 // Subsets of columns with shared leading runs.
 
+namespace {
+
+// The running sums of the pairs over one more column without -999 (c its n
+// values): to[q] = from[q] + term(c[i] - c[j]) for the pairs (i, j), j > i,
+// in the order of the upper triangle's rows, each term in X and summed in
+// double. One kernel per element type and term, each in its AVX2 and
+// default builds (the same bits).
+template <class X, class Term>
+[[gnu::always_inline]] inline void AddColumnTerms(int n, const X* c, const double* from, double* to) {
+  int q = 0;
+  for (int i = 0; i < n; ++i) {
+    const X a = c[i];
+    const X* b = c + i + 1;
+    const int row = n - i - 1;
+    for (int t = 0; t < row; ++t) {
+      const X term = Term()(static_cast<X>(a - b[t]));
+      to[q + t] = from[q + t] + term;
+    }
+    q += row;
+  }
+}
+
+VELDRA_VECTOR_KERNEL void AddColumnSquaresF(int n, const float* c, const double* from, double* to) {
+  AddColumnTerms<float, Square>(n, c, from, to);
+}
+VELDRA_VECTOR_KERNEL void AddColumnSquaresD(int n, const double* c, const double* from, double* to) {
+  AddColumnTerms<double, Square>(n, c, from, to);
+}
+VELDRA_VECTOR_KERNEL void AddColumnMagnitudesF(int n, const float* c, const double* from, double* to) {
+  AddColumnTerms<float, Absolute>(n, c, from, to);
+}
+VELDRA_VECTOR_KERNEL void AddColumnMagnitudesD(int n, const double* c, const double* from, double* to) {
+  AddColumnTerms<double, Absolute>(n, c, from, to);
+}
+
+template <class Term, class X>
+void AddColumn(int n, const X* c, const double* from, double* to) {
+  constexpr bool squares = std::is_same_v<Term, Square>;
+  if constexpr (std::is_same_v<X, float>) {
+    if constexpr (squares) AddColumnSquaresF(n, c, from, to);
+    else AddColumnMagnitudesF(n, c, from, to);
+  } else {
+    if constexpr (squares) AddColumnSquaresD(n, c, from, to);
+    else AddColumnMagnitudesD(n, c, from, to);
+  }
+}
+
+}  // namespace
+
 template <class X>
 SubsetRowDistances<X>::SubsetRowDistances(int n, int p, X** x)
     : n_(n > 0 ? n : 0),
@@ -515,18 +564,7 @@ void SubsetRowDistances<X>::Extend(const int* cols, int count, int family) {
     int q = 0;
     if (!holdsMissing_[static_cast<std::size_t>(cols[s])]) {
       // No -999 in the column: every term is added, without a test.
-      for (int i = 0; i < n_; ++i) {
-        const X a = c[i];
-        const X* b = c + i + 1;
-        const double* from = before + q;
-        double* to = after + q;
-        const int row = n_ - i - 1;
-        for (int t = 0; t < row; ++t) {
-          const X term = Term()(static_cast<X>(a - b[t]));
-          to[t] = from[t] + term;
-        }
-        q += row;
-      }
+      AddColumn<Term>(n_, c, before, after);
       leading_[s] = cols[s];
       continue;
     }

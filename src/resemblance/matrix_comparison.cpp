@@ -20,6 +20,7 @@
 #include "resemblance/distances.hpp"
 #include "numeric/missing.hpp"
 #include "resemblance/ranks.hpp"
+#include "resemblance/spread.hpp"
 
 using resemblance::IsMissing;
 using resemblance::kMissing;
@@ -387,7 +388,7 @@ void MatrixCorrFixedSide::OnValues() {
 void MatrixCorrFixedSide::FixRows(FixedRows* rows) {
   OnValues();
   rows_ = rows;
-  varies_ = PresentPairsDiffer(n_, [rows](int i) { return rows->Row(i); }, [](int, int) { return true; });
+  varies_ = PairsVaryBeyondRounding(n_, [rows](int i) { return rows->Row(i); }, [](int) { return true; });
 }
 
 template <class T>
@@ -395,7 +396,7 @@ void MatrixCorrFixedSide::PrepareValues(T** fixed) {
   OnValues();
   if constexpr (std::is_same_v<T, float>) valuesF_ = fixed;
   else valuesD_ = fixed;
-  varies_ = PresentPairsDiffer(n_, [fixed](int i) { return fixed[i]; }, [](int, int) { return true; });
+  varies_ = PairsVaryBeyondRounding(n_, fixed);
 }
 
 template <class T>
@@ -414,10 +415,10 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
   masked_ = false;
   sbb_ = sumDev_ = pairs_ = 0;
   double sum = 0;
-  // A triangle of equal values has no variance, even where its mean is not
-  // representable (six values 0.7 have the mean 0.7000000000000001).
-  bool constant = true;
-  double first = 0;
+  // A triangle whose values do not vary beyond rounding has no variance,
+  // even where its mean is not representable (six values 0.7 have the mean
+  // 0.7000000000000001) or its values differ in their last bits.
+  RoundingRange range;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       const T v = fixed[i][j];
@@ -426,11 +427,11 @@ void MatrixCorrFixedSide::Prepare(T** fixed) {
         masked_ = true;
         continue;
       }
-      if (pairs_ == 0) first = v;
-      else if (static_cast<double>(v) != first) constant = false;
+      range.Add(v);
       sum += v;
       pairs_ += 1;
     }
+  const bool constant = !range.Varies();
   if (masked_ && weight_.rows() != n) weight_ = OwnedMatrix<double>(n, n);
   const double mean = pairs_ > 0 ? sum / pairs_ : 0;
   for (int i = 0; i < n; ++i)

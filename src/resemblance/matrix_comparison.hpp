@@ -20,7 +20,6 @@
 #include <memory>
 
 #include "base/arrays.hpp"
-#include "base/missing.hpp"
 
 // Pearson correlation of the two triangles (Mantel r) over the pairs where
 // neither value is -999, by two passes (means, then the three sums of
@@ -96,7 +95,11 @@ double MatrixCos(int n, double** A, double** B);
 // computation over the pairs present on both sides.
 //
 // A side without variance over the pairs taken gives 0, as MatrixCorr does,
-// and *computable (when given) is set false; it is also false for n < 2.
+// and *computable (when given) is set false; it is also false for n < 2. The
+// fixed side has a variance only where its present pairs vary beyond
+// rounding (PairsVaryBeyondRounding, resemblance/spread.hpp), decided once
+// when it is fixed: pairs equal in exact arithmetic that differ in their
+// last bits correlate with nothing.
 // The permuted forms read the moving matrix with its objects rearranged by a
 // permutation list of 1-based object numbers (position i receives object
 // list[i], as RndList draws them), reading each pair from the moving upper
@@ -113,30 +116,6 @@ class MovingRows {
  protected:
   ~MovingRows() = default;
 };
-
-// Whether two present values (not -999) of the upper triangle whose rows
-// `rowOf(i)` gives (entries i + 1 .. n - 1 read) differ, among the pairs
-// (i, j), i < j, that `keep(i, j)` takes: the rule by which a side fixed on
-// its values varies. The first two such pairs mostly tell.
-template <class RowOf, class Keep>
-bool PresentPairsDiffer(int n, RowOf&& rowOf, Keep&& keep) {
-  bool any = false;
-  double first = 0;
-  for (int i = 0; i < n; ++i) {
-    const auto* row = rowOf(i);
-    for (int j = i + 1; j < n; ++j) {
-      const auto v = row[j];
-      if (IsMissing(v) || !keep(i, j)) continue;
-      if (!any) {
-        first = static_cast<double>(v);
-        any = true;
-      } else if (static_cast<double>(v) != first) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
 
 // A fixed triangle given a row at a time, for a caller that forms its
 // values rather than store them: Row(a) returns row a of doubles (entries
@@ -168,13 +147,13 @@ class MatrixCorrFixedSide {
   // the pairs present on both sides, as Corr gives it for such a triangle,
   // and the deviations of the fixed side are not formed. The matrix is not
   // copied: it must stay as it is while the side is used. Whether it varies
-  // is whether two of its present values differ.
+  // is whether its present pairs vary beyond rounding.
   void FixValues(float** fixed);
   void FixValues(double** fixed);
   // The same of the rows `rows` forms (which must outlive the side's use).
   void FixRows(FixedRows* rows);
-  // False when the fixed triangle has no variance over its present pairs
-  // (every call then gives 0, not computable).
+  // False when the fixed triangle has no variance beyond rounding over its
+  // present pairs (every call then gives 0, not computable).
   bool FixedHasVariance() const { return valuesOnly_ ? varies_ : sbb_ > 0; }
 
   double Corr(float** moving, bool* computable = nullptr) const;
@@ -281,8 +260,9 @@ class FixedCommunityCorr {
   // communities (MatrixCorrFixedSide::TwoPassCorr), 0 below: no
   // two-community rule.
   double PlainCorr(double** moving) const;
-  // False only when F has no variance over its present pairs (3 communities
-  // or more): a single pair of two communities has no variance to lack.
+  // False only when F has no variance beyond rounding over its present
+  // pairs (3 communities or more): a single pair of two communities has no
+  // variance to lack.
   bool FixedHasVariance() const { return !side_ || side_->FixedHasVariance(); }
 
  private:

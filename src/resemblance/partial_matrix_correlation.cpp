@@ -208,15 +208,20 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
       if (!present) unknown[i] = 1;
     }
   }
+  everyRowScored_ = true;
   for (int i = 0; i < n; ++i)
-    if (unknown[i])
+    if (unknown[i]) {
+      everyRowScored_ = false;
       for (int j = 0; j < column; ++j) pooled[i][j] = kMissing<double>;
+    }
   n_ = n;
   columns_ = column;
+  factor_ = overfitFactor;
   axes_ = PCA_RegressionScores(n, column, pooled, nullptr, 2, overfitFactor, scores_, pcaWork_);
   if (axes_ < 0) axes_ = 0;
-  // The directions of the whole span dropped with their small eigenvalue.
-  extra_ = PCA_SpanScores(n, axes_, kSpanShare, overfitFactor, pcaWork_, extraScores_);
+  // The directions of the whole span that the components leave out, formed
+  // at the first side that needs them (FormSpan).
+  extra_ = PCA_SpanCount(n, axes_, kSpanShare, overfitFactor, pcaWork_);
   spanFormed_ = false;
   prepared_ = true;
   FormBasis();
@@ -232,14 +237,66 @@ void PartialMatrixControls::Residuals(int p, double** A, double** out, double* b
   *before = sum;
 }
 
-// The predictors of the whole span: the retained component scores, then the
-// extra ones each centred and made orthogonal to all before it (twice, as
-// they are orthogonal to them only up to the accuracy of a small
+// The whole span where every pooled column is a direction of it (every
+// eigenvalue above kSpanShare of the sum) and every object has scores: an
+// orthonormal basis of the centred columns (Gram-Schmidt) into
+// spanBasis_ and, transposed, span_. False, and nothing to be read, where a
+// column keeps no spread of its own or a value is not finite.
+bool PartialMatrixControls::SpanOfColumns() {
+  const int n = n_, all = columns_;
+  if (!everyRowScored_ || axes_ + extra_ != all || all > n - 2) return false;
+  double** Q = Sized(spanBasis_, all, n);
+  for (int e = 0; e < all; ++e) {
+    double* q = Q[e];
+    double mean = 0;
+    for (int i = 0; i < n; ++i) {
+      q[i] = pooled_[i][e];
+      if (!std::isfinite(q[i])) return false;
+      mean += q[i];
+    }
+    mean /= n;
+    double before = 0;
+    for (int i = 0; i < n; ++i) {
+      q[i] -= mean;
+      before += q[i] * q[i];
+    }
+    // A second pass only where the first took out more than half of the
+    // column's sum of squares: its remainder is then orthogonal to the basis
+    // only up to that loss ("twice is enough").
+    double after = before;
+    for (int pass = 0; pass < 2; ++pass) {
+      const double entering = after;
+      for (int f = 0; f < e; ++f) {
+        double dot = 0;
+        for (int i = 0; i < n; ++i) dot += Q[f][i] * q[i];
+        for (int i = 0; i < n; ++i) q[i] -= dot * Q[f][i];
+      }
+      after = 0;
+      for (int i = 0; i < n; ++i) after += q[i] * q[i];
+      if (after > 0.5 * entering) break;
+    }
+    if (!(before > 0) || !(after > kDependent * kDependent * before)) return false;
+    const double scale = 1 / std::sqrt(after);
+    for (int i = 0; i < n; ++i) q[i] *= scale;
+  }
+  double** S = Sized(span_, n, all);
+  for (int i = 0; i < n; ++i)
+    for (int e = 0; e < all; ++e) S[i][e] = Q[e][i];
+  return true;
+}
+
+// The predictors of the whole span: the pooled columns themselves where
+// they are it (SpanOfColumns); otherwise the retained component scores,
+// then the extra ones each centred and made orthogonal to all before it
+// (twice, as they are orthogonal to them only up to the accuracy of a small
 // eigenvalue's vector), over the rows that have scores; one left without
 // spread of its own counts as constant (it explains nothing).
 void PartialMatrixControls::FormSpan() {
   spanFormed_ = true;
+  spanProjection_ = SpanOfColumns();
+  if (spanProjection_) return;
   const int n = n_, a = axes_, all = axes_ + extra_;
+  PCA_SpanScores(n, a, kSpanShare, factor_, pcaWork_, extraScores_);
   double** S = Sized(span_, n, all);
   for (int i = 0; i < n; ++i) {
     for (int f = 0; f < a; ++f) S[i][f] = scores_[i][f];
@@ -284,8 +341,21 @@ bool PartialMatrixControls::Explains(int p, double** A, double before, double af
   if (ExplainedByControls(before, after)) return true;
   if (extra_ <= 0 || !prepared_ || !(before > 0) || !std::isfinite(before)) return false;
   if (!spanFormed_) FormSpan();
+  // A column of A fitted on no more rows than the span has directions plus
+  // one (its -999 cells leave it fewer than the rows with scores) fits them
+  // whatever its values: the span tells nothing of A.
+  const int all = axes_ + extra_;
+  double** S = span_.get();
+  for (int c = 0; c < p; ++c) {
+    int used = 0;
+    for (int i = 0; i < n_; ++i) used += !IsMissing(A[i][c]) && !IsMissing(S[i][0]) ? 1 : 0;
+    if (used > 0 && used <= all + 1) return false;
+  }
+  // The columns without -999 alone can keep too much for A to be explained:
+  // then the others need no regression.
   double** out = Sized(spanResiduals_, n_, p);
-  Regression_ResidualsSelect(n_, p, axes_ + extra_, A, span_.get(), out, nullptr, regressionWork_);
+  if (!ResidualsOn(p, A, out, all, S, spanProjection_ ? spanBasis_.get() : nullptr, kExplainedShare * before))
+    return false;
   return ExplainedByControls(before, PresentSquares(n_, p, out));
 }
 
@@ -323,10 +393,18 @@ bool ControlParts::Explains(int p, double** A, double before) {
 }
 
 void PartialMatrixControls::ProjectedResiduals(int p, double** A, double** out) {
-  const int n = n_, a = axes_;
-  if (!projection_ || n < 1 || p < 1) {
-    Residuals(p, A, out);
-    return;
+  ResidualsOn(p, A, out, axes_, scores_.get(), projection_ ? basis_.get() : nullptr);
+}
+
+bool PartialMatrixControls::ResidualsOn(int p, double** A, double** out, int a, double** predictors,
+                                        double** basis, double stop) {
+  const int n = n_;
+  auto regress = [&](int columns, double** from, double** to) {
+    Regression_ResidualsSelect(n, columns, a, from, predictors, to, nullptr, regressionWork_);
+  };
+  if (!basis || n < 1 || p < 1) {
+    regress(p, A, out);
+    return true;
   }
   // The columns with -999 (or a value that is not finite) go through the
   // regression, which fits each on its present rows.
@@ -338,19 +416,31 @@ void PartialMatrixControls::ProjectedResiduals(int p, double** A, double** out) 
     if (!complete) regressed[partial++] = c;
   }
   if (partial == p) {
-    Residuals(p, A, out);
-    return;
+    regress(p, A, out);
+    return true;
   }
   CentreColumns(n, p, A, out);
-  if (a > 0) ProjectOut(n, p, a, basis_.get(), Sized(dots_, a, p), out);
-  if (partial == 0) return;
+  if (a > 0) ProjectOut(n, p, a, basis, Sized(dots_, a, p), out);
+  if (partial == 0) return true;
+  if (stop < HUGE_VAL) {
+    double squares = 0;
+    for (int c = 0, next = 0; c < p; ++c) {
+      if (next < partial && regressed[next] == c) {
+        ++next;
+        continue;
+      }
+      for (int i = 0; i < n; ++i) squares += out[i][c] * out[i][c];
+    }
+    if (squares > stop) return false;
+  }
   double** from = Sized(partialIn_, n, partial);
   double** to = Sized(partialOut_, n, partial);
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < partial; ++c) from[i][c] = A[i][regressed[c]];
-  Residuals(partial, from, to);
+  regress(partial, from, to);
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < partial; ++c) out[i][regressed[c]] = to[i][c];
+  return true;
 }
 
 // The components centred and made orthonormal (Gram-Schmidt; the components

@@ -20,7 +20,7 @@
 // that vary (one that keeps a column, below) has no residuals (-999, which
 // take no part in the coefficient; the callers leave
 // such objects out beforehand where a statistic must not count them). A control column that does not vary beyond rounding
-// (VariesBeyondRounding below; a column without any present cell too)
+// (VariesBeyondRounding, resemblance/spread.hpp; a column without any present cell too)
 // removes nothing and leaves the controls: a partial with it is the partial
 // without it, whatever the order of the objects or of their sums. Without
 // control columns the residuals are the centred A and B and the result is
@@ -29,14 +29,21 @@
 // beyond rounding: ExplainedByControls below) gives 0, the value of a Mantel
 // partial whose control correlation is 1, never the coefficient of the
 // rounding left (which changes with the order of the objects or the sums).
-// So does a side that a part of its controls explains: their whole span
-// before components are dropped (every component whose eigenvalue exceeds
-// kSpanShare of their sum, at most trunc((n - 2) / overfitFactor) of them:
-// a direction of the controls dropped below 1e-8 of the sum still counts),
-// or one control alone (its own components and span: ControlParts below),
-// however much the components of all of them leave of the side where the
-// limit on their number drops a direction that one control spans. Each is
-// decided before the coefficient's division.
+// So does a side that lies in its controls' span: its residuals on their
+// whole span (every component whose eigenvalue exceeds kSpanShare of their
+// sum, whatever the limit on the number of components: a direction dropped
+// below 1e-8 of the sum or beyond the limit still counts), or on one
+// control's alone (its own components and span: ControlParts below), keep
+// no spread beyond rounding. That is decided wherever those columns leave
+// room: fewer span directions than the objects with a value of them less one
+// (and than the rows each column of the side is fitted on less one). Where
+// they reach it every side fits them and the decision tells nothing: the
+// span is cut to the limit, as the components are. The limit keeps a
+// regression from over-fitting, not a side the controls explain exactly
+// from being explained: where the side is not explained the components (at
+// most trunc((n - 2) / overfitFactor)) compute the coefficient, however
+// much of the side they leave where the limit drops a direction of the
+// span. Each is decided before the coefficient's division.
 // A result that cannot be computed is NaN (see the coefficients; also a
 // negative size, a negative column count, a missing control matrix, or a
 // control count that differs from the triples given).
@@ -54,32 +61,7 @@
 #include "base/missing.hpp"
 #include "resemblance/regression.hpp"
 #include "resemblance/rv_procrustes.hpp"
-
-// The spread a column needs to count as varying: the range of its present
-// values above kRoundingSpread times their largest absolute value. Means of
-// a constant trait over thousands of weighted OTUs, then scaled, differ by a
-// few units in the last place (about 1e-16 relative each, some 4500 of them
-// fit below 1e-12); a trait that really varies spreads far wider.
-constexpr double kRoundingSpread = 1e-12;
-
-// True when column j of m (n rows) has present values whose range exceeds
-// kRoundingSpread times their largest absolute value, or a present value
-// that is not finite (so that it reaches the result); false without any
-// present value.
-template <class T>
-bool VariesBeyondRounding(int n, T** m, int j) {
-  bool found = false;
-  double low = 0, high = 0;
-  for (int i = 0; i < n; ++i) {
-    const double v = m[i][j];
-    if (IsMissing(v)) continue;
-    if (!std::isfinite(v)) return true;
-    low = found ? std::min(low, v) : v;
-    high = found ? std::max(high, v) : v;
-    found = true;
-  }
-  return found && high - low > kRoundingSpread * std::max(std::fabs(low), std::fabs(high));
-}
+#include "resemblance/spread.hpp"
 
 // The share of a side's spread its residuals must keep to count as not
 // explained by the controls: a residual sum of squares at most this share of
@@ -135,6 +117,12 @@ struct ControlMatrix {
   double** spread = nullptr;
 };
 
+// Whether a control's selected columns vary beyond rounding (HasSpread of
+// the values that decide it).
+inline bool HasSpread(int n, const ControlMatrix& c) {
+  return HasSpread(n, c.columns, c.selection, c.spread ? c.spread : c.matrix);
+}
+
 // The components of one set of controls, formed once for several partials
 // (those of one arrangement in a permutation test): the pooled control
 // columns and their retained component scores. The residuals of any matrix
@@ -165,28 +153,46 @@ class PartialMatrixControls {
   double** Basis() const { return projection_ ? basis_.get() : nullptr; }
   int Axes() const { return axes_; }
   int N() const { return n_; }
-  // The components of the whole span left out of Axes() (kSpanShare); 0
-  // for almost every set of controls.
+  // The components of the whole span left out of Axes(): those below 1e-8
+  // of the eigenvalues' sum but above kSpanShare, and those beyond the limit
+  // on their number where the span leaves room (PCA_SpanScores); 0 wherever
+  // the components hold the whole span.
   int SpanExtra() const { return extra_; }
   // True when the components and the whole span leave out a direction of
   // the pooled columns that vary: fewer of them than those columns (the
-  // limit on their number cuts them, or a column depends on others). Only
-  // then can one control alone explain a side that all of them do not.
+  // limit on their number cuts them where the columns span every object, or
+  // a column depends on others). Only then can one control alone explain a
+  // side that all of them do not.
   bool LeavesOutADirection() const { return prepared_ && axes_ + extra_ < columns_; }
   // True when A (n x p, as Residuals takes it), whose centred sum of squares
   // is `before`, is explained by these controls: its residuals on the
   // components keep `after` (their sum of squares, formed by the caller) at
   // most kExplainedShare of before (ExplainedByControls), or its residuals on
-  // the whole span do (only where SpanExtra() > 0).
+  // the whole span do (only where SpanExtra() > 0, and where each column of A
+  // is fitted on more rows than the span has directions plus one).
   bool Explains(int p, double** A, double before, double after);
 
  private:
   void FormBasis();
   void FormSpan();
+  bool SpanOfColumns();
+  // out (n x p) = the residuals of A on the a predictors (n x a); by the
+  // projection of the centred A on the complement of basis (a x n,
+  // orthonormal rows of the same span) where given, for the columns
+  // without -999 and with every value finite. False, and the other columns
+  // not formed, where those columns' residuals alone keep a sum of squares
+  // above `stop`.
+  bool ResidualsOn(int p, double** A, double** out, int a, double** predictors, double** basis,
+                   double stop = HUGE_VAL);
 
   int n_ = 0, axes_ = 0, extra_ = 0, columns_ = 0;
-  bool prepared_ = false, projection_ = false, spanFormed_ = false;
-  OwnedMatrix<double> extraScores_, span_, spanResiduals_;  // the whole span (SpanExtra() > 0)
+  double factor_ = 0;
+  bool prepared_ = false, projection_ = false, spanFormed_ = false, spanProjection_ = false;
+  bool everyRowScored_ = false;  // Prepare: no object without a value of a control
+  // The whole span (SpanExtra() > 0), formed at the first side that needs
+  // it: its predictors (n x Axes() + SpanExtra()) and, where they are the
+  // pooled columns themselves, an orthonormal basis of them (rows).
+  OwnedMatrix<double> extraScores_, span_, spanBasis_, spanResiduals_;
   OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
   OwnedVector<int> partialColumns_;
   OwnedVector<int> keptColumns_;  // Prepare: one control's columns that vary
@@ -200,13 +206,14 @@ class PartialMatrixControls {
 // one of them explains alone is explained by all of them (its partials are
 // 0, the value of a Mantel partial whose control correlation is 1): its
 // residuals on that control's own components, or on its own whole span,
-// keep no spread beyond rounding (PartialMatrixControls::Explains). The
-// components of all of them span every direction a single control does
-// unless they leave one out (LeavesOutADirection: with few objects the
-// limit on the number of components cuts them); only then are the controls
-// tried one at a time, whatever the components of all of them leave of the
-// side. Storage is kept between sets of controls: once it has reached the
-// largest sizes asked for, nothing is allocated.
+// keep no spread beyond rounding (PartialMatrixControls::Explains), where
+// that control's columns leave room. The whole span of all of them holds
+// every direction a single control does unless it leaves one out
+// (LeavesOutADirection: where all of them span every object the limit on
+// the number of components cuts them, while one alone may leave room); only
+// then are the controls tried one at a time, whatever the components of all
+// of them leave of the side. Storage is kept between sets of controls: once
+// it has reached the largest sizes asked for, nothing is allocated.
 class ControlParts {
  public:
   // The parts of `controls`, whose components together are `pooled`

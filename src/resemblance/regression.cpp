@@ -483,6 +483,14 @@ int MatrixRegressionOnePredictor(int n, double** A, double** B, double** R, bool
   return ok ? 1 : 0;
 }
 
+// True when object i has every one of the k standardised predictors of xc
+// (k x n): a row with scores.
+bool SpanRowScored(int k, double** xc, int i) {
+  for (int c = 0; c < k; ++c)
+    if (IsMissing(xc[c][i])) return false;
+  return true;
+}
+
 }  // namespace
 
 int regression(int n, int p, int q, float** Y, float** X, double** B, double* b0, double** Yhat, double* R2,
@@ -600,8 +608,7 @@ int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, doubl
   return axes;
 }
 
-int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaScoresWork& work,
-                   OwnedMatrix<double>& scores) {
+int PCA_SpanCount(int n, int retained, double share, double overfitFactor, const PcaScoresWork& work) {
   const int k = static_cast<int>(work.selected.size());
   if (n < 1 || k < 1 || retained < 0 || work.ordination.eig.size() < k) return 0;
   const double* eig = work.ordination.eig.get();
@@ -611,17 +618,31 @@ int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaS
   if (!(positive > 0)) return 0;
   int span = 0;
   while (span < k && eig[span] > share * positive) ++span;
+  // The whole span, beyond the limit on the components, where it leaves
+  // room: fewer directions than the rows with scores less one. Where the
+  // directions reach that number every side fits them, and the span is cut
+  // to the limit as the components are.
   const double limit = (n - 2) / overfitFactor;
-  if (span > limit) span = limit < 0 ? 0 : static_cast<int>(limit);
-  const int extra = span - retained;
+  if (span > limit) {
+    double** xc = work.ordination.xc.get();  // k x n, standardised
+    int rows = 0;
+    for (int i = 0; i < n; ++i) rows += SpanRowScored(k, xc, i) ? 1 : 0;
+    if (span >= rows - 1) span = limit < 0 ? 0 : static_cast<int>(limit);
+  }
+  return span > retained ? span - retained : 0;
+}
+
+int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaScoresWork& work,
+                   OwnedMatrix<double>& scores) {
+  const int extra = PCA_SpanCount(n, retained, share, overfitFactor, work);
   if (extra <= 0) return 0;
+  const int k = static_cast<int>(work.selected.size()), span = retained + extra;
+  double** xc = work.ordination.xc.get();
   OwnedMatrix<double> V(span, k);
   work.ordination.eigen.LeadingVectors(k, work.ordination.A.get(), span, V.get());
-  double** xc = work.ordination.xc.get();  // k x n, standardised
   if (scores.rows() < n || scores.cols() < extra) scores = OwnedMatrix<double>(n, extra);
   for (int i = 0; i < n; ++i) {
-    bool present = true;
-    for (int c = 0; c < k && present; ++c) present = !IsMissing(xc[c][i]);
+    const bool present = SpanRowScored(k, xc, i);
     for (int a = 0; a < extra; ++a) {
       double sum = 0;
       for (int c = 0; c < k && present; ++c) sum += xc[c][i] * V[retained + a][c];

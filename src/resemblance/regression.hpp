@@ -123,14 +123,19 @@ int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, doubl
 int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, double overfitFactor,
                          OwnedMatrix<double>& scores, PcaScoresWork& work);
 
-// After PCA_RegressionScores on the same work (pcaType 2): the scores of the
-// components that it left out for their small eigenvalue but whose
-// eigenvalue still exceeds `share` of the sum of the positive ones (real
-// directions of the predictors, not rounding), taking the components at
-// most to trunc((n - 2) / overfitFactor) in all with the `retained` ones,
-// into scores (n x extra, grown when smaller; -999 on a row with a missing
-// selected predictor); returns their number (0, and nothing formed, where
-// there is none: the usual case, at no cost beyond counting).
+// After PCA_RegressionScores on the same work (pcaType 2): the number of the
+// components that it left out, for their small eigenvalue or for the limit
+// on their number, whose eigenvalue still exceeds `share` of the sum of the
+// positive ones (real directions of the predictors, not rounding): the
+// whole span of the predictors with the `retained` ones, whatever that
+// limit, where they leave room (fewer of them than the rows with scores less
+// one); where they reach it (every side fits them) at most
+// trunc((n - 2) / overfitFactor) in all, as the retained ones. 0 where there
+// is none: the usual case, at no cost beyond counting.
+int PCA_SpanCount(int n, int retained, double share, double overfitFactor, const PcaScoresWork& work);
+// Their scores into scores (n x extra, grown when smaller; -999 on a row with
+// a missing selected predictor); returns their number (PCA_SpanCount;
+// nothing formed where it is 0).
 int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaScoresWork& work,
                    OwnedMatrix<double>& scores);
 

@@ -1,13 +1,91 @@
-// Whether a configuration varies over its objects beyond rounding: the rule
-// that decides a side or a control without variance (a trait equal in every
-// OTU gives community means equal up to the last bits, which a correlation
-// or a standardisation would otherwise turn into a value).
+// Whether values vary beyond rounding: the one rule that decides a side or a
+// control without spread, whatever its form (a column of a configuration, a
+// configuration's columns, the pairs of a resemblance matrix). A trait equal
+// in every OTU gives community means equal up to the last bits, and a
+// resemblance whose pairs are equal in exact arithmetic (the corners of a
+// regular simplex) gives distances equal up to the last bits: a correlation
+// or a standardisation would otherwise turn that rounding into a value,
+// which changes with the order of the objects.
 //
-// Conventions: rows are objects, indices from 0; the missing value -999 is
-// left out; a value that is not finite counts as spread (it is no constant).
+// Conventions: rows are objects, indices from 0; a resemblance matrix is
+// read in its strict upper triangle (i < j); the missing value -999 is left
+// out; a value that is not finite counts as spread (it is no constant).
 #pragma once
 
-#include "resemblance/partial_matrix_correlation.hpp"
+#include <algorithm>
+#include <cmath>
+
+#include "base/missing.hpp"
+
+// The spread values need to count as varying: the range of the present ones
+// above kRoundingSpread times their largest absolute value. Means of a
+// constant trait over thousands of weighted OTUs, then scaled, differ by a
+// few units in the last place (about 1e-16 relative each, some 4500 of them
+// fit below 1e-12); values that really vary spread far wider.
+constexpr double kRoundingSpread = 1e-12;
+
+// The range of the values added so far, and the rule on it. Once a range
+// varies it stays so whatever is added (a wider range grows at least as fast
+// as its largest absolute value), so a caller may stop at the first value
+// that shows it.
+class RoundingRange {
+ public:
+  void Add(double v) {
+    if (IsMissing(v)) return;
+    if (!std::isfinite(v)) {
+      notFinite_ = true;
+      return;
+    }
+    low_ = found_ ? std::min(low_, v) : v;
+    high_ = found_ ? std::max(high_, v) : v;
+    found_ = true;
+  }
+  // True when a value added is not finite, or the present ones spread above
+  // kRoundingSpread times their largest absolute value; false without any.
+  bool Varies() const {
+    return notFinite_ ||
+           (found_ && high_ - low_ > kRoundingSpread * std::max(std::fabs(low_), std::fabs(high_)));
+  }
+
+ private:
+  double low_ = 0, high_ = 0;
+  bool found_ = false, notFinite_ = false;
+};
+
+// True when column j of m (n rows) varies beyond rounding (RoundingRange).
+template <class T>
+bool VariesBeyondRounding(int n, T** m, int j) {
+  RoundingRange range;
+  for (int i = 0; i < n; ++i) range.Add(m[i][j]);
+  return range.Varies();
+}
+
+// True when the present pairs (i < j) that keepPair(i, j) takes, of the
+// triangle whose row i rowOf(i) gives (entries i + 1 .. n - 1 read), vary
+// beyond rounding; stops at the first pair that shows it.
+template <class RowOf, class KeepPair>
+bool PairsVaryBeyondRoundingWhere(int n, RowOf rowOf, KeepPair keepPair) {
+  RoundingRange range;
+  for (int i = 0; i < n; ++i) {
+    const auto* row = rowOf(i);
+    for (int j = i + 1; j < n; ++j) {
+      if (!keepPair(i, j)) continue;
+      range.Add(static_cast<double>(row[j]));
+      if (range.Varies()) return true;
+    }
+  }
+  return false;
+}
+// The same over the pairs of two objects kept (kept(i) true).
+template <class RowOf, class Kept>
+bool PairsVaryBeyondRounding(int n, RowOf rowOf, Kept kept) {
+  return PairsVaryBeyondRoundingWhere(n, rowOf, [&kept](int i, int j) { return kept(i) && kept(j); });
+}
+// The same over every pair of D (n x n).
+template <class T>
+bool PairsVaryBeyondRounding(int n, T** D) {
+  return PairsVaryBeyondRounding(n, [D](int i) { return D[i]; }, [](int) { return true; });
+}
 
 // True when a selected column of the n x columns matrix (selection entry
 // exactly 1, or every column without a selection) varies over the objects
@@ -19,7 +97,4 @@ bool HasSpread(int n, int columns, const int* selection, T** matrix) {
   for (int j = 0; j < columns; ++j)
     if ((!selection || selection[j] == 1) && VariesBeyondRounding(n, matrix, j)) return true;
   return false;
-}
-inline bool HasSpread(int n, const ControlMatrix& c) {
-  return HasSpread(n, c.columns, c.selection, c.spread ? c.spread : c.matrix);
 }

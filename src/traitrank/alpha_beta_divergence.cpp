@@ -84,13 +84,13 @@ double AlphaBetaMantelValue(int mode, const AlphaBetaCorrelations& r) {
       return r.rES;
     case 4:
     case 7:
-      return r.xVaries ? r.rXZ : kNA;
+      return r.xVaries && r.zVaries ? r.rXZ : kNA;
     case 5:
     case 8:
-      return r.tVaries ? r.rTZ : kNA;
+      return r.tVaries && r.zVaries ? r.rTZ : kNA;
     case 6:
     case 9:
-      if (!r.xVaries) return kNA;
+      if (!r.xVaries || !r.zVaries) return kNA;
       return ControlledPartial(r.rXZ, r.rXT, r.rTZ, r.tVaries);
     default:
       return 0;
@@ -339,13 +339,15 @@ class AlphaBetaSearch final : public RankCriterion {
     // With RV or Procrustes over the communities with a value of T.
     if (st)
       T_->PrintBlocks(st, subset, "Resemblance matrix between communities based on selected traits (matrix T):\n");
-    // Z or Y over the OTUs E2 types.
-    if (smoothed_) SmoothOverTypedOtus();
+    // Z or Y over the OTUs E2 types, and whether it has a spread.
+    if (smoothed_) {
+      SmoothOverTypedOtus();
+      r.zVaries = SmoothedVaries();
+    }
     if (usesTZ_)
       r.rTZ = mantel ? z_->dz.Corr(DT)
-                     : static_cast<float>(TypedCongruence(*T_, OptionCode(ctx.settings.correlation),
-                                                          ctx.data.nTraits, T_->SubsetCoefficients(subset), *zSide_,
-                                                          z_->otus, z_->Z.get()));
+                     : TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits,
+                                       T_->SubsetCoefficients(subset), *zSide_, z_->otus, z_->Z.get());
     if (st && types_->needsS())
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
                            *types_, true);
@@ -404,6 +406,19 @@ class AlphaBetaSearch final : public RankCriterion {
     zSide_ = &keptZ_.side;
   }
 
+  // Whether the current Z (or Y) varies beyond rounding over the communities
+  // left with a typed OTU (SideVaries) and, under Mantel, DZ's pairs over
+  // them: where every OTU occurs in every community Y is 1 in every cell up
+  // to rounding, and its statistics are NA, never ranked, in every OTU
+  // order.
+  bool SmoothedVaries() {
+    const int c = ctx.data.nComm;
+    if (!SideVaries(*types_, c, z_->otus, nullptr, z_->Z.get(), sideRows_)) return false;
+    if (!ctx.Mantel()) return true;
+    return types_->EmptiesCommunities() ? KeptPairsVary(c, z_->DZ.get(), types_->EmptiedCommunities())
+                                        : z_->dz.FixedHasVariance();
+  }
+
   // S is defined when every typed OTU is its own type: g of them, or (the
   // user's partition over the OTUs kept) as many distinct labels.
   bool EachOtuItsOwnType(int g) const {
@@ -448,6 +463,8 @@ class AlphaBetaSearch final : public RankCriterion {
     const bool onT = mode_ == 5 || mode_ == 8;
     if ((mode_ == 1 && !r.rVaries) || (onT && !r.tVaries) || (mode_ != 1 && mode_ != 3 && !onT && !r.xVaries))
       return kNoT;
+    // Z or Y without spread: every statistic of modes 4 to 9 is NA.
+    if (smoothed_ && !r.zVaries) return kNoT;
     if (mode_ == 1) {
       if (!hasE_) return 0;
       // E without spread over the communities kept: NA (under RV and
@@ -490,8 +507,7 @@ class AlphaBetaSearch final : public RankCriterion {
           return PartialOnT(subset, g, eco().data.variables, eco().data.E.get(), true);
         case 4:
         case 7:
-          return static_cast<float>(types_->EmptiesCommunities() ? CongruenceLeft(z_->otus, z_->Z.get(), g, X)
-                                                                 : zSide_->Coeff(g, X));
+          return types_->EmptiesCommunities() ? CongruenceLeft(z_->otus, z_->Z.get(), g, X) : zSide_->Coeff(g, X);
         case 5:
         case 8:
           return r.rTZ;

@@ -36,6 +36,9 @@
 //   a side near explained keeps its partial.
 // - Without ecosystem variables no E copy and no DE are built (modes 4 to 9
 //   need neither); the correlations with E are then 0.
+// - Z or Y without spread beyond rounding over the communities left with a
+//   typed OTU (under Mantel, or DZ without spread over their pairs) gives
+//   NA in modes 4 to 9 under every measure, never ranked.
 // - The top list is ordered by magnitude in every mode (in the signed modes
 //   only values above 0 enter it, so this is also their signed order).
 #pragma once
@@ -54,17 +57,20 @@ RankingOutcome ChRankAlphaBetaDivergence(const RankingSettings& settings, const 
 struct AlphaBetaCorrelations {
   double rTE = 0, rXE = 0, rXT = 0, rXZ = 0, rTZ = 0;  // two-community rule
   double rER = 0, rXR = 0, rTR = 0, rES = 0;           // plain MatrixCorr
-  // Whether T, X and R vary over the communities beyond rounding (SideVaries).
-  bool tVaries = true, xVaries = true, rVaries = true;
+  // Whether T, X and R vary over the communities beyond rounding
+  // (SideVaries), and Z (or Y) with, under Mantel, DZ's pairs.
+  bool tVaries = true, xVaries = true, rVaries = true, zVaries = true;
 };
 
 // The criterion value of a mode under the Mantel measure:
 // 1 r(ER); 2 pc(a, c, b) with a = pc(r(XE), r(XR), r(ER)),
 // b = pc(r(TE), r(TR), r(ER)), c = pc(r(XT), r(XR), r(TR)); 3 r(ES);
 // 4 and 7 r(XZ); 5 and 8 r(TZ); 6 and 9 pc(r(XZ), r(XT), r(TZ)). 0 for any
-// other mode. A correlation of a side without variance is NA (NaN), and a
-// partial on a control without variance (T or R) is the correlation of the
-// other two (ControlledPartial), as in the functional analysis. Mode 2 is
+// other mode. A correlation of a side without variance (among them Z or Y
+// of modes 4 to 9: the smoothing of compositions alike is 1 everywhere up to
+// rounding) is NA (NaN), and a partial on a control without variance (T or
+// R) is the correlation of the other two (ControlledPartial), as in the
+// functional analysis. Mode 2 is
 // SecondOrderPartial: 0 where X or E is explained by T, by R or by both.
 double AlphaBetaMantelValue(int mode, const AlphaBetaCorrelations& r);
 

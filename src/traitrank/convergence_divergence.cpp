@@ -67,9 +67,10 @@ void WriteCriterionLines(const RankingContext& ctx, std::FILE* fp) {
 // T, DT or its rows) and, under RV or Procrustes, the congruence's fixed side
 // (which keeps work storage).
 struct ConvergencePrepared {
-  FixedEcosystem<float, double> eco;
-  OwnedMatrix<float> W0, B;
-  std::unique_ptr<const TraitAveragesPrepared<float>> T;
+  FixedEcosystem<double, double> eco;
+  OwnedMatrix<double> W0;
+  OwnedMatrix<float> B;
+  std::unique_ptr<const TraitAveragesPrepared<double>> T;
 
   // The bytes of the record for the context (the ecosystem's matrices
   // between communities with their fixed sides, W0, the trait matrix, T).
@@ -77,8 +78,8 @@ struct ConvergencePrepared {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    return FixedEcosystem<float, double>::Bytes(ctx) + 4 * c * n + 4 * n * t +
-           TraitAveragesPrepared<float>::Bytes(ctx);
+    return FixedEcosystem<double, double>::Bytes(ctx) + 8 * c * n + 4 * n * t +
+           TraitAveragesPrepared<double>::Bytes(ctx);
   }
 };
 
@@ -95,11 +96,11 @@ class ConvergenceCriterion final : public RankCriterion {
     return std::make_unique<ConvergenceCriterion>(c, this);
   }
   std::uint64_t WorkerBytes() const override {
-    const bool rows = ctx.Mantel() && TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance);
+    const bool rows = ctx.Mantel() && TraitAverages<double>::FormsRows(ctx, ctx.settings.communityResemblance);
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    return TraitAverages<float>::WorkerBytes(ctx, !rows) + EcosystemLeft<float, double>::Bytes(ctx, EcosystemRead()) +
+    return TraitAverages<double>::WorkerBytes(ctx, !rows) + EcosystemLeft<double, double>::Bytes(ctx, EcosystemRead()) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, t));
   }
   std::uint64_t SharedBytes() const override { return ConvergencePrepared::Bytes(ctx); }
@@ -120,10 +121,10 @@ class ConvergenceCriterion final : public RankCriterion {
       BuildCommunityMatrices(ctx, p->W0);
       p->B = BuildTraitMatrix(ctx);
       PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d populations by %d traits: \n", p->B.get());
-      p->T = std::make_unique<const TraitAveragesPrepared<float>>(ctx, p->W0.get(), p->B.get());
+      p->T = std::make_unique<const TraitAveragesPrepared<double>>(ctx, p->W0.get(), p->B.get());
       prepared_ = std::move(p);
     }
-    T_ = std::make_unique<TraitAverages<float>>(ctx, *prepared_->T);
+    T_ = std::make_unique<TraitAverages<double>>(ctx, *prepared_->T);
     ecoLeft_.Reads(EcosystemRead());
   }
 
@@ -141,9 +142,9 @@ class ConvergenceCriterion final : public RankCriterion {
   void Evaluate(const TraitSubset& subset, const SearchOutput& out, SubsetBest& best) override {
     // E, DE and C's DC over the communities the subset leaves with an OTU
     // it types (the others have no T).
-    const FixedEcosystem<float, double>& eco = ecoLeft_.Over(ctx, prepared_->eco, emptied_.Of(subset));
+    const FixedEcosystem<double, double>& eco = ecoLeft_.Over(ctx, prepared_->eco, emptied_.Of(subset));
     double value;
-    if (ctx.Mantel() && !out.structures && TraitAverages<float>::FormsRows(ctx, ctx.settings.communityResemblance)) {
+    if (ctx.Mantel() && !out.structures && TraitAverages<double>::FormsRows(ctx, ctx.settings.communityResemblance)) {
       // Many communities: DT is formed a row at a time inside each
       // correlation, never stored, so that a worker holds no matrix between
       // communities of its own.
@@ -187,7 +188,7 @@ class ConvergenceCriterion final : public RankCriterion {
  private:
   // RV or Procrustes of T and E, over the communities with a value of T
   // (not computable with fewer than 3).
-  double Congruence(const TraitSubset& subset, const EcosystemData<float, double>& data) {
+  double Congruence(const TraitSubset& subset, const EcosystemData<double, double>& data) {
     return TypedCongruence(*T_, OptionCode(ctx.settings.correlation), ctx.data.nTraits, T_->SubsetCoefficients(subset),
                            congruence_, data.variables, data.E.get());
   }
@@ -204,9 +205,9 @@ class ConvergenceCriterion final : public RankCriterion {
   std::shared_ptr<const ConvergencePrepared> prepared_;
   // A worker's own: what one subset writes.
   ConfigurationFixedSide congruence_;
-  std::unique_ptr<TraitAverages<float>> T_;
+  std::unique_ptr<TraitAverages<double>> T_;
   SubsetEmptiedCommunities emptied_;
-  EcosystemLeft<float, double> ecoLeft_;
+  EcosystemLeft<double, double> ecoLeft_;
 };
 
 // ---------------------------------------------------------------------------
@@ -224,7 +225,7 @@ class ConvergenceCriterion final : public RankCriterion {
 // W0 at unit totals in single precision would spread it by the error of
 // each community's total.
 struct CompositionPrepared {
-  FixedEcosystem<float, float> eco;
+  FixedEcosystem<double, double> eco;
   OwnedMatrix<double> W0;
   OwnedMatrix<float> B;
   std::unique_ptr<const TypeBuilderPrepared<double>> types;
@@ -234,7 +235,7 @@ struct CompositionPrepared {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
-    return FixedEcosystem<float, float>::Bytes(ctx) + 8 * c * n + 4 * n * t +
+    return FixedEcosystem<double, double>::Bytes(ctx) + 8 * c * n + 4 * n * t +
            TypeBuilderPrepared<double>::Bytes(ctx, options) + 8 * c * c;
   }
 };
@@ -258,7 +259,7 @@ class CompositionCriterion final : public RankCriterion {
     // Under RV or Procrustes the congruence's side of E, compared with X.
     const TypeOptions o = Options(SearchOutput{});
     const std::uint64_t g = MostTypes(ctx, o);
-    return TypeBuilder<double>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<float, float>::Bytes(ctx, EcosystemRead()) : 0) +
+    return TypeBuilder<double>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<double, double>::Bytes(ctx, EcosystemRead()) : 0) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, g));
   }
   std::uint64_t SharedBytes() const override {
@@ -379,7 +380,7 @@ class CompositionCriterion final : public RankCriterion {
         // X without variance: r(XE) is NA.
         if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_)) return kNoT;
         // E, DE and C's DC over the communities left.
-        const FixedEcosystem<float, float>& eco = ecoLeft_.Over(ctx, prepared_->eco, *types_);
+        const FixedEcosystem<double, double>& eco = ecoLeft_.Over(ctx, prepared_->eco, *types_);
         if (!ctx.Mantel()) {
           if (!emptied) return congruence_.Coeff(g, types_->X());
           return congruenceLeft_.Coeff(OptionCode(ctx.settings.correlation), types_->KeptOtus(),
@@ -486,7 +487,7 @@ class CompositionCriterion final : public RankCriterion {
   std::unique_ptr<TypeBuilder<double>> types_;
   // Over the communities left when some are emptied.
   CongruenceOverRows congruenceLeft_;
-  EcosystemLeft<float, float> ecoLeft_;
+  EcosystemLeft<double, double> ecoLeft_;
   std::vector<int> selected_;
   std::vector<double*> xRows_;
 };
@@ -632,9 +633,9 @@ class DivergenceCriterion final : public RankCriterion {
         v = eco.covariable() ? TraitDivergenceFromCorrelations(rTE, rXE, rXT, rCE, rCT, eco.dc.Corr(DX))
                              : TraitDivergenceFromCorrelations(rTE, rXE, rXT);
       } else {
-        // r(TE) of the intermediate line, in single precision.
-        const float te = static_cast<float>(rTE), ct = static_cast<float>(rCT), ce = static_cast<float>(rCE);
-        v.rTE = eco.covariable() ? PartialCorrelation(te, ct, ce) : te;
+        // r(TE) of the intermediate line, the Mantel correlation of the
+        // Mantel measure's line.
+        v.rTE = eco.covariable() ? PartialCorrelation(rTE, rCT, rCE) : rTE;
         // Over the communities with a value of T.
         const bool all = T_->AllTyped();
         const int m = all ? ctx.data.nComm : static_cast<int>(T_->Typed().size());
@@ -658,9 +659,13 @@ class DivergenceCriterion final : public RankCriterion {
       }
       if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_))
         v.rXE = v.rXT = kNoT, v.value = kNoT;
-      // E without spread over the pairs the statistics read (under RV and
-      // Procrustes the coefficients are NaN of themselves).
-      if (ctx.Mantel() && !ecoLeft_.VariesOnT(eco, *T_)) v.rTE = v.rXE = v.value = kNoT;
+      // E without spread over the pairs the statistics on T read (under RV
+      // and Procrustes the coefficients are NaN of themselves, and the line's
+      // r(TE), which reads DE, is NA too).
+      if (readsTE_ && !ecoLeft_.VariesOnT(eco, *T_)) {
+        v.rTE = kNoT;
+        if (ctx.Mantel()) v.rXE = v.value = kNoT;
+      }
       if (!formsT) v.rTE = v.rXT = kNoT, v.value = kNoT;
       // r(XE) is taken over the pairs DT defines: none with fewer than 3.
       if (ctx.Mantel() && T_->TooFewPairs()) v.rXE = kNoT;

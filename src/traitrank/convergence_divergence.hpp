@@ -19,6 +19,11 @@
 // - Types: with clusMethPoolCSTs 0 the user's partition partition_OTUs, every
 //   subset evaluated once at its number of groups; 1..5 types by clustering
 //   of the OTU similarity of each subset.
+// - Precision: E, W0, T and every resemblance between communities in
+//   double, E and DE formed as the functional analysis forms them, so that
+//   a correlation printed by two criteria (r(TE) by 9 and 10, r(XE) by 1
+//   and 9) or by a criterion and the functional analysis has the same
+//   digits.
 // - Criteria 1 and 10 keep the largest values; criterion 9 the values of
 //   largest magnitude (printed with their sign).
 // - ChRankTDAP_TCAP also holds the group criteria 2 to 8 that no dialog

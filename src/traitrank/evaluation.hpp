@@ -223,11 +223,11 @@ class EcosystemDistanceRows final : public FixedRows {
 // Whether the upper triangle whose rows `rowOf(i)` gives (n x n) varies
 // over the pairs (i, j), i < j, that `keep(i, j)` takes, by the rule of a
 // fixed side (FixedCommunityCorr::FixedHasVariance of it with the other
-// pairs -999): two present pairs that differ, and always with fewer than 3
-// communities.
+// pairs -999): present pairs that vary beyond rounding
+// (PairsVaryBeyondRoundingWhere), and always with fewer than 3 communities.
 template <class RowOf, class Keep>
 bool RowPairsVary(int n, RowOf&& rowOf, Keep&& keep) {
-  return n < 3 || PresentPairsDiffer(n, rowOf, keep);
+  return n < 3 || PairsVaryBeyondRoundingWhere(n, rowOf, keep);
 }
 // The same of D (n x n).
 template <class TD, class Keep>
@@ -1077,8 +1077,8 @@ bool SideVaries(const Types& types, int communities, int cols, const int* select
 }
 // Whether DE varies over the pairs of the communities a subset keeps (those
 // of the side `eco`, EcosystemLeft's): the rule of the functional analysis'
-// Mantel statistics, whose fixed side DE without variance over its present
-// pairs makes every correlation with it not computable (E the same in every
+// Mantel statistics, whose fixed side DE without variance beyond rounding
+// over its present pairs makes every correlation with it not computable (E the same in every
 // community kept, or varying only in those a subset empties). Without it
 // every Mantel statistic on E is NA. Two communities keep their agreement.
 template <class Eco>

@@ -6,7 +6,6 @@
 #include <limits>
 #include <memory>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -58,7 +57,9 @@ NicheValues<T> NicheValuesFrom(T rPT, T rPX, T rXT, T rXE, T rTE, T rPE) {
   v[8] = PartialCorrelation(rTE, rPT, rPE);   // ro(TE.P)
   v[9] = PartialCorrelation(rPE, rPT, rTE);   // ro(PE.T)
   v[10] = PartialCorrelation(rXE, rPX, rPE);  // ro(XE.P)
-  v[11] = PartialCorrelation(v[6], v[3], v[9]);  // ro(XE.PT)
+  // ro(XE.PT) by the functional analysis' rule for r(XE.TP): 0 where X or E
+  // is explained by T, by P or by both.
+  v[11] = SecondOrderPartial(rXE, rXT, rTE, rPX, rPE, rPT, true, true);
   v[12] = rPT * rTE;
   v[13] = rPX * rXE;
   v[14] = v[6] * v[3];
@@ -274,18 +275,13 @@ struct KeptPhylogeny {
   OwnedMatrix<double> masked;  // DP without the pairs of the emptied communities
 
   // True when the last subset of `types` left some OTU out (and typed one):
-  // the side is then over its OTUs. `side` is fixed with `fixSide`, r(PE)
-  // taken against DE when given. Types that read W0 in another precision
-  // than T's give `W0`, the criterion's own W0 in T's precision: P over the
-  // OTUs kept is then formed from its columns of them, at unit totals
-  // again as the types' TypedW0 is.
-  template <class TW>
-  bool Over(const RankingContext& ctx, const TypeBuilder<TW>& types, bool fixSide, double** DE,
-            T** W0 = nullptr) {
+  // the side is then over its OTUs, P formed from the types' W0 over them.
+  // `side` is fixed with `fixSide`, r(PE) taken against DE when given.
+  bool Over(const RankingContext& ctx, const TypeBuilder<T>& types, bool fixSide, double** DE) {
     if (types.otus() == ctx.data.nOTU || types.otus() < 1) return false;
     if (otus != types.KeptOtus() || structures.DP.rows() == 0) {
       otus = types.KeptOtus();
-      structures.BuildOver(ctx, KeptW0(ctx, types, W0), otus);
+      structures.BuildOver(ctx, types.TypedW0(), otus);
       dp.Fix(ctx.data.nComm, structures.DP.get());
       if (fixSide)
         side.Fix(OptionCode(ctx.settings.correlation), ctx.data.nComm, structures.taxa, structures.P.get());
@@ -303,20 +299,6 @@ struct KeptPhylogeny {
       }
     }
     return true;
-  }
-
- private:
-  OwnedMatrix<T> keptW0_;  // W0 over the OTUs kept, when the types read another precision
-  template <class TW>
-  T** KeptW0(const RankingContext& ctx, const TypeBuilder<TW>& types, T** W0) {
-    if constexpr (std::is_same_v<TW, T>) {
-      return types.TypedW0();
-    } else {
-      const int c = ctx.data.nComm;
-      if (keptW0_.rows() != c) keptW0_ = OwnedMatrix<T>(c, std::max(ctx.data.nOTU, 1));
-      FormKeptComposition(c, W0, otus, ctx.settings.unitTotalsForDivergence, keptW0_.get());
-      return keptW0_.get();
-    }
   }
 };
 
@@ -512,7 +494,7 @@ class PhylogeneticSignalCriterion final : public RankCriterion {
 };
 
 // ---------------------------------------------------------------------------
-// Criteria 14 and 15: niche conservation, single precision.
+// Criteria 14 and 15: niche conservation, double precision.
 class NicheConservationCriterion final : public RankCriterion {
  public:
   explicit NicheConservationCriterion(RankingContext& context)
@@ -537,16 +519,15 @@ class NicheConservationCriterion final : public RankCriterion {
       eco_.Build(plain, out.structures, kReleves, false);
     }
     BuildCommunityMatrices(ctx, W0_);
-    BuildCommunityMatrices(ctx, W0d_);
     phylogeny_.Build(ctx, W0_.get(), out.structures);
     dp_.Fix(ctx.data.nComm, phylogeny_.DP.get());
-    rPE_ = static_cast<float>(CommunityCorr(ctx.data.nComm, phylogeny_.DP.get(), eco_.data.DE.get()));
+    rPE_ = CommunityCorr(ctx.data.nComm, phylogeny_.DP.get(), eco_.data.DE.get());
     ctx.RefreshRanges();
     B_ = BuildTraitMatrix(ctx);
     PrintTraitMatrixBlock(ctx, out.structures, "\nTrait matrix with %d OTUs by %d traits: \n", B_.get());
-    T_ = std::make_unique<TraitAverages<float>>(ctx, W0_.get(), B_.get());
+    T_ = std::make_unique<TraitAverages<double>>(ctx, W0_.get(), B_.get());
     types_ = std::make_unique<TypeBuilder<double>>(ctx, PhylogeneticTypeOptions(ctx, out.structures != nullptr),
-                                                   W0d_.get(), B_.get());
+                                                   W0_.get(), B_.get());
     blocks_.Allocate();
     residuals_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
     pairs_ =
@@ -600,37 +581,35 @@ class NicheConservationCriterion final : public RankCriterion {
     // where they are the same communities).
     const std::vector<int>& emptied = types_->EmptiedCommunities();
     const std::vector<int>& withoutT = T_->WithoutT(emptied);
-    const FixedEcosystem<float, double>& eco = ecoLeft_.Over(ctx, eco_, emptied);
-    const FixedEcosystem<float, double>& ecoT = withoutT == emptied ? eco : ecoLeftT_.Over(ctx, eco_, withoutT);
+    const FixedEcosystem<double, double>& eco = ecoLeft_.Over(ctx, eco_, emptied);
+    const FixedEcosystem<double, double>& ecoT = withoutT == emptied ? eco : ecoLeftT_.Over(ctx, eco_, withoutT);
     // P over the OTUs the subset types.
-    const bool over = kept_.Over(ctx, *types_, false, eco.data.DE.get(), W0_.get());
+    const bool over = kept_.Over(ctx, *types_, false, eco.data.DE.get());
     FixedCommunityCorr& dp = over ? kept_.dp : dp_;
     double** DP = over ? kept_.structures.DP.get() : phylogeny_.DP.get();
-    const float rPE = over ? static_cast<float>(kept_.rPE) : rPE_;
+    const double rPE = over ? kept_.rPE : rPE_;
     // A subset without T, or whose DT defines fewer than 3 pairs: every
     // value built on rPT, rTE or rXT is NaN.
     const bool formsT = T_->FormsT(subset) && !T_->TooFewPairs();
     const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
-    const float rPT = formsT ? static_cast<float>(dp.Corr(DT)) : static_cast<float>(kNoT);
-    const float rTE = formsT ? static_cast<float>(ecoT.de.Corr(DT)) : static_cast<float>(kNoT);
+    const double rPT = formsT ? dp.Corr(DT) : kNoT;
+    const double rTE = formsT ? ecoT.de.Corr(DT) : kNoT;
     // When DT lacks pairs, ro(PT), ro(TE) and ro(XT) are over the pairs it
     // defines, and the partials on T take ro(PX), ro(XE) and ro(PE) over
     // those too (E over the communities with a value of T); the simple
     // values printed keep their own pairs (matrix correlations whatever the
     // measure).
     const bool uncommon = formsT && T_->UncommonPairs() > 0;
-    const float rPEt = uncommon ? static_cast<float>(ecoT.de.Corr(T_->DefinedPairs(DP, 1))) : rPE;
+    const double rPEt = uncommon ? ecoT.de.Corr(T_->DefinedPairs(DP, 1)) : rPE;
     if (st) WriteSubsetBlocks(ctx, st, subset, *T_, *types_);
     types_->ForEachTypeCount(subset, [&](int g) {
       double** DX = types_->DX();
-      const float rXT = formsT ? static_cast<float>(CommunityCorr(ctx.data.nComm, DT, DX)) : static_cast<float>(kNoT);
-      NicheValues<float> v =
-          NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DX)), rXT, static_cast<float>(eco.de.Corr(DX)), rTE, rPE);
+      const double rXT = formsT ? CommunityCorr(ctx.data.nComm, DT, DX) : kNoT;
+      NicheValues<double> v = NicheValuesFrom(rPT, dp.Corr(DX), rXT, eco.de.Corr(DX), rTE, rPE);
       if (uncommon) {
         double** DXt = T_->DefinedPairs(DX, 0);
-        const NicheValues<float> t = NicheValuesFrom(rPT, static_cast<float>(dp.Corr(DXt)), rXT,
-                                                     static_cast<float>(ecoT.de.Corr(DXt)), rTE, rPEt);
-        for (int i : NicheValues<float>::kPartialsOnT) v.v[i] = t.v[i];
+        const NicheValues<double> t = NicheValuesFrom(rPT, dp.Corr(DXt), rXT, ecoT.de.Corr(DXt), rTE, rPEt);
+        for (int i : NicheValues<double>::kPartialsOnT) v.v[i] = t.v[i];
       }
       // The fallback is for a T that is formed: without T every value on T
       // stays NA.
@@ -640,20 +619,19 @@ class NicheConservationCriterion final : public RankCriterion {
       // communities kept, for a value on T those DT defines): every value
       // on E is NA.
       const bool eVaries = EcosystemVaries(eco), eVariesOnT = EcosystemVariesOnT(ecoT, *T_);
-      for (int i = NicheValues<float>::kFirstOnE; i < NicheValues<float>::kCount; ++i)
-        if (!(kNicheObservations[i].onT ? eVariesOnT : eVaries)) v.v[i] = static_cast<float>(kNoT);
+      for (int i = NicheValues<double>::kFirstOnE; i < NicheValues<double>::kCount; ++i)
+        if (!(kNicheObservations[i].onT ? eVariesOnT : eVaries)) v.v[i] = kNoT;
       // Fewer than 3 communities left with a typed OTU: nothing to compare.
       if (types_->TooFewCommunitiesLeft())
-        for (float& x : v.v) x = static_cast<float>(kNoT);
+        for (double& x : v.v) x = kNoT;
       // Each value over fewer pairs than it needs.
       const int observations = types_->Observations(true), observationsOfT = SubsetObservationsOfT(true, *types_, *T_);
-      for (int i = 0; i < NicheValues<float>::kCount; ++i) {
+      for (int i = 0; i < NicheValues<double>::kCount; ++i) {
         const NicheObservations n = kNicheObservations[i];
         if (!HasMinimumObservations(n.onT ? observationsOfT : observations, n.partialled))
-          v.v[i] = static_cast<float>(kNoT);
+          v.v[i] = kNoT;
       }
-      const double value = static_cast<double>(
-          v.v[code_ == 15 ? NicheValues<float>::kAlphaBetaNiche : NicheValues<float>::kBetaNiche]);
+      const double value = v.v[code_ == 15 ? NicheValues<double>::kAlphaBetaNiche : NicheValues<double>::kBetaNiche];
       if (out.intermediate) {
         blocks_.CountSizes(g, types_->otus(), types_->partition());
         PrintValues(out.result, v, g);
@@ -718,12 +696,12 @@ class NicheConservationCriterion final : public RankCriterion {
     }
   }
 
-  void PrintValues(std::FILE* fp, const NicheValues<float>& v, int g) {
-    static const char* const kNames[NicheValues<float>::kCount] = {
+  void PrintValues(std::FILE* fp, const NicheValues<double>& v, int g) {
+    static const char* const kNames[NicheValues<double>::kCount] = {
         "ro(PT)=",  "ro(PX)=",   "ro(XT)=",   "ro(PX.T)=",  "ro(XE)=",      "ro(TE)=",
         "ro(XE.T)=", "ro(PE)=",  "ro(TE.P)=", "ro(PE.T)=",  "ro(XE.P)=",    "ro(XE.PT)=",
         "roBetaNiche=", "roAlphaBetaNiche=", "roAlphaNiche="};
-    for (int i = 0; i < NicheValues<float>::kCount; ++i) {
+    for (int i = 0; i < NicheValues<double>::kCount; ++i) {
       std::fprintf(fp, "%s\t", kNames[i]);
       PrintValueG(fp, v.v[i]);
       std::fprintf(fp, "\t");
@@ -737,20 +715,20 @@ class NicheConservationCriterion final : public RankCriterion {
   }
 
   int code_;
-  FixedEcosystem<float, double> eco_;
-  EcosystemLeft<float, double> ecoLeft_;
-  EcosystemLeft<float, double> ecoLeftT_;  // over the communities with a value of T, where it differs
-  OwnedMatrix<float> W0_, B_;
-  // W0 in double for the types' composition X, as the functional analysis
-  // takes W: a W0 at unit totals in single precision would spread an X of
+  FixedEcosystem<double, double> eco_;
+  EcosystemLeft<double, double> ecoLeft_;
+  EcosystemLeft<double, double> ecoLeftT_;  // over the communities with a value of T, where it differs
+  // W0 in double, as the functional analysis takes W (for X, T and P
+  // alike): a W0 at unit totals in single precision would spread an X of
   // OTUs all alike by the error of each community's total, where it has no
   // spread by the functional analysis' rule (SideVaries).
-  OwnedMatrix<double> W0d_;
-  PhylogenyStructures<float> phylogeny_;
+  OwnedMatrix<double> W0_;
+  OwnedMatrix<float> B_;
+  PhylogenyStructures<double> phylogeny_;
   FixedCommunityCorr dp_;
-  float rPE_ = 0;
-  KeptPhylogeny<float> kept_;
-  std::unique_ptr<TraitAverages<float>> T_;
+  double rPE_ = 0;
+  KeptPhylogeny<double> kept_;
+  std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;

@@ -13,7 +13,7 @@
 //   P = W0 Q (missing terms skipped); DP, the resemblance between
 //   communities of P by rese_opt (upper triangle). Forming the fuzzy Q
 //   mirrors the upper half of phylogenyRese onto its lower half, in place.
-//   Q is always formed in double and rounded for the single-precision search.
+//   Q is always formed in double (rounded for a single-precision block).
 // - X, T, DX, DT, DE as in the other criteria (evaluation.hpp): DT is the
 //   Euclidean distance of the normalised trait averages; DE the Euclidean
 //   distance over the variables present in both communities (-999 skipped).
@@ -25,9 +25,13 @@
 //   the largest (start -DBL_MAX). With saveStruct 'y' the matrices go to
 //   "IntermediateRankResults.txt" in the current folder (one file shared by
 //   all sessions), not to the session's structures file.
-// - Niche conservation (single precision, partials at 1e-6): fifteen matrix
-//   correlations whatever opt_ro says (no co-variable); ro(PE) = r(DP, DE)
-//   once per run in double, rounded. Every comparison is signed. Two lists:
+// - Niche conservation (double precision as the phylogenetic signal and
+//   the functional analysis, partials at 1e-9, ro(XE.PT) by
+//   SecondOrderPartial as the functional analysis' r(XE.TP), so that a
+//   correlation printed here and by another criterion or by the functional
+//   analysis has the same digits): fifteen matrix correlations whatever
+//   opt_ro says (no co-variable); ro(PE) = r(DP, DE) once per run. Every
+//   comparison is signed. Two lists:
 //   the pair list, one entry per (subset, number of types), starting at
 //   -DBL_MAX and so keeping values of 0 and below; the subset list, one
 //   entry per subset with its best number of types, starting at 0. Both
@@ -86,7 +90,9 @@ PhylogeneticSignal<T> PhylogeneticSignalFrom(T rPT, T rPX, T rXT);
 // The fifteen niche-conservation values in the order of printing: ro(PT),
 // ro(PX), ro(XT), ro(PX.T), ro(XE), ro(TE), ro(XE.T), ro(PE), ro(TE.P),
 // ro(PE.T), ro(XE.P), ro(XE.PT), roBetaNiche, roAlphaBetaNiche,
-// roAlphaNiche.
+// roAlphaNiche. ro(XE.PT) is SecondOrderPartial of the six correlations
+// (resemblance/partial_correlation.hpp): 0 where X or E is explained by T,
+// by P or by both.
 template <class T>
 struct NicheValues {
   static constexpr int kCount = 15;

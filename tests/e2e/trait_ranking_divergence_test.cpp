@@ -224,45 +224,58 @@ TEST(TraitRankingDivergence, ExamplesRunEveryCriterionUnderEveryMeasure) {
   }
 }
 
-// Few communities and a side that one control explains: the example data,
+// Few communities and a side that its controls explain: the example data,
 // crisp types by Clonality (X, the shares of the two types, is a function of
-// T's mean of Clonality), SLA, Clonality and Flowering, W at unit totals.
-// With 8 plots the limit on the components of a partial, trunc(6 / 2) = 3,
-// cuts those of T (3 traits) and R together, which leave some of X. H
-// prints r(XE.T) = 0 and r(XE.TR) = 0, and K's criteria 9 and 17 give that
-// 0 on the same subset (criterion 17 gave 0.539395 under RV and 0.729386
-// under Procrustes, and ranked it first).
+// T's mean of Clonality), W at unit totals. With 8 plots the limit on the
+// components of a partial, trunc(6 / 2) = 3, cuts those of T and R
+// together, which leave some of X. With SLA, Clonality and Flowering, T
+// alone explains X (criterion 17 gave 0.539395 under RV and 0.729386 under
+// Procrustes, and ranked it first); with Height too, T's 4 traits span X
+// though their 3 components do not (H printed r(XE.T) = 0.950762 under RV
+// and 0.94109 under Procrustes, r(XE.TR) 0.52197 and 0.719974, and K ranked
+// those values first). H prints r(XE.T) = 0 and r(XE.TR) = 0 with P 1, and
+// K's criteria 9 and 17 give that 0 on the same subset.
 TEST(TraitRankingDivergence, ASideOneControlExplainsAmongFewCommunitiesIsZeroInHAndK) {
   e2e::Session s;
   e2e::ImportExamples(s);
   const std::string types = "n\nk\n1 1 1 1 2 2 1 2 2 1 2 1\n0\n";  // crisp, by Clonality
-  // SLA, Clonality and Flowering, W at unit totals.
-  const std::string traitsH = "2\n1 0 0 1 1\ny\n", traitsK = "2\n1\n0\n0\n1\n1\ny\n";
-  for (int measure : {3, 2}) {
-    SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
-    const std::string m = std::to_string(measure) + "\n";
-    std::filesystem::remove(s.dir() / "grasslandPrinda.txt");
-    e2e::RunResult r = s.Run("O\ngrassland\nV\nH\n" + types + "99\n0\n2\n7\n" + m + traitsH + "n\n\nC\nC\nX\n");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string report = s.Read("grasslandPrinda.txt");
-    for (const char* line : {"\nTDAP: r(XE.T)=\t0\tP=\t1\n", "\nBeta divergence: r(XE.TR)=\t0\tP=\t1\n"})
-      EXPECT_NE(report.find(line), std::string::npos) << line;
-    for (int criterion : {9, 17}) {
-      SCOPED_TRACE(criterion);
-      r = s.Run("O\ngrassland\nV\nK\n" + std::to_string(criterion) + "\n" + types + m + traitsK +
-                "1\n3\ny\n\nC\nC\nX\n");
+  struct Selection {
+    std::string traitsH, traitsK, labels;  // W at unit totals
+    int traits;
+  };
+  const Selection selections[] = {
+      {"2\n1 0 0 1 1\ny\n", "2\n1\n0\n0\n1\n1\ny\n", "SLA Clonality Flowering", 3},
+      {"2\n1 1 0 1 1\ny\n", "2\n1\n1\n0\n1\n1\ny\n", "SLA Height Clonality Flowering", 4}};
+  for (const Selection& selection : selections) {
+    SCOPED_TRACE(selection.labels);
+    const std::size_t subsets = (1u << selection.traits) - 1;
+    for (int measure : {3, 2}) {
+      SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+      const std::string m = std::to_string(measure) + "\n";
+      std::filesystem::remove(s.dir() / "grasslandPrinda.txt");
+      e2e::RunResult r =
+          s.Run("O\ngrassland\nV\nH\n" + types + "99\n0\n2\n7\n" + m + selection.traitsH + "n\n\nC\nC\nX\n");
       ASSERT_EQ(r.status, 0) << r.err;
-      const std::string file = criterion == 9 ? "grasslandChRank_TDAP.txt" : "grasslandChRank_BetaDivergence.txt";
-      ASSERT_TRUE(s.Exists(file));
-      const std::string text = s.Read(file);
-      const std::vector<traitrank_test::Candidate> got =
-          criterion == 9 ? traitrank_test::Intermediate(text, 9) : ValueLines(text, "r(XE.TR)");
-      ASSERT_EQ(got.size(), 7u);
-      EXPECT_EQ(got[6].labels, "SLA Clonality Flowering");
-      EXPECT_EQ(got[6].values.back(), 0.0);
-      const std::vector<traitrank_test::Candidate> sizes = traitrank_test::PerSize(text);
-      ASSERT_EQ(sizes.size(), 3u);
-      EXPECT_EQ(sizes[2].values.front(), 0.0);
+      const std::string report = s.Read("grasslandPrinda.txt");
+      for (const char* line : {"\nTDAP: r(XE.T)=\t0\tP=\t1\n", "\nBeta divergence: r(XE.TR)=\t0\tP=\t1\n"})
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+      for (int criterion : {9, 17}) {
+        SCOPED_TRACE(criterion);
+        r = s.Run("O\ngrassland\nV\nK\n" + std::to_string(criterion) + "\n" + types + m + selection.traitsK + "1\n" +
+                  std::to_string(selection.traits) + "\ny\n\nC\nC\nX\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string file = criterion == 9 ? "grasslandChRank_TDAP.txt" : "grasslandChRank_BetaDivergence.txt";
+        ASSERT_TRUE(s.Exists(file));
+        const std::string text = s.Read(file);
+        const std::vector<traitrank_test::Candidate> got =
+            criterion == 9 ? traitrank_test::Intermediate(text, 9) : ValueLines(text, "r(XE.TR)");
+        ASSERT_EQ(got.size(), subsets);
+        EXPECT_EQ(got.back().labels, selection.labels);
+        EXPECT_EQ(got.back().values.back(), 0.0);
+        const std::vector<traitrank_test::Candidate> sizes = traitrank_test::PerSize(text);
+        ASSERT_EQ(sizes.size(), static_cast<std::size_t>(selection.traits));
+        EXPECT_EQ(sizes.back().values.front(), 0.0);
+      }
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "functional/joint_fixture.hpp"
 #include "functional/joint_permutation.hpp"
 #include "groups/randomization_support.hpp"
+#include "resemblance/beals.hpp"
 #include "resemblance/matrix_comparison.hpp"
 #include "resemblance/partial_correlation.hpp"
 #include "resemblance/partial_matrix_correlation.hpp"
@@ -414,6 +415,19 @@ const NotComputableCase kNotComputable[] = {
     {"mantel_full_Sf_diagonal", 1, Degenerate::kFullSfDiagonal, {kJFE}, {kJRE, kJTE}},
 };
 
+// The statistics `na` are NA, value and P; those `computed` have a value
+// and a P.
+void ExpectNaAndComputed(const Input& in, const std::vector<int>& na, const std::vector<int>& computed) {
+  for (int s : na) {
+    EXPECT_TRUE(std::isnan(RecordStatistic(in, s))) << kJointNames[s] << " " << RecordStatistic(in, s);
+    EXPECT_TRUE(std::isnan(RecordProbability(in, s))) << kJointNames[s];
+  }
+  for (int s : computed) {
+    EXPECT_TRUE(std::isfinite(RecordStatistic(in, s))) << kJointNames[s];
+    EXPECT_TRUE(RecordProbability(in, s) > 0 && RecordProbability(in, s) <= 1) << kJointNames[s];
+  }
+}
+
 class NotComputable : public ::testing::TestWithParam<NotComputableCase> {};
 
 TEST_P(NotComputable, GivesNaNForValueAndProbability) {
@@ -440,17 +454,99 @@ TEST_P(NotComputable, GivesNaNForValueAndProbability) {
   }
   InitRndNumberGenerator(8);
   ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
-  for (int s : k.na) {
-    EXPECT_TRUE(std::isnan(RecordStatistic(d.in(), s))) << kJointNames[s] << " " << RecordStatistic(d.in(), s);
-    EXPECT_TRUE(std::isnan(RecordProbability(d.in(), s))) << kJointNames[s];
-  }
-  for (int s : k.computed) {
-    EXPECT_TRUE(std::isfinite(RecordStatistic(d.in(), s))) << kJointNames[s];
-    EXPECT_TRUE(RecordProbability(d.in(), s) > 0 && RecordProbability(d.in(), s) <= 1) << kJointNames[s];
-  }
+  ExpectNaAndComputed(d.in(), k.na, k.computed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotComputable, ::testing::ValuesIn(kNotComputable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A fixed side without spread beyond rounding: E a regular simplex (row i =
+// a + 0.1 e_i, six communities and variables: every pair of DE is 0.1 sqrt 2
+// in exact arithmetic, and differs from the others in its last bits, also
+// with E shifted by a constant), or Y of every OTU in every community (the
+// Beals smoothing, 1 in every cell up to rounding: tests/reference/
+// rounding_spread.py). Every statistic on it is NA, value and P, under each
+// measure that reads it that way and in either OTU order; the other side
+// keeps its values. Under RV and Procrustes the simplex E is a configuration
+// that varies, and keeps its values.
+enum class RoundingSide { kSimplexE, kEverywhereY };
+
+struct RoundingSideCase {
+  const char* name;
+  int measure;
+  RoundingSide side;
+  double shift;               // added to every cell of E
+  std::vector<int> na;        // statistics that must be NA (value and P)
+  std::vector<int> computed;  // statistics that must keep a value
+};
+
+const RoundingSideCase kRoundingSides[] = {
+    {"mantel_simplex_E", 1, RoundingSide::kSimplexE, 0,
+     {kJTE, kJXE, kJXE_T, kJRE, kJXE_TR}, {kJTY, kJTZ, kJXY, kJXZ_T}},
+    {"mantel_simplex_E_shifted", 1, RoundingSide::kSimplexE, 10,
+     {kJTE, kJXE, kJXE_T, kJRE, kJXE_TR}, {kJTY, kJTZ, kJXY, kJXZ_T}},
+    {"rv_simplex_E", 3, RoundingSide::kSimplexE, 0, {}, {kJTE, kJXE, kJXE_T, kJRE}},
+    {"mantel_everywhere_Y", 1, RoundingSide::kEverywhereY, 0, {kJTY, kJXY, kJXY_T}, {kJTE, kJXE, kJTZ, kJXZ_T}},
+    {"rv_everywhere_Y", 3, RoundingSide::kEverywhereY, 0, {kJTY, kJXY, kJXY_T}, {kJTE, kJXE, kJTZ, kJXZ_T}},
+    {"procrustes_everywhere_Y", 2, RoundingSide::kEverywhereY, 0, {kJTY, kJXY, kJXY_T}, {kJTE, kJXE, kJTZ}},
+};
+
+// Six communities, eight OTUs of two traits in three types, every OTU in
+// every community at unrounded weights; Y their Beals smoothing (or, with
+// the simplex E, Z's cross products, which vary), Z varying; `reversed`
+// lists the OTUs backwards.
+JointData RoundingSideData(const RoundingSideCase& k, bool reversed) {
+  const int c = 6, n = 8;
+  JointData d = JointData::Blank(c, n, 2, 3, 6);
+  TestData r(59);
+  for (int a = 0; a < n; ++a) {
+    const int o = reversed ? n - 1 - a : a;  // the OTU's place
+    d.B[o][0] = static_cast<float>(1 + r.Below(40) / 4.0);
+    d.B[o][1] = static_cast<float>(2 + r.Below(30) / 3.0);
+    for (int g = 0; g < 3; ++g) d.U[o][g] = g == a % 3 ? 0.6 : 0.2;
+    for (int i = 0; i < c; ++i) {
+      d.W[i][o] = 0.1 + r.Uniform();
+      d.Z[i][o] = r.Uniform() < 0.5 ? 0 : 0.1 + r.Uniform();
+    }
+  }
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b)
+      d.Sb[a][b] = static_cast<float>(1 - std::fabs(d.B[a][0] - d.B[b][0]) / 10);
+  const double corner[] = {1.3, 2.7, 5.1, 11.9, 0.37, 7.7};
+  for (int i = 0; i < c; ++i)
+    for (int e = 0; e < 6; ++e)
+      d.E[i][e] = k.side == RoundingSide::kSimplexE ? corner[e] + k.shift + (i == e ? 0.1 : 0.0) : r.Uniform() * 10;
+  if (k.side == RoundingSide::kEverywhereY) BealsSmoothing(c, n, d.W.get(), d.W.get(), d.Y.get(), true);
+  else BealsSmoothing(c, n, d.W.get(), d.W.get(), d.Y.get(), true, 2, true);
+  JointOptions o;
+  o.phylogeny = false;
+  o.measure = k.measure;
+  o.nIter = 30;
+  d.Finish(o);
+  return d;
+}
+
+class RoundingSpreadSide : public ::testing::TestWithParam<RoundingSideCase> {};
+
+TEST_P(RoundingSpreadSide, GivesNaInEitherOtuOrder) {
+  const RoundingSideCase& k = GetParam();
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "given order");
+    JointData d = RoundingSideData(k, reversed);
+    // The side differs from cell to cell (equality would not decide) but
+    // not beyond rounding.
+    double** side = k.side == RoundingSide::kSimplexE ? d.DE.get() : d.Y.get();
+    bool differ = false;
+    for (int i = 0; i < d.c; ++i)
+      for (int j = i + 1; j < d.c; ++j) differ = differ || side[i][j] != side[0][1];
+    ASSERT_TRUE(differ);
+    InitRndNumberGenerator(17);
+    ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+    ExpectNaAndComputed(d.in(), k.na, k.computed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoundingSpreadSide, ::testing::ValuesIn(kRoundingSides),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JointWeightedNullModel, TooFewOccurrencesGiveNoProbability) {

@@ -21,6 +21,18 @@ an explained side leaves them their value.
    coefficient of those residuals is what the partial gave; on its own
    control's components it keeps nothing (rounding), so its partial is 0.
    A side that no part explains keeps the value of the pipeline.
+4. The whole span, whatever the limit on the components (n = 8, the limit
+   3): a side in the span of T and R (4 columns) but not on their 3
+   components, one in the span of 6 columns, and the residual shares that
+   make them explained (0, no reference needed); a side just outside the
+   span of T and R (its residual sum of squares on it 1e-6 of its centred
+   sum of squares: k, the scale of the direction added, printed) keeps the
+   coefficient of its residuals on the 3 components; so do a side of 7
+   columns' span (rank n - 1: every side lies in it), a side in the span of
+   T and Q = (R, C, D) together (7 columns) but in neither alone, and a
+   side with -999 cells on 5 rows (4 directions plus the intercept fit any
+   5 values), whose residuals leave the missing cells out of the
+   coefficient (centred over the present cells, missing cells 0).
 The data are the closed forms of the C++ test (no random generator)."""
 import numpy as np
 
@@ -129,5 +141,97 @@ def section3():
     print("no part explains C: Procrustes r(CB.TR) = %.17g" % procrustes(rc, rb))
 
 
+def fit(m, x):
+    """Residuals of each column of m on [1, x] over its present rows (nan
+    marks a missing cell, which stays nan)."""
+    out = np.full(m.shape, np.nan)
+    for j in range(m.shape[1]):
+        rows = ~np.isnan(m[:, j])
+        design = np.column_stack([np.ones(rows.sum()), x[rows]])
+        beta, *_ = np.linalg.lstsq(design, m[rows, j], rcond=None)
+        out[rows, j] = m[rows, j] - design @ beta
+    return out
+
+
+def capped_scores(controls, factor=2.0):
+    n = controls.shape[0]
+    c = controls - controls.mean(axis=0)
+    c = c / np.sqrt((c ** 2).sum(axis=0))
+    w, v = np.linalg.eigh(c.T @ c)
+    order = np.argsort(w)[::-1]
+    w, v = w[order], v[:, order]
+    keep = min(int(((w / w[w > 0].sum()) > 1e-8).sum()), int((n - 2) / factor))
+    return c @ v[:, :keep], keep
+
+
+def centred_present(m):
+    out = np.zeros(m.shape)
+    for j in range(m.shape[1]):
+        rows = ~np.isnan(m[:, j])
+        out[rows, j] = m[rows, j] - m[rows, j].mean()
+    return out
+
+
+def coefficients(side, other, controls):
+    s, _ = capped_scores(controls)
+    a, b = centred_present(fit(side, s)), centred_present(fit(other, s))
+    sa, sb = a @ a.T, b @ b.T
+    rv_value = np.trace(sa @ sb) / np.sqrt(np.trace(sa @ sa) * np.trace(sb @ sb))
+    pr_value = np.linalg.svd(a.T @ b, compute_uv=False).sum() / np.sqrt((a ** 2).sum() * (b ** 2).sum())
+    return rv_value, pr_value
+
+
+def shares(side, controls):
+    s, keep = capped_scores(controls)
+    centred = (centred_present(side) ** 2).sum()
+    return np.nansum(fit(side, s) ** 2) / centred, np.nansum(fit(side, controls) ** 2) / centred, keep
+
+
+def section4():
+    n = 8
+    i = np.arange(n, dtype=float)
+    t, r, a, c, b = few_objects(n)
+    r = r[:, 0]
+    d = np.cos(2.5 * i + 0.3) * (1 + 0.1 * i)
+    tr = np.column_stack([t, r])
+    side = np.column_stack([2 * t[:, 0] - t[:, 1] + 0.5 * t[:, 2] + 1.5 * r + 1, t[:, 1] - 2 * r])
+    print("4. n = 8, the whole span")
+    capped, whole, keep = shares(side, tr)
+    print("S in the span of T and R: components kept %d, residual share on them %.3g, on the span %.3g"
+          % (keep, capped, whole))
+    print("  coefficient of the residuals on the 3 components (no longer the partial): RV %.17g Procrustes %.17g"
+          % coefficients(side, b, tr))
+    six = np.column_stack([t, r, c])
+    side6 = np.column_stack([3 * t[:, 0] - c[:, 0] + 2 * c[:, 1] - r, c[:, 1] + 0.5 * t[:, 2]])
+    capped, whole, keep = shares(side6, six)
+    print("S6 in the span of T, R and C (6 columns): components kept %d, residual share on them %.3g, on the span %.3g"
+          % (keep, capped, whole))
+    # Just outside: S + k W, W's residuals on the span 1e-6 of the side's sum.
+    w = np.column_stack([np.cos(2.9 * i + 0.7), np.sin(3.1 * i) + 0.2 * i])
+    v = fit(w, tr)
+    sc, wc = side - side.mean(axis=0), w - w.mean(axis=0)
+    q = 1e-6
+    qa, qb, qc = (v ** 2).sum() - q * (wc ** 2).sum(), -2 * q * (sc * wc).sum(), -q * (sc ** 2).sum()
+    k = (-qb + np.sqrt(qb * qb - 4 * qa * qc)) / (2 * qa)
+    outside = side + k * w
+    capped, whole, keep = shares(outside, tr)
+    print("k = %.17g: residual share on the components %.6g, on the span %.6g" % (k, capped, whole))
+    print("  S + k W: RV %.17g Procrustes %.17g" % coefficients(outside, b, tr))
+    seven = np.column_stack([t, r, c, d])
+    capped, whole, keep = shares(side, seven)
+    print("7 columns (T, R, C, D): components kept %d; S's residual share on them %.6g, on the span %.3g"
+          % (keep, capped, whole))
+    print("  S: RV %.17g Procrustes %.17g" % coefficients(side, b, seven))
+    print("controls T and Q = (R, C, D): A on T alone %.3g; S on T alone %.6g, on Q alone %.6g"
+          % (shares(a, t)[1], shares(side, t)[1], shares(side, seven[:, 3:])[1]))
+    print("  S: RV %.17g Procrustes %.17g" % coefficients(side, b, seven))
+    g = (np.cos(1.1 * i + 0.5) + 0.3 * i).reshape(n, 1)
+    g[[1, 4, 6], 0] = np.nan
+    capped, whole, keep = shares(g, tr)
+    print("G (-999 in rows 1, 4, 6): residual share on the components %.6g, on the span %.3g" % (capped, whole))
+    print("  G: RV %.17g Procrustes %.17g" % coefficients(g, b, tr))
+
+
 main()
 section3()
+section4()

@@ -1,6 +1,7 @@
 # Reference values of K's criteria 9, r(XE.T), and 17, r(XE.TR), under the
 # Mantel correlation where a side is near explained by T: the partials at 50
-# digits (mpmath), which the functional analysis' values equal.
+# digits (mpmath), which the functional analysis' r(XE.T) and r(XE.TR) equal
+# too (tests/traitrank/near_explained_test.cpp).
 #
 # Data (every value an integer, exact in single precision; the test builds
 # the same data by the same integer arithmetic): 8 OTUs, a binary trait b
@@ -51,8 +52,8 @@ def totals(k):
     return s, a
 
 
-def pairs(f):
-    return [f(i, j) for i in range(C) for j in range(i + 1, C)]
+def pairs(f, n=C):
+    return [f(i, j) for i in range(n) for j in range(i + 1, n)]
 
 
 def corr(x, y):
@@ -117,14 +118,15 @@ def block(out, title, param, v):
         out.append("  %s %s" % (name, mp.nstr(v[name], 15, min_fixed=-5, max_fixed=0)))
 
 
-out = []
-for target in ("1e-5", "1e-6", "1e-7", "1e-8", "1e-9"):
-    k = nearest(design_x, "one_minus_rXT", mp.mpf(target), 1, 200000)
-    block(out, "design x " + target, k, design_x(k))
-block(out, "design x exact", 0, design_x(0))
-for target in ("1e-6", "1e-7", "1e-8", "1e-9"):
-    m = nearest(design_e, "one_minus_rTE", mp.mpf(target), 1, 2000000)
-    block(out, "design e " + target, m, design_e(m))
-with open("tests/reference/traitrank_near_explained.out", "w") as f:
-    f.write("\n".join(out) + "\n")
-print("\n".join(out))
+if __name__ == "__main__":
+    out = []
+    for target in ("1e-5", "1e-6", "1e-7", "1e-8", "1e-9"):
+        k = nearest(design_x, "one_minus_rXT", mp.mpf(target), 1, 200000)
+        block(out, "design x " + target, k, design_x(k))
+    block(out, "design x exact", 0, design_x(0))
+    for target in ("1e-6", "1e-7", "1e-8", "1e-9"):
+        m = nearest(design_e, "one_minus_rTE", mp.mpf(target), 1, 2000000)
+        block(out, "design e " + target, m, design_e(m))
+    with open("tests/reference/traitrank_near_explained.out", "w") as f:
+        f.write("\n".join(out) + "\n")
+    print("\n".join(out))

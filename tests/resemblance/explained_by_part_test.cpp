@@ -67,6 +67,46 @@ struct FewObjects {
   }
 };
 
+// The closed forms of explained_by_part.py's fourth part, n = 8, beside
+// FewObjects' T, R, C, A and B: D, the side S in the span of T and R
+// (neither alone), S with -999 in one cell, S6 in the span of T, R and C, W
+// (S + k W lies just outside the span of T and R) and G with -999 in the
+// objects 1, 4 and 6; the controls side by side: TR (4 columns), TR with
+// T0 - 2 R (5 columns, rank 4), TRC (6), TRCD (7), Q = (R, C, D).
+struct WholeSpan {
+  static constexpr int n = FewObjects::n;
+  static constexpr double k = 0.0023815430534778925;
+  FewObjects f;
+  OwnedMatrix<double> tr, trDependent, trc, trcd, q, s, sGap, s6, outside, g;
+  explicit WholeSpan(const std::vector<int>& order)
+      : f(order), tr(n, 4), trDependent(n, 5), trc(n, 6), trcd(n, 7), q(n, 4), s(n, 2), sGap(n, 2), s6(n, 2),
+        outside(n, 2), g(n, 1) {
+    for (int i = 0; i < n; ++i) {
+      const int o = order[i];
+      const double x = i;
+      const double* t = f.t[o];
+      const double r = f.r[o][0], c0 = f.c[o][0], c1 = f.c[o][1], d = std::cos(2.5 * x + 0.3) * (1 + 0.1 * x);
+      const double all[7] = {t[0], t[1], t[2], r, c0, c1, d};
+      for (int j = 0; j < 7; ++j) {
+        if (j < 4) tr[o][j] = trDependent[o][j] = all[j];
+        if (j < 6) trc[o][j] = all[j];
+        trcd[o][j] = all[j];
+        if (j >= 3) q[o][j - 3] = all[j];
+      }
+      s[o][0] = 2 * t[0] - t[1] + 0.5 * t[2] + 1.5 * r + 1;
+      s[o][1] = t[1] - 2 * r;
+      trDependent[o][4] = t[0] - 2 * r;
+      sGap[o][0] = i == 2 ? kMv : s[o][0];
+      sGap[o][1] = s[o][1];
+      s6[o][0] = 3 * t[0] - c0 + 2 * c1 - r;
+      s6[o][1] = c1 + 0.5 * t[2];
+      outside[o][0] = s[o][0] + k * std::cos(2.9 * x + 0.7);
+      outside[o][1] = s[o][1] + k * (std::sin(3.1 * x) + 0.2 * x);
+      g[o][0] = i == 1 || i == 4 || i == 6 ? kMv : std::cos(1.1 * x + 0.5) + 0.3 * x;
+    }
+  }
+};
+
 std::vector<std::vector<int>> Orders(int n) {
   std::vector<int> given(n), reversed(n), shuffled(n), interleaved(n);
   for (int i = 0; i < n; ++i) {
@@ -233,10 +273,11 @@ TEST(PartialMatrixCorrelation, ASideOnADroppedDirectionOfTheControlsGivesZero) {
 // (3 columns) and R together to 3 of 4, so a side that T alone explains,
 // or R alone, keeps about 2 % of its sum of squares on them, and the
 // partial was the coefficient of that remnant (0.243831 under RV, 0.456707
-// under Procrustes). On its own control's components it keeps nothing: 0,
-// as a side or as the other side, in every order of the objects and of the
-// controls, by the general route and the workspace. Sides that no part
-// explains keep the value of the pipeline (numpy), the parts tried.
+// under Procrustes). On the whole span of T and R (4 directions, room left
+// among 8 objects), as on its own control's components, it keeps nothing:
+// 0, as a side or as the other side, in every order of the objects and of
+// the controls, by the general route and the workspace. Sides that no part
+// explains keep the value of the pipeline (numpy).
 TEST(PartialMatrixCorrelation, FewObjectsASideThatOneControlExplainsGivesZero) {
   constexpr int n = FewObjects::n;
   for (const std::vector<int>& order : Orders(n)) {
@@ -245,8 +286,9 @@ TEST(PartialMatrixCorrelation, FewObjectsASideThatOneControlExplainsGivesZero) {
     const ControlMatrix swapped[] = {{1, nullptr, d.r.get()}, {3, nullptr, d.t.get()}};
     PartialMatrixControls pooled;
     ASSERT_TRUE(pooled.Prepare(n, controls, 2.0));
-    EXPECT_EQ(pooled.Axes() + pooled.SpanExtra(), 3);
-    EXPECT_TRUE(pooled.LeavesOutADirection());
+    EXPECT_EQ(pooled.Axes(), 3);
+    EXPECT_EQ(pooled.Axes() + pooled.SpanExtra(), 4);
+    EXPECT_FALSE(pooled.LeavesOutADirection());
     struct Side {
       const char* name;
       int columns;
@@ -268,6 +310,101 @@ TEST(PartialMatrixCorrelation, FewObjectsASideThatOneControlExplainsGivesZero) {
       EXPECT_NEAR(PartialMatrixCorrelation(n, 2, 3, d.c.get(), d.b.get(), measure, 2.0, controls), expected, 1e-9);
       EXPECT_NEAR(PartialMatrixCorrelation(n, 2, 3, d.c.get(), d.b.get(), measure, 2.0, controls, &ws), expected,
                   1e-9);
+    }
+  }
+}
+
+// A side in its controls' span that their 3 components (the limit
+// trunc((8 - 2) / 2)) do not hold: S in that of T and R (4 columns, as one
+// control or as two, neither alone explaining it; also beside a fifth
+// column that depends on them, and with -999 in one cell) and S6 in that of
+// 6 columns (rank n - 2) keep 5 % and 13 % of their sum of squares on the
+// components, and the partial was the coefficient of that remnant (0.243831
+// under RV and 0.456707 under Procrustes for S). On the whole span they keep
+// nothing: 0, as a side or as the other side, in every order of the
+// objects, by the general route and the workspace.
+TEST(PartialMatrixCorrelation, ASideInTheSpanBeyondTheLimitOnComponentsGivesZero) {
+  constexpr int n = WholeSpan::n;
+  for (const std::vector<int>& order : Orders(n)) {
+    WholeSpan d(order);
+    const ControlMatrix tr[] = {{4, nullptr, d.tr.get()}};
+    const ControlMatrix tAndR[] = {{3, nullptr, d.f.t.get()}, {1, nullptr, d.f.r.get()}};
+    const ControlMatrix trDependent[] = {{5, nullptr, d.trDependent.get()}};
+    const ControlMatrix trc[] = {{6, nullptr, d.trc.get()}};
+    struct Case {
+      const char* name;
+      std::span<const ControlMatrix> controls;
+      double** side;
+    };
+    const Case cases[] = {{"S on T and R as one control", tr, d.s.get()},
+                          {"S on T and R", tAndR, d.s.get()},
+                          {"S on T, R and T0 - 2 R", trDependent, d.s.get()},
+                          {"S with -999 on T and R", tr, d.sGap.get()},
+                          {"S6 on 6 columns", trc, d.s6.get()}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // Not on the components: a residual share far above rounding.
+      PartialMatrixControls pooled;
+      ASSERT_TRUE(pooled.Prepare(n, c.controls, 2.0));
+      ASSERT_EQ(pooled.Axes(), 3);
+      OwnedMatrix<double> residuals(n, 2);
+      double before = 0;
+      pooled.Residuals(2, c.side, residuals.get(), &before);
+      EXPECT_GT(PresentSquares(n, 2, residuals.get()), 0.01 * before);
+      for (int measure : {2, 3}) {
+        SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+        PartialMatrixWorkspace ws;
+        EXPECT_EQ(PartialMatrixCorrelation(n, 2, 3, c.side, d.f.b.get(), measure, 2.0, c.controls), 0.0);
+        EXPECT_EQ(PartialMatrixCorrelation(n, 2, 3, c.side, d.f.b.get(), measure, 2.0, c.controls, &ws), 0.0);
+        EXPECT_EQ(PartialMatrixCorrelation(n, 3, 2, d.f.b.get(), c.side, measure, 2.0, c.controls, &ws), 0.0);
+      }
+    }
+  }
+}
+
+// Where a side is not explained the components give the value (numpy):
+// S + k W, whose residuals on the whole span of T and R keep 1e-6 of its
+// sum of squares; every side where the controls' span reaches every object
+// (7 columns, rank n - 1: any side fits them), also S on T and Q = (R, C,
+// D) together, in neither alone, while A, in the span of T alone (3
+// columns, room left), is explained; G, whose 5 present values 4
+// directions and the intercept fit whatever they are.
+TEST(PartialMatrixCorrelation, ASideTheWholeSpanDoesNotDecideKeepsItsValue) {
+  constexpr int n = WholeSpan::n;
+  for (const std::vector<int>& order : Orders(n)) {
+    WholeSpan d(order);
+    const ControlMatrix tr[] = {{4, nullptr, d.tr.get()}};
+    const ControlMatrix trcd[] = {{7, nullptr, d.trcd.get()}};
+    const ControlMatrix tAndQ[] = {{3, nullptr, d.f.t.get()}, {4, nullptr, d.q.get()}};
+    struct Case {
+      const char* name;
+      std::span<const ControlMatrix> controls;
+      int columns;
+      double** side;
+      double rv, procrustes;
+    };
+    const Case cases[] = {
+        {"S + k W on T and R", tr, 2, d.outside.get(), 0.24292904520826814, 0.45616825929047677},
+        {"S on 7 columns", trcd, 2, d.s.get(), 0.33858482301813486, 0.61755831551809248},
+        {"S on T and Q", tAndQ, 2, d.s.get(), 0.33858482301813486, 0.61755831551809248},
+        {"A on T and Q", tAndQ, 2, d.f.a.get(), 0, 0},
+        {"G on T and R", tr, 1, d.g.get(), 0.044434937803069251, 0.19496463098094385}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      for (int measure : {2, 3}) {
+        SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+        const double expected = measure == 3 ? c.rv : c.procrustes;
+        PartialMatrixWorkspace ws;
+        const double general = PartialMatrixCorrelation(n, c.columns, 3, c.side, d.f.b.get(), measure, 2.0, c.controls);
+        const double kept = PartialMatrixCorrelation(n, 3, c.columns, d.f.b.get(), c.side, measure, 2.0, c.controls, &ws);
+        if (expected == 0) {
+          EXPECT_EQ(general, 0.0);
+          EXPECT_EQ(kept, 0.0);
+        } else {
+          EXPECT_NEAR(general, expected, 1e-9);
+          EXPECT_NEAR(kept, expected, 1e-9);
+        }
+      }
     }
   }
 }

@@ -1,9 +1,13 @@
-// K's criteria on E under the Mantel correlation where E has no spread over
-// the communities a subset keeps: E the same in every community, or varying
-// only in the community that q2 alone empties. Every statistic on E is NA,
-// as in the functional analysis (DE without variance), and a subset without
-// a value is never ranked. Criteria 1, 9, 10, 16, 17 and, with a
-// phylogeny, 14 and 15.
+// K's criteria on a side without spread beyond rounding. E under the
+// Mantel correlation: E the same in every community, or varying only in the
+// community that q2 alone empties, or DE whose pairs differ by less than
+// 1e-12 of their value. Every statistic on E is NA, as in the functional
+// analysis (DE without variance), and a subset without a value is never
+// ranked: criteria 1, 9, 10, 16, 17 and, with a phylogeny, 14 and 15;
+// criterion 9's r(TE) under RV and Procrustes too. Y of criteria 21 to 23
+// where every OTU occurs in every community (1 in every cell up to
+// rounding: tests/reference/rounding_spread.py): NA under every measure, in
+// either order of the OTUs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,11 +32,55 @@ SessionData WithE(float fifth, SessionData d = FixtureEmptied()) {
   return d;
 }
 
-// The result file of `criterion` (1, 9, 10, 14 to 17) under Mantel; 14 and
-// 15 with phylogenetic distances |i - j| / 5 between the OTUs, the types
-// their taxa.
-std::string ResultOf(const SessionData& d, int criterion) {
+// FixtureEmptied with E a corner each in six variables (0.5 in the
+// community's own) and 1e-7 in a seventh variable of the first community:
+// every pair of DE is sqrt 0.5, those of the first community larger by
+// 1e-14 of it, a spread below the rule's 1e-12 (the rounding of a distance
+// equal in exact arithmetic spreads about 5e-15).
+SessionData WithDEWithinRounding() {
+  SessionData d = FixtureEmptied();
+  for (std::size_t c = 0; c < d.E.size(); ++c) {
+    d.E[c].assign(7, 0.0f);
+    d.E[c][c] = 0.5f;
+  }
+  d.E[0][6] = 1e-7f;
+  d.envTypes.assign(7, 1);
+  return d;
+}
+
+// Five communities each holding all six OTUs at unrounded weights: Y, the
+// Beals smoothing of criteria 21 to 23, is 1 in every cell up to rounding.
+// `reversed` lists the OTUs backwards.
+SessionData EveryOtuEverywhere(bool reversed) {
+  const float q1[] = {1, 2, 4, 7, 11, 5}, q2[] = {10, 12, 14, 18, 11, 9};
+  const float w[5][6] = {{0.37f, 1.3f, 0.71f, 2.9f, 0.13f, 0.53f},
+                         {1.7f, 0.29f, 3.1f, 0.43f, 0.61f, 1.9f},
+                         {0.23f, 0.47f, 0.83f, 1.1f, 2.3f, 0.17f},
+                         {2.7f, 0.19f, 0.31f, 0.59f, 1.3f, 0.97f},
+                         {0.11f, 3.7f, 0.41f, 0.67f, 0.89f, 1.4f}};
+  const int types[] = {1, 1, 2, 2, 3, 3};
+  SessionData d;
+  d.types = {3, 3};
+  d.labels = {"q1", "q2"};
+  d.W.assign(5, std::vector<float>(6, 0.0f));
+  for (int a = 0; a < 6; ++a) {
+    const int o = reversed ? 5 - a : a;
+    d.B.push_back({q1[o], q2[o]});
+    d.partition.push_back(types[o]);
+    for (int c = 0; c < 5; ++c) d.W[static_cast<std::size_t>(c)][static_cast<std::size_t>(a)] = w[c][o];
+  }
+  d.E = {{1, 0}, {2, 1}, {4, 1}, {5, 3}, {3, 3}};
+  d.envTypes = {1, 1};
+  return d;
+}
+
+// The result file of `criterion` (1, 9, 10, 14 to 23) under `measure`
+// (Mantel unless told); 14 and 15 with phylogenetic distances |i - j| / 5
+// between the OTUs, the types their taxa.
+std::string ResultOf(const SessionData& d, int criterion,
+                     CorrelationMeasure measure = CorrelationMeasure::kMantel) {
   Install(d, criterion >= 14 ? 9 : criterion);
+  S().correlation = measure;
   if (criterion == 14 || criterion == 15) {
     InstallLinearPhylogeny();
     S().criterion = criterion;
@@ -40,8 +88,10 @@ std::string ResultOf(const SessionData& d, int criterion) {
     ChRank_Phylogeny_x_Trait_Assembly();
   } else if (criterion >= 16) {
     S().criterion = criterion;
-    S().resultFile = S().sessionName + (criterion == 16 ? "ChRank_AlphaDivergence.txt" : "ChRank_BetaDivergence.txt");
-    ChRankAlphaBetaDivergence(criterion - 15);
+    S().resultFile = S().sessionName + "ChRank_AlphaBeta.txt";
+    int mode = 1;
+    while (AlphaBetaCriterion(mode) != criterion && mode < 9) ++mode;
+    ChRankAlphaBetaDivergence(mode);
   } else {
     EXPECT_TRUE(RunCriterion(criterion));
   }
@@ -110,20 +160,70 @@ bool OnE(int criterion, std::size_t i) {
   return true;
 }
 
-// E the same in every community: every value on E is NA (criterion 9's
-// r(TE), r(XE) and r(XE.T); r(XT) keeps its value), and nothing is ranked.
+// E the same in every community, or DE whose pairs differ by less than
+// 1e-12 of their value: every value on E is NA (criterion 9's r(TE), r(XE)
+// and r(XE.T); r(XT) keeps its value), and nothing is ranked.
 TEST(EcosystemWithoutSpread, EConstantGivesNaEverywhereAndRanksNothing) {
   test_common::TempFolder folder;
-  for (int criterion : kCriteriaOnE) {
-    SCOPED_TRACE(criterion);
-    const std::string text = ResultOf(WithE(1), criterion);
+  const struct {
+    const char* what;
+    SessionData data;
+  } cases[] = {{"E constant", WithE(1)}, {"DE within rounding", WithDEWithinRounding()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int criterion : kCriteriaOnE) {
+      SCOPED_TRACE(criterion);
+      const std::string text = ResultOf(c.data, criterion);
+      for (const char* subset : {"q1", "q2", "q1 q2"}) {
+        SCOPED_TRACE(subset);
+        const std::vector<double> v = LineValues(text, criterion, subset);
+        ASSERT_EQ(v.size(), Count(criterion));
+        for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(std::isnan(v[i]), OnE(criterion, i)) << i;
+      }
+      EXPECT_TRUE(Ranked(text).empty()) << text;
+    }
+  }
+}
+
+// Criterion 9 under RV and Procrustes with E the same in every community:
+// the line's r(TE) (which reads DE) is NA as under Mantel, beside the
+// criterion's NA, and nothing is ranked.
+TEST(EcosystemWithoutSpread, CriterionNineLineUnderRvAndProcrustesGivesNaForTE) {
+  test_common::TempFolder folder;
+  for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes}) {
+    SCOPED_TRACE(static_cast<int>(measure));
+    const std::string text = ResultOf(WithE(1), 9, measure);
     for (const char* subset : {"q1", "q2", "q1 q2"}) {
       SCOPED_TRACE(subset);
-      const std::vector<double> v = LineValues(text, criterion, subset);
-      ASSERT_EQ(v.size(), Count(criterion));
-      for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(std::isnan(v[i]), OnE(criterion, i)) << i;
+      const std::vector<double> v = LineValues(text, 9, subset);
+      ASSERT_EQ(v.size(), 4u);
+      EXPECT_TRUE(std::isnan(v[0])) << v[0];
+      EXPECT_TRUE(std::isnan(v[3])) << v[3];
     }
     EXPECT_TRUE(Ranked(text).empty()) << text;
+  }
+}
+
+// Every OTU in every community: criteria 21 to 23 (r(XY), r(TY), r(XY.T))
+// are NA for every subset under every measure, in the file's order of the
+// OTUs and reversed, and nothing is ranked.
+TEST(SidesWithoutSpread, YOfEveryOtuEverywhereGivesNaInEitherOtuOrder) {
+  test_common::TempFolder folder;
+  for (CorrelationMeasure measure :
+       {CorrelationMeasure::kMantel, CorrelationMeasure::kProcrustes, CorrelationMeasure::kRV}) {
+    for (bool reversed : {false, true}) {
+      for (int criterion : {21, 22, 23}) {
+        SCOPED_TRACE(testing::Message() << "measure " << static_cast<int>(measure) << ", criterion " << criterion
+                                        << (reversed ? ", reversed" : ""));
+        const std::string text = ResultOf(EveryOtuEverywhere(reversed), criterion, measure);
+        for (const char* subset : {"q1", "q2", "q1 q2"}) {
+          const std::vector<double> v = LineValues(text, criterion, subset);
+          ASSERT_EQ(v.size(), 1u) << subset;
+          EXPECT_TRUE(std::isnan(v[0])) << subset << " " << v[0];
+        }
+        EXPECT_TRUE(Ranked(text).empty()) << text;
+      }
+    }
   }
 }
 

@@ -53,7 +53,8 @@ OwnedMatrix<double> Side(int n, double scale, bool gap) {
 }
 
 // Fixture K with a fifth community of composition `w` (E (3, 2)), installed
-// for criterion 10 under `measure`: its context, W0 and trait matrix.
+// for criterion 10 under `measure`: its context, W0 and trait matrix, in the
+// precision criterion 10 takes them.
 struct FifthCommunity {
   FifthCommunity(std::vector<float> w, CorrelationMeasure measure) : ctx(Installed(std::move(w), measure)) {
     BuildCommunityMatrices(ctx, W0);
@@ -68,7 +69,8 @@ struct FifthCommunity {
     return K().Context();
   }
   RankingContext& ctx;
-  OwnedMatrix<float> W0, B;
+  OwnedMatrix<double> W0;
+  OwnedMatrix<float> B;
 };
 
 }  // namespace
@@ -76,10 +78,11 @@ struct FifthCommunity {
 TEST(TraitAverageRows, CorrelationsEqualThoseOfTheStoredDTBitForBit) {
   FifthCommunity f({0, 2, 0, 0, 0}, CorrelationMeasure::kMantel);
   RankingContext& ctx = f.ctx;
-  OwnedMatrix<float>&W0 = f.W0, &B = f.B;
+  OwnedMatrix<double>& W0 = f.W0;
+  OwnedMatrix<float>& B = f.B;
   const int n = ctx.data.nComm;
   ASSERT_EQ(n, 5);
-  TraitAverages<float> stored(ctx, W0.get(), B.get()), rows(ctx, W0.get(), B.get());
+  TraitAverages<double> stored(ctx, W0.get(), B.get()), rows(ctx, W0.get(), B.get());
   using enum CommunityResemblanceOption;
   int undefinedSeen = 0;
   for (bool gap : {false, true}) {
@@ -129,7 +132,7 @@ TEST(TraitAverageRows, FormedForTheDistancesOnceTheStoredFormPassesOneMebibyte) 
     view.nComm = c.communities;
     view.nTraits = 4;
     const RankingContext ctx(settings, view);
-    EXPECT_EQ(TraitAverages<float>::FormsRows(ctx, c.option), c.rows)
+    EXPECT_EQ(TraitAverages<double>::FormsRows(ctx, c.option), c.rows)
         << c.communities << " communities, option " << static_cast<int>(c.option);
   }
 }
@@ -143,12 +146,12 @@ TEST(TraitAveragesCentred, ACommunityWithoutOtusTakesMinusTheMeans) {
   FifthCommunity f({0, 0, 0, 0, 0}, CorrelationMeasure::kRV);
   const int c = f.ctx.data.nComm;
   ASSERT_EQ(c, 5);
-  const TraitAveragesPrepared<float> prepared(f.ctx, f.W0.get(), f.B.get());
+  const TraitAveragesPrepared<double> prepared(f.ctx, f.W0.get(), f.B.get());
   ASSERT_EQ(prepared.centred.rows(), c);
   for (int j : {0, 2}) {  // q1 and q2 (b is binary: also in T)
     SCOPED_TRACE(j);
-    EXPECT_EQ(prepared.normalised[c - 1][j], 0.0f);
-    ASSERT_NE(prepared.centred[c - 1][j], 0.0f);
+    EXPECT_EQ(prepared.normalised[c - 1][j], 0.0);
+    ASSERT_NE(prepared.centred[c - 1][j], 0.0);
     for (int i = 1; i < c; ++i)
       EXPECT_NEAR(prepared.centred[i][j] - prepared.centred[0][j],
                   prepared.normalised[i][j] - prepared.normalised[0][j], 1e-6)

@@ -2,8 +2,9 @@
 // exact function of T spread by the community totals by a little, or E
 // following T closely. Criteria 9, r(XE.T), and 17, r(XE.TR), equal the
 // partials computed at 50 digits (tests/reference/traitrank_near_explained.py,
-// mpmath), the values of the functional analysis, within two units of their
-// sixth significant digit; 0 only where X is T's exact function.
+// mpmath) within two units of their sixth significant digit; 0 only where X
+// is T's exact function. The functional analysis prints the same r(XE.T)
+// and r(XE.TR) where E follows T, within one unit of the reference.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "common/reference_block.hpp"
 #include "common/temp_folder.hpp"
+#include "traitrank/functional_analysis_run.hpp"
 #include "traitrank/session_fixture.hpp"
 
 namespace traitrank_near_explained_test {
@@ -99,6 +101,29 @@ TEST(NearExplainedSide, PartialsEqualTheirValuesAtFiftyDigitsDownToOneMinusRAtOn
     const double c9 = Criterion(d, 9), c17 = Criterion(d, 17);
     EXPECT_NEAR(c9, ref.at("rXET"), TwoUnitsOfTheSixthDigit(ref.at("rXET")));
     EXPECT_NEAR(c17, ref.at("rXETR"), TwoUnitsOfTheSixthDigit(ref.at("rXETR")));
+  }
+}
+
+// E following T down to 1 - r(TE) = 1e-8 (a partial left of -0.16): the
+// functional analysis' r(XE.T) and r(XE.TR) within one unit of the sixth
+// digit of the values at 50 digits, the digits K's criteria 9 and 17 print.
+// (DE formed from E in single precision, each squared difference rounded,
+// put them 1 to 8 units off.)
+TEST(NearExplainedSide, FunctionalAnalysisPartialsWhereEFollowsTEqualTheirValuesAtFiftyDigits) {
+  test_common::TempFolder folder;
+  for (const char* level : {"1e-6", "1e-7", "1e-8"}) {
+    const std::string title = std::string("design e ") + level;
+    SCOPED_TRACE(title);
+    const std::map<std::string, double> ref = test_common::ReferenceBlock("traitrank_near_explained.out", title);
+    ASSERT_FALSE(ref.empty());
+    const SessionData d = Design("e", static_cast<std::int64_t>(ref.at("k")));
+    const std::string report = FunctionalReport(d, FuzzyMode::kBelonging);
+    const double xet = FunctionalStatistic(report, "TDAP: r(XE.T)="),
+                 xetr = FunctionalStatistic(report, "Beta divergence: r(XE.TR)=");
+    EXPECT_NEAR(xet, ref.at("rXET"), UnitOfTheSixthDigit(ref.at("rXET")));
+    EXPECT_NEAR(xetr, ref.at("rXETR"), UnitOfTheSixthDigit(ref.at("rXETR")));
+    EXPECT_EQ(xet, Criterion(d, 9));
+    EXPECT_EQ(xetr, Criterion(d, 17));
   }
 }
 
