@@ -44,6 +44,21 @@
 // (1.09x: the correlation forms each row of DE once per pass, where 5b35356
 // held DE over every community), criterion 10 8,482 M against 13,551 M
 // (0.63x).
+// Criteria 9 (RV), 16 and 17 (Mantel) on the same data, where each worker
+// held E, DE, DE's whole fixed side and the block of the communities kept
+// (e3d3e14), and now forms only what it reads (E alone under RV; DE's rows
+// as the correlations read them, in double side by side from E's columns):
+//                                 5b35356   e3d3e14    now   now/5b35356
+//   criterion 9 RV, one worker:    72.5 MB  111.2 MB  72.6 MB  1.00x
+//   criterion 9 RV, every core:   313.9 MB  615.9 MB 310.5 MB  0.99x
+//   criterion 16, one worker:      72.3 MB  110.6 MB  72.5 MB  1.00x
+//   criterion 16, every core:     327.2 MB  631.7 MB 327.6 MB  1.00x
+//   criterion 17, one worker:      97.8 MB  136.3 MB  97.7 MB  1.00x
+//   criterion 17, every core:     506.1 MB  809.9 MB 507.9 MB  1.00x
+// (E standardised; with E as it is the same within 3 MB). Instructions on
+// one worker against 7c13be7, E standardised: criterion 9 Mantel 11,388 M
+// against 15,329 M, RV 3,637 M against 9,684 M, criterion 16 6,993 M
+// against 10,237 M, criterion 17 17,502 M against 20,572 M.
 #include <gsl/gsl_rng.h>
 
 #include "../peak_memory.hpp"

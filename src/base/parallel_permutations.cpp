@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -133,8 +137,6 @@ WorkerPool::WorkerPool(int workers)
 WorkerPool::WorkerPool(int workers, ThreadStart start)
     : workers_(std::clamp(workers, 1, kMaxWorkers)), state_(std::make_unique<State>()) {
   state_->startThread = std::move(start);
-  state_->errors.resize(static_cast<std::size_t>(workers_));
-  state_->own.resize(static_cast<std::size_t>(workers_));
 }
 
 int WorkerPool::started() const { return static_cast<int>(state_->threads.size()); }
@@ -163,6 +165,13 @@ void WorkerPool::Run(int n, const std::function<void(int)>& job) {
     return;
   }
   State& s = *state_;
+  // The jobs' failures, one per worker: made at the first run on more than
+  // one worker, so that a pool whose runs all stay on one thread allocates
+  // nothing for its size.
+  if (s.own.empty()) {
+    s.errors.resize(static_cast<std::size_t>(workers_));
+    s.own.resize(static_cast<std::size_t>(workers_));
+  }
   if (started() < n - 1 && !s.startRefused) {
     // The threads this run needs and that are not running yet (no run is in
     // flight: the generation stays). After a refusal none is tried again: a
@@ -227,38 +236,109 @@ int WorkersFor(std::int64_t count, int wanted) {
 }
 
 namespace {
-// The whole number of bytes `text` holds (surrounding blanks allowed, larger
-// than 64 bits saturating), 0 for null, "max" or anything else.
-std::uint64_t LimitInText(const char* text) {
-  if (!text) return 0;
-  const char* p = text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+// The whole number of bytes the text from `p` to `end` holds (surrounding
+// blanks allowed, larger than 64 bits saturating), 0 for "max" or anything
+// else.
+std::uint64_t LimitInRange(const char* p, const char* end) {
+  while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
   std::uint64_t limit = 0;
   bool digits = false;
   constexpr std::uint64_t kLargest = ~std::uint64_t{0};
-  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+  for (; p < end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
     const unsigned digit = static_cast<unsigned>(*p - '0');
     limit = limit > (kLargest - digit) / 10 ? kLargest : limit * 10 + digit;
     digits = true;
   }
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  return digits && *p == '\0' ? limit : 0;
+  while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  return digits && p == end ? limit : 0;
 }
+// The same of a whole text, 0 for null.
+std::uint64_t LimitInText(const char* text) { return text ? LimitInRange(text, text + std::strlen(text)) : 0; }
 
 // The lower of two limits, 0 standing for none.
 std::uint64_t Lower(std::uint64_t a, std::uint64_t b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
 
-// The first `most` bytes of a file (a control group's limit, the list of
-// the process's groups), empty when unreadable.
-std::string FileStart(const std::string& path, std::size_t most) {
-  std::string text(most, '\0');
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return {};
-  const std::size_t got = std::fread(text.data(), 1, most, f);
-  std::fclose(f);
-  text.resize(got);
-  return text;
+// The first bytes of a file (at most size - 1: a control group's limit, the
+// list of the process's groups, the process's page counts) into `text`,
+// ended by a 0; empty when unreadable. Nothing is allocated: a run that
+// asks how many workers fit and settles on one leaves the allocator as a
+// run on one worker does, so it needs no more memory than that run.
+void ReadFileStart(const char* path, char* text, std::size_t size) {
+  if (size == 0) return;
+  text[0] = '\0';
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::size_t got = 0;
+  while (got + 1 < size) {
+    const ssize_t r = ::read(fd, text + got, size - 1 - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  text[got] = '\0';
 }
+
+// The first line of a file that starts with `key` and a blank, into `line`
+// (ended by a 0): empty where there is none, where it is longer than the
+// buffer, and where the file is unreadable. The file is read a piece at a
+// time (memory.stat), nothing allocated.
+void ReadKeyLine(const char* path, const char* key, char* line, std::size_t size) {
+  if (size == 0) return;
+  line[0] = '\0';
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::size_t length = std::strlen(key);
+  std::size_t at = 0;  // the characters of the current line kept
+  bool tooLong = false;
+  const auto matches = [&] {
+    line[at] = '\0';
+    return !tooLong && at > length && std::strncmp(line, key, length) == 0 && line[length] == ' ';
+  };
+  char piece[512];
+  for (bool found = false; !found;) {
+    const ssize_t r = ::read(fd, piece, sizeof piece);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      // The last line, without a newline.
+      if (!matches()) line[0] = '\0';
+      break;
+    }
+    for (ssize_t k = 0; k < r && !found; ++k) {
+      if (piece[k] != '\n') {
+        if (at + 1 < size) line[at++] = piece[k];
+        else tooLong = true;
+      } else if (!(found = matches())) {
+        at = 0;
+        tooLong = false;
+      }
+    }
+  }
+  ::close(fd);
+}
+
+// A path made of parts in a buffer of its own (nothing allocated); empty
+// when the parts do not fit.
+class PathText {
+ public:
+  explicit PathText(std::initializer_list<std::string_view> parts) {
+    for (std::string_view part : parts) {
+      if (length_ + part.size() >= sizeof text_) {
+        length_ = 0;
+        break;
+      }
+      std::memcpy(text_ + length_, part.data(), part.size());
+      length_ += part.size();
+    }
+    text_[length_] = '\0';
+  }
+  const char* c_str() const { return text_; }
+  bool empty() const { return length_ == 0; }
+
+ private:
+  char text_[4096];
+  std::size_t length_ = 0;
+};
 
 // The memory files of one kind of control group: the limit, the usage, and
 // the key of memory.stat that counts the group's inactive file pages (those
@@ -271,23 +351,25 @@ struct GroupFiles {
 constexpr GroupFiles kV2Files{"memory.max", "memory.current", "inactive_file"};
 constexpr GroupFiles kV1Files{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file"};
 
-// The lowest limit in the folder root + group and in each folder above it up
-// to root (0: none) and the least room under those limits, `resident` the
-// process's resident bytes (see CgroupRoom).
-void LowestOnTheWayUp(const std::string& root, std::string group, const GroupFiles& files, std::uint64_t resident,
-                      CgroupMemory& lowest) {
+// The lowest limit in the folder root + below + group and in each folder
+// above it up to root + below (0: none) and the least room under those
+// limits, `resident` the process's resident bytes (see CgroupRoom).
+void LowestOnTheWayUp(std::string_view root, std::string_view below, std::string_view group, const GroupFiles& files,
+                      std::uint64_t resident, CgroupMemory& lowest) {
   for (;;) {
-    while (!group.empty() && group.back() == '/') group.pop_back();
-    const std::string folder = root + group + "/";
-    if (const std::uint64_t limit = LimitInText(FileStart(folder + files.limit, 63).c_str())) {
+    while (!group.empty() && group.back() == '/') group.remove_suffix(1);
+    char limitText[64];
+    ReadFileStart(PathText({root, below, group, "/", files.limit}).c_str(), limitText, sizeof limitText);
+    if (const std::uint64_t limit = LimitInText(limitText)) {
+      char usage[64], stat[256];
+      ReadFileStart(PathText({root, below, group, "/", files.usage}).c_str(), usage, sizeof usage);
+      ReadKeyLine(PathText({root, below, group, "/memory.stat"}).c_str(), files.inactive, stat, sizeof stat);
       lowest.limit = Lower(lowest.limit, limit);
-      lowest.room = Lower(lowest.room, CgroupRoom(limit, FileStart(folder + files.usage, 63).c_str(),
-                                                  FileStart(folder + "memory.stat", 1 << 14).c_str(),
-                                                  files.inactive, resident));
+      lowest.room = Lower(lowest.room, CgroupRoom(limit, usage, stat, files.inactive, resident));
     }
     if (group.empty()) return;
     const std::size_t slash = group.rfind('/');
-    group.erase(slash == std::string::npos ? 0 : slash);
+    group = group.substr(0, slash == std::string_view::npos ? 0 : slash);
   }
 }
 
@@ -295,10 +377,9 @@ void LowestOnTheWayUp(const std::string& root, std::string group, const GroupFil
 
 std::uint64_t ResidentBytes() {
   unsigned long long pages = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%llu %llu", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
+  char text[128];
+  ReadFileStart("/proc/self/statm", text, sizeof text);
+  if (std::sscanf(text, "%llu %llu", &pages, &resident) != 2) resident = 0;
   const long size = sysconf(_SC_PAGE_SIZE);
   return static_cast<std::uint64_t>(resident) * static_cast<std::uint64_t>(size > 0 ? size : 4096);
 }
@@ -312,10 +393,9 @@ void AddressSpace(std::uint64_t& limit, std::uint64_t& used) {
   if (getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return;
   limit = static_cast<std::uint64_t>(r.rlim_cur);
   unsigned long long pages = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
+  char text[128];
+  ReadFileStart("/proc/self/statm", text, sizeof text);
+  if (std::sscanf(text, "%llu", &pages) != 1) pages = 0;
   const long size = sysconf(_SC_PAGE_SIZE);
   used = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size > 0 ? size : 4096);
 }
@@ -331,9 +411,10 @@ std::uint64_t CgroupRoom(std::uint64_t limit, const char* usage, const char* sta
     const std::size_t length = inactiveKey ? std::strlen(inactiveKey) : 0;
     for (const char* line = stat; line && *line && length > 0;) {
       const char* end = std::strchr(line, '\n');
-      const std::string text(line, end ? static_cast<std::size_t>(end - line) : std::strlen(line));
-      if (text.size() > length && text.compare(0, length, inactiveKey) == 0 && text[length] == ' ') {
-        inactive = LimitInText(text.c_str() + length);
+      const char* lineEnd = end ? end : line + std::strlen(line);
+      if (static_cast<std::size_t>(lineEnd - line) > length && std::strncmp(line, inactiveKey, length) == 0 &&
+          line[length] == ' ') {
+        inactive = LimitInRange(line + length, lineEnd);
         break;
       }
       line = end ? end + 1 : nullptr;
@@ -343,33 +424,33 @@ std::uint64_t CgroupRoom(std::uint64_t limit, const char* usage, const char* sta
   return limit > used ? limit - used : 1;
 }
 
-std::uint64_t CgroupMemoryLimit(const std::string& root, const std::string& selfCgroup) {
+std::uint64_t CgroupMemoryLimit(std::string_view root, std::string_view selfCgroup) {
   return CgroupMemoryRoom(root, selfCgroup, 0).limit;
 }
 
-CgroupMemory CgroupMemoryRoom(const std::string& root, const std::string& selfCgroup, std::uint64_t resident) {
+CgroupMemory CgroupMemoryRoom(std::string_view root, std::string_view selfCgroup, std::uint64_t resident) {
   CgroupMemory lowest;
   std::size_t from = 0;
   while (from < selfCgroup.size()) {
     std::size_t end = selfCgroup.find('\n', from);
-    if (end == std::string::npos) end = selfCgroup.size();
+    if (end == std::string_view::npos) end = selfCgroup.size();
     // hierarchy:controllers:path
-    const std::string line = selfCgroup.substr(from, end - from);
+    const std::string_view line = selfCgroup.substr(from, end - from);
     from = end + 1;
-    const std::size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
-    if (second == std::string::npos) continue;
-    const std::string id = line.substr(0, first), controllers = line.substr(first + 1, second - first - 1);
-    const std::string group = line.substr(second + 1);
-    if (group.empty() || group[0] != '/' || group.find("/..") != std::string::npos) continue;
+    const std::size_t first = line.find(':'), second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos) continue;
+    const std::string_view id = line.substr(0, first), controllers = line.substr(first + 1, second - first - 1);
+    const std::string_view group = line.substr(second + 1);
+    if (group.empty() || group[0] != '/' || group.find("/..") != std::string_view::npos) continue;
     if (id == "0" && controllers.empty()) {
-      LowestOnTheWayUp(root, group, kV2Files, resident, lowest);
+      LowestOnTheWayUp(root, "", group, kV2Files, resident, lowest);
       continue;
     }
     for (std::size_t c = 0; c <= controllers.size();) {
       std::size_t comma = controllers.find(',', c);
-      if (comma == std::string::npos) comma = controllers.size();
-      if (controllers.compare(c, comma - c, "memory") == 0) {
-        LowestOnTheWayUp(root + "/memory", group, kV1Files, resident, lowest);
+      if (comma == std::string_view::npos) comma = controllers.size();
+      if (controllers.substr(c, comma - c) == "memory") {
+        LowestOnTheWayUp(root, "/memory", group, kV1Files, resident, lowest);
         break;
       }
       c = comma + 1;
@@ -439,7 +520,9 @@ std::uint64_t PhysicalMemory() {
 GroupsRoom GroupsRoomFor(std::uint64_t held) {
   std::lock_guard<std::mutex> lock(gGroupsMutex);
   if (gGroupsKept) return gGroupsAnswer;
-  static const std::string self = FileStart("/proc/self/cgroup", 1 << 16);
+  static char self[(1 << 16) + 1];
+  static const bool selfRead = (ReadFileStart("/proc/self/cgroup", self, sizeof self), true);
+  (void)selfRead;
   const auto read = [] {
     return gGroupsElsewhere ? CgroupMemoryRoom(gGroupsRoot, gGroupsSelf, ResidentBytes())
                             : CgroupMemoryRoom("/sys/fs/cgroup", self, ResidentBytes());

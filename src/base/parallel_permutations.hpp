@@ -51,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -151,7 +152,7 @@ struct MemoryLimits {
 // above it and root/memory for memory.limit_in_bytes. "max", a missing or
 // unreadable file and anything that is not a whole number stand for no
 // limit; where both kinds are listed both count.
-std::uint64_t CgroupMemoryLimit(const std::string& root, const std::string& selfCgroup);
+std::uint64_t CgroupMemoryLimit(std::string_view root, std::string_view selfCgroup);
 // The bytes left under one control group's memory limit `limit` (0: no
 // limit, giving 0): the limit less what the group uses, at least 1. What it
 // uses: the number of bytes `usage` holds (the text of memory.current under
@@ -169,7 +170,7 @@ struct CgroupMemory {
   std::uint64_t limit = 0;  // the lowest limit (0: none)
   std::uint64_t room = 0;   // the least room they leave (0: no limit)
 };
-CgroupMemory CgroupMemoryRoom(const std::string& root, const std::string& selfCgroup, std::uint64_t resident);
+CgroupMemory CgroupMemoryRoom(std::string_view root, std::string_view selfCgroup, std::uint64_t resident);
 std::uint64_t MemoryLimitFrom(const MemoryLimits& limits);
 // The physical memory and the cgroup v2 limit alone.
 std::uint64_t MemoryLimitFrom(std::uint64_t physical, const char* cgroupMax);

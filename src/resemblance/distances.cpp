@@ -461,6 +461,13 @@ void RowDistances::Euclidean(double** x, double** d) {
   SquarePairBlocks(n_, p_, x, columns_.get(), d);
 }
 
+void RowDistances::TakeRows(double** x) {
+  x_ = x;
+  Columns(x);
+}
+
+void RowDistances::EuclideanRow(int a, double* row) const { SquarePairRow(a, n_, p_, x_[a], columns_.get(), row); }
+
 void RowDistances::CityBlock(double** x, double** d) {
   if (!Complete(x)) return AbsValFunctionMV(n_, p_, x, d);
   Columns(x);

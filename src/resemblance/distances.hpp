@@ -156,6 +156,14 @@ class RowDistances {
   void Euclidean(double** x, double** d);
   void CityBlock(double** x, double** d);
   void Chord(double** x, double** d);
+  // The rows of Euclidean(x, d) one at a time, for a caller that forms them
+  // as it reads them: TakeRows keeps x (without -999, left as it is while
+  // rows are asked for) and its columns; EuclideanRow writes row[a] = 0 and
+  // row[b] = d[a][b], b = a + 1 .. n - 1, the same bits.
+  void TakeRows(double** x);
+  void EuclideanRow(int a, double* row) const;
+  int rows() const { return n_; }
+  int cols() const { return p_; }
 
  private:
   bool Complete(double** x) const;
@@ -163,6 +171,7 @@ class RowDistances {
 
   int n_ = 0, p_ = 0;
   bool mayHoldMissing_ = true;
+  double** x_ = nullptr;            // the matrix TakeRows keeps
   OwnedMatrix<double> columns_;     // p x n rounded up to the block: x transposed, padded with 0
   OwnedMatrix<double> normalised_;  // n x p: the rows to unit length (chord)
 };

@@ -738,6 +738,10 @@ double MatrixCorrFixedSide::Corr(float** moving, const int* list, bool* computab
 double MatrixCorrFixedSide::Corr(double** moving, const int* list, bool* computable) {
   return CorrT(moving, list, inverse_.get(), computable);
 }
+double MatrixCorrFixedSide::TwoPassCorr(double** moving) const {
+  HandleEventInfoWhere("MatrixCorrFixedSide");
+  return Fallback(moving, nullptr, nullptr);
+}
 double MatrixCorrFixedSide::Corr(MovingRows& rows, double* row, bool* computable) const {
   FormedRows formed(rows, row);
   return CorrT(FormedRowsHandle{&formed}, nullptr, nullptr, computable);
@@ -820,6 +824,7 @@ double FixedCommunityCorr::CorrT(U** moving, bool* computable) const {
 
 double FixedCommunityCorr::Corr(float** moving, bool* computable) const { return CorrT(moving, computable); }
 double FixedCommunityCorr::Corr(double** moving, bool* computable) const { return CorrT(moving, computable); }
+double FixedCommunityCorr::PlainCorr(double** moving) const { return n_ >= 3 ? side_->TwoPassCorr(moving) : 0.0; }
 double FixedCommunityCorr::Corr(MovingRows& rows, double* row, bool* computable) const {
   if (computable) *computable = false;
   if (n_ < 2) return 0;

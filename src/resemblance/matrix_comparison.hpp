@@ -163,6 +163,11 @@ class MatrixCorrFixedSide {
   // Corr of the double matrix whose rows `rows` forms, each into `row` (n
   // entries of the caller's), with the same bits as Corr of the matrix.
   double Corr(MovingRows& rows, double* row, bool* computable = nullptr) const;
+  // MatrixCorr(n, F, moving) of the double member bit for bit, F the fixed
+  // triangle, whatever the side was fixed on (a matrix, its values or its
+  // rows): the two passes over the pairs present on both sides, a side
+  // without variance included.
+  double TwoPassCorr(double** moving) const;
 
   // The permuted form reads the moving matrix in its own object order, so
   // its sums do not depend on the list: Keep forms them once for a double
@@ -251,6 +256,10 @@ class FixedCommunityCorr {
   double Corr(double** moving, bool* computable = nullptr) const;
   // The same of the rows `rows` forms into `row` (n entries of the caller's).
   double Corr(MovingRows& rows, double* row, bool* computable = nullptr) const;
+  // The plain Mantel correlation MatrixCorr(n, F, moving) with at least 3
+  // communities (MatrixCorrFixedSide::TwoPassCorr), 0 below: no
+  // two-community rule.
+  double PlainCorr(double** moving) const;
   // False only when F has no variance beyond rounding over its present
   // pairs (3 communities or more): a single pair of two communities has no
   // variance to lack.

@@ -590,6 +590,16 @@ bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, const Resi
   return true;
 }
 
+std::uint64_t PartialMatrixWorkspace::Bytes(int measure, std::uint64_t n, std::uint64_t p, std::uint64_t q,
+                                            std::uint64_t controlColumns, std::uint64_t controlCount) {
+  const std::uint64_t side = std::max(p, q), k = controlColumns;
+  // The components of the controls pooled, and of each alone where there
+  // are several.
+  const std::uint64_t components = n * (6 * k + 4 * side + 16) + k * (k + side);
+  const std::uint64_t parts = controlCount > 1 ? components + n * side : 0;
+  return 8 * (components + parts + n * (p + q) + ConfigurationFixedSide::Doubles(measure, n, p, q));
+}
+
 double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int measure, double overfitFactor,
                                 std::span<const ControlMatrix> controls, PartialMatrixWorkspace* workspace) {
   HandleEventInfoWhere("PartialMatrixCorrelation");

@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -247,6 +248,15 @@ class ControlParts {
 class PartialMatrixWorkspace {
  public:
   PartialMatrixWorkspace() = default;
+  // The bytes it holds (at most) once it has served PartialMatrixCorrelation
+  // of n objects, A of p and B of q columns under `measure`, and controls of
+  // `controlColumns` columns in all, `controlCount` of them: the pooled
+  // columns, their components and scores, the regression's work and the
+  // projections (about six matrices of the objects by the controls' and
+  // the sides' columns), each control's own when there are several, the
+  // residuals of both sides and the coefficient's fixed side.
+  static std::uint64_t Bytes(int measure, std::uint64_t n, std::uint64_t p, std::uint64_t q,
+                             std::uint64_t controlColumns, std::uint64_t controlCount);
 
  private:
   friend double PartialMatrixCorrelation(int, int, int, double**, double**, int, double,

@@ -179,15 +179,29 @@ class AlphaBetaSearch final : public RankCriterion {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
-    // T and the types; R, DR and S's matrices between communities; the Rao
-    // dissimilarities (and those over the OTUs kept); Z over the OTUs kept
-    // with its DZ; the congruences' sides.
-    std::uint64_t bytes = TraitAverages<double>::WorkerBytes(ctx, true) +
-                          TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) + 4 * 8 * c * c +
-                          2 * (8 * n * n + 40 * n) + 24 * n;
+    const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
+    const bool mantel = ctx.Mantel();
+    const TypeOptions o = Options(SearchOutput{});
+    // T, with under Mantel X's DX and DR (or DE) over the pairs DT defines,
+    // and the types; DR (and S's DS); the Rao dissimilarities (and those
+    // over the OTUs kept); Z over the OTUs kept with its DZ; the
+    // congruences' sides, and for a partial on T the rows of its sides over
+    // the communities with a value of T and the partial regression's
+    // workspace; what the mode reads of the ecosystem side.
+    const int defined = mantel ? (UsesXT(mode_) ? 1 : 0) + (mode_ == 2 || (Covariable(ctx) && UsesT(mode_)) ? 1 : 0) : 0;
+    std::uint64_t bytes = TraitAverages<double>::WorkerBytes(ctx, true, defined) + TypeBuilder<double>::WorkerBytes(ctx, o) +
+                          (mode_ == 3 ? 2 : 1) * 8 * c * c + 2 * (8 * n * n + 40 * n) + 24 * n;
     if (mode_ >= 4) bytes += 8 * c * n + 4 * 8 * c * c;
-    if (!ctx.Mantel()) bytes += 3 * 8 * c * (v + n + 1);
-    if (ctx.data.nEnv > 0 && (mode_ <= 3 || Covariable(ctx))) bytes += EcosystemLeft<double, double>::Bytes(ctx);
+    if (!mantel) {
+      bytes += 3 * 8 * c * (v + n + 1);
+      if (UsesXT(mode_)) {
+        const std::uint64_t g = MostTypes(ctx, o), other = mode_ == 2 ? v : n, controls = mode_ == 2 ? 2 : 1;
+        bytes += 8 * c * (g + other + 1) + PartialMatrixWorkspace::Bytes(OptionCode(ctx.settings.correlation), c, g,
+                                                                         other, t + controls - 1, controls);
+      }
+    }
+    if (ctx.data.nEnv > 0 && (mode_ <= 3 || Covariable(ctx)))
+      bytes += EcosystemLeft<double, double>::Bytes(ctx, EcosystemRead());
     return bytes;
   }
   std::uint64_t SharedBytes() const override {
@@ -213,8 +227,8 @@ class AlphaBetaSearch final : public RankCriterion {
     smoothed_ = mode_ >= 4;
     usesTZ_ = mode_ == 5 || mode_ == 6 || mode_ == 8 || mode_ == 9;
     usesXZ_ = mode_ == 4 || mode_ == 6 || mode_ == 7 || mode_ == 9;
-    usesXT_ = mode_ == 2 || mode_ == 6 || mode_ == 9;
-    usesT_ = usesTZ_ || usesXT_;
+    usesXT_ = UsesXT(mode_);
+    usesT_ = UsesT(mode_);
     needR_ = mode_ == 1 || mode_ == 2 || out.structures != nullptr;
     // The E copy and DE only where something reads them: modes 1 to 3, and
     // the co-variable's DC (which the E copy carries) in any mode.
@@ -249,6 +263,7 @@ class AlphaBetaSearch final : public RankCriterion {
       zSide_ = &allZSide_;
     }
     types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
+    ecoLeft_.Reads(EcosystemRead());
     const int c = std::max(ctx.data.nComm, 0), n = std::max(ctx.data.nOTU, 0);
     R_ = OwnedVector<double>(c);
     rao_ = RaoPrepared(ctx.data.nOTU);
@@ -314,8 +329,9 @@ class AlphaBetaSearch final : public RankCriterion {
     r.tVaries = !usesT_ || TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     double rTC = 0;
     if (mantel && covariable) rTC = eco().dc.Corr(DT);
-    // r(CE) over the pairs DT defines, as the partials on T need it.
-    const double rEC = covariable ? DefinedPairsCE(eco(), *T_, mantel && usesT_) : rEC_;
+    // r(CE) over the pairs DT defines, as the partials on T need it (under
+    // Mantel alone: RV and Procrustes partial no co-variable out).
+    const double rEC = mantel && covariable ? DefinedPairsCE(eco(), *T_, usesT_) : rEC_;
     if (mantel && mode_ == 2 && hasE_) {
       r.rTE = eco().de.Corr(DT);
       if (covariable) r.rTE = PartialCorrelation(r.rTE, rTC, rEC);
@@ -430,9 +446,10 @@ class AlphaBetaSearch final : public RankCriterion {
     // A community without a typed OTU has no Rao entropy.
     types_->MarkEmptiedPairs(DR_.get());
     if (!ctx.Mantel()) return;
-    // In r(XE.TR) every correlation is over the pairs DT defines.
-    double** DE = hasE_ && mode_ == 2 ? T_->DefinedPairs(eco().data.DE.get(), 1) : eco().data.DE.get();
-    r.rER = hasE_ ? PlainCorr(ctx.data.nComm, DE, DR_.get()) : 0.0;
+    // In r(XE.TR) every correlation is over the pairs DT defines: DR without
+    // the others meets DE on them. DE is read through its side, where it
+    // stands or a row at a time.
+    r.rER = hasE_ ? eco().de.PlainCorr(mode_ == 2 ? T_->DefinedPairs(DR_.get(), 1) : DR_.get()) : 0.0;
     r.rTR = PlainCorr(ctx.data.nComm, DT, DR_.get());
   }
 
@@ -452,7 +469,7 @@ class AlphaBetaSearch final : public RankCriterion {
       if (!hasE_) return 0;
       // E without spread over the communities kept: NA (under RV and
       // Procrustes the coefficient is NaN of itself).
-      if (mantel) return EcosystemVaries(eco()) ? r.rER : kNoT;
+      if (mantel) return ecoLeft_.Varies(eco()) ? r.rER : kNoT;
       return types_->EmptiesCommunities() ? CongruenceLeft(eco().data.variables, eco().data.E.get(), 1, Rcol_.get())
                                           : congruence_.Coeff(1, Rcol_.get());
     }
@@ -479,8 +496,8 @@ class AlphaBetaSearch final : public RankCriterion {
         return types_->EmptiesCommunities()
                    ? CongruenceLeft(eco().data.variables, eco().data.E.get(), 1, darkCol_.get())
                    : congruence_.Coeff(1, darkCol_.get());
-      if (!EcosystemVaries(eco())) return kNoT;
-      r.rES = PlainCorr(ctx.data.nComm, eco().data.DE.get(), DS_.get());
+      if (!ecoLeft_.Varies(eco())) return kNoT;
+      r.rES = eco().de.PlainCorr(DS_.get());
       return r.rES;
     }
     if (!mantel) {
@@ -503,7 +520,7 @@ class AlphaBetaSearch final : public RankCriterion {
     double rXC = 0;
     if (covariable && (mode_ == 2 || usesXT_)) rXC = eco().dc.Corr(DX);
     if (mode_ == 2 && hasE_) {
-      if (!EcosystemVariesOnT(eco(), *T_)) return kNoT;
+      if (!ecoLeft_.VariesOnT(eco(), *T_)) return kNoT;
       r.rXE = eco().de.Corr(DX);
       if (covariable) r.rXE = PartialCorrelation(r.rXE, rXC, rEC);
       r.rXR = PlainCorr(ctx.data.nComm, DX, DR_.get());
@@ -578,6 +595,19 @@ class AlphaBetaSearch final : public RankCriterion {
     o.leaveOutUntyped = true;
     o.typedComposition = true;
     return o;
+  }
+  // Whether the mode's statistic reads r(XT) (a partial on T), and T at all
+  // (r(TZ), r(TY) or a partial on T).
+  static bool UsesXT(int mode) { return mode == 2 || mode == 6 || mode == 9; }
+  static bool UsesT(int mode) { return UsesXT(mode) || mode == 5 || mode == 8; }
+  // What the mode reads of the ecosystem side over the communities the
+  // subset keeps: under RV and Procrustes E alone (a co-variable is
+  // partialled out under Mantel only); under Mantel r(RE) and r(XE.TR) its
+  // fixed sides and r(CE), correlated with DR, DT and DX, which hold -999
+  // at every pair of a community left out; the other modes all of it.
+  EcosystemReads EcosystemRead() const {
+    if (!ctx.Mantel()) return EcosystemReads::kVariables;
+    return mode_ == 1 || mode_ == 2 ? EcosystemReads::kFixedSides : EcosystemReads::kAll;
   }
   // The ecosystem side of the current subset (over the communities it
   // leaves), the shared one before the first.

@@ -258,10 +258,7 @@ class CompositionCriterion final : public RankCriterion {
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
     // Under RV or Procrustes the congruence's side of E, compared with X.
     const TypeOptions o = Options(SearchOutput{});
-    const std::uint64_t g = std::max<std::uint64_t>(
-        o.clusterMethod != ClusteringMethod::kNone ? static_cast<std::uint64_t>(std::max(ctx.data.nOTU, 0))
-                                                  : static_cast<std::uint64_t>(UserPartitionGroups(ctx)),
-        1);
+    const std::uint64_t g = MostTypes(ctx, o);
     return TypeBuilder<double>::WorkerBytes(ctx, o) + (code_ == 1 ? EcosystemLeft<double, double>::Bytes(ctx, EcosystemRead()) : 0) +
            (ctx.Mantel() ? 0 : 8 * ConfigurationFixedSide::Doubles(OptionCode(ctx.settings.correlation), c, v, g));
   }
@@ -534,12 +531,17 @@ class DivergenceCriterion final : public RankCriterion {
     const std::uint64_t c = static_cast<std::uint64_t>(std::max(ctx.data.nComm, 0));
     const std::uint64_t t = static_cast<std::uint64_t>(std::max(ctx.data.nTraits, 0));
     const std::uint64_t v = static_cast<std::uint64_t>(std::max(ctx.data.nEnv, 0));
-    // T and the types, and under RV or Procrustes the partial regression's
-    // workspace (about four matrices of the communities by the variables,
-    // traits and types).
-    return TraitAverages<double>::WorkerBytes(ctx, true) +
-           TypeBuilder<double>::WorkerBytes(ctx, Options(SearchOutput{})) + EcosystemLeft<double, double>::Bytes(ctx) +
-           (ctx.Mantel() ? 0 : 4 * 8 * c * (c + t + v + 1));
+    const TypeOptions o = Options(SearchOutput{});
+    // T (under Mantel DX over the pairs DT defines, and with a co-variable
+    // DE over them too), the types, what the statistics read of the
+    // ecosystem side, and under RV or Procrustes X over the communities with
+    // a value of T and the partial regression's workspace.
+    const std::uint64_t bytes = TraitAverages<double>::WorkerBytes(ctx, true, ctx.Mantel() ? 1 + Covariable(ctx) : 0) +
+                                TypeBuilder<double>::WorkerBytes(ctx, o) +
+                                EcosystemLeft<double, double>::Bytes(ctx, EcosystemRead(ctx.Mantel()));
+    if (ctx.Mantel()) return bytes;
+    const std::uint64_t g = MostTypes(ctx, o);
+    return bytes + 8 * c * g + PartialMatrixWorkspace::Bytes(OptionCode(ctx.settings.correlation), c, g, v, t, 1);
   }
   std::uint64_t SharedBytes() const override { return DivergencePrepared::Bytes(ctx, Options(SearchOutput{})); }
 
@@ -561,6 +563,8 @@ class DivergenceCriterion final : public RankCriterion {
     rCE_ = prepared_->eco.rCE;
     T_ = std::make_unique<TraitAverages<double>>(ctx, *prepared_->T);
     types_ = std::make_unique<TypeBuilder<double>>(ctx, Options(out), *prepared_->types);
+    readsTE_ = ctx.Mantel() || out.intermediate || out.structures;
+    ecoLeft_.Reads(EcosystemRead(readsTE_));
     if (out.structures) {
       blocks_.Allocate();
       residuals_ = OwnedMatrix<double>(ctx.data.nComm, ctx.data.nComm);
@@ -602,8 +606,9 @@ class DivergenceCriterion final : public RankCriterion {
     types_->Resemblance(subset);
     const FixedEcosystem<double, double>& eco =
         ecoLeft_.Over(ctx, prepared_->eco, T_->WithoutT(types_->EmptiedCommunities()));
-    const double rTE = eco.de.Corr(DT);
-    const double rCT = eco.covariable() ? eco.dc.Corr(DT) : 0.0;
+    // Under RV and Procrustes r(TE) (with C's partial) is only printed.
+    const double rTE = readsTE_ ? eco.de.Corr(DT) : kNoT;
+    const double rCT = readsTE_ && eco.covariable() ? eco.dc.Corr(DT) : 0.0;
     const bool formsT = T_->FormsT(subset) && !(ctx.Mantel() && T_->TooFewPairs());
     const bool tVaries = TraitAveragesVary(*T_, ctx.data.nTraits, subset);
     if (st)
@@ -612,7 +617,7 @@ class DivergenceCriterion final : public RankCriterion {
     // Procrustes it enters only the r(TE) of the intermediate line), without
     // those of a community the subset empties, which r(XE) and r(CX) leave
     // out also where DT keeps them (a subset without a trait of T).
-    const double rCE = eco.covariable() ? TypedPairsCE(eco, *T_, *types_) : rCE_;
+    const double rCE = readsTE_ && eco.covariable() ? TypedPairsCE(eco, *T_, *types_) : rCE_;
     if (st) {
       PrintSimilarityBlock(ctx, st, "\nSimilarity matrix between %d populations, based on %d traits:\n", subset,
                            *types_, true);
@@ -657,7 +662,7 @@ class DivergenceCriterion final : public RankCriterion {
       // E without spread over the pairs the statistics on T read (under RV
       // and Procrustes the coefficients are NaN of themselves, and the line's
       // r(TE), which reads DE, is NA too).
-      if (!EcosystemVariesOnT(eco, *T_)) {
+      if (readsTE_ && !ecoLeft_.VariesOnT(eco, *T_)) {
         v.rTE = kNoT;
         if (ctx.Mantel()) v.rXE = v.value = kNoT;
       }
@@ -735,11 +740,21 @@ class DivergenceCriterion final : public RankCriterion {
     return o;
   }
 
+  // What the statistics read of the ecosystem side over the communities
+  // with a value of T: under Mantel the fixed sides and r(CE), correlated
+  // with DT and DX (which hold -999 at every pair of a community left out);
+  // under RV and Procrustes E alone, and the fixed sides beside it where
+  // r(TE) is printed (`te`).
+  EcosystemReads EcosystemRead(bool te) const {
+    return te ? EcosystemReads::kFixedSides : EcosystemReads::kVariables;
+  }
+
   const DivergenceCriterion* primary_;  // whose prepared record a worker's copy reads
   std::shared_ptr<const DivergencePrepared> prepared_;
   // A worker's own: what one subset writes.
   std::unique_ptr<TraitAverages<double>> T_;
   std::unique_ptr<TypeBuilder<double>> types_;
+  bool readsTE_ = true;  // r(TE) is read: under Mantel, or printed
   double rCE_ = 0;
   EcosystemLeft<double, double> ecoLeft_;
   PartialMatrixWorkspace workspace_;

@@ -269,6 +269,11 @@ bool TypesNeedS(const TypeOptions& o) {
 std::uint64_t Count(int n) { return static_cast<std::uint64_t>(std::max(n, 0)); }
 }  // namespace
 
+std::uint64_t MostTypes(const RankingContext& ctx, const TypeOptions& options) {
+  const bool clusters = options.clusterMethod != ClusteringMethod::kNone;
+  return std::max<std::uint64_t>(clusters ? Count(ctx.data.nOTU) : Count(UserPartitionGroups(ctx)), 1);
+}
+
 template <class TW>
 TypeBuilderPrepared<TW>::TypeBuilderPrepared(const RankingContext& ctx, const TypeOptions& options, TW** W0,
                                              float** traitMatrix)
@@ -344,7 +349,7 @@ TypeBuilder<TW>::TypeBuilder(const RankingContext& ctx, const TypeOptions& optio
   }
   U_ = OwnedMatrix<double>(n_, columns);
   X_ = OwnedMatrix<double>(c_, columns);
-  DX_ = OwnedMatrix<double>(c_, c_);
+  if (options_.communityResemblance) DX_ = OwnedMatrix<double>(c_, c_);
   if (!candidates_.empty()) {
     kept_.reserve(static_cast<std::size_t>(n_));
     keptW0Otus_.reserve(static_cast<std::size_t>(n_));
@@ -358,8 +363,9 @@ template <class TW>
 std::uint64_t TypeBuilder<TW>::WorkerBytes(const RankingContext& ctx, const TypeOptions& options) {
   const std::uint64_t c = Count(ctx.data.nComm), n = Count(ctx.data.nOTU);
   const bool clusters = options.clusterMethod != ClusteringMethod::kNone;
-  const std::uint64_t columns = std::max<std::uint64_t>(clusters ? n : Count(UserPartitionGroups(ctx)), 1);
-  std::uint64_t bytes = 4 * n + 8 * n * columns + 8 * c * columns + 8 * c * c;  // partition, U, X, DX
+  const std::uint64_t columns = MostTypes(ctx, options);
+  std::uint64_t bytes = 4 * n + 8 * n * columns + 8 * c * columns;  // partition, U, X
+  if (options.communityResemblance) bytes += 8 * c * c;               // DX
   if (TypesNeedS(options)) bytes += 4 * n * n;
   if (options.fuzzy != FuzzyMode::kCrisp) bytes += 4 * n;  // the OTUs' patterns of missing traits
   if (clusters) {
@@ -784,16 +790,18 @@ bool SomeCommunityLacksATrait(const CommunityDataView& d) {
 }  // namespace
 
 template <class TT>
-std::uint64_t TraitAverages<TT>::WorkerBytes(const RankingContext& ctx, bool storesDT) {
+std::uint64_t TraitAverages<TT>::WorkerBytes(const RankingContext& ctx, bool storesDT, int definedPairs) {
   const std::uint64_t c = Dimension(ctx.data.nComm), t = Dimension(ctx.data.nTraits);
   // compact, masked, work, the distances' copy of T and the adjusted T (two),
   // the typed rows (three of each element type, a fourth of doubles), a row
   // and the list of the communities without a value of T.
   std::uint64_t bytes = 6 * sizeof(TT) * c * t + 3 * (4 + 8) * c * (t + 1) + 8 * c * t + 8 * c + 8 * t + 4 * c;
   // DT and the sums over each leading trait; where T can lack a trait in a
-  // community, two matrices over the pairs DT defines.
-  if (storesDT)
-    bytes += (SomeCommunityLacksATrait(ctx.data) ? 3 : 1) * 8 * c * c + 8 * (t + 1) * (c * (c - (c > 0)) / 2);
+  // community, the matrices over the pairs DT defines.
+  if (storesDT) {
+    const std::uint64_t defined = SomeCommunityLacksATrait(ctx.data) ? static_cast<std::uint64_t>(std::max(definedPairs, 0)) : 0;
+    bytes += (1 + defined) * 8 * c * c + 8 * (t + 1) * (c * (c - (c > 0)) / 2);
+  }
   return bytes;
 }
 

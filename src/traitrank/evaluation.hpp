@@ -145,7 +145,7 @@ inline bool EcosystemRowsServe(const RankingContext& ctx, EcosystemReads reads, 
 // DE's rows over the communities not left out, formed from E over them
 // (their rows -999 there) as a fixed side reads them: the Euclidean
 // distance skipping -999, as DE holds it (for several pairs side by side
-// from E transposed where no row kept holds a -999), -999 at a pair of a
+// from E's columns where no row kept holds a -999), -999 at a pair of a
 // community left out.
 template <class TE, class TD>
 class EcosystemDistanceRows final : public FixedRows {
@@ -162,18 +162,22 @@ class EcosystemDistanceRows final : public FixedRows {
         outList_.push_back(c);
       }
     std::sort(outList_.begin(), outList_.end());
-    row_.resize(out_.size());
+    if constexpr (!kWide) row_.resize(out_.size());
     wide_.resize(out_.size());
-    sideBySide_ = false;
+    sideBySide_ = true;
+    for (int c = 0; c < n && sideBySide_; ++c)
+      for (int k = 0; k < p && !out_[static_cast<std::size_t>(c)]; ++k)
+        if (IsMissing(E[c][k])) sideBySide_ = false;
+    if (!sideBySide_) return;
     if constexpr (std::is_same_v<TE, float>) {
-      sideBySide_ = true;
-      for (int c = 0; c < n && sideBySide_; ++c)
-        for (int k = 0; k < p && !out_[static_cast<std::size_t>(c)]; ++k)
-          if (IsMissing(E[c][k])) sideBySide_ = false;
-      if (!sideBySide_) return;
       if (transposed_.rows() != p || transposed_.cols() != n) transposed_ = OwnedMatrix<TE>(p, n);
       for (int c = 0; c < n; ++c)
         for (int k = 0; k < p; ++k) transposed_[k][c] = E[c][k];
+    } else if constexpr (kWide) {
+      if (pairs_.rows() != n || pairs_.cols() != p) pairs_ = RowDistances(n, p, false);
+      pairs_.TakeRows(E);
+    } else {
+      sideBySide_ = false;
     }
   }
   const double* Row(int a) override {
@@ -182,14 +186,20 @@ class EcosystemDistanceRows final : public FixedRows {
       std::fill(wide + a + 1, wide + n_, kMissing<double>);
       return wide;
     }
-    if constexpr (std::is_same_v<TE, float>) {
-      if (sideBySide_) EucliDistTransposedRow(n_, p_, transposed_.get(), a, row_.data());
-      else EucliDistMVRow(n_, p_, E_, a, row_.data());
+    if constexpr (kWide) {
+      // Into the row handed out.
+      if (sideBySide_) pairs_.EuclideanRow(a, wide);
+      else EucliDistMVRow(n_, p_, E_, a, wide);
     } else {
-      EucliDistMVRow(n_, p_, E_, a, row_.data());
+      if constexpr (std::is_same_v<TE, float>) {
+        if (sideBySide_) EucliDistTransposedRow(n_, p_, transposed_.get(), a, row_.data());
+        else EucliDistMVRow(n_, p_, E_, a, row_.data());
+      } else {
+        EucliDistMVRow(n_, p_, E_, a, row_.data());
+      }
+      const TD* row = row_.data();
+      for (int b = a + 1; b < n_; ++b) wide[b] = static_cast<double>(row[b]);
     }
-    const TD* row = row_.data();
-    for (int b = a + 1; b < n_; ++b) wide[b] = static_cast<double>(row[b]);
     // The pairs with a community left out.
     for (auto c = std::upper_bound(outList_.begin(), outList_.end(), a); c != outList_.end(); ++c)
       wide[*c] = kMissing<double>;
@@ -197,6 +207,8 @@ class EcosystemDistanceRows final : public FixedRows {
   }
 
  private:
+  // E and DE in double: the rows formed where they are handed out.
+  static constexpr bool kWide = std::is_same_v<TE, double> && std::is_same_v<TD, double>;
   int n_ = 0, p_ = 0;
   TE** E_ = nullptr;
   std::vector<char> out_;
@@ -204,8 +216,30 @@ class EcosystemDistanceRows final : public FixedRows {
   std::vector<TD> row_;
   std::vector<double> wide_;
   bool sideBySide_ = false;
-  OwnedMatrix<TE> transposed_;
+  OwnedMatrix<TE> transposed_;  // E in single precision, transposed
+  RowDistances pairs_;          // E in double: its columns
 };
+
+// Whether the upper triangle whose rows `rowOf(i)` gives (n x n) varies
+// over the pairs (i, j), i < j, that `keep(i, j)` takes, by the rule of a
+// fixed side (FixedCommunityCorr::FixedHasVariance of it with the other
+// pairs -999): present pairs that vary beyond rounding
+// (PairsVaryBeyondRoundingWhere), and always with fewer than 3 communities.
+template <class RowOf, class Keep>
+bool RowPairsVary(int n, RowOf&& rowOf, Keep&& keep) {
+  return n < 3 || PairsVaryBeyondRoundingWhere(n, rowOf, keep);
+}
+// The same of D (n x n).
+template <class TD, class Keep>
+bool PairsVary(int n, TD** D, Keep&& keep) {
+  return RowPairsVary(n, [D](int i) { return D[i]; }, keep);
+}
+// The same over the pairs of the communities not in `leftOut` (ascending).
+template <class TD>
+bool KeptPairsVary(int n, TD** D, const std::vector<int>& leftOut) {
+  const auto kept = [&leftOut](int c) { return !std::binary_search(leftOut.begin(), leftOut.end(), c); };
+  return PairsVary(n, D, [&kept](int i, int j) { return kept(i) && kept(j); });
+}
 
 // The ecosystem side as the criteria compare with it: the data of step 2, the
 // fixed-side Mantel forms against DE and DC, r(DC, DE), and (when asked, with
@@ -231,7 +265,8 @@ struct FixedEcosystem {
   void BuildOver(const RankingContext& ctx, const FixedEcosystem& shared, const std::vector<int>& leftOut,
                  EcosystemOverWork<TE, TD>& work, EcosystemReads reads = EcosystemReads::kAll) {
     const bool all = reads != EcosystemReads::kVariables;
-    if (EcosystemRowsServe(ctx, reads, sizeof(TD))) {
+    rowsFormed_ = EcosystemRowsServe(ctx, reads, sizeof(TD));
+    if (rowsFormed_) {
       // E alone; DE's rows formed as the fixed side reads them.
       FormEcosystem(ctx, data, false, leftOut, work, false);
       rows_.Over(ctx.data.nComm, data.variables, data.E.get(), leftOut);
@@ -286,6 +321,14 @@ struct FixedEcosystem {
     if (all) FixSidesAgain(n, reads == EcosystemReads::kFixedSides);
   }
   bool covariable() const { return data.covariable; }
+  // Whether DE varies over the pairs (i, j), i < j, that `keep(i, j)`
+  // takes (PairsVary): read where it stands, or where the side forms its
+  // rows as they are read (BuildOver), a row at a time.
+  template <class Keep>
+  bool DistancesVary(int n, Keep&& keep) const {
+    if (!rowsFormed_) return PairsVary(n, data.DE.get(), keep);
+    return RowPairsVary(n, [this](int a) { return rows_.Row(a); }, keep);
+  }
   // The bytes it holds for the context (at most): the E copy, DE, and with
   // a co-variable C and DC, each fixed side (three matrices between
   // communities) and the congruence's.
@@ -306,7 +349,10 @@ struct FixedEcosystem {
     std::copy(from[c], from[c] + n, to[c]);
     for (int j = 0; j < n; ++j) to[j][c] = from[j][c];
   }
-  EcosystemDistanceRows<TE, TD> rows_;  // BuildOver's DE a row at a time
+  // BuildOver's DE a row at a time (where rowsFormed_), which the fixed
+  // side reads through a const side too.
+  mutable EcosystemDistanceRows<TE, TD> rows_;
+  bool rowsFormed_ = false;
   static void MissingPairs(OwnedMatrix<TD>& d, int n, int c) {
     for (int j = 0; j < n; ++j) d[c][j] = d[j][c] = j == c ? TD(0) : kMissing<TD>;
   }
@@ -362,22 +408,8 @@ class SubsetEmptiedCommunities {
 // that reads E alone (Reads) has E alone formed. Every statistic of a
 // subset that leaves communities out reads E, DE, C and DC from it, as it
 // would on the data without those communities.
-// Whether the upper triangle of D (n x n) varies over the pairs (i, j),
-// i < j, that `keep(i, j)` takes, by the rule of a fixed side
-// (FixedCommunityCorr::FixedHasVariance of D with the other pairs -999):
-// present pairs that vary beyond rounding (PairsVaryBeyondRoundingWhere),
-// and always with fewer than 3 communities.
-template <class TD, class Keep>
-bool PairsVary(int n, TD** D, Keep&& keep) {
-  if (n < 3) return true;
-  return PairsVaryBeyondRoundingWhere(n, [D](int i) { return D[i]; }, keep);
-}
-// The same over the pairs of the communities not in `leftOut` (ascending).
-template <class TD>
-bool KeptPairsVary(int n, TD** D, const std::vector<int>& leftOut) {
-  const auto kept = [&leftOut](int c) { return !std::binary_search(leftOut.begin(), leftOut.end(), c); };
-  return PairsVary(n, D, [&kept](int i, int j) { return kept(i) && kept(j); });
-}
+template <class Eco, class Traits>
+bool EcosystemVariesOnT(const Eco& eco, const Traits& traits);
 
 template <class TE, class TD>
 class EcosystemLeft {
@@ -425,6 +457,15 @@ class EcosystemLeft {
   // others alone, as the side formed over them would say.
   bool Varies(const FixedEcosystem<TE, TD>& eco) const {
     return servedShared_ ? keptVaries_ : eco.de.FixedHasVariance();
+  }
+  // The same for the statistics on T (EcosystemVariesOnT), `eco` the side
+  // the last Over gave over the communities with a value of T: over the
+  // pairs the last DT of `traits` defines, which leave out every pair of a
+  // community left out where DT lacks a pair; elsewhere none is left out
+  // but those the shared side's rule already judges (Varies).
+  template <class Traits>
+  bool VariesOnT(const FixedEcosystem<TE, TD>& eco, const Traits& traits) const {
+    return traits.UncommonPairs() == 0 ? Varies(eco) : EcosystemVariesOnT(eco, traits);
   }
   // The bytes it can hold for the context when the criterion reads `reads`:
   // none when no community can be emptied (a community without a value of
@@ -687,7 +728,7 @@ class TypeBuilder {
   const int* partition() const { return partition_.get(); }
   double** U() const { return U_; }
   double** X() const { return X_; }
-  double** DX() const { return DX_; }
+  double** DX() const { return DX_; }  // null without communityResemblance (no DX formed)
 
  private:
   // Partition, U, X and DX for g (kept from the previous subset when they
@@ -813,6 +854,9 @@ class CongruenceOverRows {
 // The number of distinct labels of the user's partition (0 when it has fewer
 // than tcst entries).
 int UserPartitionGroups(const RankingContext& ctx);
+// The columns of X at most, for a builder with these options: every OTU
+// with a clustering, else the groups of the user's partition; at least 1.
+std::uint64_t MostTypes(const RankingContext& ctx, const TypeOptions& options);
 
 // ---- E1: trait averages -------------------------------------------------------
 
@@ -869,8 +913,10 @@ class TraitAverages {
   TraitAverages(const RankingContext& ctx, const TraitAveragesPrepared<TT>& prepared);
   const TraitAveragesPrepared<TT>& Prepared() const { return prepared_; }
   // The bytes a worker's TraitAverages holds of its own (at most), with DT
-  // stored (`storesDT`) or formed a row at a time.
-  static std::uint64_t WorkerBytes(const RankingContext& ctx, bool storesDT);
+  // stored (`storesDT`) or formed a row at a time, and `definedPairs` of the
+  // work matrices of DefinedPairs filled (where T can lack a trait in a
+  // community: elsewhere DefinedPairs fills none).
+  static std::uint64_t WorkerBytes(const RankingContext& ctx, bool storesDT, int definedPairs = 2);
 
   // The subset's normalised columns, compacted, and DT by the community
   // resemblance option (NominalReseNonHier) over them. Options 6 to 9 add
@@ -1048,7 +1094,7 @@ template <class Eco, class Traits>
 bool EcosystemVariesOnT(const Eco& eco, const Traits& traits) {
   if (traits.UncommonPairs() == 0) return EcosystemVaries(eco);
   double** DT = traits.DT();
-  return PairsVary(traits.Communities(), eco.data.DE.get(), [DT](int i, int j) { return !IsMissing(DT[i][j]); });
+  return eco.DistancesVary(traits.Communities(), [DT](int i, int j) { return !IsMissing(DT[i][j]); });
 }
 // T of the subset (its columns that enter T) over every community with a
 // value of T: whether it varies beyond rounding.

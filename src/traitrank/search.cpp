@@ -678,11 +678,19 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   // 0), before the others start: the search never holds more than the
   // workers it uses.
   int wanted = 1;
-  if (!out.intermediate && !out.structures && criterion.WorkerCopy(ctx))
+  const bool copiesAllowed = !out.intermediate && !out.structures && criterion.WorkerCopy(ctx);
+  if (copiesAllowed)
     wanted = WorkersFor(total / kSubsetsRepayingAWorker + (total % kSubsetsRepayingAWorker != 0), pool.workers());
   const std::uint64_t beforePrepare = AllocatedBytes(), residentBefore = wanted > 1 ? ResidentBytes() : 0;
   criterion.Prepare(out);
   const std::uint64_t afterPrepare = AllocatedBytes(), residentAfter = wanted > 1 ? ResidentBytes() : 0;
+  // One worker's copy as the criterion estimates it, formed wherever copies
+  // are allowed, however many workers the pool has: the estimate may
+  // allocate as it reads the data, and the question itself allocates
+  // nothing, so a run that asks it and settles on one worker has allocated
+  // what a run on one worker does, block for block, and fits wherever that
+  // run fits (under an address-space limit too).
+  const std::uint64_t own = copiesAllowed ? criterion.WorkerBytes() : 0;
   std::vector<std::unique_ptr<RankingContext>> contexts(1);
   std::vector<std::unique_ptr<RankCriterion>> copies(1);
   WorkerStorage storage;
@@ -705,7 +713,6 @@ RankingOutcome RunTraitSubsetSearch(RankCriterion& criterion, WorkerPool& pool) 
   std::uint64_t copyMade = 0, copyResident = 0;
   if (wanted > 1) {
     storage.wanted = wanted;
-    const std::uint64_t own = criterion.WorkerBytes();
     storage.estimate = own > 0 ? own : SearchWorkerBytes(ctx.data);
     if (made > 0) {
       countPrepared(storage, 0);

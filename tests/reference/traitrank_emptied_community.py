@@ -16,7 +16,7 @@ criterion 9, c10_totals r(TE) of criterion 10 with T the trait totals of W
 as it is; left the number of communities left. Blocks "partition 2/3":
 criterion 1 with W through the data partition first; "many communities":
 criteria 1 and 10 on 600 communities, E standardised, with and without a
--999 in E.
+-999 in E, and criteria 9, 16 and 17 there.
 
 Run from the repository root:
   /usr/bin/python3 tests/reference/traitrank_emptied_community.py > tests/reference/traitrank_emptied_community.out
@@ -219,23 +219,28 @@ def values_of_kind(cols, kind):
     }
 
 
-def rao_equivalents(cols, otus, rows):
-    """R = 1 / (1 - Q) of each community of `rows`, Q its Rao entropy over
-    the typed OTUs with the dissimilarity sqrt(1 - s) of their Gower
+def rao_equivalents(cols, otus, rows, Wc=W):
+    """R = 1 / (1 - Q) of each community of `rows` (of Wc), Q its Rao entropy
+    over the typed OTUs with the dissimilarity sqrt(1 - s) of their Gower
     similarity s over the subset (the square root being the default)."""
     Dq = np.sqrt(np.clip(1 - gower(cols, otus), 0, None))
     R = []
     for c in rows:
-        p = W[c, otus] / W[c, otus].sum()
+        p = Wc[c, otus] / Wc[c, otus].sum()
         R.append(1 / (1 - p @ Dq @ p))
     return np.array(R)
 
 
-def partial2(a, b, c, d):
-    """r(ab.cd) of the pairs of four matrices, through the inverse P of the
-    correlation matrix of their lower triangles: -P[0,1] / sqrt(P[0,0] P[1,1])."""
-    P = np.linalg.inv(np.corrcoef([low(a), low(b), low(c), low(d)]))
+def partial2_pairs(a, b, c, d):
+    """r(ab.cd) of four vectors of pairs, through the inverse P of their
+    correlation matrix: -P[0,1] / sqrt(P[0,0] P[1,1])."""
+    P = np.linalg.inv(np.corrcoef([a, b, c, d]))
     return float(-P[0, 1] / math.sqrt(P[0, 0] * P[1, 1]))
+
+
+def partial2(a, b, c, d):
+    """partial2_pairs of the lower triangles of four matrices."""
+    return partial2_pairs(low(a), low(b), low(c), low(d))
 
 
 def alpha_beta_of_kind(cols, kind):
@@ -298,8 +303,10 @@ def many_communities(missing):
     the others the closed forms of the C++ test; E of two variables in
     different units (centred and scaled over the values present of the
     communities left), with `missing` a -999 at the second variable of the
-    eleventh community. q2 alone: c1 r(XE), c10 r(TE) with T the community
-    means (Mantel)."""
+    eleventh community. q2 alone, under Mantel: c1 r(XE), c10 r(TE) with T
+    the community means, c9 r(XT) and r(XE.T) (its r(TE) and r(XE) are those
+    of c10 and c1), c16 r(RE) and c17 r(XE.TR), DR the absolute differences
+    of R."""
     Wm = np.array([W[4] if c == 4 else
                    [1 + c % 3, c % 4 == 0, 1 + c % 5, c % 7, 1 + c % 2, c % 6 == 1] for c in range(600)], float)
     Em = np.array([[(c * 37) % 101, 1000 + (c * 53) % 89 * 10] for c in range(600)], float)
@@ -312,11 +319,17 @@ def many_communities(missing):
     Z = Z / np.sqrt(np.nansum(Z ** 2, axis=0))
     k = ~np.isnan(B["q2"])
     T = np.array([np.sum(Wm[c, k] * B["q2"][k]) / np.sum(Wm[c, k]) for c in left])
-    DE = pair_distances(Z)
+    DE, DX, DT = pair_distances(Z), pair_distances(X), pair_distances(T[:, None])
+    DR = pair_distances(rao_equivalents(["q2"], otus, left, Wm)[:, None])
+    rxe, rte, rxt = (float(np.corrcoef(a, b)[0, 1]) for a, b in ((DX, DE), (DT, DE), (DX, DT)))
     return {
         "left": len(left),
-        "c1_mantel": float(np.corrcoef(pair_distances(X), DE)[0, 1]),
-        "c10_mantel": float(np.corrcoef(pair_distances(T[:, None]), DE)[0, 1]),
+        "c1_mantel": rxe,
+        "c10_mantel": rte,
+        "c9_rXT": rxt,
+        "c9_rXET": pcr(rxe, rxt, rte),
+        "c16_mantel": float(np.corrcoef(DR, DE)[0, 1]),
+        "c17_mantel": partial2_pairs(DX, DE, DT, DR),
     }
 
 

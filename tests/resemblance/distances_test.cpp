@@ -242,7 +242,9 @@ TEST(Distances, DegenerateSizes) {
 // a table of matrices, bit for bit: the branch-free path (declared complete)
 // and the path that looks for -999 (declared possibly missing) on complete
 // data, and the latter on data with one missing cell and with a missing row.
-// 13 rows cover a full block of pairs and a partial one.
+// 13 rows cover a full block of pairs and a partial one. The Euclidean rows
+// formed one at a time from complete data are the same rows (row a from
+// a + 1, each row's block starting left of it).
 TEST(Distances, PreparedPathsEqualTheMissingValueMembers) {
   constexpr int n = 13, p = 5;
   enum Gap { kNone, kCell, kRow };
@@ -272,6 +274,14 @@ TEST(Distances, PreparedPathsEqualTheMissingValueMembers) {
           for (int j = i; j < n; ++j)
             EXPECT_EQ(got[i][j], expected[i][j]) << m.name << " gap " << gap << " declared " << declaredMissing
                                                  << " cell " << i << "," << j;
+        if (gap != kNone || m.prepared != &RowDistances::Euclidean) continue;
+        RowDistances rows(n, p, false);
+        rows.TakeRows(x.get());
+        std::vector<double> row(n, -1.0);
+        for (int a = n - 1; a >= 0; --a) {
+          rows.EuclideanRow(a, row.data());
+          for (int b = a + 1; b < n; ++b) EXPECT_EQ(row[b], expected[a][b]) << "row " << a << ", " << b;
+        }
       }
 }
 

@@ -177,6 +177,19 @@ void ExpectRelative(double actual, double expected) {
   EXPECT_NEAR(actual, expected, 1e-12 * std::fabs(expected)) << "relative agreement";
 }
 
+// A fixed side given a row at a time, each row handed out in a buffer
+// overwritten at the next call.
+struct TriangleRows final : FixedRows {
+  TriangleRows(int n, double** matrix) : m(matrix), row(static_cast<std::size_t>(n), 0.0) {}
+  double** m;
+  std::vector<double> row;
+  const double* Row(int a) override {
+    std::fill(row.begin(), row.end(), -1.0);
+    for (std::size_t b = a + 1; b < row.size(); ++b) row[b] = m[a][b];
+    return row.data();
+  }
+};
+
 }  // namespace
 
 TEST(MatrixCorrFixedSide, AgreesWithTheReferenceAlsoOnLargeOffsets) {
@@ -265,7 +278,12 @@ TEST(MatrixCorrFixedSide, FixedAgainInItsStorageGivesWhatANewSideGives) {
 // A side fixed on its values alone gives, against a moving side with -999,
 // what the side fixed in full gives, bit for bit (plain, permuted, float and
 // double fixed sides, masked or not), and varies as it does; fixed in full
-// again afterwards it is the full side again.
+// again afterwards it is the full side again. The two-pass form of a side
+// is MatrixCorr of its matrix and the moving one bit for bit, however the
+// side was fixed (in full, on its values, on its rows), whichever holds
+// -999 (where Corr takes the one-pass form too), a side without variance
+// included (MatrixCorr's value, not the fixed side's 0); FixedCommunityCorr's
+// plain form gives it from 3 communities, 0 below.
 TEST(MatrixCorrFixedSide, FixedOnValuesGivesTheFullSideAgainstMissingPairs) {
   RandomTriangles t(20, 50, 17);
   OwnedMatrix<double> masked(t.n, t.n), constant(t.n, t.n), movingMissing(t.n, t.n);
@@ -291,25 +309,23 @@ TEST(MatrixCorrFixedSide, FixedOnValuesGivesTheFullSideAgainstMissingPairs) {
     EXPECT_EQ(ok1, ok2);
     EXPECT_EQ(community.Corr(movingMissing.get()), full.Corr(movingMissing.get()));
     EXPECT_EQ(onValues.Corr(movingMissing.get(), list.data()), full.Corr(movingMissing.get(), list.data()));
+    for (double** moving : {t.a.get(), movingMissing.get()}) {
+      const double plain = MatrixCorr(t.n, fixed, moving);
+      EXPECT_EQ(onValues.TwoPassCorr(moving), plain);
+      EXPECT_EQ(full.TwoPassCorr(moving), plain);
+      EXPECT_EQ(community.PlainCorr(moving), plain);
+    }
   }
+  EXPECT_NE(MatrixCorr(t.n, constant.get(), t.a.get()), 0.0);  // the 0.7s' mean is not 0.7
+  FixedCommunityCorr two;
+  two.Fix(2, t.b.get());
+  EXPECT_EQ(two.PlainCorr(t.a.get()), 0.0);
   onValues.FixValues(fixedF.get());
   MatrixCorrFixedSide fullF(t.n, fixedF.get());
   EXPECT_EQ(onValues.Corr(movingMissing.get()), fullF.Corr(movingMissing.get()));
-  // The same side given a row at a time, each row handed out in a buffer
-  // overwritten at the next call.
-  struct Rows final : FixedRows {
-    double** m;
-    std::vector<double> row;
-    const double* Row(int a) override {
-      std::fill(row.begin(), row.end(), -1.0);
-      for (std::size_t b = a + 1; b < row.size(); ++b) row[b] = m[a][b];
-      return row.data();
-    }
-  };
+  // The same side given a row at a time.
   for (double** fixed : {masked.get(), constant.get()}) {
-    Rows rows;
-    rows.m = fixed;
-    rows.row.assign(static_cast<std::size_t>(t.n), 0.0);
+    TriangleRows rows(t.n, fixed);
     MatrixCorrFixedSide fromRows(t.n);
     fromRows.FixRows(&rows);
     FixedCommunityCorr communityRows;
@@ -319,6 +335,8 @@ TEST(MatrixCorrFixedSide, FixedOnValuesGivesTheFullSideAgainstMissingPairs) {
     EXPECT_EQ(fromRows.Corr(movingMissing.get()), full.Corr(movingMissing.get()));
     EXPECT_EQ(communityRows.Corr(movingMissing.get()), full.Corr(movingMissing.get()));
     EXPECT_EQ(fromRows.Corr(movingMissing.get(), list.data()), full.Corr(movingMissing.get(), list.data()));
+    for (double** moving : {t.a.get(), movingMissing.get()})
+      EXPECT_EQ(fromRows.TwoPassCorr(moving), MatrixCorr(t.n, fixed, moving));
   }
   // Fixed in full again: the one-pass form against a moving side without -999.
   onValues.Fix(t.b.get());

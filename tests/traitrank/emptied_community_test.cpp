@@ -51,19 +51,39 @@ std::map<std::string, double> Reference(const char* subset, DataPartition partit
   return test_common::ReferenceBlock("traitrank_emptied_community.out", prefix + "subset " + subset);
 }
 
-// Criterion 1, 9, 10 or 18 on the data with the measure (and the last
-// ecosystem variable a co-variable, W through the data partition); the
+// The mode of ChRankAlphaBetaDivergence for criteria 16 to 24.
+int AlphaBetaMode(int criterion) {
+  for (int mode = 1; mode <= 9; ++mode)
+    if (AlphaBetaCriterion(mode) == criterion) return mode;
+  return 0;
+}
+
+// The values of the intermediate line of subset `labels` of criteria 16 to
+// 24: "name=\tvalue\tTraits:\tlabels".
+std::vector<double> AlphaBetaValues(const std::string& text, int mode, const std::string& labels) {
+  const std::string name = std::string(AlphaBetaValueName(mode)) + "=";
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() >= 4 && f[0] == name && f[2] == "Traits:" && LabelsFrom(f, 3) == labels)
+      return {Trim(f[1]) == "NA" ? std::nan("") : std::atof(f[1].c_str())};
+  }
+  return {};
+}
+
+// Criterion 1, 9, 10 or 16 to 24 on the data with the measure (and the
+// last ecosystem variable a co-variable, W through the data partition); the
 // result file.
 std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measure, bool covariable = false,
                   DataPartition partition = DataPartition::kMixed) {
-  Install(d, criterion == 18 ? 9 : criterion);
+  const int mode = AlphaBetaMode(criterion);
+  Install(d, mode ? 9 : criterion);
   S().correlation = measure;
   S().covariable = covariable;
   S().partition = partition;
-  if (criterion == 18) {
-    S().criterion = 18;
-    S().resultFile = S().sessionName + "ChRank_roXZ.txt";
-    ChRankAlphaBetaDivergence(4);
+  if (mode) {
+    S().criterion = criterion;
+    S().resultFile = S().sessionName + "ChRank_AlphaBeta.txt";
+    ChRankAlphaBetaDivergence(mode);
   } else {
     EXPECT_TRUE(RunCriterion(criterion));
   }
@@ -71,18 +91,11 @@ std::string RunOn(const SessionData& d, int criterion, CorrelationMeasure measur
 }
 
 // The values of the intermediate line of `labels`: criterion 9 r(TE), r(XE),
-// r(XT), r(XE.T); criterion 1 its value; criterion 18 "r(XZ)=\tvalue".
+// r(XT), r(XE.T); criterion 1 its value; criteria 16 to 24 "name=\tvalue".
 std::vector<double> ValuesOf(const std::string& text, int criterion, const std::string& labels) {
-  if (criterion != 18) {
-    for (const Candidate& c : Intermediate(text, criterion))
-      if (c.labels == labels) return c.values;
-    return {};
-  }
-  for (const std::string& line : Lines(text)) {
-    const std::vector<std::string> f = Fields(line);
-    if (f.size() >= 4 && f[0] == "r(XZ)=" && LabelsFrom(f, 3) == labels)
-      return {f[1] == "NA" ? std::nan("") : std::atof(f[1].c_str())};
-  }
+  if (const int mode = AlphaBetaMode(criterion)) return AlphaBetaValues(text, mode, labels);
+  for (const Candidate& c : Intermediate(text, criterion))
+    if (c.labels == labels) return c.values;
   return {};
 }
 
@@ -235,13 +248,13 @@ SessionData WithoutCommunities(SessionData d, std::vector<int> left) {
 // A worker forms E and DE over the communities a subset leaves only where
 // they differ from the shared ones and the criterion reads them: with E in
 // its own units (kind 1) neither is formed again, DE over the communities
-// kept being the pairs of the whole (and criteria 1 and 10 without a
-// co-variable fix no side again: DX and DT lack the pairs the side over the
-// communities left would); under RV and Procrustes criterion 1, and criterion 10
-// without a co-variable, read E alone, so DE is not formed. Every
-// subset still has its value on the data without the communities it
-// empties (q1 then q2 empty different ones, so that the communities left
-// out by one are taken back by the next).
+// kept being the pairs of the whole (and criteria 1, 9, 10, 16 and 17
+// without a co-variable fix no side again: DX, DT and DR lack the pairs the
+// side over the communities left would); under RV and Procrustes criteria
+// 1, 16 and 17, and criterion 10 without a co-variable, read E alone, so DE
+// is not formed. Every subset still has its value on the data without the
+// communities it empties (q1 then q2 empty different ones, so that the
+// communities left out by one are taken back by the next).
 TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
   const struct {
     int criterion;
@@ -250,8 +263,12 @@ TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
   } runs[] = {
       {1, CorrelationMeasure::kMantel, false},     {1, CorrelationMeasure::kRV, false},
       {1, CorrelationMeasure::kProcrustes, true},  {1, CorrelationMeasure::kMantel, true},
-      {9, CorrelationMeasure::kMantel, false},     {10, CorrelationMeasure::kMantel, false},
+      {9, CorrelationMeasure::kMantel, false},     {9, CorrelationMeasure::kRV, false},
+      {9, CorrelationMeasure::kMantel, true},      {10, CorrelationMeasure::kMantel, false},
       {10, CorrelationMeasure::kRV, false},        {10, CorrelationMeasure::kRV, true},
+      {16, CorrelationMeasure::kMantel, false},    {16, CorrelationMeasure::kRV, false},
+      {17, CorrelationMeasure::kMantel, false},    {17, CorrelationMeasure::kProcrustes, false},
+      {17, CorrelationMeasure::kMantel, true},
   };
   for (int kind : {1, 2, 3}) {
     const SessionData d = FixtureSeveralEmptied(kind);
@@ -265,14 +282,15 @@ TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
       const traitrank_detail::EcosystemFormings after = traitrank_detail::EcosystemFormed();
       const std::uint64_t variables = after.variables - before.variables,
                           distances = after.distances - before.distances, sides = after.sides - before.sides;
-      const bool variablesOnly = run.measure != CorrelationMeasure::kMantel &&
-                                 (run.criterion == 1 || (run.criterion == 10 && !run.covariable));
+      const bool variablesOnly =
+          run.measure != CorrelationMeasure::kMantel &&
+          (run.criterion == 1 || run.criterion == 16 || run.criterion == 17 || (run.criterion == 10 && !run.covariable));
       if (kind == 1) {
         EXPECT_EQ(variables, 0u);
         EXPECT_EQ(distances, 0u);
-        // Criteria 1 and 10 correlate DE with DX or DT alone, which lack the
+        // The criteria correlate DE with DX, DT or DR alone, which lack the
         // pairs of the communities emptied: the shared side serves.
-        if (run.criterion != 9 && !run.covariable) {
+        if (!run.covariable) {
           EXPECT_EQ(sides, 0u);
         } else if (run.measure == CorrelationMeasure::kMantel) {
           EXPECT_GT(sides, 0u);
@@ -304,9 +322,45 @@ TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
   }
 }
 
+// Under RV and Procrustes criterion 9 reads DE only for the r(TE) its
+// intermediate lines print: without them a worker forms E alone over the
+// communities a subset keeps (E in different units or Gower's, with a
+// co-variable or not), and the search ranks the same subsets with the same
+// values as with them.
+TEST(EmptiedCommunity, CriterionNineUnderRvFormsNoDEWhereRTEIsNotPrinted) {
+  for (int kind : {2, 3})
+    for (CorrelationMeasure measure : {CorrelationMeasure::kRV, CorrelationMeasure::kProcrustes})
+      for (bool covariable : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind << " measure " << OptionCode(measure)
+                                        << (covariable ? " co-variable" : ""));
+        test_common::TempFolder folder;
+        const SessionData d = FixtureSeveralEmptied(kind);
+        const std::vector<Candidate> printed = PerSize(RunOn(d, 9, measure, covariable));
+        Install(d, 9);
+        S().correlation = measure;
+        S().covariable = covariable;
+        S().printIntermediate = false;
+        const traitrank_detail::EcosystemFormings before = traitrank_detail::EcosystemFormed();
+        ASSERT_TRUE(RunCriterion(9));
+        const traitrank_detail::EcosystemFormings after = traitrank_detail::EcosystemFormed();
+        EXPECT_GT(after.variables - before.variables, 0u);
+        EXPECT_EQ(after.distances - before.distances, 0u);
+        EXPECT_EQ(after.sides - before.sides, 0u);
+        const std::vector<Candidate> plain = PerSize(test_common::ReadWholeFile(S().resultFile));
+        ASSERT_EQ(plain.size(), printed.size());
+        ASSERT_FALSE(plain.empty());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+          EXPECT_EQ(plain[i].labels, printed[i].labels) << i;
+          EXPECT_EQ(plain[i].values, printed[i].values) << i;
+        }
+      }
+}
+
 // Where DE over the communities kept would pass 1 MB (600 communities), a
-// worker of criteria 1 and 10 under Mantel with E in different units forms
-// E over them but no DE: the correlations read its rows as they form them.
+// worker of criteria 1, 9, 10, 16 and 17 under Mantel with E in different
+// units forms E over them but no DE: the correlations read its rows as they
+// form them (criterion 9's r(TE) and r(XE), 17's r(XE.TR) and 16's r(RE),
+// and whether DE varies over the pairs DT defines).
 // q2 empties the fifth community (OTUs 2 and 6 alone); each value is that
 // of the data without it, whose DE is formed whole, and the numpy value
 // (tests/reference/traitrank_emptied_community.py). With a -999 in E in a
@@ -315,7 +369,7 @@ TEST(EmptiedCommunity, EAndDEAreFormedAgainOnlyWhereTheyChangeAndAreRead) {
 // as a value.
 TEST(EmptiedCommunity, ManyCommunitiesFormDEARowAtATime) {
   for (bool missing : {false, true})
-  for (int criterion : {1, 10}) {
+  for (int criterion : {1, 10, 9, 16, 17}) {
     SCOPED_TRACE(testing::Message() << "criterion " << criterion << (missing ? ", a -999 in E" : ""));
     SessionData d = FixtureEmptied();
     const std::vector<float> emptying = d.W[4];
@@ -351,7 +405,15 @@ TEST(EmptiedCommunity, ManyCommunitiesFormDEARowAtATime) {
     const std::map<std::string, double> ref = test_common::ReferenceBlock(
         "traitrank_emptied_community.out", missing ? "many communities, a -999 in E" : "many communities");
     ASSERT_EQ(ref.at("left"), 599);
-    EXPECT_NEAR(got[0], ref.at(criterion == 1 ? "c1_mantel" : "c10_mantel"), 5e-6);
+    // The line of criterion 9: r(TE) (criterion 10's), r(XE) (criterion
+    // 1's), r(XT) and r(XE.T).
+    const std::map<int, std::vector<const char*>> names = {{1, {"c1_mantel"}},
+                                                           {10, {"c10_mantel"}},
+                                                           {9, {"c10_mantel", "c1_mantel", "c9_rXT", "c9_rXET"}},
+                                                           {16, {"c16_mantel"}},
+                                                           {17, {"c17_mantel"}}};
+    ASSERT_EQ(got.size(), names.at(criterion).size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], ref.at(names.at(criterion)[i]), 5e-6) << i;
   }
 }
 
@@ -994,25 +1056,6 @@ std::string CaseName(const CriterionCase& c) {
          (c.partition != DataPartition::kMixed ? " partition " + std::to_string(OptionCode(c.partition))
                                                : std::string()) +
          (c.covariable ? " co-variable" : "");
-}
-
-// The mode of ChRankAlphaBetaDivergence for criteria 16 to 24.
-int AlphaBetaMode(int criterion) {
-  for (int mode = 1; mode <= 9; ++mode)
-    if (AlphaBetaCriterion(mode) == criterion) return mode;
-  return 0;
-}
-
-// The values of the intermediate line of subset `labels` of criteria 16 to
-// 24: "name=\tvalue\tTraits:\tlabels".
-std::vector<double> AlphaBetaValues(const std::string& text, int mode, const std::string& labels) {
-  const std::string name = std::string(AlphaBetaValueName(mode)) + "=";
-  for (const std::string& line : Lines(text)) {
-    const std::vector<std::string> f = Fields(line);
-    if (f.size() >= 4 && f[0] == name && f[2] == "Traits:" && LabelsFrom(f, 3) == labels)
-      return {Trim(f[1]) == "NA" ? std::nan("") : std::atof(f[1].c_str())};
-  }
-  return {};
 }
 
 // The values the criterion prints for each subset of `labels` on `d`

@@ -3,22 +3,24 @@
 // its first subset (measured by the allocator as it is made); the shared part is
 // what the prepared record and worker 0's copy really allocate, of which the
 // resident part is counted as held.
-// Criteria 1 and 10, and 9 under Mantel, estimate it within 1.3 times from
-// the arrays a copy allocates (the types' row distances and the congruence's
-// side among them); criterion 9 under RV and Procrustes (whose partial
-// regression keeps more) and criterion 16 (some of whose storage a subset of
-// every trait does not make) are not held to it: the larger of the two is
-// what the pool is told.
+// Criteria 1, 9 and 10 estimate it within 1.3 times from the arrays a copy
+// allocates (the types' row distances, the congruence's side and the partial
+// regression's workspace among them); criterion 16 (some of whose storage a
+// subset of every trait does not make) is not held to it here: the larger
+// of the two is what the pool is told.
 // Criteria 1, 9, 10 and 16 under Mantel, RV and Procrustes on 30
 // communities of 60 OTUs and 4 traits, each OTU its own type (the types'
 // storage grows with the OTUs squared) or 6 types.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/parallel_permutations.hpp"
 #include "common/temp_folder.hpp"
@@ -51,16 +53,55 @@ SessionData Wide(int communities, int otus, int types) {
   return d;
 }
 
+// `communities` communities of 1 to 3 of 60 OTUs (abundances 1 to 9), 6
+// quantitative traits of which two OTUs in five keep one value alone (the
+// others -999), so that most subsets empty different sets of communities;
+// E of 4 variables in units from 1 to 1,000 of kind `kind` (1 taken as they
+// are, 2 standardised); 20 user types.
+SessionData Emptying(int communities, int kind) {
+  constexpr int kOtus = 60, kTraits = 6;
+  std::mt19937 draw(89);
+  const auto value = [&draw] { return static_cast<float>(draw() % 20001) / 10000.0f - 1.0f; };
+  SessionData d;
+  for (int i = 0; i < kOtus; ++i) {
+    const int kept = i % 5 < 2 ? static_cast<int>(draw() % kTraits) : -1;
+    std::vector<float> b;
+    for (int j = 0; j < kTraits; ++j) b.push_back(kept < 0 || j == kept ? value() : -999.0f);
+    d.B.push_back(b);
+    d.partition.push_back(i % 20 + 1);
+  }
+  d.types.assign(kTraits, 3);
+  d.labels = {"t1", "t2", "t3", "t4", "t5", "t6"};
+  for (int c = 0; c < communities; ++c) {
+    std::vector<float> w(kOtus, 0.0f);
+    for (int k = 1 + static_cast<int>(draw() % 3); k > 0;) {
+      float& cell = w[draw() % kOtus];
+      if (cell == 0) {
+        cell = static_cast<float>(1 + draw() % 9);
+        --k;
+      }
+    }
+    d.W.push_back(w);
+    std::vector<float> e;
+    for (int v = 0; v < 4; ++v) e.push_back(static_cast<float>(std::pow(10.0, v)) * (value() + static_cast<float>(v)));
+    d.E.push_back(e);
+  }
+  d.envTypes = {3, 3, 3, 3};
+  d.envKind = kind;
+  return d;
+}
+
 // The questions the search of `criterion` on `d` asks a pool of 2 workers,
 // and what it measured around its preparation (`prepared`, when given).
 std::vector<WorkerStorage> Asked(const SessionData& d, int criterion, CorrelationMeasure measure,
                                  std::vector<traitrank_detail::PreparationMeasured>* prepared = nullptr) {
   test_common::TempFolder folder;
-  Install(d, criterion == 16 ? 9 : criterion);
+  const int mode = criterion == 16 ? 1 : criterion == 17 ? 2 : 0;
+  Install(d, mode ? 9 : criterion);
   S().correlation = measure;
-  if (criterion == 16) {
-    S().criterion = 16;
-    S().resultFile = S().sessionName + "ChRank_AlphaDivergence.txt";
+  if (mode) {
+    S().criterion = criterion;
+    S().resultFile = S().sessionName + "ChRank_AlphaBeta.txt";
   }
   S().printIntermediate = false;
   WorkerPool pool(2);
@@ -70,7 +111,7 @@ std::vector<WorkerStorage> Asked(const SessionData& d, int criterion, Correlatio
   // Worker 1's copy measured on its first subset too, as where the memory
   // is tight, to compare the estimate with all one worker allocates.
   traitrank_detail::FirstSubsetMeasured firstSubset;
-  if (criterion == 16) ChRankAlphaBetaDivergence(1);
+  if (mode) ChRankAlphaBetaDivergence(mode);
   else EXPECT_TRUE(RunCriterion(criterion));
   if (prepared) *prepared = preparations.measured();
   return record.asked();
@@ -97,9 +138,9 @@ TEST(SearchWorkerStorage, EachWorkerCountsWhatOneReallyAllocatesAndWhatIsHeldCou
         // One worker's copy as it really allocates it, or the estimate when
         // larger: the count never falls short of it.
         EXPECT_GE(a.PerWorker(), a.measured);
-        // Criteria 1 and 10, and 9 under Mantel: the estimate alone covers
-        // it, within 1.3 times.
-        if (criterion == 1 || criterion == 10 || (criterion == 9 && measure == CorrelationMeasure::kMantel)) {
+        // Criteria 1, 9 and 10: the estimate alone covers it, within 1.3
+        // times.
+        if (criterion != 16) {
           EXPECT_GE(a.estimate, a.measured);
           EXPECT_LE(static_cast<double>(a.estimate), 1.3 * static_cast<double>(a.measured));
         }
@@ -125,6 +166,38 @@ TEST(SearchWorkerStorage, EachWorkerCountsWhatOneReallyAllocatesAndWhatIsHeldCou
           EXPECT_LT(prepared0, p.made) << "the preparation allocated more than it touched, all of it held";
         }
       }
+}
+
+// Where subsets empty communities (many different sets of them), a worker
+// of criteria 9, 16 and 17 holds what its statistics read of E over the
+// communities a subset keeps, formed in storage it keeps from one subset to
+// the next: E alone under RV and Procrustes, and under Mantel, where DE
+// would pass 1 MB (400 communities), DE's rows formed as they are read
+// (E as it is: the shared DE itself). What a worker allocates, its copy
+// prepared and its first subset evaluated (which empties communities), is
+// what the criterion estimates, within 1.3 times, E standardised or as it
+// is.
+TEST(SearchWorkerStorage, WorkersOverTheCommunitiesKeptCountWhatTheyAllocate) {
+  if (AllocatedBytes() == 0) GTEST_SKIP() << "the allocator does not say what it has handed out";
+  const struct {
+    int criterion;
+    CorrelationMeasure measure;
+  } runs[] = {{9, CorrelationMeasure::kMantel},  {9, CorrelationMeasure::kRV},  {9, CorrelationMeasure::kProcrustes},
+              {16, CorrelationMeasure::kMantel}, {16, CorrelationMeasure::kRV}, {17, CorrelationMeasure::kMantel},
+              {17, CorrelationMeasure::kRV}};
+  for (int kind : {2, 1}) {
+    const SessionData d = Emptying(400, kind);
+    for (const auto& run : runs) {
+      SCOPED_TRACE(testing::Message() << "criterion " << run.criterion << ", measure " << OptionCode(run.measure)
+                                      << ", E of kind " << kind);
+      const std::vector<WorkerStorage> asked = Asked(d, run.criterion, run.measure);
+      ASSERT_EQ(asked.size(), 1u);
+      const WorkerStorage& a = asked[0];
+      EXPECT_GT(a.measured, 0u);
+      EXPECT_GE(a.estimate, a.measured);
+      EXPECT_LE(static_cast<double>(a.estimate), 1.3 * static_cast<double>(a.measured));
+    }
+  }
 }
 
 // What the process holds of the preparation, by hand: the pages not touched
