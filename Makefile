@@ -53,7 +53,9 @@ clean:
 
 .PHONY: tsan
 # Only the test programs it runs (their layers and nothing else). The K
-# searches compare pools of 1, 2 and 5 workers in one run; the joint test
+# searches compare pools of 1, 2 and 5 workers in one run (and of 3 where
+# each worker forms DE's rows over the communities kept as it reads them,
+# 600 communities); the joint test
 # enumerates its occurrence-weighted lists on 1 and 3 workers; the simulator's
 # stage runs at 2 and 5 workers of the process's pool (VELDRA_THREADS), its
 # expected values unchanged.

@@ -371,22 +371,7 @@ TEST(EmptiedCommunity, ManyCommunitiesFormDEARowAtATime) {
   for (bool missing : {false, true})
   for (int criterion : {1, 10, 9, 16, 17}) {
     SCOPED_TRACE(testing::Message() << "criterion " << criterion << (missing ? ", a -999 in E" : ""));
-    SessionData d = FixtureEmptied();
-    const std::vector<float> emptying = d.W[4];
-    d.W.clear();
-    d.E.clear();
-    for (int c = 0; c < 600; ++c) {
-      if (c == 4) {
-        d.W.push_back(emptying);
-      } else {
-        d.W.push_back({float(1 + c % 3), float(c % 4 == 0), float(1 + c % 5), float(c % 7), float(1 + c % 2),
-                       float(c % 6 == 1)});
-      }
-      d.E.push_back({float((c * 37) % 101), float(1000 + (c * 53) % 89 * 10)});
-    }
-    if (missing) d.E[10][1] = -999;
-    d.envKind = 2;
-    d.envTypes = {3, 3};
+    SessionData d = FixtureManyEmptied(missing);
     test_common::TempFolder folder;
     const traitrank_detail::EcosystemFormings before = traitrank_detail::EcosystemFormed();
     const std::string with = RunOn(d, criterion, CorrelationMeasure::kMantel);

@@ -18,6 +18,7 @@
 #include "base/parallel_permutations.hpp"
 #include "common/temp_folder.hpp"
 #include "traitrank/alpha_beta_divergence.hpp"
+#include "traitrank/evaluation.hpp"
 #include "traitrank/result_text.hpp"
 #include "traitrank/session_fixture.hpp"
 
@@ -147,6 +148,26 @@ TEST(SearchWorkers, ManyCommunitiesFormingRowsReportWhatTheStoredDistancesGive) 
   EXPECT_NE(stored.find("OTUs left out"), std::string::npos) << stored;
   for (int workers : {1, 2})
     EXPECT_EQ(report(false, CommunityResemblanceOption::kEuclidean, false, workers, true), stored) << workers;
+}
+
+// Where DE over the communities a subset keeps would pass 1 MB, each worker
+// forms its rows from E as the correlations read them (none stored): 600
+// communities, q2 emptying the fifth, E standardised, with and without a
+// -999 in E. Three workers write the one-worker report, so that the rows
+// formed on the fly are also run under ThreadSanitizer.
+TEST(SearchWorkers, DERowsFormedOverTheCommunitiesKeptGiveTheOneWorkerReport) {
+  for (bool missing : {false, true})
+    for (int criterion : {1, 9, 10, 16, 17}) {
+      SCOPED_TRACE(testing::Message() << "criterion " << criterion << (missing ? ", a -999 in E" : ""));
+      const SessionData d = FixtureManyEmptied(missing);
+      const traitrank_detail::EcosystemFormings before = traitrank_detail::EcosystemFormed();
+      const std::string one = Report(d, criterion, 1);
+      const traitrank_detail::EcosystemFormings after = traitrank_detail::EcosystemFormed();
+      EXPECT_GT(after.variables - before.variables, 0u);
+      EXPECT_EQ(after.distances - before.distances, 0u);
+      EXPECT_NE(one.find("q2"), std::string::npos) << one;
+      EXPECT_EQ(Report(d, criterion, 3), one);
+    }
 }
 
 }  // namespace traitrank_search_workers_test

@@ -66,6 +66,32 @@ inline SessionData FixtureEmptied() {
   return d;
 }
 
+// FixtureEmptied grown to 600 communities, the fifth still holding OTUs 2
+// and 6 alone (q2 empties it), the others a varying mix of the six OTUs; two
+// ecosystem variables in different units (E standardised), so that DE over
+// the communities a subset keeps would pass 1 MB and a search forms its rows
+// as it reads them. With `missing`, the eleventh community lacks the second
+// variable.
+inline SessionData FixtureManyEmptied(bool missing) {
+  SessionData d = FixtureEmptied();
+  const std::vector<float> emptying = d.W[4];
+  d.W.clear();
+  d.E.clear();
+  for (int c = 0; c < 600; ++c) {
+    if (c == 4) {
+      d.W.push_back(emptying);
+    } else {
+      d.W.push_back({float(1 + c % 3), float(c % 4 == 0), float(1 + c % 5), float(c % 7), float(1 + c % 2),
+                     float(c % 6 == 1)});
+    }
+    d.E.push_back({float((c * 37) % 101), float(1000 + (c * 53) % 89 * 10)});
+  }
+  if (missing) d.E[10][1] = -999;
+  d.envKind = 2;
+  d.envTypes = {3, 3};
+  return d;
+}
+
 // FixtureEmptied with q1 missing for OTU 5 (q2 missing for OTUs 2 and 6)
 // and seven communities: the fifth holds OTUs 2 and 6 (q1 only), the sixth
 // OTU 5 (q2 only), the seventh OTU 6 (q1 only). q1 and q2 together type
