@@ -65,12 +65,14 @@ TD** KeptBlock(int n, int m, int p, int* types, const EcosystemRule& rule, Ecosy
 // first where the rule asks) written into D at their own rows and columns,
 // every other of their cells 0, as KeptBlock and its copy leave them (the
 // cells of the rows left out hold what the caller then sets there): with
-// no -999 among those rows, by EucliDistTransposed. False (nothing done)
-// under Gower's rule, for double variables, or with a -999 in some row.
+// no -999 among those rows, by EucliDistTransposed (float variables) or
+// RowDistances (double variables, into a double D), the same bits as
+// EucliDistMV. False (nothing done) under Gower's rule, for double
+// variables into a float D, or with a -999 in some row.
 template <class TE, class TD>
 bool KeptDistancesSideBySide(int n, int m, int p, TE** x, TD** d, const EcosystemRule& rule,
                              EcosystemOverWork<TE, TD>& work) {
-  if constexpr (!std::is_same_v<TE, float>) {
+  if constexpr (std::is_same_v<TE, double> && !std::is_same_v<TD, double>) {
     return false;
   } else {
     const bool standardise = StandardisesEcosystem(rule);
@@ -95,12 +97,19 @@ bool KeptDistancesSideBySide(int n, int m, int p, TE** x, TD** d, const Ecosyste
           return true;
         }
     // Over every row, those left out too (their cells are then set apart).
-    if (work.transposed.rows() != p || work.transposed.cols() < n) work.transposed = OwnedMatrix<TE>(p, n);
-    TE** xt = work.transposed.get();
-    for (int a = 0; a < n; ++a)
-      for (int k = 0; k < p; ++k) xt[k][a] = x[a][k];
     for (int i = 0; i < n; ++i) std::fill(d[i], d[i] + i, TD(0));
-    EucliDistTransposed(n, p, xt, d);
+    if constexpr (std::is_same_v<TE, double>) {
+      // The rows left out may hold -999: the pairs are summed without
+      // looking, and theirs are set apart after.
+      if (work.pairs.rows() != n || work.pairs.cols() != p) work.pairs = RowDistances(n, p, false);
+      work.pairs.Euclidean(x, d);
+    } else {
+      if (work.transposed.rows() != p || work.transposed.cols() < n) work.transposed = OwnedMatrix<TE>(p, n);
+      TE** xt = work.transposed.get();
+      for (int a = 0; a < n; ++a)
+        for (int k = 0; k < p; ++k) xt[k][a] = x[a][k];
+      EucliDistTransposed(n, p, xt, d);
+    }
     return true;
   }
 }

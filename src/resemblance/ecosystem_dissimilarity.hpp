@@ -6,6 +6,7 @@
 
 #include "base/analysis_options.hpp"
 #include "base/arrays.hpp"
+#include "resemblance/distances.hpp"
 
 // The dissimilarity between communities from their ecosystem variables, by
 // the kind of the variables (optEnvVarType):
@@ -58,8 +59,10 @@ struct EcosystemOverWork {
   std::vector<TE*> kept;   // their rows of X, worked on in place
   OwnedMatrix<TD> block;   // their D
   // X transposed, for the Euclidean distance of rows without -999 formed
-  // for several pairs side by side.
+  // for several pairs side by side (float variables); for double variables
+  // the same from the columns RowDistances keeps.
   OwnedMatrix<TE> transposed;
+  RowDistances pairs;
 };
 // EcosystemDissimilarityOver in the caller's storage, the same values.
 void EcosystemDissimilarityOver(int n, int p, float** X, int* types, float** D, const EcosystemRule& rule,

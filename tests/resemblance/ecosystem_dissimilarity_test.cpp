@@ -75,10 +75,11 @@ TEST(EcosystemDissimilarityOver, NothingLeftOutIsTheWholeRule) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(d[i][j], e[i][j]);
 }
 
-// Float variables in the caller's storage, several rows left out and the
-// storage used again for another set: D over the rows kept is the rule's on
-// the data without the others bit for bit, in every cell (the lower
-// triangle 0), in float and double, for variables in the same and in
+// Variables in the caller's storage, several rows left out (one of them
+// holding a -999) and the storage used again for another set: D over the
+// rows kept is the rule's on the data without the others bit for bit, in
+// every cell (the lower triangle 0), float variables into float and double
+// D and double variables into double D, for variables in the same and in
 // different units.
 TEST(EcosystemDissimilarityOver, KeptRowsInTheCallersStorageBitForBit) {
   const int n = 21, p = 3;
@@ -90,35 +91,46 @@ TEST(EcosystemDissimilarityOver, KeptRowsInTheCallersStorageBitForBit) {
     const EcosystemRule rule{kind, false, 1, false};
     EcosystemOverWork<float, float> workF;
     EcosystemOverWork<float, double> workD;
+    EcosystemOverWork<double, double> workDD;
     for (const std::vector<int>& leftOut : {std::vector<int>{0, 5, 6, 20}, std::vector<int>{3, 11}}) {
       SCOPED_TRACE(leftOut.size());
       OwnedMatrix<float> xF(n, p), xD(n, p), kept(n - static_cast<int>(leftOut.size()), p);
+      OwnedMatrix<double> xDD(n, p);
       std::vector<int> rows;
       for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < p; ++k) xF[i][k] = xD[i][k] = values[i][k];
+        for (int k = 0; k < p; ++k) xF[i][k] = xD[i][k] = values[i][k], xDD[i][k] = values[i][k];
         if (!std::binary_search(leftOut.begin(), leftOut.end(), i)) rows.push_back(i);
       }
+      xF[leftOut[0]][1] = xD[leftOut[0]][1] = kMv;
+      xDD[leftOut[0]][1] = kMv;
       const int m = static_cast<int>(rows.size());
       for (int a = 0; a < m; ++a)
         for (int k = 0; k < p; ++k) kept[a][k] = values[rows[a]][k];
       auto dF = Filled<float>(n, n, 5), eF = Filled<float>(m, m, 0);
       auto dD = Filled<double>(n, n, 5), eD = Filled<double>(m, m, 0);
+      auto dDD = Filled<double>(n, n, 5), eDD = Filled<double>(m, m, 0);
       EcosystemDissimilarityOver(n, p, xF.get(), types, dF.get(), rule, leftOut, workF);
       EcosystemDissimilarityOver(n, p, xD.get(), types, dD.get(), rule, leftOut, workD);
+      EcosystemDissimilarityOver(n, p, xDD.get(), types, dDD.get(), rule, leftOut, workDD);
       OwnedMatrix<float> keptD(m, p);
+      OwnedMatrix<double> keptDD(m, p);
       for (int a = 0; a < m; ++a)
-        for (int k = 0; k < p; ++k) keptD[a][k] = kept[a][k];
+        for (int k = 0; k < p; ++k) keptD[a][k] = kept[a][k], keptDD[a][k] = kept[a][k];
       EcosystemDissimilarity(m, p, kept.get(), types, eF.get(), rule);
       EcosystemDissimilarity(m, p, keptD.get(), types, eD.get(), rule);
+      EcosystemDissimilarity(m, p, keptDD.get(), types, eDD.get(), rule);
       for (int a = 0; a < m; ++a)
         for (int b = 0; b < m; ++b) {
           EXPECT_EQ(dF[rows[a]][rows[b]], eF[a][b]) << a << "," << b;
           EXPECT_EQ(dD[rows[a]][rows[b]], eD[a][b]) << a << "," << b;
+          EXPECT_EQ(dDD[rows[a]][rows[b]], eDD[a][b]) << a << "," << b;
         }
       for (int c : leftOut)
         for (int j = 0; j < n; ++j) {
           EXPECT_EQ(dF[c][j], j == c ? 0.0f : float(kMv));
           EXPECT_EQ(dD[j][c], j == c ? 0.0 : kMv);
+          EXPECT_EQ(dDD[c][j], j == c ? 0.0 : kMv);
+          EXPECT_EQ(dDD[j][c], j == c ? 0.0 : kMv);
         }
     }
   }
