@@ -12,8 +12,10 @@ in about 40 % of the OTUs, 4 ecosystem variables in different units, taken
 standardised and as they are. K searches every subset of the 6 traits with
 50 fuzzy user types: criterion 9 under RV, criteria 16 and 17 under Mantel.
 It prints each run's largest resident set (MB, 2^20 bytes) for both builds,
-their ratio, and whether every report is the one-worker report of the first
-build (date, time and elapsed-time lines left out).
+their ratio, whether each build's report on every core is its one-worker
+report, and whether the two builds' reports are the same (date, time and
+elapsed-time lines left out; with E standardised the builds may differ where
+one standardises E over all the communities rather than those kept).
 """
 import os
 import sys
@@ -24,7 +26,7 @@ from k_memory_groups import OTUS, TRAITS, TYPE_LIST, data, report
 
 K_ANSWERS = {"9 RV": ["9", "k", TYPE_LIST, 1, 3, 1, "n", 1, TRAITS, "n", ""],
              "16": ["16", "k", TYPE_LIST, 1, 1, 1, "n", 1, TRAITS, "n", ""],
-             "17": ["17", "k", TYPE_LIST, 1, 1, 1, "n", 1, TRAITS, "n", ""]}
+             "17": ["17", "k", TYPE_LIST, 1, 1, 6, 1, "n", 1, TRAITS, "n", ""]}
 
 
 def answers(criterion, sites, kind):
@@ -42,13 +44,16 @@ def main():
             with tempfile.TemporaryDirectory() as folder:
                 data(folder, sites)
                 text = answers(criterion, sites, kind)
-                peaks, reports = {}, []
+                peaks, reports = {}, {}
                 for threads in (1, None):
                     for binary in (now, other):
                         rc, screen, peak = run_veldra_peak(binary, folder, text, threads)
                         peaks[(threads, binary)] = peak if rc == 0 else float("nan")
-                        reports.append(report(folder))
-                same = "same reports" if reports[0] and all(r == reports[0] for r in reports) else "REPORTS DIFFER"
+                        reports[(threads, binary)] = report(folder)
+                same = "  ".join(
+                    "%s: %s" % (name, "one-worker file" if reports[(1, b)] and reports[(None, b)] == reports[(1, b)]
+                                else "FILES DIFFER") for name, b in (("now", now), ("other", other)))
+                same += "  builds %s" % ("agree" if reports[(1, now)] == reports[(1, other)] else "differ")
                 line = "criterion %-5s %-15s" % (criterion, e)
                 for threads, name in ((1, "one worker"), (None, "every core")):
                     a, b = peaks[(threads, now)], peaks[(threads, other)]
