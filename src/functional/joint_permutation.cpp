@@ -622,6 +622,7 @@ class JointTest {
   double** Residuals(ControlSet c, Side s);
   bool Explained(ControlSet c, Side s, double after);
   bool ExplainedByPart(ControlSet c, Side s);
+  bool ExplainedAlone(ControlSet c, Side s);
   double Squares(Side s, double** m);
   const ResidualGramSide& GramSide(ControlSet c, Side s);
   int Columns(Side s) const;
@@ -693,9 +694,10 @@ class JointTest {
   PartialMatrixControls components_[kControlSets];
   bool componentsReady_[kControlSets] = {};
   bool componentsOk_[kControlSets] = {};
-  // Each control of a set alone (ExplainedByPart), set once per arrangement.
-  ControlParts parts_[kControlSets];
-  bool partsReady_[kControlSets] = {};
+  // R alone, which no partial of an arrangement takes (ExplainedByPart),
+  // set once per arrangement.
+  ControlParts raoParts_;
+  bool raoPartsReady_ = false;
   OwnedMatrix<double> residuals_[kControlSets][kSides];
   OwnedMatrix<double> filledT_;  // T as a side of a partial (TraitsAtColumnMeans)
   bool residualsReady_[kControlSets][kSides] = {};
@@ -841,9 +843,9 @@ double** JointTest::Matrix(Side s) const {
 // A new arrangement: the Rao values, every component and residual are formed
 // again.
 void JointTest::NewArrangement() {
-  raoFormed_ = sharedCorrelations_ = false;
+  raoFormed_ = sharedCorrelations_ = raoPartsReady_ = false;
   for (int c = 0; c < kControlSets; ++c) {
-    componentsReady_[c] = partsReady_[c] = false;
+    componentsReady_[c] = false;
     for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = gramSidesReady_[c][s] = explainedReady_[c][s] = false;
   }
 }
@@ -915,22 +917,33 @@ bool JointTest::Explained(ControlSet c, Side s, double after) {
 
 // A side that a part of the controls c explains, one control alone
 // (ControlParts): explained by all of them. T alone and P alone are the
-// components of the partials on them, prepared once per arrangement.
+// controls of the arrangement's partials on them, whose decisions are read
+// (ExplainedAlone); R alone, which no partial takes, is tried by its own
+// components.
 bool JointTest::ExplainedByPart(ControlSet c, Side s) {
   // Only two controls whose components together leave out a direction can
   // leave to one of them what all of them do not explain: every other
   // partial of an arrangement pays nothing here.
   if ((c != kByTP && c != kByTR) || !components_[c].LeavesOutADirection()) return false;
-  if (!partsReady_[c]) {
+  if (ExplainedAlone(kByT, s)) return true;
+  if (c == kByTP) return ExplainedAlone(kByP, s);
+  if (!raoPartsReady_) {
     ControlMatrix all[2];
     const int count = Controls(c, all);
-    PartialMatrixControls* given[2] = {};
-    if (c == kByTP || c == kByTR) given[0] = Components(kByT);
-    if (c == kByTP) given[1] = Components(kByP);
-    parts_[c].Set(components_[c], std::span<const ControlMatrix>(all, count), in_.overfitFactor, given);
-    partsReady_[c] = true;
+    raoParts_.Set(components_[c], std::span<const ControlMatrix>(all, count), in_.overfitFactor);
+    raoPartsReady_ = true;
   }
-  return parts_[c].Explains(Columns(s), SideMatrix(s), Squares(s, Matrix(s)));
+  static constexpr char kTDecided[2] = {1, 0};  // T, then R
+  return raoParts_.Explains(Columns(s), SideMatrix(s), Squares(s, Matrix(s)), kTDecided);
+}
+
+// Whether the controls c alone (T, or P) explain side s in this arrangement:
+// the decision of the partial on them (Explained), made where that partial
+// did not reach the side from the residuals it forms on their components.
+bool JointTest::ExplainedAlone(ControlSet c, Side s) {
+  if (!Components(c)) return false;
+  if (explainedReady_[c][s]) return explained_[c][s];
+  return Explained(c, s, PresentSquares(nComm_, Columns(s), Residuals(c, s)));
 }
 
 // The centred sum of squares of side s (m: its matrix): T's, X's and P's as

@@ -1,6 +1,7 @@
 #include "resemblance/partial_matrix_correlation.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -119,6 +120,8 @@ VELDRA_VECTOR_KERNEL void ProjectOut(int n, int p, int a, double** St, double** 
     }
   }
 }
+
+std::atomic<std::uint64_t> gPartRegressions{0};  // partial_matrix_detail::PartRegressions
 
 // <A, B> of two symmetric n x n matrices from their upper triangles.
 double SymmetricProduct(int n, double** A, double** B) {
@@ -360,34 +363,27 @@ bool PartialMatrixControls::Explains(int p, double** A, double before, double af
 }
 
 void ControlParts::Set(const PartialMatrixControls& pooled, std::span<const ControlMatrix> controls,
-                       double overfitFactor, std::span<PartialMatrixControls* const> given) {
+                       double overfitFactor) {
   const std::size_t count = controls.size();
   n_ = pooled.N();
   factor_ = overfitFactor;
   open_ = count >= 2 && pooled.LeavesOutADirection();
   controls_.assign(controls.begin(), controls.end());
   if (own_.size() < count) own_.resize(count);
-  parts_.assign(count, nullptr);
   ready_.assign(count, 0);
-  for (std::size_t c = 0; c < count && c < given.size(); ++c) {
-    if (!given[c] || !given[c]->Prepared() || given[c]->N() != n_) continue;
-    parts_[c] = given[c];
-    ready_[c] = 1;
-  }
 }
 
-bool ControlParts::Explains(int p, double** A, double before) {
+bool ControlParts::Explains(int p, double** A, double before, std::span<const char> decided) {
   if (!open_ || p < 1) return false;
   for (std::size_t c = 0; c < controls_.size(); ++c) {
-    if (!ready_[c]) {
-      ready_[c] = 1;
-      if (own_[c].Prepare(n_, std::span<const ControlMatrix>(&controls_[c], 1), factor_)) parts_[c] = &own_[c];
-    }
-    PartialMatrixControls* part = parts_[c];
-    if (!part) continue;
+    if (c < decided.size() && decided[c]) continue;
+    PartialMatrixControls& part = own_[c];
+    if (!ready_[c]) ready_[c] = part.Prepare(n_, std::span<const ControlMatrix>(&controls_[c], 1), factor_) ? 1 : 2;
+    if (ready_[c] != 1) continue;
     double** out = Sized(residuals_, n_, p);
-    part->Residuals(p, A, out);
-    if (part->Explains(p, A, before, PresentSquares(n_, p, out))) return true;
+    gPartRegressions.fetch_add(1, std::memory_order_relaxed);
+    part.Residuals(p, A, out);
+    if (part.Explains(p, A, before, PresentSquares(n_, p, out))) return true;
   }
   return false;
 }
@@ -636,3 +632,5 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
   if (explained(q, B, beforeB, squares)) return 0;
   return coefficient.CentredCoeff(q, squares);
 }
+
+std::uint64_t partial_matrix_detail::PartRegressions() { return gPartRegressions.load(std::memory_order_relaxed); }

@@ -217,27 +217,26 @@ class PartialMatrixControls {
 class ControlParts {
  public:
   // The parts of `controls`, whose components together are `pooled`
-  // (prepared from them with `overfitFactor`). `given[c]`, where given and
-  // not null, holds the components of control c alone that the caller keeps
-  // (prepared from it with the same factor), taken in place of its own. The
-  // controls' matrices (and the components given) are read when a side is
-  // asked about, so they must stay as they are until the last question;
-  // each part is prepared once, at the first question that needs it.
-  void Set(const PartialMatrixControls& pooled, std::span<const ControlMatrix> controls, double overfitFactor,
-           std::span<PartialMatrixControls* const> given = {});
+  // (prepared from them with `overfitFactor`). The controls' matrices are
+  // read when a side is asked about, so they must stay as they are until
+  // the last question; each part is prepared once, at the first question
+  // that needs it.
+  void Set(const PartialMatrixControls& pooled, std::span<const ControlMatrix> controls, double overfitFactor);
   // True when one control alone explains A (n x p, as
   // PartialMatrixControls::Residuals takes it), whose centred sum of
   // squares before the controls is `before`. False with fewer than two
   // controls (the part is the whole) and where the pooled components leave
-  // out no direction.
-  bool Explains(int p, double** A, double before);
+  // out no direction. `decided[c]` nonzero, where given: the caller has
+  // decided control c alone already, from the residuals of A it holds on
+  // that control's components (PartialMatrixControls::Explains), and found
+  // that it does not explain A; that part is neither prepared nor tried.
+  bool Explains(int p, double** A, double before, std::span<const char> decided = {});
 
  private:
   int n_ = 0;
   bool open_ = false;
   double factor_ = 0;
   std::vector<ControlMatrix> controls_;
-  std::vector<PartialMatrixControls*> parts_;
   std::vector<char> ready_;
   std::vector<PartialMatrixControls> own_;
   OwnedMatrix<double> residuals_;
@@ -325,6 +324,11 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
                                 std::span<const ControlMatrix> controls, PartialMatrixWorkspace* workspace = nullptr);
 
 namespace partial_matrix_detail {
+// The residuals of a side on one control alone that ControlParts::Explains
+// has formed by a regression since the program started, by every thread: a
+// caller that passes what it holds forms none.
+std::uint64_t PartRegressions();
+
 inline void Pack(ControlMatrix*) {}
 template <class C, class S, class M, class... Rest>
 void Pack(ControlMatrix* out, C columns, S selection, M matrix, Rest... rest) {

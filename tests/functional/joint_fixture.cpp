@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "functional/phylogeny_composition.hpp"
 #include "resemblance/distances.hpp"
 
 namespace {
@@ -155,6 +156,34 @@ JointData JointData::Random(std::uint64_t seed, int c, int n, int t, int g, int 
   for (int k = 0; k < n; ++k) d.nesting[k] = 1 + k % 3;
   d.Resemblances();
   d.Link(o);
+  return d;
+}
+
+JointData JointData::NestedPhylogeny(std::uint64_t seed, int c, int n, int t, int g, int e, const JointOptions& o) {
+  JointData d = Random(seed, c, n, t, g, e, g, 5, 0.25, true, o);
+  for (int i = 0; i < c; ++i) {
+    double total = 0;
+    for (int k = 0; k < n; ++k) total += d.W[i][k];
+    for (int k = 0; k < n; ++k) d.W[i][k] /= total;
+  }
+  const auto level = [](int a, int b) {  // the rank of the two OTUs' nearest common taxon
+    int rank = 0;
+    for (int size : {1, 4, 20, 40}) rank += a / size != b / size ? 1 : 0;
+    return rank;
+  };
+  std::vector<int> taxon(n);
+  for (int a = 0; a < n; ++a) {
+    taxon[a] = a % g + 1;
+    for (int b = 0; b < n; ++b) d.Sf[a][b] = level(a, b) / 4.0;
+  }
+  PhylogenyCompositionRule rule;
+  rule.dissimilarities = true;
+  PhylogenyComposition<double> composition;
+  BuildPhylogenyComposition(c, n, g, d.W.get(), d.Sf.get(), taxon.data(), rule, composition);
+  d.Q = std::move(composition.Q);
+  JointOptions dissimilar = o;
+  dissimilar.SfIsDissimilarity = true;
+  d.Link(dissimilar);
   return d;
 }
 

@@ -49,6 +49,15 @@ class JointData {
   static JointData Random(std::uint64_t seed, int c, int n, int t, int g, int e, int x, int f, double occupancy,
                           bool missing, const JointOptions& o);
 
+  // Random's data (t traits with -999 cells, g types, e variables, a quarter
+  // of W's cells present, 5 phylogenetic variables) with W at unit totals and
+  // an ultrametric phylogeny of the n OTUs: species of 4 OTUs, genera of 5
+  // species, families of 2 genera (dissimilarities 1/4, 1/2, 3/4 and 1
+  // between them). The taxa are the types' partition (OTU k in taxon
+  // k mod g), each OTU's belonging to them fuzzy by the phylogeny, as the
+  // program forms P.
+  static JointData NestedPhylogeny(std::uint64_t seed, int c, int n, int t, int g, int e, const JointOptions& o);
+
   // Zero matrices of c communities, n OTUs, t traits (all selected), g types
   // and e variables, without a phylogeny; the caller fills them and calls
   // Finish.

@@ -6,6 +6,7 @@
 // the partial's own: tests/reference/explained_by_part.py (numpy; its output
 // beside it) gives the reference values.
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -406,6 +407,43 @@ TEST(PartialMatrixCorrelation, ASideTheWholeSpanDoesNotDecideKeepsItsValue) {
         }
       }
     }
+  }
+}
+
+// The controls one at a time where T and Q = (R, C, D) together span every
+// object (their components cut to 3): A lies in T's span, V = R - 2 D in
+// Q's. A control the caller has decided already (and found not to explain
+// the side) is neither tried nor regressed again; the others decide as
+// they would alone.
+TEST(ControlParts, AControlTheCallerDecidedIsNotTriedAgain) {
+  constexpr int n = WholeSpan::n;
+  const WholeSpan d(Orders(n)[0]);
+  OwnedMatrix<double> v(n, 1);
+  for (int i = 0; i < n; ++i) v[i][0] = d.f.r[i][0] - 2 * d.q[i][3];
+  const ControlMatrix tAndQ[] = {{3, nullptr, d.f.t.get()}, {4, nullptr, d.q.get()}};
+  PartialMatrixControls pooled;
+  ASSERT_TRUE(pooled.Prepare(n, tAndQ, 2.0));
+  ASSERT_TRUE(pooled.LeavesOutADirection());
+  struct Case {
+    const char* name;
+    int columns;
+    double** side;
+    char decided[2];
+    bool explained;
+    int regressions;
+  };
+  const Case cases[] = {{"A", 2, d.f.a.get(), {0, 0}, true, 1},
+                        {"A, T decided", 2, d.f.a.get(), {1, 0}, false, 1},
+                        {"V", 1, v.get(), {0, 0}, true, 2},
+                        {"V, T decided", 1, v.get(), {1, 0}, true, 1},
+                        {"V, both decided", 1, v.get(), {1, 1}, false, 0}};
+  ControlParts parts;
+  parts.Set(pooled, tAndQ, 2.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t before = partial_matrix_detail::PartRegressions();
+    EXPECT_EQ(parts.Explains(c.columns, c.side, CentredSquares(n, c.columns, c.side), c.decided), c.explained);
+    EXPECT_EQ(partial_matrix_detail::PartRegressions() - before, static_cast<std::uint64_t>(c.regressions));
   }
 }
 
