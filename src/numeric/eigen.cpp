@@ -373,15 +373,15 @@ void EigenLapackWork::Load(int n, T** A) {
 
 // dsyevr on a_ (destroyed): every value (count 0, no vectors) or the
 // eigenpairs of the count largest values; 0 on success.
-int EigenLapackWork::Run(int n, int count) {
+int EigenLapackWork::Run(int n, int skip, int count) {
   lapack_int found = 0;
   const double abstol = LAPACKE_dlamch('S');
   const lapack_int lwork = static_cast<lapack_int>(work_.size()), liwork = static_cast<lapack_int>(iwork_.size());
   if (count == 0)
     return LAPACKE_dsyevr_work(LAPACK_COL_MAJOR, 'N', 'A', 'L', n, a_.data(), n, 0, 0, 1, n, abstol, &found,
                                w_.data(), z_.data(), n, isuppz_.data(), work_.data(), lwork, iwork_.data(), liwork);
-  const int info = LAPACKE_dsyevr_work(LAPACK_COL_MAJOR, 'V', 'I', 'L', n, a_.data(), n, 0, 0, n - count + 1, n,
-                                       abstol, &found, w_.data(), z_.data(), n, isuppz_.data(), work_.data(), lwork,
+  const int info = LAPACKE_dsyevr_work(LAPACK_COL_MAJOR, 'V', 'I', 'L', n, a_.data(), n, 0, 0, n - skip - count + 1,
+                                       n - skip, abstol, &found, w_.data(), z_.data(), n, isuppz_.data(), work_.data(), lwork,
                                        iwork_.data(), liwork);
   return info != 0 ? info : (found == count ? 0 : -1);
 }
@@ -390,7 +390,7 @@ template <class T>
 bool EigenLapackWork::ValuesT(int n, T** A, T* d) {
   if (n < 1) return true;
   Load(n, A);
-  if (Run(n, 0) != 0) {
+  if (Run(n, 0, 0) != 0) {
     for (int k = 0; k < n; ++k) d[k] = static_cast<T>(std::nan(""));
     return false;
   }
@@ -399,11 +399,11 @@ bool EigenLapackWork::ValuesT(int n, T** A, T* d) {
 }
 
 template <class T>
-void EigenLapackWork::LeadingVectorsT(int n, T** A, int count, T** V) {
-  if (n < 1 || count < 1) return;
-  if (count > n) count = n;
+void EigenLapackWork::LeadingVectorsT(int n, T** A, int skip, int count, T** V) {
+  if (n < 1 || count < 1 || skip < 0 || skip >= n) return;
+  if (count > n - skip) count = n - skip;
   Load(n, A);
-  const bool failed = Run(n, count) != 0;
+  const bool failed = Run(n, skip, count) != 0;
   // Column c of z holds the eigenvector of the c-th of the count values,
   // ascending.
   for (int k = 0; k < count; ++k) {
@@ -414,5 +414,8 @@ void EigenLapackWork::LeadingVectorsT(int n, T** A, int count, T** V) {
 
 bool EigenLapackWork::Values(int n, double** A, double* d) { return ValuesT(n, A, d); }
 bool EigenLapackWork::Values(int n, float** A, float* d) { return ValuesT(n, A, d); }
-void EigenLapackWork::LeadingVectors(int n, double** A, int count, double** V) { LeadingVectorsT(n, A, count, V); }
-void EigenLapackWork::LeadingVectors(int n, float** A, int count, float** V) { LeadingVectorsT(n, A, count, V); }
+void EigenLapackWork::LeadingVectors(int n, double** A, int count, double** V) { LeadingVectorsT(n, A, 0, count, V); }
+void EigenLapackWork::LeadingVectors(int n, float** A, int count, float** V) { LeadingVectorsT(n, A, 0, count, V); }
+void EigenLapackWork::VectorsAfter(int n, double** A, int skip, int count, double** V) {
+  LeadingVectorsT(n, A, skip, count, V);
+}

@@ -72,16 +72,20 @@ class EigenLapackWork {
   // must be the matrix of the last Values call. Rows of a failed call are NaN.
   void LeadingVectors(int n, double** A, int count, double** V);
   void LeadingVectors(int n, float** A, int count, float** V);
+  // The same of the count eigenvalues that follow the `skip` largest (skip
+  // + count within 0..n): the eigenvector of the (skip + k + 1)-th largest
+  // into row k of V.
+  void VectorsAfter(int n, double** A, int skip, int count, double** V);
 
  private:
   void Prepare(int n);
   template <class T>
   void Load(int n, T** A);
-  int Run(int n, int count);
+  int Run(int n, int skip, int count);
   template <class T>
   bool ValuesT(int n, T** A, T* d);
   template <class T>
-  void LeadingVectorsT(int n, T** A, int count, T** V);
+  void LeadingVectorsT(int n, T** A, int skip, int count, T** V);
   int n_ = -1;
   std::vector<double> a_, w_, z_, work_;
   std::vector<int> isuppz_, iwork_;

@@ -316,28 +316,45 @@ void PartialMatrixControls::FormSpan() {
     for (int i = 0; i < n; ++i)
       if (scored(i)) S[i][f] -= mean;
   }
-  for (int e = a; e < all; ++e) {
-    double before = 0;
+  // Each direction's sum of squares, formed once it stays as it is.
+  double* norms = Sized(spanNorms_, all);
+  const auto squares = [&](int f) {
+    double norm = 0;
     for (int i = 0; i < n; ++i)
-      if (scored(i)) before += S[i][e] * S[i][e];
+      if (scored(i)) norm += S[i][f] * S[i][f];
+    return norm;
+  };
+  for (int f = 0; f < a; ++f) norms[f] = squares(f);
+  for (int e = a; e < all; ++e) {
+    const double before = squares(e);
     for (int pass = 0; pass < 2; ++pass)
       for (int f = 0; f < e; ++f) {
-        double dot = 0, norm = 0;
+        double dot = 0;
         for (int i = 0; i < n; ++i)
-          if (scored(i)) dot += S[i][f] * S[i][e], norm += S[i][f] * S[i][f];
+          if (scored(i)) dot += S[i][f] * S[i][e];
+        const double norm = norms[f];
         if (!(norm > 0)) continue;
         const double k = dot / norm;
         for (int i = 0; i < n; ++i)
           if (scored(i)) S[i][e] -= k * S[i][f];
       }
-    double after = 0;
-    for (int i = 0; i < n; ++i)
-      if (scored(i)) after += S[i][e] * S[i][e];
+    const double after = squares(e);
     const bool own = after > kDependent * kDependent * before && before > 0;
     const double scale = own ? 1 / std::sqrt(after) : 0;
     for (int i = 0; i < n; ++i)
       if (scored(i)) S[i][e] *= scale;
+    norms[e] = squares(e);
   }
+  // With every object scored and the components' own orthonormal basis, the
+  // span's is that basis beside the directions added (centred, orthogonal to
+  // the components and to each other, of unit length or 0): the residuals of
+  // a side's columns without -999 are then a projection, not a regression.
+  if (!projection_ || !everyRowScored_) return;
+  double** Q = Sized(spanBasis_, all, n);
+  for (int f = 0; f < a; ++f) std::copy(basis_[f], basis_[f] + n, Q[f]);
+  for (int e = a; e < all; ++e)
+    for (int i = 0; i < n; ++i) Q[e][i] = S[i][e];
+  spanProjection_ = true;
 }
 
 bool PartialMatrixControls::Explains(int p, double** A, double before, double after) {

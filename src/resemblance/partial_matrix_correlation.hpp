@@ -190,14 +190,16 @@ class PartialMatrixControls {
   bool prepared_ = false, projection_ = false, spanFormed_ = false, spanProjection_ = false;
   bool everyRowScored_ = false;  // Prepare: no object without a value of a control
   // The whole span (SpanExtra() > 0), formed at the first side that needs
-  // it: its predictors (n x Axes() + SpanExtra()) and, where they are the
-  // pooled columns themselves, an orthonormal basis of them (rows).
+  // it: its predictors (n x Axes() + SpanExtra()) and, where every object
+  // is scored (or the pooled columns themselves are the span), an
+  // orthonormal basis of it (rows).
   OwnedMatrix<double> extraScores_, span_, spanBasis_, spanResiduals_;
   OwnedMatrix<double> pooled_, scores_, basis_, dots_, partialIn_, partialOut_;
   OwnedVector<int> partialColumns_;
   OwnedVector<int> keptColumns_;  // Prepare: one control's columns that vary
   OwnedVector<char> unknown_;  // Prepare: the objects without any value of a control
   OwnedVector<double> before_;  // FormBasis: each component's sum of squares once centred
+  OwnedVector<double> spanNorms_;  // FormSpan: each direction's sum of squares
   PcaScoresWork pcaWork_;        // kept across calls, so that a repeated
   RegressionWork regressionWork_;  // preparation allocates nothing
 };

@@ -636,16 +636,19 @@ int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaS
                    OwnedMatrix<double>& scores) {
   const int extra = PCA_SpanCount(n, retained, share, overfitFactor, work);
   if (extra <= 0) return 0;
-  const int k = static_cast<int>(work.selected.size()), span = retained + extra;
+  const int k = static_cast<int>(work.selected.size());
   double** xc = work.ordination.xc.get();
-  OwnedMatrix<double> V(span, k);
-  work.ordination.eigen.LeadingVectors(k, work.ordination.A.get(), span, V.get());
+  // The directions beyond those retained alone: the span's first ones are
+  // the components' own.
+  if (work.spanVectors.rows() < extra || work.spanVectors.cols() != k) work.spanVectors = OwnedMatrix<double>(extra, k);
+  double** V = work.spanVectors.get();
+  work.ordination.eigen.VectorsAfter(k, work.ordination.A.get(), retained, extra, V);
   if (scores.rows() < n || scores.cols() < extra) scores = OwnedMatrix<double>(n, extra);
   for (int i = 0; i < n; ++i) {
     const bool present = SpanRowScored(k, xc, i);
     for (int a = 0; a < extra; ++a) {
       double sum = 0;
-      for (int c = 0; c < k && present; ++c) sum += xc[c][i] * V[retained + a][c];
+      for (int c = 0; c < k && present; ++c) sum += xc[c][i] * V[a][c];
       scores[i][a] = present ? sum : kMissing<double>;
     }
   }

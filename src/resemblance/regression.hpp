@@ -60,6 +60,7 @@ using RegressionWork = RegressionWorkOf<double>;
 struct PcaScoresWork {
   std::vector<int> selected;
   OwnedMatrix<double> Xt, C, Xs, S;
+  OwnedMatrix<double> spanVectors;  // PCA_SpanScores: the directions beyond those retained
   OrdinationWork ordination;
 };
 
