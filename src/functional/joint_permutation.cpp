@@ -908,7 +908,7 @@ bool JointTest::Explained(ControlSet c, Side s, double after) {
     const double before = Squares(s, Matrix(s));
     bool explained = ExplainedByControls(before, after);
     if (!explained && components_[c].SpanExtra() > 0)
-      explained = components_[c].Explains(Columns(s), SideMatrix(s), before, after);
+      explained = components_[c].Explains(Columns(s), SideMatrix(s), before, after, Residuals(c, s));
     explained_[c][s] = explained;
     explainedReady_[c][s] = true;
   }

@@ -122,6 +122,17 @@ VELDRA_VECTOR_KERNEL void ProjectOut(int n, int p, int a, double** St, double** 
 }
 
 std::atomic<std::uint64_t> gPartRegressions{0};  // partial_matrix_detail::PartRegressions
+std::atomic<std::uint64_t> gSpansFormed{0};       // partial_matrix_detail::SpansFormed
+
+// The least share of the eigenvalues' sum a direction of the whole span
+// must have for its residuals' bound (SpanLeavesTooMuch) to be read: its
+// computed eigenvector then lies within about k 1e-16 / 1e-6 (about 1e-9
+// for k = 100 columns) of the exact one, far inside the bound's margin.
+constexpr double kBoundShare = 1e-6;
+// The margin of that bound on the norm of a side's projection on the span,
+// as a share of its residuals' norm: it covers the distance between the
+// span the eigenvectors compute and the exact one.
+constexpr double kBoundMargin = 1e-6;
 
 // <A, B> of two symmetric n x n matrices from their upper triangles.
 double SymmetricProduct(int n, double** A, double** B) {
@@ -296,6 +307,7 @@ bool PartialMatrixControls::SpanOfColumns() {
 // spread of its own counts as constant (it explains nothing).
 void PartialMatrixControls::FormSpan() {
   spanFormed_ = true;
+  gSpansFormed.fetch_add(1, std::memory_order_relaxed);
   spanProjection_ = SpanOfColumns();
   if (spanProjection_) return;
   const int n = n_, a = axes_, all = axes_ + extra_;
@@ -357,9 +369,73 @@ void PartialMatrixControls::FormSpan() {
   spanProjection_ = true;
 }
 
-bool PartialMatrixControls::Explains(int p, double** A, double before, double after) {
+// True when residuals R (n x p, on the components) keep, whatever the whole
+// span takes of them, more than twice what an explained side may keep of
+// `before`. With xc the k standardised pooled columns (n x k, as the
+// eigenvalues' matrix was formed from them) and l_1 >= ... >= l_k its
+// eigenvalues, whose leading S = Axes() + SpanExtra() directions are the
+// span,
+//   |xc' r|^2 = sum over j of l_j (u_j' r)^2 >= l_S |P_span r|^2
+// for any column r, so the residuals on the span of a column r that differs
+// from the centred side's by a part of the span keep at least
+// |r|^2 - |xc' r|^2 / l_S, and those of the side at least the sum of that
+// over some of its columns. That costs k n products a column read, where
+// the span costs a second eigen decomposition and its Gram-Schmidt; where
+// it cannot rule the side out (a side near its span, a direction of the
+// span below kBoundShare) the span decides.
+bool PartialMatrixControls::SpanLeavesTooMuch(int p, double** R, double before) {
+  const int n = n_, k = static_cast<int>(pcaWork_.selected.size()), all = axes_ + extra_;
+  if (!R || !everyRowScored_ || p < 1 || n < 1 || k < all || all < 1 ||
+      pcaWork_.ordination.eig.size() < k || pcaWork_.Xs.rows() < n || pcaWork_.Xs.cols() < k)
+    return false;
+  const double* eig = pcaWork_.ordination.eig.get();
+  double positive = 0;
+  for (int c = 0; c < k; ++c)
+    if (eig[c] > 0) positive += eig[c];
+  const double least = eig[all - 1];
+  if (!(least >= kBoundShare * positive) || !std::isfinite(positive)) return false;
+  // The residuals on the span are a sum over R's columns, each fitted on
+  // its own rows: the bound of a few complete columns can rule the side out
+  // (a column with -999 or a value that is not finite is left to the span),
+  // so the complete columns are read a block at a time until it does.
+  constexpr int kBlock = 8;
+  double** block = Sized(boundBlock_, n, std::min(p, kBlock));
+  double** products = Sized(boundProducts_, k, std::min(p, kBlock));
+  double kept = 0, taken = 0;
+  int width = 0;
+  for (int j = 0; j < p; ++j) {
+    bool complete = true;
+    for (int i = 0; i < n && complete; ++i) complete = !IsMissing(R[i][j]) && std::isfinite(R[i][j]);
+    if (complete) {
+      // The column centred (its mean, about 0, taken out) into the block.
+      double mean = 0;
+      for (int i = 0; i < n; ++i) mean += R[i][j];
+      mean /= n;
+      for (int i = 0; i < n; ++i) {
+        block[i][width] = R[i][j] - mean;
+        kept += block[i][width] * block[i][width];
+      }
+      ++width;
+    }
+    if (width == 0 || (width < kBlock && j + 1 < p)) continue;
+    // xc R, from the standardised columns as the eigenvalues' matrix took
+    // them (n x k).
+    ColumnCrossProducts(n, k, width, pcaWork_.Xs.get(), block, products);
+    for (int c = 0; c < k; ++c)
+      for (int f = 0; f < width; ++f) taken += products[c][f] * products[c][f];
+    width = 0;
+    const double span = std::sqrt(taken / (least * (1 - kBoundMargin))) + kBoundMargin * std::sqrt(kept);
+    const double left = kept - span * span;
+    if (!std::isfinite(left)) return false;
+    if (left > 2 * kExplainedShare * before) return true;
+  }
+  return false;
+}
+
+bool PartialMatrixControls::Explains(int p, double** A, double before, double after, double** residuals) {
   if (ExplainedByControls(before, after)) return true;
   if (extra_ <= 0 || !prepared_ || !(before > 0) || !std::isfinite(before)) return false;
+  if (SpanLeavesTooMuch(p, residuals, before)) return false;
   if (!spanFormed_) FormSpan();
   // A column of A fitted on no more rows than the span has directions plus
   // one (its -999 cells leave it fewer than the rows with scores) fits them
@@ -400,7 +476,7 @@ bool ControlParts::Explains(int p, double** A, double before, std::span<const ch
     double** out = Sized(residuals_, n_, p);
     gPartRegressions.fetch_add(1, std::memory_order_relaxed);
     part.Residuals(p, A, out);
-    if (part.Explains(p, A, before, PresentSquares(n_, p, out))) return true;
+    if (part.Explains(p, A, before, PresentSquares(n_, p, out), out)) return true;
   }
   return false;
 }
@@ -634,20 +710,22 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
   ControlParts ownParts;
   ControlParts& parts = workspace ? workspace->parts_ : ownParts;
   parts.Set(components, controls, overfitFactor);
-  auto explained = [&](int cols, double** M, double before, double after) {
-    return components.Explains(cols, M, before, after) || parts.Explains(cols, M, before);
+  auto explained = [&](int cols, double** M, double before, double after, double** residuals) {
+    return components.Explains(cols, M, before, after, residuals) || parts.Explains(cols, M, before);
   };
   if (!workspace) {
-    if (explained(p, A, beforeA, PresentSquares(n, p, ra)) || explained(q, B, beforeB, PresentSquares(n, q, rb)))
+    if (explained(p, A, beforeA, PresentSquares(n, p, ra), ra) ||
+        explained(q, B, beforeB, PresentSquares(n, q, rb), rb))
       return 0;
     return measure == 3 ? RVcoeff(n, p, q, ra, rb) : ProcrustesCoeff(n, p, q, ra, rb);
   }
   ConfigurationFixedSide& coefficient = workspace->coefficient_;
   coefficient.Fix(measure, n, p, ra);
-  if (explained(p, A, beforeA, coefficient.Squares())) return 0;
+  if (explained(p, A, beforeA, coefficient.Squares(), ra)) return 0;
   const double squares = coefficient.Centre(q, rb);
-  if (explained(q, B, beforeB, squares)) return 0;
+  if (explained(q, B, beforeB, squares, rb)) return 0;
   return coefficient.CentredCoeff(q, squares);
 }
 
 std::uint64_t partial_matrix_detail::PartRegressions() { return gPartRegressions.load(std::memory_order_relaxed); }
+std::uint64_t partial_matrix_detail::SpansFormed() { return gSpansFormed.load(std::memory_order_relaxed); }

@@ -170,12 +170,16 @@ class PartialMatrixControls {
   // most kExplainedShare of before (ExplainedByControls), or its residuals on
   // the whole span do (only where SpanExtra() > 0, and where each column of A
   // is fitted on more rows than the span has directions plus one).
-  bool Explains(int p, double** A, double before, double after);
+  // `residuals` (n x p, optional): A's residuals on the components, which
+  // the caller holds; from them a side the span cannot explain is told
+  // without forming the span (the same decision).
+  bool Explains(int p, double** A, double before, double after, double** residuals = nullptr);
 
  private:
   void FormBasis();
   void FormSpan();
   bool SpanOfColumns();
+  bool SpanLeavesTooMuch(int p, double** R, double before);
   // out (n x p) = the residuals of A on the a predictors (n x a); by the
   // projection of the centred A on the complement of basis (a x n,
   // orthonormal rows of the same span) where given, for the columns
@@ -200,6 +204,7 @@ class PartialMatrixControls {
   OwnedVector<char> unknown_;  // Prepare: the objects without any value of a control
   OwnedVector<double> before_;  // FormBasis: each component's sum of squares once centred
   OwnedVector<double> spanNorms_;  // FormSpan: each direction's sum of squares
+  OwnedMatrix<double> boundBlock_, boundProducts_;  // SpanLeavesTooMuch: R's columns centred, xc R
   PcaScoresWork pcaWork_;        // kept across calls, so that a repeated
   RegressionWork regressionWork_;  // preparation allocates nothing
 };
@@ -330,6 +335,9 @@ namespace partial_matrix_detail {
 // has formed by a regression since the program started, by every thread: a
 // caller that passes what it holds forms none.
 std::uint64_t PartRegressions();
+// The whole spans PartialMatrixControls has formed (FormSpan) since the
+// program started, by every thread.
+std::uint64_t SpansFormed();
 
 inline void Pack(ControlMatrix*) {}
 template <class C, class S, class M, class... Rest>

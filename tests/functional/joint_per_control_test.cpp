@@ -21,14 +21,21 @@ namespace functional_joint_per_control_test {
 
 namespace {
 
-// The joint test on one worker; returns the regressions the per-control
-// decision formed per arrangement (the observed one too).
-double RegressionsPerArrangement(JointData& d) {
+// What the joint test on one worker forms per arrangement (the observed one
+// too) to decide whether a side is explained: the regressions of the
+// per-control decision, and the controls' whole spans.
+struct Formed {
+  double regressions, spans;
+};
+Formed FormedPerArrangement(JointData& d) {
   WorkerPool pool(1);
   InitRndNumberGenerator(12345);
-  const std::uint64_t before = partial_matrix_detail::PartRegressions();
+  const std::uint64_t regressions = partial_matrix_detail::PartRegressions();
+  const std::uint64_t spans = partial_matrix_detail::SpansFormed();
   EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
-  return static_cast<double>(partial_matrix_detail::PartRegressions() - before) / (d.in().nIter + 1);
+  const double arrangements = d.in().nIter + 1;
+  return {static_cast<double>(partial_matrix_detail::PartRegressions() - regressions) / arrangements,
+          static_cast<double>(partial_matrix_detail::SpansFormed() - spans) / arrangements};
 }
 
 // T (its selected traits) and P of the observed arrangement, as controls.
@@ -45,9 +52,12 @@ struct ObservedControls {
 // cells, an ultrametric phylogeny, fuzzy taxa, W at unit totals. T's
 // columns and P's taxa pooled leave out a direction (P's columns sum to the
 // community totals), so the per-control test is open in every arrangement:
-// it forms no regression, and r(XE.TP) is the partial of the observed X and
-// E on T and P (PartialMatrixCorrelation, by its own route).
-TEST(JointPerControl, OnAPhylogenyTheDecisionFormsNoRegression) {
+// it forms no regression. With 50 types the whole span of T and P passes
+// the limit on components; X and E keep far more than rounding outside it,
+// which their residuals tell without forming it. r(XE.TP) is the partial of
+// the observed X and E on T and P (PartialMatrixCorrelation, by its own
+// route).
+TEST(JointPerControl, OnAPhylogenyTheDecisionFormsNoRegressionNorSpan) {
   struct Case {
     const char* name;
     int measure, types, nIter;
@@ -60,11 +70,16 @@ TEST(JointPerControl, OnAPhylogenyTheDecisionFormsNoRegression) {
     o.nIter = k.nIter;
     o.keepOutputs = true;
     JointData d = JointData::NestedPhylogeny(12345, 100, 200, 8, k.types, 4, o);
-    EXPECT_EQ(RegressionsPerArrangement(d), 0.0);
+    const Formed formed = FormedPerArrangement(d);
+    EXPECT_EQ(formed.regressions, 0.0);
+    EXPECT_EQ(formed.spans, 0.0);
     const ObservedControls controls(d);
     PartialMatrixControls pooled;
     ASSERT_TRUE(pooled.Prepare(d.c, controls.All(), o.overfitFactor));
     EXPECT_TRUE(pooled.LeavesOutADirection());
+    if (k.types == 50) {
+      EXPECT_GT(pooled.SpanExtra(), 0);
+    }
     const double expected = PartialMatrixCorrelation(d.c, d.g, d.e, d.X.get(), d.E.get(), k.measure,
                                                      o.overfitFactor, controls.All());
     ASSERT_NE(expected, 0.0);
@@ -88,7 +103,7 @@ TEST(JointPerControl, ASideThatPAloneExplainsGivesZeroInEveryArrangement) {
     JointData d = JointData::NestedPhylogeny(2024, 12, 40, 5, 8, 3, o);
     for (int k = 0; k < d.n; ++k)
       for (int j = 0; j < d.g; ++j) d.U[k][j] = d.Q[k][j];
-    RegressionsPerArrangement(d);
+    FormedPerArrangement(d);
     const ObservedControls controls(d);
     PartialMatrixControls pooled;
     ASSERT_TRUE(pooled.Prepare(d.c, controls.All(), o.overfitFactor));

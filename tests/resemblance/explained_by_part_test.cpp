@@ -447,4 +447,95 @@ TEST(ControlParts, AControlTheCallerDecidedIsNotTriedAgain) {
   }
 }
 
+// 30 objects, 20 control columns of full rank: the components are cut to
+// trunc(28 / 2) = 14, the whole span adds 6. A side's residuals on the
+// components, given, decide as the whole span does: a side in the span with
+// a part outside it of 1e-16 to 1e2 of its norm is explained exactly where
+// its residuals on the span keep at most 1e-10 of its sum of squares (about
+// 1e-5 of its norm), one or three columns, with -999 in a cell or not. A
+// side without any part in the controls' span (O) is told from its
+// residuals alone: no span is formed.
+TEST(PartialMatrixControls, ASideIsDecidedFromItsResidualsAsTheWholeSpanDecidesIt) {
+  constexpr int n = 30, k = 20;
+  std::uint64_t state = 12345;
+  auto uniform = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+  };
+  OwnedMatrix<double> controls(n, k);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < k; ++j) controls[i][j] = uniform() + (j % 4 == 0 ? 0.3 * controls[i][0] : 0.0);
+  const ControlMatrix all[] = {{k, nullptr, controls.get()}};
+  // Directions outside the controls' span: random vectors less their fit on
+  // the centred controls (Gram-Schmidt, twice).
+  OwnedMatrix<double> basis(k + 4, n);
+  for (int b = 0; b < k + 4; ++b) {
+    double* q = basis[b];
+    for (int i = 0; i < n; ++i) q[i] = b < k ? controls[i][b] : uniform();
+    double mean = 0;
+    for (int i = 0; i < n; ++i) mean += q[i];
+    for (int i = 0; i < n; ++i) q[i] -= mean / n;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int f = 0; f < b; ++f) {
+        double dot = 0;
+        for (int i = 0; i < n; ++i) dot += basis[f][i] * q[i];
+        for (int i = 0; i < n; ++i) q[i] -= dot * basis[f][i];
+      }
+    double norm = 0;
+    for (int i = 0; i < n; ++i) norm += q[i] * q[i];
+    for (int i = 0; i < n; ++i) q[i] /= std::sqrt(norm);
+  }
+  struct Case {
+    const char* name;
+    int columns;
+    double outside;  // the part outside the span, against the part in it
+    bool gap, inSpan;
+  };
+  std::vector<Case> cases;
+  for (double outside : {0.0, 1e-16, 1e-8, 1e-6, 3e-6, 7e-6, 1e-5, 1.5e-5, 3e-5, 1e-4, 1e-2, 1.0, 1e2})
+    for (int columns : {1, 3})
+      for (bool gap : {false, true}) cases.push_back({"S + outside", columns, outside, gap, true});
+  cases.push_back({"O", 3, 1.0, false, false});
+  int ruledOut = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", " << c.columns << " columns, outside " << c.outside
+                                    << (c.gap ? ", -999" : ""));
+    OwnedMatrix<double> side(n, c.columns);
+    for (int j = 0; j < c.columns; ++j)
+      for (int i = 0; i < n; ++i) {
+        double v = 0;
+        if (c.inSpan)
+          for (int f = 0; f < k; ++f) v += controls[i][f] * std::cos(1.3 * f + 0.7 * j);
+        side[i][j] = v + c.outside * (basis[k + j][i] + 0.5 * basis[k + 3][i]) + 2;
+      }
+    if (c.gap) side[7][0] = kMv;
+    PartialMatrixControls given, alone;
+    ASSERT_TRUE(given.Prepare(n, all, 2.0));
+    ASSERT_TRUE(alone.Prepare(n, all, 2.0));
+    ASSERT_EQ(given.Axes(), 14);
+    ASSERT_EQ(given.SpanExtra(), 6);
+    OwnedMatrix<double> residuals(n, c.columns);
+    double before = 0;
+    given.Residuals(c.columns, side.get(), residuals.get(), &before);
+    const double after = PresentSquares(n, c.columns, residuals.get());
+    const bool expected = alone.Explains(c.columns, side.get(), before, after);
+    const std::uint64_t spans = partial_matrix_detail::SpansFormed();
+    EXPECT_EQ(given.Explains(c.columns, side.get(), before, after, residuals.get()), expected);
+    const bool formed = partial_matrix_detail::SpansFormed() != spans;
+    ruledOut += formed ? 0 : 1;
+    if (!c.inSpan) {
+      EXPECT_FALSE(expected);
+      EXPECT_FALSE(formed);
+    }
+    if (c.inSpan && c.outside <= 1e-6) {
+      EXPECT_TRUE(expected);
+    }
+    if (c.outside >= 1e-4) {
+      EXPECT_FALSE(expected);
+    }
+  }
+  // The residuals decided some sides in the span too.
+  EXPECT_GT(ruledOut, 1);
+}
+
 }  // namespace resemblance_explained_by_part_test
