@@ -371,45 +371,33 @@ void PartialMatrixControls::FormSpan() {
 
 // True when residuals R (n x p, on the components) keep, whatever the whole
 // span takes of them, more than twice what an explained side may keep of
-// `before`. With xc the k standardised pooled columns (n x k, as the
-// eigenvalues' matrix was formed from them) and l_1 >= ... >= l_k its
-// eigenvalues, whose leading S = Axes() + SpanExtra() directions are the
-// span,
-//   |xc' r|^2 = sum over j of l_j (u_j' r)^2 >= l_S |P_span r|^2
-// for any column r, so the residuals on the span of a column r that differs
-// from the centred side's by a part of the span keep at least
-// |r|^2 - |xc' r|^2 / l_S, and those of the side at least the sum of that
-// over some of its columns. That costs k n products a column read, where
-// the span costs a second eigen decomposition and its Gram-Schmidt; where
-// it cannot rule the side out (a side near its span, a direction of the
-// span below kBoundShare) the span decides.
+// `before`. The residuals on the span of a column r that differs from the
+// centred side's by a part of the span keep at least |r|^2 less what the
+// span takes of it (PCA_SpanTakesAtMost), and those of the side at least
+// the sum of that over some of its columns. That costs k n products a
+// column read, where the span costs a second eigen decomposition and its
+// Gram-Schmidt; where it cannot rule the side out (a side near its span, a
+// direction of the span below kBoundShare) the span decides.
 bool PartialMatrixControls::SpanLeavesTooMuch(int p, double** R, double before) {
-  const int n = n_, k = static_cast<int>(pcaWork_.selected.size()), all = axes_ + extra_;
-  if (!R || !everyRowScored_ || p < 1 || n < 1 || k < all || all < 1 ||
-      pcaWork_.ordination.eig.size() < k || pcaWork_.Xs.rows() < n || pcaWork_.Xs.cols() < k)
-    return false;
-  const double* eig = pcaWork_.ordination.eig.get();
-  double positive = 0;
-  for (int c = 0; c < k; ++c)
-    if (eig[c] > 0) positive += eig[c];
-  const double least = eig[all - 1];
-  if (!(least >= kBoundShare * positive) || !std::isfinite(positive)) return false;
+  const int n = n_;
+  if (!R || !everyRowScored_ || p < 1 || n < 1) return false;
   // The residuals on the span are a sum over R's columns, each fitted on
   // its own rows: the bound of a few complete columns can rule the side out
   // (a column with -999 or a value that is not finite is left to the span),
   // so the complete columns are read a block at a time until it does.
   constexpr int kBlock = 8;
   double** block = Sized(boundBlock_, n, std::min(p, kBlock));
-  double** products = Sized(boundProducts_, k, std::min(p, kBlock));
   double kept = 0, taken = 0;
   int width = 0;
   for (int j = 0; j < p; ++j) {
+    double mean = 0;
     bool complete = true;
-    for (int i = 0; i < n && complete; ++i) complete = !IsMissing(R[i][j]) && std::isfinite(R[i][j]);
+    for (int i = 0; i < n && complete; ++i) {
+      complete = !IsMissing(R[i][j]) && std::isfinite(R[i][j]);
+      mean += R[i][j];
+    }
     if (complete) {
       // The column centred (its mean, about 0, taken out) into the block.
-      double mean = 0;
-      for (int i = 0; i < n; ++i) mean += R[i][j];
       mean /= n;
       for (int i = 0; i < n; ++i) {
         block[i][width] = R[i][j] - mean;
@@ -418,13 +406,9 @@ bool PartialMatrixControls::SpanLeavesTooMuch(int p, double** R, double before) 
       ++width;
     }
     if (width == 0 || (width < kBlock && j + 1 < p)) continue;
-    // xc R, from the standardised columns as the eigenvalues' matrix took
-    // them (n x k).
-    ColumnCrossProducts(n, k, width, pcaWork_.Xs.get(), block, products);
-    for (int c = 0; c < k; ++c)
-      for (int f = 0; f < width; ++f) taken += products[c][f] * products[c][f];
+    taken += PCA_SpanTakesAtMost(n, axes_ + extra_, width, block, kBoundShare, pcaWork_);
     width = 0;
-    const double span = std::sqrt(taken / (least * (1 - kBoundMargin))) + kBoundMargin * std::sqrt(kept);
+    const double span = std::sqrt(taken / (1 - kBoundMargin)) + kBoundMargin * std::sqrt(kept);
     const double left = kept - span * span;
     if (!std::isfinite(left)) return false;
     if (left > 2 * kExplainedShare * before) return true;

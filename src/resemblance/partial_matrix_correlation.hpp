@@ -204,7 +204,7 @@ class PartialMatrixControls {
   OwnedVector<char> unknown_;  // Prepare: the objects without any value of a control
   OwnedVector<double> before_;  // FormBasis: each component's sum of squares once centred
   OwnedVector<double> spanNorms_;  // FormSpan: each direction's sum of squares
-  OwnedMatrix<double> boundBlock_, boundProducts_;  // SpanLeavesTooMuch: R's columns centred, xc R
+  OwnedMatrix<double> boundBlock_;  // SpanLeavesTooMuch: R's complete columns centred
   PcaScoresWork pcaWork_;        // kept across calls, so that a repeated
   RegressionWork regressionWork_;  // preparation allocates nothing
 };

@@ -10,6 +10,7 @@
 #include "base/missing.hpp"
 #include "base/progress.hpp"
 #include "base/rounding.hpp"
+#include "numeric/cross_products.hpp"
 #include "numeric/decompositions.hpp"
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/centring.hpp"
@@ -608,14 +609,25 @@ int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, doubl
   return axes;
 }
 
-int PCA_SpanCount(int n, int retained, double share, double overfitFactor, const PcaScoresWork& work) {
-  const int k = static_cast<int>(work.selected.size());
-  if (n < 1 || k < 1 || retained < 0 || work.ordination.eig.size() < k) return 0;
+namespace {
+// The sum of the positive eigenvalues of the last PCA_RegressionScores on
+// `work` (k of them); 0 where it holds none.
+double PositiveEigenvalues(int k, const PcaScoresWork& work) {
+  if (k < 1 || work.ordination.eig.size() < k) return 0;
   const double* eig = work.ordination.eig.get();
   double positive = 0;
   for (int c = 0; c < k; ++c)
     if (eig[c] > 0) positive += eig[c];
+  return positive;
+}
+}  // namespace
+
+int PCA_SpanCount(int n, int retained, double share, double overfitFactor, const PcaScoresWork& work) {
+  const int k = static_cast<int>(work.selected.size());
+  if (n < 1 || retained < 0) return 0;
+  const double positive = PositiveEigenvalues(k, work);
   if (!(positive > 0)) return 0;
+  const double* eig = work.ordination.eig.get();
   int span = 0;
   while (span < k && eig[span] > share * positive) ++span;
   // The whole span, beyond the limit on the components, where it leaves
@@ -653,6 +665,23 @@ int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaS
     }
   }
   return extra;
+}
+
+double PCA_SpanTakesAtMost(int n, int span, int width, double** R, double share, PcaScoresWork& work) {
+  const int k = static_cast<int>(work.selected.size());
+  const double positive = PositiveEigenvalues(k, work);
+  if (n < 1 || width < 1 || span < 1 || span > k || !(positive > 0) || !std::isfinite(positive) ||
+      work.Xs.rows() < n || work.Xs.cols() < k)
+    return HUGE_VAL;
+  const double least = work.ordination.eig[span - 1];
+  if (!(least >= share * positive)) return HUGE_VAL;
+  if (work.spanProducts.rows() < k || work.spanProducts.cols() < width) work.spanProducts = OwnedMatrix<double>(k, width);
+  double** products = work.spanProducts.get();
+  ColumnCrossProducts(n, k, width, work.Xs.get(), R, products);
+  double taken = 0;
+  for (int c = 0; c < k; ++c)
+    for (int j = 0; j < width; ++j) taken += products[c][j] * products[c][j];
+  return std::isfinite(taken) ? taken / least : HUGE_VAL;
 }
 
 int PCA_Regression_ResidualsSelect(int n, int p, int q, double** Y, double** X, double** R, int* mask,

@@ -60,7 +60,8 @@ using RegressionWork = RegressionWorkOf<double>;
 struct PcaScoresWork {
   std::vector<int> selected;
   OwnedMatrix<double> Xt, C, Xs, S;
-  OwnedMatrix<double> spanVectors;  // PCA_SpanScores: the directions beyond those retained
+  OwnedMatrix<double> spanVectors;   // PCA_SpanScores: the directions beyond those retained
+  OwnedMatrix<double> spanProducts;  // PCA_SpanTakesAtMost: xc' R
   OrdinationWork ordination;
 };
 
@@ -139,6 +140,15 @@ int PCA_SpanCount(int n, int retained, double share, double overfitFactor, const
 // nothing formed where it is 0).
 int PCA_SpanScores(int n, int retained, double share, double overfitFactor, PcaScoresWork& work,
                    OwnedMatrix<double>& scores);
+// After PCA_RegressionScores on the same work (pcaType 2, every row scored):
+// at least what the leading `span` components take of the sum of squares of
+// the columns of R (n x width, every value a number), |xc' R|^2 / l, xc the
+// standardised predictors (n x k, as the eigenvalues' matrix was formed
+// from them) and l the least of those components' eigenvalues: for any
+// column r, |xc' r|^2 = sum over j of l_j (u_j' r)^2 >= l |P r|^2, P the
+// projection on them. HUGE_VAL (no bound) where l is below `share` of the
+// sum of the positive eigenvalues or the work holds no such components.
+double PCA_SpanTakesAtMost(int n, int span, int width, double** R, double share, PcaScoresWork& work);
 
 // out = fitted values, narrowed to float, of the selected columns of Y (p
 // columns, maskY) on the selected columns of X (q columns, maskX), one column
