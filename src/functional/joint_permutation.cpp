@@ -1722,8 +1722,10 @@ std::uint64_t JointTest::Bytes() const {
                fixedMoving(g, std::max(x, U{1})) + 2 * c * (t + g + x) + 3 * c * c +
                fixed(m, std::max({e, phyl * g, sidesYZ ? n : 0}));
     // The partial controls of each set: pooled, scores, basis, the PCA's
-    // copies, eigenvectors and LAPACK work, the projections on each column.
-    doubles += sets * (6 * c * k + 4 * k * k + k * n);
+    // copies, eigenvectors and LAPACK work, the projections on each column,
+    // and the whole span's bound (a block of 8 residual columns and their
+    // products with the controls' columns).
+    doubles += sets * (6 * c * k + 4 * k * k + k * n + 8 * (c + k));
     // The residuals of T, X, P and E under each set the statistics take
     // (none, T, T and R; with a phylogeny X, P, T and P too) and of Y and Z
     // on T; with T lacking cells the regression's work storage (fitted,

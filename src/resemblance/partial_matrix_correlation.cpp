@@ -667,8 +667,9 @@ std::uint64_t PartialMatrixWorkspace::Bytes(int measure, std::uint64_t n, std::u
                                             std::uint64_t controlColumns, std::uint64_t controlCount) {
   const std::uint64_t side = std::max(p, q), k = controlColumns;
   // The components of the controls pooled, and of each alone where there
-  // are several.
-  const std::uint64_t components = n * (6 * k + 4 * side + 16) + k * (k + side);
+  // are several, with the whole span's bound (a block of 8 residual columns
+  // and their products with the controls' columns).
+  const std::uint64_t components = n * (6 * k + 4 * side + 16) + k * (k + side) + 8 * (n + k);
   const std::uint64_t parts = controlCount > 1 ? components + n * side : 0;
   return 8 * (components + parts + n * (p + q) + ConfigurationFixedSide::Doubles(measure, n, p, q));
 }

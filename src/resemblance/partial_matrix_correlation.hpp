@@ -259,8 +259,9 @@ class PartialMatrixWorkspace {
   // `controlColumns` columns in all, `controlCount` of them: the pooled
   // columns, their components and scores, the regression's work and the
   // projections (about six matrices of the objects by the controls' and
-  // the sides' columns), each control's own when there are several, the
-  // residuals of both sides and the coefficient's fixed side.
+  // the sides' columns), the span's bound, each control's own when there
+  // are several, the residuals of both sides and the coefficient's fixed
+  // side.
   static std::uint64_t Bytes(int measure, std::uint64_t n, std::uint64_t p, std::uint64_t q,
                              std::uint64_t controlColumns, std::uint64_t controlCount);
 
