@@ -636,6 +636,8 @@ class JointTest {
   void BlankFixedSides();
   void DefinedPairsOfT();
   void DefinedCommunitiesOfT();
+  JointConstantSides ConstantOnT() const;
+  void BlankSidesOnT();
   void TooFewObservations();
   void WithoutUncommonPairs(double** from, OwnedMatrix<double>& to) const;
   void Distances(RowDistances& prepared, int cols, double** m, double** d, int code);
@@ -675,6 +677,7 @@ class JointTest {
   // DE's fixed side under Mantel, formed again only when those communities
   // change (EcosystemOfT).
   std::vector<int> withoutT_, ecoOfTKey_;
+  std::vector<char> paired_;  // the observed pass: the communities of the pairs DT defines
   const std::vector<int> noneLeftOut_;
   bool ecoOfTFormed_ = false;
   OwnedMatrix<double> EofT_, DEofT_;
@@ -921,10 +924,13 @@ bool JointTest::Explained(ControlSet c, Side s, double after) {
 // (ExplainedAlone); R alone, which no partial takes, is tried by its own
 // components.
 bool JointTest::ExplainedByPart(ControlSet c, Side s) {
-  // Only two controls whose components together leave out a direction can
-  // leave to one of them what all of them do not explain: every other
-  // partial of an arrangement pays nothing here.
-  if ((c != kByTP && c != kByTR) || !components_[c].LeavesOutADirection()) return false;
+  // Only two controls whose components together leave out a direction, or
+  // leave no room over the rows of a column of the side, can leave to one
+  // of them what all of them do not explain: every other partial of an
+  // arrangement pays nothing here.
+  if (c != kByTP && c != kByTR) return false;
+  if (!components_[c].LeavesOutADirection() && !components_[c].LeavesNoRoomFor(Columns(s), SideMatrix(s)))
+    return false;
   if (ExplainedAlone(kByT, s)) return true;
   if (c == kByTP) return ExplainedAlone(kByP, s);
   if (!raoPartsReady_) {
@@ -1396,6 +1402,15 @@ void JointTest::DefinedPairsOfT() {
       if (JointStatisticUsesT(s)) v[s] = kNaN;
     return;
   }
+  // X and R over the pairs the statistics on T read: varying only at a
+  // community without T, or only between two communities without a trait
+  // of T in common, they are without variance there.
+  if (observing_) {
+    auto defined = [DT = DT_.get()](int i, int k) { return !IsMissing(DT[i][k]); };
+    constant_.XofT = constant_.X || !HasSpreadOverPairs(nComm_, nTypes_, nullptr, X_.get(), defined, paired_);
+    constant_.RofT = constant_.R || !HasSpreadOverPairs(nComm_, 1, nullptr, R_.get(), defined, paired_);
+  }
+  const JointConstantSides sidesOfT = ConstantOnT();
   double m[kJointStatistics];
   std::memcpy(m, v, sizeof m);
   auto take = [&](int s, double r) {
@@ -1427,12 +1442,29 @@ void JointTest::DefinedPairsOfT() {
   // defines, and may fall outside [-1, 1] (NaN) where this one has a value.
   // A simple correlation that could not be computed (NaN in v, so in m)
   // leaves its partials NaN.
-  JointCompositionPartials(m, constant_);
-  if (phyl_) JointPhylogenyPartials(m, constant_);
-  JointRaoPartials(m, constant_);
+  JointCompositionPartials(m, sidesOfT);
+  if (phyl_) JointPhylogenyPartials(m, sidesOfT);
+  JointRaoPartials(m, sidesOfT);
   for (int s : {kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJTE_R, kJXT_R}) v[s] = m[s];
   if (phyl_)
     for (int s : {kJPX_T, kJPE_T, kJTE_P, kJXT_P, kJXE_TP}) v[s] = m[s];
+  BlankSidesOnT();
+}
+
+// The sides as the statistics on T see them: X and R without variance
+// where they do not vary over what those statistics read.
+JointConstantSides JointTest::ConstantOnT() const {
+  JointConstantSides c = constant_;
+  c.X = c.X || c.XofT;
+  c.R = c.R || c.RofT;
+  return c;
+}
+
+// In the observed pass, the statistics on T whose tested side is X or R
+// without variance over what they read are not computable.
+void JointTest::BlankSidesOnT() {
+  Blank({kJXT, kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJXT_R, kJPX_T, kJXT_P, kJXE_TP}, constant_.XofT);
+  Blank({kJTR}, constant_.RofT);
 }
 
 // The statistics on T with RV or Procrustes when some community of this
@@ -1471,6 +1503,10 @@ void JointTest::DefinedCommunitiesOfT() {
   double** X = rows(X_.get(), nTypes_, Xk_);
   double** R = rows(R_.get(), 1, Rk_);
   double** P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
+  if (observing_) {
+    constant_.XofT = constant_.X || !HasSpread(m, nTypes_, nullptr, X);
+    constant_.RofT = constant_.R || !HasSpread(m, 1, nullptr, R);
+  }
   auto take = [&](int s, double r) { v[s] = r; };
   auto coeff = [&](int p, double** a, int q, double** b) {
     ConfigurationFixedSide fixed(measure_, m, p, a);
@@ -1497,6 +1533,7 @@ void JointTest::DefinedCommunitiesOfT() {
   Blank({kJXT, kJXE_T, kJXY_T, kJXZ_T, kJXE_TR}, constant_.X);
   Blank({kJTR}, constant_.R);
   Blank({kJTR, kJXE_TR}, !raoValid_);
+  BlankSidesOnT();
   if (!phyl_) return;
   take(kJPT, coeff(nTraits_, T, nTaxa_, P));
   take(kJPX_T, partial(nTaxa_, P, nTypes_, X, {t}));
@@ -1507,6 +1544,7 @@ void JointTest::DefinedCommunitiesOfT() {
   Blank({kJPT, kJPX_T, kJPE_T}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX_T, kJXE_TP}, constant_.X);
+  BlankSidesOnT();
 }
 
 // Every statistic between communities over fewer observations than it

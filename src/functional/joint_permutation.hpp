@@ -79,10 +79,14 @@ int TranslateReseOpt_VELDRA_TARVIX(int reseOpt);
 // partials: T, X, P or R the same in every community (up to rounding); and
 // the fixed sides without spread beyond rounding, whose statistics are not
 // computable: E, Y or Z (under Mantel DE, DY or DZ, whose pairs or whose
-// data do not vary).
+// data do not vary). XofT and RofT: X or R without variance over what the
+// statistics on T read where some community has no value of T (under
+// Mantel the pairs DT defines, else the communities with a value of T):
+// X or R varying only at such a community.
 struct JointConstantSides {
   bool T = false, X = false, P = false, R = false;
   bool E = false, Y = false, Z = false;
+  bool XofT = false, RofT = false;
 };
 
 // The partial Mantel correlations of each group, formed in place from the

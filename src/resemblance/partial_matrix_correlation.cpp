@@ -439,12 +439,26 @@ bool PartialMatrixControls::Explains(int p, double** A, double before, double af
   return ExplainedByControls(before, PresentSquares(n_, p, out));
 }
 
+bool PartialMatrixControls::LeavesNoRoomFor(int p, double** A) const {
+  if (!prepared_ || columns_ == 0 || !A) return false;
+  const int room = axes_ + extra_ + 1;
+  const char* unknown = unknown_.get();
+  for (int c = 0; c < p; ++c) {
+    int used = 0;
+    for (int i = 0; i < n_ && used <= room; ++i) used += !IsMissing(A[i][c]) && !unknown[i] ? 1 : 0;
+    if (used > 0 && used <= room) return true;
+  }
+  return false;
+}
+
 void ControlParts::Set(const PartialMatrixControls& pooled, std::span<const ControlMatrix> controls,
                        double overfitFactor) {
   const std::size_t count = controls.size();
   n_ = pooled.N();
   factor_ = overfitFactor;
-  open_ = count >= 2 && pooled.LeavesOutADirection();
+  open_ = count >= 2 && pooled.Prepared();
+  leavesOut_ = pooled.LeavesOutADirection();
+  pooled_ = &pooled;
   controls_.assign(controls.begin(), controls.end());
   if (own_.size() < count) own_.resize(count);
   ready_.assign(count, 0);
@@ -452,6 +466,7 @@ void ControlParts::Set(const PartialMatrixControls& pooled, std::span<const Cont
 
 bool ControlParts::Explains(int p, double** A, double before, std::span<const char> decided) {
   if (!open_ || p < 1) return false;
+  if (!leavesOut_ && !pooled_->LeavesNoRoomFor(p, A)) return false;
   for (std::size_t c = 0; c < controls_.size(); ++c) {
     if (c < decided.size() && decided[c]) continue;
     PartialMatrixControls& part = own_[c];

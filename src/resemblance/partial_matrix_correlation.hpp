@@ -164,6 +164,11 @@ class PartialMatrixControls {
   // a column depends on others). Only then can one control alone explain a
   // side that all of them do not.
   bool LeavesOutADirection() const { return prepared_ && axes_ + extra_ < columns_; }
+  // True when a column of A (n x p) is fitted on no more objects with scores
+  // than the whole span has directions plus one (its -999 cells leave it
+  // fewer): all the controls together fit it whatever its values and tell
+  // nothing of A, while one control alone may leave room over its rows.
+  bool LeavesNoRoomFor(int p, double** A) const;
   // True when A (n x p, as Residuals takes it), whose centred sum of squares
   // is `before`, is explained by these controls: its residuals on the
   // components keep `after` (their sum of squares, formed by the caller) at
@@ -233,7 +238,8 @@ class ControlParts {
   // PartialMatrixControls::Residuals takes it), whose centred sum of
   // squares before the controls is `before`. False with fewer than two
   // controls (the part is the whole) and where the pooled components leave
-  // out no direction. `decided[c]` nonzero, where given: the caller has
+  // out no direction and leave room over the rows of every column of A
+  // (LeavesNoRoomFor). `decided[c]` nonzero, where given: the caller has
   // decided control c alone already, from the residuals of A it holds on
   // that control's components (PartialMatrixControls::Explains), and found
   // that it does not explain A; that part is neither prepared nor tried.
@@ -241,7 +247,8 @@ class ControlParts {
 
  private:
   int n_ = 0;
-  bool open_ = false;
+  bool open_ = false, leavesOut_ = false;
+  const PartialMatrixControls* pooled_ = nullptr;
   double factor_ = 0;
   std::vector<ControlMatrix> controls_;
   std::vector<char> ready_;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/missing.hpp"
 
@@ -96,5 +97,62 @@ bool HasSpread(int n, int columns, const int* selection, T** matrix) {
   if (!matrix) return false;
   for (int j = 0; j < columns; ++j)
     if ((!selection || selection[j] == 1) && VariesBeyondRounding(n, matrix, j)) return true;
+  return false;
+}
+
+// The same judged over the pairs (i < k) that keepPair(i, k) takes, as a
+// statistic over those pairs reads the side: a selected column varies when
+// some such pair of present values differs by more than kRoundingSpread
+// times the column's largest absolute value over the objects of those
+// pairs (a value that is not finite counts as spread). Over every pair it
+// is HasSpread's rule, the pair of the least and greatest values showing
+// the range; a side varying only at objects in no pair taken, or only
+// between two objects whose pair is not taken, has none. `paired` is the
+// caller's work list (n entries), grown at most once.
+template <class T, class KeepPair>
+bool HasSpreadOverPairs(int n, int columns, const int* selection, T** matrix, KeepPair keepPair,
+                        std::vector<char>& paired) {
+  if (!matrix || n < 2) return false;
+  auto kept = [&keepPair](int i, int k) { return i < k ? keepPair(i, k) : keepPair(k, i); };
+  // The objects in some pair taken: most show it at their first partner.
+  paired.assign(static_cast<std::size_t>(n), 0);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k)
+      if (k != i && kept(i, k)) {
+        paired[static_cast<std::size_t>(i)] = 1;
+        break;
+      }
+  for (int j = 0; j < columns; ++j) {
+    if (selection && selection[j] != 1) continue;
+    // A column that does not vary over the objects of the pairs does not
+    // over the pairs either; where its least and greatest values form a
+    // pair taken, that pair shows the range.
+    RoundingRange range;
+    double largest = 0, low = 0, high = 0;
+    int lowAt = -1, highAt = -1;
+    for (int i = 0; i < n; ++i) {
+      if (!paired[static_cast<std::size_t>(i)]) continue;
+      const double v = static_cast<double>(matrix[i][j]);
+      range.Add(v);
+      if (IsMissing(v) || !std::isfinite(v)) continue;
+      largest = std::max(largest, std::fabs(v));
+      if (lowAt < 0 || v < low) low = v, lowAt = i;
+      if (highAt < 0 || v > high) high = v, highAt = i;
+    }
+    if (!range.Varies()) continue;
+    if (lowAt < 0 || !std::isfinite(high - low)) return true;  // a value that is not finite
+    if (lowAt != highAt && kept(lowAt, highAt)) return true;
+    const double spread = kRoundingSpread * largest;
+    for (int i = 0; i < n; ++i) {
+      if (!paired[static_cast<std::size_t>(i)]) continue;
+      const double a = static_cast<double>(matrix[i][j]);
+      if (IsMissing(a)) continue;
+      for (int k = i + 1; k < n; ++k) {
+        const double b = static_cast<double>(matrix[k][j]);
+        if (IsMissing(b) || !keepPair(i, k)) continue;
+        if (!std::isfinite(a) || !std::isfinite(b) || std::fabs(a - b) > spread) return true;
+      }
+    }
+  }
   return false;
 }

@@ -357,10 +357,16 @@ class AlphaBetaSearch final : public RankCriterion {
       if (mode_ == 3 && !EachOtuItsOwnType(g)) return;
       if (needR_ && !haveR) {
         RaoEquivalents(r, DT);
-        r.rVaries = SideVaries(*types_, ctx.data.nComm, 1, nullptr, Rcol_.get(), sideRows_);
+        // R as the control of r(XE.TR), and X in every statistic on T, over
+        // what the statistics on T read.
+        r.rVaries = mode_ == 2 ? SideVariesOnT(*types_, *T_, mantel, ctx.data.nComm, 1, nullptr, Rcol_.get(),
+                                               sideRows_, paired_)
+                               : SideVaries(*types_, ctx.data.nComm, 1, nullptr, Rcol_.get(), sideRows_);
         haveR = true;
       }
-      r.xVaries = SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), sideRows_);
+      r.xVaries = UsesXT(mode_) ? SideVariesOnT(*types_, *T_, mantel, ctx.data.nComm, g, nullptr, types_->X(),
+                                                sideRows_, paired_)
+                                : SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), sideRows_);
       // Fewer than 3 communities left with a typed OTU, or fewer
       // observations than the mode's statistic needs: nothing to compare.
       const int observations = usesT_ ? SubsetObservationsOfT(mantel, *types_, *T_) : types_->Observations(mantel);
@@ -643,6 +649,7 @@ class AlphaBetaSearch final : public RankCriterion {
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
   std::vector<double*> sideRows_;
+  std::vector<char> paired_;  // SideVariesOnT's work list
   CongruenceOverRows congruenceLeft_;  // over the communities left when some are emptied
   EcosystemLeft<double, double> ecoLeft_;
   const FixedEcosystem<double, double>* ecoNow_ = nullptr;

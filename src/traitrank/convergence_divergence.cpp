@@ -657,7 +657,7 @@ class DivergenceCriterion final : public RankCriterion {
         if (ctx.Mantel()) v.value = v.rXE;
         v.rTE = v.rXT = kNoT;
       }
-      if (!SideVaries(*types_, ctx.data.nComm, g, nullptr, types_->X(), xRows_))
+      if (!SideVariesOnT(*types_, *T_, ctx.Mantel(), ctx.data.nComm, g, nullptr, types_->X(), xRows_, paired_))
         v.rXE = v.rXT = kNoT, v.value = kNoT;
       // E without spread over the pairs the statistics on T read (under RV
       // and Procrustes the coefficients are NaN of themselves, and the line's
@@ -758,6 +758,7 @@ class DivergenceCriterion final : public RankCriterion {
   double rCE_ = 0;
   EcosystemLeft<double, double> ecoLeft_;
   PartialMatrixWorkspace workspace_;
+  std::vector<char> paired_;  // SideVariesOnT's work list
   TypeBlocks blocks_{ctx};
   OwnedMatrix<double> residuals_;
   std::vector<double*> xRows_;

@@ -1075,6 +1075,27 @@ bool SideVaries(const Types& types, int communities, int cols, const int* select
   for (int c : types.CommunitiesLeft()) rows.push_back(m[c]);
   return HasSpread(static_cast<int>(rows.size()), cols, selection, rows.data());
 }
+// The same for a statistic on T, over what it reads after the last
+// Distance of `traits`: under Mantel the pairs DT defines, under RV and
+// Procrustes the communities with a value of T. X or R varying only at a
+// community without a value of T (one the subset keeps through a nominal
+// trait or a trait that does not vary), or only between two communities
+// without a trait of T in common, has no spread there: the rule of the
+// functional analysis' statistics on T. `paired` is the caller's work list.
+template <class Types, class Traits, class M>
+bool SideVariesOnT(const Types& types, const Traits& traits, bool mantel, int communities, int cols,
+                   const int* selection, M** m, std::vector<M*>& rows, std::vector<char>& paired) {
+  if (mantel) {
+    if (traits.UncommonPairs() == 0) return SideVaries(types, communities, cols, selection, m, rows);
+    double** DT = traits.DT();
+    return HasSpreadOverPairs(
+        communities, cols, selection, m, [DT](int i, int k) { return !IsMissing(DT[i][k]); }, paired);
+  }
+  if (traits.AllTyped()) return SideVaries(types, communities, cols, selection, m, rows);
+  rows.clear();
+  for (int c : traits.Typed()) rows.push_back(m[c]);
+  return HasSpread(static_cast<int>(rows.size()), cols, selection, rows.data());
+}
 // Whether DE varies over the pairs of the communities a subset keeps (those
 // of the side `eco`, EcosystemLeft's): the rule of the functional analysis'
 // Mantel statistics, whose fixed side DE without variance beyond rounding

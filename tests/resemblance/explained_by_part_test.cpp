@@ -447,6 +447,58 @@ TEST(ControlParts, AControlTheCallerDecidedIsNotTriedAgain) {
   }
 }
 
+// 8 objects, T of 5 columns and R: the components are cut to trunc(6 / 2) =
+// 3 and the whole span of T and R holds 6 directions. A side in T's span
+// with -999 in one cell is fitted there on 7 objects, which T and R
+// together fit whatever its values: they leave no room and tell nothing of
+// it, while T alone (5 directions) leaves room and explains it. By the rule
+// its partial on T and R is 0, as without the -999 and as its partial on T
+// alone; the partial had been the coefficient of rounding (0.45 to 0.82 in
+// the functional analysis). A side outside T's span with the same -999
+// keeps a value.
+TEST(PartialMatrixCorrelation, ASidePartOfTheControlsExplainsWhereAllOfThemLeaveNoRoomGivesZero) {
+  constexpr int n = 8;
+  for (const std::vector<int>& order : Orders(n)) {
+    OwnedMatrix<double> t(n, 5), r(n, 1), a(n, 2), aGap(n, 2), b(n, 3), bGap(n, 3);
+    for (int i = 0; i < n; ++i) {
+      const int o = order[i];
+      const double x = i;
+      const double tv[5] = {std::sin(1.3 * x) + 0.1 * x, std::cos(0.7 * x + 0.2), 0.05 * x * x,
+                            std::sin(2.3 * x + 1.1), i % 3 == 0 ? 1.0 : 0.0};
+      for (int j = 0; j < 5; ++j) t[o][j] = tv[j];
+      r[o][0] = std::cos(1.9 * x) + 0.3 * std::sin(0.5 * x);
+      a[o][0] = 2 * tv[0] - tv[1] + 0.5 * tv[2] + 3 * tv[4] + 10;
+      a[o][1] = tv[1] + 3 * tv[3] - tv[4] + 20;
+      b[o][0] = std::cos(1.7 * x + 0.3);
+      b[o][1] = 0.5 * tv[0] + std::sin(2.1 * x);
+      b[o][2] = std::cos(0.2 * x) * std::cos(0.2 * x);
+      for (int j = 0; j < 2; ++j) aGap[o][j] = i == 2 && j == 1 ? kMv : a[o][j];
+      for (int j = 0; j < 3; ++j) bGap[o][j] = i == 2 && j == 1 ? kMv : b[o][j];
+    }
+    const ControlMatrix tAndR[] = {{5, nullptr, t.get()}, {1, nullptr, r.get()}};
+    const ControlMatrix tAlone[] = {{5, nullptr, t.get()}};
+    PartialMatrixControls pooled;
+    ASSERT_TRUE(pooled.Prepare(n, tAndR, 2.0));
+    ASSERT_EQ(pooled.Axes(), 3);
+    ASSERT_FALSE(pooled.LeavesOutADirection());
+    EXPECT_TRUE(pooled.LeavesNoRoomFor(2, aGap.get()));
+    EXPECT_FALSE(pooled.LeavesNoRoomFor(2, a.get()));
+    for (int measure : {2, 3}) {
+      SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+      PartialMatrixWorkspace ws;
+      for (double** side : {a.get(), aGap.get()}) {
+        EXPECT_EQ(PartialMatrixCorrelation(n, 2, 3, side, b.get(), measure, 2.0, tAlone), 0.0);
+        EXPECT_EQ(PartialMatrixCorrelation(n, 2, 3, side, b.get(), measure, 2.0, tAndR), 0.0);
+        EXPECT_EQ(PartialMatrixCorrelation(n, 2, 3, side, b.get(), measure, 2.0, tAndR, &ws), 0.0);
+        EXPECT_EQ(PartialMatrixCorrelation(n, 3, 2, b.get(), side, measure, 2.0, tAndR, &ws), 0.0);
+      }
+      const double kept = PartialMatrixCorrelation(n, 3, 3, bGap.get(), b.get(), measure, 2.0, tAndR, &ws);
+      EXPECT_TRUE(std::isfinite(kept));
+      EXPECT_GT(std::fabs(kept), 0.1);
+    }
+  }
+}
+
 // 30 objects, 20 control columns of full rank: the components are cut to
 // trunc(28 / 2) = 14, the whole span adds 6. A side's residuals on the
 // components, given, decide as the whole span does: a side in the span with

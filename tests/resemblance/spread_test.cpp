@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "fixtures.hpp"
@@ -156,6 +157,54 @@ TEST(RoundingSpread, TheCornersOfARegularSimplexAreEquallyFarApart) {
       if (!varies) {
         EXPECT_EQ(r, 0);
       }
+    }
+  }
+}
+
+// A side judged over the pairs a statistic reads (those of the communities
+// with a value of T, where DT defines them): a value that differs only at an
+// object in no pair taken, or only across a pair not taken, is no spread;
+// rounding of 0.5 (1/12 + 4/12 + 1/12 in double) neither; over every pair
+// the rule is the column's. Five objects; the pairs taken are named by a
+// mask of the ten (i < k) in order (0,1) (0,2) (0,3) (0,4) (1,2) ...
+TEST(RoundingSpread, OverThePairsTakenTheSideVariesOnlyWhereTheyShowIt) {
+  const double half = 1.0 / 12 + 4.0 / 12 + 1.0 / 12;
+  ASSERT_NE(half, 0.5);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double values[5];
+    const char* pairs;  // '1' for a pair taken
+    bool varies;
+  };
+  const Case cases[] = {
+      {"varies at an object in no pair", {5, 5, 5, 5, 9}, "1110110100", false},
+      {"the same, every pair", {5, 5, 5, 5, 9}, "1111111111", true},
+      {"varies across pairs not taken", {5, 9, 5, 9, 5}, "0101010010", false},
+      {"the same, a pair across", {5, 9, 5, 9, 5}, "1101010010", true},
+      {"rounding of a half", {0.5, half, 0.5, half, 1.0}, "1110110100", false},
+      {"the same, every pair", {0.5, half, 0.5, half, 1.0}, "1111111111", true},
+      {"a missing value in the pair that differs", {5, kMv, 5, 7, 5}, "1100001000", false},
+      {"the same, a present pair that differs", {5, kMv, 5, 7, 5}, "1100001001", true},
+      {"not finite in a pair", {5, 5, inf, 5, 5}, "0100000000", true},
+      {"no pair", {1, 2, 3, 4, 5}, "0000000000", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnedMatrix<double> column(5, 2);
+    bool taken[5][5] = {};
+    for (int i = 0, p = 0; i < 5; ++i)
+      for (int k = i + 1; k < 5; ++k) taken[i][k] = c.pairs[p++] == '1';
+    for (int i = 0; i < 5; ++i) column[i][0] = 1, column[i][1] = c.values[i];
+    std::vector<char> paired;
+    auto keep = [&taken](int i, int k) { return taken[i][k]; };
+    EXPECT_EQ(HasSpreadOverPairs(5, 2, nullptr, column.get(), keep, paired), c.varies);
+    const int second[] = {0, 1};
+    EXPECT_EQ(HasSpreadOverPairs(5, 2, second, column.get(), keep, paired), c.varies);
+    const int first[] = {1, 0};
+    EXPECT_FALSE(HasSpreadOverPairs(5, 2, first, column.get(), keep, paired));
+    if (std::string(c.pairs) == "1111111111") {
+      EXPECT_EQ(HasSpread(5, 2, nullptr, column.get()), c.varies);
     }
   }
 }
