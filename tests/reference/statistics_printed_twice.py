@@ -1,7 +1,8 @@
 # Reference values of a statistic that several analyses print: r(TE) (K's
 # criteria 9, 10 and 14, the functional analysis' r(TE)) and r(XE) (K's
 # criteria 1, 9 and 15, the functional analysis' r(XE)) under the Mantel
-# correlation, at 40 digits (mpmath).
+# correlation, at 40 digits (mpmath); and the values K's criteria 10, 9 and
+# 14 rank, each built on r(TE), at 40 digits.
 #
 # Data (every value exact in single precision): 6 OTUs with one
 # quantitative trait q = 1000.5 .. 1006 (a large mean beside a small spread,
@@ -45,6 +46,15 @@ DT = pairs(lambda i, j: abs(T[i] - T[j]), C)
 DX = pairs(lambda i, j: mp.sqrt(mp.fsum((X[i][g] - X[j][g]) ** 2 for g in range(3))), C)
 DE = pairs(lambda i, j: mp.sqrt(mp.fsum((mp.mpf(E[i][v]) - E[j][v]) ** 2 for v in range(2))), C)
 out = ["trait offset", "  rTE %s" % mp.nstr(corr(DT, DE), 20), "  rXE %s" % mp.nstr(corr(DX, DE), 20)]
+# The values that criteria 10, 9 and 14 rank, each built on r(TE), at 40
+# digits: r(TE); r(XE.T) = (r(XE) - r(XT) r(TE)) / sqrt((1 - r(XT)^2)
+# (1 - r(TE)^2)); roBetaNiche = r(PT) r(TE), where the taxa, crisp, are the
+# types: P (the taxa's sums of W) is X, DP DX.
+rTE, rXE, rXT = corr(DT, DE), corr(DX, DE), corr(DT, DX)
+rPT = rXT  # DP is DX
+out += ["trait offset, ranked on r(TE)", "  rTE %s" % mp.nstr(rTE, 40),
+        "  rXE.T %s" % mp.nstr((rXE - rXT * rTE) / mp.sqrt((1 - rXT ** 2) * (1 - rTE ** 2)), 40),
+        "  betaNiche %s" % mp.nstr(rPT * rTE, 40)]
 with open("tests/reference/statistics_printed_twice.out", "w") as f:
     f.write("\n".join(out) + "\n")
 print("\n".join(out))

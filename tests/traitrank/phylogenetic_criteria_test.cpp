@@ -12,12 +12,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "base/recovery.hpp"
 #include "base/report_header.hpp"
+#include "common/reference_block.hpp"
 #include "common/temp_folder.hpp"
 #include "traitrank/phylogeny_reference.hpp"
 #include "traitrank/ranking_table.hpp"
@@ -654,6 +656,29 @@ TYPED_TEST(PhylogeneticPieces, BelongingCompositionAndValuesMatchR) {
   EXPECT_NEAR(s.rPXT, r.v[3], 2e-6);
   // A conditioning correlation of 1 gives 0.
   EXPECT_EQ(PhylogeneticSignalFrom<T>(1, T(0.5), T(0.5)).rPXT, 0);
+}
+
+// ro(XE.PT) of criteria 14 and 15 from its six correlations, where T and P
+// together explain X (or E) to 1 - R^2 = 1e-9 though neither alone comes
+// near: 0 by the rule of a side its controls explain. The chain of
+// first-order partials (ro(XE.P) on ro(XT.P) and ro(TE.P)), whose
+// |ro(XT.P)| stays 1.1e-9 from 1, gives X's the partial, -0.0373. At
+// 1 - R^2 = 1e-6 X is not explained: the value is the partial.
+// Reference: tests/reference/niche_second_order.py (60 digits).
+TEST(NicheValues, ASideTAndPExplainTogetherGivesZeroPartialOnBoth) {
+  const struct {
+    const char* block;
+    bool explained;
+  } rows[] = {{"x explained", true}, {"e explained", true}, {"x near explained", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.block);
+    const std::map<std::string, double> r = test_common::ReferenceBlock("niche_second_order.out", row.block);
+    ASSERT_EQ(r.size(), 8u);
+    const NicheValues<double> v =
+        NicheValuesFrom<double>(r.at("rPT"), r.at("rPX"), r.at("rXT"), r.at("rXE"), r.at("rTE"), r.at("rPE"));
+    if (row.explained) EXPECT_EQ(v.v[11], 0.0);
+    else EXPECT_NEAR(v.v[11], r.at("partial"), 1e-8);
+  }
 }
 
 TEST(SummaryBlock, FieldsAreSizedBeforeThePlaceholderAndTheSummaryFitsIt) {

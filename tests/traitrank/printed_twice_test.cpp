@@ -7,10 +7,12 @@
 // beside a small spread (T in single precision put criterion 10's and 14's
 // r(TE) tens of units off), and |r(XE)| near 5e-5 (DE in single precision,
 // or with its squared differences rounded, put criterion 1's, 15's and the
-// functional analysis' r(XE) tens of units off).
+// functional analysis' r(XE) tens of units off). The values criteria 10, 9
+// and 14 rank on r(TE), printed at twelve digits, hold them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,18 +45,33 @@ SessionData TraitOffset() {
   return d;
 }
 
+// The report of K's `criterion` (1, 9, 10, 14 or 15) on `d` with crisp
+// types, its values printed at `digits` significant digits where given (the
+// preference); 14 and 15 with the linear phylogeny, its taxa crisp with
+// `crispTaxa`.
+std::string KReport(const SessionData& d, int criterion, int digits = 0, bool crispTaxa = false) {
+  Install(d, criterion >= 14 ? 9 : criterion);
+  S().fuzzy = FuzzyMode::kCrisp;
+  if (digits > 0) S().print.digits = digits;
+  if (criterion >= 14) {
+    InstallLinearPhylogeny();
+    if (crispTaxa) S().fuzzyTaxa = false;
+    S().criterion = criterion;
+    S().resultFile = S().sessionName + PhylogenySuffix(criterion);
+    ChRank_Phylogeny_x_Trait_Assembly();
+  } else {
+    EXPECT_TRUE(RunCriterion(criterion));
+  }
+  return test_common::ReadWholeFile(S().resultFile);
+}
+
 // The intermediate values of the subset {q} of K's `criterion` (1, 9, 10,
 // 14 or 15) with crisp types: criterion 9's r(TE), r(XE), r(XT), r(XE.T),
 // 14's and 15's fifteen values, the others' value.
 std::vector<double> KValues(const SessionData& d, int criterion) {
-  Install(d, criterion >= 14 ? 9 : criterion);
-  S().fuzzy = FuzzyMode::kCrisp;
+  const std::string report = KReport(d, criterion);
   if (criterion >= 14) {
-    InstallLinearPhylogeny();
-    S().criterion = criterion;
-    S().resultFile = S().sessionName + PhylogenySuffix(criterion);
-    ChRank_Phylogeny_x_Trait_Assembly();
-    for (const std::string& line : Lines(test_common::ReadWholeFile(S().resultFile))) {
+    for (const std::string& line : Lines(report)) {
       const std::vector<std::string> f = Fields(line);
       if (f.size() < 34 || f[0] != "ro(PT)=" || f[31] != "Traits:" || Trim(f[32]) != "q" ||
           f[33].rfind("Group sizes", 0) != 0)
@@ -65,10 +82,20 @@ std::vector<double> KValues(const SessionData& d, int criterion) {
     }
     return {};
   }
-  EXPECT_TRUE(RunCriterion(criterion));
-  for (const Candidate& c : Intermediate(test_common::ReadWholeFile(S().resultFile), criterion))
+  for (const Candidate& c : Intermediate(report, criterion))
     if (c.labels == "q") return c.values;
   return {};
+}
+
+// The value of the best subset of one trait as the report prints it; NaN
+// when there is no such line.
+double BestOfOneTrait(const std::string& report) {
+  for (const std::string& line : Lines(report)) {
+    if (line.rfind("Ranking criterion value", 0) != 0 || line.find("with 1 traits:") == std::string::npos) continue;
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() > 1) return std::strtod(f[1].c_str(), nullptr);
+  }
+  return std::nan("");
 }
 
 TEST(StatisticPrintedTwice, SameDigitsInEveryCriterionAndInTheFunctionalAnalysis) {
@@ -97,6 +124,30 @@ TEST(StatisticPrintedTwice, SameDigitsInEveryCriterionAndInTheFunctionalAnalysis
   EXPECT_EQ(c1[0], c9[1]);
   EXPECT_EQ(c15[4], c9[1]);
   EXPECT_EQ(hXE, c9[1]);
+}
+
+// The value each of criteria 10, 9 and 14 ranks, built on r(TE), printed at
+// 12 significant digits, within one unit of the twelfth digit of the value
+// at 40 digits: criterion 10's r(TE), 9's r(XE.T), 14's roBetaNiche =
+// r(PT) r(TE) with the taxa, crisp, the types (P is X). Six printed digits
+// hide r(TE) rounded to single precision (about 1e-8 of it), which twelve
+// show.
+TEST(StatisticPrintedTwice, TheValuesRankedOnRTEHoldTwelveDigits) {
+  test_common::TempFolder folder;
+  const std::map<std::string, double> ref =
+      test_common::ReferenceBlock("statistics_printed_twice.out", "trait offset, ranked on r(TE)");
+  ASSERT_EQ(ref.size(), 3u);
+  const SessionData d = TraitOffset();
+  const struct {
+    int criterion;
+    const char* value;
+  } rows[] = {{10, "rTE"}, {9, "rXE.T"}, {14, "betaNiche"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "criterion " << row.criterion);
+    const double expected = ref.at(row.value);
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - 11);
+    EXPECT_NEAR(BestOfOneTrait(KReport(d, row.criterion, 12, true)), expected, unit);
+  }
 }
 
 }  // namespace

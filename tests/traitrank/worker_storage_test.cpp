@@ -11,6 +11,8 @@
 // Criteria 1, 9, 10 and 16 under Mantel, RV and Procrustes on 30
 // communities of 60 OTUs and 4 traits, each OTU its own type (the types'
 // storage grows with the OTUs squared) or 6 types.
+// Where subsets empty communities, the workers of criteria 9 and 16 to 24
+// count E (and DE, with a co-variable DC) over the communities kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,13 +94,18 @@ SessionData Emptying(int communities, int kind) {
 }
 
 // The questions the search of `criterion` on `d` asks a pool of 2 workers,
-// and what it measured around its preparation (`prepared`, when given).
+// and what it measured around its preparation (`prepared`, when given); with
+// `covariable`, E's last variable a co-variable.
 std::vector<WorkerStorage> Asked(const SessionData& d, int criterion, CorrelationMeasure measure,
-                                 std::vector<traitrank_detail::PreparationMeasured>* prepared = nullptr) {
+                                 std::vector<traitrank_detail::PreparationMeasured>* prepared = nullptr,
+                                 bool covariable = false) {
   test_common::TempFolder folder;
-  const int mode = criterion == 16 ? 1 : criterion == 17 ? 2 : 0;
+  int mode = 0;  // of criteria 16 to 24
+  for (int m = 1; m <= 9; ++m)
+    if (AlphaBetaCriterion(m) == criterion) mode = m;
   Install(d, mode ? 9 : criterion);
   S().correlation = measure;
+  S().covariable = covariable;
   if (mode) {
     S().criterion = criterion;
     S().resultFile = S().sessionName + "ChRank_AlphaBeta.txt";
@@ -115,6 +122,16 @@ std::vector<WorkerStorage> Asked(const SessionData& d, int criterion, Correlatio
   else EXPECT_TRUE(RunCriterion(criterion));
   if (prepared) *prepared = preparations.measured();
   return record.asked();
+}
+
+// One question, whose estimate covers what one worker allocates (its copy
+// prepared and its first subset evaluated), within 1.3 times.
+void ExpectEstimateCovers(const std::vector<WorkerStorage>& asked) {
+  ASSERT_EQ(asked.size(), 1u);
+  const WorkerStorage& a = asked[0];
+  EXPECT_GT(a.measured, 0u);
+  EXPECT_GE(a.estimate, a.measured);
+  EXPECT_LE(static_cast<double>(a.estimate), 1.3 * static_cast<double>(a.measured));
 }
 
 }  // namespace
@@ -190,13 +207,26 @@ TEST(SearchWorkerStorage, WorkersOverTheCommunitiesKeptCountWhatTheyAllocate) {
     for (const auto& run : runs) {
       SCOPED_TRACE(testing::Message() << "criterion " << run.criterion << ", measure " << OptionCode(run.measure)
                                       << ", E of kind " << kind);
-      const std::vector<WorkerStorage> asked = Asked(d, run.criterion, run.measure);
-      ASSERT_EQ(asked.size(), 1u);
-      const WorkerStorage& a = asked[0];
-      EXPECT_GT(a.measured, 0u);
-      EXPECT_GE(a.estimate, a.measured);
-      EXPECT_LE(static_cast<double>(a.estimate), 1.3 * static_cast<double>(a.measured));
+      ExpectEstimateCovers(Asked(d, run.criterion, run.measure));
     }
+  }
+}
+
+// Criteria 16 to 24 under Mantel where subsets empty communities (120 of
+// them) and E's last variable is a co-variable, E standardised: a worker
+// forms E, DE, DC and their fixed sides again over the communities a subset
+// keeps, the larger part of what it allocates (criteria 18 to 23 read E
+// for the co-variable alone). What it allocates is what the criterion
+// estimates, within 1.3 times. Criterion 24 (r(SE)) with each OTU its own
+// type, which it needs.
+TEST(SearchWorkerStorage, AlphaBetaWorkersCountEOverTheCommunitiesKept) {
+  if (AllocatedBytes() == 0) GTEST_SKIP() << "the allocator does not say what it has handed out";
+  SessionData d = Emptying(120, 2);
+  for (int criterion = 16; criterion <= 24; ++criterion) {
+    SCOPED_TRACE(testing::Message() << "criterion " << criterion);
+    if (criterion == 24)
+      for (std::size_t i = 0; i < d.partition.size(); ++i) d.partition[i] = static_cast<int>(i) + 1;
+    ExpectEstimateCovers(Asked(d, criterion, CorrelationMeasure::kMantel, nullptr, true));
   }
 }
 
