@@ -18,6 +18,17 @@ tests/traitrank/ecosystem_without_spread_test.cpp).
    precision): every standardised column holds one value (5/6) sqrt(6/5)...
    in exact arithmetic the same two values in every column, so again every
    distance is equal.
+4. Z and Y at the corners of a simplex (SmoothedSimplex of
+   tests/traitrank/ecosystem_without_spread_test.cpp): six communities, each
+   holding OTU 1 and an OTU of its own at the same abundance a (1, 2, 3, 5,
+   7, 11). Z (cross products, rows of M at unit sums) and Y (weighted by the
+   conditioning OTU) with the target: the own OTUs' columns vary, every
+   Euclidean distance between two communities is equal in exact arithmetic
+   (1/4 sqrt 2 for Z, 1/2 sqrt 2 for Y), and in double the distances differ
+   in their last bits only.
+5. E of WithDEVaryingOnlyOnAnUncommonPair (same test file): every pair of DE
+   is sqrt 0.5 but (c5, c6), the pair FixtureUncommonPairs leaves without a
+   trait of T in common (with (c6, c7)), where it is 1.
 """
 from fractions import Fraction
 import math
@@ -46,6 +57,24 @@ def simplex(shift):
     assert 0 < spread < 1e-12
 
 
+def beals(W, num, z):
+    """Beals smoothing with the target of W (sites x OTUs) in `num`: Z (M of
+    the cross products, each row at unit sum) or Y (M of the conditioning
+    OTU's abundance, each row divided by its diagonal)."""
+    c, n = len(W), len(W[0])
+    X = [[num(v) for v in row] for row in W]
+    M = [[sum(X[i][a] * (X[i][b] if z else 1) for i in range(c) if X[i][a] > 0 and X[i][b] > 0) for b in range(n)]
+         for a in range(n)]
+    M = [[v / (sum(row) if z else row[a]) for v in row] for a, row in enumerate(M)]
+    P = [[v / sum(row) for v in row] for row in X]
+    return [[sum(P[i][j] * M[j][k] for j in range(n)) for k in range(n)] for i in range(c)]
+
+
+def distances(rows, root):
+    return [root(sum((rows[i][k] - rows[j][k]) ** 2 for k in range(len(rows[0]))))
+            for i in range(len(rows)) for j in range(i + 1, len(rows))]
+
+
 def beals_everywhere():
     # tests/traitrank/ecosystem_without_spread_test.cpp, EveryOtuEverywhere
     w = [[0.37, 1.3, 0.71, 2.9, 0.13, 0.53],
@@ -54,14 +83,8 @@ def beals_everywhere():
          [2.7, 0.19, 0.31, 0.59, 1.3, 0.97],
          [0.11, 3.7, 0.41, 0.67, 0.89, 1.4]]
     W = [[f32(v) for v in row] for row in w]
-    c, n = len(W), len(W[0])
     for exact in (True, False):
-        num = Fraction if exact else float
-        X = [[num(v) for v in row] for row in W]
-        M = [[sum(X[i][a] for i in range(c) if X[i][a] > 0 and X[i][b] > 0) for b in range(n)] for a in range(n)]
-        M = [[M[a][b] / M[a][a] for b in range(n)] for a in range(n)]
-        P = [[v / sum(row) for v in row] for row in X]
-        Y = [[sum(P[i][j] * M[j][k] for j in range(n)) for k in range(n)] for i in range(c)]
+        Y = beals(W, Fraction if exact else float, False)
         cells = [v for row in Y for v in row]
         if exact:
             assert set(cells) == {1}
@@ -86,7 +109,32 @@ def standardised_simplex():
     print("standardised simplex: every column (5/6, -1/6, ...) over its range, exactly")
 
 
+def smoothed_simplex():
+    a = [1, 2, 3, 5, 7, 11]
+    W = [[a[i]] + [a[i] if j == i else 0 for j in range(6)] for i in range(6)]
+    for z, name, exact_distance in ((True, "Z", Fraction(1, 8)), (False, "Y", Fraction(1, 2))):
+        Yx = beals(W, Fraction, z)
+        assert all(len({row[k] for row in Yx}) > 1 for k in range(1, 7))
+        assert set(distances(Yx, lambda v: v)) == {exact_distance}
+        D = distances(beals(W, float, z), math.sqrt)
+        spread = (max(D) - min(D)) / max(D)
+        print(f"Beals {name} at the corners of a simplex: exact distance sqrt {exact_distance}; "
+              f"double distances {len(set(D))} distinct, relative spread {spread:.3g}")
+        assert spread < 1e-12
+
+
+def uncommon_pair_corners():
+    axis = [0, 1, 2, 3, 5, 5, 4]
+    E = [[(-0.5 if c == 5 else 0.5) if v == axis[c] else 0.0 for v in range(6)] for c in range(7)]
+    D = distances(E, math.sqrt)
+    pairs = [(i, j) for i in range(7) for j in range(i + 1, 7)]
+    assert {d for d, p in zip(D, pairs) if p != (4, 5)} == {math.sqrt(0.5)} and D[pairs.index((4, 5))] == 1
+    print("DE of the uncommon pair: sqrt 0.5 on every pair but (c5, c6), 1 there")
+
+
 simplex(0.0)
 simplex(10.0)
 beals_everywhere()
 standardised_simplex()
+smoothed_simplex()
+uncommon_pair_corners()

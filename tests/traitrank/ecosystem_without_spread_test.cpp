@@ -4,12 +4,15 @@
 // 1e-12 of their value. Every statistic on E is NA, as in the functional
 // analysis (DE without variance), and a subset without a value is never
 // ranked: criteria 1, 9, 10, 16, 17 and, with a phylogeny, 14 and 15;
-// criterion 9's r(TE) under RV and Procrustes too. Y of criteria 21 to 23
-// where every OTU occurs in every community (1 in every cell up to
-// rounding: tests/reference/rounding_spread.py): NA under every measure, in
-// either order of the OTUs.
+// criterion 9's r(TE) under RV and Procrustes too; the statistics on T where
+// DE varies only on a pair DT lacks. Y of criteria 21 to 23 where every OTU
+// occurs in every community (1 in every cell up to rounding): NA under every
+// measure, in either order of the OTUs; Z and Y at the corners of a simplex
+// (columns that vary, DZ and DY without spread beyond rounding): NA under
+// Mantel. Their values: tests/reference/rounding_spread.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -71,6 +74,49 @@ SessionData EveryOtuEverywhere(bool reversed) {
   }
   d.E = {{1, 0}, {2, 1}, {4, 1}, {5, 3}, {3, 3}};
   d.envTypes = {1, 1};
+  return d;
+}
+
+// FixtureUncommonPairs (c5 and c6 have values of T but no trait of it in
+// common, so DT lacks their pair) with E a corner each: c1..c4 and c7 at 0.5
+// along a variable of their own, c5 and c6 at 0.5 and -0.5 along a sixth.
+// DE is sqrt 0.5 on every pair but (c5, c6), where it is 1
+// (tests/reference/rounding_spread.py).
+SessionData WithDEVaryingOnlyOnAnUncommonPair() {
+  SessionData d = FixtureUncommonPairs();
+  const int axis[] = {0, 1, 2, 3, 5, 5, 4};
+  for (std::size_t c = 0; c < d.E.size(); ++c) {
+    d.E[c].assign(6, 0.0f);
+    d.E[c][static_cast<std::size_t>(axis[c])] = c == 5 ? -0.5f : 0.5f;
+  }
+  d.envTypes.assign(6, 1);
+  return d;
+}
+
+// Six communities, each holding OTU 1 and an OTU of its own, both at a (1,
+// 2, 3, 5, 7, 11 in turn): Z and Y, the Beals smoothings of criteria 18 to
+// 23, place the communities at the corners of a regular simplex. Their
+// columns vary, but every pair of DZ and DY is equal in exact arithmetic and
+// differs only in its last bits (tests/reference/rounding_spread.py).
+// `reversed` lists the OTUs backwards.
+SessionData SmoothedSimplex(bool reversed) {
+  const float a[] = {1, 2, 3, 5, 7, 11};
+  SessionData d;
+  d.B = {{6, 13}, {1, 10}, {2, 12}, {4, 14}, {7, 18}, {11, 11}, {5, 9}};
+  d.types = {3, 3};
+  d.labels = {"q1", "q2"};
+  d.partition = {1, 1, 1, 2, 2, 3, 3};
+  for (std::size_t c = 0; c < 6; ++c) {
+    d.W.emplace_back(7, 0.0f);
+    d.W[c][0] = d.W[c][c + 1] = a[c];
+  }
+  d.E = {{1, 0}, {2, 1}, {4, 1}, {5, 3}, {3, 3}, {0, 2}};
+  d.envTypes = {1, 1};
+  if (reversed) {
+    std::reverse(d.B.begin(), d.B.end());
+    std::reverse(d.partition.begin(), d.partition.end());
+    for (auto& row : d.W) std::reverse(row.begin(), row.end());
+  }
   return d;
 }
 
@@ -227,6 +273,25 @@ TEST(SidesWithoutSpread, YOfEveryOtuEverywhereGivesNaInEitherOtuOrder) {
   }
 }
 
+// Z and Y at the corners of a simplex (SmoothedSimplex): under Mantel
+// criteria 18 to 23 are NA for every subset, never 0, in either order of
+// the OTUs, and nothing is ranked.
+TEST(SidesWithoutSpread, ZAndYAtTheCornersOfASimplexGiveNaUnderMantel) {
+  test_common::TempFolder folder;
+  for (bool reversed : {false, true}) {
+    for (int criterion = 18; criterion <= 23; ++criterion) {
+      SCOPED_TRACE(testing::Message() << "criterion " << criterion << (reversed ? ", reversed" : ""));
+      const std::string text = ResultOf(SmoothedSimplex(reversed), criterion);
+      for (const char* subset : {"q1", "q2", "q1 q2"}) {
+        const std::vector<double> v = LineValues(text, criterion, subset);
+        ASSERT_EQ(v.size(), 1u) << subset;
+        EXPECT_TRUE(std::isnan(v[0])) << subset << " " << v[0];
+      }
+      EXPECT_TRUE(Ranked(text).empty()) << text;
+    }
+  }
+}
+
 // E varying only in the community q2 alone empties: q2's values on E are
 // NA, never ranked, and q1 is the best subset of one trait; q1 and both
 // keep the community and their values.
@@ -284,6 +349,28 @@ TEST(EcosystemWithoutSpread, EVaryingOnlyWhereTIsMissingLeavesTheStatisticsOnTNA
       EXPECT_EQ(Ranked(text).empty(), criterion != 15) << text;
     }
   }
+}
+
+// DE varying only on a pair DT lacks (WithDEVaryingOnlyOnAnUncommonPair):
+// the statistics on T read DE over the pairs DT defines, where it is sqrt
+// 0.5 throughout, so criterion 9's ro(TE), ro(XE) and ro(XE.T) (its ro(XT)
+// kept) and criterion 17 are NA for q1 q2, never 0, and nothing is ranked
+// (q1 alone empties c6, q2 alone c5 and c7: DE is constant over the
+// rest). Criterion 1's r(XE), over every pair, keeps its value.
+TEST(EcosystemWithoutSpread, DEVaryingOnlyOnAPairWithoutATraitOfTInCommonLeavesTheStatisticsOnTNA) {
+  test_common::TempFolder folder;
+  const SessionData d = WithDEVaryingOnlyOnAnUncommonPair();
+  for (int criterion : {9, 17}) {
+    SCOPED_TRACE(criterion);
+    const std::string text = ResultOf(d, criterion);
+    const std::vector<double> v = LineValues(text, criterion, "q1 q2");
+    ASSERT_EQ(v.size(), Count(criterion));
+    for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(std::isnan(v[i]), OnE(criterion, i)) << i << " " << v[i];
+    EXPECT_TRUE(Ranked(text).empty()) << text;
+  }
+  const std::vector<double> xe = LineValues(ResultOf(d, 1), 1, "q1 q2");
+  ASSERT_EQ(xe.size(), 1u);
+  EXPECT_FALSE(std::isnan(xe[0]));
 }
 
 }  // namespace
