@@ -1421,6 +1421,14 @@ void JointTest::DefinedPairsOfT() {
   const bool ofT = EcosystemOfT();
   const MatrixCorrFixedSide& fixDE = ofT ? *fixDEofT_ : *prep_.fixDE;
   double** DE = ofT ? DEofT_.get() : in_.DE;
+  // DE over the pairs the statistics on T read: varying only at a community
+  // without T, or only between two communities without a trait of T in
+  // common, it has no spread there.
+  if (observing_ && DE) {
+    constant_.EofT = constant_.E || !PairsVaryBeyondRoundingWhere(
+                                        nComm_, [DE](int i) { return DE[i]; },
+                                        [DT = DT_.get()](int i, int k) { return !IsMissing(DT[i][k]); });
+  }
   if (ofT) {
     take(kJTE, Mantel(fixDE, DE, DT_.get(), true));
     v[kJTE] = m[kJTE];
@@ -1460,11 +1468,12 @@ JointConstantSides JointTest::ConstantOnT() const {
   return c;
 }
 
-// In the observed pass, the statistics on T whose tested side is X or R
+// In the observed pass, the statistics on T whose tested side is X, R or E
 // without variance over what they read are not computable.
 void JointTest::BlankSidesOnT() {
   Blank({kJXT, kJXE_T, kJXY_T, kJXZ_T, kJXE_TR, kJXT_R, kJPX_T, kJXT_P, kJXE_TP}, constant_.XofT);
   Blank({kJTR}, constant_.RofT);
+  Blank({kJTE, kJXE_T, kJXE_TR, kJTE_R, kJTE_P, kJXE_TP, kJPE_T}, constant_.EofT);
 }
 
 // The statistics on T with RV or Procrustes when some community of this

@@ -80,13 +80,14 @@ int TranslateReseOpt_VELDRA_TARVIX(int reseOpt);
 // the fixed sides without spread beyond rounding, whose statistics are not
 // computable: E, Y or Z (under Mantel DE, DY or DZ, whose pairs or whose
 // data do not vary). XofT and RofT: X or R without variance over what the
-// statistics on T read where some community has no value of T (under
-// Mantel the pairs DT defines, else the communities with a value of T):
-// X or R varying only at such a community.
+// statistics on T read where some community has no value of T or some pair
+// no trait of T in common (under Mantel the pairs DT defines, else the
+// communities with a value of T): X or R varying only at such a community;
+// EofT, under Mantel, DE without spread over those pairs.
 struct JointConstantSides {
   bool T = false, X = false, P = false, R = false;
   bool E = false, Y = false, Z = false;
-  bool XofT = false, RofT = false;
+  bool XofT = false, RofT = false, EofT = false;
 };
 
 // The partial Mantel correlations of each group, formed in place from the

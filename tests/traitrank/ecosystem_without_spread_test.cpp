@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/temp_folder.hpp"
+#include "traitrank/functional_analysis_run.hpp"
 #include "traitrank/phylogeny_reference.hpp"
 #include "traitrank/session_fixture.hpp"
 
@@ -371,6 +372,16 @@ TEST(EcosystemWithoutSpread, DEVaryingOnlyOnAPairWithoutATraitOfTInCommonLeavesT
   const std::vector<double> xe = LineValues(ResultOf(d, 1), 1, "q1 q2");
   ASSERT_EQ(xe.size(), 1u);
   EXPECT_FALSE(std::isnan(xe[0]));
+  // H on the same data judges DE over the same pairs: its statistics on T
+  // and E are NA (they were 2.4e-17, -6.9e-17 and -2.8e-16), r(XE) keeps
+  // its value.
+  for (FuzzyMode fuzzy : {FuzzyMode::kCrisp, FuzzyMode::kGlobal}) {
+    const std::string report = FunctionalReport(d, fuzzy);
+    for (const char* label : {"r(TE)=", "r(XE.T)=", "r(XE.TR)="}) {
+      EXPECT_TRUE(std::isnan(FunctionalStatistic(report, label))) << label << "\n" << report;
+    }
+    EXPECT_FALSE(std::isnan(FunctionalStatistic(report, "r(XE)=")));
+  }
 }
 
 }  // namespace
