@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "base/arrays.hpp"
 #include "base/progress.hpp"
@@ -58,9 +59,9 @@ template <class Lanes, class D>
 [[gnu::always_inline]] inline void RootsOf(const Lanes& s, D* to) {
   constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(D));
   const Lanes positive = s > 0 ? s : Lanes{};
-  D r[kLanes];
+  Lanes r;
   for (int k = 0; k < kLanes; ++k) r[k] = std::sqrt(positive[k]);
-  std::memcpy(to, r, sizeof r);
+  std::memcpy(to, &r, sizeof r);
 }
 
 // The sums of PairSum (no -999, float terms, the variables in order) of
@@ -378,20 +379,32 @@ namespace {
 
 constexpr int kPairBlock = 2 * kDoubleLanes;
 
+typedef long long SignLanes __attribute__((vector_size(sizeof(DoubleLanes))));
+
+// Each lane's term of a difference t, in place: its square (Euclidean), or
+// its magnitude by clearing the sign bit as fabs does.
+template <bool Euclidean>
+[[gnu::always_inline]] inline void TermLanes(DoubleLanes& t) {
+  if constexpr (Euclidean) {
+    t = t * t;
+  } else {
+    constexpr long long kMagnitude = 0x7fffffffffffffffLL;
+    const SignLanes magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
+    t = reinterpret_cast<DoubleLanes>(reinterpret_cast<SignLanes>(t) & magnitude);
+  }
+}
+
 // Row i of d (j > i) of complete rows: the columns (p x width, width a
 // multiple of kPairBlock) hold x transposed, so that a block of pairs (i, j0
 // .. j0 + 7) sums its terms side by side in two groups of lanes, each pair
 // over k = 0 .. p - 1 as PairSum does. Blocks start at a multiple of the
 // block size; the pairs j <= i they also cover are discarded.
-// Squares (Euclidean) or absolute values, the latter by clearing the sign
-// bits as fabs does. One row a call, and the roots in a pass of their own:
-// inside the loops over every row and block they crowd the registers of the
-// loop over the columns, whose invariant pointers then go to the stack.
+// Squares (Euclidean) or absolute values. One row a call, and the roots in
+// a pass of their own: inside the loops over every row and block they crowd
+// the registers of the loop over the columns, whose invariant pointers then
+// go to the stack.
 template <bool Euclidean>
 inline void PairRow(int i, int n, int p, const double* xi, double** columns, double* di) {
-  typedef long long SignLanes __attribute__((vector_size(sizeof(DoubleLanes))));
-  constexpr long long kMagnitude = 0x7fffffffffffffffLL;
-  const SignLanes magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
   di[i] = 0;
   for (int j0 = (i + 1) / kPairBlock * kPairBlock; j0 < n; j0 += kPairBlock) {
     DoubleLanes low = {0, 0, 0, 0}, high = {0, 0, 0, 0};
@@ -400,14 +413,11 @@ inline void PairRow(int i, int n, int p, const double* xi, double** columns, dou
       DoubleLanes c0, c1;
       std::memcpy(&c0, columns[k] + j0, sizeof c0);
       std::memcpy(&c1, columns[k] + j0 + kDoubleLanes, sizeof c1);
-      const DoubleLanes t0 = a - c0, t1 = a - c1;
-      if constexpr (Euclidean) {
-        low += t0 * t0;
-        high += t1 * t1;
-      } else {
-        low += reinterpret_cast<DoubleLanes>(reinterpret_cast<SignLanes>(t0) & magnitude);
-        high += reinterpret_cast<DoubleLanes>(reinterpret_cast<SignLanes>(t1) & magnitude);
-      }
+      DoubleLanes t0 = a - c0, t1 = a - c1;
+      TermLanes<Euclidean>(t0);
+      TermLanes<Euclidean>(t1);
+      low += t0;
+      high += t1;
     }
     double acc[kPairBlock];
     std::memcpy(acc, &low, sizeof low);
@@ -422,6 +432,112 @@ inline void PairRow(int i, int n, int p, const double* xi, double** columns, dou
     }
 }
 
+// The terms of a - c[0 .. 3] (TermLanes) into t.
+template <bool Euclidean>
+[[gnu::always_inline]] inline void TermsOf(double a, const double* c, DoubleLanes& t) {
+  std::memcpy(&t, c, sizeof t);
+  t = a - t;
+  TermLanes<Euclidean>(t);
+}
+
+// v left as it is, behind a barrier that the compiler moves no arithmetic
+// across (where it has one): a sum so passed is formed where the source
+// forms it.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_assoc_barrier)
+#define VELDRA_ASSOC_BARRIER 1
+#endif
+#endif
+[[gnu::always_inline]] inline void Settle(DoubleLanes& v) {
+#ifdef VELDRA_ASSOC_BARRIER
+  v = __builtin_assoc_barrier(v);
+#else
+  (void)v;
+#endif
+}
+
+// The rows of a block of the fitted kernel: four groups of lanes.
+constexpr int kFittedBlock = 4 * kDoubleLanes;
+
+// The sums of PairRow's pairs (i, j0 .. j0 + 15) over few columns, P of
+// them known when compiled (E's variables, T's traits), into to[0 .. 15]
+// (their roots where Euclidean). `block` is the block of the panel that
+// holds rows j0 .. j0 + 15 (RowDistances::PanelOffset): its P columns in
+// turn, so that its values lie at fixed offsets from one pointer, and each
+// value of row i is broadcast once for four groups of lanes. Each lane sums
+// its pair's terms over k = 0 .. P - 1 as PairRow does, starting from the
+// first term rather than from 0 plus it: the same value, as a square or a
+// magnitude is +0, positive or NaN, and 0 + t is t for each. The sums pass
+// a barrier after each column (Settle), which keeps the compiler from
+// deferring a group's arithmetic to its roots while its loads stay where
+// they are (the loaded values would then wait on the stack).
+template <bool Euclidean, int P>
+[[gnu::always_inline]] inline void FittedBlock(const double* xi, const double* block, double* to) {
+  DoubleLanes s0, s1, s2, s3, t;
+  TermsOf<Euclidean>(xi[0], block, s0);
+  TermsOf<Euclidean>(xi[0], block + kDoubleLanes, s1);
+  TermsOf<Euclidean>(xi[0], block + 2 * kDoubleLanes, s2);
+  TermsOf<Euclidean>(xi[0], block + 3 * kDoubleLanes, s3);
+#pragma GCC unroll 16
+  for (int k = 1; k < P; ++k) {
+    const double* c = block + k * kFittedBlock;
+    TermsOf<Euclidean>(xi[k], c, t);
+    s0 += t;
+    Settle(s0);
+    TermsOf<Euclidean>(xi[k], c + kDoubleLanes, t);
+    s1 += t;
+    Settle(s1);
+    TermsOf<Euclidean>(xi[k], c + 2 * kDoubleLanes, t);
+    s2 += t;
+    Settle(s2);
+    TermsOf<Euclidean>(xi[k], c + 3 * kDoubleLanes, t);
+    s3 += t;
+    Settle(s3);
+  }
+  if constexpr (Euclidean) {
+    RootsOf(s0, to);
+    RootsOf(s1, to + kDoubleLanes);
+    RootsOf(s2, to + 2 * kDoubleLanes);
+    RootsOf(s3, to + 3 * kDoubleLanes);
+  } else {
+    std::memcpy(to, &s0, sizeof s0);
+    std::memcpy(to + kDoubleLanes, &s1, sizeof s1);
+    std::memcpy(to + 2 * kDoubleLanes, &s2, sizeof s2);
+    std::memcpy(to + 3 * kDoubleLanes, &s3, sizeof s3);
+  }
+}
+
+// The pairs j > i, j < n of the block of pairs (i, j0 ..) formed in `part`,
+// into the row (the first block of a row and the last).
+[[gnu::noinline]] void EdgeOfRow(int i, int n, int j0, const double* part, double* di) {
+  for (int j = std::max(j0, i + 1); j < std::min(j0 + kFittedBlock, n); ++j) di[j] = part[j - j0];
+}
+
+// PairRow over few columns from the panel (x in blocks of kFittedBlock
+// rows): the blocks that lie within i + 1 .. n - 1 straight into d, the one
+// that reaches left of i + 1 and the one that reaches past n - 1 through a
+// block of the row's own.
+template <bool Euclidean, int P>
+[[gnu::always_inline]] inline void FittedPairRow(int i, int n, const double* xi, const double* panel, double* di) {
+  di[i] = 0;
+  const int end = n / kFittedBlock * kFittedBlock;  // the blocks before it end by n
+  for (int j0 = (i + 1) / kFittedBlock * kFittedBlock; j0 < n; j0 += kFittedBlock) {
+    const bool within = j0 > i && j0 < end;
+    double part[kFittedBlock];
+    FittedBlock<Euclidean, P>(xi, panel + static_cast<std::size_t>(j0) * P, within ? di + j0 : part);
+    if (!within) EdgeOfRow(i, n, j0, part, di);
+  }
+}
+
+// FittedPairRow for the p given (1 .. RowDistances::kFewColumns).
+template <bool Euclidean, int... P>
+[[gnu::always_inline]] inline void FittedPairRowOf(std::integer_sequence<int, P...>, int i, int n, int p,
+                                                   const double* xi, const double* panel, double* di) {
+  (void)((p == P + 1 && (FittedPairRow<Euclidean, P + 1>(i, n, xi, panel, di), true)) || ...);
+}
+
+using FewColumns = std::make_integer_sequence<int, RowDistances::kFewColumns>;
+
 [[gnu::noinline]] VELDRA_VECTOR_KERNEL void SquarePairRow(int i, int n, int p, const double* xi, double** columns,
                                                           double* di) {
   PairRow<true>(i, n, p, xi, columns, di);
@@ -432,25 +548,57 @@ inline void PairRow(int i, int n, int p, const double* xi, double** columns, dou
   PairRow<false>(i, n, p, xi, columns, di);
 }
 
-void SquarePairBlocks(int n, int p, double** x, double** columns, double** d) {
-  for (int i = 0; i < n; ++i) SquarePairRow(i, n, p, x[i], columns, d[i]);
+[[gnu::noinline]] VELDRA_VECTOR_KERNEL void FittedSquareRow(int i, int n, int p, const double* xi,
+                                                            const double* panel, double* di) {
+  FittedPairRowOf<true>(FewColumns(), i, n, p, xi, panel, di);
 }
 
-void AbsolutePairBlocks(int n, int p, double** x, double** columns, double** d) {
-  for (int i = 0; i < n; ++i) AbsolutePairRow(i, n, p, x[i], columns, d[i]);
+[[gnu::noinline]] VELDRA_VECTOR_KERNEL void FittedAbsoluteRow(int i, int n, int p, const double* xi,
+                                                              const double* panel, double* di) {
+  FittedPairRowOf<false>(FewColumns(), i, n, p, xi, panel, di);
 }
 
 }  // namespace
+
+std::size_t RowDistances::PanelOffset(int j, int k) const {
+  return (static_cast<std::size_t>(j / kFittedBlock) * static_cast<std::size_t>(p_) + static_cast<std::size_t>(k)) *
+             kFittedBlock +
+         static_cast<std::size_t>(j % kFittedBlock);
+}
+
+void RowDistances::Rows(bool euclidean, double** x, double** d) const {
+  for (int i = 0; i < n_; ++i) Row(euclidean, x[i], i, d[i]);
+}
+
+void RowDistances::Row(bool euclidean, const double* xi, int i, double* row) const {
+  if (fitted_) {
+    if (euclidean) FittedSquareRow(i, n_, p_, xi, panel_.data(), row);
+    else FittedAbsoluteRow(i, n_, p_, xi, panel_.data(), row);
+  } else {
+    if (euclidean) SquarePairRow(i, n_, p_, xi, columns_.get(), row);
+    else AbsolutePairRow(i, n_, p_, xi, columns_.get(), row);
+  }
+}
 
 RowDistances::RowDistances(int n, int p, bool mayHoldMissing)
     : n_(n > 0 ? n : 0),
       p_(p > 0 ? p : 0),
       mayHoldMissing_(mayHoldMissing),
-      columns_(p_, (n_ + kPairBlock - 1) / kPairBlock * kPairBlock) {}
+      fitted_(p_ >= 1 && p_ <= kFewColumns) {
+  const int block = fitted_ ? kFittedBlock : kPairBlock;
+  const int width = (n_ + block - 1) / block * block;
+  if (fitted_) panel_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(p_), 0.0);
+  else columns_ = OwnedMatrix<double>(p_, width);
+}
 
 bool RowDistances::Complete(double** x) const { return !mayHoldMissing_ || !resemblance::HoldsMissing(n_, p_, x); }
 
 void RowDistances::Columns(double** x) {
+  if (fitted_) {
+    for (int i = 0; i < n_; ++i)
+      for (int k = 0; k < p_; ++k) panel_[PanelOffset(i, k)] = x[i][k];
+    return;
+  }
   for (int i = 0; i < n_; ++i)
     for (int k = 0; k < p_; ++k) columns_[k][i] = x[i][k];
 }
@@ -458,7 +606,7 @@ void RowDistances::Columns(double** x) {
 void RowDistances::Euclidean(double** x, double** d) {
   if (!Complete(x)) return EucliDistMV(n_, p_, x, d);
   Columns(x);
-  SquarePairBlocks(n_, p_, x, columns_.get(), d);
+  Rows(true, x, d);
 }
 
 void RowDistances::TakeRows(double** x) {
@@ -466,12 +614,12 @@ void RowDistances::TakeRows(double** x) {
   Columns(x);
 }
 
-void RowDistances::EuclideanRow(int a, double* row) const { SquarePairRow(a, n_, p_, x_[a], columns_.get(), row); }
+void RowDistances::EuclideanRow(int a, double* row) const { Row(true, x_[a], a, row); }
 
 void RowDistances::CityBlock(double** x, double** d) {
   if (!Complete(x)) return AbsValFunctionMV(n_, p_, x, d);
   Columns(x);
-  AbsolutePairBlocks(n_, p_, x, columns_.get(), d);
+  Rows(false, x, d);
 }
 
 void RowDistances::Chord(double** x, double** d) {
@@ -479,7 +627,7 @@ void RowDistances::Chord(double** x, double** d) {
   if (normalised_.rows() != n_) normalised_ = OwnedMatrix<double>(n_, p_);
   NormalizeRowsMV(n_, p_, x, normalised_.get());
   Columns(normalised_.get());
-  SquarePairBlocks(n_, p_, normalised_.get(), columns_.get(), d);
+  Rows(true, normalised_.get(), d);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 // double/double in double; double/float adds double terms to a float sum.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "base/arrays.hpp"
@@ -143,13 +144,17 @@ double AbsValFunction2VecD(int n, double* x, double* y);
 // a test (n rows, p variables, the same sizes at every call). The caller says
 // once, when it prepares the test, whether the matrix can hold -999 at all.
 // When it cannot, every pair is summed without a missing-value test, a block
-// of pairs at a time, each pair's terms in the order of the MV members; when
-// it can, each call looks for -999 and takes the MV member on finding one.
-// Results equal EucliDistMV, AbsValFunctionMV and ChordDistMV bit for bit.
-// Only d[i][i] = 0 and d[i][j], j > i, are written (no lower triangle).
+// of pairs at a time, each pair's terms in the order of the MV members (with
+// few variables, at most kFewColumns, by a kernel compiled for each count);
+// when it can, each call looks for -999 and takes the MV member on finding
+// one. Results equal EucliDistMV, AbsValFunctionMV and ChordDistMV bit for
+// bit. Only d[i][i] = 0 and d[i][j], j > i, are written (no lower triangle).
 // Storage is made once; a call allocates nothing.
 class RowDistances {
  public:
+  // The most variables whose count the kernel is compiled for.
+  static constexpr int kFewColumns = 12;
+
   RowDistances() = default;
   RowDistances(int n, int p, bool mayHoldMissing);
 
@@ -168,11 +173,17 @@ class RowDistances {
  private:
   bool Complete(double** x) const;
   void Columns(double** x);
+  std::size_t PanelOffset(int j, int k) const;
+  // Row i (x's row xi) of the squares' roots or of the absolute values.
+  void Row(bool euclidean, const double* xi, int i, double* row) const;
+  void Rows(bool euclidean, double** x, double** d) const;
 
   int n_ = 0, p_ = 0;
   bool mayHoldMissing_ = true;
+  bool fitted_ = false;             // 1 .. kFewColumns variables: the panel
   double** x_ = nullptr;            // the matrix TakeRows keeps
   OwnedMatrix<double> columns_;     // p x n rounded up to the block: x transposed, padded with 0
+  std::vector<double> panel_;       // or x in blocks of 16 rows, each block's columns in turn, padded with 0
   OwnedMatrix<double> normalised_;  // n x p: the rows to unit length (chord)
 };
 

@@ -125,18 +125,48 @@ template void BuildEcosystem(const RankingContext&, EcosystemData<float, float>&
 template void BuildEcosystem(const RankingContext&, EcosystemData<float, double>&, std::FILE*, const char*);
 template void BuildEcosystem(const RankingContext&, EcosystemData<double, double>&, std::FILE*, const char*);
 
+// One pass over each community's OTUs: the weighted traits that every OTU
+// it holds so far lacks, narrowed OTU by OTU; the pass stops at an OTU
+// lacking none of them (one with every weighted trait ends it at once), and
+// no community is read where no OTU lacks a weighted trait.
 std::vector<int> EmptiableCommunities(const RankingContext& ctx) {
   std::vector<int> out;
   const CommunityDataView& d = ctx.data;
   if (!d.W || !d.B || !d.traitWeights) return out;
-  for (int c = 0; c < d.nComm; ++c)
-    for (int j = 0; j < d.nTraits; ++j) {
-      if (!(d.traitWeights[j] > 0)) continue;
-      if (CommunityEmptied(d, c, [&](int i) { return IsMissing(d.B[i][j]); })) {
-        out.push_back(c);
+  std::vector<int> weighted;
+  for (int j = 0; j < d.nTraits; ++j)
+    if (d.traitWeights[j] > 0) weighted.push_back(j);
+  std::vector<char> lacking(static_cast<std::size_t>(std::max(d.nOTU, 0)), 0);
+  bool any = false;
+  for (int i = 0; i < d.nOTU; ++i)
+    for (int j : weighted)
+      if (IsMissing(d.B[i][j])) {
+        lacking[static_cast<std::size_t>(i)] = 1;
+        any = true;
         break;
       }
+  if (!any) return out;
+  std::vector<char> common(weighted.size());
+  for (int c = 0; c < d.nComm; ++c) {
+    std::fill(common.begin(), common.end(), 1);
+    std::size_t left = weighted.size();  // the traits every OTU held so far lacks
+    bool holds = false;
+    for (int i = 0; i < d.nOTU && left > 0; ++i) {
+      const float w = d.W[i][c];
+      if (IsMissing(w) || w == 0) continue;
+      holds = true;
+      if (!lacking[static_cast<std::size_t>(i)]) {
+        left = 0;
+        break;
+      }
+      for (std::size_t s = 0; s < weighted.size(); ++s)
+        if (common[s] && !IsMissing(d.B[i][weighted[s]])) {
+          common[s] = 0;
+          --left;
+        }
     }
+    if (holds && left > 0) out.push_back(c);
+  }
   return out;
 }
 

@@ -285,6 +285,55 @@ TEST(Distances, PreparedPathsEqualTheMissingValueMembers) {
       }
 }
 
+// The prepared distances over few variables (the kernel compiled for each
+// count, up to RowDistances::kFewColumns) and one past them (the general
+// kernel) against the plain members, bit for bit, on a table of sizes that
+// puts rows at both edges of the blocks of 16 pairs: every pair j > i of
+// Euclidean and CityBlock, and each Euclidean row formed alone. The
+// variables differ in scale by up to 10^7 and the matrix holds a row of
+// -999 (as a caller's rows left out hold it, declared complete: -999 is then
+// a number), so a term added out of order, or a pair taken from the wrong
+// row of a block, changes the bits. Nothing left of the diagonal, nor past
+// the row, is written.
+TEST(Distances, FewVariablesGiveThePlainMembersBitForBit) {
+  const int sizes[] = {1, 2, 3, 15, 16, 17, 31, 33, 48};
+  for (int p = 1; p <= RowDistances::kFewColumns + 1; ++p)
+    for (int n : sizes) {
+      OwnedMatrix<double> x(n, p), expected(n, n), got(n, n);
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < p; ++k) x[i][k] = std::sin(1.3 * i + 0.7 * k * k + 0.1) * std::pow(10.0, (k * 5) % 8 - 3);
+      if (n > 4)
+        for (int k = 0; k < p; ++k) x[n - 4][k] = -999;
+      const struct {
+        const char* name;
+        void (*plain)(int, int, double**, double**);
+        void (RowDistances::*prepared)(double**, double**);
+      } measures[] = {{"euclidean", EucliDist, &RowDistances::Euclidean},
+                      {"city block", AbsValFunction, &RowDistances::CityBlock}};
+      for (const auto& m : measures) {
+        for (int i = 0; i < n; ++i)
+          for (int j = 0; j < n; ++j) got[i][j] = expected[i][j] = kSentinel;
+        m.plain(n, p, x.get(), expected.get());
+        RowDistances prepared(n, p, false);
+        (prepared.*m.prepared)(x.get(), got.get());
+        for (int i = 0; i < n; ++i)
+          for (int j = 0; j < n; ++j)
+            ASSERT_EQ(got[i][j], expected[i][j]) << m.name << " p " << p << " n " << n << " cell " << i << "," << j;
+      }
+      OwnedMatrix<double> euclidean(n, n);
+      EucliDist(n, p, x.get(), euclidean.get());
+      RowDistances rows(n, p, false);
+      rows.TakeRows(x.get());
+      for (int a = 0; a < n; ++a) {
+        std::vector<double> row(static_cast<std::size_t>(n), kSentinel);
+        rows.EuclideanRow(a, row.data());
+        for (int b = 0; b < n; ++b)
+          ASSERT_EQ(row[static_cast<std::size_t>(b)], b < a ? kSentinel : b == a ? 0.0 : euclidean[a][b])
+              << "row " << a << ", " << b << " p " << p << " n " << n;
+      }
+    }
+}
+
 // The distances over subsets of columns from kept leading sums against the
 // MV members over the compacted columns, bit for bit, in float and double:
 // every subset of every size in lexicographic order (each size starts again
