@@ -379,7 +379,7 @@ namespace {
 
 constexpr int kPairBlock = 2 * kDoubleLanes;
 
-typedef long long SignLanes __attribute__((vector_size(sizeof(DoubleLanes))));
+using SignLanes = long long __attribute__((vector_size(sizeof(DoubleLanes))));
 
 // Each lane's term of a difference t, in place: its square (Euclidean), or
 // its magnitude by clearing the sign bit as fabs does.
@@ -455,6 +455,7 @@ template <bool Euclidean>
   (void)v;
 #endif
 }
+#undef VELDRA_ASSOC_BARRIER
 
 // The rows of a block of the fitted kernel: four groups of lanes.
 constexpr int kFittedBlock = 4 * kDoubleLanes;
