@@ -336,6 +336,36 @@ void AbsoluteDifferences(int n, double* v, double** d) {
   }
 }
 
+// What the statistics on T read of the fixed sides where some communities
+// of an arrangement have no value of T (`without`, ascending; `typed` the
+// others): E and DE formed again by the record's rule over the communities
+// with T, where the record gives the variables, with DE's fixed side on its
+// values (every moving side it meets lacks the pairs of the communities
+// without T); and under Mantel DE (of T, or the record's), DY and DZ over
+// the pairs among the communities with T (KeptPairDeviations), where each
+// has every one of those pairs. Formed once per set of communities: with
+// the record for every worker where the permutations cannot change the set
+// (within the patterns of missing traits, an OTU trades places only with
+// OTUs that lack the same traits), else by each worker when its set
+// changes.
+struct SidesOfT {
+  std::vector<int> without, typed;
+  bool ecosystem = false;  // E and DE formed over `typed`
+  OwnedMatrix<double> E, DE;
+  std::optional<MatrixCorrFixedSide> fixDE;
+  bool pairs = false;  // the deviations over the pairs among `typed`
+  OwnedVector<double> devE, devY, devZ;
+  double squaresE = 0, squaresY = 0, squaresZ = 0;
+  bool variesE = false, variesY = false, variesZ = false;
+
+  // The bytes of the arrays above.
+  std::uint64_t Bytes() const {
+    const auto size = [](const auto& m) { return static_cast<std::uint64_t>(m.rows()) * m.cols(); };
+    return 8 * (size(E) + size(DE) + devE.size() + devY.size() + devZ.size()) +
+           4 * (without.capacity() + typed.capacity());
+  }
+};
+
 // What every pass of one test reads and no pass writes, prepared once from
 // the record and handed to each pass as const: its storage is private, and
 // what a pass reads of it are rows and lists of const values and objects
@@ -415,6 +445,10 @@ class JointPrepared {
   // The sides without variance in the observed pass, which the random passes
   // keep (set once that pass has run).
   JointConstantSides constant;
+  // The fixed sides of the statistics on T over the communities with T of
+  // the observed pass, where no arrangement can change them (set once that
+  // pass has run, which formed them): every worker reads them.
+  std::unique_ptr<const SidesOfT> sidesOfT;
 
   // The bytes of the larger arrays above, for the pool's memory rule.
   std::uint64_t Bytes() const;
@@ -541,7 +575,7 @@ std::uint64_t JointPrepared::Bytes() const {
   std::uint64_t doubles = n * n * (1 + phyl) + c * n + n * static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_);
   if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
   else doubles += n * static_cast<std::uint64_t>(nTraits_);  // Bc
-  return 8 * doubles;
+  return 8 * doubles + (sidesOfT ? sidesOfT->Bytes() : 0);
 }
 
 // What a pass reads of the record is const all the way down: none of these
@@ -583,6 +617,10 @@ class JointTest {
   // One random pass over the arrangement `list`, which it reads until the
   // next one.
   void Arrangement(const int* list);
+  // The fixed sides over the communities with T the observed pass formed,
+  // handed to the record (null where it formed none); the work storage they
+  // were formed in is released.
+  std::unique_ptr<SidesOfT> SidesOfTToShare();
   // The statistics of the last pass (kJointStatistics values).
   const double* Values() const { return value_; }
   // The arrays of the last pass, for the intermediate results.
@@ -631,7 +669,12 @@ class JointTest {
 
   void Blank(std::initializer_list<int> statistics, bool constantSide);
   void CommunitiesWithoutT();
+  const SidesOfT& OfT();
+  void FormSidesOfT(SidesOfT& sides);
   bool EcosystemOfT();
+  bool PairsOfTTogether();
+  bool PairsOfTPass();
+  void FirstPassOnT();
   void FixedSidesWithoutSpread();
   void BlankFixedSides();
   void DefinedPairsOfT();
@@ -669,17 +712,19 @@ class JointTest {
   OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
   // The communities of this arrangement without a value of T (ascending),
   // where some pair (Mantel) or community (RV, Procrustes) lacks T; and the
-  // ecosystem side of the statistics on T where there is one: E and DE
-  // formed again by the record's rule over the other communities (the
-  // record's E standardised, Gower's ranges and ranks over them alone), with
-  // DE's fixed side under Mantel, formed again only when those communities
-  // change (EcosystemOfT).
-  std::vector<int> withoutT_, ecoOfTKey_;
+  // fixed sides of the statistics on T over the others (SidesOfT): the
+  // record's where they are those communities, else this worker's own,
+  // formed again only when those communities change (OfT).
+  std::vector<int> withoutT_;
   const std::vector<int> noneLeftOut_;
-  bool ecoOfTFormed_ = false;
-  OwnedMatrix<double> EofT_, DEofT_;
+  std::unique_ptr<SidesOfT> ownSidesOfT_;
   EcosystemOverWork<double, double> ecoOfTWork_;
-  std::optional<MatrixCorrFixedSide> fixDEofT_;
+  // Mantel, a random pass: the statistics on T formed together over the
+  // pairs among the communities with T (PairsOfTTogether), which the first
+  // pass leaves; and those without T formed again over the same pairs for
+  // the partials on T.
+  bool pairsOfT_ = false;
+  double overPairsOfT_[kJointStatistics] = {};
   // RV and Procrustes: T less each trait's mean over the OTUs
   // (CentredTraits), the T the coefficients and partials take, while T_
   // (the real means) decides the spread; TkReal_: its rows beside Tk_.
@@ -1132,7 +1177,10 @@ void JointTest::TraitCorrelations() {
     uncommonT_ = prep_.traitsMissing && nTraits_ > 0
                      ? MarkPairsWithoutCommonVariable(nComm_, nTraits_, T_.get(), in_.traitSelection, DT_.get())
                      : 0;
+    pairsOfT_ = false;
     if (!comparable_) return;
+    pairsOfT_ = PairsOfTTogether();
+    if (pairsOfT_) return;  // formed over the pairs of T with the others (DefinedPairsOfT)
     value_[kJTE] = Mantel(*prep_.fixDE, in_.DE, DT_.get(), true);
     value_[kJTY] = Mantel(*prep_.fixDY, in_.DY, DT_.get(), true);
     value_[kJTZ] = Mantel(*prep_.fixDZ, in_.DZ, DT_.get(), true);
@@ -1184,7 +1232,8 @@ void JointTest::CompositionGroups() {
       // r(XT) of a random pass with r(XR) and r(TR) in one run of the passes
       // (the Rao values of the arrangement are formed first).
       RaoValues();
-      MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR], &v[kJXT]);
+      if (pairsOfT_) v[kJXR] = MatrixCorr(nComm_, DX_.get(), DR_.get());  // r(XT), r(TR): DefinedPairsOfT
+      else MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR], &v[kJXT]);
       sharedCorrelations_ = true;
     } else {
       v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
@@ -1199,7 +1248,7 @@ void JointTest::CompositionGroups() {
     if (!phyl_) return;
     if (observing_) v[kJBF] = ObservedBF();
     v[kJPE] = Mantel(*prep_.fixDE, in_.DE, DP_.get(), true);
-    v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
+    if (!pairsOfT_) v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
     v[kJPX] = Mantel(DP_.get(), DX_.get(), true);
     Blank({kJPE, kJPT, kJPX}, constant_.P);
     Blank({kJPT}, constant_.T);
@@ -1357,30 +1406,198 @@ void JointTest::CommunitiesWithoutT() {
   RowsWithoutSelectedValue(nComm_, nTraits_, T_.get(), in_.traitSelection, noneLeftOut_, withoutT_);
 }
 
+// The fixed sides of the statistics on T over the communities with a value
+// of T in this arrangement (withoutT_ decided, some community in it): the
+// record's where they are those of the same communities, else this
+// worker's, formed again only when those communities change.
+const SidesOfT& JointTest::OfT() {
+  if (prep_.sidesOfT && prep_.sidesOfT->without == withoutT_) return *prep_.sidesOfT;
+  if (ownSidesOfT_ && ownSidesOfT_->without == withoutT_) return *ownSidesOfT_;
+  if (!ownSidesOfT_) ownSidesOfT_ = std::make_unique<SidesOfT>();
+  FormSidesOfT(*ownSidesOfT_);
+  return *ownSidesOfT_;
+}
+
+// E and DE by the record's rule over the communities with T (the rows and
+// pairs of the others -999), as on the data without them, where the record
+// gives the variables; under Mantel the deviations of DE (so formed, or the
+// record's), DY and DZ over the pairs among those communities, in the
+// sides' storage.
+void JointTest::FormSidesOfT(SidesOfT& sides) {
+  sides.without = withoutT_;
+  sides.typed.clear();
+  for (int i = 0, w = 0; i < nComm_; ++i) {
+    if (w < static_cast<int>(withoutT_.size()) && withoutT_[static_cast<std::size_t>(w)] == i) ++w;
+    else sides.typed.push_back(i);
+  }
+  sides.ecosystem = !withoutT_.empty() && in_.envData && nEnv_ >= 1 && nComm_ >= 1;
+  if (sides.ecosystem) {
+    if (sides.E.rows() != nComm_) {
+      sides.E = OwnedMatrix<double>(nComm_, nEnv_);
+      sides.DE = OwnedMatrix<double>(nComm_, nComm_);
+    }
+    for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, sides.E[i]);
+    EcosystemDissimilarityOver(nComm_, nEnv_, sides.E.get(), in_.envTypes, sides.DE.get(), in_.envRule, withoutT_,
+                               ecoOfTWork_);
+    if (mantel_) {
+      if (!sides.fixDE) sides.fixDE.emplace(nComm_);
+      sides.fixDE->FixValues(sides.DE.get());
+    }
+  }
+  sides.pairs = false;
+  if (!mantel_ || !comparable_) return;
+  const int m = static_cast<int>(sides.typed.size()), pairs = m * (m - 1) / 2;
+  if (sides.devE.size() != pairs) {
+    sides.devE = OwnedVector<double>(pairs);
+    sides.devY = OwnedVector<double>(pairs);
+    sides.devZ = OwnedVector<double>(pairs);
+  }
+  sides.pairs = KeptPairDeviations(sides.typed, sides.ecosystem ? sides.DE.get() : in_.DE, sides.devE.get(),
+                                   &sides.squaresE) &&
+                KeptPairDeviations(sides.typed, in_.DY, sides.devY.get(), &sides.squaresY) &&
+                KeptPairDeviations(sides.typed, in_.DZ, sides.devZ.get(), &sides.squaresZ);
+  sides.variesE = (sides.ecosystem ? *sides.fixDE : *prep_.fixDE).FixedHasVariance();
+  sides.variesY = prep_.fixDY->FixedHasVariance();
+  sides.variesZ = prep_.fixDZ->FixedHasVariance();
+}
+
+std::unique_ptr<SidesOfT> JointTest::SidesOfTToShare() {
+  ecoOfTWork_ = EcosystemOverWork<double, double>();
+  return std::move(ownSidesOfT_);
+}
+
 // Whether the statistics on T of this arrangement read an ecosystem side of
 // their own: some community has no value of T (withoutT_, decided by the
 // block that asks) and the record gives the variables E and DE are formed
-// from. E and DE are then formed by the record's rule over the other
-// communities (the rows and pairs of those without T -999), as on the data
-// without them, in storage kept from one arrangement to the next: again
-// only when the communities without T change.
+// from (OfT).
 bool JointTest::EcosystemOfT() {
   if (withoutT_.empty() || !in_.envData || nEnv_ < 1 || nComm_ < 1) return false;
-  if (ecoOfTFormed_ && withoutT_ == ecoOfTKey_) return true;
-  if (EofT_.rows() != nComm_) {
-    EofT_ = OwnedMatrix<double>(nComm_, nEnv_);
-    DEofT_ = OwnedMatrix<double>(nComm_, nComm_);
+  return OfT().ecosystem;
+}
+
+// Mantel, a random pass whose DT lacks exactly the pairs of the communities
+// without T (enough pairs left) and whose fixed sides have every pair among
+// the others: the statistics on T are formed together over those pairs
+// (PairsOfTPass), the same values as each over DT's pairs.
+bool JointTest::PairsOfTTogether() {
+  if (observing_ || !mantel_ || uncommonT_ == 0 || nComm_ < 3) return false;
+  if (!HasMinimumObservations(CommunityObservations(true, nComm_, uncommonT_), 0)) return false;
+  CommunitiesWithoutT();
+  const long long w = static_cast<long long>(withoutT_.size()), n = nComm_;
+  if (uncommonT_ != w * (n - w) + w * (w - 1) / 2) return false;
+  return OfT().pairs;
+}
+
+// MatrixCorr's passes over the pairs among the communities with T (typed,
+// ascending) of the moving sides DT, DX, DR (and DP), each sum added in the
+// order MatrixCorr visits the pairs, against each other and against the
+// fixed sides' deviations over the same pairs: the sums of their
+// correlations, each that of MatrixCorr over those pairs bit for bit. False
+// when a moving side holds -999 at one of them.
+struct PairsOfTSums {
+  double t = 0, x = 0, r = 0, p = 0;  // squared deviations
+  double te = 0, ty = 0, tz = 0, tx = 0, tr = 0, tp = 0, xe = 0, xy = 0, xz = 0, xr = 0, xp = 0, re = 0, pe = 0;
+};
+
+template <bool Phyl>
+bool PairsOfTSumsOf(const std::vector<int>& typed, double** DT, double** DX, double** DR, double** DP,
+                    const SidesOfT& f, PairsOfTSums& s) {
+  const int m = static_cast<int>(typed.size());
+  const int* c = typed.data();
+  double st = 0, sx = 0, sr = 0, sp = 0;
+  bool missing = false;
+  for (int a = 0; a < m; ++a) {
+    const double *t = DT[c[a]], *x = DX[c[a]], *r = DR[c[a]], *p = Phyl ? DP[c[a]] : nullptr;
+    for (int b = a + 1; b < m; ++b) {
+      const int j = c[b];
+      missing |= IsMissing(t[j]) | IsMissing(x[j]) | IsMissing(r[j]);
+      st = st + t[j];
+      sx = sx + x[j];
+      sr = sr + r[j];
+      if (Phyl) {
+        missing |= IsMissing(p[j]);
+        sp = sp + p[j];
+      }
+    }
   }
-  for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, EofT_[i]);
-  EcosystemDissimilarityOver(nComm_, nEnv_, EofT_.get(), in_.envTypes, DEofT_.get(), in_.envRule, withoutT_,
-                             ecoOfTWork_);
-  if (mantel_) {
-    if (fixDEofT_) fixDEofT_->Fix(DEofT_.get());
-    else fixDEofT_.emplace(nComm_, DEofT_.get());
+  if (missing) return false;
+  const double k = static_cast<double>(static_cast<long long>(m) * (m - 1) / 2);
+  const double mt = st / k, mx = sx / k, mr = sr / k, mp = sp / k;
+  const double *e = f.devE.get(), *y = f.devY.get(), *z = f.devZ.get();
+  PairsOfTSums o;
+  for (int a = 0, q = 0; a < m; ++a) {
+    const double *t = DT[c[a]], *x = DX[c[a]], *r = DR[c[a]], *p = Phyl ? DP[c[a]] : nullptr;
+    for (int b = a + 1; b < m; ++b, ++q) {
+      const int j = c[b];
+      const double dt = t[j] - mt, dx = x[j] - mx, dr = r[j] - mr;
+      o.t = o.t + dt * dt;
+      o.x = o.x + dx * dx;
+      o.r = o.r + dr * dr;
+      o.te = o.te + dt * e[q];
+      o.ty = o.ty + dt * y[q];
+      o.tz = o.tz + dt * z[q];
+      o.tx = o.tx + dt * dx;
+      o.tr = o.tr + dt * dr;
+      o.xe = o.xe + dx * e[q];
+      o.xy = o.xy + dx * y[q];
+      o.xz = o.xz + dx * z[q];
+      o.xr = o.xr + dx * dr;
+      o.re = o.re + dr * e[q];
+      if (Phyl) {
+        const double dp = p[j] - mp;
+        o.p = o.p + dp * dp;
+        o.tp = o.tp + dt * dp;
+        o.xp = o.xp + dx * dp;
+        o.pe = o.pe + dp * e[q];
+      }
+    }
   }
-  ecoOfTKey_ = withoutT_;
-  ecoOfTFormed_ = true;
+  s = o;
   return true;
+}
+
+// The statistics on T of a random pass over the pairs among the communities
+// with T (PairsOfTTogether): r(TE), r(TY), r(TZ), r(XT), r(TR) and r(PT)
+// into the values, r(XE), r(XY), r(XZ), r(RE), r(XR), r(PE) and r(PX) over
+// the same pairs into overPairsOfT_, for the partials on T. A fixed side
+// without variance gives 0, as its fixed side does. False (nothing formed)
+// where a moving side lacks one of those pairs.
+bool JointTest::PairsOfTPass() {
+  const SidesOfT& f = OfT();
+  PairsOfTSums s;
+  const bool formed = phyl_ ? PairsOfTSumsOf<true>(f.typed, DT_.get(), DX_.get(), DR_.get(), DP_.get(), f, s)
+                            : PairsOfTSumsOf<false>(f.typed, DT_.get(), DX_.get(), DR_.get(), nullptr, f, s);
+  if (!formed) return false;
+  double* v = value_;
+  double* k = overPairsOfT_;
+  v[kJTE] = f.variesE ? MantelFromSums(s.t, f.squaresE, s.te) : 0;
+  v[kJTY] = f.variesY ? MantelFromSums(s.t, f.squaresY, s.ty) : 0;
+  v[kJTZ] = f.variesZ ? MantelFromSums(s.t, f.squaresZ, s.tz) : 0;
+  v[kJXT] = MantelFromSums(s.x, s.t, s.tx);
+  v[kJTR] = MantelFromSums(s.t, s.r, s.tr);
+  k[kJXE] = f.variesE ? MantelFromSums(s.x, f.squaresE, s.xe) : 0;
+  k[kJXY] = f.variesY ? MantelFromSums(s.x, f.squaresY, s.xy) : 0;
+  k[kJXZ] = f.variesZ ? MantelFromSums(s.x, f.squaresZ, s.xz) : 0;
+  k[kJRE] = f.variesE ? MantelFromSums(s.r, f.squaresE, s.re) : 0;
+  k[kJXR] = MantelFromSums(s.x, s.r, s.xr);
+  if (phyl_) {
+    v[kJPT] = MantelFromSums(s.p, s.t, s.tp);
+    k[kJPE] = f.variesE ? MantelFromSums(s.p, f.squaresE, s.pe) : 0;
+    k[kJPX] = MantelFromSums(s.p, s.x, s.xp);
+  }
+  return true;
+}
+
+// The statistics on T the first pass left to PairsOfTPass, each formed as
+// that pass forms it, where PairsOfTPass could not form them.
+void JointTest::FirstPassOnT() {
+  double* v = value_;
+  v[kJTE] = Mantel(*prep_.fixDE, in_.DE, DT_.get(), true);
+  v[kJTY] = Mantel(*prep_.fixDY, in_.DY, DT_.get(), true);
+  v[kJTZ] = Mantel(*prep_.fixDZ, in_.DZ, DT_.get(), true);
+  v[kJTR] = MatrixCorr(nComm_, DT_.get(), DR_.get());
+  v[kJXT] = MatrixCorr(nComm_, DX_.get(), DT_.get());
+  if (phyl_) v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
 }
 
 // The statistics on DT when some pairs of communities share no trait of T:
@@ -1396,31 +1613,41 @@ void JointTest::DefinedPairsOfT() {
       if (JointStatisticUsesT(s)) v[s] = kNaN;
     return;
   }
+  if (pairsOfT_ && !PairsOfTPass()) {
+    pairsOfT_ = false;
+    FirstPassOnT();
+  }
   double m[kJointStatistics];
   std::memcpy(m, v, sizeof m);
   auto take = [&](int s, double r) {
     if (!std::isnan(v[s])) m[s] = r;
   };
-  // E and DE over the communities with a value of T, where some has none.
-  CommunitiesWithoutT();
-  const bool ofT = EcosystemOfT();
-  const MatrixCorrFixedSide& fixDE = ofT ? *fixDEofT_ : *prep_.fixDE;
-  double** DE = ofT ? DEofT_.get() : in_.DE;
-  if (ofT) {
-    take(kJTE, Mantel(fixDE, DE, DT_.get(), true));
-    v[kJTE] = m[kJTE];
-  }
-  WithoutUncommonPairs(DX_.get(), DXm_);
-  WithoutUncommonPairs(DR_.get(), DRm_);
-  take(kJXE, Mantel(fixDE, DE, DXm_.get(), false));
-  take(kJXY, Mantel(*prep_.fixDY, in_.DY, DXm_.get(), false));
-  take(kJXZ, Mantel(*prep_.fixDZ, in_.DZ, DXm_.get(), false));
-  take(kJRE, Mantel(fixDE, DE, DRm_.get(), false));
-  take(kJXR, Mantel(DXm_.get(), DR_.get(), false));
-  if (phyl_) {
-    WithoutUncommonPairs(DP_.get(), DPm_);
-    take(kJPE, Mantel(fixDE, DE, DPm_.get(), false));
-    take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
+  if (pairsOfT_) {
+    for (int s : {kJXE, kJXY, kJXZ, kJRE, kJXR}) take(s, overPairsOfT_[s]);
+    if (phyl_)
+      for (int s : {kJPE, kJPX}) take(s, overPairsOfT_[s]);
+  } else {
+    // E and DE over the communities with a value of T, where some has none.
+    CommunitiesWithoutT();
+    const bool ofT = EcosystemOfT();
+    const MatrixCorrFixedSide& fixDE = ofT ? *OfT().fixDE : *prep_.fixDE;
+    double** DE = ofT ? OfT().DE.get() : in_.DE;
+    if (ofT) {
+      take(kJTE, Mantel(fixDE, DE, DT_.get(), true));
+      v[kJTE] = m[kJTE];
+    }
+    WithoutUncommonPairs(DX_.get(), DXm_);
+    WithoutUncommonPairs(DR_.get(), DRm_);
+    take(kJXE, Mantel(fixDE, DE, DXm_.get(), false));
+    take(kJXY, Mantel(*prep_.fixDY, in_.DY, DXm_.get(), false));
+    take(kJXZ, Mantel(*prep_.fixDZ, in_.DZ, DXm_.get(), false));
+    take(kJRE, Mantel(fixDE, DE, DRm_.get(), false));
+    take(kJXR, Mantel(DXm_.get(), DR_.get(), false));
+    if (phyl_) {
+      WithoutUncommonPairs(DP_.get(), DPm_);
+      take(kJPE, Mantel(fixDE, DE, DPm_.get(), false));
+      take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
+    }
   }
   // The partials on T from those alone: a partial of the first pass mixes
   // correlations over every pair with correlations over the pairs DT
@@ -1465,7 +1692,7 @@ void JointTest::DefinedCommunitiesOfT() {
   };
   double** T = rows(CoefficientTraits(), nTraits_, Tk_);
   double** real = prep_.Bc ? rows(T_.get(), nTraits_, TkReal_) : T;
-  double** E = rows(EcosystemOfT() ? EofT_.get() : prep_.E, nEnv_, Ek_);
+  double** E = rows(EcosystemOfT() ? OfT().E.get() : prep_.E, nEnv_, Ek_);
   double** Y = rows(prep_.Y, nOTU_, Yk_);
   double** Z = rows(prep_.Z, nOTU_, Zk_);
   double** X = rows(X_.get(), nTypes_, Xk_);
@@ -1931,6 +2158,9 @@ constexpr int kSlotsPerWorker = 32;
 
 void JointRun::Run(WorkerPool& pool) {
   prep_.constant = primary_.Observe();
+  // Within the patterns of missing traits every arrangement leaves the same
+  // communities without T as the observed one: their fixed sides are shared.
+  if (!in_.permuteAcrossPatterns) prep_.sidesOfT = primary_.SidesOfTToShare();
   std::memcpy(observed_, primary_.Values(), sizeof observed_);
   // Drawn lists: the observed arrangement counts as the first iteration.
   // Enumerated ones: the identity is among them and counts as any other.
