@@ -361,8 +361,9 @@ struct SidesOfT {
   // The bytes of the arrays above.
   std::uint64_t Bytes() const {
     const auto size = [](const auto& m) { return static_cast<std::uint64_t>(m.rows()) * m.cols(); };
-    return 8 * (size(E) + size(DE) + devE.size() + devY.size() + devZ.size()) +
-           4 * (without.capacity() + typed.capacity());
+    const auto length = [](const OwnedVector<double>& v) { return static_cast<std::uint64_t>(v.size()); };
+    return 8 * (size(E) + size(DE) + length(devE) + length(devY) + length(devZ)) +
+           4 * (without.capacity() + typed.capacity() + (fixDE ? static_cast<std::uint64_t>(fixDE->size()) : 0));
   }
 };
 
@@ -673,6 +674,7 @@ class JointTest {
   void FormSidesOfT(SidesOfT& sides);
   bool EcosystemOfT();
   bool PairsOfTTogether();
+  bool PairsOfTInEveryArrangement() const;
   bool PairsOfTPass();
   void FirstPassOnT();
   void FixedSidesWithoutSpread();
@@ -1418,11 +1420,11 @@ const SidesOfT& JointTest::OfT() {
   return *ownSidesOfT_;
 }
 
-// E and DE by the record's rule over the communities with T (the rows and
-// pairs of the others -999), as on the data without them, where the record
-// gives the variables; under Mantel the deviations of DE (so formed, or the
-// record's), DY and DZ over the pairs among those communities, in the
-// sides' storage.
+// E by the record's rule over the communities with T (the rows of the
+// others -999), as on the data without them, where the record gives the
+// variables, and under Mantel DE so formed (its pairs with the others -999)
+// and the deviations of DE (so formed, or the record's), DY and DZ over the
+// pairs among those communities, in the sides' storage.
 void JointTest::FormSidesOfT(SidesOfT& sides) {
   sides.without = withoutT_;
   sides.typed.clear();
@@ -1432,16 +1434,16 @@ void JointTest::FormSidesOfT(SidesOfT& sides) {
   }
   sides.ecosystem = !withoutT_.empty() && in_.envData && nEnv_ >= 1 && nComm_ >= 1;
   if (sides.ecosystem) {
-    if (sides.E.rows() != nComm_) {
-      sides.E = OwnedMatrix<double>(nComm_, nEnv_);
-      sides.DE = OwnedMatrix<double>(nComm_, nComm_);
-    }
+    if (sides.E.rows() != nComm_) sides.E = OwnedMatrix<double>(nComm_, nEnv_);
     for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, sides.E[i]);
-    EcosystemDissimilarityOver(nComm_, nEnv_, sides.E.get(), in_.envTypes, sides.DE.get(), in_.envRule, withoutT_,
-                               ecoOfTWork_);
     if (mantel_) {
+      if (sides.DE.rows() != nComm_) sides.DE = OwnedMatrix<double>(nComm_, nComm_);
+      EcosystemDissimilarityOver(nComm_, nEnv_, sides.E.get(), in_.envTypes, sides.DE.get(), in_.envRule, withoutT_,
+                                 ecoOfTWork_);
       if (!sides.fixDE) sides.fixDE.emplace(nComm_);
       sides.fixDE->FixValues(sides.DE.get());
+    } else {  // RV and Procrustes read E alone
+      EcosystemVariablesOver(nComm_, nEnv_, sides.E.get(), in_.envTypes, in_.envRule, withoutT_, ecoOfTWork_);
     }
   }
   sides.pairs = false;
@@ -1486,6 +1488,18 @@ bool JointTest::PairsOfTTogether() {
   const long long w = static_cast<long long>(withoutT_.size()), n = nComm_;
   if (uncommonT_ != w * (n - w) + w * (w - 1) / 2) return false;
   return OfT().pairs;
+}
+
+// Whether every random pass forms its statistics on T together
+// (PairsOfTTogether), so that none copies DX, DR and DP without the pairs T
+// lacks: the record's sides have every pair among the communities with T,
+// the last pass's DT lacks exactly the pairs of the others (as every pass's
+// within the patterns of missing traits), and DX and DP hold no -999.
+bool JointTest::PairsOfTInEveryArrangement() const {
+  const SidesOfT* sides = prep_.sidesOfT.get();
+  if (!mantel_ || !sides || !sides->pairs || prep_.missingInX || (phyl_ && prep_.missingInP)) return false;
+  const long long w = static_cast<long long>(sides->without.size()), n = nComm_;
+  return uncommonT_ == w * (n - w) + w * (w - 1) / 2;
 }
 
 // MatrixCorr's passes over the pairs among the communities with T (typed,
@@ -1908,15 +1922,22 @@ std::uint64_t JointTest::Bytes() const {
   bool cell = false, all = false;
   UntypedCommunities(cell, all);
   // Where a community can lack T: the list of those without it, twice; and
-  // with the data's variables, E and DE over the others, the block of their
-  // DE and E transposed the rule forms them in, its lists, and under Mantel
-  // DE's fixed side (values, deviations, weights).
+  // where an arrangement can change those communities (permutations across
+  // the patterns of missing traits; within them the record holds what
+  // follows), with the data's variables E and DE over the others, the block
+  // of their DE and E transposed the rule forms them in and its lists, and
+  // under Mantel the deviations of DE, DY and DZ over the pairs among them.
   if (all) doubles += c;
-  if (all && in_.envData) doubles += c * e * 2 + 2 * c * c + 2 * c + (mantel_ ? 3 * c * c : 0);
+  if (all && in_.permuteAcrossPatterns) {
+    const bool block = mantel_ || !(EcosystemTakenAsIs(in_.envRule) || StandardisesEcosystem(in_.envRule));
+    if (in_.envData) doubles += c * e * 2 + 2 * c + (block ? c * c : 0) + (mantel_ ? c * c : 0);
+    if (mantel_) doubles += 3 * c * (c - 1) / 2;
+  }
   if (mantel_) {
     // DT, DX, DR (DP, DRf), the dispatcher's work rows, the transposed rows
     // of RowDistances, and the copies without the pairs T lacks.
-    doubles += c * c * (3 + 2 * phyl + (prep_.traitsMissing ? 2 + phyl : 0)) + c * std::max({t, g, x}) +
+    doubles += c * c * (3 + 2 * phyl + (prep_.traitsMissing && !PairsOfTInEveryArrangement() ? 2 + phyl : 0)) +
+               c * std::max({t, g, x}) +
                (c + 8) * (t + g + x);
   } else {
     const bool rv = measure_ == ConfigurationFixedSide::kRV;
