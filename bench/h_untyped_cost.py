@@ -17,6 +17,9 @@ every community has T. Species as fuzzy types (50: OTU k in type
 k mod 50 + 1), W at unit totals, seed 12345, permutations within the
 patterns of missing traits (the default).
 
+With --large first, the peak on every core of Mantel with 99 iterations on
+1,000 communities x 2,000 OTUs, the last 20 without T, and its reference.
+
 Runs on one worker (VELDRA_THREADS=1) under callgrind, instructions of the
 whole process: Mantel (Euclidean) 199 iterations, RV 49, Procrustes 19
 without the phylogeny, RV 19 with it. Then the peak resident memory of each
@@ -39,48 +42,53 @@ from h_setup import fresh_run, report_lines
 OTUS, TRAITS, VARIABLES, SITES, TYPES = 200, 8, 4, 100, 50
 LABELS = "q1 q2 q3 q4 nom1 q5 q6 q7"
 NOMINAL = 4  # nom1's column
-UNTYPED_OTUS = range(190, 200)  # OTUs 191-200
-UNTYPED_SITES = range(95, 100)  # communities 96-100
+UNTYPED = 10  # the last 10 OTUs (191-200)
+LARGE_SITES, LARGE_OTUS, LARGE_UNTYPED_SITES = 1000, 2000, 20
 RUNS = (("Mantel, 199 iterations", 1, False, 199), ("RV, 49 iterations", 3, False, 49),
         ("Procrustes, 19 iterations", 2, False, 19), ("RV with the phylogeny, 19 iterations", 3, True, 19))
 
 
-def write_data(folder, reference):
+def write_data(folder, reference, sites=SITES, otus=OTUS, untyped_sites=5, phylogeny=True):
+    """The data in `folder`: the last `untyped_sites` communities hold only
+    OTUs of the last 10, which have no value of T unless `reference`."""
     rng = np.random.default_rng(7)
-    B = rng.standard_normal((OTUS, TRAITS))
-    B[:, NOMINAL] = rng.integers(1, 4, OTUS)
+    B = rng.standard_normal((otus, TRAITS))
+    B[:, NOMINAL] = rng.integers(1, 4, otus)
+    typed = otus - UNTYPED
     for k in range(5):  # five -999 cells of the quantitative traits
-        B[(37 * k + 11) % 190, (0, 1, 2, 3, 5)[k]] = -999
-    for o in UNTYPED_OTUS:
+        B[(37 * k + 11) % typed, (0, 1, 2, 3, 5)[k]] = -999
+    for o in range(typed, otus):
         for j in range(TRAITS):
             if j != NOMINAL and not (reference and j < 4):
                 B[o, j] = -999
-    W = np.zeros((OTUS, SITES))
-    for i in range(SITES):
-        if i in UNTYPED_SITES:
-            present = rng.choice(UNTYPED_OTUS, 4, replace=False)
+    W = np.zeros((otus, sites))
+    for i in range(sites):
+        if i >= sites - untyped_sites:
+            present = rng.choice(range(typed, otus), 4, replace=False)
             W[present, i] = rng.integers(1, 10, 4)
         else:
-            present = rng.choice(190, 50, replace=False)
+            present = rng.choice(typed, 50, replace=False)
             W[present, i] = rng.integers(1, 10, 50)
-    E = rng.standard_normal((SITES, VARIABLES))
+    E = rng.standard_normal((sites, VARIABLES))
     with open(os.path.join(folder, "B.txt"), "w") as f:
         f.write(matrix_text(B) + LABELS + "\n")
     for name, m in (("W.txt", W), ("E.txt", E)):
         with open(os.path.join(folder, name), "w") as f:
             f.write(matrix_text(m))
+    if not phylogeny:
+        return
     # The rank of the two OTUs' nearest common taxon (0 the same OTU).
     rank = lambda a, b: sum(a // size != b // size for size in (1, 4, 20, 40))
     with open(os.path.join(folder, "F.txt"), "w") as f:
-        f.write(matrix_text(np.array([[2.0 * rank(a, b) for b in range(OTUS)] for a in range(OTUS)])))
+        f.write(matrix_text(np.array([[2.0 * rank(a, b) for b in range(otus)] for a in range(otus)])))
 
 
-def answers(measure, phylogeny, iterations):
-    partition = " ".join(str(k % TYPES + 1) for k in range(OTUS))
+def answers(measure, phylogeny, iterations, sites=SITES, otus=OTUS):
+    partition = " ".join(str(k % TYPES + 1) for k in range(otus))
     kinds = " ".join("2" if j == NOMINAL else "3" for j in range(TRAITS))
     trees = [1, "F.txt"] if phylogeny else [0]
-    lines = (["N", "s", 1, "B.txt"] + trees + ["W.txt", 0, 1, "E.txt", OTUS, TRAITS, 2, 2, "k", kinds, "y", 0] +
-             ([1] if phylogeny else []) + [SITES, 1, 2, VARIABLES, 1, 2, "N", "V", "H", "k", partition, 1, iterations,
+    lines = (["N", "s", 1, "B.txt"] + trees + ["W.txt", 0, 1, "E.txt", otus, TRAITS, 2, 2, "k", kinds, "y", 0] +
+             ([1] if phylogeny else []) + [sites, 1, 2, VARIABLES, 1, 2, "N", "V", "H", "k", partition, 1, iterations,
                                            0, 2, 12345, measure] + ([6] if measure == 1 else []) +
              [1, "y", "n", "", "C", "C", "X"])
     return "".join("%s\n" % a for a in lines)
@@ -105,6 +113,8 @@ def peak(binary, folder, text):
 
 def main():
     binaries = sys.argv[1:]
+    if binaries and binaries[0] == "--large":
+        return large(binaries[1:])
     with tempfile.TemporaryDirectory() as untyped, tempfile.TemporaryDirectory() as typed:
         write_data(untyped, False)
         write_data(typed, True)
@@ -123,6 +133,19 @@ def main():
                 print("%s\t%s\t%d M against %d M instructions (%.2fx)\tpeak %.1f MB against %.1f MB (%.2fx)\t"
                       "reports %s, %s" % (name, b, u // 1000000, r // 1000000, u / r, um, rm, um / rm, *same),
                       flush=True)
+
+
+def large(binaries):
+    """The peak on every core of H under Mantel (99 iterations) on 1,000
+    communities x 2,000 OTUs, 20 communities without T, and its reference."""
+    with tempfile.TemporaryDirectory() as untyped, tempfile.TemporaryDirectory() as typed:
+        for folder, reference in ((untyped, False), (typed, True)):
+            write_data(folder, reference, LARGE_SITES, LARGE_OTUS, LARGE_UNTYPED_SITES, False)
+        text = answers(1, False, 99, LARGE_SITES, LARGE_OTUS)
+        for b in binaries:
+            u, r = peak(b, untyped, text), peak(b, typed, text)
+            print("Mantel, %d communities x %d OTUs, every core\t%s\tpeak %.1f MB against %.1f MB (%.2fx)" %
+                  (LARGE_SITES, LARGE_OTUS, b, u, r, u / r), flush=True)
 
 
 if __name__ == "__main__":

@@ -353,6 +353,9 @@ struct SidesOfT {
   bool ecosystem = false;  // E and DE formed over `typed`
   OwnedMatrix<double> E, DE;
   std::optional<MatrixCorrFixedSide> fixDE;
+  // RV and Procrustes: the rows of E (of T, or the record's), Y and Z of
+  // the communities with T.
+  OwnedMatrix<double> Ek, Yk, Zk;
   bool pairs = false;  // the deviations over the pairs among `typed`
   OwnedVector<double> devE, devY, devZ;
   double squaresE = 0, squaresY = 0, squaresZ = 0;
@@ -362,7 +365,7 @@ struct SidesOfT {
   std::uint64_t Bytes() const {
     const auto size = [](const auto& m) { return static_cast<std::uint64_t>(m.rows()) * m.cols(); };
     const auto length = [](const OwnedVector<double>& v) { return static_cast<std::uint64_t>(v.size()); };
-    return 8 * (size(E) + size(DE) + length(devE) + length(devY) + length(devZ)) +
+    return 8 * (size(E) + size(DE) + size(Ek) + size(Yk) + size(Zk) + length(devE) + length(devY) + length(devZ)) +
            4 * (without.capacity() + typed.capacity() + (fixDE ? static_cast<std::uint64_t>(fixDE->size()) : 0));
   }
 };
@@ -736,29 +739,50 @@ class JointTest {
   const int* cur_ = nullptr;  // the arrangement of the current random pass
 
   OwnedVector<int> inverse_;  // the inverse of the arrangement, for the record's fixSb
-  ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
-  ConfigurationFixedSide::Moving movT_, movX_, movP_;  // T, X, P centred once per arrangement
-  PartialMatrixControls components_[kControlSets];
-  bool componentsReady_[kControlSets] = {};
-  bool componentsOk_[kControlSets] = {};
-  // R alone, which no partial of an arrangement takes (ExplainedByPart),
-  // set once per arrangement.
-  ControlParts raoParts_;
-  bool raoPartsReady_ = false;
-  OwnedMatrix<double> residuals_[kControlSets][kSides];
+  ConfigurationFixedSide cfBn_;
+  // RV and Procrustes: the communities the coefficients and partials of
+  // the statistics being formed read (frame_): every community (all_), or
+  // those with a value of T where some has none (typed_, the statistics on
+  // T), with the sides over them and what each arrangement forms of them.
+  struct Frame {
+    int n = 0;
+    double** T = nullptr;      // T as the coefficients take it
+    double** Treal = nullptr;  // T's real means (its cells without a value)
+    double **X = nullptr, **P = nullptr, **R = nullptr, **E = nullptr, **Y = nullptr, **Z = nullptr;
+    ConfigurationFixedSide cfE, cfY, cfZ, cfT, cfX;
+    ConfigurationFixedSide::Moving movT, movX, movP;  // T, X, P centred once per arrangement
+    PartialMatrixControls components[kControlSets];
+    bool componentsReady[kControlSets] = {};
+    bool componentsOk[kControlSets] = {};
+    // R alone, which no partial of an arrangement takes (ExplainedByPart),
+    // set once per arrangement.
+    ControlParts raoParts;
+    bool raoPartsReady = false;
+    OwnedMatrix<double> residuals[kControlSets][kSides];
+    bool residualsReady[kControlSets][kSides] = {};
+    // Each side explained by a set of controls (Explained), decided from the
+    // sum of squares its coefficient forms of its residuals; E's, Y's and
+    // Z's centred sums of squares, formed once for every arrangement (over
+    // the communities with T, once for every set of them).
+    bool explained[kControlSets][kSides] = {};
+    bool explainedReady[kControlSets][kSides] = {};
+    double squares[kSides] = {};
+    bool squaresReady[kSides] = {};
+    ResidualGramFixedSide gramY, gramZ;  // RV: Y and Z against residuals
+    ResidualGramSide gramSides[kControlSets][kSides];
+    bool gramSidesReady[kControlSets][kSides] = {};
+    // A new arrangement: every component and residual formed again.
+    void NewArrangement();
+  };
+  Frame all_, typed_;
+  Frame* frame_ = &all_;
+  std::vector<int> typedFrameKey_;  // the communities without T typed_'s fixed sides are over
+  bool typedFrameFixed_ = false;
   OwnedMatrix<double> filledT_;  // T as a side of a partial (TraitsAtColumnMeans)
-  bool residualsReady_[kControlSets][kSides] = {};
-  // Each side explained by a set of controls (Explained), decided from the
-  // sum of squares its coefficient forms of its residuals; E's, Y's and Z's
-  // centred sums of squares, formed once for every arrangement.
-  bool explained_[kControlSets][kSides] = {};
-  bool explainedReady_[kControlSets][kSides] = {};
-  double squares_[kSides] = {};
-  bool squaresReady_[kSides] = {};
-  ResidualGramFixedSide gramY_, gramZ_;  // RV: Y and Z against residuals
-  ResidualGramSide gramSides_[kControlSets][kSides];
-  bool gramSidesReady_[kControlSets][kSides] = {};
   double AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s);
+  void TypedFrame(int m);
+  bool OverCommunitiesOfT();
+  bool overTyped_ = false;  // a random pass whose statistics on T are over typed_ alone
   ConfigurationFixedSide pmcCoefficient_;
   RaoPrepared raoSb_, raoSf_;  // work storage reading the record's Rao dissimilarities
 
@@ -801,6 +825,15 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, bool observing)
   P_ = OwnedMatrix<double>(nComm_, nTaxa_);
   R_ = OwnedMatrix<double>(nComm_, 1);
   Rf_ = OwnedMatrix<double>(nComm_, 1);
+  all_.n = nComm_;
+  all_.T = CoefficientTraits();
+  all_.Treal = T_.get();
+  all_.X = X_.get();
+  all_.P = P_.get();
+  all_.R = R_.get();
+  all_.E = prep_.E;
+  all_.Y = prep_.Y;
+  all_.Z = prep_.Z;
   if (mantel_) {
     DT_ = OwnedMatrix<double>(nComm_, nComm_);
     DX_ = OwnedMatrix<double>(nComm_, nComm_);
@@ -815,12 +848,12 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, bool observing)
     if (phyl_) distP_ = RowDistances(nComm_, nTaxa_, prep_.missingInP);
     if (phyl_) inverse_ = OwnedVector<int>(nOTU_);
   } else {
-    cfE_.Fix(measure_, nComm_, nEnv_, prep_.E);
-    cfY_.Fix(measure_, nComm_, nOTU_, prep_.Y);
-    cfZ_.Fix(measure_, nComm_, nOTU_, prep_.Z);
+    frame_->cfE.Fix(measure_, nComm_, nEnv_, prep_.E);
+    frame_->cfY.Fix(measure_, nComm_, nOTU_, prep_.Y);
+    frame_->cfZ.Fix(measure_, nComm_, nOTU_, prep_.Z);
     if (measure_ == ConfigurationFixedSide::kRV) {
-      gramY_.Fix(nComm_, nOTU_, prep_.Y);
-      gramZ_.Fix(nComm_, nOTU_, prep_.Z);
+      frame_->gramY.Fix(nComm_, nOTU_, prep_.Y);
+      frame_->gramZ.Fix(nComm_, nOTU_, prep_.Z);
     }
     if (phyl_) cfBn_.Fix(measure_, nOTU_, nTraits_, ReadOnlyRows(prep_.Bn));
   }
@@ -878,29 +911,36 @@ int JointTest::Columns(Side s) const {
 
 double** JointTest::Matrix(Side s) const {
   switch (s) {
-    case kSideT: return CoefficientTraits();
-    case kSideX: return X_.get();
-    case kSideP: return P_.get();
-    case kSideE: return prep_.E;
-    case kSideY: return prep_.Y;
-    default: return prep_.Z;
+    case kSideT: return frame_->T;
+    case kSideX: return frame_->X;
+    case kSideP: return frame_->P;
+    case kSideE: return frame_->E;
+    case kSideY: return frame_->Y;
+    default: return frame_->Z;
   }
 }
 
 // A new arrangement: the Rao values, every component and residual are formed
 // again.
 void JointTest::NewArrangement() {
-  raoFormed_ = sharedCorrelations_ = raoPartsReady_ = false;
+  raoFormed_ = sharedCorrelations_ = false;
+  all_.NewArrangement();
+  typed_.NewArrangement();
+}
+
+void JointTest::Frame::NewArrangement() {
+  raoPartsReady = false;
   for (int c = 0; c < kControlSets; ++c) {
-    componentsReady_[c] = false;
-    for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = gramSidesReady_[c][s] = explainedReady_[c][s] = false;
+    componentsReady[c] = false;
+    for (int s = 0; s < kSides; ++s) residualsReady[c][s] = gramSidesReady[c][s] = explainedReady[c][s] = false;
   }
 }
 
 // The controls of a set into all (two at most); returns their number.
 int JointTest::Controls(ControlSet c, ControlMatrix* all) const {
-  const ControlMatrix t{nTraits_, in_.traitSelection, CoefficientTraits(), T_.get()}, x{nTypes_, nullptr, X_.get()},
-      p{nTaxa_, nullptr, P_.get()}, r{1, nullptr, R_.get()};
+  const Frame& f = *frame_;
+  const ControlMatrix t{nTraits_, in_.traitSelection, f.T, f.Treal}, x{nTypes_, nullptr, f.X},
+      p{nTaxa_, nullptr, f.P}, r{1, nullptr, f.R};
   int count = 0;
   switch (c) {
     case kByT: all[count++] = t; break;
@@ -918,30 +958,30 @@ int JointTest::Controls(ControlSet c, ControlMatrix* all) const {
 // centred matrices and the result the plain coefficient). Null when the
 // controls are malformed.
 PartialMatrixControls* JointTest::Components(ControlSet c) {
-  if (!componentsReady_[c]) {
+  if (!frame_->componentsReady[c]) {
     ControlMatrix all[2];
     const int count = Controls(c, all);
-    componentsOk_[c] =
-        components_[c].Prepare(nComm_, std::span<const ControlMatrix>(all, count), in_.overfitFactor);
-    componentsReady_[c] = true;
+    frame_->componentsOk[c] =
+        frame_->components[c].Prepare(frame_->n, std::span<const ControlMatrix>(all, count), in_.overfitFactor);
+    frame_->componentsReady[c] = true;
   }
-  return componentsOk_[c] ? &components_[c] : nullptr;
+  return frame_->componentsOk[c] ? &frame_->components[c] : nullptr;
 }
 
 // The matrix of side s as its residuals take it: T as a side takes the
 // missing-cell rule of T as a control.
 double** JointTest::SideMatrix(Side s) {
   return s == kSideT && prep_.traitsMissing
-             ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
+             ? TraitsAtColumnMeans(frame_->n, nTraits_, in_.traitSelection, Matrix(s), filledT_)
              : Matrix(s);
 }
 
 double** JointTest::Residuals(ControlSet c, Side s) {
-  OwnedMatrix<double>& r = residuals_[c][s];
-  if (!residualsReady_[c][s]) {
-    if (r.rows() < nComm_ || r.cols() < Columns(s)) r = OwnedMatrix<double>(nComm_, Columns(s));
-    components_[c].ProjectedResiduals(Columns(s), SideMatrix(s), r.get());
-    residualsReady_[c][s] = true;
+  OwnedMatrix<double>& r = frame_->residuals[c][s];
+  if (!frame_->residualsReady[c][s]) {
+    if (r.rows() < frame_->n || r.cols() < Columns(s)) r = OwnedMatrix<double>(frame_->n, Columns(s));
+    frame_->components[c].ProjectedResiduals(Columns(s), SideMatrix(s), r.get());
+    frame_->residualsReady[c][s] = true;
   }
   return r.get();
 }
@@ -951,15 +991,15 @@ double** JointTest::Residuals(ControlSet c, Side s) {
 // coefficient that takes them): PartialMatrixControls::Explains against the
 // side's sum of squares before them, decided once per arrangement.
 bool JointTest::Explained(ControlSet c, Side s, double after) {
-  if (!explainedReady_[c][s]) {
+  if (!frame_->explainedReady[c][s]) {
     const double before = Squares(s, Matrix(s));
     bool explained = ExplainedByControls(before, after);
-    if (!explained && components_[c].SpanExtra() > 0)
-      explained = components_[c].Explains(Columns(s), SideMatrix(s), before, after, Residuals(c, s));
-    explained_[c][s] = explained;
-    explainedReady_[c][s] = true;
+    if (!explained && frame_->components[c].SpanExtra() > 0)
+      explained = frame_->components[c].Explains(Columns(s), SideMatrix(s), before, after, Residuals(c, s));
+    frame_->explained[c][s] = explained;
+    frame_->explainedReady[c][s] = true;
   }
-  return explained_[c][s];
+  return frame_->explained[c][s];
 }
 
 // A side that a part of the controls c explains, one control alone
@@ -971,17 +1011,17 @@ bool JointTest::ExplainedByPart(ControlSet c, Side s) {
   // Only two controls whose components together leave out a direction can
   // leave to one of them what all of them do not explain: every other
   // partial of an arrangement pays nothing here.
-  if ((c != kByTP && c != kByTR) || !components_[c].LeavesOutADirection()) return false;
+  if ((c != kByTP && c != kByTR) || !frame_->components[c].LeavesOutADirection()) return false;
   if (ExplainedAlone(kByT, s)) return true;
   if (c == kByTP) return ExplainedAlone(kByP, s);
-  if (!raoPartsReady_) {
+  if (!frame_->raoPartsReady) {
     ControlMatrix all[2];
     const int count = Controls(c, all);
-    raoParts_.Set(components_[c], std::span<const ControlMatrix>(all, count), in_.overfitFactor);
-    raoPartsReady_ = true;
+    frame_->raoParts.Set(frame_->components[c], std::span<const ControlMatrix>(all, count), in_.overfitFactor);
+    frame_->raoPartsReady = true;
   }
   static constexpr char kTDecided[2] = {1, 0};  // T, then R
-  return raoParts_.Explains(Columns(s), SideMatrix(s), Squares(s, Matrix(s)), kTDecided);
+  return frame_->raoParts.Explains(Columns(s), SideMatrix(s), Squares(s, Matrix(s)), kTDecided);
 }
 
 // Whether the controls c alone (T, or P) explain side s in this arrangement:
@@ -989,8 +1029,8 @@ bool JointTest::ExplainedByPart(ControlSet c, Side s) {
 // did not reach the side from the residuals it forms on their components.
 bool JointTest::ExplainedAlone(ControlSet c, Side s) {
   if (!Components(c)) return false;
-  if (explainedReady_[c][s]) return explained_[c][s];
-  return Explained(c, s, PresentSquares(nComm_, Columns(s), Residuals(c, s)));
+  if (frame_->explainedReady[c][s]) return frame_->explained[c][s];
+  return Explained(c, s, PresentSquares(frame_->n, Columns(s), Residuals(c, s)));
 }
 
 // The centred sum of squares of side s (m: its matrix): T's, X's and P's as
@@ -999,32 +1039,32 @@ bool JointTest::ExplainedAlone(ControlSet c, Side s) {
 // once for every arrangement.
 double JointTest::Squares(Side s, double** m) {
   switch (s) {
-    case kSideT: return movT_.Squares();
-    case kSideX: return movX_.Squares();
-    case kSideP: return movP_.Squares();
+    case kSideT: return frame_->movT.Squares();
+    case kSideX: return frame_->movX.Squares();
+    case kSideP: return frame_->movP.Squares();
     default: break;
   }
-  if (!squaresReady_[s]) {
-    squares_[s] = CentredSquares(nComm_, Columns(s), m);
-    squaresReady_[s] = true;
+  if (!frame_->squaresReady[s]) {
+    frame_->squares[s] = CentredSquares(frame_->n, Columns(s), m);
+    frame_->squaresReady[s] = true;
   }
-  return squares_[s];
+  return frame_->squares[s];
 }
 
 const ResidualGramSide& JointTest::GramSide(ControlSet c, Side s) {
-  if (!gramSidesReady_[c][s]) {
-    gramSides_[c][s].Set(nComm_, Columns(s), Residuals(c, s));
-    gramSidesReady_[c][s] = true;
+  if (!frame_->gramSidesReady[c][s]) {
+    frame_->gramSides[c][s].Set(frame_->n, Columns(s), Residuals(c, s));
+    frame_->gramSidesReady[c][s] = true;
   }
-  return gramSides_[c][s];
+  return frame_->gramSides[c][s];
 }
 
 // A moving configuration against Y or Z: RV through their prepared Gram
 // matrices (n x n products, cheaper than the fixed side's cross product
 // while Y and Z have more columns than there are communities).
 double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s) {
-  if (nOTU_ > nComm_) {
-    ResidualGramFixedSide& gram = yz == kSideY ? gramY_ : gramZ_;
+  if (nOTU_ > frame_->n) {
+    ResidualGramFixedSide& gram = yz == kSideY ? frame_->gramY : frame_->gramZ;
     PartialMatrixControls* plain = Components(kPlain);
     double r = 0;
     if (plain && gram.Applies(*plain) && gram.RV(*plain, GramSide(kPlain, s), &r)) return r;
@@ -1043,7 +1083,7 @@ double JointTest::Pmc(Side a, Side b, ControlSet c) {
   if (ExplainedByPart(c, a) || ExplainedByPart(c, b)) return 0;
   double** ra = Residuals(c, a);
   if (b == kSideY || b == kSideZ) {
-    ResidualGramFixedSide& gram = b == kSideY ? gramY_ : gramZ_;
+    ResidualGramFixedSide& gram = b == kSideY ? frame_->gramY : frame_->gramZ;
     if (gram.Applies(*components)) {
       const ResidualGramSide& side = GramSide(c, a);
       if (Explained(c, a, side.Squares())) return 0;
@@ -1051,7 +1091,7 @@ double JointTest::Pmc(Side a, Side b, ControlSet c) {
       if (gram.RV(*components, side, &r)) return r;
     }
   }
-  pmcCoefficient_.Fix(measure_, nComm_, Columns(a), ra);
+  pmcCoefficient_.Fix(measure_, frame_->n, Columns(a), ra);
   if (Explained(c, a, pmcCoefficient_.Squares())) return 0;
   double** rb = Residuals(c, b);
   const double squares = pmcCoefficient_.Centre(Columns(b), rb);
@@ -1187,12 +1227,14 @@ void JointTest::TraitCorrelations() {
     value_[kJTY] = Mantel(*prep_.fixDY, in_.DY, DT_.get(), true);
     value_[kJTZ] = Mantel(*prep_.fixDZ, in_.DZ, DT_.get(), true);
   } else {
-    movT_.Set(measure_, nComm_, nTraits_, CoefficientTraits());
-    cfT_.Fix(measure_, movT_);
+    overTyped_ = OverCommunitiesOfT();
+    if (overTyped_) return;  // over the communities with T alone (DefinedCommunitiesOfT)
+    frame_->movT.Set(measure_, nComm_, nTraits_, CoefficientTraits());
+    frame_->cfT.Fix(measure_, frame_->movT);
     if (!comparable_) return;
-    value_[kJTE] = cfE_.Coeff(movT_);
-    value_[kJTY] = AgainstYZ(cfY_, kSideY, kSideT);
-    value_[kJTZ] = AgainstYZ(cfZ_, kSideZ, kSideT);
+    value_[kJTE] = frame_->cfE.Coeff(frame_->movT);
+    value_[kJTY] = AgainstYZ(frame_->cfY, kSideY, kSideT);
+    value_[kJTZ] = AgainstYZ(frame_->cfZ, kSideZ, kSideT);
   }
 }
 
@@ -1260,31 +1302,38 @@ void JointTest::CompositionGroups() {
     BlankFixedSides();
     return;
   }
-  movX_.Set(measure_, nComm_, nTypes_, X_.get());
-  cfX_.Fix(measure_, movX_);
+  frame_->movX.Set(measure_, nComm_, nTypes_, X_.get());
+  frame_->cfX.Fix(measure_, frame_->movX);
   if (!comparable_) return;
-  v[kJXE] = cfE_.Coeff(movX_);
-  v[kJXT] = cfT_.Coeff(movX_);
-  v[kJXY] = AgainstYZ(cfY_, kSideY, kSideX);
-  v[kJXZ] = AgainstYZ(cfZ_, kSideZ, kSideX);
-  v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
-  v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
-  v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
+  // The statistics on T of a pass over the communities with T alone
+  // (overTyped_) are left to DefinedCommunitiesOfT.
+  const bool onT = !overTyped_;
+  v[kJXE] = frame_->cfE.Coeff(frame_->movX);
+  if (onT) v[kJXT] = frame_->cfT.Coeff(frame_->movX);
+  v[kJXY] = AgainstYZ(frame_->cfY, kSideY, kSideX);
+  v[kJXZ] = AgainstYZ(frame_->cfZ, kSideZ, kSideX);
+  if (onT) {
+    v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
+    v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
+    v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
+  }
   Blank({kJXE, kJXY, kJXZ, kJXT, kJXE_T, kJXY_T, kJXZ_T}, constant_.X);
   Blank({kJXT}, constant_.T);
   BlankFixedSides();
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
-  movP_.Set(measure_, nComm_, nTaxa_, P_.get());
-  v[kJPE] = cfE_.Coeff(movP_);
-  v[kJPT] = cfT_.Coeff(movP_);
-  v[kJPX] = cfX_.Coeff(movP_);
-  v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
-  v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
+  frame_->movP.Set(measure_, nComm_, nTaxa_, P_.get());
+  v[kJPE] = frame_->cfE.Coeff(frame_->movP);
+  if (onT) v[kJPT] = frame_->cfT.Coeff(frame_->movP);
+  v[kJPX] = frame_->cfX.Coeff(frame_->movP);
+  if (onT) {
+    v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
+    v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
+  }
   v[kJPE_X] = Pmc(kSideP, kSideE, kByX);
-  v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
+  if (onT) v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
   v[kJXE_P] = Pmc(kSideX, kSideE, kByP);
-  v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
+  if (onT) v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
   Blank({kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX, kJPX_T, kJXE_P, kJXE_TP}, constant_.X);
@@ -1391,11 +1440,11 @@ void JointTest::RaoGroup() {
     BlankFixedSides();
     return;
   }
-  v[kJRE] = raoOk ? cfE_.Coeff(1, R_.get()) : kNaN;
-  v[kJXR] = raoOk ? cfX_.Coeff(1, R_.get()) : kNaN;
-  v[kJTR] = raoOk ? cfT_.Coeff(1, R_.get()) : kNaN;
-  if (phyl_) v[kJFE] = rafOk ? cfE_.Coeff(1, Rf_.get()) : kNaN;
-  v[kJXE_TR] = raoOk ? Pmc(kSideX, kSideE, kByTR) : kNaN;
+  v[kJRE] = raoOk ? frame_->cfE.Coeff(1, R_.get()) : kNaN;
+  v[kJXR] = raoOk ? frame_->cfX.Coeff(1, R_.get()) : kNaN;
+  if (!overTyped_) v[kJTR] = raoOk ? frame_->cfT.Coeff(1, R_.get()) : kNaN;
+  if (phyl_) v[kJFE] = rafOk ? frame_->cfE.Coeff(1, Rf_.get()) : kNaN;
+  if (!overTyped_) v[kJXE_TR] = raoOk ? Pmc(kSideX, kSideE, kByTR) : kNaN;
   Blank({kJRE, kJXR, kJTR}, constant_.R);
   Blank({kJXR, kJXE_TR}, constant_.X);
   Blank({kJTR}, constant_.T);
@@ -1422,7 +1471,8 @@ const SidesOfT& JointTest::OfT() {
 
 // E by the record's rule over the communities with T (the rows of the
 // others -999), as on the data without them, where the record gives the
-// variables, and under Mantel DE so formed (its pairs with the others -999)
+// variables; under RV and Procrustes the rows of E, Y and Z of those
+// communities; under Mantel DE so formed (its pairs with the others -999)
 // and the deviations of DE (so formed, or the record's), DY and DZ over the
 // pairs among those communities, in the sides' storage.
 void JointTest::FormSidesOfT(SidesOfT& sides) {
@@ -1447,7 +1497,19 @@ void JointTest::FormSidesOfT(SidesOfT& sides) {
     }
   }
   sides.pairs = false;
-  if (!mantel_ || !comparable_) return;
+  if (!mantel_) {
+    const int m = static_cast<int>(sides.typed.size());
+    auto rows = [&](double** from, int cols, OwnedMatrix<double>& to) {
+      if (to.rows() != m || to.cols() != std::max(cols, 1)) to = OwnedMatrix<double>(m, std::max(cols, 1));
+      for (int r = 0; r < m; ++r)
+        for (int j = 0; j < cols; ++j) to[r][j] = from[sides.typed[static_cast<std::size_t>(r)]][j];
+    };
+    rows(sides.ecosystem ? sides.E.get() : prep_.E, nEnv_, sides.Ek);
+    rows(prep_.Y, nOTU_, sides.Yk);
+    rows(prep_.Z, nOTU_, sides.Zk);
+    return;
+  }
+  if (!comparable_) return;
   const int m = static_cast<int>(sides.typed.size()), pairs = m * (m - 1) / 2;
   if (sides.devE.size() != pairs) {
     sides.devE = OwnedVector<double>(pairs);
@@ -1698,39 +1760,30 @@ void JointTest::DefinedCommunitiesOfT() {
       if (JointStatisticUsesT(s)) v[s] = kNaN;
     return;
   }
-  auto rows = [&](double** from, int cols, OwnedMatrix<double>& to) {
-    if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, std::max(cols, 0));
-    for (int r = 0; r < m; ++r)
-      for (int j = 0; j < cols; ++j) to[r][j] = from[typedComm_[r]][j];
-    return to.get();
-  };
-  double** T = rows(CoefficientTraits(), nTraits_, Tk_);
-  double** real = prep_.Bc ? rows(T_.get(), nTraits_, TkReal_) : T;
-  double** E = rows(EcosystemOfT() ? OfT().E.get() : prep_.E, nEnv_, Ek_);
-  double** Y = rows(prep_.Y, nOTU_, Yk_);
-  double** Z = rows(prep_.Z, nOTU_, Zk_);
-  double** X = rows(X_.get(), nTypes_, Xk_);
-  double** R = rows(R_.get(), 1, Rk_);
-  double** P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
-  auto take = [&](int s, double r) { v[s] = r; };
-  auto coeff = [&](int p, double** a, int q, double** b) {
-    ConfigurationFixedSide fixed(measure_, m, p, a);
-    return fixed.Coeff(q, b);
-  };
-  const ControlMatrix t{nTraits_, in_.traitSelection, T, real}, r{1, nullptr, R}, pc{nTaxa_, nullptr, P};
-  auto partial = [&](int p, double** a, int q, double** b, std::initializer_list<ControlMatrix> controls) {
-    return PartialMatrixCorrelation(m, p, q, a, b, measure_, in_.overfitFactor,
-                                    std::span<const ControlMatrix>(controls.begin(), controls.size()));
-  };
-  take(kJTE, coeff(nEnv_, E, nTraits_, T));
-  take(kJTY, coeff(nOTU_, Y, nTraits_, T));
-  take(kJTZ, coeff(nOTU_, Z, nTraits_, T));
-  take(kJXT, coeff(nTraits_, T, nTypes_, X));
-  take(kJTR, coeff(nTraits_, T, 1, R));
-  take(kJXE_T, partial(nTypes_, X, nEnv_, E, {t}));
-  take(kJXY_T, partial(nTypes_, X, nOTU_, Y, {t}));
-  take(kJXZ_T, partial(nTypes_, X, nOTU_, Z, {t}));
-  take(kJXE_TR, partial(nTypes_, X, nEnv_, E, {t, r}));
+  TypedFrame(m);
+  frame_ = &typed_;
+  Frame& f = typed_;
+  f.movT.Set(measure_, m, nTraits_, f.T);
+  f.cfT.Fix(measure_, f.movT);
+  f.movX.Set(measure_, m, nTypes_, f.X);
+  v[kJTE] = f.cfE.Coeff(f.movT);
+  v[kJTY] = AgainstYZ(f.cfY, kSideY, kSideT);
+  v[kJTZ] = AgainstYZ(f.cfZ, kSideZ, kSideT);
+  v[kJXT] = f.cfT.Coeff(f.movX);
+  v[kJTR] = f.cfT.Coeff(1, f.R);
+  v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
+  v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
+  v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
+  v[kJXE_TR] = Pmc(kSideX, kSideE, kByTR);
+  if (phyl_) {
+    f.movP.Set(measure_, m, nTaxa_, f.P);
+    v[kJPT] = f.cfT.Coeff(f.movP);
+    v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
+    v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
+    v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
+    v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
+  }
+  frame_ = &all_;
   // Those the first pass found not computable by a side without variance
   // (or, for R, without a valid Rao entropy) stay so; the others are the
   // values over these communities, whatever the first pass gave.
@@ -1739,15 +1792,53 @@ void JointTest::DefinedCommunitiesOfT() {
   Blank({kJTR}, constant_.R);
   Blank({kJTR, kJXE_TR}, !raoValid_);
   if (!phyl_) return;
-  take(kJPT, coeff(nTraits_, T, nTaxa_, P));
-  take(kJPX_T, partial(nTaxa_, P, nTypes_, X, {t}));
-  take(kJPE_T, partial(nTaxa_, P, nEnv_, E, {t}));
-  double** filled = TraitsAtColumnMeans(m, nTraits_, in_.traitSelection, T, filledT_);
-  take(kJTE_P, partial(nTraits_, filled, nEnv_, E, {pc}));
-  take(kJXE_TP, partial(nTypes_, X, nEnv_, E, {t, pc}));
   Blank({kJPT, kJPX_T, kJPE_T}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX_T, kJXE_TP}, constant_.X);
+}
+
+// typed_ over the m communities with a value of T of this arrangement
+// (typedComm_): their rows of T, X, R and P copied, and where those
+// communities change the fixed sides over them (E, Y and Z of the record's
+// sides of T: their configurations and, for RV, Gram matrices).
+void JointTest::TypedFrame(int m) {
+  Frame& f = typed_;
+  f.n = m;
+  auto rows = [&](double** from, int cols, OwnedMatrix<double>& to) {
+    if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, std::max(cols, 0));
+    for (int r = 0; r < m; ++r)
+      for (int j = 0; j < cols; ++j) to[r][j] = from[typedComm_[static_cast<std::size_t>(r)]][j];
+    return to.get();
+  };
+  f.T = rows(CoefficientTraits(), nTraits_, Tk_);
+  f.Treal = prep_.Bc ? rows(T_.get(), nTraits_, TkReal_) : f.T;
+  f.X = rows(X_.get(), nTypes_, Xk_);
+  f.R = rows(R_.get(), 1, Rk_);
+  f.P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
+  if (typedFrameFixed_ && typedFrameKey_ == withoutT_) return;
+  const SidesOfT& sides = OfT();
+  f.E = sides.Ek.get();
+  f.Y = sides.Yk.get();
+  f.Z = sides.Zk.get();
+  f.cfE.Fix(measure_, m, nEnv_, f.E);
+  f.cfY.Fix(measure_, m, nOTU_, f.Y);
+  f.cfZ.Fix(measure_, m, nOTU_, f.Z);
+  if (measure_ == ConfigurationFixedSide::kRV) {
+    f.gramY.Fix(m, nOTU_, f.Y);
+    f.gramZ.Fix(m, nOTU_, f.Z);
+  }
+  for (bool& ready : f.squaresReady) ready = false;
+  typedFrameKey_ = withoutT_;
+  typedFrameFixed_ = true;
+}
+
+// Whether a random pass under RV or Procrustes forms its statistics on T
+// over the communities with T alone (DefinedCommunitiesOfT, some community
+// having none): the first pass then leaves them.
+bool JointTest::OverCommunitiesOfT() {
+  if (observing_ || mantel_ || !prep_.traitsMissing || !comparable_ || nTraits_ < 1) return false;
+  CommunitiesWithoutT();
+  return !withoutT_.empty();
 }
 
 // Every statistic between communities over fewer observations than it
@@ -1966,28 +2057,31 @@ std::uint64_t JointTest::Bytes() const {
     // RV); the coefficient of two residual sides (T, X or P against E, X, or
     // Y and Z).
     const U alone = c * n + std::min(c, n) * std::min(c, n) + (c < n ? n * c : 0);
-    doubles += fixedMoving(e, m) + 2 * (sidesYZ ? fixed(n, m) : alone) + fixedMoving(t, std::max({g, x, U{1}})) +
+    U frame = fixedMoving(e, m) + 2 * (sidesYZ ? fixed(n, m) : alone) + fixedMoving(t, std::max({g, x, U{1}})) +
                fixedMoving(g, std::max(x, U{1})) + 2 * c * (t + g + x) + 3 * c * c +
                fixed(m, std::max({e, phyl * g, sidesYZ ? n : 0}));
     // The partial controls of each set: pooled, scores, basis, the PCA's
     // copies, eigenvectors and LAPACK work, the projections on each column,
     // and the whole span's bound (a block of 8 residual columns and their
     // products with the controls' columns).
-    doubles += sets * (6 * c * k + 4 * k * k + k * n + 8 * (c + k));
+    frame += sets * (6 * c * k + 4 * k * k + k * n + 8 * (c + k));
     // The residuals of T, X, P and E under each set the statistics take
     // (none, T, T and R; with a phylogeny X, P, T and P too) and of Y and Z
     // on T; with T lacking cells the regression's work storage (fitted,
     // centred and grouped responses of Y or Z).
-    doubles += (phyl ? 6 : 3) * c * (t + g + x + e) + (sidesYZ ? 2 * c * n : 0) + (cell ? 3 * c * n : 0);
+    frame += (phyl ? 6 : 3) * c * (t + g + x + e) + (sidesYZ ? 2 * c * n : 0) + (cell ? 3 * c * n : 0);
     // RV: Y and Z against residuals through their Gram matrices (Y and Z
     // transposed, their Gram, residual Gram and products with the basis) and
     // the residual sides (centred, transposed, Gram and work) of T, and of X
     // (and P) without controls and on T.
-    if (rv) doubles += 2 * (n * c + 3 * c * c + 2 * k * c) + (2 + phyl) * (2 * c * m + 2 * c * c) + 2 * c * t + 2 * c * c;
-    // A community without any value of T: copies of T, E, Y, Z, X, P and R
-    // over the others, and a partial correlation of its own (controls,
-    // residuals, their regression and a fixed side on Y or Z).
-    if (all) doubles += c * (2 * t + e + 2 * n + g + x + 1) + 6 * c * k + 4 * k * k + c * (m + n) + 3 * c * n + fixed(m, n);
+    if (rv) frame += 2 * (n * c + 3 * c * c + 2 * k * c) + (2 + phyl) * (2 * c * m + 2 * c * c) + 2 * c * t + 2 * c * c;
+    doubles += frame;
+    // A community without any value of T: the same over the others (the
+    // statistics on T), with copies of their rows of T (as the coefficients
+    // take it and its real means), X, P and R, and where an arrangement can
+    // change those communities their rows of E, Y and Z (within the patterns
+    // of missing traits the record holds them).
+    if (all) doubles += frame + c * (2 * t + g + x + 1) + (in_.permuteAcrossPatterns ? c * (e + 2 * n) : 0);
     // The arrangement's Bn against the fixed phylogenetic variables.
     if (phyl_) doubles += fixedRows(n, t, static_cast<U>(nPhylVar_));
   }
