@@ -205,6 +205,8 @@ JointData JointData::Blank(int c, int n, int t, int g, int e) {
 
 JointData JointData::WithoutT(std::uint64_t seed, int c, int n, int otus, int communities, const JointOptions& o) {
   JointData d = Random(seed, c, n, 4, 4, 3, 4, 3, 0.5, false, o);
+  for (int i = 0; i < c; ++i)
+    for (int j = 0; j < d.e; ++j) d.E[i][j] = static_cast<float>(d.E[i][j]);  // the variables as floats hold them
   TestData r(seed + 1);
   for (int k = n - otus; k < n; ++k)
     for (int j = 0; j < d.t; ++j)

@@ -59,7 +59,7 @@ class JointData {
   static JointData NestedPhylogeny(std::uint64_t seed, int c, int n, int t, int g, int e, const JointOptions& o);
 
   // Random's data (4 traits, 3 selected; 4 types, 3 variables, 4 taxa, 3
-  // phylogenetic variables; no -999 in E) where the last `otus` OTUs have no
+  // phylogenetic variables; no -999 in E, each value a float) where the last `otus` OTUs have no
   // value of any trait and the last `communities` communities hold only
   // them (two at least each), so that those communities have no value of T;
   // the record is given the variables E is formed from (envData, of

@@ -1,4 +1,4 @@
-// H under Mantel where communities have no value of T: each random pass
+// H where communities have no value of T. Under Mantel each random pass
 // forms its statistics on T together over the pairs among the communities
 // with T where DY, DZ and DE have each of those pairs, and one at a time
 // (each correlation over the pairs both sides have) where one of them
@@ -67,6 +67,48 @@ TEST(PairsOfT, TogetherOrOneAtATimeTheSameValuesAndProbabilities) {
         EXPECT_TRUE(SameBits(apart.probability[s], together.probability[s]))
             << apart.probability[s] << " " << together.probability[s];
       }
+    }
+  }
+}
+
+// The statistics on T where the last 3 of 14 communities have no value of T
+// are those of the data without these communities, and so are their
+// probabilities: the arrangements drawn are the same (the OTUs are the
+// same), and each random pass forms them over the communities with T as the
+// data without the others form them over every community. E is taken as it
+// is (same units), so it is the same over those communities. Mantel, RV and
+// Procrustes, with a phylogeny.
+TEST(StatisticsOnT, TheValuesAndProbabilitiesOfTheDataWithoutTheCommunitiesLackingT) {
+  const int onT[] = {kJTE, kJXE_T, kJXE_TR, kJTY, kJTZ, kJXY_T, kJXZ_T, kJPT, kJPX_T, kJTE_P, kJXE_TP, kJPE_T};
+  constexpr int c = 14, kept = 11;
+  for (int measure : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "measure " << measure);
+    JointOptions o;
+    o.measure = measure;
+    o.nIter = 99;
+    JointData all = JointData::WithoutT(23, c, 24, 4, c - kept, o);
+    all.in().envRule.kind = EcosystemKind::kQuantitativeSameUnits;
+    JointData part = JointData::WithoutT(23, c, 24, 4, c - kept, o);
+    auto keep = [&](OwnedMatrix<double>& m) {
+      OwnedMatrix<double> rows(kept, m.cols());
+      for (int i = 0; i < kept; ++i)
+        for (int j = 0; j < m.cols(); ++j) rows[i][j] = m[i][j];
+      m = std::move(rows);
+    };
+    for (OwnedMatrix<double>* m : {&part.W, &part.E, &part.Y, &part.Z}) keep(*m);
+    part.c = kept;
+    part.Finish(o);
+    for (JointData* d : {&all, &part}) {
+      InitRndNumberGenerator(8093);
+      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d->in()));
+    }
+    EXPECT_EQ(all.in().observationsOfT, part.in().observationsOfT);
+    for (int s : onT) {
+      SCOPED_TRACE(kJointNames[s]);
+      const double expected = RecordStatistic(part.in(), s);
+      ASSERT_TRUE(std::isfinite(expected));
+      EXPECT_NEAR(RecordStatistic(all.in(), s), expected, 1e-10);
+      EXPECT_EQ(RecordProbability(all.in(), s), RecordProbability(part.in(), s));
     }
   }
 }
