@@ -750,6 +750,7 @@ class JointTest {
     double** Treal = nullptr;  // T's real means (its cells without a value)
     double **X = nullptr, **P = nullptr, **R = nullptr, **E = nullptr, **Y = nullptr, **Z = nullptr;
     ConfigurationFixedSide cfE, cfY, cfZ, cfT, cfX;
+    bool yzFixed = false;  // cfY and cfZ fixed on Y and Z
     ConfigurationFixedSide::Moving movT, movX, movP;  // T, X, P centred once per arrangement
     PartialMatrixControls components[kControlSets];
     bool componentsReady[kControlSets] = {};
@@ -779,7 +780,7 @@ class JointTest {
   std::vector<int> typedFrameKey_;  // the communities without T typed_'s fixed sides are over
   bool typedFrameFixed_ = false;
   OwnedMatrix<double> filledT_;  // T as a side of a partial (TraitsAtColumnMeans)
-  double AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s);
+  double AgainstYZ(Side yz, Side s);
   void TypedFrame(int m);
   bool OverCommunitiesOfT();
   bool overTyped_ = false;  // a random pass whose statistics on T are over typed_ alone
@@ -851,6 +852,7 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, bool observing)
     frame_->cfE.Fix(measure_, nComm_, nEnv_, prep_.E);
     frame_->cfY.Fix(measure_, nComm_, nOTU_, prep_.Y);
     frame_->cfZ.Fix(measure_, nComm_, nOTU_, prep_.Z);
+    all_.yzFixed = true;
     if (measure_ == ConfigurationFixedSide::kRV) {
       frame_->gramY.Fix(nComm_, nOTU_, prep_.Y);
       frame_->gramZ.Fix(nComm_, nOTU_, prep_.Z);
@@ -1062,14 +1064,23 @@ const ResidualGramSide& JointTest::GramSide(ControlSet c, Side s) {
 // A moving configuration against Y or Z: RV through their prepared Gram
 // matrices (n x n products, cheaper than the fixed side's cross product
 // while Y and Z have more columns than there are communities).
-double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s) {
-  if (nOTU_ > frame_->n) {
-    ResidualGramFixedSide& gram = yz == kSideY ? frame_->gramY : frame_->gramZ;
+// The fixed sides of Y and Z over typed_'s communities are fixed only where
+// one is first asked for (under RV their Gram matrices serve wherever they
+// apply).
+double JointTest::AgainstYZ(Side yz, Side s) {
+  Frame& f = *frame_;
+  if (nOTU_ > f.n) {
+    ResidualGramFixedSide& gram = yz == kSideY ? f.gramY : f.gramZ;
     PartialMatrixControls* plain = Components(kPlain);
     double r = 0;
     if (plain && gram.Applies(*plain) && gram.RV(*plain, GramSide(kPlain, s), &r)) return r;
   }
-  return fixed.Coeff(Columns(s), Matrix(s));
+  if (!f.yzFixed) {
+    f.cfY.Fix(measure_, f.n, nOTU_, f.Y);
+    f.cfZ.Fix(measure_, f.n, nOTU_, f.Z);
+    f.yzFixed = true;
+  }
+  return (yz == kSideY ? f.cfY : f.cfZ).Coeff(Columns(s), Matrix(s));
 }
 
 // The partial matrix correlation of a and b on the controls c
@@ -1233,8 +1244,8 @@ void JointTest::TraitCorrelations() {
     frame_->cfT.Fix(measure_, frame_->movT);
     if (!comparable_) return;
     value_[kJTE] = frame_->cfE.Coeff(frame_->movT);
-    value_[kJTY] = AgainstYZ(frame_->cfY, kSideY, kSideT);
-    value_[kJTZ] = AgainstYZ(frame_->cfZ, kSideZ, kSideT);
+    value_[kJTY] = AgainstYZ(kSideY, kSideT);
+    value_[kJTZ] = AgainstYZ(kSideZ, kSideT);
   }
 }
 
@@ -1310,8 +1321,8 @@ void JointTest::CompositionGroups() {
   const bool onT = !overTyped_;
   v[kJXE] = frame_->cfE.Coeff(frame_->movX);
   if (onT) v[kJXT] = frame_->cfT.Coeff(frame_->movX);
-  v[kJXY] = AgainstYZ(frame_->cfY, kSideY, kSideX);
-  v[kJXZ] = AgainstYZ(frame_->cfZ, kSideZ, kSideX);
+  v[kJXY] = AgainstYZ(kSideY, kSideX);
+  v[kJXZ] = AgainstYZ(kSideZ, kSideX);
   if (onT) {
     v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
     v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
@@ -1767,8 +1778,8 @@ void JointTest::DefinedCommunitiesOfT() {
   f.cfT.Fix(measure_, f.movT);
   f.movX.Set(measure_, m, nTypes_, f.X);
   v[kJTE] = f.cfE.Coeff(f.movT);
-  v[kJTY] = AgainstYZ(f.cfY, kSideY, kSideT);
-  v[kJTZ] = AgainstYZ(f.cfZ, kSideZ, kSideT);
+  v[kJTY] = AgainstYZ(kSideY, kSideT);
+  v[kJTZ] = AgainstYZ(kSideZ, kSideT);
   v[kJXT] = f.cfT.Coeff(f.movX);
   v[kJTR] = f.cfT.Coeff(1, f.R);
   v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
@@ -1821,8 +1832,7 @@ void JointTest::TypedFrame(int m) {
   f.Y = sides.Yk.get();
   f.Z = sides.Zk.get();
   f.cfE.Fix(measure_, m, nEnv_, f.E);
-  f.cfY.Fix(measure_, m, nOTU_, f.Y);
-  f.cfZ.Fix(measure_, m, nOTU_, f.Z);
+  f.yzFixed = false;  // at their first use (AgainstYZ)
   if (measure_ == ConfigurationFixedSide::kRV) {
     f.gramY.Fix(m, nOTU_, f.Y);
     f.gramZ.Fix(m, nOTU_, f.Z);

@@ -593,8 +593,9 @@ void ResidualGramFixedSide::Fix(int n, int q, double** B) {
     for (int j = 0; j < q; ++j)
       if (IsMissing(B[i][j]) || !std::isfinite(B[i][j])) usable_ = false;
   if (!usable_ || n == 0) return;
-  // Centred by columns, kept transposed (q x n).
-  double** Bt = Sized(transposed_, q > 0 ? q : 1, n);
+  // Centred by columns, transposed (q x n) for the Gram matrix alone.
+  OwnedMatrix<double> transposed;
+  double** Bt = Sized(transposed, q > 0 ? q : 1, n);
   for (int j = 0; j < q; ++j) {
     double sum = 0;
     for (int i = 0; i < n; ++i) sum += B[i][j];

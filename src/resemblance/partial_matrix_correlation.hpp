@@ -322,7 +322,7 @@ class ResidualGramFixedSide {
   bool usable_ = false;
   double squares_ = 0;  // the trace of G: B's centred sum of squares
   OwnedMatrix<double> g_;  // the centred Gram matrix of B (n x n)
-  OwnedMatrix<double> residualGram_, transposed_, products_;
+  OwnedMatrix<double> residualGram_, products_;
   ResidualGramSide side_;
 };
 
