@@ -783,7 +783,7 @@ class JointTest {
   double AgainstYZ(Side yz, Side s);
   void TypedFrame(int m);
   bool OverCommunitiesOfT();
-  bool overTyped_ = false;  // a random pass whose statistics on T are over typed_ alone
+  bool overTyped_ = false;  // a pass whose statistics on T are over typed_ alone
   ConfigurationFixedSide pmcCoefficient_;
   RaoPrepared raoSb_, raoSf_;  // work storage reading the record's Rao dissimilarities
 
@@ -1842,11 +1842,12 @@ void JointTest::TypedFrame(int m) {
   typedFrameFixed_ = true;
 }
 
-// Whether a random pass under RV or Procrustes forms its statistics on T
-// over the communities with T alone (DefinedCommunitiesOfT, some community
-// having none): the first pass then leaves them.
+// Whether a pass under RV or Procrustes forms its statistics on T over the
+// communities with T alone (DefinedCommunitiesOfT, some community having
+// none): the first pass then leaves them (but the observed pass that writes
+// its values between the blocks, as they stand there).
 bool JointTest::OverCommunitiesOfT() {
-  if (observing_ || mantel_ || !prep_.traitsMissing || !comparable_ || nTraits_ < 1) return false;
+  if ((observing_ && trace_) || mantel_ || !prep_.traitsMissing || !comparable_ || nTraits_ < 1) return false;
   CommunitiesWithoutT();
   return !withoutT_.empty();
 }
