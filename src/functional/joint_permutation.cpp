@@ -354,8 +354,10 @@ struct SidesOfT {
   OwnedMatrix<double> E, DE;
   std::optional<MatrixCorrFixedSide> fixDE;
   // RV and Procrustes: the rows of E (of T, or the record's), Y and Z of
-  // the communities with T.
+  // the communities with T, and under RV Y's and Z's Gram matrices over
+  // them (each pass's fixed sides read them: ResidualGramFixedSide::FixAs).
   OwnedMatrix<double> Ek, Yk, Zk;
+  ResidualGramFixedSide gramY, gramZ;
   bool pairs = false;  // the deviations over the pairs among `typed`
   OwnedVector<double> devE, devY, devZ;
   double squaresE = 0, squaresY = 0, squaresZ = 0;
@@ -365,7 +367,8 @@ struct SidesOfT {
   std::uint64_t Bytes() const {
     const auto size = [](const auto& m) { return static_cast<std::uint64_t>(m.rows()) * m.cols(); };
     const auto length = [](const OwnedVector<double>& v) { return static_cast<std::uint64_t>(v.size()); };
-    return 8 * (size(E) + size(DE) + size(Ek) + size(Yk) + size(Zk) + length(devE) + length(devY) + length(devZ)) +
+    return gramY.GramBytes() + gramZ.GramBytes() +
+           8 * (size(E) + size(DE) + size(Ek) + size(Yk) + size(Zk) + length(devE) + length(devY) + length(devZ)) +
            4 * (without.capacity() + typed.capacity() + (fixDE ? static_cast<std::uint64_t>(fixDE->size()) : 0));
   }
 };
@@ -1518,6 +1521,10 @@ void JointTest::FormSidesOfT(SidesOfT& sides) {
     rows(sides.ecosystem ? sides.E.get() : prep_.E, nEnv_, sides.Ek);
     rows(prep_.Y, nOTU_, sides.Yk);
     rows(prep_.Z, nOTU_, sides.Zk);
+    if (measure_ == ConfigurationFixedSide::kRV) {
+      sides.gramY.Fix(m, nOTU_, sides.Yk.get());
+      sides.gramZ.Fix(m, nOTU_, sides.Zk.get());
+    }
     return;
   }
   if (!comparable_) return;
@@ -1834,8 +1841,8 @@ void JointTest::TypedFrame(int m) {
   f.cfE.Fix(measure_, m, nEnv_, f.E);
   f.yzFixed = false;  // at their first use (AgainstYZ)
   if (measure_ == ConfigurationFixedSide::kRV) {
-    f.gramY.Fix(m, nOTU_, f.Y);
-    f.gramZ.Fix(m, nOTU_, f.Z);
+    f.gramY.FixAs(sides.gramY);
+    f.gramZ.FixAs(sides.gramZ);
   }
   for (bool& ready : f.squaresReady) ready = false;
   typedFrameKey_ = withoutT_;

@@ -585,7 +585,15 @@ void PartialMatrixControls::FormBasis() {
   projection_ = true;
 }
 
+void ResidualGramFixedSide::FixAs(const ResidualGramFixedSide& fixed) {
+  n_ = fixed.n_;
+  usable_ = fixed.usable_;
+  squares_ = fixed.squares_;
+  as_ = &fixed;
+}
+
 void ResidualGramFixedSide::Fix(int n, int q, double** B) {
+  as_ = nullptr;
   n_ = n;
   squares_ = 0;
   usable_ = n >= 0 && q >= 0;
@@ -642,7 +650,8 @@ bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, const Resi
   // K = G S and L = S (S' G S), transposed.
   double** Kt = Sized(products_, a > 0 ? 2 * a : 1, n);
   double** Lt = Kt + a;
-  ProductWithBasis(n, a, g_.get(), St, Kt);
+  double** G = as_ ? as_->g_.get() : g_.get();
+  ProductWithBasis(n, a, G, St, Kt);
   for (int f = 0; f < a; ++f) {
     for (int i = 0; i < n; ++i) Lt[f][i] = 0;
     for (int e = 0; e < a; ++e) {
@@ -652,7 +661,7 @@ bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, const Resi
     }
   }
   double** M = Sized(residualGram_, n, n);
-  ResidualGram(n, a, g_.get(), St, Kt, Lt, M);
+  ResidualGram(n, a, G, St, Kt, Lt, M);
   double residualSquares = 0;
   for (int i = 0; i < n; ++i) residualSquares += M[i][i];
   if (ExplainedByControls(squares_, residualSquares)) {
