@@ -354,9 +354,11 @@ struct SidesOfT {
   OwnedMatrix<double> E, DE;
   std::optional<MatrixCorrFixedSide> fixDE;
   // RV and Procrustes: the rows of E (of T, or the record's), Y and Z of
-  // the communities with T, and under RV Y's and Z's Gram matrices over
-  // them (each pass's fixed sides read them: ResidualGramFixedSide::FixAs).
+  // the communities with T, and Y and Z fixed over them: under Procrustes
+  // their configurations, under RV their Gram matrices (each pass's fixed
+  // sides read them: FixAs).
   OwnedMatrix<double> Ek, Yk, Zk;
+  ConfigurationFixedSide cfY, cfZ;
   ResidualGramFixedSide gramY, gramZ;
   bool pairs = false;  // the deviations over the pairs among `typed`
   OwnedVector<double> devE, devY, devZ;
@@ -367,7 +369,7 @@ struct SidesOfT {
   std::uint64_t Bytes() const {
     const auto size = [](const auto& m) { return static_cast<std::uint64_t>(m.rows()) * m.cols(); };
     const auto length = [](const OwnedVector<double>& v) { return static_cast<std::uint64_t>(v.size()); };
-    return gramY.GramBytes() + gramZ.GramBytes() +
+    return cfY.Bytes() + cfZ.Bytes() + gramY.GramBytes() + gramZ.GramBytes() +
            8 * (size(E) + size(DE) + size(Ek) + size(Yk) + size(Zk) + length(devE) + length(devY) + length(devZ)) +
            4 * (without.capacity() + typed.capacity() + (fixDE ? static_cast<std::uint64_t>(fixDE->size()) : 0));
   }
@@ -753,7 +755,7 @@ class JointTest {
     double** Treal = nullptr;  // T's real means (its cells without a value)
     double **X = nullptr, **P = nullptr, **R = nullptr, **E = nullptr, **Y = nullptr, **Z = nullptr;
     ConfigurationFixedSide cfE, cfY, cfZ, cfT, cfX;
-    bool yzFixed = false;  // cfY and cfZ fixed on Y and Z
+    bool yzFixed = true;  // cfY and cfZ fixed on Y and Z
     ConfigurationFixedSide::Moving movT, movX, movP;  // T, X, P centred once per arrangement
     PartialMatrixControls components[kControlSets];
     bool componentsReady[kControlSets] = {};
@@ -855,7 +857,6 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, bool observing)
     frame_->cfE.Fix(measure_, nComm_, nEnv_, prep_.E);
     frame_->cfY.Fix(measure_, nComm_, nOTU_, prep_.Y);
     frame_->cfZ.Fix(measure_, nComm_, nOTU_, prep_.Z);
-    all_.yzFixed = true;
     if (measure_ == ConfigurationFixedSide::kRV) {
       frame_->gramY.Fix(nComm_, nOTU_, prep_.Y);
       frame_->gramZ.Fix(nComm_, nOTU_, prep_.Z);
@@ -1067,9 +1068,8 @@ const ResidualGramSide& JointTest::GramSide(ControlSet c, Side s) {
 // A moving configuration against Y or Z: RV through their prepared Gram
 // matrices (n x n products, cheaper than the fixed side's cross product
 // while Y and Z have more columns than there are communities).
-// The fixed sides of Y and Z over typed_'s communities are fixed only where
-// one is first asked for (under RV their Gram matrices serve wherever they
-// apply).
+// Under RV typed_'s fixed sides of Y and Z are fixed only where one is
+// first asked for: their Gram matrices serve wherever they apply.
 double JointTest::AgainstYZ(Side yz, Side s) {
   Frame& f = *frame_;
   if (nOTU_ > f.n) {
@@ -1521,7 +1521,10 @@ void JointTest::FormSidesOfT(SidesOfT& sides) {
     rows(sides.ecosystem ? sides.E.get() : prep_.E, nEnv_, sides.Ek);
     rows(prep_.Y, nOTU_, sides.Yk);
     rows(prep_.Z, nOTU_, sides.Zk);
-    if (measure_ == ConfigurationFixedSide::kRV) {
+    if (measure_ == ConfigurationFixedSide::kProcrustes) {
+      sides.cfY.Fix(measure_, m, nOTU_, sides.Yk.get());
+      sides.cfZ.Fix(measure_, m, nOTU_, sides.Zk.get());
+    } else {
       sides.gramY.Fix(m, nOTU_, sides.Yk.get());
       sides.gramZ.Fix(m, nOTU_, sides.Zk.get());
     }
@@ -1839,7 +1842,11 @@ void JointTest::TypedFrame(int m) {
   f.Y = sides.Yk.get();
   f.Z = sides.Zk.get();
   f.cfE.Fix(measure_, m, nEnv_, f.E);
-  f.yzFixed = false;  // at their first use (AgainstYZ)
+  f.yzFixed = measure_ == ConfigurationFixedSide::kProcrustes;
+  if (f.yzFixed) {  // the record's (RV: at their first use, AgainstYZ)
+    f.cfY.FixAs(sides.cfY);
+    f.cfZ.FixAs(sides.cfZ);
+  }
   if (measure_ == ConfigurationFixedSide::kRV) {
     f.gramY.FixAs(sides.gramY);
     f.gramZ.FixAs(sides.gramZ);
