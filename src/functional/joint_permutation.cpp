@@ -29,7 +29,9 @@
 // What is prepared once sits in one record (JointPrepared: the unit-summed
 // W, the present OTUs, the prepared rows of B, U and Q, the Mantel fixed
 // sides, the normalised B, the Rao dissimilarities, the observed pass's
-// sides without variance), which every pass reads as const: it hands out
+// sides without variance and, where the permutations keep the communities
+// without a value of T, the fixed sides over the others: SidesOfT), which
+// every pass reads as const: it hands out
 // only rows of const values, so a pass cannot write into what the workers
 // share. Each worker's passes (JointTest) own only what a pass writes (T, X,
 // P, R and their distances, the inverse of the arrangement, the Rao work
