@@ -29,7 +29,9 @@
 // What is prepared once sits in one record (JointPrepared: the unit-summed
 // W, the present OTUs, the prepared rows of B, U and Q, the Mantel fixed
 // sides, the normalised B, the Rao dissimilarities, the observed pass's
-// sides without variance), which every pass reads as const: it hands out
+// sides without variance and, where the permutations keep the communities
+// without a value of T, the fixed sides over the others: SidesOfT), which
+// every pass reads as const: it hands out
 // only rows of const values, so a pass cannot write into what the workers
 // share. Each worker's passes (JointTest) own only what a pass writes (T, X,
 // P, R and their distances, the inverse of the arrangement, the Rao work
@@ -336,6 +338,45 @@ void AbsoluteDifferences(int n, double* v, double** d) {
   }
 }
 
+// What the statistics on T read of the fixed sides where some communities
+// of an arrangement have no value of T (`without`, ascending; `typed` the
+// others): E and DE formed again by the record's rule over the communities
+// with T, where the record gives the variables, with DE's fixed side on its
+// values (every moving side it meets lacks the pairs of the communities
+// without T); and under Mantel DE (of T, or the record's), DY and DZ over
+// the pairs among the communities with T (KeptPairDeviations), where each
+// has every one of those pairs. Formed once per set of communities: with
+// the record for every worker where the permutations cannot change the set
+// (within the patterns of missing traits, an OTU trades places only with
+// OTUs that lack the same traits), else by each worker when its set
+// changes.
+struct SidesOfT {
+  std::vector<int> without, typed;
+  bool ecosystem = false;  // E and DE formed over `typed`
+  OwnedMatrix<double> E, DE;
+  std::optional<MatrixCorrFixedSide> fixDE;
+  // RV and Procrustes: the rows of E (of T, or the record's), Y and Z of
+  // the communities with T, and Y and Z fixed over them: under Procrustes
+  // their configurations, under RV their Gram matrices (each pass's fixed
+  // sides read them: FixAs).
+  OwnedMatrix<double> Ek, Yk, Zk;
+  ConfigurationFixedSide cfY, cfZ;
+  ResidualGramFixedSide gramY, gramZ;
+  bool pairs = false;  // the deviations over the pairs among `typed`
+  OwnedVector<double> devE, devY, devZ;
+  double squaresE = 0, squaresY = 0, squaresZ = 0;
+  bool variesE = false, variesY = false, variesZ = false;
+
+  // The bytes of the arrays above.
+  std::uint64_t Bytes() const {
+    const auto size = [](const auto& m) { return static_cast<std::uint64_t>(m.rows()) * m.cols(); };
+    const auto length = [](const OwnedVector<double>& v) { return static_cast<std::uint64_t>(v.size()); };
+    return cfY.Bytes() + cfZ.Bytes() + gramY.GramBytes() + gramZ.GramBytes() +
+           8 * (size(E) + size(DE) + size(Ek) + size(Yk) + size(Zk) + length(devE) + length(devY) + length(devZ)) +
+           4 * (without.capacity() + typed.capacity() + (fixDE ? static_cast<std::uint64_t>(fixDE->size()) : 0));
+  }
+};
+
 // What every pass of one test reads and no pass writes, prepared once from
 // the record and handed to each pass as const: its storage is private, and
 // what a pass reads of it are rows and lists of const values and objects
@@ -415,6 +456,10 @@ class JointPrepared {
   // The sides without variance in the observed pass, which the random passes
   // keep (set once that pass has run).
   JointConstantSides constant;
+  // The fixed sides of the statistics on T over the communities with T of
+  // the observed pass, where no arrangement can change them (set once that
+  // pass has run, which formed them): every worker reads them.
+  std::unique_ptr<const SidesOfT> sidesOfT;
 
   // The bytes of the larger arrays above, for the pool's memory rule.
   std::uint64_t Bytes() const;
@@ -541,7 +586,7 @@ std::uint64_t JointPrepared::Bytes() const {
   std::uint64_t doubles = n * n * (1 + phyl) + c * n + n * static_cast<std::uint64_t>(nTraits_ + nTypes_ + nTaxa_);
   if (mantel_) doubles += 6 * c * c + 2 * n * n * phyl;
   else doubles += n * static_cast<std::uint64_t>(nTraits_);  // Bc
-  return 8 * doubles;
+  return 8 * doubles + (sidesOfT ? sidesOfT->Bytes() : 0);
 }
 
 // What a pass reads of the record is const all the way down: none of these
@@ -583,6 +628,10 @@ class JointTest {
   // One random pass over the arrangement `list`, which it reads until the
   // next one.
   void Arrangement(const int* list);
+  // The fixed sides over the communities with T the observed pass formed,
+  // handed to the record (null where it formed none); the work storage they
+  // were formed in is released.
+  std::unique_ptr<SidesOfT> SidesOfTToShare();
   // The statistics of the last pass (kJointStatistics values).
   const double* Values() const { return value_; }
   // The arrays of the last pass, for the intermediate results.
@@ -631,7 +680,13 @@ class JointTest {
 
   void Blank(std::initializer_list<int> statistics, bool constantSide);
   void CommunitiesWithoutT();
+  const SidesOfT& OfT();
+  void FormSidesOfT(SidesOfT& sides);
   bool EcosystemOfT();
+  bool PairsOfTTogether();
+  bool PairsOfTInEveryArrangement() const;
+  bool PairsOfTPass();
+  void FirstPassOnT();
   void FixedSidesWithoutSpread();
   void BlankFixedSides();
   void DefinedPairsOfT();
@@ -671,18 +726,20 @@ class JointTest {
   OwnedMatrix<double> Tk_, Ek_, Yk_, Zk_, Xk_, Pk_, Rk_;
   // The communities of this arrangement without a value of T (ascending),
   // where some pair (Mantel) or community (RV, Procrustes) lacks T; and the
-  // ecosystem side of the statistics on T where there is one: E and DE
-  // formed again by the record's rule over the other communities (the
-  // record's E standardised, Gower's ranges and ranks over them alone), with
-  // DE's fixed side under Mantel, formed again only when those communities
-  // change (EcosystemOfT).
-  std::vector<int> withoutT_, ecoOfTKey_;
+  // fixed sides of the statistics on T over the others (SidesOfT): the
+  // record's where they are those communities, else this worker's own,
+  // formed again only when those communities change (OfT).
+  std::vector<int> withoutT_;
   std::vector<char> paired_;  // the observed pass: the communities of the pairs DT defines
   const std::vector<int> noneLeftOut_;
-  bool ecoOfTFormed_ = false;
-  OwnedMatrix<double> EofT_, DEofT_;
+  std::unique_ptr<SidesOfT> ownSidesOfT_;
   EcosystemOverWork<double, double> ecoOfTWork_;
-  std::optional<MatrixCorrFixedSide> fixDEofT_;
+  // Mantel, a random pass: the statistics on T formed together over the
+  // pairs among the communities with T (PairsOfTTogether), which the first
+  // pass leaves; and those without T formed again over the same pairs for
+  // the partials on T.
+  bool pairsOfT_ = false;
+  double overPairsOfT_[kJointStatistics] = {};
   // RV and Procrustes: T less each trait's mean over the OTUs
   // (CentredTraits), the T the coefficients and partials take, while T_
   // (the real means) decides the spread; TkReal_: its rows beside Tk_.
@@ -692,29 +749,51 @@ class JointTest {
   const int* cur_ = nullptr;  // the arrangement of the current random pass
 
   OwnedVector<int> inverse_;  // the inverse of the arrangement, for the record's fixSb
-  ConfigurationFixedSide cfE_, cfY_, cfZ_, cfT_, cfX_, cfBn_;
-  ConfigurationFixedSide::Moving movT_, movX_, movP_;  // T, X, P centred once per arrangement
-  PartialMatrixControls components_[kControlSets];
-  bool componentsReady_[kControlSets] = {};
-  bool componentsOk_[kControlSets] = {};
-  // R alone, which no partial of an arrangement takes (ExplainedByPart),
-  // set once per arrangement.
-  ControlParts raoParts_;
-  bool raoPartsReady_ = false;
-  OwnedMatrix<double> residuals_[kControlSets][kSides];
+  ConfigurationFixedSide cfBn_;
+  // RV and Procrustes: the communities the coefficients and partials of
+  // the statistics being formed read (frame_): every community (all_), or
+  // those with a value of T where some has none (typed_, the statistics on
+  // T), with the sides over them and what each arrangement forms of them.
+  struct Frame {
+    int n = 0;
+    double** T = nullptr;      // T as the coefficients take it
+    double** Treal = nullptr;  // T's real means (its cells without a value)
+    double **X = nullptr, **P = nullptr, **R = nullptr, **E = nullptr, **Y = nullptr, **Z = nullptr;
+    ConfigurationFixedSide cfE, cfY, cfZ, cfT, cfX;
+    bool yzFixed = true;  // cfY and cfZ fixed on Y and Z
+    ConfigurationFixedSide::Moving movT, movX, movP;  // T, X, P centred once per arrangement
+    PartialMatrixControls components[kControlSets];
+    bool componentsReady[kControlSets] = {};
+    bool componentsOk[kControlSets] = {};
+    // R alone, which no partial of an arrangement takes (ExplainedByPart),
+    // set once per arrangement.
+    ControlParts raoParts;
+    bool raoPartsReady = false;
+    OwnedMatrix<double> residuals[kControlSets][kSides];
+    bool residualsReady[kControlSets][kSides] = {};
+    // Each side explained by a set of controls (Explained), decided from the
+    // sum of squares its coefficient forms of its residuals; E's, Y's and
+    // Z's centred sums of squares, formed once for every arrangement (over
+    // the communities with T, once for every set of them).
+    bool explained[kControlSets][kSides] = {};
+    bool explainedReady[kControlSets][kSides] = {};
+    double squares[kSides] = {};
+    bool squaresReady[kSides] = {};
+    ResidualGramFixedSide gramY, gramZ;  // RV: Y and Z against residuals
+    ResidualGramSide gramSides[kControlSets][kSides];
+    bool gramSidesReady[kControlSets][kSides] = {};
+    // A new arrangement: every component and residual formed again.
+    void NewArrangement();
+  };
+  Frame all_, typed_;
+  Frame* frame_ = &all_;
+  std::vector<int> typedFrameKey_;  // the communities without T typed_'s fixed sides are over
+  bool typedFrameFixed_ = false;
   OwnedMatrix<double> filledT_;  // T as a side of a partial (TraitsAtColumnMeans)
-  bool residualsReady_[kControlSets][kSides] = {};
-  // Each side explained by a set of controls (Explained), decided from the
-  // sum of squares its coefficient forms of its residuals; E's, Y's and Z's
-  // centred sums of squares, formed once for every arrangement.
-  bool explained_[kControlSets][kSides] = {};
-  bool explainedReady_[kControlSets][kSides] = {};
-  double squares_[kSides] = {};
-  bool squaresReady_[kSides] = {};
-  ResidualGramFixedSide gramY_, gramZ_;  // RV: Y and Z against residuals
-  ResidualGramSide gramSides_[kControlSets][kSides];
-  bool gramSidesReady_[kControlSets][kSides] = {};
-  double AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s);
+  double AgainstYZ(Side yz, Side s);
+  void TypedFrame(int m);
+  bool OverCommunitiesOfT();
+  bool overTyped_ = false;  // a pass whose statistics on T are over typed_ alone
   ConfigurationFixedSide pmcCoefficient_;
   RaoPrepared raoSb_, raoSf_;  // work storage reading the record's Rao dissimilarities
 
@@ -757,6 +836,15 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, bool observing)
   P_ = OwnedMatrix<double>(nComm_, nTaxa_);
   R_ = OwnedMatrix<double>(nComm_, 1);
   Rf_ = OwnedMatrix<double>(nComm_, 1);
+  all_.n = nComm_;
+  all_.T = CoefficientTraits();
+  all_.Treal = T_.get();
+  all_.X = X_.get();
+  all_.P = P_.get();
+  all_.R = R_.get();
+  all_.E = prep_.E;
+  all_.Y = prep_.Y;
+  all_.Z = prep_.Z;
   if (mantel_) {
     DT_ = OwnedMatrix<double>(nComm_, nComm_);
     DX_ = OwnedMatrix<double>(nComm_, nComm_);
@@ -771,12 +859,12 @@ JointTest::JointTest(Input& in, const JointPrepared& prep, bool observing)
     if (phyl_) distP_ = RowDistances(nComm_, nTaxa_, prep_.missingInP);
     if (phyl_) inverse_ = OwnedVector<int>(nOTU_);
   } else {
-    cfE_.Fix(measure_, nComm_, nEnv_, prep_.E);
-    cfY_.Fix(measure_, nComm_, nOTU_, prep_.Y);
-    cfZ_.Fix(measure_, nComm_, nOTU_, prep_.Z);
+    frame_->cfE.Fix(measure_, nComm_, nEnv_, prep_.E);
+    frame_->cfY.Fix(measure_, nComm_, nOTU_, prep_.Y);
+    frame_->cfZ.Fix(measure_, nComm_, nOTU_, prep_.Z);
     if (measure_ == ConfigurationFixedSide::kRV) {
-      gramY_.Fix(nComm_, nOTU_, prep_.Y);
-      gramZ_.Fix(nComm_, nOTU_, prep_.Z);
+      frame_->gramY.Fix(nComm_, nOTU_, prep_.Y);
+      frame_->gramZ.Fix(nComm_, nOTU_, prep_.Z);
     }
     if (phyl_) cfBn_.Fix(measure_, nOTU_, nTraits_, ReadOnlyRows(prep_.Bn));
   }
@@ -834,29 +922,36 @@ int JointTest::Columns(Side s) const {
 
 double** JointTest::Matrix(Side s) const {
   switch (s) {
-    case kSideT: return CoefficientTraits();
-    case kSideX: return X_.get();
-    case kSideP: return P_.get();
-    case kSideE: return prep_.E;
-    case kSideY: return prep_.Y;
-    default: return prep_.Z;
+    case kSideT: return frame_->T;
+    case kSideX: return frame_->X;
+    case kSideP: return frame_->P;
+    case kSideE: return frame_->E;
+    case kSideY: return frame_->Y;
+    default: return frame_->Z;
   }
 }
 
 // A new arrangement: the Rao values, every component and residual are formed
 // again.
 void JointTest::NewArrangement() {
-  raoFormed_ = sharedCorrelations_ = raoPartsReady_ = false;
+  raoFormed_ = sharedCorrelations_ = false;
+  all_.NewArrangement();
+  typed_.NewArrangement();
+}
+
+void JointTest::Frame::NewArrangement() {
+  raoPartsReady = false;
   for (int c = 0; c < kControlSets; ++c) {
-    componentsReady_[c] = false;
-    for (int s = 0; s < kSides; ++s) residualsReady_[c][s] = gramSidesReady_[c][s] = explainedReady_[c][s] = false;
+    componentsReady[c] = false;
+    for (int s = 0; s < kSides; ++s) residualsReady[c][s] = gramSidesReady[c][s] = explainedReady[c][s] = false;
   }
 }
 
 // The controls of a set into all (two at most); returns their number.
 int JointTest::Controls(ControlSet c, ControlMatrix* all) const {
-  const ControlMatrix t{nTraits_, in_.traitSelection, CoefficientTraits(), T_.get()}, x{nTypes_, nullptr, X_.get()},
-      p{nTaxa_, nullptr, P_.get()}, r{1, nullptr, R_.get()};
+  const Frame& f = *frame_;
+  const ControlMatrix t{nTraits_, in_.traitSelection, f.T, f.Treal}, x{nTypes_, nullptr, f.X},
+      p{nTaxa_, nullptr, f.P}, r{1, nullptr, f.R};
   int count = 0;
   switch (c) {
     case kByT: all[count++] = t; break;
@@ -874,30 +969,30 @@ int JointTest::Controls(ControlSet c, ControlMatrix* all) const {
 // centred matrices and the result the plain coefficient). Null when the
 // controls are malformed.
 PartialMatrixControls* JointTest::Components(ControlSet c) {
-  if (!componentsReady_[c]) {
+  if (!frame_->componentsReady[c]) {
     ControlMatrix all[2];
     const int count = Controls(c, all);
-    componentsOk_[c] =
-        components_[c].Prepare(nComm_, std::span<const ControlMatrix>(all, count), in_.overfitFactor);
-    componentsReady_[c] = true;
+    frame_->componentsOk[c] =
+        frame_->components[c].Prepare(frame_->n, std::span<const ControlMatrix>(all, count), in_.overfitFactor);
+    frame_->componentsReady[c] = true;
   }
-  return componentsOk_[c] ? &components_[c] : nullptr;
+  return frame_->componentsOk[c] ? &frame_->components[c] : nullptr;
 }
 
 // The matrix of side s as its residuals take it: T as a side takes the
 // missing-cell rule of T as a control.
 double** JointTest::SideMatrix(Side s) {
   return s == kSideT && prep_.traitsMissing
-             ? TraitsAtColumnMeans(nComm_, nTraits_, in_.traitSelection, Matrix(s), filledT_)
+             ? TraitsAtColumnMeans(frame_->n, nTraits_, in_.traitSelection, Matrix(s), filledT_)
              : Matrix(s);
 }
 
 double** JointTest::Residuals(ControlSet c, Side s) {
-  OwnedMatrix<double>& r = residuals_[c][s];
-  if (!residualsReady_[c][s]) {
-    if (r.rows() < nComm_ || r.cols() < Columns(s)) r = OwnedMatrix<double>(nComm_, Columns(s));
-    components_[c].ProjectedResiduals(Columns(s), SideMatrix(s), r.get());
-    residualsReady_[c][s] = true;
+  OwnedMatrix<double>& r = frame_->residuals[c][s];
+  if (!frame_->residualsReady[c][s]) {
+    if (r.rows() < frame_->n || r.cols() < Columns(s)) r = OwnedMatrix<double>(frame_->n, Columns(s));
+    frame_->components[c].ProjectedResiduals(Columns(s), SideMatrix(s), r.get());
+    frame_->residualsReady[c][s] = true;
   }
   return r.get();
 }
@@ -907,15 +1002,15 @@ double** JointTest::Residuals(ControlSet c, Side s) {
 // coefficient that takes them): PartialMatrixControls::Explains against the
 // side's sum of squares before them, decided once per arrangement.
 bool JointTest::Explained(ControlSet c, Side s, double after) {
-  if (!explainedReady_[c][s]) {
+  if (!frame_->explainedReady[c][s]) {
     const double before = Squares(s, Matrix(s));
     bool explained = ExplainedByControls(before, after);
-    if (!explained && components_[c].SpanExtra() > 0)
-      explained = components_[c].Explains(Columns(s), SideMatrix(s), before, after, Residuals(c, s));
-    explained_[c][s] = explained;
-    explainedReady_[c][s] = true;
+    if (!explained && frame_->components[c].SpanExtra() > 0)
+      explained = frame_->components[c].Explains(Columns(s), SideMatrix(s), before, after, Residuals(c, s));
+    frame_->explained[c][s] = explained;
+    frame_->explainedReady[c][s] = true;
   }
-  return explained_[c][s];
+  return frame_->explained[c][s];
 }
 
 // A side that a part of the controls c explains, one control alone
@@ -929,18 +1024,19 @@ bool JointTest::ExplainedByPart(ControlSet c, Side s) {
   // of them what all of them do not explain: every other partial of an
   // arrangement pays nothing here.
   if (c != kByTP && c != kByTR) return false;
-  if (!components_[c].LeavesOutADirection() && !components_[c].LeavesNoRoomFor(Columns(s), SideMatrix(s)))
+  if (!frame_->components[c].LeavesOutADirection() &&
+      !frame_->components[c].LeavesNoRoomFor(Columns(s), SideMatrix(s)))
     return false;
   if (ExplainedAlone(kByT, s)) return true;
   if (c == kByTP) return ExplainedAlone(kByP, s);
-  if (!raoPartsReady_) {
+  if (!frame_->raoPartsReady) {
     ControlMatrix all[2];
     const int count = Controls(c, all);
-    raoParts_.Set(components_[c], std::span<const ControlMatrix>(all, count), in_.overfitFactor);
-    raoPartsReady_ = true;
+    frame_->raoParts.Set(frame_->components[c], std::span<const ControlMatrix>(all, count), in_.overfitFactor);
+    frame_->raoPartsReady = true;
   }
   static constexpr char kTDecided[2] = {1, 0};  // T, then R
-  return raoParts_.Explains(Columns(s), SideMatrix(s), Squares(s, Matrix(s)), kTDecided);
+  return frame_->raoParts.Explains(Columns(s), SideMatrix(s), Squares(s, Matrix(s)), kTDecided);
 }
 
 // Whether the controls c alone (T, or P) explain side s in this arrangement:
@@ -948,8 +1044,8 @@ bool JointTest::ExplainedByPart(ControlSet c, Side s) {
 // did not reach the side from the residuals it forms on their components.
 bool JointTest::ExplainedAlone(ControlSet c, Side s) {
   if (!Components(c)) return false;
-  if (explainedReady_[c][s]) return explained_[c][s];
-  return Explained(c, s, PresentSquares(nComm_, Columns(s), Residuals(c, s)));
+  if (frame_->explainedReady[c][s]) return frame_->explained[c][s];
+  return Explained(c, s, PresentSquares(frame_->n, Columns(s), Residuals(c, s)));
 }
 
 // The centred sum of squares of side s (m: its matrix): T's, X's and P's as
@@ -958,37 +1054,45 @@ bool JointTest::ExplainedAlone(ControlSet c, Side s) {
 // once for every arrangement.
 double JointTest::Squares(Side s, double** m) {
   switch (s) {
-    case kSideT: return movT_.Squares();
-    case kSideX: return movX_.Squares();
-    case kSideP: return movP_.Squares();
+    case kSideT: return frame_->movT.Squares();
+    case kSideX: return frame_->movX.Squares();
+    case kSideP: return frame_->movP.Squares();
     default: break;
   }
-  if (!squaresReady_[s]) {
-    squares_[s] = CentredSquares(nComm_, Columns(s), m);
-    squaresReady_[s] = true;
+  if (!frame_->squaresReady[s]) {
+    frame_->squares[s] = CentredSquares(frame_->n, Columns(s), m);
+    frame_->squaresReady[s] = true;
   }
-  return squares_[s];
+  return frame_->squares[s];
 }
 
 const ResidualGramSide& JointTest::GramSide(ControlSet c, Side s) {
-  if (!gramSidesReady_[c][s]) {
-    gramSides_[c][s].Set(nComm_, Columns(s), Residuals(c, s));
-    gramSidesReady_[c][s] = true;
+  if (!frame_->gramSidesReady[c][s]) {
+    frame_->gramSides[c][s].Set(frame_->n, Columns(s), Residuals(c, s));
+    frame_->gramSidesReady[c][s] = true;
   }
-  return gramSides_[c][s];
+  return frame_->gramSides[c][s];
 }
 
 // A moving configuration against Y or Z: RV through their prepared Gram
 // matrices (n x n products, cheaper than the fixed side's cross product
 // while Y and Z have more columns than there are communities).
-double JointTest::AgainstYZ(ConfigurationFixedSide& fixed, Side yz, Side s) {
-  if (nOTU_ > nComm_) {
-    ResidualGramFixedSide& gram = yz == kSideY ? gramY_ : gramZ_;
+// Under RV typed_'s fixed sides of Y and Z are fixed only where one is
+// first asked for: their Gram matrices serve wherever they apply.
+double JointTest::AgainstYZ(Side yz, Side s) {
+  Frame& f = *frame_;
+  if (nOTU_ > f.n) {
+    ResidualGramFixedSide& gram = yz == kSideY ? f.gramY : f.gramZ;
     PartialMatrixControls* plain = Components(kPlain);
     double r = 0;
     if (plain && gram.Applies(*plain) && gram.RV(*plain, GramSide(kPlain, s), &r)) return r;
   }
-  return fixed.Coeff(Columns(s), Matrix(s));
+  if (!f.yzFixed) {
+    f.cfY.Fix(measure_, f.n, nOTU_, f.Y);
+    f.cfZ.Fix(measure_, f.n, nOTU_, f.Z);
+    f.yzFixed = true;
+  }
+  return (yz == kSideY ? f.cfY : f.cfZ).Coeff(Columns(s), Matrix(s));
 }
 
 // The partial matrix correlation of a and b on the controls c
@@ -1002,7 +1106,7 @@ double JointTest::Pmc(Side a, Side b, ControlSet c) {
   if (ExplainedByPart(c, a) || ExplainedByPart(c, b)) return 0;
   double** ra = Residuals(c, a);
   if (b == kSideY || b == kSideZ) {
-    ResidualGramFixedSide& gram = b == kSideY ? gramY_ : gramZ_;
+    ResidualGramFixedSide& gram = b == kSideY ? frame_->gramY : frame_->gramZ;
     if (gram.Applies(*components)) {
       const ResidualGramSide& side = GramSide(c, a);
       if (Explained(c, a, side.Squares())) return 0;
@@ -1010,7 +1114,7 @@ double JointTest::Pmc(Side a, Side b, ControlSet c) {
       if (gram.RV(*components, side, &r)) return r;
     }
   }
-  pmcCoefficient_.Fix(measure_, nComm_, Columns(a), ra);
+  pmcCoefficient_.Fix(measure_, frame_->n, Columns(a), ra);
   if (Explained(c, a, pmcCoefficient_.Squares())) return 0;
   double** rb = Residuals(c, b);
   const double squares = pmcCoefficient_.Centre(Columns(b), rb);
@@ -1138,17 +1242,22 @@ void JointTest::TraitCorrelations() {
     uncommonT_ = prep_.traitsMissing && nTraits_ > 0
                      ? MarkPairsWithoutCommonVariable(nComm_, nTraits_, T_.get(), in_.traitSelection, DT_.get())
                      : 0;
+    pairsOfT_ = false;
     if (!comparable_) return;
+    pairsOfT_ = PairsOfTTogether();
+    if (pairsOfT_) return;  // formed over the pairs of T with the others (DefinedPairsOfT)
     value_[kJTE] = Mantel(*prep_.fixDE, in_.DE, DT_.get(), true);
     value_[kJTY] = Mantel(*prep_.fixDY, in_.DY, DT_.get(), true);
     value_[kJTZ] = Mantel(*prep_.fixDZ, in_.DZ, DT_.get(), true);
   } else {
-    movT_.Set(measure_, nComm_, nTraits_, CoefficientTraits());
-    cfT_.Fix(measure_, movT_);
+    overTyped_ = OverCommunitiesOfT();
+    if (overTyped_) return;  // over the communities with T alone (DefinedCommunitiesOfT)
+    frame_->movT.Set(measure_, nComm_, nTraits_, CoefficientTraits());
+    frame_->cfT.Fix(measure_, frame_->movT);
     if (!comparable_) return;
-    value_[kJTE] = cfE_.Coeff(movT_);
-    value_[kJTY] = AgainstYZ(cfY_, kSideY, kSideT);
-    value_[kJTZ] = AgainstYZ(cfZ_, kSideZ, kSideT);
+    value_[kJTE] = frame_->cfE.Coeff(frame_->movT);
+    value_[kJTY] = AgainstYZ(kSideY, kSideT);
+    value_[kJTZ] = AgainstYZ(kSideZ, kSideT);
   }
 }
 
@@ -1190,7 +1299,8 @@ void JointTest::CompositionGroups() {
       // r(XT) of a random pass with r(XR) and r(TR) in one run of the passes
       // (the Rao values of the arrangement are formed first).
       RaoValues();
-      MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR], &v[kJXT]);
+      if (pairsOfT_) v[kJXR] = MatrixCorr(nComm_, DX_.get(), DR_.get());  // r(XT), r(TR): DefinedPairsOfT
+      else MatrixCorrSharedSide(nComm_, DX_.get(), DT_.get(), DR_.get(), &v[kJXR], &v[kJTR], &v[kJXT]);
       sharedCorrelations_ = true;
     } else {
       v[kJXT] = Mantel(DX_.get(), DT_.get(), true);
@@ -1205,7 +1315,7 @@ void JointTest::CompositionGroups() {
     if (!phyl_) return;
     if (observing_) v[kJBF] = ObservedBF();
     v[kJPE] = Mantel(*prep_.fixDE, in_.DE, DP_.get(), true);
-    v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
+    if (!pairsOfT_) v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
     v[kJPX] = Mantel(DP_.get(), DX_.get(), true);
     Blank({kJPE, kJPT, kJPX}, constant_.P);
     Blank({kJPT}, constant_.T);
@@ -1215,31 +1325,38 @@ void JointTest::CompositionGroups() {
     BlankFixedSides();
     return;
   }
-  movX_.Set(measure_, nComm_, nTypes_, X_.get());
-  cfX_.Fix(measure_, movX_);
+  frame_->movX.Set(measure_, nComm_, nTypes_, X_.get());
+  frame_->cfX.Fix(measure_, frame_->movX);
   if (!comparable_) return;
-  v[kJXE] = cfE_.Coeff(movX_);
-  v[kJXT] = cfT_.Coeff(movX_);
-  v[kJXY] = AgainstYZ(cfY_, kSideY, kSideX);
-  v[kJXZ] = AgainstYZ(cfZ_, kSideZ, kSideX);
-  v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
-  v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
-  v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
+  // The statistics on T of a pass over the communities with T alone
+  // (overTyped_) are left to DefinedCommunitiesOfT.
+  const bool onT = !overTyped_;
+  v[kJXE] = frame_->cfE.Coeff(frame_->movX);
+  if (onT) v[kJXT] = frame_->cfT.Coeff(frame_->movX);
+  v[kJXY] = AgainstYZ(kSideY, kSideX);
+  v[kJXZ] = AgainstYZ(kSideZ, kSideX);
+  if (onT) {
+    v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
+    v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
+    v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
+  }
   Blank({kJXE, kJXY, kJXZ, kJXT, kJXE_T, kJXY_T, kJXZ_T}, constant_.X);
   Blank({kJXT}, constant_.T);
   BlankFixedSides();
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
-  movP_.Set(measure_, nComm_, nTaxa_, P_.get());
-  v[kJPE] = cfE_.Coeff(movP_);
-  v[kJPT] = cfT_.Coeff(movP_);
-  v[kJPX] = cfX_.Coeff(movP_);
-  v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
-  v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
+  frame_->movP.Set(measure_, nComm_, nTaxa_, P_.get());
+  v[kJPE] = frame_->cfE.Coeff(frame_->movP);
+  if (onT) v[kJPT] = frame_->cfT.Coeff(frame_->movP);
+  v[kJPX] = frame_->cfX.Coeff(frame_->movP);
+  if (onT) {
+    v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
+    v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
+  }
   v[kJPE_X] = Pmc(kSideP, kSideE, kByX);
-  v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
+  if (onT) v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
   v[kJXE_P] = Pmc(kSideX, kSideE, kByP);
-  v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
+  if (onT) v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
   Blank({kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX, kJPX_T, kJXE_P, kJXE_TP}, constant_.X);
@@ -1346,11 +1463,11 @@ void JointTest::RaoGroup() {
     BlankFixedSides();
     return;
   }
-  v[kJRE] = raoOk ? cfE_.Coeff(1, R_.get()) : kNaN;
-  v[kJXR] = raoOk ? cfX_.Coeff(1, R_.get()) : kNaN;
-  v[kJTR] = raoOk ? cfT_.Coeff(1, R_.get()) : kNaN;
-  if (phyl_) v[kJFE] = rafOk ? cfE_.Coeff(1, Rf_.get()) : kNaN;
-  v[kJXE_TR] = raoOk ? Pmc(kSideX, kSideE, kByTR) : kNaN;
+  v[kJRE] = raoOk ? frame_->cfE.Coeff(1, R_.get()) : kNaN;
+  v[kJXR] = raoOk ? frame_->cfX.Coeff(1, R_.get()) : kNaN;
+  if (!overTyped_) v[kJTR] = raoOk ? frame_->cfT.Coeff(1, R_.get()) : kNaN;
+  if (phyl_) v[kJFE] = rafOk ? frame_->cfE.Coeff(1, Rf_.get()) : kNaN;
+  if (!overTyped_) v[kJXE_TR] = raoOk ? Pmc(kSideX, kSideE, kByTR) : kNaN;
   Blank({kJRE, kJXR, kJTR}, constant_.R);
   Blank({kJXR, kJXE_TR}, constant_.X);
   Blank({kJTR}, constant_.T);
@@ -1363,30 +1480,230 @@ void JointTest::CommunitiesWithoutT() {
   RowsWithoutSelectedValue(nComm_, nTraits_, T_.get(), in_.traitSelection, noneLeftOut_, withoutT_);
 }
 
+// The fixed sides of the statistics on T over the communities with a value
+// of T in this arrangement (withoutT_ decided, some community in it): the
+// record's where they are those of the same communities, else this
+// worker's, formed again only when those communities change.
+const SidesOfT& JointTest::OfT() {
+  if (prep_.sidesOfT && prep_.sidesOfT->without == withoutT_) return *prep_.sidesOfT;
+  if (ownSidesOfT_ && ownSidesOfT_->without == withoutT_) return *ownSidesOfT_;
+  if (!ownSidesOfT_) ownSidesOfT_ = std::make_unique<SidesOfT>();
+  FormSidesOfT(*ownSidesOfT_);
+  return *ownSidesOfT_;
+}
+
+// E by the record's rule over the communities with T (the rows of the
+// others -999), as on the data without them, where the record gives the
+// variables; under RV and Procrustes the rows of E, Y and Z of those
+// communities; under Mantel DE so formed (its pairs with the others -999)
+// and the deviations of DE (so formed, or the record's), DY and DZ over the
+// pairs among those communities, in the sides' storage.
+void JointTest::FormSidesOfT(SidesOfT& sides) {
+  sides.without = withoutT_;
+  sides.typed.clear();
+  for (int i = 0, w = 0; i < nComm_; ++i) {
+    if (w < static_cast<int>(withoutT_.size()) && withoutT_[static_cast<std::size_t>(w)] == i) ++w;
+    else sides.typed.push_back(i);
+  }
+  sides.ecosystem = !withoutT_.empty() && in_.envData && nEnv_ >= 1 && nComm_ >= 1;
+  if (sides.ecosystem) {
+    if (sides.E.rows() != nComm_) sides.E = OwnedMatrix<double>(nComm_, nEnv_);
+    for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, sides.E[i]);
+    if (mantel_) {
+      if (sides.DE.rows() != nComm_) sides.DE = OwnedMatrix<double>(nComm_, nComm_);
+      EcosystemDissimilarityOver(nComm_, nEnv_, sides.E.get(), in_.envTypes, sides.DE.get(), in_.envRule, withoutT_,
+                                 ecoOfTWork_);
+      if (!sides.fixDE) sides.fixDE.emplace(nComm_);
+      sides.fixDE->FixValues(sides.DE.get());
+    } else {  // RV and Procrustes read E alone
+      EcosystemVariablesOver(nComm_, nEnv_, sides.E.get(), in_.envTypes, in_.envRule, withoutT_, ecoOfTWork_);
+    }
+  }
+  sides.pairs = false;
+  if (!mantel_) {
+    const int m = static_cast<int>(sides.typed.size());
+    auto rows = [&](double** from, int cols, OwnedMatrix<double>& to) {
+      if (to.rows() != m || to.cols() != std::max(cols, 1)) to = OwnedMatrix<double>(m, std::max(cols, 1));
+      for (int r = 0; r < m; ++r)
+        for (int j = 0; j < cols; ++j) to[r][j] = from[sides.typed[static_cast<std::size_t>(r)]][j];
+    };
+    rows(sides.ecosystem ? sides.E.get() : prep_.E, nEnv_, sides.Ek);
+    rows(prep_.Y, nOTU_, sides.Yk);
+    rows(prep_.Z, nOTU_, sides.Zk);
+    if (measure_ == ConfigurationFixedSide::kProcrustes) {
+      sides.cfY.Fix(measure_, m, nOTU_, sides.Yk.get());
+      sides.cfZ.Fix(measure_, m, nOTU_, sides.Zk.get());
+    } else {
+      sides.gramY.Fix(m, nOTU_, sides.Yk.get());
+      sides.gramZ.Fix(m, nOTU_, sides.Zk.get());
+    }
+    return;
+  }
+  if (!comparable_) return;
+  const int m = static_cast<int>(sides.typed.size()), pairs = m * (m - 1) / 2;
+  if (sides.devE.size() != pairs) {
+    sides.devE = OwnedVector<double>(pairs);
+    sides.devY = OwnedVector<double>(pairs);
+    sides.devZ = OwnedVector<double>(pairs);
+  }
+  sides.pairs = KeptPairDeviations(sides.typed, sides.ecosystem ? sides.DE.get() : in_.DE, sides.devE.get(),
+                                   &sides.squaresE) &&
+                KeptPairDeviations(sides.typed, in_.DY, sides.devY.get(), &sides.squaresY) &&
+                KeptPairDeviations(sides.typed, in_.DZ, sides.devZ.get(), &sides.squaresZ);
+  sides.variesE = (sides.ecosystem ? *sides.fixDE : *prep_.fixDE).FixedHasVariance();
+  sides.variesY = prep_.fixDY->FixedHasVariance();
+  sides.variesZ = prep_.fixDZ->FixedHasVariance();
+}
+
+std::unique_ptr<SidesOfT> JointTest::SidesOfTToShare() {
+  ecoOfTWork_ = EcosystemOverWork<double, double>();
+  return std::move(ownSidesOfT_);
+}
+
 // Whether the statistics on T of this arrangement read an ecosystem side of
 // their own: some community has no value of T (withoutT_, decided by the
 // block that asks) and the record gives the variables E and DE are formed
-// from. E and DE are then formed by the record's rule over the other
-// communities (the rows and pairs of those without T -999), as on the data
-// without them, in storage kept from one arrangement to the next: again
-// only when the communities without T change.
+// from (OfT).
 bool JointTest::EcosystemOfT() {
   if (withoutT_.empty() || !in_.envData || nEnv_ < 1 || nComm_ < 1) return false;
-  if (ecoOfTFormed_ && withoutT_ == ecoOfTKey_) return true;
-  if (EofT_.rows() != nComm_) {
-    EofT_ = OwnedMatrix<double>(nComm_, nEnv_);
-    DEofT_ = OwnedMatrix<double>(nComm_, nComm_);
+  return OfT().ecosystem;
+}
+
+// Mantel, a random pass whose DT lacks exactly the pairs of the communities
+// without T (enough pairs left) and whose fixed sides have every pair among
+// the others: the statistics on T are formed together over those pairs
+// (PairsOfTPass), the same values as each over DT's pairs.
+bool JointTest::PairsOfTTogether() {
+  if (observing_ || !mantel_ || uncommonT_ == 0 || nComm_ < 3) return false;
+  if (!HasMinimumObservations(CommunityObservations(true, nComm_, uncommonT_), 0)) return false;
+  CommunitiesWithoutT();
+  const long long w = static_cast<long long>(withoutT_.size()), n = nComm_;
+  if (uncommonT_ != w * (n - w) + w * (w - 1) / 2) return false;
+  return OfT().pairs;
+}
+
+// Whether every random pass forms its statistics on T together
+// (PairsOfTTogether), so that none copies DX, DR and DP without the pairs T
+// lacks: the record's sides have every pair among the communities with T,
+// the last pass's DT lacks exactly the pairs of the others (as every pass's
+// within the patterns of missing traits), and DX and DP hold no -999.
+bool JointTest::PairsOfTInEveryArrangement() const {
+  const SidesOfT* sides = prep_.sidesOfT.get();
+  if (!mantel_ || !sides || !sides->pairs || prep_.missingInX || (phyl_ && prep_.missingInP)) return false;
+  const long long w = static_cast<long long>(sides->without.size()), n = nComm_;
+  return uncommonT_ == w * (n - w) + w * (w - 1) / 2;
+}
+
+// MatrixCorr's passes over the pairs among the communities with T (typed,
+// ascending) of the moving sides DT, DX, DR (and DP), each sum added in the
+// order MatrixCorr visits the pairs, against each other and against the
+// fixed sides' deviations over the same pairs: the sums of their
+// correlations, each that of MatrixCorr over those pairs bit for bit. False
+// when a moving side holds -999 at one of them.
+struct PairsOfTSums {
+  double t = 0, x = 0, r = 0, p = 0;  // squared deviations
+  double te = 0, ty = 0, tz = 0, tx = 0, tr = 0, tp = 0, xe = 0, xy = 0, xz = 0, xr = 0, xp = 0, re = 0, pe = 0;
+};
+
+template <bool Phyl>
+bool PairsOfTSumsOf(const std::vector<int>& typed, double** DT, double** DX, double** DR, double** DP,
+                    const SidesOfT& f, PairsOfTSums& s) {
+  const int m = static_cast<int>(typed.size());
+  const int* c = typed.data();
+  double st = 0, sx = 0, sr = 0, sp = 0;
+  bool missing = false;
+  for (int a = 0; a < m; ++a) {
+    const double *t = DT[c[a]], *x = DX[c[a]], *r = DR[c[a]], *p = Phyl ? DP[c[a]] : nullptr;
+    for (int b = a + 1; b < m; ++b) {
+      const int j = c[b];
+      missing |= IsMissing(t[j]) | IsMissing(x[j]) | IsMissing(r[j]);
+      st = st + t[j];
+      sx = sx + x[j];
+      sr = sr + r[j];
+      if (Phyl) {
+        missing |= IsMissing(p[j]);
+        sp = sp + p[j];
+      }
+    }
   }
-  for (int i = 0; i < nComm_; ++i) std::copy(in_.envData[i], in_.envData[i] + nEnv_, EofT_[i]);
-  EcosystemDissimilarityOver(nComm_, nEnv_, EofT_.get(), in_.envTypes, DEofT_.get(), in_.envRule, withoutT_,
-                             ecoOfTWork_);
-  if (mantel_) {
-    if (fixDEofT_) fixDEofT_->Fix(DEofT_.get());
-    else fixDEofT_.emplace(nComm_, DEofT_.get());
+  if (missing) return false;
+  const double k = static_cast<double>(static_cast<long long>(m) * (m - 1) / 2);
+  const double mt = st / k, mx = sx / k, mr = sr / k, mp = sp / k;
+  const double *e = f.devE.get(), *y = f.devY.get(), *z = f.devZ.get();
+  PairsOfTSums o;
+  for (int a = 0, q = 0; a < m; ++a) {
+    const double *t = DT[c[a]], *x = DX[c[a]], *r = DR[c[a]], *p = Phyl ? DP[c[a]] : nullptr;
+    for (int b = a + 1; b < m; ++b, ++q) {
+      const int j = c[b];
+      const double dt = t[j] - mt, dx = x[j] - mx, dr = r[j] - mr;
+      o.t = o.t + dt * dt;
+      o.x = o.x + dx * dx;
+      o.r = o.r + dr * dr;
+      o.te = o.te + dt * e[q];
+      o.ty = o.ty + dt * y[q];
+      o.tz = o.tz + dt * z[q];
+      o.tx = o.tx + dt * dx;
+      o.tr = o.tr + dt * dr;
+      o.xe = o.xe + dx * e[q];
+      o.xy = o.xy + dx * y[q];
+      o.xz = o.xz + dx * z[q];
+      o.xr = o.xr + dx * dr;
+      o.re = o.re + dr * e[q];
+      if (Phyl) {
+        const double dp = p[j] - mp;
+        o.p = o.p + dp * dp;
+        o.tp = o.tp + dt * dp;
+        o.xp = o.xp + dx * dp;
+        o.pe = o.pe + dp * e[q];
+      }
+    }
   }
-  ecoOfTKey_ = withoutT_;
-  ecoOfTFormed_ = true;
+  s = o;
   return true;
+}
+
+// The statistics on T of a random pass over the pairs among the communities
+// with T (PairsOfTTogether): r(TE), r(TY), r(TZ), r(XT), r(TR) and r(PT)
+// into the values, r(XE), r(XY), r(XZ), r(RE), r(XR), r(PE) and r(PX) over
+// the same pairs into overPairsOfT_, for the partials on T. A fixed side
+// without variance gives 0, as its fixed side does. False (nothing formed)
+// where a moving side lacks one of those pairs.
+bool JointTest::PairsOfTPass() {
+  const SidesOfT& f = OfT();
+  PairsOfTSums s;
+  const bool formed = phyl_ ? PairsOfTSumsOf<true>(f.typed, DT_.get(), DX_.get(), DR_.get(), DP_.get(), f, s)
+                            : PairsOfTSumsOf<false>(f.typed, DT_.get(), DX_.get(), DR_.get(), nullptr, f, s);
+  if (!formed) return false;
+  double* v = value_;
+  double* k = overPairsOfT_;
+  v[kJTE] = f.variesE ? MantelFromSums(s.t, f.squaresE, s.te) : 0;
+  v[kJTY] = f.variesY ? MantelFromSums(s.t, f.squaresY, s.ty) : 0;
+  v[kJTZ] = f.variesZ ? MantelFromSums(s.t, f.squaresZ, s.tz) : 0;
+  v[kJXT] = MantelFromSums(s.x, s.t, s.tx);
+  v[kJTR] = MantelFromSums(s.t, s.r, s.tr);
+  k[kJXE] = f.variesE ? MantelFromSums(s.x, f.squaresE, s.xe) : 0;
+  k[kJXY] = f.variesY ? MantelFromSums(s.x, f.squaresY, s.xy) : 0;
+  k[kJXZ] = f.variesZ ? MantelFromSums(s.x, f.squaresZ, s.xz) : 0;
+  k[kJRE] = f.variesE ? MantelFromSums(s.r, f.squaresE, s.re) : 0;
+  k[kJXR] = MantelFromSums(s.x, s.r, s.xr);
+  if (phyl_) {
+    v[kJPT] = MantelFromSums(s.p, s.t, s.tp);
+    k[kJPE] = f.variesE ? MantelFromSums(s.p, f.squaresE, s.pe) : 0;
+    k[kJPX] = MantelFromSums(s.p, s.x, s.xp);
+  }
+  return true;
+}
+
+// The statistics on T the first pass left to PairsOfTPass, each formed as
+// that pass forms it, where PairsOfTPass could not form them.
+void JointTest::FirstPassOnT() {
+  double* v = value_;
+  v[kJTE] = Mantel(*prep_.fixDE, in_.DE, DT_.get(), true);
+  v[kJTY] = Mantel(*prep_.fixDY, in_.DY, DT_.get(), true);
+  v[kJTZ] = Mantel(*prep_.fixDZ, in_.DZ, DT_.get(), true);
+  v[kJTR] = MatrixCorr(nComm_, DT_.get(), DR_.get());
+  v[kJXT] = MatrixCorr(nComm_, DX_.get(), DT_.get());
+  if (phyl_) v[kJPT] = Mantel(DP_.get(), DT_.get(), true);
 }
 
 // The statistics on DT when some pairs of communities share no trait of T:
@@ -1411,39 +1728,50 @@ void JointTest::DefinedPairsOfT() {
     constant_.RofT = constant_.R || !HasSpreadOverPairs(nComm_, 1, nullptr, R_.get(), defined, paired_);
   }
   const JointConstantSides sidesOfT = ConstantOnT();
+  if (pairsOfT_ && !PairsOfTPass()) {
+    pairsOfT_ = false;
+    FirstPassOnT();
+  }
   double m[kJointStatistics];
   std::memcpy(m, v, sizeof m);
   auto take = [&](int s, double r) {
     if (!std::isnan(v[s])) m[s] = r;
   };
-  // E and DE over the communities with a value of T, where some has none.
-  CommunitiesWithoutT();
-  const bool ofT = EcosystemOfT();
-  const MatrixCorrFixedSide& fixDE = ofT ? *fixDEofT_ : *prep_.fixDE;
-  double** DE = ofT ? DEofT_.get() : in_.DE;
-  // DE over the pairs the statistics on T read: varying only at a community
-  // without T, or only between two communities without a trait of T in
-  // common, it has no spread there.
-  if (observing_ && DE) {
-    constant_.EofT = constant_.E || !PairsVaryBeyondRoundingWhere(
-                                        nComm_, [DE](int i) { return DE[i]; },
-                                        [DT = DT_.get()](int i, int k) { return !IsMissing(DT[i][k]); });
-  }
-  if (ofT) {
-    take(kJTE, Mantel(fixDE, DE, DT_.get(), true));
-    v[kJTE] = m[kJTE];
-  }
-  WithoutUncommonPairs(DX_.get(), DXm_);
-  WithoutUncommonPairs(DR_.get(), DRm_);
-  take(kJXE, Mantel(fixDE, DE, DXm_.get(), false));
-  take(kJXY, Mantel(*prep_.fixDY, in_.DY, DXm_.get(), false));
-  take(kJXZ, Mantel(*prep_.fixDZ, in_.DZ, DXm_.get(), false));
-  take(kJRE, Mantel(fixDE, DE, DRm_.get(), false));
-  take(kJXR, Mantel(DXm_.get(), DR_.get(), false));
-  if (phyl_) {
-    WithoutUncommonPairs(DP_.get(), DPm_);
-    take(kJPE, Mantel(fixDE, DE, DPm_.get(), false));
-    take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
+  if (pairsOfT_) {
+    for (int s : {kJXE, kJXY, kJXZ, kJRE, kJXR}) take(s, overPairsOfT_[s]);
+    if (phyl_)
+      for (int s : {kJPE, kJPX}) take(s, overPairsOfT_[s]);
+  } else {
+    // E and DE over the communities with a value of T, where some has none.
+    CommunitiesWithoutT();
+    const bool ofT = EcosystemOfT();
+    const MatrixCorrFixedSide& fixDE = ofT ? *OfT().fixDE : *prep_.fixDE;
+    double** DE = ofT ? OfT().DE.get() : in_.DE;
+    // DE over the pairs the statistics on T read: varying only at a
+    // community without T, or only between two communities without a trait
+    // of T in common, it has no spread there (the observed pass, which
+    // always comes here).
+    if (observing_ && DE) {
+      constant_.EofT = constant_.E || !PairsVaryBeyondRoundingWhere(
+                                          nComm_, [DE](int i) { return DE[i]; },
+                                          [DT = DT_.get()](int i, int k) { return !IsMissing(DT[i][k]); });
+    }
+    if (ofT) {
+      take(kJTE, Mantel(fixDE, DE, DT_.get(), true));
+      v[kJTE] = m[kJTE];
+    }
+    WithoutUncommonPairs(DX_.get(), DXm_);
+    WithoutUncommonPairs(DR_.get(), DRm_);
+    take(kJXE, Mantel(fixDE, DE, DXm_.get(), false));
+    take(kJXY, Mantel(*prep_.fixDY, in_.DY, DXm_.get(), false));
+    take(kJXZ, Mantel(*prep_.fixDZ, in_.DZ, DXm_.get(), false));
+    take(kJRE, Mantel(fixDE, DE, DRm_.get(), false));
+    take(kJXR, Mantel(DXm_.get(), DR_.get(), false));
+    if (phyl_) {
+      WithoutUncommonPairs(DP_.get(), DPm_);
+      take(kJPE, Mantel(fixDE, DE, DPm_.get(), false));
+      take(kJPX, Mantel(DPm_.get(), DX_.get(), false));
+    }
   }
   // The partials on T from those alone: a partial of the first pass mixes
   // correlations over every pair with correlations over the pairs DT
@@ -1498,43 +1826,34 @@ void JointTest::DefinedCommunitiesOfT() {
       if (JointStatisticUsesT(s)) v[s] = kNaN;
     return;
   }
-  auto rows = [&](double** from, int cols, OwnedMatrix<double>& to) {
-    if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, std::max(cols, 0));
-    for (int r = 0; r < m; ++r)
-      for (int j = 0; j < cols; ++j) to[r][j] = from[typedComm_[r]][j];
-    return to.get();
-  };
-  double** T = rows(CoefficientTraits(), nTraits_, Tk_);
-  double** real = prep_.Bc ? rows(T_.get(), nTraits_, TkReal_) : T;
-  double** E = rows(EcosystemOfT() ? EofT_.get() : prep_.E, nEnv_, Ek_);
-  double** Y = rows(prep_.Y, nOTU_, Yk_);
-  double** Z = rows(prep_.Z, nOTU_, Zk_);
-  double** X = rows(X_.get(), nTypes_, Xk_);
-  double** R = rows(R_.get(), 1, Rk_);
-  double** P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
+  TypedFrame(m);
+  frame_ = &typed_;
+  Frame& f = typed_;
   if (observing_) {
-    constant_.XofT = constant_.X || !HasSpread(m, nTypes_, nullptr, X);
-    constant_.RofT = constant_.R || !HasSpread(m, 1, nullptr, R);
+    constant_.XofT = constant_.X || !HasSpread(m, nTypes_, nullptr, f.X);
+    constant_.RofT = constant_.R || !HasSpread(m, 1, nullptr, f.R);
   }
-  auto take = [&](int s, double r) { v[s] = r; };
-  auto coeff = [&](int p, double** a, int q, double** b) {
-    ConfigurationFixedSide fixed(measure_, m, p, a);
-    return fixed.Coeff(q, b);
-  };
-  const ControlMatrix t{nTraits_, in_.traitSelection, T, real}, r{1, nullptr, R}, pc{nTaxa_, nullptr, P};
-  auto partial = [&](int p, double** a, int q, double** b, std::initializer_list<ControlMatrix> controls) {
-    return PartialMatrixCorrelation(m, p, q, a, b, measure_, in_.overfitFactor,
-                                    std::span<const ControlMatrix>(controls.begin(), controls.size()));
-  };
-  take(kJTE, coeff(nEnv_, E, nTraits_, T));
-  take(kJTY, coeff(nOTU_, Y, nTraits_, T));
-  take(kJTZ, coeff(nOTU_, Z, nTraits_, T));
-  take(kJXT, coeff(nTraits_, T, nTypes_, X));
-  take(kJTR, coeff(nTraits_, T, 1, R));
-  take(kJXE_T, partial(nTypes_, X, nEnv_, E, {t}));
-  take(kJXY_T, partial(nTypes_, X, nOTU_, Y, {t}));
-  take(kJXZ_T, partial(nTypes_, X, nOTU_, Z, {t}));
-  take(kJXE_TR, partial(nTypes_, X, nEnv_, E, {t, r}));
+  f.movT.Set(measure_, m, nTraits_, f.T);
+  f.cfT.Fix(measure_, f.movT);
+  f.movX.Set(measure_, m, nTypes_, f.X);
+  v[kJTE] = f.cfE.Coeff(f.movT);
+  v[kJTY] = AgainstYZ(kSideY, kSideT);
+  v[kJTZ] = AgainstYZ(kSideZ, kSideT);
+  v[kJXT] = f.cfT.Coeff(f.movX);
+  v[kJTR] = f.cfT.Coeff(1, f.R);
+  v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
+  v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
+  v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
+  v[kJXE_TR] = Pmc(kSideX, kSideE, kByTR);
+  if (phyl_) {
+    f.movP.Set(measure_, m, nTaxa_, f.P);
+    v[kJPT] = f.cfT.Coeff(f.movP);
+    v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
+    v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
+    v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
+    v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
+  }
+  frame_ = &all_;
   // Those the first pass found not computable by a side without variance
   // (or, for R, without a valid Rao entropy) stay so; the others are the
   // values over these communities, whatever the first pass gave.
@@ -1544,16 +1863,58 @@ void JointTest::DefinedCommunitiesOfT() {
   Blank({kJTR, kJXE_TR}, !raoValid_);
   BlankSidesOnT();
   if (!phyl_) return;
-  take(kJPT, coeff(nTraits_, T, nTaxa_, P));
-  take(kJPX_T, partial(nTaxa_, P, nTypes_, X, {t}));
-  take(kJPE_T, partial(nTaxa_, P, nEnv_, E, {t}));
-  double** filled = TraitsAtColumnMeans(m, nTraits_, in_.traitSelection, T, filledT_);
-  take(kJTE_P, partial(nTraits_, filled, nEnv_, E, {pc}));
-  take(kJXE_TP, partial(nTypes_, X, nEnv_, E, {t, pc}));
   Blank({kJPT, kJPX_T, kJPE_T}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX_T, kJXE_TP}, constant_.X);
   BlankSidesOnT();
+}
+
+// typed_ over the m communities with a value of T of this arrangement
+// (typedComm_): their rows of T, X, R and P copied, and where those
+// communities change the fixed sides over them (E, Y and Z of the record's
+// sides of T: their configurations and, for RV, Gram matrices).
+void JointTest::TypedFrame(int m) {
+  Frame& f = typed_;
+  f.n = m;
+  auto rows = [&](double** from, int cols, OwnedMatrix<double>& to) {
+    if (to.rows() != nComm_) to = OwnedMatrix<double>(nComm_, std::max(cols, 0));
+    for (int r = 0; r < m; ++r)
+      for (int j = 0; j < cols; ++j) to[r][j] = from[typedComm_[static_cast<std::size_t>(r)]][j];
+    return to.get();
+  };
+  f.T = rows(CoefficientTraits(), nTraits_, Tk_);
+  f.Treal = prep_.Bc ? rows(T_.get(), nTraits_, TkReal_) : f.T;
+  f.X = rows(X_.get(), nTypes_, Xk_);
+  f.R = rows(R_.get(), 1, Rk_);
+  f.P = phyl_ ? rows(P_.get(), nTaxa_, Pk_) : nullptr;
+  if (typedFrameFixed_ && typedFrameKey_ == withoutT_) return;
+  const SidesOfT& sides = OfT();
+  f.E = sides.Ek.get();
+  f.Y = sides.Yk.get();
+  f.Z = sides.Zk.get();
+  f.cfE.Fix(measure_, m, nEnv_, f.E);
+  f.yzFixed = measure_ == ConfigurationFixedSide::kProcrustes;
+  if (f.yzFixed) {  // the record's (RV: at their first use, AgainstYZ)
+    f.cfY.FixAs(sides.cfY);
+    f.cfZ.FixAs(sides.cfZ);
+  }
+  if (measure_ == ConfigurationFixedSide::kRV) {
+    f.gramY.FixAs(sides.gramY);
+    f.gramZ.FixAs(sides.gramZ);
+  }
+  for (bool& ready : f.squaresReady) ready = false;
+  typedFrameKey_ = withoutT_;
+  typedFrameFixed_ = true;
+}
+
+// Whether a pass under RV or Procrustes forms its statistics on T over the
+// communities with T alone (DefinedCommunitiesOfT, some community having
+// none): the first pass then leaves them (but the observed pass that writes
+// its values between the blocks, as they stand there).
+bool JointTest::OverCommunitiesOfT() {
+  if ((observing_ && trace_) || mantel_ || !prep_.traitsMissing || !comparable_ || nTraits_ < 1) return false;
+  CommunitiesWithoutT();
+  return !withoutT_.empty();
 }
 
 // Every statistic between communities over fewer observations than it
@@ -1728,15 +2089,22 @@ std::uint64_t JointTest::Bytes() const {
   bool cell = false, all = false;
   UntypedCommunities(cell, all);
   // Where a community can lack T: the list of those without it, twice; and
-  // with the data's variables, E and DE over the others, the block of their
-  // DE and E transposed the rule forms them in, its lists, and under Mantel
-  // DE's fixed side (values, deviations, weights).
+  // where an arrangement can change those communities (permutations across
+  // the patterns of missing traits; within them the record holds what
+  // follows), with the data's variables E and DE over the others, the block
+  // of their DE and E transposed the rule forms them in and its lists, and
+  // under Mantel the deviations of DE, DY and DZ over the pairs among them.
   if (all) doubles += c;
-  if (all && in_.envData) doubles += c * e * 2 + 2 * c * c + 2 * c + (mantel_ ? 3 * c * c : 0);
+  if (all && in_.permuteAcrossPatterns) {
+    const bool block = mantel_ || !(EcosystemTakenAsIs(in_.envRule) || StandardisesEcosystem(in_.envRule));
+    if (in_.envData) doubles += c * e * 2 + 2 * c + (block ? c * c : 0) + (mantel_ ? c * c : 0);
+    if (mantel_) doubles += 3 * c * (c - 1) / 2;
+  }
   if (mantel_) {
     // DT, DX, DR (DP, DRf), the dispatcher's work rows, the transposed rows
     // of RowDistances, and the copies without the pairs T lacks.
-    doubles += c * c * (3 + 2 * phyl + (prep_.traitsMissing ? 2 + phyl : 0)) + c * std::max({t, g, x}) +
+    doubles += c * c * (3 + 2 * phyl + (prep_.traitsMissing && !PairsOfTInEveryArrangement() ? 2 + phyl : 0)) +
+               c * std::max({t, g, x}) +
                (c + 8) * (t + g + x);
   } else {
     const bool rv = measure_ == ConfigurationFixedSide::kRV;
@@ -1765,28 +2133,31 @@ std::uint64_t JointTest::Bytes() const {
     // RV); the coefficient of two residual sides (T, X or P against E, X, or
     // Y and Z).
     const U alone = c * n + std::min(c, n) * std::min(c, n) + (c < n ? n * c : 0);
-    doubles += fixedMoving(e, m) + 2 * (sidesYZ ? fixed(n, m) : alone) + fixedMoving(t, std::max({g, x, U{1}})) +
+    U frame = fixedMoving(e, m) + 2 * (sidesYZ ? fixed(n, m) : alone) + fixedMoving(t, std::max({g, x, U{1}})) +
                fixedMoving(g, std::max(x, U{1})) + 2 * c * (t + g + x) + 3 * c * c +
                fixed(m, std::max({e, phyl * g, sidesYZ ? n : 0}));
     // The partial controls of each set: pooled, scores, basis, the PCA's
     // copies, eigenvectors and LAPACK work, the projections on each column,
     // and the whole span's bound (a block of 8 residual columns and their
     // products with the controls' columns).
-    doubles += sets * (6 * c * k + 4 * k * k + k * n + 8 * (c + k));
+    frame += sets * (6 * c * k + 4 * k * k + k * n + 8 * (c + k));
     // The residuals of T, X, P and E under each set the statistics take
     // (none, T, T and R; with a phylogeny X, P, T and P too) and of Y and Z
     // on T; with T lacking cells the regression's work storage (fitted,
     // centred and grouped responses of Y or Z).
-    doubles += (phyl ? 6 : 3) * c * (t + g + x + e) + (sidesYZ ? 2 * c * n : 0) + (cell ? 3 * c * n : 0);
+    frame += (phyl ? 6 : 3) * c * (t + g + x + e) + (sidesYZ ? 2 * c * n : 0) + (cell ? 3 * c * n : 0);
     // RV: Y and Z against residuals through their Gram matrices (Y and Z
     // transposed, their Gram, residual Gram and products with the basis) and
     // the residual sides (centred, transposed, Gram and work) of T, and of X
     // (and P) without controls and on T.
-    if (rv) doubles += 2 * (n * c + 3 * c * c + 2 * k * c) + (2 + phyl) * (2 * c * m + 2 * c * c) + 2 * c * t + 2 * c * c;
-    // A community without any value of T: copies of T, E, Y, Z, X, P and R
-    // over the others, and a partial correlation of its own (controls,
-    // residuals, their regression and a fixed side on Y or Z).
-    if (all) doubles += c * (2 * t + e + 2 * n + g + x + 1) + 6 * c * k + 4 * k * k + c * (m + n) + 3 * c * n + fixed(m, n);
+    if (rv) frame += 2 * (n * c + 3 * c * c + 2 * k * c) + (2 + phyl) * (2 * c * m + 2 * c * c) + 2 * c * t + 2 * c * c;
+    doubles += frame;
+    // A community without any value of T: the same over the others (the
+    // statistics on T), with copies of their rows of T (as the coefficients
+    // take it and its real means), X, P and R, and where an arrangement can
+    // change those communities their rows of E, Y and Z (within the patterns
+    // of missing traits the record holds them).
+    if (all) doubles += frame + c * (2 * t + g + x + 1) + (in_.permuteAcrossPatterns ? c * (e + 2 * n) : 0);
     // The arrangement's Bn against the fixed phylogenetic variables.
     if (phyl_) doubles += fixedRows(n, t, static_cast<U>(nPhylVar_));
   }
@@ -1978,6 +2349,9 @@ constexpr int kSlotsPerWorker = 32;
 
 void JointRun::Run(WorkerPool& pool) {
   prep_.constant = primary_.Observe();
+  // Within the patterns of missing traits every arrangement leaves the same
+  // communities without T as the observed one: their fixed sides are shared.
+  if (!in_.permuteAcrossPatterns) prep_.sidesOfT = primary_.SidesOfTToShare();
   std::memcpy(observed_, primary_.Values(), sizeof observed_);
   // Drawn lists: the observed arrangement counts as the first iteration.
   // Enumerated ones: the identity is among them and counts as any other.

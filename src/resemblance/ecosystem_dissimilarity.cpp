@@ -10,14 +10,13 @@
 #include "resemblance/distances.hpp"
 #include "resemblance/gower.hpp"
 
-namespace {
-
-// Whether the rule standardises the columns before the Euclidean distance.
 bool StandardisesEcosystem(const EcosystemRule& rule) {
   const EcosystemKind k = rule.kind;
   return k == EcosystemKind::kQuantitativeDifferentUnits || k == EcosystemKind::kBinary ||
          (k == EcosystemKind::kMixed && !rule.hasNominal);
 }
+
+namespace {
 
 template <class TE, class TD>
 void EcosystemDissimilarityT(int n, int p, TE** x, int* types, TD** d, const EcosystemRule& rule) {

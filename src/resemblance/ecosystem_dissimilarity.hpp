@@ -48,6 +48,10 @@ void EcosystemDissimilarityOver(int n, int p, double** X, int* types, double** D
 // units, the Euclidean distance): a pair's distance then reads its two rows
 // alone, so that over some rows X's rows and D's pairs are those over all.
 bool EcosystemTakenAsIs(const EcosystemRule& rule);
+// Whether the rule standardises the columns before the Euclidean distance:
+// then, as where it takes them as they are, EcosystemVariablesOver forms X
+// without any block of D.
+bool StandardisesEcosystem(const EcosystemRule& rule);
 
 // The storage EcosystemDissimilarityOver works in, kept by a caller that
 // forms it over one set of rows after another: once grown (D's block to

@@ -280,6 +280,41 @@ T CosT(int n, T** A, T** B) {
 
 }  // namespace
 
+double MantelFromSums(double squaresA, double squaresB, double products) {
+  return Pearson(Sums<double>{squaresA, squaresB, products});
+}
+
+// TwoPass's passes over one side: the sum of the kept pairs, their mean, then
+// each deviation and the sum of their squares, each added in visiting order.
+bool KeptPairDeviations(const std::vector<int>& kept, double** m, double* deviations, double* squares) {
+  const int count = static_cast<int>(kept.size());
+  double sum = 0;
+  long long k = 0;
+  for (int a = 0; a < count; ++a) {
+    const double* row = m[kept[static_cast<std::size_t>(a)]];
+    for (int b = a + 1; b < count; ++b) {
+      const double v = row[kept[static_cast<std::size_t>(b)]];
+      if (IsMissing(v)) return false;
+      sum = sum + v;
+      ++k;
+    }
+  }
+  *squares = 0;
+  if (k == 0) return true;
+  const double mean = sum / static_cast<double>(k);
+  double s = 0;
+  for (int a = 0, p = 0; a < count; ++a) {
+    const double* row = m[kept[static_cast<std::size_t>(a)]];
+    for (int b = a + 1; b < count; ++b, ++p) {
+      const double d = row[kept[static_cast<std::size_t>(b)]] - mean;
+      deviations[p] = d;
+      s = s + d * d;
+    }
+  }
+  *squares = s;
+  return true;
+}
+
 float MatrixCorr(int n, float** A, float** B) { return static_cast<float>(MantelT<float, float>(n, A, B, NotMissing())); }
 double MatrixCorr(int n, double** A, double** B) { return MantelT<double, double>(n, A, B, NotMissing()); }
 double MatrixCorr(int n, float** A, double** B) { return MantelT<double, double>(n, A, B, NotMissing()); }

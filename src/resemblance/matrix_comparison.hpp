@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "base/arrays.hpp"
 
@@ -35,6 +36,19 @@ double MatrixCorr(int n, float** A, double** B);
 // other.
 void MatrixCorrSharedSide(int n, double** A, double** B, double** C, double* rAC, double* rBC,
                           double* rAB = nullptr);
+// Pearson's r from the sums of MatrixCorr's second pass (the squared
+// deviations of each side and their products): what MatrixCorr returns for
+// them, 0 when a sum of squares is 0.
+double MantelFromSums(double squaresA, double squaresB, double products);
+// MatrixCorr's two passes over the pairs among some of the n objects (the
+// kept ones, ascending), as on matrices whose every other pair is -999: the
+// kept pairs' deviations from their mean, in the order MatrixCorr visits
+// them, into `deviations` (m (m - 1) / 2 entries for m kept objects) and
+// their sum of squares. False, with nothing formed, when a kept pair is
+// -999. MantelFromSums of two such sides' squares and of the sum of their
+// deviations' products, taken in that order, is MatrixCorr of the two
+// matrices with -999 at every pair not kept, bit for bit.
+bool KeptPairDeviations(const std::vector<int>& kept, double** m, double* deviations, double* squares);
 // 1 - r^2 with r from MatrixCorr of the same overload (1 when n < 2).
 float MatrixStress(int n, float** A, float** B);
 double MatrixStress(int n, double** A, double** B);

@@ -600,7 +600,15 @@ void PartialMatrixControls::FormBasis() {
   projection_ = true;
 }
 
+void ResidualGramFixedSide::FixAs(const ResidualGramFixedSide& fixed) {
+  n_ = fixed.n_;
+  usable_ = fixed.usable_;
+  squares_ = fixed.squares_;
+  as_ = &fixed;
+}
+
 void ResidualGramFixedSide::Fix(int n, int q, double** B) {
+  as_ = nullptr;
   n_ = n;
   squares_ = 0;
   usable_ = n >= 0 && q >= 0;
@@ -608,8 +616,9 @@ void ResidualGramFixedSide::Fix(int n, int q, double** B) {
     for (int j = 0; j < q; ++j)
       if (IsMissing(B[i][j]) || !std::isfinite(B[i][j])) usable_ = false;
   if (!usable_ || n == 0) return;
-  // Centred by columns, kept transposed (q x n).
-  double** Bt = Sized(transposed_, q > 0 ? q : 1, n);
+  // Centred by columns, transposed (q x n) for the Gram matrix alone.
+  OwnedMatrix<double> transposed;
+  double** Bt = Sized(transposed, q > 0 ? q : 1, n);
   for (int j = 0; j < q; ++j) {
     double sum = 0;
     for (int i = 0; i < n; ++i) sum += B[i][j];
@@ -656,7 +665,8 @@ bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, const Resi
   // K = G S and L = S (S' G S), transposed.
   double** Kt = Sized(products_, a > 0 ? 2 * a : 1, n);
   double** Lt = Kt + a;
-  ProductWithBasis(n, a, g_.get(), St, Kt);
+  double** G = as_ ? as_->g_.get() : g_.get();
+  ProductWithBasis(n, a, G, St, Kt);
   for (int f = 0; f < a; ++f) {
     for (int i = 0; i < n; ++i) Lt[f][i] = 0;
     for (int e = 0; e < a; ++e) {
@@ -666,7 +676,7 @@ bool ResidualGramFixedSide::RV(const PartialMatrixControls& controls, const Resi
     }
   }
   double** M = Sized(residualGram_, n, n);
-  ResidualGram(n, a, g_.get(), St, Kt, Lt, M);
+  ResidualGram(n, a, G, St, Kt, Lt, M);
   double residualSquares = 0;
   for (int i = 0; i < n; ++i) residualSquares += M[i][i];
   if (ExplainedByControls(squares_, residualSquares)) {

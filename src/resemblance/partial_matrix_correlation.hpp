@@ -314,6 +314,13 @@ class ResidualGramSide {
 class ResidualGramFixedSide {
  public:
   void Fix(int n, int q, double** B);
+  // The side another object was fixed on, its Gram matrix read where that
+  // object keeps it (which must stay as it is while this one is used): the
+  // same coefficients, each caller with work storage of its own (threads
+  // may share the other object).
+  void FixAs(const ResidualGramFixedSide& fixed);
+  // The bytes of its Gram matrix.
+  std::uint64_t GramBytes() const { return 8 * static_cast<std::uint64_t>(g_.rows()) * g_.cols(); }
   // True when the form applies to residuals on these controls: B without
   // -999, a basis of the controls (PartialMatrixControls::Basis), the same n.
   bool Applies(const PartialMatrixControls& controls) const;
@@ -329,7 +336,8 @@ class ResidualGramFixedSide {
   bool usable_ = false;
   double squares_ = 0;  // the trace of G: B's centred sum of squares
   OwnedMatrix<double> g_;  // the centred Gram matrix of B (n x n)
-  OwnedMatrix<double> residualGram_, transposed_, products_;
+  const ResidualGramFixedSide* as_ = nullptr;  // FixAs: the object whose G is read
+  OwnedMatrix<double> residualGram_, products_;
   ResidualGramSide side_;
 };
 

@@ -436,8 +436,28 @@ void ConfigurationFixedSide::Fix(int measure, int n, int p, double** X) { FixT(m
 double ConfigurationFixedSide::Coeff(int q, float** Y, const int* list) { return CoeffT(q, Y, list); }
 double ConfigurationFixedSide::Coeff(int q, double** Y, const int* list) { return CoeffT(q, Y, list); }
 
+void ConfigurationFixedSide::FixAs(const ConfigurationFixedSide& fixed) {
+  measure_ = fixed.measure_;
+  n_ = fixed.n_;
+  p_ = fixed.p_;
+  as_ = &fixed;
+  ss_ = fixed.ss_;
+  xx_ = fixed.xx_;
+  spread_ = fixed.spread_;
+  coreFormed_ = false;
+  Ensure(seen_, n_);
+}
+
+std::uint64_t ConfigurationFixedSide::Bytes() const {
+  std::uint64_t doubles = 0;
+  for (const OwnedMatrix<double>* m : {&x_, &y_, &xy_, &yy_, &columns_, &core_})
+    doubles += static_cast<std::uint64_t>(m->rows()) * static_cast<std::uint64_t>(m->cols());
+  return 8 * doubles + 4 * static_cast<std::uint64_t>(seen_.size());
+}
+
 template <class T>
 void ConfigurationFixedSide::FixT(int measure, int n, int p, T** X) {
+  as_ = nullptr;
   measure_ = measure;
   n_ = n > 0 ? n : 0;
   p_ = p > 0 ? p : 0;
@@ -447,6 +467,7 @@ void ConfigurationFixedSide::FixT(int measure, int n, int p, T** X) {
 }
 
 void ConfigurationFixedSide::Fix(int measure, const Moving& X) {
+  as_ = nullptr;
   measure_ = measure;
   n_ = X.n_;
   p_ = X.q_;
@@ -534,7 +555,7 @@ double ConfigurationFixedSide::Coeff(const Moving& Y) {
 // RV against the centred Y (n x q) whose Gram matrix has the norm yy.
 double ConfigurationFixedSide::RV(int q, double** Y, double yy) {
   Ensure(xy_, p_, q);
-  ColumnCrossProducts(n_, p_, q, x_.get(), Y, xy_.get());
+  ColumnCrossProducts(n_, p_, q, X(), Y, xy_.get());
   if (xx_ == 0 || yy == 0) return kNaN;
   return SquaredFrobenius(p_, q, xy_.get()) / (xx_ * yy);
 }
@@ -561,8 +582,9 @@ double ConfigurationFixedSide::Procrustes(int q) {
     if (!coreFormed_) {
       Ensure(core_, n_, n_);
       Ensure(xy_, n_, p_);
+      double** x = X();
       for (int i = 0; i < n_; ++i)
-        for (int k = 0; k < p_; ++k) xy_[i][k] = x_[i][k];
+        for (int k = 0; k < p_; ++k) xy_[i][k] = x[i][k];
       rv_detail::TriangularFactor(n_, p_, xy_.get(), core_.get());
       coreFormed_ = true;
     }
@@ -583,7 +605,7 @@ double ConfigurationFixedSide::Procrustes(int q) {
   const int rows = tall ? p_ : q, cols = tall ? q : p_;
   Decomposition(rows, cols);
   Ensure(xy_, p_, q);
-  ColumnCrossProducts(n_, p_, q, x_.get(), y_.get(), xy_.get());
+  ColumnCrossProducts(n_, p_, q, X(), y_.get(), xy_.get());
   for (int j = 0; j < p_; ++j)
     for (int k = 0; k < q; ++k) {
       if (tall)

@@ -123,6 +123,13 @@ class ConfigurationFixedSide {
 
   void Fix(int measure, int n, int p, float** X);
   void Fix(int measure, int n, int p, double** X);
+  // The side another object was fixed on (a matrix or a Moving), read where
+  // that object keeps it (which must stay as it is while this one is used):
+  // the same coefficients, each caller with work storage of its own
+  // (threads may share the other object).
+  void FixAs(const ConfigurationFixedSide& fixed);
+  // The bytes of the arrays it holds.
+  std::uint64_t Bytes() const;
   double Coeff(int q, float** Y, const int* list = nullptr);
   double Coeff(int q, double** Y, const int* list = nullptr);
   // Coeff(q, Y) in two steps, bit for bit: Centre centres Y into the
@@ -159,7 +166,10 @@ class ConfigurationFixedSide {
   void FixCentred(double ss, const double* norm);
   void Release();
 
+  double** X() const { return as_ ? as_->x_.get() : x_.get(); }
+
   int measure_ = 0, n_ = 0, p_ = 0;
+  const ConfigurationFixedSide* as_ = nullptr;  // FixAs: the object whose X is read
   double ss_ = 0;        // X's centred sum of squares
   double xx_ = 0;        // RV: ||X'X||
   bool spread_ = false;  // X has a variance

@@ -203,6 +203,34 @@ JointData JointData::Blank(int c, int n, int t, int g, int e) {
   return d;
 }
 
+JointData JointData::WithoutT(std::uint64_t seed, int c, int n, int otus, int communities, const JointOptions& o) {
+  JointData d = Random(seed, c, n, 4, 4, 3, 4, 3, 0.5, false, o);
+  for (int i = 0; i < c; ++i)
+    for (int j = 0; j < d.e; ++j) d.E[i][j] = static_cast<float>(d.E[i][j]);  // the variables as floats hold them
+  TestData r(seed + 1);
+  for (int k = n - otus; k < n; ++k)
+    for (int j = 0; j < d.t; ++j)
+      if (d.selection[j] == 1) d.B[k][j] = -999;
+  for (int i = 0; i < c; ++i)
+    for (int k = 0; k < n; ++k) {
+      const bool otuWithout = k >= n - otus, communityWithout = i >= c - communities;
+      if (otuWithout != communityWithout) d.W[i][k] = 0;
+    }
+  for (int i = c - communities; i < c; ++i) {
+    d.W[i][n - otus + i % otus] = 1 + r.Below(9);
+    d.W[i][n - otus + (i + 1) % otus] = 1 + r.Below(9);
+  }
+  d.Finish(o);
+  d.envData = OwnedMatrix<float>(c, d.e);
+  for (int i = 0; i < c; ++i)
+    for (int j = 0; j < d.e; ++j) d.envData[i][j] = static_cast<float>(d.E[i][j]);
+  d.envTypes.assign(static_cast<std::size_t>(d.e), 1);
+  d.in_.envData = d.envData.get();
+  d.in_.envTypes = d.envTypes.data();
+  d.in_.envRule.kind = EcosystemKind::kQuantitativeDifferentUnits;
+  return d;
+}
+
 void JointData::Finish(const JointOptions& o) {
   Resemblances();
   Link(o);

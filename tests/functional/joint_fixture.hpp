@@ -58,6 +58,15 @@ class JointData {
   // program forms P.
   static JointData NestedPhylogeny(std::uint64_t seed, int c, int n, int t, int g, int e, const JointOptions& o);
 
+  // Random's data (4 traits, 3 selected; 4 types, 3 variables, 4 taxa, 3
+  // phylogenetic variables; no -999 in E, each value a float) where the last `otus` OTUs have no
+  // value of any trait and the last `communities` communities hold only
+  // them (two at least each), so that those communities have no value of T;
+  // the record is given the variables E is formed from (envData, of
+  // different units: the statistics on T read E standardised over the other
+  // communities).
+  static JointData WithoutT(std::uint64_t seed, int c, int n, int otus, int communities, const JointOptions& o);
+
   // Zero matrices of c communities, n OTUs, t traits (all selected), g types
   // and e variables, without a phylogeny; the caller fills them and calls
   // Finish.
@@ -78,6 +87,8 @@ class JointData {
   OwnedMatrix<double> Sf, E, U, Q, W, DE, DY, DZ, Y, Z, T, X, P;
   OwnedVector<double> R, Rf;
   OwnedVector<int> selection, nesting;
+  OwnedMatrix<float> envData;  // WithoutT: E as the record's variables
+  std::vector<int> envTypes;
 
  private:
   PermTest_FunctionalPhyl_Correl_Input in_;

@@ -8,6 +8,7 @@
 // one worker only, nothing is made to be measured.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -56,6 +57,68 @@ TEST(JointWorkerStorage, EachWorkerCountsWhatOneReallyAllocatesAndTheHeldBytesAr
     // The prepared record, worker 0's passes and worker 1's, made to be
     // measured, exist already: held.
     EXPECT_EQ(a.held, a.shared + a.estimate + a.measured);
+  }
+}
+
+// Where communities have no value of T, the fixed sides over the others (E
+// formed again over them and under Mantel DE, with the deviations of DE, DY
+// and DZ over their pairs) are formed once with the prepared record when
+// the permutations keep those communities (within the patterns of missing
+// traits): worker 1 allocates none of them, and the record's count holds
+// them. Across the patterns each worker forms its own, and its count holds
+// them: what worker 1 allocates more across the patterns than within them
+// the estimates tell apart too, and the record within them holds it but for
+// the block the worker forms DE in. 60 communities of 30 OTUs, 6 without T:
+// the storage over the communities (n x n) is most of a Mantel worker's.
+// Under Mantel also where two communities with T share no trait of T
+// (communities 1 and 2 hold only OTU 1, with a value of the first trait
+// alone, and OTU 2, of the second alone): the statistics on T are then
+// formed one at a time, over copies of DX and DR without the pairs T lacks.
+TEST(JointWorkerStorage, WhereCommunitiesLackTEachCountHoldsTheSidesOverTheOthers) {
+  if (AllocatedBytes() == 0) GTEST_SKIP() << "the allocator does not say what it has handed out";
+  constexpr int c = 60, n = 30;
+  for (int measure : {1, 3}) {
+    for (bool apart : {false, true}) {
+      if (apart && measure != 1) continue;
+      WorkerStorage asked[2];
+      for (bool across : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (measure == 1 ? "Mantel" : "RV") << (across ? ", across" : ", within")
+                                        << " the patterns" << (apart ? ", two communities apart" : ""));
+        JointOptions o;
+        o.measure = measure;
+        o.phylogeny = false;
+        o.nIter = 5;
+        JointData d = JointData::WithoutT(47, c, n, 4, 6, o);
+        if (apart)
+          for (int k = 0; k < 2; ++k) {
+            for (int j = 0; j < d.t; ++j)
+              if (d.selection[j] == 1 && j != k) d.B[k][j] = -999;
+            for (int q = 0; q < n; ++q) d.W[k][q] = q == k ? 5 : 0;
+          }
+        d.in().permuteAcrossPatterns = across;
+        WorkerPool pool(2);
+        InitRndNumberGenerator(4711);
+        WorkerStorageRecord record;
+        EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+        ASSERT_EQ(record.asked().size(), 1u);
+        const WorkerStorage& a = asked[across] = record.asked()[0];
+        EXPECT_EQ(d.in().observationsOfT, measure == 1 ? 54 * 53 / 2 - apart : 54);
+        ASSERT_GT(a.measured, 0u);
+        EXPECT_EQ(a.held, a.shared + a.estimate + a.measured);
+        if (measure == 1) {
+          EXPECT_LE(a.estimate, 2 * a.measured);
+          EXPECT_LE(a.measured, 2 * a.estimate);
+        } else {
+          EXPECT_GE(a.estimate, a.measured);
+        }
+      }
+      if (measure != 1) continue;
+      const WorkerStorage &within = asked[0], &across = asked[1];
+      ASSERT_GT(across.measured, within.measured);
+      const std::uint64_t own = across.measured - within.measured;
+      EXPECT_GE(across.estimate, within.estimate + own);
+      EXPECT_GE(within.shared, across.shared + own - 8 * c * c);
+    }
   }
 }
 

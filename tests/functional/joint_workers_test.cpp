@@ -132,6 +132,42 @@ TEST_P(JointTestWorkers, SameResultsAndRandomDataAtEveryWorkerCount) {
 INSTANTIATE_TEST_SUITE_P(RandomData, JointTestWorkers, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Communities without a value of T (the last 3 of 14 hold only the 4 OTUs
+// without any trait value), the variables E is formed from given: within
+// the patterns of missing traits every worker reads the fixed sides over
+// the other communities that the record formed with the observed pass;
+// across them each worker forms its own as its communities without T
+// change. Mantel, Procrustes and RV with a phylogeny, 3 workers as 1.
+TEST(JointTestWorkersWithoutT, ThreeWorkersAsOneWithinAndAcrossThePatterns) {
+  for (int measure : {1, 2, 3})
+    for (bool across : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "measure " << measure << (across ? ", across" : ", within")
+                                      << " the patterns");
+      std::vector<double> values[2];
+      unsigned long next[2] = {0, 0};
+      for (int run = 0; run < 2; ++run) {
+        JointOptions o;
+        o.measure = measure;
+        o.nIter = 23;
+        JointData d = JointData::WithoutT(29, 14, 24, 4, 3, o);
+        d.in().permuteAcrossPatterns = across;
+        WorkerPool pool(run == 0 ? 1 : 3);
+        InitRndNumberGenerator(977);
+        EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+        next[run] = gsl_rng_get(r);
+        const PermTest_FunctionalPhyl_Correl_Input& in = d.in();
+        for (int s = 0; s < kJointCounted; ++s) {
+          values[run].push_back(RecordStatistic(in, s));
+          values[run].push_back(RecordProbability(in, s));
+        }
+        EXPECT_EQ(in.observationsOfT, measure == 1 ? 55 : 11);
+      }
+      EXPECT_TRUE(std::isfinite(values[0][2 * kRoTE]));
+      EXPECT_TRUE(SameBits(values[1], values[0]));
+      EXPECT_EQ(next[1], next[0]);
+    }
+}
+
 }  // namespace
 
 }  // namespace functional_joint_workers_test

@@ -102,8 +102,9 @@ TEST(PartialMatrixCorrelation, PreparedComponentsProjectionAndFixedGram) {
   const struct {
     double factor, rv;
   } cases[] = {{2, 0.2697197669}, {3, 0.2395813501}, {6, 0.2256042069}, {7, 0.1903809751}};
-  ResidualGramFixedSide gram;
+  ResidualGramFixedSide gram, reader;  // reader: fixed as gram, its Gram matrix read there
   gram.Fix(8, 3, f.b.get());
+  reader.FixAs(gram);
   PartialMatrixWorkspace ws;
   for (const auto& c : cases) {
     PartialMatrixControls k;
@@ -114,9 +115,11 @@ TEST(PartialMatrixCorrelation, PreparedComponentsProjectionAndFixedGram) {
     k.ProjectedResiduals(2, f.a.get(), projected.get());
     for (int i = 0; i < 8; ++i)
       for (int j = 0; j < 2; ++j) EXPECT_NEAR(projected[i][j], regressed[i][j], 1e-12) << c.factor;
-    double r = 0;
+    double r = 0, read = 0;
     ASSERT_TRUE(gram.RV(k, 2, projected.get(), &r));
     EXPECT_NEAR(r, c.rv, 1e-9) << c.factor;
+    ASSERT_TRUE(reader.RV(k, 2, projected.get(), &read));
+    EXPECT_EQ(read, r) << c.factor;
     const double general = PartialMatrixCorrelation(8, 2, 3, f.a.get(), f.b.get(), 3, c.factor, controls, &ws);
     EXPECT_NEAR(r, general, 1e-12 * std::fabs(general)) << c.factor;
   }

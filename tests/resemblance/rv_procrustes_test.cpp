@@ -309,6 +309,33 @@ TEST(ConfigurationFixedSide, ProcrustesCoreFormEqualsTheDirectForm) {
   }
 }
 
+// A side fixed as another (FixAs) reads that one's configuration and gives
+// its coefficients bit for bit, RV and Procrustes, the Procrustes core form
+// too (its own core from the other's configuration), and goes on doing so
+// while the other's work storage serves other configurations; fixed again
+// on a matrix, it reads its own.
+TEST(ConfigurationFixedSide, FixedAsAnotherGivesItsBits) {
+  struct Case {
+    int n, p, q;
+  };
+  for (const Case& k : {Case{20, 3, 2}, Case{8, 12, 15}, Case{6, 2, 9}}) {
+    RandomConfigurations c(k.n, k.p, k.q, 41 + k.p), d(k.n, k.q, k.p, 43 + k.q);
+    c.x[1][0] = kMv;
+    for (int measure : {ConfigurationFixedSide::kRV, ConfigurationFixedSide::kProcrustes}) {
+      SCOPED_TRACE(testing::Message() << k.n << " x " << k.p << ", " << k.q << ", measure " << measure);
+      ConfigurationFixedSide owner(measure, c.n, c.p, c.x.get()), reader;
+      reader.FixAs(owner);
+      const double expected = owner.Coeff(c.q, c.y.get());
+      ASSERT_FALSE(std::isnan(expected));
+      EXPECT_EQ(reader.Coeff(c.q, c.y.get()), expected);
+      EXPECT_EQ(owner.Coeff(k.p, d.y.get()), ConfigurationFixedSide(measure, c.n, c.p, c.x.get()).Coeff(k.p, d.y.get()));
+      EXPECT_EQ(reader.Coeff(c.q, c.y.get()), expected);
+      reader.Fix(measure, d.n, d.p, d.x.get());
+      EXPECT_EQ(reader.Coeff(k.p, c.x.get()), ConfigurationFixedSide(measure, d.n, d.p, d.x.get()).Coeff(k.p, c.x.get()));
+    }
+  }
+}
+
 // The triangular factor of M' (n x m): R'R = M M' (the Gram matrix of the
 // rows), R upper triangular.
 TEST(ConfigurationFixedSide, TriangularFactorReproducesTheGramMatrix) {
