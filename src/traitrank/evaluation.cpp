@@ -152,8 +152,7 @@ std::vector<int> EmptiableCommunities(const RankingContext& ctx) {
     std::size_t left = weighted.size();  // the traits every OTU held so far lacks
     bool holds = false;
     for (int i = 0; i < d.nOTU && left > 0; ++i) {
-      const float w = d.W[i][c];
-      if (IsMissing(w) || w == 0) continue;
+      if (!CommunityHolds(d, c, i)) continue;
       holds = true;
       if (!lacking[static_cast<std::size_t>(i)]) {
         left = 0;

@@ -280,8 +280,7 @@ TGaps GapsOfT(const CommunityDataView& d, const std::vector<int>& traits) {
     for (std::size_t a = 0; a < ofT.size(); ++a) {
       bool holds = false, valued = false;
       for (int i = 0; i < d.nOTU && !valued; ++i) {
-        const float w = d.W[i][c];
-        if (IsMissing(w) || w == 0) continue;
+        if (!CommunityHolds(d, c, i)) continue;
         holds = true;
         valued = !IsMissing(d.B[i][ofT[a]]);
       }

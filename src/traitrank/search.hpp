@@ -243,15 +243,20 @@ inline bool OtuHasValueIn(const CommunityDataView& data, int otu, const int* tra
     if (!IsMissing(data.B[otu][traits[s]])) return true;
   return false;
 }
-// True when community `c` holds some OTU (an abundance of W neither 0 nor
-// -999) and every OTU it holds is left out (leftOut(otu) true): a community
-// left without a typed OTU, which has no composition over the typed OTUs.
+// True when community `c` holds OTU `otu`: an abundance of W neither 0 nor
+// -999.
+inline bool CommunityHolds(const CommunityDataView& data, int c, int otu) {
+  const float w = data.W[otu][c];
+  return !IsMissing(w) && w != 0;
+}
+// True when community `c` holds some OTU (CommunityHolds) and every OTU it
+// holds is left out (leftOut(otu) true): a community left without a typed
+// OTU, which has no composition over the typed OTUs.
 template <class LeftOut>
 bool CommunityEmptied(const CommunityDataView& data, int c, LeftOut&& leftOut) {
   bool holds = false;
   for (int i = 0; i < data.nOTU; ++i) {
-    const float w = data.W[i][c];
-    if (IsMissing(w) || w == 0) continue;
+    if (!CommunityHolds(data, c, i)) continue;
     if (!leftOut(i)) return false;
     holds = true;
   }
