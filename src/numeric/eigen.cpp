@@ -7,6 +7,7 @@
 #include <gsl/gsl_vector.h>
 #include <lapacke.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -361,6 +362,51 @@ void EigenLapackWork::Prepare(int n) {
                       n, isuppz_.data(), &lwork, -1, &liwork, -1);
   work_.assign(static_cast<std::size_t>(lwork) + 1, 0);
   iwork_.assign(static_cast<std::size_t>(liwork) + 1, 0);
+  if (method_ != Method::kSpan) return;
+  for (std::vector<double>* v : {&d_, &e_, &tau_, &dCopy_, &eCopy_}) v->assign(static_cast<std::size_t>(n) + 1, 0);
+  // dstemr asks for 18 n reals and 10 n integers with vectors; dormtr for
+  // at most the query's reals above.
+  if (work_.size() < 18 * static_cast<std::size_t>(n)) work_.assign(18 * static_cast<std::size_t>(n), 0);
+  if (iwork_.size() < 10 * static_cast<std::size_t>(n)) iwork_.assign(10 * static_cast<std::size_t>(n), 0);
+}
+
+// The steps dsyevr takes before its eigenvalues, with the same work sizes,
+// so that dsterf on this form gives its values bit for bit: A's largest
+// magnitude decides whether it would scale A (then the caller takes dsyevr
+// itself), and dsytrd reduces a_ with the work dsyevr leaves it (the query's
+// size less 5 n, which sets its block size).
+bool EigenLapackWork::Tridiagonal(int n) {
+  tridiagonal_ = false;
+  if (n < 2) return false;
+  const double safmin = LAPACKE_dlamch('S'), eps = LAPACKE_dlamch('P');
+  const double smlnum = safmin / eps, bignum = 1 / smlnum;
+  const double rmin = std::sqrt(smlnum), rmax = std::min(std::sqrt(bignum), 1 / std::sqrt(std::sqrt(safmin)));
+  const double anrm = LAPACKE_dlansy_work(LAPACK_COL_MAJOR, 'M', 'L', n, a_.data(), n, work_.data());
+  if ((anrm > 0 && anrm < rmin) || anrm > rmax) return false;
+  const std::size_t skip = 5 * static_cast<std::size_t>(n);
+  if (work_.size() <= skip) return false;
+  const lapack_int lwork = static_cast<lapack_int>(work_.size() - skip);
+  if (LAPACKE_dsytrd_work(LAPACK_COL_MAJOR, 'L', n, a_.data(), n, d_.data(), e_.data(), tau_.data(),
+                          work_.data() + skip, lwork) != 0)
+    return false;
+  tridiagonal_ = true;
+  return true;
+}
+
+int EigenLapackWork::SpanVectors(int n, int skip, int count) {
+  std::copy(d_.begin(), d_.begin() + n, dCopy_.begin());
+  std::copy(e_.begin(), e_.begin() + n - 1, eCopy_.begin());
+  eCopy_[static_cast<std::size_t>(n) - 1] = 0;
+  lapack_int found = 0;
+  lapack_logical tryrac = 1;
+  int info = LAPACKE_dstemr_work(LAPACK_COL_MAJOR, 'V', 'I', n, dCopy_.data(), eCopy_.data(), 0, 0,
+                                 n - skip - count + 1, n - skip, &found, w_.data(), z_.data(), n, count,
+                                 isuppz_.data(), &tryrac, work_.data(), static_cast<lapack_int>(work_.size()),
+                                 iwork_.data(), static_cast<lapack_int>(iwork_.size()));
+  if (info != 0 || found != count) return info != 0 ? info : -1;
+  info = LAPACKE_dormtr_work(LAPACK_COL_MAJOR, 'L', 'L', 'N', n, count, a_.data(), n, tau_.data(), z_.data(), n,
+                             work_.data(), static_cast<lapack_int>(work_.size()));
+  return info;
 }
 
 template <class T>
@@ -390,7 +436,15 @@ template <class T>
 bool EigenLapackWork::ValuesT(int n, T** A, T* d) {
   if (n < 1) return true;
   Load(n, A);
-  if (Run(n, 0, 0) != 0) {
+  if (method_ == Method::kSpan && Tridiagonal(n)) {
+    std::copy(d_.begin(), d_.begin() + n, w_.begin());
+    std::copy(e_.begin(), e_.begin() + n - 1, eCopy_.begin());
+    if (LAPACKE_dsterf_work(n, w_.data(), eCopy_.data()) != 0) {
+      tridiagonal_ = false;
+      for (int k = 0; k < n; ++k) d[k] = static_cast<T>(std::nan(""));
+      return false;
+    }
+  } else if (Run(n, 0, 0) != 0) {
     for (int k = 0; k < n; ++k) d[k] = static_cast<T>(std::nan(""));
     return false;
   }
@@ -402,8 +456,14 @@ template <class T>
 void EigenLapackWork::LeadingVectorsT(int n, T** A, int skip, int count, T** V) {
   if (n < 1 || count < 1 || skip < 0 || skip >= n) return;
   if (count > n - skip) count = n - skip;
-  Load(n, A);
-  const bool failed = Run(n, skip, count) != 0;
+  bool failed = true;
+  if (method_ == Method::kSpan && tridiagonal_ && n_ == n) failed = SpanVectors(n, skip, count) != 0;
+  if (failed) {
+    // Without the kept form, or where MRRR fails, dsyevr on A itself.
+    tridiagonal_ = false;
+    Load(n, A);
+    failed = Run(n, skip, count) != 0;
+  }
   // Column c of z holds the eigenvector of the c-th of the count values,
   // ascending.
   for (int k = 0; k < count; ++k) {

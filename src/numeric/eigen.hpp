@@ -63,6 +63,17 @@ bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* d, EigenGsl
 // is kept while n stays the same, so that repeated calls allocate nothing.
 class EigenLapackWork {
  public:
+  // How the vectors are formed. kInverseIteration: dsyevr over the index
+  // range (bisection and inverse iteration), every vector's sign as that
+  // gives it: for the callers that print or keep the vectors. kSpan: the
+  // tridiagonal form of the last Values call is kept, and the vectors come
+  // from it by MRRR over the index range (dstemr, then the reflections of
+  // that form): the same vectors within rounding, signs as computed, at a
+  // fraction of the cost; for the callers that read only the space the
+  // vectors span (a regression on components). The values are the same bits
+  // either way.
+  enum class Method { kInverseIteration, kSpan };
+  explicit EigenLapackWork(Method method = Method::kInverseIteration) : method_(method) {}
   // All n eigenvalues, descending, into d; returns the non-negativity flag
   // (false as well when LAPACK fails, d then NaN).
   bool Values(int n, double** A, double* d);
@@ -82,12 +93,20 @@ class EigenLapackWork {
   template <class T>
   void Load(int n, T** A);
   int Run(int n, int skip, int count);
+  // kSpan: A's tridiagonal form into a_, d_, e_ and tau_ (as dsyevr forms
+  // it); false where dsyevr would scale A first, or LAPACK fails.
+  bool Tridiagonal(int n);
+  // kSpan: the eigenpairs of the count values after the skip largest from
+  // the kept tridiagonal form into z_ (ascending); 0 on success.
+  int SpanVectors(int n, int skip, int count);
   template <class T>
   bool ValuesT(int n, T** A, T* d);
   template <class T>
   void LeadingVectorsT(int n, T** A, int skip, int count, T** V);
+  Method method_;
   int n_ = -1;
-  std::vector<double> a_, w_, z_, work_;
+  bool tridiagonal_ = false;  // kSpan: a_, d_, e_, tau_ hold the last Values call's form
+  std::vector<double> a_, w_, z_, work_, d_, e_, tau_, dCopy_, eCopy_;
   std::vector<int> isuppz_, iwork_;
 };
 

@@ -54,11 +54,15 @@ int OrdinationLib_Scores(int n, int p, float** X, float** R, float** scores, int
 // no larger size allocate nothing (the eigen routine's storage is kept while
 // n stays the same).
 struct OrdinationWork {
+  explicit OrdinationWork(EigenLapackWork::Method method = EigenLapackWork::Method::kInverseIteration)
+      : eigen(method) {}
   OwnedMatrix<double> A, xc, V;
   OwnedVector<double> eig;
   EigenLapackWork eigen;
 };
-// The same scores, bit for bit, with the caller's work storage.
+// The same scores, bit for bit, with the caller's work storage (its eigen
+// work by inverse iteration; by kSpan the same axes within rounding, each
+// axis's sign as computed).
 int OrdinationLib_Scores(int n, int p, double** X, double** R, double** scores, int method, int code,
                          int orientation, OrdinationWork& work);
 // R's upper triangle with the diagonal is copied, and mirrored, into a float

@@ -189,7 +189,7 @@ void ColumnWithMissingAtMean(int n, double** m, int j, double** out, int to) {
 
 bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> controls, double overfitFactor) {
   prepared_ = projection_ = spanFormed_ = false;
-  axes_ = extra_ = columns_ = 0;
+  axes_ = extra_ = columns_ = directions_ = 0;
   if (n < 0) return false;
   long pooledColumns = 0;
   for (const ControlMatrix& c : controls) {
@@ -235,7 +235,7 @@ bool PartialMatrixControls::Prepare(int n, std::span<const ControlMatrix> contro
   if (axes_ < 0) axes_ = 0;
   // The directions of the whole span that the components leave out, formed
   // at the first side that needs them (FormSpan).
-  extra_ = PCA_SpanCount(n, axes_, kSpanShare, overfitFactor, pcaWork_);
+  extra_ = PCA_SpanCount(n, axes_, kSpanShare, overfitFactor, pcaWork_, &directions_);
   spanFormed_ = false;
   prepared_ = true;
   FormBasis();

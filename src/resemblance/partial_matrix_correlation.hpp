@@ -163,7 +163,7 @@ class PartialMatrixControls {
   // limit on their number cuts them where the columns span every object, or
   // a column depends on others). Only then can one control alone explain a
   // side that all of them do not.
-  bool LeavesOutADirection() const { return prepared_ && axes_ + extra_ < columns_; }
+  bool LeavesOutADirection() const { return prepared_ && axes_ + extra_ < directions_; }
   // True when a column of A (n x p) is fitted on no more objects with scores
   // than the whole span has directions plus one (its -999 cells leave it
   // fewer): all the controls together fit it whatever its values and tell
@@ -195,6 +195,7 @@ class PartialMatrixControls {
                    double stop = HUGE_VAL);
 
   int n_ = 0, axes_ = 0, extra_ = 0, columns_ = 0;
+  int directions_ = 0;  // the components above kSpanShare, before the limit cuts the span
   double factor_ = 0;
   bool prepared_ = false, projection_ = false, spanFormed_ = false, spanProjection_ = false;
   bool everyRowScored_ = false;  // Prepare: no object without a value of a control

@@ -622,14 +622,17 @@ double PositiveEigenvalues(int k, const PcaScoresWork& work) {
 }
 }  // namespace
 
-int PCA_SpanCount(int n, int retained, double share, double overfitFactor, const PcaScoresWork& work) {
+int PCA_SpanCount(int n, int retained, double share, double overfitFactor, const PcaScoresWork& work,
+                  int* directions) {
   const int k = static_cast<int>(work.selected.size());
+  if (directions) *directions = 0;
   if (n < 1 || retained < 0) return 0;
   const double positive = PositiveEigenvalues(k, work);
   if (!(positive > 0)) return 0;
   const double* eig = work.ordination.eig.get();
   int span = 0;
   while (span < k && eig[span] > share * positive) ++span;
+  if (directions) *directions = span;
   // The whole span, beyond the limit on the components, where it leaves
   // room: fewer directions than the rows with scores less one. Where the
   // directions reach that number every side fits them, and the span is cut

@@ -62,7 +62,9 @@ struct PcaScoresWork {
   OwnedMatrix<double> Xt, C, Xs, S;
   OwnedMatrix<double> spanVectors;   // PCA_SpanScores: the directions beyond those retained
   OwnedMatrix<double> spanProducts;  // PCA_SpanTakesAtMost: xc' R
-  OrdinationWork ordination;
+  // The regression reads the space the components span alone: their
+  // vectors by MRRR from one tridiagonal form.
+  OrdinationWork ordination{EigenLapackWork::Method::kSpan};
 };
 
 // Full forms. When print is true and stream is not null the report is
@@ -134,7 +136,10 @@ int PCA_RegressionScores(int n, int q, double** X, int* mask, int pcaType, doubl
 // one); where they reach it (every side fits them) at most
 // trunc((n - 2) / overfitFactor) in all, as the retained ones. 0 where there
 // is none: the usual case, at no cost beyond counting.
-int PCA_SpanCount(int n, int retained, double share, double overfitFactor, const PcaScoresWork& work);
+// `directions` (where given): every such component before that cut, the
+// retained ones included (the real directions of the predictors).
+int PCA_SpanCount(int n, int retained, double share, double overfitFactor, const PcaScoresWork& work,
+                  int* directions = nullptr);
 // Their scores into scores (n x extra, grown when smaller; -999 on a row with
 // a missing selected predictor); returns their number (PCA_SpanCount;
 // nothing formed where it is 0).

@@ -67,13 +67,13 @@ struct ObservedControls {
 
 // The perf bars' data: 100 communities x 200 OTUs, 8 traits with -999
 // cells, an ultrametric phylogeny, fuzzy taxa, W at unit totals. T's
-// columns and P's taxa pooled leave out a direction (P's columns sum to the
-// community totals), so the per-control test is open in every arrangement:
-// it forms no regression. With 50 types the whole span of T and P passes
-// the limit on components; X and E keep far more than rounding outside it,
-// which their residuals tell without forming it. r(XE.TP) is the partial of
-// the observed X and E on T and P (PartialMatrixCorrelation, by its own
-// route).
+// columns and P's taxa pooled depend on each other (P's columns sum to the
+// community totals), which leaves no direction out: the whole span holds
+// every one, so the per-control test stays closed and forms no regression.
+// With 50 types the whole span of T and P passes the limit on components;
+// X and E keep far more than rounding outside it, which their residuals
+// tell without forming it. r(XE.TP) is the partial of the observed X and E
+// on T and P (PartialMatrixCorrelation, by its own route).
 TEST(JointPerControl, OnAPhylogenyTheDecisionFormsNoRegressionNorSpan) {
   struct Case {
     const char* name;
@@ -90,7 +90,7 @@ TEST(JointPerControl, OnAPhylogenyTheDecisionFormsNoRegressionNorSpan) {
     const ObservedControls controls(d);
     PartialMatrixControls pooled;
     ASSERT_TRUE(pooled.Prepare(d.c, controls.All(), o.overfitFactor));
-    EXPECT_TRUE(pooled.LeavesOutADirection());
+    EXPECT_FALSE(pooled.LeavesOutADirection());
     if (k.types == 50) {
       EXPECT_GT(pooled.SpanExtra(), 0);
     }

@@ -263,18 +263,21 @@ TEST(EigenFrontEndsAgree, OnLargerMatricesWithGsl) {
 }  // namespace
 
 // The leading eigenvectors by an index range against the full GSL
-// decomposition: every eigenvalue within 1e-12 of the largest magnitude, the
-// vectors asked for within 1e-9 up to sign, the rows beyond them untouched,
-// A read only; one work object through several sizes and counts, a matrix
-// with negative eigenvalues among them.
+// decomposition, by inverse iteration and by MRRR from the kept
+// tridiagonal form: every eigenvalue within 1e-12 of the largest magnitude
+// and the same bits by either method, the vectors asked for within 1e-9 up
+// to sign (and those after the leading ones), the rows beyond them
+// untouched, A read only; one work object through several sizes and
+// counts, a matrix with negative eigenvalues among them.
 TEST(EigenLeadingVectors, AgreeWithTheFullDecomposition) {
-  EigenLapackWork work;
+  using Method = EigenLapackWork::Method;
+  EigenLapackWork inverse(Method::kInverseIteration), span(Method::kSpan);
   struct Case {
     int n, count;
     double shift;
   };
-  for (const Case& c : {Case{30, 3, 1}, Case{30, 0, 1}, Case{12, 12, -4}, Case{80, 5, -2}, Case{1, 1, 0}, Case{30, 30, 1}}) {
-    SCOPED_TRACE(testing::Message() << "n " << c.n << " count " << c.count);
+  for (const Case& c : {Case{30, 3, 1}, Case{30, 0, 1}, Case{12, 12, -4}, Case{80, 5, -2}, Case{1, 1, 0}, Case{30, 30, 1},
+                        Case{57, 46, 0}}) {
     const int n = c.n;
     OwnedMatrix<double> B(n, n), A(n, n), G(n, n), V(n, n);
     for (int i = 0; i < n; ++i)
@@ -285,28 +288,42 @@ TEST(EigenLeadingVectors, AgreeWithTheFullDecomposition) {
         for (int k = 0; k < n; ++k) x += B[i][k] * B[j][k];
         A[i][j] = x;
       }
-    std::vector<double> want(n), d(n);
+    std::vector<double> want(n), first(n);
     const bool flag = EigenHouseholderQL_GSL_D(n, A.get(), G.get(), want.data());
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) V[i][j] = 7;
-    EXPECT_EQ(work.Values(n, A.get(), d.data()), flag);
-    work.LeadingVectors(n, A.get(), c.count, V.get());
     const double largest = std::max(std::fabs(want[0]), std::fabs(want[n - 1]));
-    for (int k = 0; k < n; ++k) EXPECT_NEAR(d[k], want[k], 1e-12 * largest) << k;
-    for (int k = 0; k < c.count; ++k) {
+    auto expectVector = [&](double** got, int row, int k) {
       double dot = 0;
-      for (int i = 0; i < n; ++i) dot += V[k][i] * G[k][i];
+      for (int i = 0; i < n; ++i) dot += got[row][i] * G[k][i];
       const double sign = dot < 0 ? -1 : 1;
-      for (int i = 0; i < n; ++i) EXPECT_NEAR(V[k][i], sign * G[k][i], 1e-9) << "vector " << k << " component " << i;
-    }
-    for (int k = c.count; k < n; ++k)
-      for (int i = 0; i < n; ++i) EXPECT_EQ(V[k][i], 7);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
-        double x = i == j ? c.shift : 0;
-        for (int k = 0; k < n; ++k) x += B[i][k] * B[j][k];
-        EXPECT_EQ(A[i][j], x);
+      for (int i = 0; i < n; ++i) EXPECT_NEAR(got[row][i], sign * G[k][i], 1e-9) << "vector " << k << " component " << i;
+    };
+    for (EigenLapackWork* work : {&inverse, &span}) {
+      SCOPED_TRACE(testing::Message() << "n " << c.n << " count " << c.count
+                                      << (work == &span ? " MRRR" : " inverse iteration"));
+      std::vector<double> d(n);
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) V[i][j] = 7;
+      EXPECT_EQ(work->Values(n, A.get(), d.data()), flag);
+      work->LeadingVectors(n, A.get(), c.count, V.get());
+      for (int k = 0; k < n; ++k) EXPECT_NEAR(d[k], want[k], 1e-12 * largest) << k;
+      if (work == &inverse) first = d;
+      else
+        for (int k = 0; k < n; ++k) EXPECT_EQ(d[k], first[k]) << k;
+      for (int k = 0; k < c.count; ++k) expectVector(V.get(), k, k);
+      for (int k = c.count; k < n; ++k)
+        for (int i = 0; i < n; ++i) EXPECT_EQ(V[k][i], 7);
+      const int after = std::min(3, n - c.count);
+      if (after > 0) {
+        work->VectorsAfter(n, A.get(), c.count, after, V.get());
+        for (int k = 0; k < after; ++k) expectVector(V.get(), k, c.count + k);
       }
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          double x = i == j ? c.shift : 0;
+          for (int k = 0; k < n; ++k) x += B[i][k] * B[j][k];
+          EXPECT_EQ(A[i][j], x);
+        }
+    }
   }
 }
 

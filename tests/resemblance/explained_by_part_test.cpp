@@ -252,6 +252,54 @@ TEST(PartialMatrixCorrelation, NearlyCollinearControlsLeaveOtherSidesTheirValue)
   }
 }
 
+// 11 objects, T (3 columns) and Q = (T0 + T1, C0, C1): 6 pooled columns
+// on 5 directions, the components cut to trunc(9 / 2) = 4 and the whole span
+// holding all 5. A column that depends on others adds no direction, so
+// nothing is left out and the controls are not tried one at a time: a side
+// that Q alone explains (2 C0 - C1 + 3) lies in the whole span, and its
+// partial on T and Q is 0 from the pooled decision, as on Q alone; a side
+// that no control explains keeps a value.
+TEST(PartialMatrixCorrelation, AColumnDependingOnOthersLeavesNoDirectionOut) {
+  constexpr int n = 11;
+  for (const std::vector<int>& order : Orders(n)) {
+    OwnedMatrix<double> t(n, 3), q(n, 3), side(n, 1), free(n, 2), b(n, 3);
+    for (int i = 0; i < n; ++i) {
+      const int o = order[i];
+      const double x = i;
+      const double t0 = std::sin(1.3 * x) + 0.1 * x, t1 = std::cos(0.7 * x + 0.2), c0 = std::cos(0.9 * x) + 0.2 * t0,
+                   c1 = std::sin(0.4 * x + 1.0);
+      t[o][0] = t0, t[o][1] = t1, t[o][2] = 0.5 * std::sin(2.3 * x + 1.1) + 0.05 * x * x;
+      q[o][0] = t0 + t1, q[o][1] = c0, q[o][2] = c1;
+      side[o][0] = 2 * c0 - c1 + 3;
+      free[o][0] = std::cos(2.9 * x + 0.7), free[o][1] = std::sin(0.3 * x * x);
+      b[o][0] = std::cos(1.7 * x + 0.3), b[o][1] = 0.5 * t0 + std::sin(2.1 * x);
+      b[o][2] = std::cos(0.2 * x) * std::cos(0.2 * x);
+    }
+    const ControlMatrix tAndQ[] = {{3, nullptr, t.get()}, {3, nullptr, q.get()}};
+    const ControlMatrix qAlone[] = {{3, nullptr, q.get()}};
+    PartialMatrixControls pooled;
+    ASSERT_TRUE(pooled.Prepare(n, tAndQ, 2.0));
+    ASSERT_EQ(pooled.Axes(), 4);
+    ASSERT_EQ(pooled.Axes() + pooled.SpanExtra(), 5);
+    EXPECT_FALSE(pooled.LeavesOutADirection());
+    ControlParts parts;
+    parts.Set(pooled, tAndQ, 2.0);
+    const std::uint64_t regressions = partial_matrix_detail::PartRegressions();
+    EXPECT_FALSE(parts.Explains(1, side.get(), CentredSquares(n, 1, side.get())));
+    EXPECT_EQ(partial_matrix_detail::PartRegressions(), regressions);
+    for (int measure : {2, 3}) {
+      SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+      PartialMatrixWorkspace ws;
+      EXPECT_EQ(PartialMatrixCorrelation(n, 1, 3, side.get(), b.get(), measure, 2.0, qAlone), 0.0);
+      EXPECT_EQ(PartialMatrixCorrelation(n, 1, 3, side.get(), b.get(), measure, 2.0, tAndQ), 0.0);
+      EXPECT_EQ(PartialMatrixCorrelation(n, 3, 1, b.get(), side.get(), measure, 2.0, tAndQ, &ws), 0.0);
+      const double kept = PartialMatrixCorrelation(n, 2, 3, free.get(), b.get(), measure, 2.0, tAndQ, &ws);
+      EXPECT_TRUE(std::isfinite(kept));
+      EXPECT_GT(std::fabs(kept), 0.05);
+    }
+  }
+}
+
 // A side on a direction of the controls that their components drop (T - R
 // scaled up: nothing but the difference of two controls within 1e-9 of each
 // other) lies in their whole span: explained, 0.
