@@ -753,14 +753,25 @@ class JointTest {
   // RV and Procrustes: the communities the coefficients and partials of
   // the statistics being formed read (frame_): every community (all_), or
   // those with a value of T where some has none (typed_, the statistics on
-  // T), with the sides over them and what each arrangement forms of them.
+  // T), with the fixed sides over them.
   struct Frame {
     int n = 0;
     double** T = nullptr;      // T as the coefficients take it
     double** Treal = nullptr;  // T's real means (its cells without a value)
     double **X = nullptr, **P = nullptr, **R = nullptr, **E = nullptr, **Y = nullptr, **Z = nullptr;
-    ConfigurationFixedSide cfE, cfY, cfZ, cfT, cfX;
+    ConfigurationFixedSide cfE, cfY, cfZ;
     bool yzFixed = true;  // cfY and cfZ fixed on Y and Z
+    // E's, Y's and Z's centred sums of squares, formed once for every
+    // arrangement (over the communities with T, once for every set of them).
+    double squares[kSides] = {};
+    bool squaresReady[kSides] = {};
+    ResidualGramFixedSide gramY, gramZ;  // RV: Y and Z against residuals
+  };
+  // What an arrangement forms over the frame being read. One set serves
+  // both frames: the statistics on T over typed_ are formed after every
+  // other of the arrangement, so they take it over (formed again) then.
+  struct Formed {
+    ConfigurationFixedSide cfT, cfX;
     ConfigurationFixedSide::Moving movT, movX, movP;  // T, X, P centred once per arrangement
     PartialMatrixControls components[kControlSets];
     bool componentsReady[kControlSets] = {};
@@ -772,19 +783,16 @@ class JointTest {
     OwnedMatrix<double> residuals[kControlSets][kSides];
     bool residualsReady[kControlSets][kSides] = {};
     // Each side explained by a set of controls (Explained), decided from the
-    // sum of squares its coefficient forms of its residuals; E's, Y's and
-    // Z's centred sums of squares, formed once for every arrangement (over
-    // the communities with T, once for every set of them).
+    // sum of squares its coefficient forms of its residuals.
     bool explained[kControlSets][kSides] = {};
     bool explainedReady[kControlSets][kSides] = {};
-    double squares[kSides] = {};
-    bool squaresReady[kSides] = {};
-    ResidualGramFixedSide gramY, gramZ;  // RV: Y and Z against residuals
     ResidualGramSide gramSides[kControlSets][kSides];
     bool gramSidesReady[kControlSets][kSides] = {};
-    // A new arrangement: every component and residual formed again.
-    void NewArrangement();
+    // A new arrangement, or the other frame: every component and residual
+    // formed again.
+    void Again();
   };
+  Formed formed_;
   Frame all_, typed_;
   Frame* frame_ = &all_;
   std::vector<int> typedFrameKey_;  // the communities without T typed_'s fixed sides are over
@@ -935,11 +943,10 @@ double** JointTest::Matrix(Side s) const {
 // again.
 void JointTest::NewArrangement() {
   raoFormed_ = sharedCorrelations_ = false;
-  all_.NewArrangement();
-  typed_.NewArrangement();
+  formed_.Again();
 }
 
-void JointTest::Frame::NewArrangement() {
+void JointTest::Formed::Again() {
   raoPartsReady = false;
   for (int c = 0; c < kControlSets; ++c) {
     componentsReady[c] = false;
@@ -969,14 +976,14 @@ int JointTest::Controls(ControlSet c, ControlMatrix* all) const {
 // centred matrices and the result the plain coefficient). Null when the
 // controls are malformed.
 PartialMatrixControls* JointTest::Components(ControlSet c) {
-  if (!frame_->componentsReady[c]) {
+  if (!formed_.componentsReady[c]) {
     ControlMatrix all[2];
     const int count = Controls(c, all);
-    frame_->componentsOk[c] =
-        frame_->components[c].Prepare(frame_->n, std::span<const ControlMatrix>(all, count), in_.overfitFactor);
-    frame_->componentsReady[c] = true;
+    formed_.componentsOk[c] =
+        formed_.components[c].Prepare(frame_->n, std::span<const ControlMatrix>(all, count), in_.overfitFactor);
+    formed_.componentsReady[c] = true;
   }
-  return frame_->componentsOk[c] ? &frame_->components[c] : nullptr;
+  return formed_.componentsOk[c] ? &formed_.components[c] : nullptr;
 }
 
 // The matrix of side s as its residuals take it: T as a side takes the
@@ -988,11 +995,11 @@ double** JointTest::SideMatrix(Side s) {
 }
 
 double** JointTest::Residuals(ControlSet c, Side s) {
-  OwnedMatrix<double>& r = frame_->residuals[c][s];
-  if (!frame_->residualsReady[c][s]) {
+  OwnedMatrix<double>& r = formed_.residuals[c][s];
+  if (!formed_.residualsReady[c][s]) {
     if (r.rows() < frame_->n || r.cols() < Columns(s)) r = OwnedMatrix<double>(frame_->n, Columns(s));
-    frame_->components[c].ProjectedResiduals(Columns(s), SideMatrix(s), r.get());
-    frame_->residualsReady[c][s] = true;
+    formed_.components[c].ProjectedResiduals(Columns(s), SideMatrix(s), r.get());
+    formed_.residualsReady[c][s] = true;
   }
   return r.get();
 }
@@ -1002,15 +1009,15 @@ double** JointTest::Residuals(ControlSet c, Side s) {
 // coefficient that takes them): PartialMatrixControls::Explains against the
 // side's sum of squares before them, decided once per arrangement.
 bool JointTest::Explained(ControlSet c, Side s, double after) {
-  if (!frame_->explainedReady[c][s]) {
+  if (!formed_.explainedReady[c][s]) {
     const double before = Squares(s, Matrix(s));
     bool explained = ExplainedByControls(before, after);
-    if (!explained && frame_->components[c].SpanExtra() > 0)
-      explained = frame_->components[c].Explains(Columns(s), SideMatrix(s), before, after, Residuals(c, s));
-    frame_->explained[c][s] = explained;
-    frame_->explainedReady[c][s] = true;
+    if (!explained && formed_.components[c].SpanExtra() > 0)
+      explained = formed_.components[c].Explains(Columns(s), SideMatrix(s), before, after, Residuals(c, s));
+    formed_.explained[c][s] = explained;
+    formed_.explainedReady[c][s] = true;
   }
-  return frame_->explained[c][s];
+  return formed_.explained[c][s];
 }
 
 // A side that a part of the controls c explains, one control alone
@@ -1024,19 +1031,19 @@ bool JointTest::ExplainedByPart(ControlSet c, Side s) {
   // of them what all of them do not explain: every other partial of an
   // arrangement pays nothing here.
   if (c != kByTP && c != kByTR) return false;
-  if (!frame_->components[c].LeavesOutADirection() &&
-      !frame_->components[c].LeavesNoRoomFor(Columns(s), SideMatrix(s)))
+  if (!formed_.components[c].LeavesOutADirection() &&
+      !formed_.components[c].LeavesNoRoomFor(Columns(s), SideMatrix(s)))
     return false;
   if (ExplainedAlone(kByT, s)) return true;
   if (c == kByTP) return ExplainedAlone(kByP, s);
-  if (!frame_->raoPartsReady) {
+  if (!formed_.raoPartsReady) {
     ControlMatrix all[2];
     const int count = Controls(c, all);
-    frame_->raoParts.Set(frame_->components[c], std::span<const ControlMatrix>(all, count), in_.overfitFactor);
-    frame_->raoPartsReady = true;
+    formed_.raoParts.Set(formed_.components[c], std::span<const ControlMatrix>(all, count), in_.overfitFactor);
+    formed_.raoPartsReady = true;
   }
   static constexpr char kTDecided[2] = {1, 0};  // T, then R
-  return frame_->raoParts.Explains(Columns(s), SideMatrix(s), Squares(s, Matrix(s)), kTDecided);
+  return formed_.raoParts.Explains(Columns(s), SideMatrix(s), Squares(s, Matrix(s)), kTDecided);
 }
 
 // Whether the controls c alone (T, or P) explain side s in this arrangement:
@@ -1044,7 +1051,7 @@ bool JointTest::ExplainedByPart(ControlSet c, Side s) {
 // did not reach the side from the residuals it forms on their components.
 bool JointTest::ExplainedAlone(ControlSet c, Side s) {
   if (!Components(c)) return false;
-  if (frame_->explainedReady[c][s]) return frame_->explained[c][s];
+  if (formed_.explainedReady[c][s]) return formed_.explained[c][s];
   return Explained(c, s, PresentSquares(frame_->n, Columns(s), Residuals(c, s)));
 }
 
@@ -1054,9 +1061,9 @@ bool JointTest::ExplainedAlone(ControlSet c, Side s) {
 // once for every arrangement.
 double JointTest::Squares(Side s, double** m) {
   switch (s) {
-    case kSideT: return frame_->movT.Squares();
-    case kSideX: return frame_->movX.Squares();
-    case kSideP: return frame_->movP.Squares();
+    case kSideT: return formed_.movT.Squares();
+    case kSideX: return formed_.movX.Squares();
+    case kSideP: return formed_.movP.Squares();
     default: break;
   }
   if (!frame_->squaresReady[s]) {
@@ -1067,11 +1074,11 @@ double JointTest::Squares(Side s, double** m) {
 }
 
 const ResidualGramSide& JointTest::GramSide(ControlSet c, Side s) {
-  if (!frame_->gramSidesReady[c][s]) {
-    frame_->gramSides[c][s].Set(frame_->n, Columns(s), Residuals(c, s));
-    frame_->gramSidesReady[c][s] = true;
+  if (!formed_.gramSidesReady[c][s]) {
+    formed_.gramSides[c][s].Set(frame_->n, Columns(s), Residuals(c, s));
+    formed_.gramSidesReady[c][s] = true;
   }
-  return frame_->gramSides[c][s];
+  return formed_.gramSides[c][s];
 }
 
 // A moving configuration against Y or Z: RV through their prepared Gram
@@ -1252,10 +1259,10 @@ void JointTest::TraitCorrelations() {
   } else {
     overTyped_ = OverCommunitiesOfT();
     if (overTyped_) return;  // over the communities with T alone (DefinedCommunitiesOfT)
-    frame_->movT.Set(measure_, nComm_, nTraits_, CoefficientTraits());
-    frame_->cfT.Fix(measure_, frame_->movT);
+    formed_.movT.Set(measure_, nComm_, nTraits_, CoefficientTraits());
+    formed_.cfT.Fix(measure_, formed_.movT);
     if (!comparable_) return;
-    value_[kJTE] = frame_->cfE.Coeff(frame_->movT);
+    value_[kJTE] = frame_->cfE.Coeff(formed_.movT);
     value_[kJTY] = AgainstYZ(kSideY, kSideT);
     value_[kJTZ] = AgainstYZ(kSideZ, kSideT);
   }
@@ -1325,14 +1332,14 @@ void JointTest::CompositionGroups() {
     BlankFixedSides();
     return;
   }
-  frame_->movX.Set(measure_, nComm_, nTypes_, X_.get());
-  frame_->cfX.Fix(measure_, frame_->movX);
+  formed_.movX.Set(measure_, nComm_, nTypes_, X_.get());
+  formed_.cfX.Fix(measure_, formed_.movX);
   if (!comparable_) return;
   // The statistics on T of a pass over the communities with T alone
   // (overTyped_) are left to DefinedCommunitiesOfT.
   const bool onT = !overTyped_;
-  v[kJXE] = frame_->cfE.Coeff(frame_->movX);
-  if (onT) v[kJXT] = frame_->cfT.Coeff(frame_->movX);
+  v[kJXE] = frame_->cfE.Coeff(formed_.movX);
+  if (onT) v[kJXT] = formed_.cfT.Coeff(formed_.movX);
   v[kJXY] = AgainstYZ(kSideY, kSideX);
   v[kJXZ] = AgainstYZ(kSideZ, kSideX);
   if (onT) {
@@ -1345,10 +1352,10 @@ void JointTest::CompositionGroups() {
   BlankFixedSides();
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
-  frame_->movP.Set(measure_, nComm_, nTaxa_, P_.get());
-  v[kJPE] = frame_->cfE.Coeff(frame_->movP);
-  if (onT) v[kJPT] = frame_->cfT.Coeff(frame_->movP);
-  v[kJPX] = frame_->cfX.Coeff(frame_->movP);
+  formed_.movP.Set(measure_, nComm_, nTaxa_, P_.get());
+  v[kJPE] = frame_->cfE.Coeff(formed_.movP);
+  if (onT) v[kJPT] = formed_.cfT.Coeff(formed_.movP);
+  v[kJPX] = formed_.cfX.Coeff(formed_.movP);
   if (onT) {
     v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
     v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
@@ -1464,8 +1471,8 @@ void JointTest::RaoGroup() {
     return;
   }
   v[kJRE] = raoOk ? frame_->cfE.Coeff(1, R_.get()) : kNaN;
-  v[kJXR] = raoOk ? frame_->cfX.Coeff(1, R_.get()) : kNaN;
-  if (!overTyped_) v[kJTR] = raoOk ? frame_->cfT.Coeff(1, R_.get()) : kNaN;
+  v[kJXR] = raoOk ? formed_.cfX.Coeff(1, R_.get()) : kNaN;
+  if (!overTyped_) v[kJTR] = raoOk ? formed_.cfT.Coeff(1, R_.get()) : kNaN;
   if (phyl_) v[kJFE] = rafOk ? frame_->cfE.Coeff(1, Rf_.get()) : kNaN;
   if (!overTyped_) v[kJXE_TR] = raoOk ? Pmc(kSideX, kSideE, kByTR) : kNaN;
   Blank({kJRE, kJXR, kJTR}, constant_.R);
@@ -1828,26 +1835,27 @@ void JointTest::DefinedCommunitiesOfT() {
   }
   TypedFrame(m);
   frame_ = &typed_;
+  formed_.Again();  // every other statistic of the arrangement is formed
   Frame& f = typed_;
   if (observing_) {
     constant_.XofT = constant_.X || !HasSpread(m, nTypes_, nullptr, f.X);
     constant_.RofT = constant_.R || !HasSpread(m, 1, nullptr, f.R);
   }
-  f.movT.Set(measure_, m, nTraits_, f.T);
-  f.cfT.Fix(measure_, f.movT);
-  f.movX.Set(measure_, m, nTypes_, f.X);
-  v[kJTE] = f.cfE.Coeff(f.movT);
+  formed_.movT.Set(measure_, m, nTraits_, f.T);
+  formed_.cfT.Fix(measure_, formed_.movT);
+  formed_.movX.Set(measure_, m, nTypes_, f.X);
+  v[kJTE] = f.cfE.Coeff(formed_.movT);
   v[kJTY] = AgainstYZ(kSideY, kSideT);
   v[kJTZ] = AgainstYZ(kSideZ, kSideT);
-  v[kJXT] = f.cfT.Coeff(f.movX);
-  v[kJTR] = f.cfT.Coeff(1, f.R);
+  v[kJXT] = formed_.cfT.Coeff(formed_.movX);
+  v[kJTR] = formed_.cfT.Coeff(1, f.R);
   v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
   v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
   v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
   v[kJXE_TR] = Pmc(kSideX, kSideE, kByTR);
   if (phyl_) {
-    f.movP.Set(measure_, m, nTaxa_, f.P);
-    v[kJPT] = f.cfT.Coeff(f.movP);
+    formed_.movP.Set(measure_, m, nTaxa_, f.P);
+    v[kJPT] = formed_.cfT.Coeff(formed_.movP);
     v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
     v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
     v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
@@ -2123,10 +2131,11 @@ std::uint64_t JointTest::Bytes() const {
     // Gram matrices where the controls have a basis (not where T can lack
     // cells, Y or Z holds -999 or the communities are too few for the
     // controls' axes), else through their fixed sides and two residual sides.
-    bool sidesYZ = !rv || cell || c <= k + 2;
+    bool yzMissing = false;
     for (double** yz : {prep_.Y, prep_.Z})
-      for (int i = 0; i < nComm_ && !sidesYZ; ++i)
-        for (int j = 0; j < nOTU_ && !sidesYZ; ++j) sidesYZ = IsMissing(yz[i][j]) || !std::isfinite(yz[i][j]);
+      for (int i = 0; i < nComm_ && !yzMissing; ++i)
+        for (int j = 0; j < nOTU_ && !yzMissing; ++j) yzMissing = IsMissing(yz[i][j]) || !std::isfinite(yz[i][j]);
+    const bool sidesYZ = !rv || cell || c <= k + 2 || yzMissing;
     // E fixed against T, X, P and R; Y and Z (fixed alone: centred, their
     // Gram matrix and transposed); T against X, P and R, X against P and R;
     // the moving T, X and P (centred, their Gram matrices and transposed for
@@ -2134,8 +2143,7 @@ std::uint64_t JointTest::Bytes() const {
     // Y and Z).
     const U alone = c * n + std::min(c, n) * std::min(c, n) + (c < n ? n * c : 0);
     U frame = fixedMoving(e, m) + 2 * (sidesYZ ? fixed(n, m) : alone) + fixedMoving(t, std::max({g, x, U{1}})) +
-               fixedMoving(g, std::max(x, U{1})) + 2 * c * (t + g + x) + 3 * c * c +
-               fixed(m, std::max({e, phyl * g, sidesYZ ? n : 0}));
+              2 * c * (t + g + x) + 3 * c * c + fixed(m, std::max({e, phyl * g, sidesYZ ? n : 0}));
     // The partial controls of each set: pooled, scores, basis, the PCA's
     // copies, eigenvectors and LAPACK work, the projections on each column,
     // and the whole span's bound (a block of 8 residual columns and their
@@ -2152,12 +2160,20 @@ std::uint64_t JointTest::Bytes() const {
     // (and P) without controls and on T.
     if (rv) frame += 2 * (n * c + 3 * c * c + 2 * k * c) + (2 + phyl) * (2 * c * m + 2 * c * c) + 2 * c * t + 2 * c * c;
     doubles += frame;
-    // A community without any value of T: the same over the others (the
-    // statistics on T), with copies of their rows of T (as the coefficients
-    // take it and its real means), X, P and R, and where an arrangement can
-    // change those communities their rows of E, Y and Z (within the patterns
-    // of missing traits the record holds them).
-    if (all) doubles += frame + c * (2 * t + g + x + 1) + (in_.permuteAcrossPatterns ? c * (e + 2 * n) : 0);
+    // A community without any value of T: the fixed sides over the others
+    // (the statistics on T; what an arrangement forms over them takes the
+    // place of what it formed over every community): E; under RV Y and Z
+    // fixed alone where their Gram matrices do not serve (no more
+    // communities than OTUs, or a cell without a value) and the residual
+    // Gram matrices and products with the basis the shared Gram matrices
+    // are read with. With them copies of those communities' rows of T (as
+    // the coefficients take it and its real means), X, P and R, and where
+    // an arrangement can change those communities their rows of E, Y and Z
+    // (within the patterns of missing traits the record holds them).
+    if (all) {
+      doubles += fixedMoving(e, m) + c * (2 * t + g + x + 1) + (in_.permuteAcrossPatterns ? c * (e + 2 * n) : 0);
+      if (rv) doubles += 2 * (c * c + 2 * k * c) + (n <= c || yzMissing ? 2 * fixed(n, m) : 0);
+    }
     // The arrangement's Bn against the fixed phylogenetic variables.
     if (phyl_) doubles += fixedRows(n, t, static_cast<U>(nPhylVar_));
   }

@@ -397,13 +397,18 @@ int EigenLapackWork::SpanVectors(int n, int skip, int count) {
   std::copy(d_.begin(), d_.begin() + n, dCopy_.begin());
   std::copy(e_.begin(), e_.begin() + n - 1, eCopy_.begin());
   eCopy_[static_cast<std::size_t>(n) - 1] = 0;
+  // Every vector of the tridiagonal form (dqds and MRRR: an index range
+  // would find its values by bisection, dearer), then the reflections on
+  // the count asked for alone, moved to the first columns.
   lapack_int found = 0;
   lapack_logical tryrac = 1;
-  int info = LAPACKE_dstemr_work(LAPACK_COL_MAJOR, 'V', 'I', n, dCopy_.data(), eCopy_.data(), 0, 0,
-                                 n - skip - count + 1, n - skip, &found, w_.data(), z_.data(), n, count,
-                                 isuppz_.data(), &tryrac, work_.data(), static_cast<lapack_int>(work_.size()),
-                                 iwork_.data(), static_cast<lapack_int>(iwork_.size()));
-  if (info != 0 || found != count) return info != 0 ? info : -1;
+  int info = LAPACKE_dstemr_work(LAPACK_COL_MAJOR, 'V', 'A', n, dCopy_.data(), eCopy_.data(), 0, 0, 1, n, &found,
+                                 w_.data(), z_.data(), n, n, isuppz_.data(), &tryrac, work_.data(),
+                                 static_cast<lapack_int>(work_.size()), iwork_.data(),
+                                 static_cast<lapack_int>(iwork_.size()));
+  if (info != 0 || found != n) return info != 0 ? info : -1;
+  const std::size_t first = static_cast<std::size_t>(n - skip - count) * n;
+  if (first > 0) std::copy(z_.begin() + first, z_.begin() + first + static_cast<std::size_t>(count) * n, z_.begin());
   info = LAPACKE_dormtr_work(LAPACK_COL_MAJOR, 'L', 'L', 'N', n, count, a_.data(), n, tau_.data(), z_.data(), n,
                              work_.data(), static_cast<lapack_int>(work_.size()));
   return info;

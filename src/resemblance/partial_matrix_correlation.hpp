@@ -159,10 +159,12 @@ class PartialMatrixControls {
   // the components hold the whole span.
   int SpanExtra() const { return extra_; }
   // True when the components and the whole span leave out a direction of
-  // the pooled columns that vary: fewer of them than those columns (the
-  // limit on their number cuts them where the columns span every object, or
-  // a column depends on others). Only then can one control alone explain a
-  // side that all of them do not.
+  // the pooled columns: fewer of them than the columns' real directions
+  // (eigenvalues above kSpanShare of the sum), which only the limit on
+  // their number does, where the columns span every object. A column that
+  // depends on others adds no direction: the whole span still holds every
+  // one a single control has. Only where one is left out can one control
+  // alone explain a side that all of them do not.
   bool LeavesOutADirection() const { return prepared_ && axes_ + extra_ < directions_; }
   // True when a column of A (n x p) is fitted on no more objects with scores
   // than the whole span has directions plus one (its -999 cells leave it

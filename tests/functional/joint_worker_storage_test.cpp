@@ -122,6 +122,50 @@ TEST(JointWorkerStorage, WhereCommunitiesLackTEachCountHoldsTheSidesOverTheOther
   }
 }
 
+// Under RV and Procrustes with a phylogeny, the statistics on T over the
+// communities with T are formed after every other statistic of an
+// arrangement, in the storage those formed: a worker where 6 of 60
+// communities lack T holds about what it holds where the same OTUs carry
+// values of the traits (every community with T; two of them lack the first
+// selected trait, so that T can lack cells there too); its estimate holds
+// it. (A second set of components, residuals and coefficients over those
+// communities made it hold 1.13 times as much.)
+TEST(JointWorkerStorage, WhereCommunitiesLackTAWorkerHoldsOneSetOfWhatAnArrangementForms) {
+  if (AllocatedBytes() == 0) GTEST_SKIP() << "the allocator does not say what it has handed out";
+  constexpr int c = 60, n = 30, otus = 4;
+  for (int measure : {3, 2}) {
+    WorkerStorage asked[2];
+    for (bool everyWithT : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (measure == 3 ? "RV" : "Procrustes")
+                                      << (everyWithT ? ", every community with T" : ", 6 without T"));
+      JointOptions o;
+      o.measure = measure;
+      o.phylogeny = true;
+      o.nIter = 5;
+      JointData d = JointData::WithoutT(47, c, n, otus, 6, o);
+      if (everyWithT) {
+        int first = 0;
+        while (d.selection[first] != 1) ++first;
+        for (int k = n - otus; k < n; ++k)
+          for (int j = 0; j < d.t; ++j)
+            d.B[k][j] = k >= n - 2 && j == first ? -999.0f : static_cast<float>(0.3 * k - 0.7 * j + 0.05 * k * j);
+        d.Finish(o);
+      }
+      WorkerPool pool(2);
+      InitRndNumberGenerator(4711);
+      WorkerStorageRecord record;
+      EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+      ASSERT_EQ(record.asked().size(), 1u);
+      asked[everyWithT] = record.asked()[0];
+      EXPECT_EQ(d.in().observationsOfT, everyWithT ? c : c - 6);
+      ASSERT_GT(asked[everyWithT].measured, 0u);
+      EXPECT_GE(asked[everyWithT].estimate, asked[everyWithT].measured);
+    }
+    const WorkerStorage &without = asked[0], &with = asked[1];
+    EXPECT_LE(static_cast<double>(without.measured), 1.1 * static_cast<double>(with.measured));
+  }
+}
+
 // A memory group that uses its whole limit leaves room for one worker by the
 // estimate: no second worker's passes are made to be measured (the run needs
 // no more memory than on one worker), one worker is used, and every
