@@ -664,12 +664,14 @@ class JointTest {
   // gets its components once, each matrix its residuals on them once.
   enum Side { kSideT, kSideX, kSideP, kSideE, kSideY, kSideZ, kSides };
   enum ControlSet { kByT, kByX, kByP, kByTP, kByTR, kPlain, kControlSets };
-  double Pmc(Side a, Side b, ControlSet c);
+  double Pmc(int statistic, Side a, Side b, ControlSet c);
   int Controls(ControlSet c, ControlMatrix* all) const;
   PartialMatrixControls* Components(ControlSet c);
   double** SideMatrix(Side s);
   double** Residuals(ControlSet c, Side s);
   bool Explained(ControlSet c, Side s, double after);
+  bool NoRoom(ControlSet c, Side s);
+  int FewestPresent(Side s);
   bool ExplainedByPart(ControlSet c, Side s);
   bool ExplainedAlone(ControlSet c, Side s);
   double Squares(Side s, double** m);
@@ -765,6 +767,10 @@ class JointTest {
     // arrangement (over the communities with T, once for every set of them).
     double squares[kSides] = {};
     bool squaresReady[kSides] = {};
+    // E's, Y's and Z's fewest present cells of a column (NoRoom), counted
+    // as their sums of squares are.
+    int fewest[kSides] = {};
+    bool fewestReady[kSides] = {};
     ResidualGramFixedSide gramY, gramZ;  // RV: Y and Z against residuals
   };
   // What an arrangement forms over the frame being read. One set serves
@@ -786,6 +792,10 @@ class JointTest {
     // sum of squares its coefficient forms of its residuals.
     bool explained[kControlSets][kSides] = {};
     bool explainedReady[kControlSets][kSides] = {};
+    // Each side with a column the components fit whatever its values
+    // (NoRoom).
+    bool noRoom[kControlSets][kSides] = {};
+    bool noRoomReady[kControlSets][kSides] = {};
     ResidualGramSide gramSides[kControlSets][kSides];
     bool gramSidesReady[kControlSets][kSides] = {};
     // A new arrangement, or the other frame: every component and residual
@@ -803,6 +813,9 @@ class JointTest {
   bool OverCommunitiesOfT();
   bool overTyped_ = false;  // a pass whose statistics on T are over typed_ alone
   ConfigurationFixedSide pmcCoefficient_;
+  // The observed pass: the partials Pmc found NaN because their controls'
+  // components fit a column of a side whatever its values.
+  bool fitWhatever_[kJointStatistics] = {};
   RaoPrepared raoSb_, raoSf_;  // work storage reading the record's Rao dissimilarities
 
   // The sides without variance in the observed pass (T, X, P or R the same
@@ -950,7 +963,8 @@ void JointTest::Formed::Again() {
   raoPartsReady = false;
   for (int c = 0; c < kControlSets; ++c) {
     componentsReady[c] = false;
-    for (int s = 0; s < kSides; ++s) residualsReady[c][s] = gramSidesReady[c][s] = explainedReady[c][s] = false;
+    for (int s = 0; s < kSides; ++s)
+      residualsReady[c][s] = gramSidesReady[c][s] = explainedReady[c][s] = noRoomReady[c][s] = false;
   }
 }
 
@@ -1011,13 +1025,54 @@ double** JointTest::Residuals(ControlSet c, Side s) {
 bool JointTest::Explained(ControlSet c, Side s, double after) {
   if (!formed_.explainedReady[c][s]) {
     const double before = Squares(s, Matrix(s));
-    bool explained = ExplainedByControls(before, after);
+    bool explained = ExplainedByControls(before, after) && !NoRoom(c, s);
     if (!explained && formed_.components[c].SpanExtra() > 0)
       explained = formed_.components[c].Explains(Columns(s), SideMatrix(s), before, after, Residuals(c, s));
     formed_.explained[c][s] = explained;
     formed_.explainedReady[c][s] = true;
   }
   return formed_.explained[c][s];
+}
+
+// Whether a column of side s has values in no more communities than the
+// components of the controls c plus one (PartialMatrixControls::
+// ComponentsLeaveNoRoomFor): they fit it whatever its values. Decided once
+// per arrangement from the side's fewest present cells (FewestPresent).
+bool JointTest::NoRoom(ControlSet c, Side s) {
+  if (!formed_.noRoomReady[c][s]) {
+    formed_.noRoom[c][s] = formed_.components[c].ComponentsLeaveNoRoomFor(Columns(s), SideMatrix(s), FewestPresent(s));
+    formed_.noRoomReady[c][s] = true;
+  }
+  return formed_.noRoom[c][s];
+}
+
+// The fewest present cells of a column of side s that has any, over the
+// frame's communities (0 where none has; -1 where the cells must be read).
+// E, Y and Z are counted once per frame. T as a side holds its missing
+// cells at their column's mean, so its columns are whole or empty once no
+// cell of B is missing; X and P hold no -999 unless a product can come out
+// at it (ProductMayHoldMissing): otherwise every column of theirs has a
+// value in each community.
+int JointTest::FewestPresent(Side s) {
+  Frame& f = *frame_;
+  switch (s) {
+    case kSideT: return prep_.traitsMissing ? -1 : f.n;
+    case kSideX: return prep_.missingInX ? -1 : f.n;
+    case kSideP: return prep_.missingInP ? -1 : f.n;
+    default: break;
+  }
+  if (!f.fewestReady[s]) {
+    double** m = Matrix(s);
+    int fewest = 0;
+    for (int j = 0; j < Columns(s); ++j) {
+      int present = 0;
+      for (int i = 0; i < f.n; ++i) present += IsMissing(m[i][j]) ? 0 : 1;
+      if (present > 0 && (fewest == 0 || present < fewest)) fewest = present;
+    }
+    f.fewest[s] = fewest;
+    f.fewestReady[s] = true;
+  }
+  return f.fewest[s];
 }
 
 // A side that a part of the controls c explains, one control alone
@@ -1107,10 +1162,18 @@ double JointTest::AgainstYZ(Side yz, Side s) {
 // Z against a residual matrix through their prepared Gram matrices. A side
 // the controls explain gives 0 (ExplainedByControls), decided in every
 // arrangement as the controls change with it.
-double JointTest::Pmc(Side a, Side b, ControlSet c) {
+double JointTest::Pmc(int statistic, Side a, Side b, ControlSet c) {
+  if (observing_) fitWhatever_[statistic] = false;
   PartialMatrixControls* components = Components(c);
   if (!components) return kNaN;
   if (ExplainedByPart(c, a) || ExplainedByPart(c, b)) return 0;
+  // Neither side explained, but the components fit a column of one
+  // whatever its values: nothing to compare.
+  auto fitWhatever = [&] {
+    if (!NoRoom(c, a) && !NoRoom(c, b)) return false;
+    if (observing_) fitWhatever_[statistic] = true;
+    return true;
+  };
   double** ra = Residuals(c, a);
   if (b == kSideY || b == kSideZ) {
     ResidualGramFixedSide& gram = b == kSideY ? frame_->gramY : frame_->gramZ;
@@ -1118,7 +1181,7 @@ double JointTest::Pmc(Side a, Side b, ControlSet c) {
       const ResidualGramSide& side = GramSide(c, a);
       if (Explained(c, a, side.Squares())) return 0;
       double r = 0;
-      if (gram.RV(*components, side, &r)) return r;
+      if (gram.RV(*components, side, &r)) return r != 0 && fitWhatever() ? kNaN : r;
     }
   }
   pmcCoefficient_.Fix(measure_, frame_->n, Columns(a), ra);
@@ -1126,6 +1189,7 @@ double JointTest::Pmc(Side a, Side b, ControlSet c) {
   double** rb = Residuals(c, b);
   const double squares = pmcCoefficient_.Centre(Columns(b), rb);
   if (Explained(c, b, squares)) return 0;
+  if (fitWhatever()) return kNaN;
   return pmcCoefficient_.CentredCoeff(Columns(b), squares);
 }
 
@@ -1343,9 +1407,9 @@ void JointTest::CompositionGroups() {
   v[kJXY] = AgainstYZ(kSideY, kSideX);
   v[kJXZ] = AgainstYZ(kSideZ, kSideX);
   if (onT) {
-    v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
-    v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
-    v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
+    v[kJXE_T] = Pmc(kJXE_T, kSideX, kSideE, kByT);
+    v[kJXY_T] = Pmc(kJXY_T, kSideX, kSideY, kByT);
+    v[kJXZ_T] = Pmc(kJXZ_T, kSideX, kSideZ, kByT);
   }
   Blank({kJXE, kJXY, kJXZ, kJXT, kJXE_T, kJXY_T, kJXZ_T}, constant_.X);
   Blank({kJXT}, constant_.T);
@@ -1357,13 +1421,13 @@ void JointTest::CompositionGroups() {
   if (onT) v[kJPT] = formed_.cfT.Coeff(formed_.movP);
   v[kJPX] = formed_.cfX.Coeff(formed_.movP);
   if (onT) {
-    v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
-    v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
+    v[kJPX_T] = Pmc(kJPX_T, kSideP, kSideX, kByT);
+    v[kJPE_T] = Pmc(kJPE_T, kSideP, kSideE, kByT);
   }
-  v[kJPE_X] = Pmc(kSideP, kSideE, kByX);
-  if (onT) v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
-  v[kJXE_P] = Pmc(kSideX, kSideE, kByP);
-  if (onT) v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
+  v[kJPE_X] = Pmc(kJPE_X, kSideP, kSideE, kByX);
+  if (onT) v[kJTE_P] = Pmc(kJTE_P, kSideT, kSideE, kByP);
+  v[kJXE_P] = Pmc(kJXE_P, kSideX, kSideE, kByP);
+  if (onT) v[kJXE_TP] = Pmc(kJXE_TP, kSideX, kSideE, kByTP);
   Blank({kJPE, kJPT, kJPX, kJPX_T, kJPE_T, kJPE_X}, constant_.P);
   Blank({kJPT, kJTE_P}, constant_.T);
   Blank({kJPX, kJPX_T, kJXE_P, kJXE_TP}, constant_.X);
@@ -1474,7 +1538,7 @@ void JointTest::RaoGroup() {
   v[kJXR] = raoOk ? formed_.cfX.Coeff(1, R_.get()) : kNaN;
   if (!overTyped_) v[kJTR] = raoOk ? formed_.cfT.Coeff(1, R_.get()) : kNaN;
   if (phyl_) v[kJFE] = rafOk ? frame_->cfE.Coeff(1, Rf_.get()) : kNaN;
-  if (!overTyped_) v[kJXE_TR] = raoOk ? Pmc(kSideX, kSideE, kByTR) : kNaN;
+  if (!overTyped_) v[kJXE_TR] = raoOk ? Pmc(kJXE_TR, kSideX, kSideE, kByTR) : kNaN;
   Blank({kJRE, kJXR, kJTR}, constant_.R);
   Blank({kJXR, kJXE_TR}, constant_.X);
   Blank({kJTR}, constant_.T);
@@ -1849,17 +1913,17 @@ void JointTest::DefinedCommunitiesOfT() {
   v[kJTZ] = AgainstYZ(kSideZ, kSideT);
   v[kJXT] = formed_.cfT.Coeff(formed_.movX);
   v[kJTR] = formed_.cfT.Coeff(1, f.R);
-  v[kJXE_T] = Pmc(kSideX, kSideE, kByT);
-  v[kJXY_T] = Pmc(kSideX, kSideY, kByT);
-  v[kJXZ_T] = Pmc(kSideX, kSideZ, kByT);
-  v[kJXE_TR] = Pmc(kSideX, kSideE, kByTR);
+  v[kJXE_T] = Pmc(kJXE_T, kSideX, kSideE, kByT);
+  v[kJXY_T] = Pmc(kJXY_T, kSideX, kSideY, kByT);
+  v[kJXZ_T] = Pmc(kJXZ_T, kSideX, kSideZ, kByT);
+  v[kJXE_TR] = Pmc(kJXE_TR, kSideX, kSideE, kByTR);
   if (phyl_) {
     formed_.movP.Set(measure_, m, nTaxa_, f.P);
     v[kJPT] = formed_.cfT.Coeff(formed_.movP);
-    v[kJPX_T] = Pmc(kSideP, kSideX, kByT);
-    v[kJPE_T] = Pmc(kSideP, kSideE, kByT);
-    v[kJTE_P] = Pmc(kSideT, kSideE, kByP);
-    v[kJXE_TP] = Pmc(kSideX, kSideE, kByTP);
+    v[kJPX_T] = Pmc(kJPX_T, kSideP, kSideX, kByT);
+    v[kJPE_T] = Pmc(kJPE_T, kSideP, kSideE, kByT);
+    v[kJTE_P] = Pmc(kJTE_P, kSideT, kSideE, kByP);
+    v[kJXE_TP] = Pmc(kJXE_TP, kSideX, kSideE, kByTP);
   }
   frame_ = &all_;
   // Those the first pass found not computable by a side without variance
@@ -1911,6 +1975,7 @@ void JointTest::TypedFrame(int m) {
     f.gramZ.FixAs(sides.gramZ);
   }
   for (bool& ready : f.squaresReady) ready = false;
+  for (bool& ready : f.fewestReady) ready = false;
   typedFrameKey_ = withoutT_;
   typedFrameFixed_ = true;
 }
@@ -2055,6 +2120,11 @@ JointConstantSides JointTest::Observe() {
     if (!comparable_ || !std::isfinite(value_[s])) value_[s] = kNaN;
     if (!phyl_ && s >= kJBF && s <= kJPE_X) value_[s] = kNaN;
     if (!prep_.traitsFormed && JointStatisticUsesT(s)) value_[s] = kNaN;
+  }
+  for (int s = 0; s < kJointCounted; ++s) {
+    const bool noRoom = fitWhatever_[s] && std::isnan(value_[s]);
+    if (s < kTraitStatistics) in_.noRoom[s] = noRoom;
+    else in_.noRoomPhyl[s - kTraitStatistics] = noRoom;
   }
   observing_ = false;
   return constant_;

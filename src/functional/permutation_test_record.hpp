@@ -120,6 +120,12 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   // -1 when the test computed nothing.
   int observations = -1;
   int observationsOfT = -1;
+  // Output: the partial statistics NaN in the observed arrangement because
+  // their controls' components fit a column of a side whatever its values
+  // (a variable of E with values in no more communities than those
+  // components plus one), in the order of ro and roPhyl.
+  bool noRoom[kTraitStatistics] = {};
+  bool noRoomPhyl[kPhylStatistics] = {};
   // Output: the lists of OTUs the test found (JointListsFound).
   JointListsFound listsFound;
   int reseOpt = 0;               // resemblance option between communities (1 to 10)

@@ -151,6 +151,33 @@ void FewerObservationsNotes(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_
                  mantel ? "pairs of communities with a trait of T in common" : "communities with a value of T");
 }
 
+// The partials NA because their controls' components fit a variable of E
+// whatever its values (JointTest: it has values in no more communities than
+// those components plus one), named as the report prints them.
+void FewCommunitiesOfENote(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& rec, bool phylogeny) {
+  std::string names;
+  auto add = [&](bool noRoom, const char* name) {
+    if (!noRoom) return;
+    if (!names.empty()) names += ", ";
+    names += name;
+  };
+  add(rec.noRoom[kRoXE_T], "r(XE.T)");
+  add(rec.noRoom[kRoXE_TR], "r(XE.TR)");
+  if (phylogeny) {
+    add(rec.noRoomPhyl[kRoPX_T], "ro(PX.T)");
+    add(rec.noRoomPhyl[kRoTE_P], "ro(TE.P)");
+    add(rec.noRoomPhyl[kRoXE_P], "ro(XE.P)");
+    add(rec.noRoomPhyl[kRoXE_TP], "ro(XE.TP)");
+    add(rec.noRoomPhyl[kRoPE_T], "ro(PE.T)");
+    add(rec.noRoomPhyl[kRoPE_X], "ro(PE.X)");
+  }
+  if (names.empty()) return;
+  std::fprintf(fp,
+               "NA for %s: fewer communities with a value of E than the controls need (a variable of E with values in "
+               "no more communities than the components of the controls plus one fits them whatever its values).\n",
+               names.c_str());
+}
+
 // The communities left without any OTU leave the joint test: it is given
 // the rows of the others and DE, DY and DZ between them (E and DE formed
 // over them alone), so that none of its statistics reads their empty
@@ -330,6 +357,7 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
   if (!AnyNotComputable(rec, phylogeny, lists != 1)) return;
   std::fputs(kJointNotComputableNote, fp);
   FewerObservationsNotes(fp, rec, s.correlation == CorrelationMeasure::kMantel);
+  FewCommunitiesOfENote(fp, rec, phylogeny);
 }
 
 void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run) {

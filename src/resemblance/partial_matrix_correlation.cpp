@@ -417,7 +417,10 @@ bool PartialMatrixControls::SpanLeavesTooMuch(int p, double** R, double before) 
 }
 
 bool PartialMatrixControls::Explains(int p, double** A, double before, double after, double** residuals) {
-  if (ExplainedByControls(before, after)) return true;
+  // Residuals of a column the components fit whatever its values vanish:
+  // that tells nothing (and the span, with as many directions at least,
+  // leaves it no room either).
+  if (ExplainedByControls(before, after)) return !ComponentsLeaveNoRoomFor(p, A);
   if (extra_ <= 0 || !prepared_ || !(before > 0) || !std::isfinite(before)) return false;
   if (SpanLeavesTooMuch(p, residuals, before)) return false;
   if (!spanFormed_) FormSpan();
@@ -440,8 +443,19 @@ bool PartialMatrixControls::Explains(int p, double** A, double before, double af
 }
 
 bool PartialMatrixControls::LeavesNoRoomFor(int p, double** A) const {
-  if (!prepared_ || columns_ == 0 || !A) return false;
-  const int room = axes_ + extra_ + 1;
+  if (!prepared_ || columns_ == 0) return false;
+  return NoRoomOver(p, A, axes_ + extra_);
+}
+
+bool PartialMatrixControls::ComponentsLeaveNoRoomFor(int p, double** A, int fewest) const {
+  if (!prepared_ || axes_ <= 0) return false;
+  if (fewest >= 0 && everyRowScored_) return fewest > 0 && fewest <= axes_ + 1;
+  return NoRoomOver(p, A, axes_);
+}
+
+bool PartialMatrixControls::NoRoomOver(int p, double** A, int directions) const {
+  if (!A) return false;
+  const int room = directions + 1;
   const char* unknown = unknown_.get();
   for (int c = 0; c < p; ++c) {
     int used = 0;
@@ -723,10 +737,14 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
   auto explained = [&](int cols, double** M, double before, double after, double** residuals) {
     return components.Explains(cols, M, before, after, residuals) || parts.Explains(cols, M, before);
   };
+  // A side not explained with a column the components fit whatever its
+  // values: the residuals tell nothing.
+  auto noRoom = [&] { return components.ComponentsLeaveNoRoomFor(p, A) || components.ComponentsLeaveNoRoomFor(q, B); };
   if (!workspace) {
     if (explained(p, A, beforeA, PresentSquares(n, p, ra), ra) ||
         explained(q, B, beforeB, PresentSquares(n, q, rb), rb))
       return 0;
+    if (noRoom()) return nan;
     return measure == 3 ? RVcoeff(n, p, q, ra, rb) : ProcrustesCoeff(n, p, q, ra, rb);
   }
   ConfigurationFixedSide& coefficient = workspace->coefficient_;
@@ -734,6 +752,7 @@ double PartialMatrixCorrelation(int n, int p, int q, double** A, double** B, int
   if (explained(p, A, beforeA, coefficient.Squares(), ra)) return 0;
   const double squares = coefficient.Centre(q, rb);
   if (explained(q, B, beforeB, squares, rb)) return 0;
+  if (noRoom()) return nan;
   return coefficient.CentredCoeff(q, squares);
 }
 

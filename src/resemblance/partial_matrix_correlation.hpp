@@ -44,6 +44,13 @@
 // most trunc((n - 2) / overfitFactor)) compute the coefficient, however
 // much of the side they leave where the limit drops a direction of the
 // span. Each is decided before the coefficient's division.
+// The components themselves fit a column of A or B that has values on no
+// more objects than they number plus one (an environmental variable
+// measured at a few sites), whatever its values: its residuals vanish
+// without telling anything, so that side is not taken as explained by them
+// and, unless a side is explained (the other by the controls, or either by
+// one control alone that leaves its columns room: ControlParts), the result
+// is NaN.
 // A result that cannot be computed is NaN (see the coefficients; also a
 // negative size, a negative column count, a missing control matrix, or a
 // control count that differs from the triples given).
@@ -171,12 +178,24 @@ class PartialMatrixControls {
   // fewer): all the controls together fit it whatever its values and tell
   // nothing of A, while one control alone may leave room over its rows.
   bool LeavesNoRoomFor(int p, double** A) const;
+  // True when a column of A (n x p) is fitted on no more objects with scores
+  // than the components have (Axes()) plus one: they fit it whatever its
+  // values, so they tell nothing of A (neither that it is explained nor
+  // how it relates to another side). A partial with such a side is NaN
+  // unless one control alone, leaving it room, explains it (ControlParts).
+  // False without a component. `fewest` (optional, where the caller has
+  // counted it once for several sets of controls): the fewest present cells
+  // of a column of A that has any, read instead of A where every object is
+  // scored.
+  bool ComponentsLeaveNoRoomFor(int p, double** A, int fewest = -1) const;
   // True when A (n x p, as Residuals takes it), whose centred sum of squares
   // is `before`, is explained by these controls: its residuals on the
   // components keep `after` (their sum of squares, formed by the caller) at
-  // most kExplainedShare of before (ExplainedByControls), or its residuals on
-  // the whole span do (only where SpanExtra() > 0, and where each column of A
-  // is fitted on more rows than the span has directions plus one).
+  // most kExplainedShare of before (ExplainedByControls), where each column
+  // of A is fitted on more rows than the components plus one
+  // (ComponentsLeaveNoRoomFor), or its residuals on the whole span do (only
+  // where SpanExtra() > 0, and where each column of A is fitted on more rows
+  // than the span has directions plus one).
   // `residuals` (n x p, optional): A's residuals on the components, which
   // the caller holds; from them a side the span cannot explain is told
   // without forming the span (the same decision).
@@ -185,6 +204,9 @@ class PartialMatrixControls {
  private:
   void FormBasis();
   void FormSpan();
+  // A column of A with a present cell fitted on at most `directions` + 1
+  // objects with scores.
+  bool NoRoomOver(int p, double** A, int directions) const;
   bool SpanOfColumns();
   bool SpanLeavesTooMuch(int p, double** R, double before);
   // out (n x p) = the residuals of A on the a predictors (n x a); by the

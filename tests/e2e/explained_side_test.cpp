@@ -22,6 +22,36 @@ namespace e2e_explained_side_test {
 
 namespace {
 
+// 20 communities x 12 OTUs x 5 quantitative traits, E one variable
+// measured at 7 communities (c1, c3, c6, c9, c12, c15, c18;
+// tests/reference/few_rows_of_e.py):
+// random values, or an exact affine function of T there (the community
+// weighted means of B). T gives 5 components (the limit is trunc(18 / 2)),
+// T and R 6, which fit 7 rows whatever their values.
+void ImportFewRowsOfE(const e2e::Session& s, const std::string& name, const std::string& e) {
+  s.Write(name + "_B.txt",
+          "11 5 13 2 3\n18 4 12 19 2\n17 7 2 3 14\n14 3 8 3 18\n14 2 19 4 8\n19 2 19 19 13\n2 8 2 18 5\n10 14 5 18 4\n19 10 18 6 4\n19 19 7 12 4\n18 3 19 2 20\n7 16 18 14 11\nq1 q2 q3 q4 q5\n");
+  s.Write(name + "_W.txt",
+          "0 0 0 0 4 4 0 0 3 0 0 0 3 0 0 5 0 0 2 0\n0 0 0 0 0 2 3 0 0 0 0 3 2 0 0 0 2 0 0 2\n0 0 1 0 0 2 2 0 0 2 0 1 1 4 0 3 0 0 0 0\n0 0 0 0 0 0 0 0 5 0 0 1 0 0 0 1 0 2 0 3\n5 3 0 0 3 0 0 2 0 0 0 0 0 1 3 0 3 0 3 0\n1 1 1 1 0 0 0 2 0 1 0 0 0 1 0 0 5 2 3 2\n0 0 4 0 0 0 4 1 0 5 4 0 0 3 0 0 0 0 0 0\n2 1 5 4 4 2 5 0 1 0 0 1 0 0 1 5 0 0 4 0\n0 5 0 1 0 0 0 2 0 5 1 0 1 0 0 2 2 4 0 0\n2 5 0 0 1 3 0 2 0 4 4 0 5 5 3 0 0 5 0 0\n0 0 5 3 3 0 4 0 2 0 4 0 0 0 1 0 5 0 5 4\n2 0 0 1 0 0 0 0 3 0 1 5 0 0 2 0 0 4 0 1\nc1 c2 c3 c4 c5 c6 c7 c8 c9 c10 c11 c12 c13 c14 c15 c16 c17 c18 c19 c20\n");
+  s.Write(name + "_E.txt", e);
+  const e2e::RunResult r = s.Run("N\n" + name + "\n1\n" + name + "_B.txt\n0\n" + name + "_W.txt\n0\n1\n" + name +
+                                 "_E.txt\n12\n5\n2\n2\nk\n3 3 3 3 3\ny\n0\n20\n2\n2\n1\n2\n1\nN\nC\nX\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(s.Exists(name + "Formda.txt"));
+}
+
+// The ranking file K wrote for session `name` (its only one), read and
+// removed.
+std::string TakeRanking(const e2e::Session& s, const std::string& name) {
+  std::string file;
+  for (const auto& entry : std::filesystem::directory_iterator(s.dir()))
+    if (entry.path().filename().string().rfind(name + "ChRank_", 0) == 0) file = entry.path().filename().string();
+  if (file.empty()) return "";
+  const std::string text = s.Read(file);
+  std::filesystem::remove(s.dir() / file);
+  return text;
+}
+
 void ImportExplained(const e2e::Session& s) {
   s.Write("lin_B.txt",
           "18 6 16 12 0\n12 17 6 11 0\n13 18 7 10 1\n18 1 6 19 0\n11 10 14 16 1\n15 16 5 16 1\n16 3 19 14 0\n"
@@ -65,6 +95,58 @@ TEST(ExplainedSide, TAloneExplainingASideWithAMissingCellGivesZeroWithTAndR) {
     ASSERT_FALSE(file.empty());
     EXPECT_NE(s.Read(file).find("r(XE.TR)=\t0\tTraits:\tq1\tq2\tq3\tq4\tb"), std::string::npos) << s.Read(file);
     std::filesystem::remove(s.dir() / file);
+  }
+}
+
+// E measured at 7 of 20 communities. Random there: T alone (5 components)
+// leaves it room and r(XE.T) keeps a value, but T and R (6) fit it whatever
+// its values and no part explains it, so r(XE.TR) is NA without a P, with
+// the line that says why (it was 0 with P 1), in H under RV and Procrustes;
+// K's criterion 17 leaves the full set of traits NA, never ranked, while the
+// subsets of 4 traits (5 components) keep their values. In T's span there:
+// T alone decides, and r(XE.T) and r(XE.TR) are 0 with P 1, in H and K.
+TEST(ExplainedSide, EAtTooFewCommunitiesForTheControlsIsNAUnlessTAloneExplainsIt) {
+  e2e::Session s;
+  ImportFewRowsOfE(s, "few", "2.043734\n-999\n6.240664\n-999\n-999\n9.003083\n-999\n-999\n8.404355\n-999\n-999\n4.794734\n-999\n-999\n6.529780\n-999\n-999\n7.996437\n-999\n-999\ne1\n");
+  ImportFewRowsOfE(s, "inT", "9.4666666666666668\n-999\n7.5687499999999988\n-999\n-999\n10.13846153846154\n-999\n-999\n5.7214285714285698\n-999\n-999\n8.672727272727272\n-999\n-999\n8.7900000000000009\n-999\n-999\n9.6117647058823525\n-999\n-999\ne1\n");
+  const std::string types = "k\n1 1 1 1 2 2 2 2 3 3 3 3\n1\n";
+  const std::string note =
+      "NA for r(XE.TR): fewer communities with a value of E than the controls need (a variable of E with values in "
+      "no more communities than the components of the controls plus one fits them whatever its values).\n";
+  for (int measure : {2, 3}) {
+    SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+    for (const std::string name : {"few", "inT"}) {
+      SCOPED_TRACE(name);
+      const bool inT = name == "inT";
+      e2e::RunResult r = s.Run("O\n" + name + "\nV\nH\n" + types + "99\n0\n2\n7\n" + std::to_string(measure) +
+                               "\n1\nn\nn\n\nC\nC\nX\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string report = s.Read(name + "Prinda.txt");
+      std::filesystem::remove(s.dir() / (name + "Prinda.txt"));
+      if (inT) {
+        EXPECT_NE(report.find("TDAP: r(XE.T)=\t0\tP=\t1\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("Beta divergence: r(XE.TR)=\t0\tP=\t1\n"), std::string::npos);
+        EXPECT_EQ(report.find("NA for r(XE"), std::string::npos);
+      } else {
+        const double rXET = e2e::PrintedValue(report, "r(XE.T)=");
+        EXPECT_TRUE(std::isfinite(rXET) && rXET > 0) << report;
+        EXPECT_NE(report.find("Beta divergence: r(XE.TR)=\tNA\tP=\tNA\n"), std::string::npos) << report;
+        EXPECT_NE(report.find(note), std::string::npos) << report;
+      }
+      r = s.Run("O\n" + name + "\nV\nK\n17\n" + types + std::to_string(measure) + "\n1\nn\n4\n5\ny\n\nC\nC\nX\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string ranking = TakeRanking(s, name);
+      ASSERT_FALSE(ranking.empty());
+      if (inT) {
+        EXPECT_NE(ranking.find("r(XE.TR)=\t0\tTraits:\tq1\tq2\tq3\tq4\tq5"), std::string::npos) << ranking;
+      } else {
+        EXPECT_NE(ranking.find("r(XE.TR)=\tNA\tTraits:\tq1\tq2\tq3\tq4\tq5\t\nNo subset with 5 traits has a value.\n"),
+                  std::string::npos)
+            << ranking;
+        EXPECT_EQ(ranking.find("r(XE.TR)=\tNA\tTraits:\tq1\tq2\tq3\tq4\t\n"), std::string::npos) << ranking;
+        EXPECT_NE(ranking.find("Ranking criterion value, groups and optimal subset with 4 traits: \t"), std::string::npos);
+      }
+    }
   }
 }
 

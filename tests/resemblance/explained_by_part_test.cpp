@@ -7,6 +7,7 @@
 // beside it) gives the reference values.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -107,6 +108,16 @@ struct WholeSpan {
     }
   }
 };
+
+// Object i's five columns of T (four quantitative, the square's weight
+// `square`, the last binary) into tv and row o of t, its R into row o of r.
+void FiveColumnsAndR(int i, int o, double square, OwnedMatrix<double>& t, OwnedMatrix<double>& r, double* tv) {
+  const double x = i;
+  const double values[5] = {std::sin(1.3 * x) + 0.1 * x, std::cos(0.7 * x + 0.2), square * x * x,
+                            std::sin(2.3 * x + 1.1), i % 3 == 0 ? 1.0 : 0.0};
+  for (int j = 0; j < 5; ++j) t[o][j] = tv[j] = values[j];
+  r[o][0] = std::cos(1.9 * x) + 0.3 * std::sin(0.5 * x);
+}
 
 std::vector<std::vector<int>> Orders(int n) {
   std::vector<int> given(n), reversed(n), shuffled(n), interleaved(n);
@@ -511,10 +522,8 @@ TEST(PartialMatrixCorrelation, ASidePartOfTheControlsExplainsWhereAllOfThemLeave
     for (int i = 0; i < n; ++i) {
       const int o = order[i];
       const double x = i;
-      const double tv[5] = {std::sin(1.3 * x) + 0.1 * x, std::cos(0.7 * x + 0.2), 0.05 * x * x,
-                            std::sin(2.3 * x + 1.1), i % 3 == 0 ? 1.0 : 0.0};
-      for (int j = 0; j < 5; ++j) t[o][j] = tv[j];
-      r[o][0] = std::cos(1.9 * x) + 0.3 * std::sin(0.5 * x);
+      double tv[5];
+      FiveColumnsAndR(i, o, 0.05, t, r, tv);
       a[o][0] = 2 * tv[0] - tv[1] + 0.5 * tv[2] + 3 * tv[4] + 10;
       a[o][1] = tv[1] + 3 * tv[3] - tv[4] + 20;
       b[o][0] = std::cos(1.7 * x + 0.3);
@@ -543,6 +552,99 @@ TEST(PartialMatrixCorrelation, ASidePartOfTheControlsExplainsWhereAllOfThemLeave
       const double kept = PartialMatrixCorrelation(n, 3, 3, bGap.get(), b.get(), measure, 2.0, tAndR, &ws);
       EXPECT_TRUE(std::isfinite(kept));
       EXPECT_GT(std::fabs(kept), 0.1);
+    }
+  }
+}
+
+// An environmental variable measured at a few of 21 sites: T (5 columns)
+// and R beside it, the components limited to trunc(19 / 2) = 9, so T gives
+// 5 components and T with R 6. A column with values at no more objects than
+// the components plus one is fitted by them whatever its values: its
+// residuals vanish without telling anything. Such a side is neither
+// explained nor comparable, so the partial is NaN (it was 0, as if
+// explained), unless T alone, leaving the column room, explains it (0), or
+// the other side is explained (0). With one object more the value is the
+// partial's own, the same in every order of the objects. A second, complete
+// column beside the short one leaves it NaN: a column that tells nothing is
+// not taken as if it were known.
+TEST(PartialMatrixCorrelation, AColumnTheComponentsFitWhateverItsValuesGivesNaN) {
+  constexpr int n = 21;
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  enum Side { kRandom, kInSpanOfT };
+  struct Case {
+    const char* name;
+    Side side;
+    int rows;           // the objects with a value of the short column
+    bool complete;      // a complete random column beside it
+    bool xInSpan;       // X an exact function of T
+    double byT, byTR;   // expected: NaN, 0, or 1 for a value of its own
+  };
+  const Case cases[] = {
+      {"random at 6 objects", kRandom, 6, false, false, kNaN, kNaN},
+      {"random at 7 objects", kRandom, 7, false, false, 1, kNaN},
+      {"random at 8 objects", kRandom, 8, false, false, 1, 1},
+      {"in T's span at 7 objects", kInSpanOfT, 7, false, false, 0, 0},
+      {"in T's span at 6 objects", kInSpanOfT, 6, false, false, kNaN, kNaN},
+      {"random at 6 objects beside a complete column", kRandom, 6, true, false, kNaN, kNaN},
+      {"random at 7 objects beside a complete column", kRandom, 7, true, false, 1, kNaN},
+      {"random at 6 objects, X in T's span", kRandom, 6, false, true, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    double first[2][2] = {};  // the values of the given order, [measure][controls]
+    for (const std::vector<int>& order : Orders(n)) {
+      const int p = k.complete ? 2 : 1;
+      OwnedMatrix<double> t(n, 5), r(n, 1), x(n, 3), e(n, p);
+      for (int i = 0; i < n; ++i) {
+        const int o = order[i];
+        const double v = i;
+        double tv[5];
+        FiveColumnsAndR(i, o, 0.01, t, r, tv);
+        x[o][0] = k.xInSpan ? 2 * tv[0] - tv[2] + 4 : std::cos(0.9 * v) + 0.2 * tv[0];
+        x[o][1] = k.xInSpan ? tv[1] + 3 * tv[3] - 1 : std::sin(0.4 * v + 1.0);
+        x[o][2] = k.xInSpan ? tv[4] - tv[0] : std::cos(0.2 * v) * std::cos(0.2 * v);
+        // The short column's values at every third object from the first.
+        const bool present = i % 3 == 0 && i / 3 < k.rows;
+        const bool extra = k.rows > 7 && i == 1;  // the 8th object
+        const double value = k.side == kInSpanOfT ? 3 + 0.5 * tv[0] - 0.2 * tv[1] + 2 * tv[2] + 0.3 * tv[3] - tv[4]
+                                                  : std::cos(3.7 * v + 0.4) + 0.5 * std::sin(1.1 * v);
+        e[o][0] = present || extra ? value : kMv;
+        if (k.complete) e[o][1] = std::sin(0.8 * v + 0.3) * (1 + 0.05 * v);
+      }
+      const ControlMatrix tAlone[] = {{5, nullptr, t.get()}};
+      const ControlMatrix tAndR[] = {{5, nullptr, t.get()}, {1, nullptr, r.get()}};
+      PartialMatrixControls byT, byTR;
+      ASSERT_TRUE(byT.Prepare(n, tAlone, 2.0));
+      ASSERT_TRUE(byTR.Prepare(n, tAndR, 2.0));
+      ASSERT_EQ(byT.Axes(), 5);
+      ASSERT_EQ(byTR.Axes(), 6);
+      EXPECT_EQ(byT.ComponentsLeaveNoRoomFor(p, e.get()), k.rows <= 6);
+      EXPECT_EQ(byTR.ComponentsLeaveNoRoomFor(p, e.get()), k.rows <= 7);
+      EXPECT_FALSE(byTR.ComponentsLeaveNoRoomFor(3, x.get()));
+      for (int measure : {2, 3}) {
+        SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+        for (int c = 0; c < 2; ++c) {
+          SCOPED_TRACE(c == 0 ? "on T" : "on T and R");
+          const double expected = c == 0 ? k.byT : k.byTR;
+          const std::span<const ControlMatrix> controls =
+              c == 0 ? std::span<const ControlMatrix>(tAlone) : std::span<const ControlMatrix>(tAndR);
+          PartialMatrixWorkspace ws;
+          const double values[] = {PartialMatrixCorrelation(n, 3, p, x.get(), e.get(), measure, 2.0, controls),
+                                   PartialMatrixCorrelation(n, 3, p, x.get(), e.get(), measure, 2.0, controls, &ws),
+                                   PartialMatrixCorrelation(n, p, 3, e.get(), x.get(), measure, 2.0, controls, &ws)};
+          for (double value : values) {
+            if (std::isnan(expected)) EXPECT_TRUE(std::isnan(value)) << value;
+            else if (expected == 0) EXPECT_EQ(value, 0.0);
+            else {
+              EXPECT_TRUE(std::isfinite(value));
+              EXPECT_GT(std::fabs(value), 1e-3);
+              double& given = first[measure - 2][c];
+              if (order[0] == 0 && order[1] == 1) given = value;
+              EXPECT_NEAR(value, given, 1e-12);
+            }
+          }
+        }
+      }
     }
   }
 }
