@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/example_session.hpp"
 #include "e2e/functional_report.hpp"
 #include "e2e/readme_answers.hpp"
 #include "e2e/run_binary.hpp"
@@ -531,35 +532,140 @@ TEST(Examples, HOnASimulatedDataSetFindsTheSimulatorsStatistics) {
   }
 }
 
-// The guide's R snippets (its ```r blocks) run by Rscript in the folder where
-// the guide's runs of the import, H, K and the simulator wrote their files;
-// the checks after them are this test's own. CI has no R: skipped there.
-TEST(Examples, TheGuidesRSnippetsReadTheFilesOfItsRuns) {
-  if (std::system("command -v Rscript > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Rscript is not installed: the guide's R snippets are not run";
-  e2e::Session s;
-  PlaceExamples(s);
-  for (const char* table : {"walkthrough", "functional analysis", "ranking", "simulator"})
-    ASSERT_EQ(s.Run(WalkthroughAnswers(table)).status, 0) << table;
+bool RscriptInstalled() { return std::system("command -v Rscript > /dev/null 2>&1") == 0; }
+
+// The code of the guide's ```r blocks, one after the other.
+std::string GuideRBlocks() {
   const std::string guide = test_common::ReadWholeFile(kExamples / "README.md");
   std::string code;
   for (std::size_t at = guide.find("\n```r\n"); at != std::string::npos; at = guide.find("\n```r\n", at + 1)) {
     const std::size_t from = at + 6;
     code += guide.substr(from, guide.find("\n```\n", from) + 1 - from);
   }
+  return code;
+}
+
+// `code` run by Rscript in the folder of s; it ends by printing "checks
+// passed".
+void ExpectRChecksPass(const e2e::Session& s, const std::string& code) {
+  s.Write("guide.R", code);
+  const std::string command = "cd '" + s.dir().string() + "' && Rscript guide.R > guide.out 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << s.Read("guide.out");
+  EXPECT_NE(s.Read("guide.out").find("checks passed\n"), std::string::npos) << s.Read("guide.out");
+}
+
+// The guide's R snippets (its ```r blocks) run by Rscript in the folder where
+// the guide's runs of the import, H, K and the simulator wrote their files;
+// the checks after them are this test's own. CI has no R: skipped there.
+// Lotus, the one species without a height, is left out by the subset of
+// Height alone: the one row of the list with a note.
+TEST(Examples, TheGuidesRSnippetsReadTheFilesOfItsRuns) {
+  if (!RscriptInstalled()) GTEST_SKIP() << "Rscript is not installed: the guide's R snippets are not run";
+  e2e::Session s;
+  PlaceExamples(s);
+  for (const char* table : {"walkthrough", "functional analysis", "ranking", "simulator"})
+    ASSERT_EQ(s.Run(WalkthroughAnswers(table)).status, 0) << table;
+  std::string code = GuideRBlocks();
   ASSERT_FALSE(code.empty());
   code += R"R(
 stopifnot(nrow(top) == 31, top$traits[1] == "SLA Flowering", abs(top$TRC[1] - 0.93195) < 1e-5)
+stopifnot(top$traits[24] == "Height", top$notes[24] == "OTUs left out (no value for any trait of the subset): 1",
+          sum(top$notes != "") == 1, !anyNA(top$TRC))
 stopifnot(abs(stats$value[stats$statistic == "r(TE)"] - 0.907526) < 1e-6)
 stopifnot(identical(dim(T), c(8L, 5L)), identical(names(T), c("SLA", "Height", "GrowthForm", "Clonality", "Flowering")))
 stopifnot(identical(dim(DE), c(8L, 8L)), isSymmetric(unname(DE)), all(diag(DE) == 0), !anyNA(DE))
 stopifnot(identical(dim(W), c(6L, 10L)), identical(dim(E), c(2L, 6L)))
 cat("checks passed\n")
 )R";
-  s.Write("guide.R", code);
-  const std::string command = "cd '" + s.dir().string() + "' && Rscript guide.R > guide.out 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << s.Read("guide.out");
-  EXPECT_NE(s.Read("guide.out").find("checks passed\n"), std::string::npos) << s.Read("guide.out");
+  ExpectRChecksPass(s, code);
+}
+
+// The guide's recipe for a ranking file (its first ```r block up to the
+// first empty line) on rows that end with notes and hold up to 11 fields.
+// The example data with four more traits, LDMC, SeedMass, LeafN and
+// RootDepth; species 1 has a value of SLA only, species 2 of Height only,
+// species 3 of LDMC only, and Lotus (species 8) lacks Height as in the
+// example. K with the guide's ranking answers over the subsets of 7 to 9
+// traits: 36 + 9 + 1 = 46, all listed. A subset without SLA, Height or LDMC
+// leaves species 1, 2 or 3 out; of the species it keeps, the pairs 1-2,
+// 1-3, 2-3 and 2-8 share no trait. So the 9 traits have "4 of 66" such
+// pairs, and the 8 without SLA leave 1 species out and have 2 of 55 pairs.
+TEST(Examples, TheGuidesRankingRecipeReadsRowsWithNotes) {
+  if (!RscriptInstalled()) GTEST_SKIP() << "Rscript is not installed: the guide's R recipe is not run";
+  e2e::Session s;
+  PlaceExamples(s);
+  s.Write("grassland_B.txt",
+          "18.5 -999 -999 -999 -999 -999 -999 -999 -999\n"
+          "-999 15 -999 -999 -999 -999 -999 -999 -999\n"
+          "-999 -999 -999 -999 -999 210 -999 -999 -999\n"
+          "21.3 35 1 1 3 240 1.2 22 30\n"
+          "15.1 70 1 0 3 260 0.8 18 45\n"
+          "19.8 30 2 0 2 190 2.5 25 20\n"
+          "27.4 12 3 1 3 170 0.5 30 15\n"
+          "23.6 -999 3 0 3 220 3.1 35 25\n"
+          "24.1 60 3 0 2 200 1.9 28 40\n"
+          "20.5 45 3 1 4 230 0.9 24 35\n"
+          "22.7 28 2 0 3 180 1.4 27 18\n"
+          "14.3 8 3 1 4 250 0.3 20 10\n"
+          "SLA Height GrowthForm Clonality Flowering LDMC SeedMass LeafN RootDepth\n");
+  std::string import = e2e::kImportExamples;
+  const std::string traits = "\n12\n5\n2\n2\nk\n3 3 2 1 4\n";
+  ASSERT_NE(import.find(traits), std::string::npos);
+  import.replace(import.find(traits), traits.size(), "\n12\n9\n2\n2\nk\n3 3 2 1 4 3 3 3 3\n");
+  ASSERT_EQ(s.Run(import + "C\nX\n").status, 0);
+  std::string ranking = WalkthroughAnswers("ranking");
+  const std::string sizes = "\nn\n1\n5\nn\n";  // W as it is, sizes 1 to 5, no intermediate results
+  ASSERT_NE(ranking.find(sizes), std::string::npos) << ranking;
+  ranking.replace(ranking.find(sizes), sizes.size(), "\nn\n7\n9\nn\n");
+  const e2e::RunResult r = s.Run(ranking);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // The list holds rows of 11 fields, which a reading of 10 columns wraps.
+  const std::string text = s.Read("grasslandChRank_TDAP_TCAP.txt");
+  const std::size_t heading = text.find("\nTrait subsets with maximum rank:\nTRC");
+  ASSERT_NE(heading, std::string::npos) << text;
+  std::istringstream rows(text.substr(text.find('\n', heading + 1) + 1));
+  std::string row;
+  std::getline(rows, row);  // the line "TRC ..."
+  std::size_t listed = 0, longest = 0;
+  while (std::getline(rows, row) && !row.empty()) {
+    ++listed;
+    longest = std::max<std::size_t>(longest, std::count(row.begin(), row.end(), '\t') + 1);
+  }
+  ASSERT_EQ(listed, 46u);
+  ASSERT_EQ(longest, 11u);
+
+  const std::string guide = GuideRBlocks();
+  const std::string recipe = guide.substr(0, guide.find("\n\n") + 1);
+  ASSERT_EQ(recipe.rfind("# Ranking file of K", 0), 0u) << recipe;
+  ASSERT_NE(recipe.find("file <- \"grasslandChRank_TDAP_TCAP.txt\"\n"), std::string::npos) << recipe;
+  ExpectRChecksPass(s, recipe + R"R(
+labels <- c("SLA", "Height", "GrowthForm", "Clonality", "Flowering", "LDMC", "SeedMass", "LeafN", "RootDepth")
+sets <- strsplit(top$traits, " ")
+stopifnot(nrow(top) == 46, is.numeric(top$TRC), !anyNA(top$TRC), !is.unsorted(rev(top$TRC)))
+# Every subset of 7 to 9 traits once, its labels in the order of B.
+stopifnot(all(lengths(sets) >= 7), all(sapply(sets, function(t) identical(t, labels[labels %in% t]))),
+          !anyDuplicated(top$traits))
+stopifnot(top$traits[lengths(sets) == 9] == paste(labels, collapse = " "))
+# The notes of each subset, from the species it leaves out and the pairs it
+# keeps that share no trait.
+expected <- sapply(sets, function(t) {
+  out <- !c("SLA", "Height", "LDMC") %in% t   # species 1, 2 and 3 left out
+  typed <- 12 - sum(out)
+  pairs <- sum(!out[1] & !out[2], !out[1] & !out[3], !out[2] & !out[3], !out[2])
+  paste(c(if (any(out)) paste("OTUs left out (no value for any trait of the subset):", sum(out)),
+          if (pairs > 0) paste("OTU pairs without a trait in common, given the mean similarity of the others:",
+                               pairs, "of", typed * (typed - 1) / 2)),
+        collapse = "; ")
+})
+stopifnot(identical(top$notes, expected))
+stopifnot(top$notes[top$traits == paste(labels, collapse = " ")] ==
+          "OTU pairs without a trait in common, given the mean similarity of the others: 4 of 66")
+stopifnot(top$notes[top$traits == paste(labels[-1], collapse = " ")] ==
+          paste("OTUs left out (no value for any trait of the subset): 1;",
+                "OTU pairs without a trait in common, given the mean similarity of the others: 2 of 55"))
+cat("checks passed\n")
+)R");
 }
 
 }  // namespace

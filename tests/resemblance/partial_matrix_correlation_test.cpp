@@ -311,12 +311,14 @@ TEST(PartialMatrixCorrelation, FastFormsStepAsideForMissingValues) {
 // A side that its controls explain entirely (an exact affine function of
 // c1's columns) keeps residuals of rounding alone: its partial is exactly
 // 0 under RV and Procrustes, in either order of the objects, by every form
-// (the general route, the workspace, the Gram form against a fixed B), as a
-// Mantel partial on a control correlation of 1. A side that keeps a real
-// part beyond them (the fixture's A times `share`, added) keeps its value:
-// residuals that are that part's times `share`, so (both coefficients being
-// free of scale) the partial of that part itself. At 1e-6 of the spread (a
-// residual sum of squares 1e-12 of the side's) the rest counts as rounding.
+// (the general route, the workspace, the Gram form against a fixed B and
+// against a side fixed as that one, which reads its Gram matrix and gives
+// its bits), as a Mantel partial on a control correlation of 1. A side that
+// keeps a real part beyond them (the fixture's A times `share`, added) keeps
+// its value: residuals that are that part's times `share`, so (both
+// coefficients being free of scale) the partial of that part itself. At 1e-6
+// of the spread (a residual sum of squares 1e-12 of the side's) the rest
+// counts as rounding.
 TEST(PartialMatrixCorrelation, ASideItsControlsExplainGivesZero) {
   Fixture f;
   const struct Case {
@@ -344,14 +346,17 @@ TEST(PartialMatrixCorrelation, ASideItsControlsExplainGivesZero) {
       }
       const ControlMatrix controls[] = {{2, nullptr, control.get()}};
       PartialMatrixWorkspace ws;
-      ResidualGramFixedSide gram;
+      ResidualGramFixedSide gram, reader;
       gram.Fix(8, 2, side.get());
+      reader.FixAs(gram);
       PartialMatrixControls k;
       ASSERT_TRUE(k.Prepare(8, controls, 2.0));
       OwnedMatrix<double> ra(8, 3);
       k.ProjectedResiduals(3, b.get(), ra.get());
-      double viaGram = kMv;
+      double viaGram = kMv, viaReader = kMv;
       ASSERT_TRUE(gram.RV(k, 3, ra.get(), &viaGram));
+      ASSERT_TRUE(reader.RV(k, 3, ra.get(), &viaReader));
+      EXPECT_EQ(viaReader, viaGram);
       for (int measure : {2, 3}) {
         SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
         const double plain = PartialMatrixCorrelation(8, 2, 3, side.get(), b.get(), measure, 2.0, controls);
@@ -362,6 +367,7 @@ TEST(PartialMatrixCorrelation, ASideItsControlsExplainGivesZero) {
           EXPECT_EQ(moving, 0.0);
           if (measure == 3) {
             EXPECT_EQ(viaGram, 0.0);
+            EXPECT_EQ(viaReader, 0.0);
           }
         } else {
           ASSERT_GT(std::fabs(part), 0.05);

@@ -313,7 +313,9 @@ TEST(ConfigurationFixedSide, ProcrustesCoreFormEqualsTheDirectForm) {
 // its coefficients bit for bit, RV and Procrustes, the Procrustes core form
 // too (its own core from the other's configuration), and goes on doing so
 // while the other's work storage serves other configurations; fixed again
-// on a matrix, it reads its own.
+// on a matrix, it reads its own; fixed as one side and then as a second, it
+// gives the second's bits (its core formed anew from the second's
+// configuration).
 TEST(ConfigurationFixedSide, FixedAsAnotherGivesItsBits) {
   struct Case {
     int n, p, q;
@@ -332,6 +334,14 @@ TEST(ConfigurationFixedSide, FixedAsAnotherGivesItsBits) {
       EXPECT_EQ(reader.Coeff(c.q, c.y.get()), expected);
       reader.Fix(measure, d.n, d.p, d.x.get());
       EXPECT_EQ(reader.Coeff(k.p, c.x.get()), ConfigurationFixedSide(measure, d.n, d.p, d.x.get()).Coeff(k.p, c.x.get()));
+      ConfigurationFixedSide second(measure, d.n, d.p, d.x.get()), twice;
+      twice.FixAs(owner);
+      EXPECT_EQ(twice.Coeff(k.p, d.y.get()), owner.Coeff(k.p, d.y.get()));
+      twice.FixAs(second);
+      const double secondOwn = second.Coeff(k.p, c.x.get());
+      ASSERT_FALSE(std::isnan(secondOwn));
+      EXPECT_EQ(twice.Coeff(k.p, c.x.get()), secondOwn);
+      EXPECT_EQ(twice.Coeff(k.p, c.x.get()), ConfigurationFixedSide(measure, d.n, d.p, d.x.get()).Coeff(k.p, c.x.get()));
     }
   }
 }
