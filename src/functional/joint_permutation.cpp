@@ -42,6 +42,7 @@
 #include "functional/joint_permutation.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -1733,6 +1734,8 @@ bool PairsOfTSumsOf(const std::vector<int>& typed, double** DT, double** DX, dou
   return true;
 }
 
+std::atomic<std::uint64_t> gPassesOfTTogether{0};  // joint_detail::PassesOfTTogether
+
 // The statistics on T of a random pass over the pairs among the communities
 // with T (PairsOfTTogether): r(TE), r(TY), r(TZ), r(XT), r(TR) and r(PT)
 // into the values, r(XE), r(XY), r(XZ), r(RE), r(XR), r(PE) and r(PX) over
@@ -1745,6 +1748,7 @@ bool JointTest::PairsOfTPass() {
   const bool formed = phyl_ ? PairsOfTSumsOf<true>(f.typed, DT_.get(), DX_.get(), DR_.get(), DP_.get(), f, s)
                             : PairsOfTSumsOf<false>(f.typed, DT_.get(), DX_.get(), DR_.get(), nullptr, f, s);
   if (!formed) return false;
+  gPassesOfTTogether.fetch_add(1, std::memory_order_relaxed);
   double* v = value_;
   double* k = overPairsOfT_;
   v[kJTE] = f.variesE ? MantelFromSums(s.t, f.squaresE, s.te) : 0;
@@ -2493,6 +2497,8 @@ void JointRun::Finish() {
 }
 
 }  // namespace
+
+std::uint64_t joint_detail::PassesOfTTogether() { return gPassesOfTTogether.load(std::memory_order_relaxed); }
 
 bool JointStatisticIsPartial(int s) { return JointStatisticPartialled(s) > 0; }
 

@@ -45,6 +45,8 @@
 //   rejection.
 #pragma once
 
+#include <cstdint>
+
 #include "functional/joint_statistics.hpp"
 #include "functional/permutation_test_record.hpp"
 
@@ -109,3 +111,10 @@ void JointRaoPartials(double* v, const JointConstantSides& constant);
 
 // Equivalent number of OTUs 1 / (1 - Q) of a Rao entropy.
 inline double RaoEquivalentNumber(double q) { return 1.0 / (1.0 - q); }
+
+namespace joint_detail {
+// The random passes of the joint test that formed their statistics on T
+// together over the pairs among the communities with T (Mantel, where some
+// community has no value of T) since the program started, by every worker.
+std::uint64_t PassesOfTTogether();
+}  // namespace joint_detail

@@ -1,5 +1,6 @@
 #include "joint_fixture.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -203,7 +204,8 @@ JointData JointData::Blank(int c, int n, int t, int g, int e) {
   return d;
 }
 
-JointData JointData::WithoutT(std::uint64_t seed, int c, int n, int otus, int communities, const JointOptions& o) {
+JointData JointData::WithoutT(std::uint64_t seed, int c, int n, int otus, int communities, const JointOptions& o,
+                              bool oneEach) {
   JointData d = Random(seed, c, n, 4, 4, 3, 4, 3, 0.5, false, o);
   for (int i = 0; i < c; ++i)
     for (int j = 0; j < d.e; ++j) d.E[i][j] = static_cast<float>(d.E[i][j]);  // the variables as floats hold them
@@ -217,8 +219,9 @@ JointData JointData::WithoutT(std::uint64_t seed, int c, int n, int otus, int co
       if (otuWithout != communityWithout) d.W[i][k] = 0;
     }
   for (int i = c - communities; i < c; ++i) {
+    if (oneEach) std::fill(d.W[i], d.W[i] + n, 0.0);
     d.W[i][n - otus + i % otus] = 1 + r.Below(9);
-    d.W[i][n - otus + (i + 1) % otus] = 1 + r.Below(9);
+    if (!oneEach) d.W[i][n - otus + (i + 1) % otus] = 1 + r.Below(9);
   }
   d.Finish(o);
   d.envData = OwnedMatrix<float>(c, d.e);
@@ -234,6 +237,17 @@ JointData JointData::WithoutT(std::uint64_t seed, int c, int n, int otus, int co
 void JointData::Finish(const JointOptions& o) {
   Resemblances();
   Link(o);
+}
+
+void JointData::KeepFirstCommunities(int kept, const JointOptions& o) {
+  for (OwnedMatrix<double>* m : {&W, &E, &Y, &Z}) {
+    OwnedMatrix<double> rows(kept, m->cols());
+    for (int i = 0; i < kept; ++i)
+      for (int j = 0; j < m->cols(); ++j) rows[i][j] = (*m)[i][j];
+    *m = std::move(rows);
+  }
+  c = kept;
+  Finish(o);
 }
 
 void JointData::Resemblances() {

@@ -61,11 +61,13 @@ class JointData {
   // Random's data (4 traits, 3 selected; 4 types, 3 variables, 4 taxa, 3
   // phylogenetic variables; no -999 in E, each value a float) where the last `otus` OTUs have no
   // value of any trait and the last `communities` communities hold only
-  // them (two at least each), so that those communities have no value of T;
+  // them (two at least each; with `oneEach` exactly one, community i OTU
+  // n - otus + i mod otus), so that those communities have no value of T;
   // the record is given the variables E is formed from (envData, of
   // different units: the statistics on T read E standardised over the other
   // communities).
-  static JointData WithoutT(std::uint64_t seed, int c, int n, int otus, int communities, const JointOptions& o);
+  static JointData WithoutT(std::uint64_t seed, int c, int n, int otus, int communities, const JointOptions& o,
+                            bool oneEach = false);
 
   // Zero matrices of c communities, n OTUs, t traits (all selected), g types
   // and e variables, without a phylogeny; the caller fills them and calls
@@ -79,6 +81,10 @@ class JointData {
   void Resemblances();
   // Allocates the outputs and points the record at every array.
   void Link(const JointOptions& o);
+  // The first `kept` communities alone: W, E, Y and Z cut to their rows,
+  // then Finish (the record is no longer given the variables E is formed
+  // from: E is taken as it is).
+  void KeepFirstCommunities(int kept, const JointOptions& o);
 
   PermTest_FunctionalPhyl_Correl_Input& in() { return in_; }
 

@@ -5,16 +5,22 @@
 // lacks one. The two ways give the same values bit for bit: a -999 planted
 // in DY at a pair of two communities with T moves only the statistics on Y,
 // one in DZ only those on Z, so every other statistic and probability of
-// the run with it must be that of the run without it, draw for draw.
+// the run with it must be that of the run without it, draw for draw. Which
+// way a pass took the values do not tell: without the -999 every random
+// pass forms them together (DT lacks exactly the pairs of the communities
+// without T, among them too), with it none does.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/parallel_permutations.hpp"
 #include "functional/joint_fixture.hpp"
 #include "functional/joint_permutation.hpp"
+#include "functional/joint_statistics_on_t.hpp"
 #include "numeric/random.hpp"
 
 namespace functional_joint_pairs_of_t_test {
@@ -25,6 +31,7 @@ struct Outcome {
   double value[kJointCounted];
   double probability[kJointCounted];
   int observationsOfT = 0;
+  std::uint64_t passesTogether = 0;  // the random passes that formed the statistics on T together
 };
 
 // planted: 0 none, 1 a -999 in DY, 2 in DZ (communities 0 and 1, both with T).
@@ -36,9 +43,12 @@ Outcome RunWith(bool phylogeny, int planted) {
   JointData d = JointData::WithoutT(23, 14, 24, 4, 3, o);
   if (planted == 1) d.DY[0][1] = -999;
   if (planted == 2) d.DZ[0][1] = -999;
+  WorkerPool one(1);  // no second worker's pass made to be measured
   InitRndNumberGenerator(8093);
-  EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in()));
+  const std::uint64_t before = joint_detail::PassesOfTTogether();
+  EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), one));
   Outcome r;
+  r.passesTogether = joint_detail::PassesOfTTogether() - before;
   for (int s = 0; s < kJointCounted; ++s) {
     r.value[s] = RecordStatistic(d.in(), s);
     r.probability[s] = RecordProbability(d.in(), s);
@@ -55,8 +65,10 @@ TEST(PairsOfT, TogetherOrOneAtATimeTheSameValuesAndProbabilities) {
     const Outcome together = RunWith(phylogeny, 0);
     // 11 communities with T of 14: their 55 pairs.
     EXPECT_EQ(together.observationsOfT, 55);
+    EXPECT_EQ(together.passesTogether, 198u);
     for (int planted : {1, 2}) {
       const Outcome apart = RunWith(phylogeny, planted);
+      EXPECT_EQ(apart.passesTogether, 0u);
       const int moved[3] = {planted == 1 ? kJTY : kJTZ, planted == 1 ? kJXY : kJXZ, planted == 1 ? kJXY_T : kJXZ_T};
       for (int s = 0; s < kJointCounted; ++s) {
         if (s == moved[0] || s == moved[1] || s == moved[2]) continue;
@@ -79,7 +91,6 @@ TEST(PairsOfT, TogetherOrOneAtATimeTheSameValuesAndProbabilities) {
 // is (same units), so it is the same over those communities. Mantel, RV and
 // Procrustes, with a phylogeny.
 TEST(StatisticsOnT, TheValuesAndProbabilitiesOfTheDataWithoutTheCommunitiesLackingT) {
-  const int onT[] = {kJTE, kJXE_T, kJXE_TR, kJTY, kJTZ, kJXY_T, kJXZ_T, kJPT, kJPX_T, kJTE_P, kJXE_TP, kJPE_T};
   constexpr int c = 14, kept = 11;
   for (int measure : {1, 2, 3}) {
     SCOPED_TRACE(testing::Message() << "measure " << measure);
@@ -87,29 +98,8 @@ TEST(StatisticsOnT, TheValuesAndProbabilitiesOfTheDataWithoutTheCommunitiesLacki
     o.measure = measure;
     o.nIter = 99;
     JointData all = JointData::WithoutT(23, c, 24, 4, c - kept, o);
-    all.in().envRule.kind = EcosystemKind::kQuantitativeSameUnits;
     JointData part = JointData::WithoutT(23, c, 24, 4, c - kept, o);
-    auto keep = [&](OwnedMatrix<double>& m) {
-      OwnedMatrix<double> rows(kept, m.cols());
-      for (int i = 0; i < kept; ++i)
-        for (int j = 0; j < m.cols(); ++j) rows[i][j] = m[i][j];
-      m = std::move(rows);
-    };
-    for (OwnedMatrix<double>* m : {&part.W, &part.E, &part.Y, &part.Z}) keep(*m);
-    part.c = kept;
-    part.Finish(o);
-    for (JointData* d : {&all, &part}) {
-      InitRndNumberGenerator(8093);
-      ASSERT_TRUE(PermTest_FunctionalPhyl_Correl(&d->in()));
-    }
-    EXPECT_EQ(all.in().observationsOfT, part.in().observationsOfT);
-    for (int s : onT) {
-      SCOPED_TRACE(kJointNames[s]);
-      const double expected = RecordStatistic(part.in(), s);
-      ASSERT_TRUE(std::isfinite(expected));
-      EXPECT_NEAR(RecordStatistic(all.in(), s), expected, 1e-10);
-      EXPECT_EQ(RecordProbability(all.in(), s), RecordProbability(part.in(), s));
-    }
+    ExpectStatisticsOnTOfTheDataWithoutTheOthers(all, part, kept, o, 8093, WorkerPool::Shared());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "base/parallel_permutations.hpp"
 #include "functional/joint_fixture.hpp"
 #include "functional/joint_permutation.hpp"
+#include "functional/joint_statistics_on_t.hpp"
 #include "numeric/random.hpp"
 
 namespace functional_joint_workers_test {
@@ -132,40 +134,78 @@ TEST_P(JointTestWorkers, SameResultsAndRandomDataAtEveryWorkerCount) {
 INSTANTIATE_TEST_SUITE_P(RandomData, JointTestWorkers, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Communities without a value of T (the last 3 of 14 hold only the 4 OTUs
-// without any trait value), the variables E is formed from given: within
-// the patterns of missing traits every worker reads the fixed sides over
-// the other communities that the record formed with the observed pass;
-// across them each worker forms its own as its communities without T
-// change. Mantel, Procrustes and RV with a phylogeny, 3 workers as 1.
+// Data where communities lack T (JointData::WithoutT's arguments).
+struct WithoutTData {
+  const char* name;
+  std::uint64_t seed;
+  int c, n, otus, communities;
+  bool oneEach;
+};
+
+// Across the patterns of missing traits an arrangement of the first seldom
+// leaves any community without T (each of the 3 holds two OTUs or more);
+// in the second each of the 10 communities holding one OTU lacks T in
+// about half the arrangements, so that the set of communities with T
+// changes from one arrangement to the next.
+const WithoutTData kWithoutT[] = {
+    {"3 of 14 communities holding only OTUs without T, two or more", 29, 14, 24, 4, 3, false},
+    {"10 of 30 communities holding one OTU each, half the OTUs without T", 29, 30, 20, 10, 10, true},
+};
+
+// The counted statistics of a run and their probabilities, in turn.
+std::vector<double> CountedValues(const PermTest_FunctionalPhyl_Correl_Input& in) {
+  std::vector<double> values;
+  for (int s = 0; s < kJointCounted; ++s) {
+    values.push_back(RecordStatistic(in, s));
+    values.push_back(RecordProbability(in, s));
+  }
+  return values;
+}
+
+// Communities without a value of T, the variables E is formed from given:
+// within the patterns of missing traits every worker reads the fixed sides
+// over the other communities that the record formed with the observed pass;
+// across them each worker forms its own again (E, DE, the deviations of the
+// fixed sides over the pairs, and under RV and Procrustes the typed frame's
+// configurations and Gram matrices) wherever its communities without T
+// change. Mantel, Procrustes and RV with a phylogeny, 3 workers as 1. Within
+// the patterns the statistics on T and their probabilities are also those
+// of the data without the communities lacking T (E taken as it is there and
+// here), the same arrangements drawn, on 3 workers.
 TEST(JointTestWorkersWithoutT, ThreeWorkersAsOneWithinAndAcrossThePatterns) {
-  for (int measure : {1, 2, 3})
-    for (bool across : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "measure " << measure << (across ? ", across" : ", within")
-                                      << " the patterns");
-      std::vector<double> values[2];
-      unsigned long next[2] = {0, 0};
-      for (int run = 0; run < 2; ++run) {
+  for (const WithoutTData& k : kWithoutT)
+    for (int measure : {1, 2, 3})
+      for (bool across : {false, true}) {
+        SCOPED_TRACE(testing::Message() << k.name << ", measure " << measure << (across ? ", across" : ", within")
+                                        << " the patterns");
         JointOptions o;
         o.measure = measure;
         o.nIter = 23;
-        JointData d = JointData::WithoutT(29, 14, 24, 4, 3, o);
-        d.in().permuteAcrossPatterns = across;
-        WorkerPool pool(run == 0 ? 1 : 3);
-        InitRndNumberGenerator(977);
-        EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
-        next[run] = gsl_rng_get(r);
-        const PermTest_FunctionalPhyl_Correl_Input& in = d.in();
-        for (int s = 0; s < kJointCounted; ++s) {
-          values[run].push_back(RecordStatistic(in, s));
-          values[run].push_back(RecordProbability(in, s));
+        const int kept = k.c - k.communities;
+        const auto data = [&] {
+          JointData d = JointData::WithoutT(k.seed, k.c, k.n, k.otus, k.communities, o, k.oneEach);
+          d.in().permuteAcrossPatterns = across;
+          return d;
+        };
+        std::vector<double> values[2];
+        unsigned long next[2] = {0, 0};
+        for (int run = 0; run < 2; ++run) {
+          JointData d = data();
+          WorkerPool pool(run == 0 ? 1 : 3);
+          InitRndNumberGenerator(977);
+          EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+          next[run] = gsl_rng_get(r);
+          values[run] = CountedValues(d.in());
+          EXPECT_EQ(d.in().observationsOfT, measure == 1 ? kept * (kept - 1) / 2 : kept);
         }
-        EXPECT_EQ(in.observationsOfT, measure == 1 ? 55 : 11);
+        EXPECT_TRUE(std::isfinite(values[0][2 * kRoTE]));
+        EXPECT_TRUE(SameBits(values[1], values[0]));
+        EXPECT_EQ(next[1], next[0]);
+        if (across) continue;
+        JointData all = data(), part = data();
+        WorkerPool pool(3);
+        ExpectStatisticsOnTOfTheDataWithoutTheOthers(all, part, kept, o, 977, pool);
       }
-      EXPECT_TRUE(std::isfinite(values[0][2 * kRoTE]));
-      EXPECT_TRUE(SameBits(values[1], values[0]));
-      EXPECT_EQ(next[1], next[0]);
-    }
 }
 
 }  // namespace
