@@ -1182,6 +1182,8 @@ double JointTest::Pmc(int statistic, Side a, Side b, ControlSet c) {
       const ResidualGramSide& side = GramSide(c, a);
       if (Explained(c, a, side.Squares())) return 0;
       double r = 0;
+      // 0: Y or Z explained by the controls (the Gram form decides it),
+      // which gives the rule's value before any side without room.
       if (gram.RV(*components, side, &r)) return r != 0 && fitWhatever() ? kNaN : r;
     }
   }

@@ -151,9 +151,9 @@ void FewerObservationsNotes(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_
                  mantel ? "pairs of communities with a trait of T in common" : "communities with a value of T");
 }
 
-// The partials NA because their controls' components fit a variable of E
-// whatever its values (JointTest: it has values in no more communities than
-// those components plus one), named as the report prints them.
+// The partials with E NA because their controls' components fit a variable
+// of E whatever its values (JointTest: it has values in no more communities
+// than those components plus one), named as the report prints them.
 void FewCommunitiesOfENote(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& rec, bool phylogeny) {
   std::string names;
   auto add = [&](bool noRoom, const char* name) {
@@ -164,7 +164,6 @@ void FewCommunitiesOfENote(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_I
   add(rec.noRoom[kRoXE_T], "r(XE.T)");
   add(rec.noRoom[kRoXE_TR], "r(XE.TR)");
   if (phylogeny) {
-    add(rec.noRoomPhyl[kRoPX_T], "ro(PX.T)");
     add(rec.noRoomPhyl[kRoTE_P], "ro(TE.P)");
     add(rec.noRoomPhyl[kRoXE_P], "ro(XE.P)");
     add(rec.noRoomPhyl[kRoXE_TP], "ro(XE.TP)");
