@@ -437,7 +437,8 @@ class JointPrepared {
   const double* BcMeans = nullptr;  // the means taken from each column
   // Whether DT, DX and DP may meet -999 (RowDistances), decided once: T is
   // column-normalised (|T| <= 1 from finite abundances and traits), X and P
-  // by ProductMayHoldMissing.
+  // by ProductMayHoldMissing (under every measure: whether X and P as sides
+  // of a partial can lack a cell).
   bool missingInT = true, missingInX = true, missingInP = true;
   // The length of the drawn list: the number of positive abundances with
   // the occurrence-weighted null model, else nOTU; listIsPermutation false
@@ -555,14 +556,16 @@ JointPrepared::JointPrepared(Input& in)
     BcMeans = BcMeansStore_.get();
   }
 
+  // Under every measure: the partials read whether X or P can hold -999
+  // (JointTest::FewestPresent).
+  missingInX = ProductMayHoldMissing(nComm, nTypes, in.W, start, present, nOTU, U, nullptr);
+  if (in.phylogeny) missingInP = ProductMayHoldMissing(nComm, nTaxa, in.W, start, present, nOTU, Q, nullptr);
   if (in.corrMeasure == 1) {
     bool traitsFinite = completeProducts;
     for (int k = 0; k < nOTU && traitsFinite; ++k)
       for (int j = 0; j < nTraits; ++j)
         if (in.traitSelection[j] == 1 && !IsMissing(B[k][j]) && !std::isfinite(B[k][j])) traitsFinite = false;
     missingInT = !traitsFinite || traitsMissing;
-    missingInX = ProductMayHoldMissing(nComm, nTypes, in.W, start, present, nOTU, U, nullptr);
-    if (in.phylogeny) missingInP = ProductMayHoldMissing(nComm, nTaxa, in.W, start, present, nOTU, Q, nullptr);
     if (nComm >= 2) {
       fixDE.emplace(nComm, in.DE);
       fixDY.emplace(nComm, in.DY);
