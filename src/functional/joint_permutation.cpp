@@ -675,7 +675,14 @@ class JointTest {
   double** Residuals(ControlSet c, Side s);
   bool Explained(ControlSet c, Side s, double after);
   bool NoRoom(ControlSet c, Side s);
+  bool OneDirection(ControlSet c, Side s);
+  bool TellsNothing(ControlSet c, Side s) { return NoRoom(c, s) || OneDirection(c, s); }
   int FewestPresent(Side s);
+  int SharedPresent(Side s);
+  void CountPresent(Side s);
+  double AgainstE(int statistic, const ConfigurationFixedSide::Moving& m);
+  double AgainstE(int statistic, int q, double** m);
+  bool EOneDirection();
   bool ExplainedByPart(ControlSet c, Side s);
   bool ExplainedAlone(ControlSet c, Side s);
   double Squares(Side s, double** m);
@@ -774,6 +781,10 @@ class JointTest {
     // E's, Y's and Z's fewest present cells of a column (NoRoom), counted
     // as their sums of squares are.
     int fewest[kSides] = {};
+    // ... and the communities their columns have values at, where every
+    // column with a value has them at the same ones (SharedRows; 0
+    // otherwise), counted with them.
+    int shared[kSides] = {};
     bool fewestReady[kSides] = {};
     ResidualGramFixedSide gramY, gramZ;  // RV: Y and Z against residuals
   };
@@ -800,6 +811,10 @@ class JointTest {
     // (NoRoom).
     bool noRoom[kControlSets][kSides] = {};
     bool noRoomReady[kControlSets][kSides] = {};
+    // Each side whose residuals the components leave one direction
+    // (OneDirection).
+    bool oneDirection[kControlSets][kSides] = {};
+    bool oneDirectionReady[kControlSets][kSides] = {};
     ResidualGramSide gramSides[kControlSets][kSides];
     bool gramSidesReady[kControlSets][kSides] = {};
     // A new arrangement, or the other frame: every component and residual
@@ -820,6 +835,9 @@ class JointTest {
   // The observed pass: the partials Pmc found NaN because their controls'
   // components fit a column of a side whatever its values.
   bool fitWhatever_[kJointStatistics] = {};
+  // ... and the variables of E that leave them so (NoteShortE).
+  std::vector<ShortVariableOfE> shortOfE_;
+  void NoteShortE(int statistic, int components, bool byShared);
   RaoPrepared raoSb_, raoSf_;  // work storage reading the record's Rao dissimilarities
 
   // The sides without variance in the observed pass (T, X, P or R the same
@@ -968,7 +986,8 @@ void JointTest::Formed::Again() {
   for (int c = 0; c < kControlSets; ++c) {
     componentsReady[c] = false;
     for (int s = 0; s < kSides; ++s)
-      residualsReady[c][s] = gramSidesReady[c][s] = explainedReady[c][s] = noRoomReady[c][s] = false;
+      residualsReady[c][s] = gramSidesReady[c][s] = explainedReady[c][s] = noRoomReady[c][s] =
+          oneDirectionReady[c][s] = false;
   }
 }
 
@@ -1065,18 +1084,105 @@ int JointTest::FewestPresent(Side s) {
     case kSideP: return prep_.missingInP ? -1 : f.n;
     default: break;
   }
-  if (!f.fewestReady[s]) {
-    double** m = Matrix(s);
-    int fewest = 0;
-    for (int j = 0; j < Columns(s); ++j) {
-      int present = 0;
-      for (int i = 0; i < f.n; ++i) present += IsMissing(m[i][j]) ? 0 : 1;
-      if (present > 0 && (fewest == 0 || present < fewest)) fewest = present;
-    }
-    f.fewest[s] = fewest;
-    f.fewestReady[s] = true;
-  }
+  CountPresent(s);
   return f.fewest[s];
+}
+
+// The communities every column of side s with a value has its values at,
+// where they are the same for each (SharedRows over the frame's
+// communities; 0 otherwise; -1 where the cells must be read), counted as
+// FewestPresent counts.
+int JointTest::SharedPresent(Side s) {
+  Frame& f = *frame_;
+  switch (s) {
+    case kSideT: return prep_.traitsMissing ? -1 : f.n;
+    case kSideX: return prep_.missingInX ? -1 : f.n;
+    case kSideP: return prep_.missingInP ? -1 : f.n;
+    default: break;
+  }
+  CountPresent(s);
+  return f.shared[s];
+}
+
+// E's, Y's or Z's counts of present cells over the frame, once per frame.
+void JointTest::CountPresent(Side s) {
+  Frame& f = *frame_;
+  if (f.fewestReady[s]) return;
+  double** m = Matrix(s);
+  int fewest = 0;
+  for (int j = 0; j < Columns(s); ++j) {
+    int present = 0;
+    for (int i = 0; i < f.n; ++i) present += IsMissing(m[i][j]) ? 0 : 1;
+    if (present > 0 && (fewest == 0 || present < fewest)) fewest = present;
+  }
+  f.fewest[s] = fewest;
+  f.shared[s] = fewest > 0 ? SharedRows(f.n, Columns(s), m, fewest) : 0;
+  f.fewestReady[s] = true;
+}
+
+// Whether the residuals of side s on the components of the controls c can
+// only lie along one direction the communities and the components fix
+// (PartialMatrixControls::LeavesOneDirectionFor): the coefficients, blind
+// to a side's scale and sign, then read nothing of its values. Decided once
+// per arrangement from the side's shared present cells (SharedPresent).
+bool JointTest::OneDirection(ControlSet c, Side s) {
+  if (!formed_.oneDirectionReady[c][s]) {
+    formed_.oneDirection[c][s] =
+        formed_.components[c].LeavesOneDirectionFor(Columns(s), SideMatrix(s), SharedPresent(s));
+    formed_.oneDirectionReady[c][s] = true;
+  }
+  return formed_.oneDirection[c][s];
+}
+
+// E of the frame with its values at the same two communities or fewer: its
+// centred columns lie along one direction those communities fix, so the
+// coefficients without controls read nothing of its values.
+bool JointTest::EOneDirection() {
+  if (nEnv_ < 1 || !Matrix(kSideE)) return false;
+  const int shared = SharedPresent(kSideE);
+  return shared > 0 && shared <= 2;
+}
+
+// A coefficient of the frame's fixed E with m (or the q columns of m): NaN
+// where E leaves one direction (EOneDirection), recorded by the observed
+// pass as a statistic E's communities leave without room.
+double JointTest::AgainstE(int statistic, const ConfigurationFixedSide::Moving& m) {
+  if (observing_) NoteShortE(statistic, -1, false);
+  if (!EOneDirection()) return frame_->cfE.Coeff(m);
+  if (observing_) NoteShortE(statistic, 0, true);
+  return kNaN;
+}
+
+double JointTest::AgainstE(int statistic, int q, double** m) {
+  if (observing_) NoteShortE(statistic, -1, false);
+  if (!EOneDirection()) return frame_->cfE.Coeff(q, m);
+  if (observing_) NoteShortE(statistic, 0, true);
+  return kNaN;
+}
+
+// The observed pass: a statistic left NaN by the room its controls'
+// `components` leave E (fitWhatever_), with the variables of E of the frame
+// that have too few values for them: each with values at no more
+// communities than the components plus one, or, where `byShared` (E's
+// columns with their values at the same communities), every one at no more
+// than the components plus two. `components` -1: the statistic is formed
+// again, nothing noted.
+void JointTest::NoteShortE(int statistic, int components, bool byShared) {
+  std::erase_if(shortOfE_, [statistic](const ShortVariableOfE& v) { return v.statistic == statistic; });
+  fitWhatever_[statistic] = components >= 0;
+  if (components < 0 || statistic >= kJointCounted) return;
+  double** E = Matrix(kSideE);
+  const int n = frame_->n;
+  if (!E) return;
+  const int shared = byShared ? SharedPresent(kSideE) : 0;
+  for (int j = 0; j < nEnv_; ++j) {
+    int present = 0;
+    for (int i = 0; i < n; ++i) present += IsMissing(E[i][j]) ? 0 : 1;
+    const bool oneDirection = shared > 0 && present == shared && present <= components + 2;
+    if (present == 0 || (present > components + 1 && !oneDirection)) continue;
+    shortOfE_.push_back({statistic, j, present, oneDirection ? components + 3 : components + 2,
+                         VariesBeyondRounding(n, E, j)});
+  }
 }
 
 // A side that a part of the controls c explains, one control alone
@@ -1167,17 +1273,21 @@ double JointTest::AgainstYZ(Side yz, Side s) {
 // the controls explain gives 0 (ExplainedByControls), decided in every
 // arrangement as the controls change with it.
 double JointTest::Pmc(int statistic, Side a, Side b, ControlSet c) {
-  if (observing_) fitWhatever_[statistic] = false;
+  if (observing_) NoteShortE(statistic, -1, false);
   PartialMatrixControls* components = Components(c);
   if (!components) return kNaN;
   if (ExplainedByPart(c, a) || ExplainedByPart(c, b)) return 0;
-  // Neither side explained, but the components fit a column of one
-  // whatever its values: nothing to compare.
-  auto fitWhatever = [&] {
-    if (!NoRoom(c, a) && !NoRoom(c, b)) return false;
-    if (observing_) fitWhatever_[statistic] = true;
-    return true;
-  };
+  // Neither side explained by a part, but the components fit a column of
+  // one whatever its values, or leave its residuals one direction: nothing
+  // to compare. A side explained still gives 0 first, decided from its
+  // residuals alone (no coefficient is formed); one without room cannot be.
+  if (TellsNothing(c, a) || TellsNothing(c, b)) {
+    if (observing_) NoteShortE(statistic, components->Axes(), b == kSideE && OneDirection(c, b));
+    const auto explained = [&](Side s) {
+      return !NoRoom(c, s) && Explained(c, s, PresentSquares(frame_->n, Columns(s), Residuals(c, s)));
+    };
+    return explained(a) || explained(b) ? 0 : kNaN;
+  }
   double** ra = Residuals(c, a);
   if (b == kSideY || b == kSideZ) {
     ResidualGramFixedSide& gram = b == kSideY ? frame_->gramY : frame_->gramZ;
@@ -1185,9 +1295,7 @@ double JointTest::Pmc(int statistic, Side a, Side b, ControlSet c) {
       const ResidualGramSide& side = GramSide(c, a);
       if (Explained(c, a, side.Squares())) return 0;
       double r = 0;
-      // 0: Y or Z explained by the controls (the Gram form decides it),
-      // which gives the rule's value before any side without room.
-      if (gram.RV(*components, side, &r)) return r != 0 && fitWhatever() ? kNaN : r;
+      if (gram.RV(*components, side, &r)) return r;
     }
   }
   pmcCoefficient_.Fix(measure_, frame_->n, Columns(a), ra);
@@ -1195,7 +1303,6 @@ double JointTest::Pmc(int statistic, Side a, Side b, ControlSet c) {
   double** rb = Residuals(c, b);
   const double squares = pmcCoefficient_.Centre(Columns(b), rb);
   if (Explained(c, b, squares)) return 0;
-  if (fitWhatever()) return kNaN;
   return pmcCoefficient_.CentredCoeff(Columns(b), squares);
 }
 
@@ -1332,7 +1439,7 @@ void JointTest::TraitCorrelations() {
     formed_.movT.Set(measure_, nComm_, nTraits_, CoefficientTraits());
     formed_.cfT.Fix(measure_, formed_.movT);
     if (!comparable_) return;
-    value_[kJTE] = frame_->cfE.Coeff(formed_.movT);
+    value_[kJTE] = AgainstE(kJTE, formed_.movT);
     value_[kJTY] = AgainstYZ(kSideY, kSideT);
     value_[kJTZ] = AgainstYZ(kSideZ, kSideT);
   }
@@ -1408,7 +1515,7 @@ void JointTest::CompositionGroups() {
   // The statistics on T of a pass over the communities with T alone
   // (overTyped_) are left to DefinedCommunitiesOfT.
   const bool onT = !overTyped_;
-  v[kJXE] = frame_->cfE.Coeff(formed_.movX);
+  v[kJXE] = AgainstE(kJXE, formed_.movX);
   if (onT) v[kJXT] = formed_.cfT.Coeff(formed_.movX);
   v[kJXY] = AgainstYZ(kSideY, kSideX);
   v[kJXZ] = AgainstYZ(kSideZ, kSideX);
@@ -1423,7 +1530,7 @@ void JointTest::CompositionGroups() {
   if (!phyl_) return;
   if (observing_) v[kJBF] = ObservedBF();
   formed_.movP.Set(measure_, nComm_, nTaxa_, P_.get());
-  v[kJPE] = frame_->cfE.Coeff(formed_.movP);
+  v[kJPE] = AgainstE(kJPE, formed_.movP);
   if (onT) v[kJPT] = formed_.cfT.Coeff(formed_.movP);
   v[kJPX] = formed_.cfX.Coeff(formed_.movP);
   if (onT) {
@@ -1540,10 +1647,10 @@ void JointTest::RaoGroup() {
     BlankFixedSides();
     return;
   }
-  v[kJRE] = raoOk ? frame_->cfE.Coeff(1, R_.get()) : kNaN;
+  v[kJRE] = raoOk ? AgainstE(kJRE, 1, R_.get()) : kNaN;
   v[kJXR] = raoOk ? formed_.cfX.Coeff(1, R_.get()) : kNaN;
   if (!overTyped_) v[kJTR] = raoOk ? formed_.cfT.Coeff(1, R_.get()) : kNaN;
-  if (phyl_) v[kJFE] = rafOk ? frame_->cfE.Coeff(1, Rf_.get()) : kNaN;
+  if (phyl_) v[kJFE] = rafOk ? AgainstE(kJFE, 1, Rf_.get()) : kNaN;
   if (!overTyped_) v[kJXE_TR] = raoOk ? Pmc(kJXE_TR, kSideX, kSideE, kByTR) : kNaN;
   Blank({kJRE, kJXR, kJTR}, constant_.R);
   Blank({kJXR, kJXE_TR}, constant_.X);
@@ -1917,7 +2024,7 @@ void JointTest::DefinedCommunitiesOfT() {
   formed_.movT.Set(measure_, m, nTraits_, f.T);
   formed_.cfT.Fix(measure_, formed_.movT);
   formed_.movX.Set(measure_, m, nTypes_, f.X);
-  v[kJTE] = f.cfE.Coeff(formed_.movT);
+  v[kJTE] = AgainstE(kJTE, formed_.movT);
   v[kJTY] = AgainstYZ(kSideY, kSideT);
   v[kJTZ] = AgainstYZ(kSideZ, kSideT);
   v[kJXT] = formed_.cfT.Coeff(formed_.movX);
@@ -2130,10 +2237,14 @@ JointConstantSides JointTest::Observe() {
     if (!phyl_ && s >= kJBF && s <= kJPE_X) value_[s] = kNaN;
     if (!prep_.traitsFormed && JointStatisticUsesT(s)) value_[s] = kNaN;
   }
+  in_.shortOfE.clear();
   for (int s = 0; s < kJointCounted; ++s) {
     const bool noRoom = fitWhatever_[s] && std::isnan(value_[s]);
     if (s < kTraitStatistics) in_.noRoom[s] = noRoom;
     else in_.noRoomPhyl[s - kTraitStatistics] = noRoom;
+    if (!noRoom) continue;
+    for (const ShortVariableOfE& v : shortOfE_)
+      if (v.statistic == s) in_.shortOfE.push_back(v);
   }
   observing_ = false;
   return constant_;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "base/analysis_options.hpp"
 #include "resemblance/ecosystem_dissimilarity.hpp"
@@ -65,6 +66,19 @@ enum JointPhylStatistic : int {
 // not count them again: counted once the test has run; the distinct lists
 // up to one more than the iterations; the smallest P they allow where they
 // are from 2 to the iterations, else NaN.
+// A variable of E that the controls of a statistic leave without room: a
+// column of E with values at no more communities than the components of
+// the controls plus one, or, under RV and Procrustes, E's columns all with
+// values at the same communities, no more than the components plus two
+// (without controls: two), which leave its residuals one direction.
+struct ShortVariableOfE {
+  int statistic = 0;    // a position of ro, or kTraitStatistics plus one of roPhyl
+  int variable = 0;     // a column of E
+  int communities = 0;  // those it has values at, among those the statistic reads
+  int needs = 0;        // those the controls need
+  bool varies = true;   // whether its values there vary beyond rounding
+};
+
 struct JointListsFound {
   bool counted = false;
   std::uint64_t count = 0;
@@ -126,6 +140,10 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   // components plus one), in the order of ro and roPhyl.
   bool noRoom[kTraitStatistics] = {};
   bool noRoomPhyl[kPhylStatistics] = {};
+  // Output: the variables of E that leave a statistic of noRoom or
+  // noRoomPhyl NaN, each with the communities it has values at among those
+  // the statistic reads and the communities the controls need.
+  std::vector<ShortVariableOfE> shortOfE;
   // Output: the lists of OTUs the test found (JointListsFound).
   JointListsFound listsFound;
   int reseOpt = 0;               // resemblance option between communities (1 to 10)

@@ -24,14 +24,34 @@ void Stat(std::FILE* fp, const char* format, double value, double p) {
   std::fprintf(fp, format, JointStatisticText(value).c_str(), JointStatisticText(p).c_str());
 }
 
+// Whether statistic s (a position of ro, or kTraitStatistics plus one of
+// roPhyl) is NA for the room its controls leave E alone (noRoom, with a
+// variable of E named that varies where it has values): the line of
+// FewCommunitiesOfENote says why, and no other cause applies to it.
+bool NAForRoomAlone(const PermTest_FunctionalPhyl_Correl_Input& rec, int s) {
+  if (!(s < kTraitStatistics ? rec.noRoom[s] : rec.noRoomPhyl[s - kTraitStatistics])) return false;
+  bool named = false;
+  for (const ShortVariableOfE& v : rec.shortOfE) {
+    if (v.statistic != s) continue;
+    if (!v.varies) return false;
+    named = true;
+  }
+  return named;
+}
+
 // probabilities: whether an NA probability counts (not where the
 // permutations allow one arrangement only, which has its own note).
-bool AnyNotComputable(const PermTest_FunctionalPhyl_Correl_Input& rec, bool phylogeny, bool probabilities) {
+// withRoom: whether a statistic NA for the room its controls leave E alone
+// (NAForRoomAlone) counts.
+bool AnyNotComputable(const PermTest_FunctionalPhyl_Correl_Input& rec, bool phylogeny, bool probabilities,
+                      bool withRoom = true) {
   for (int s : {kRoTE, kRoXE, kRoXE_T, kRoRE, kRoXE_TR}) {
+    if (!withRoom && NAForRoomAlone(rec, s)) continue;
     if (std::isnan(rec.ro[s]) || (probabilities && std::isnan(rec.prob[s]))) return true;
   }
   if (phylogeny) {
     for (int s = 0; s < kPhylStatistics; ++s) {
+      if (!withRoom && NAForRoomAlone(rec, kTraitStatistics + s)) continue;
       if (std::isnan(rec.roPhyl[s]) || (probabilities && std::isnan(rec.probPhyl[s]))) return true;
     }
   }
@@ -151,30 +171,71 @@ void FewerObservationsNotes(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_
                  mantel ? "pairs of communities with a trait of T in common" : "communities with a value of T");
 }
 
-// The partials with E NA because their controls' components fit a variable
-// of E whatever its values (JointTest: it has values in no more communities
-// than those components plus one), named as the report prints them.
-void FewCommunitiesOfENote(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& rec, bool phylogeny) {
-  std::string names;
-  auto add = [&](bool noRoom, const char* name) {
-    if (!noRoom) return;
-    if (!names.empty()) names += ", ";
-    names += name;
+// The statistics with E NA because of the communities E has values at
+// (JointTest): a variable of E with values in no more communities than the
+// components of the controls plus one, which they fit whatever its values,
+// or, under RV and Procrustes, variables all with values at the same
+// communities, no more than the components plus two (without controls:
+// two), which leave their residuals one direction whatever their values.
+// One line for the statistics that name the same variables, each statistic
+// named as the report prints it, each variable with the communities it has
+// values at and those the statistic needs; one that does not vary where
+// it has values is said to be without spread.
+void FewCommunitiesOfENote(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_Input& rec, bool phylogeny,
+                           char** envLabels) {
+  struct Named {
+    int statistic;
+    const char* name;
+    bool partial;
   };
-  add(rec.noRoom[kRoXE_T], "r(XE.T)");
-  add(rec.noRoom[kRoXE_TR], "r(XE.TR)");
-  if (phylogeny) {
-    add(rec.noRoomPhyl[kRoTE_P], "ro(TE.P)");
-    add(rec.noRoomPhyl[kRoXE_P], "ro(XE.P)");
-    add(rec.noRoomPhyl[kRoXE_TP], "ro(XE.TP)");
-    add(rec.noRoomPhyl[kRoPE_T], "ro(PE.T)");
-    add(rec.noRoomPhyl[kRoPE_X], "ro(PE.X)");
-  }
-  if (names.empty()) return;
-  std::fprintf(fp,
-               "NA for %s: fewer communities with a value of E than the controls need (a variable of E with values in "
-               "no more communities than the components of the controls plus one fits them whatever its values).\n",
-               names.c_str());
+  static constexpr Named kTrait[] = {{kRoTE, "r(TE)", false},      {kRoXE, "r(XE)", false},
+                                     {kRoXE_T, "r(XE.T)", true},   {kRoRE, "r(RE)", false},
+                                     {kRoXE_TR, "r(XE.TR)", true}};
+  static constexpr Named kPhyl[] = {{kRoFE, "ro(FE)", false},     {kRoPE, "ro(PE)", false},
+                                    {kRoTE_P, "ro(TE.P)", true},  {kRoXE_P, "ro(XE.P)", true},
+                                    {kRoXE_TP, "ro(XE.TP)", true}, {kRoPE_T, "ro(PE.T)", true},
+                                    {kRoPE_X, "ro(PE.X)", true}};
+  std::vector<std::string> names, details;
+  auto add = [&](int s, const char* name, bool partial) {
+    if (!(s < kTraitStatistics ? rec.noRoom[s] : rec.noRoomPhyl[s - kTraitStatistics])) return;
+    std::string detail, flat;
+    bool varies = false;
+    for (const ShortVariableOfE& v : rec.shortOfE) {
+      if (v.statistic != s) continue;
+      const std::string label = envLabels && envLabels[v.variable] ? std::string(envLabels[v.variable])
+                                                                    : "variable " + std::to_string(v.variable + 1);
+      const std::string at = std::to_string(v.communities) + (v.communities == 1 ? " community" : " communities");
+      detail += detail.empty() ? "" : "; ";
+      if (v.varies) {
+        varies = true;
+        detail += label + ": values at " + at + (partial ? ", the partial needs " : ", the statistic needs ") +
+                  std::to_string(v.needs);
+      } else {
+        detail += label + ": values at " + at + ", without spread there";
+      }
+    }
+    if (detail.empty())
+      detail = "fewer communities with a value of E than the controls need (a variable of E with values in no more "
+               "communities than the components of the controls plus one fits them whatever its values)";
+    else if (varies)
+      detail = std::string(partial ? "fewer communities with a value of E than the controls need ("
+                                   : "fewer communities with a value of E than the statistic needs (") +
+               detail + ")";
+    else
+      detail = "E has no spread where it has values (" + detail + ")";
+    for (std::size_t k = 0; k < names.size(); ++k)
+      if (details[k] == detail) {
+        names[k] += std::string(", ") + name;
+        return;
+      }
+    names.emplace_back(name);
+    details.push_back(detail);
+  };
+  for (const Named& n : kTrait) add(n.statistic, n.name, n.partial);
+  if (phylogeny)
+    for (const Named& n : kPhyl) add(kTraitStatistics + n.statistic, n.name, n.partial);
+  for (std::size_t k = 0; k < names.size(); ++k)
+    std::fprintf(fp, "NA for %s: %s.\n", names[k].c_str(), details[k].c_str());
 }
 
 // The communities left without any OTU leave the joint test: it is given
@@ -354,9 +415,10 @@ void WriteJointStatistics(std::FILE* fp, const ScalingUpRun& run, const PermTest
                fp);
   }
   if (!AnyNotComputable(rec, phylogeny, lists != 1)) return;
-  std::fputs(kJointNotComputableNote, fp);
+  // The line of every NA but those the communities of E alone explain.
+  if (AnyNotComputable(rec, phylogeny, lists != 1, false)) std::fputs(kJointNotComputableNote, fp);
   FewerObservationsNotes(fp, rec, s.correlation == CorrelationMeasure::kMantel);
-  FewCommunitiesOfENote(fp, rec, phylogeny);
+  FewCommunitiesOfENote(fp, rec, phylogeny, run.data->envLabels);
 }
 
 void WriteDiversitySections(std::FILE* fp, const ScalingUpRun& run) {

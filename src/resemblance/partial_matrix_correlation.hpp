@@ -103,6 +103,13 @@ double PresentSquares(int n, int p, double** M);
 // True when residuals whose centred sum of squares is `after` keep no spread
 // beyond rounding of a side whose sum was `before` (> 0) before the
 // controls: the side is explained by them, its partials are 0.
+// The number of objects at which the columns of M (n x p) have values, when
+// every column with a value at some object has its values at the same
+// objects and those number no more than `most`; 0 otherwise (and without
+// any value). Objects whose entry of `skip` (optional) is nonzero are left
+// out.
+int SharedRows(int n, int p, double** M, int most, const char* skip = nullptr);
+
 inline bool ExplainedByControls(double before, double after) {
   return before > 0 && std::isfinite(before) && after <= kExplainedShare * before;
 }
@@ -188,6 +195,20 @@ class PartialMatrixControls {
   // of a column of A that has any, read instead of A where every object is
   // scored.
   bool ComponentsLeaveNoRoomFor(int p, double** A, int fewest = -1) const;
+  // True when A's residuals on the components can only lie along one
+  // direction, which the objects with a value and the components fix:
+  // every column of A with a value at an object with scores has its values
+  // at the same objects, no more of them than the components (Axes(), none
+  // too) plus two (SharedRows). A's values then only scale that direction
+  // and set its sign, to which RV and Procrustes are blind: a partial with
+  // such a side compares the other with a direction of the controls, the
+  // same for any A, and tells nothing of A (NaN, unless a side is
+  // explained). Columns at different objects keep their relative scales,
+  // and so does such a column beside one with more values: they tell
+  // something. `shared` (optional, where the caller has counted it once for
+  // several sets of controls): SharedRows(n, p, A, n), read instead of A
+  // where every object is scored.
+  bool LeavesOneDirectionFor(int p, double** A, int shared = -1) const;
   // True when A (n x p, as Residuals takes it), whose centred sum of squares
   // is `before`, is explained by these controls: its residuals on the
   // components keep `after` (their sum of squares, formed by the caller) at

@@ -98,21 +98,26 @@ TEST(ExplainedSide, TAloneExplainingASideWithAMissingCellGivesZeroWithTAndR) {
   }
 }
 
-// E measured at 7 of 20 communities. Random there: T alone (5 components)
-// leaves it room and r(XE.T) keeps a value, but T and R (6) fit it whatever
-// its values and no part explains it, so r(XE.TR) is NA without a P, with
-// the line that says why (it was 0 with P 1), in H under RV and Procrustes;
-// K's criterion 17 leaves the full set of traits NA, never ranked, while the
-// subsets of 4 traits (5 components) keep their values. In T's span there:
-// T alone decides, and r(XE.T) and r(XE.TR) are 0 with P 1, in H and K.
+// E measured at 7 of 20 communities. Random there: T and R (6 components)
+// fit it whatever its values and no part explains it, so r(XE.TR) is NA
+// without a P (it was 0 with P 1); T alone (5) leaves its residuals one
+// direction, fixed by those communities and T whatever E holds, to which
+// RV and Procrustes are blind, so r(XE.T) is NA too (its value was the same
+// for any E). Each in H under RV and Procrustes with a line naming e1, its
+// 7 communities and the 8 or 9 the partial needs, and no line of other
+// causes; K's criterion 17 leaves the subsets of 4 and 5 traits NA, never
+// ranked, while those of 3 (4 components with R) keep their values. In T's
+// span there: T alone decides, and r(XE.T) and r(XE.TR) are 0 with P 1, in
+// H and K.
 TEST(ExplainedSide, EAtTooFewCommunitiesForTheControlsIsNAUnlessTAloneExplainsIt) {
   e2e::Session s;
   ImportFewRowsOfE(s, "few", "2.043734\n-999\n6.240664\n-999\n-999\n9.003083\n-999\n-999\n8.404355\n-999\n-999\n4.794734\n-999\n-999\n6.529780\n-999\n-999\n7.996437\n-999\n-999\ne1\n");
   ImportFewRowsOfE(s, "inT", "9.4666666666666668\n-999\n7.5687499999999988\n-999\n-999\n10.13846153846154\n-999\n-999\n5.7214285714285698\n-999\n-999\n8.672727272727272\n-999\n-999\n8.7900000000000009\n-999\n-999\n9.6117647058823525\n-999\n-999\ne1\n");
   const std::string types = "k\n1 1 1 1 2 2 2 2 3 3 3 3\n1\n";
   const std::string note =
-      "NA for r(XE.TR): fewer communities with a value of E than the controls need (a variable of E with values in "
-      "no more communities than the components of the controls plus one fits them whatever its values).\n";
+      "NA for r(XE.T): fewer communities with a value of E than the controls need (e1: values at 7 communities, the "
+      "partial needs 8).\nNA for r(XE.TR): fewer communities with a value of E than the controls need (e1: values at "
+      "7 communities, the partial needs 9).\nElapsed time";
   for (int measure : {2, 3}) {
     SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
     for (const std::string name : {"few", "inT"}) {
@@ -128,12 +133,12 @@ TEST(ExplainedSide, EAtTooFewCommunitiesForTheControlsIsNAUnlessTAloneExplainsIt
         EXPECT_NE(report.find("Beta divergence: r(XE.TR)=\t0\tP=\t1\n"), std::string::npos);
         EXPECT_EQ(report.find("NA for r(XE"), std::string::npos);
       } else {
-        const double rXET = e2e::PrintedValue(report, "r(XE.T)=");
-        EXPECT_TRUE(std::isfinite(rXET) && rXET > 0) << report;
+        EXPECT_NE(report.find("TDAP: r(XE.T)=\tNA\tP=\tNA\n"), std::string::npos) << report;
         EXPECT_NE(report.find("Beta divergence: r(XE.TR)=\tNA\tP=\tNA\n"), std::string::npos) << report;
         EXPECT_NE(report.find(note), std::string::npos) << report;
+        EXPECT_EQ(report.find("NA: not computable"), std::string::npos) << report;
       }
-      r = s.Run("O\n" + name + "\nV\nK\n17\n" + types + std::to_string(measure) + "\n1\nn\n4\n5\ny\n\nC\nC\nX\n");
+      r = s.Run("O\n" + name + "\nV\nK\n17\n" + types + std::to_string(measure) + "\n1\nn\n3\n5\ny\n\nC\nC\nX\n");
       ASSERT_EQ(r.status, 0) << r.err;
       const std::string ranking = TakeRanking(s, name);
       ASSERT_FALSE(ranking.empty());
@@ -143,8 +148,11 @@ TEST(ExplainedSide, EAtTooFewCommunitiesForTheControlsIsNAUnlessTAloneExplainsIt
         EXPECT_NE(ranking.find("r(XE.TR)=\tNA\tTraits:\tq1\tq2\tq3\tq4\tq5\t\nNo subset with 5 traits has a value.\n"),
                   std::string::npos)
             << ranking;
-        EXPECT_EQ(ranking.find("r(XE.TR)=\tNA\tTraits:\tq1\tq2\tq3\tq4\t\n"), std::string::npos) << ranking;
-        EXPECT_NE(ranking.find("Ranking criterion value, groups and optimal subset with 4 traits: \t"), std::string::npos);
+        EXPECT_NE(ranking.find("r(XE.TR)=\tNA\tTraits:\tq2\tq3\tq4\tq5\t\nNo subset with 4 traits has a value.\n"),
+                  std::string::npos)
+            << ranking;
+        EXPECT_EQ(ranking.find("r(XE.TR)=\tNA\tTraits:\tq1\tq2\tq3\t\n"), std::string::npos) << ranking;
+        EXPECT_NE(ranking.find("Ranking criterion value, groups and optimal subset with 3 traits: \t"), std::string::npos);
       }
     }
   }

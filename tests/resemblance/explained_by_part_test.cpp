@@ -427,8 +427,10 @@ TEST(PartialMatrixCorrelation, ASideInTheSpanBeyondTheLimitOnComponentsGivesZero
 // sum of squares; every side where the controls' span reaches every object
 // (7 columns, rank n - 1: any side fits them), also S on T and Q = (R, C,
 // D) together, in neither alone, while A, in the span of T alone (3
-// columns, room left), is explained; G, whose 5 present values 4
-// directions and the intercept fit whatever they are.
+// columns, room left), is explained. G's 5 present values leave the 3
+// components and the intercept one direction, fixed by those objects and
+// the components whatever G holds: NaN (its old values, 0.0444 under RV and
+// 0.195 under Procrustes, were those of that direction).
 TEST(PartialMatrixCorrelation, ASideTheWholeSpanDoesNotDecideKeepsItsValue) {
   constexpr int n = WholeSpan::n;
   for (const std::vector<int>& order : Orders(n)) {
@@ -448,7 +450,7 @@ TEST(PartialMatrixCorrelation, ASideTheWholeSpanDoesNotDecideKeepsItsValue) {
         {"S on 7 columns", trcd, 2, d.s.get(), 0.33858482301813486, 0.61755831551809248},
         {"S on T and Q", tAndQ, 2, d.s.get(), 0.33858482301813486, 0.61755831551809248},
         {"A on T and Q", tAndQ, 2, d.f.a.get(), 0, 0},
-        {"G on T and R", tr, 1, d.g.get(), 0.044434937803069251, 0.19496463098094385}};
+        {"G on T and R", tr, 1, d.g.get(), std::nan(""), std::nan("")}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       for (int measure : {2, 3}) {
@@ -457,7 +459,10 @@ TEST(PartialMatrixCorrelation, ASideTheWholeSpanDoesNotDecideKeepsItsValue) {
         PartialMatrixWorkspace ws;
         const double general = PartialMatrixCorrelation(n, c.columns, 3, c.side, d.f.b.get(), measure, 2.0, c.controls);
         const double kept = PartialMatrixCorrelation(n, 3, c.columns, d.f.b.get(), c.side, measure, 2.0, c.controls, &ws);
-        if (expected == 0) {
+        if (std::isnan(expected)) {
+          EXPECT_TRUE(std::isnan(general)) << general;
+          EXPECT_TRUE(std::isnan(kept)) << kept;
+        } else if (expected == 0) {
           EXPECT_EQ(general, 0.0);
           EXPECT_EQ(kept, 0.0);
         } else {
@@ -563,10 +568,14 @@ TEST(PartialMatrixCorrelation, ASidePartOfTheControlsExplainsWhereAllOfThemLeave
 // residuals vanish without telling anything. Such a side is neither
 // explained nor comparable, so the partial is NaN (it was 0, as if
 // explained), unless T alone, leaving the column room, explains it (0), or
-// the other side is explained (0). With one object more the value is the
-// partial's own, the same in every order of the objects. A second, complete
-// column beside the short one leaves it NaN: a column that tells nothing is
-// not taken as if it were known.
+// the other side is explained (0). At the components plus two its
+// residuals lie along one direction those objects and the components fix:
+// RV and Procrustes, blind to its scale and sign, read nothing of its
+// values (NaN, for any draw and any scale; so for a second column at the
+// same objects). With one object more the value is the partial's own, the
+// same in every order of the objects. A second, complete column beside the
+// short one leaves it NaN without room, while beside one direction the two
+// keep their relative scales: a value.
 TEST(PartialMatrixCorrelation, AColumnTheComponentsFitWhateverItsValuesGivesNaN) {
   constexpr int n = 21;
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -578,22 +587,32 @@ TEST(PartialMatrixCorrelation, AColumnTheComponentsFitWhateverItsValuesGivesNaN)
     bool complete;      // a complete random column beside it
     bool xInSpan;       // X an exact function of T
     double byT, byTR;   // expected: NaN, 0, or 1 for a value of its own
+    int draw = 0;       // 1: other values; 2: those values times 1e4 plus 5e6; 3: a second column at its objects
   };
   const Case cases[] = {
       {"random at 6 objects", kRandom, 6, false, false, kNaN, kNaN},
-      {"random at 7 objects", kRandom, 7, false, false, 1, kNaN},
-      {"random at 8 objects", kRandom, 8, false, false, 1, 1},
+      {"random at 7 objects", kRandom, 7, false, false, kNaN, kNaN},
+      {"random at 7 objects, another draw", kRandom, 7, false, false, kNaN, kNaN, 1},
+      {"random at 7 objects, another draw rescaled", kRandom, 7, false, false, kNaN, kNaN, 2},
+      {"random at 7 objects, two columns at them", kRandom, 7, false, false, kNaN, kNaN, 3},
+      {"random at 8 objects", kRandom, 8, false, false, 1, kNaN},
+      {"random at 8 objects, another draw", kRandom, 8, false, false, 1, kNaN, 1},
+      {"random at 8 objects, another draw rescaled", kRandom, 8, false, false, 1, kNaN, 2},
+      {"random at 8 objects, two columns at them", kRandom, 8, false, false, 1, kNaN, 3},
+      {"random at 9 objects", kRandom, 9, false, false, 1, 1},
       {"in T's span at 7 objects", kInSpanOfT, 7, false, false, 0, 0},
       {"in T's span at 6 objects", kInSpanOfT, 6, false, false, kNaN, kNaN},
       {"random at 6 objects beside a complete column", kRandom, 6, true, false, kNaN, kNaN},
       {"random at 7 objects beside a complete column", kRandom, 7, true, false, 1, kNaN},
+      {"random at 8 objects beside a complete column", kRandom, 8, true, false, 1, 1},
       {"random at 6 objects, X in T's span", kRandom, 6, false, true, 0, 0},
+      {"random at 7 objects, X in T's span", kRandom, 7, false, true, 0, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     double first[2][2] = {};  // the values of the given order, [measure][controls]
     for (const std::vector<int>& order : Orders(n)) {
-      const int p = k.complete ? 2 : 1;
+      const int p = k.complete || k.draw == 3 ? 2 : 1;
       OwnedMatrix<double> t(n, 5), r(n, 1), x(n, 3), e(n, p);
       for (int i = 0; i < n; ++i) {
         const int o = order[i];
@@ -605,11 +624,15 @@ TEST(PartialMatrixCorrelation, AColumnTheComponentsFitWhateverItsValuesGivesNaN)
         x[o][2] = k.xInSpan ? tv[4] - tv[0] : std::cos(0.2 * v) * std::cos(0.2 * v);
         // The short column's values at every third object from the first.
         const bool present = i % 3 == 0 && i / 3 < k.rows;
-        const bool extra = k.rows > 7 && i == 1;  // the 8th object
+        const bool extra = (k.rows > 7 && i == 1) || (k.rows > 8 && i == 2);  // the 8th and 9th objects
+        const double other = std::sin(2.3 * v + 1.7) - 0.3 * std::cos(0.7 * v);
         const double value = k.side == kInSpanOfT ? 3 + 0.5 * tv[0] - 0.2 * tv[1] + 2 * tv[2] + 0.3 * tv[3] - tv[4]
-                                                  : std::cos(3.7 * v + 0.4) + 0.5 * std::sin(1.1 * v);
+                             : k.draw == 1       ? other
+                             : k.draw == 2       ? 1e4 * other + 5e6
+                                                 : std::cos(3.7 * v + 0.4) + 0.5 * std::sin(1.1 * v);
         e[o][0] = present || extra ? value : kMv;
         if (k.complete) e[o][1] = std::sin(0.8 * v + 0.3) * (1 + 0.05 * v);
+        if (k.draw == 3) e[o][1] = present || extra ? other : kMv;
       }
       const ControlMatrix tAlone[] = {{5, nullptr, t.get()}};
       const ControlMatrix tAndR[] = {{5, nullptr, t.get()}, {1, nullptr, r.get()}};
@@ -621,6 +644,9 @@ TEST(PartialMatrixCorrelation, AColumnTheComponentsFitWhateverItsValuesGivesNaN)
       EXPECT_EQ(byT.ComponentsLeaveNoRoomFor(p, e.get()), k.rows <= 6);
       EXPECT_EQ(byTR.ComponentsLeaveNoRoomFor(p, e.get()), k.rows <= 7);
       EXPECT_FALSE(byTR.ComponentsLeaveNoRoomFor(3, x.get()));
+      EXPECT_EQ(byT.LeavesOneDirectionFor(p, e.get()), k.rows <= 7 && !k.complete);
+      EXPECT_EQ(byTR.LeavesOneDirectionFor(p, e.get()), k.rows <= 8 && !k.complete);
+      EXPECT_FALSE(byTR.LeavesOneDirectionFor(3, x.get()));
       for (int measure : {2, 3}) {
         SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
         for (int c = 0; c < 2; ++c) {
