@@ -582,7 +582,8 @@ cat("checks passed\n")
 
 // The guide's recipe for a ranking file (its first ```r block up to the
 // first empty line) on rows that end with notes and hold up to 11 fields.
-// The example data with four more traits, LDMC, SeedMass, LeafN and
+// The example data with four more traits, LDMC, SeedMass, LeafN2 (a label
+// ending in a digit, which a reading of the notes must not take for one) and
 // RootDepth; species 1 has a value of SLA only, species 2 of Height only,
 // species 3 of LDMC only, and Lotus (species 8) lacks Height as in the
 // example. K with the guide's ranking answers over the subsets of 7 to 9
@@ -607,7 +608,7 @@ TEST(Examples, TheGuidesRankingRecipeReadsRowsWithNotes) {
           "20.5 45 3 1 4 230 0.9 24 35\n"
           "22.7 28 2 0 3 180 1.4 27 18\n"
           "14.3 8 3 1 4 250 0.3 20 10\n"
-          "SLA Height GrowthForm Clonality Flowering LDMC SeedMass LeafN RootDepth\n");
+          "SLA Height GrowthForm Clonality Flowering LDMC SeedMass LeafN2 RootDepth\n");
   std::string import = e2e::kImportExamples;
   const std::string traits = "\n12\n5\n2\n2\nk\n3 3 2 1 4\n";
   ASSERT_NE(import.find(traits), std::string::npos);
@@ -640,7 +641,7 @@ TEST(Examples, TheGuidesRankingRecipeReadsRowsWithNotes) {
   ASSERT_EQ(recipe.rfind("# Ranking file of K", 0), 0u) << recipe;
   ASSERT_NE(recipe.find("file <- \"grasslandChRank_TDAP_TCAP.txt\"\n"), std::string::npos) << recipe;
   ExpectRChecksPass(s, recipe + R"R(
-labels <- c("SLA", "Height", "GrowthForm", "Clonality", "Flowering", "LDMC", "SeedMass", "LeafN", "RootDepth")
+labels <- c("SLA", "Height", "GrowthForm", "Clonality", "Flowering", "LDMC", "SeedMass", "LeafN2", "RootDepth")
 sets <- strsplit(top$traits, " ")
 stopifnot(nrow(top) == 46, is.numeric(top$TRC), !anyNA(top$TRC), !is.unsorted(rev(top$TRC)))
 # Every subset of 7 to 9 traits once, its labels in the order of B.

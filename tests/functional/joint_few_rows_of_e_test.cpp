@@ -12,6 +12,7 @@
 // tells nothing of E.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -214,6 +215,47 @@ TEST(JointFewRowsOfE, EAtTwoCommunitiesLeavesTheSimpleStatisticsNA) {
           EXPECT_EQ(v.needs, 3);
         }
     }
+}
+
+}  // namespace functional_joint_few_rows_of_e_test
+
+namespace functional_joint_few_rows_of_e_test {
+
+// 3 of 14 communities without T, a phylogeny of 4 taxa (4 components), E's
+// 3 variables at 4 communities with T and the 3 without: over the 11
+// communities with T the statistics on T read E at 4, which P's components
+// fit whatever its values, so ro(TE.P) is NA and named with its 4
+// communities, while over every community ro(XE.P) reads E at 7 and keeps
+// its value. The room is decided again for the
+// communities with T, not taken from the pass over every community.
+TEST(JointFewRowsOfE, TheRoomOfEIsDecidedAgainOverTheCommunitiesWithT) {
+  for (int measure : {3, 2}) {
+    SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+    JointOptions o;
+    o.measure = measure;
+    o.nIter = 19;
+    JointData d = JointData::WithoutT(29, 14, 24, 4, 3, o);
+    const std::vector<int> rows = {0, 3, 6, 9, 11, 12, 13};  // 11 to 13: without T
+    for (int i = 0; i < d.c; ++i)
+      for (int j = 0; j < d.e; ++j) {
+        const bool here = std::find(rows.begin(), rows.end(), i) != rows.end();
+        if (!here) d.E[i][j] = d.envData[i][j] = -999;
+      }
+    d.Resemblances();
+    RunTest(d);
+    const PermTest_FunctionalPhyl_Correl_Input& in = d.in();
+    EXPECT_TRUE(std::isnan(RecordStatistic(in, kJTE_P)));
+    EXPECT_TRUE(in.noRoomPhyl[kRoTE_P]);
+    int named = 0;
+    for (const ShortVariableOfE& v : in.shortOfE)
+      if (v.statistic == kTraitStatistics + kRoTE_P) {
+        EXPECT_EQ(v.communities, 4);
+        ++named;
+      }
+    EXPECT_EQ(named, 3);
+    EXPECT_TRUE(std::isfinite(RecordStatistic(in, kJXE_P)));
+    EXPECT_FALSE(in.noRoomPhyl[kRoXE_P]);
+  }
 }
 
 }  // namespace functional_joint_few_rows_of_e_test

@@ -208,6 +208,50 @@ TEST(JointTestWorkersWithoutT, ThreeWorkersAsOneWithinAndAcrossThePatterns) {
       }
 }
 
+// E short where communities lack T: the room E leaves the partials is
+// decided over the communities each arrangement's statistics on T read,
+// which across the patterns of missing traits change from one arrangement
+// to the next. Every variable of E at the same 5 communities (T's
+// components leave it one direction, or none), or one variable there beside
+// complete ones (T and R's leave it none); RV and Procrustes, 3 workers as
+// 1, within and across the patterns.
+TEST(JointTestWorkersShortE, ThreeWorkersAsOneWithinAndAcrossThePatterns) {
+  const WithoutTData& k = kWithoutT[1];
+  for (bool allShort : {true, false})
+    for (int measure : {2, 3})
+      for (bool across : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (allShort ? "every variable short" : "one variable short") << ", measure "
+                                        << measure << (across ? ", across" : ", within") << " the patterns");
+        JointOptions o;
+        o.measure = measure;
+        o.nIter = 23;
+        std::vector<double> values[2];
+        unsigned long next[2] = {0, 0};
+        bool named[2] = {};
+        for (int run = 0; run < 2; ++run) {
+          JointData d = JointData::WithoutT(k.seed, k.c, k.n, k.otus, k.communities, o, k.oneEach);
+          d.in().permuteAcrossPatterns = across;
+          // Communities 0, 4, 8, 12 and 16 with T, and 20, 24 and 28 of those
+          // holding one OTU, which lack T in the observed arrangement and,
+          // across the patterns, in about half the others.
+          for (int i = 0; i < d.c; ++i)
+            for (int j = 0; j < (allShort ? d.e : 1); ++j)
+              if (i % 4 != 0) d.E[i][j] = d.envData[i][j] = -999;
+          d.Resemblances();
+          WorkerPool pool(run == 0 ? 1 : 3);
+          InitRndNumberGenerator(977);
+          EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in(), pool));
+          next[run] = gsl_rng_get(r);
+          values[run] = CountedValues(d.in());
+          named[run] = d.in().noRoom[kRoXE_TR];
+        }
+        EXPECT_TRUE(named[0]);
+        EXPECT_EQ(named[1], named[0]);
+        EXPECT_TRUE(SameBits(values[1], values[0]));
+        EXPECT_EQ(next[1], next[0]);
+      }
+}
+
 }  // namespace
 
 }  // namespace functional_joint_workers_test

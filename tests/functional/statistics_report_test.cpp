@@ -241,6 +241,100 @@ TEST_F(StatisticsReport, NotComputableStatistics) {
   }
 }
 
+// The statistics E's communities leave NA, each line naming the variables
+// of E with their communities and those the statistics need: one line for
+// the statistics naming the same, in the order the report prints them
+// (the phylogenetic ones after those on T, each under its own name); a
+// variable without spread where it has values is said to be so, and then
+// the line of statistics without variation comes first, as it does where
+// another statistic is NA for another cause, but not where the room of E
+// alone explains every NA.
+TEST_F(StatisticsReport, StatisticsNAForTheCommunitiesOfENameTheShortVariables) {
+  WithPhylogeny();
+  char snow[] = "Snow", rain[] = "Rain";
+  char* labels[] = {snow, rain};
+  d_.envLabels = labels;
+  using Rec = PermTest_FunctionalPhyl_Correl_Input;
+  const auto na = [](Rec& r, int s) {
+    if (s < kTraitStatistics) {
+      r.ro[s] = r.prob[s] = kNaN;
+      r.noRoom[s] = true;
+    } else {
+      r.roPhyl[s - kTraitStatistics] = r.probPhyl[s - kTraitStatistics] = kNaN;
+      r.noRoomPhyl[s - kTraitStatistics] = true;
+    }
+  };
+  struct Case {
+    const char* name;
+    void (*spoil)(Rec&, decltype(na)&);
+    const char* lines;
+    bool generic;
+  };
+  const Case cases[] = {
+      {"r(XE.T) one direction, r(XE.TR) without room",
+       [](Rec& r, decltype(na)& f) {
+         f(r, kRoXE_T);
+         f(r, kRoXE_TR);
+         r.shortOfE = {{kRoXE_T, 0, 7, 8, true}, {kRoXE_TR, 0, 7, 9, true}};
+       },
+       "NA for r(XE.T): fewer communities with a value of E than the controls need (Snow: values at 7 communities, "
+       "the partial needs 8).\nNA for r(XE.TR): fewer communities with a value of E than the controls need (Snow: "
+       "values at 7 communities, the partial needs 9).\n",
+       false},
+      {"the same variable for a partial on P and one on T and P",
+       [](Rec& r, decltype(na)& f) {
+         f(r, kTraitStatistics + kRoXE_TP);
+         f(r, kTraitStatistics + kRoTE_P);
+         f(r, kTraitStatistics + kRoPE_X);
+         r.shortOfE = {{kTraitStatistics + kRoPE_X, 1, 4, 6, true},
+                       {kTraitStatistics + kRoXE_TP, 1, 4, 6, true},
+                       {kTraitStatistics + kRoTE_P, 1, 4, 5, true}};
+       },
+       "NA for ro(TE.P): fewer communities with a value of E than the controls need (Rain: values at 4 communities, "
+       "the partial needs 5).\nNA for ro(XE.TP), ro(PE.X): fewer communities with a value of E than the controls need "
+       "(Rain: values at 4 communities, the partial needs 6).\n",
+       false},
+      {"the simple statistics, two variables",
+       [](Rec& r, decltype(na)& f) {
+         for (int s : {kRoTE, kRoXE, kRoRE}) f(r, s);
+         for (int s : {kRoTE, kRoXE, kRoRE}) {
+           r.shortOfE.push_back({s, 0, 2, 3, true});
+           r.shortOfE.push_back({s, 1, 2, 3, true});
+         }
+       },
+       "NA for r(TE), r(XE), r(RE): fewer communities with a value of E than the statistic needs (Snow: values at 2 "
+       "communities, the statistic needs 3; Rain: values at 2 communities, the statistic needs 3).\n",
+       false},
+      {"a variable at one community",
+       [](Rec& r, decltype(na)& f) {
+         f(r, kRoXE_T);
+         r.shortOfE = {{kRoXE_T, 1, 1, 5, false}};
+       },
+       "NA for r(XE.T): E has no spread where it has values (Rain: values at 1 community, without spread there).\n",
+       true},
+      {"another statistic NA for another cause",
+       [](Rec& r, decltype(na)& f) {
+         f(r, kRoXE_TR);
+         r.shortOfE = {{kRoXE_TR, 0, 5, 7, true}};
+         r.ro[kRoRE] = kNaN;
+       },
+       "NA for r(XE.TR): fewer communities with a value of E than the controls need (Snow: values at 5 communities, "
+       "the partial needs 7).\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rec copy = rec_;
+    c.spoil(copy, na);
+    const std::string text = Statistics(run_, copy);
+    const std::string weighting =
+        "Probability of an OTU occurring in a community was NOT weighted by its frequency in the community set.\n";
+    EXPECT_NE(text.find(weighting + (c.generic ? kJointNotComputableNote : "") + c.lines), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("NA: not computable") != std::string::npos, c.generic) << text;
+  }
+}
+
 // The notes on the arrangements the groups of OTUs allow (6 OTUs, 3
 // traits, 99 iterations, or as many as the arrangements): with one, the
 // joint test's P are NA and a note names the cause (not the note on
