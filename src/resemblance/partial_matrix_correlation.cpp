@@ -453,34 +453,6 @@ bool PartialMatrixControls::ComponentsLeaveNoRoomFor(int p, double** A, int fewe
   return NoRoomOver(p, A, axes_);
 }
 
-int SharedRows(int n, int p, double** M, int most, const char* skip) {
-  if (!M || n < 1) return 0;
-  const auto present = [&](int i, int c) { return !IsMissing(M[i][c]) && !(skip && skip[i]); };
-  // The first column with a value sets the objects; each other column with
-  // a value must have its values at those objects and no other.
-  int first = -1, count = 0;
-  for (int c = 0; c < p && first < 0; ++c) {
-    count = 0;
-    for (int i = 0; i < n; ++i) count += present(i, c) ? 1 : 0;
-    if (count > 0) first = c;
-  }
-  if (first < 0 || count > most) return 0;
-  for (int c = first + 1; c < p; ++c) {
-    bool any = false, same = true;
-    for (int i = 0; i < n && same; ++i) {
-      const bool here = present(i, c);
-      any = any || here;
-      same = here == present(i, first);
-    }
-    if (!same) {
-      // A column without any value leaves the others as they are.
-      for (int i = 0; i < n && !any; ++i) any = present(i, c);
-      if (any) return 0;
-    }
-  }
-  return count;
-}
-
 bool PartialMatrixControls::LeavesOneDirectionFor(int p, double** A, int shared) const {
   if (!prepared_) return false;
   const int most = axes_ + 2;

@@ -103,13 +103,6 @@ double PresentSquares(int n, int p, double** M);
 // True when residuals whose centred sum of squares is `after` keep no spread
 // beyond rounding of a side whose sum was `before` (> 0) before the
 // controls: the side is explained by them, its partials are 0.
-// The number of objects at which the columns of M (n x p) have values, when
-// every column with a value at some object has its values at the same
-// objects and those number no more than `most`; 0 otherwise (and without
-// any value). Objects whose entry of `skip` (optional) is nonzero are left
-// out.
-int SharedRows(int n, int p, double** M, int most, const char* skip = nullptr);
-
 inline bool ExplainedByControls(double before, double after) {
   return before > 0 && std::isfinite(before) && after <= kExplainedShare * before;
 }

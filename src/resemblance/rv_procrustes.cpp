@@ -4,6 +4,8 @@
 // the same values from cross products of the variables.
 #include "resemblance/rv_procrustes.hpp"
 
+#include "resemblance/spread.hpp"
+
 #include <gsl/gsl_errno.h>
 
 #include <cmath>
@@ -444,6 +446,7 @@ void ConfigurationFixedSide::FixAs(const ConfigurationFixedSide& fixed) {
   ss_ = fixed.ss_;
   xx_ = fixed.xx_;
   spread_ = fixed.spread_;
+  oneDirection_ = fixed.oneDirection_;
   coreFormed_ = false;
   Ensure(seen_, n_);
 }
@@ -464,6 +467,9 @@ void ConfigurationFixedSide::FixT(int measure, int n, int p, T** X) {
   Ensure(x_, n_, p_);
   Ensure(seen_, n_);
   FixCentred(CentreInto(n_, p_, X, nullptr, x_.get()), nullptr);
+  // Columns with values at the same two objects alone lie along the one
+  // direction those objects fix: no coefficient reads their values.
+  oneDirection_ = n_ > 2 && SharedRows(n_, p_, X, 2) > 0;
 }
 
 void ConfigurationFixedSide::Fix(int measure, const Moving& X) {
@@ -471,6 +477,7 @@ void ConfigurationFixedSide::Fix(int measure, const Moving& X) {
   measure_ = measure;
   n_ = X.n_;
   p_ = X.q_;
+  oneDirection_ = X.oneDirection_;
   Ensure(x_, n_, p_);
   Ensure(seen_, n_);
   for (int i = 0; i < n_; ++i)
@@ -506,6 +513,7 @@ void ConfigurationFixedSide::Moving::Set(int measure, int n, int q, double** Y) 
   q_ = q > 0 ? q : 0;
   Ensure(y_, n_, q_);
   ss_ = CentreInto(n_, q_, Y, nullptr, y_.get());
+  oneDirection_ = n_ > 2 && SharedRows(n_, q_, Y, 2) > 0;
   norm_ = 0;
   if (measure_ != kRV) return;
   const int s = n_ < q_ ? n_ : q_;
@@ -519,6 +527,7 @@ double ConfigurationFixedSide::CoeffT(int q, T** Y, const int* list) {
   HandleEventInfoWhere("ConfigurationFixedSide");
   if ((measure_ != kRV && measure_ != kProcrustes) || q < 0) return kNaN;
   if (list && !IsPermutation(n_, list, seen_.get())) return kNaN;
+  if (n_ > 2 && SharedRows(n_, q, Y, 2) > 0) return kNaN;  // one direction, whatever Y holds
   Ensure(y_, n_, q);
   return CentredCoeff(q, CentreInto(n_, q, Y, list, y_.get()));
 }
@@ -531,7 +540,7 @@ double ConfigurationFixedSide::Centre(int q, double** Y) {
 }
 
 double ConfigurationFixedSide::CentredCoeff(int q, double ss) {
-  if ((measure_ != kRV && measure_ != kProcrustes) || q < 0) return kNaN;
+  if ((measure_ != kRV && measure_ != kProcrustes) || q < 0 || oneDirection_) return kNaN;
   if (measure_ == kRV) {
     const int s = n_ < q ? n_ : q;
     Ensure(yy_, s, s);
@@ -543,7 +552,7 @@ double ConfigurationFixedSide::CentredCoeff(int q, double ss) {
 
 double ConfigurationFixedSide::Coeff(const Moving& Y) {
   HandleEventInfoWhere("ConfigurationFixedSide");
-  if ((measure_ != kRV && measure_ != kProcrustes) || Y.n_ != n_) return kNaN;
+  if ((measure_ != kRV && measure_ != kProcrustes) || Y.n_ != n_ || oneDirection_ || Y.oneDirection_) return kNaN;
   const int q = Y.q_;
   if (measure_ == kRV) return Y.measure_ == kRV ? RV(q, Y.y_.get(), Y.norm_) : kNaN;
   Ensure(y_, n_, q);

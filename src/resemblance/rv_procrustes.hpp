@@ -91,7 +91,10 @@ double SumAbsMatrixDeviations(int n, int p, double** A, double** B);
 // about 1e-12 relative. The list forms read row i of the
 // moving configuration from object list[i] (1-based, as RndList draws them);
 // a list that is not a permutation of 1..n gives NaN, and so does any other
-// measure. The fixed configuration is copied; Fix replaces it (and the
+// measure. A side whose columns have values (not -999) at the same two of
+// more objects alone is NaN against any other: centred, it lies along the
+// one direction those objects fix, and both coefficients, blind to a
+// side's scale and sign, read nothing of its values. The fixed configuration is copied; Fix replaces it (and the
 // measure), reusing the storage. A Moving configuration is centred once
 // (with the norm of its Gram matrix for RV) for a pass that compares it with
 // several fixed sides or fixes a side from it: Coeff and Fix from a Moving
@@ -111,6 +114,7 @@ class ConfigurationFixedSide {
     friend class ConfigurationFixedSide;
     int measure_ = 0, n_ = 0, q_ = 0;
     double ss_ = 0, norm_ = 0;
+    bool oneDirection_ = false;  // Y's columns have values at the same two objects alone
     OwnedMatrix<double> y_, work_, columns_;
   };
 
@@ -173,6 +177,11 @@ class ConfigurationFixedSide {
   double ss_ = 0;        // X's centred sum of squares
   double xx_ = 0;        // RV: ||X'X||
   bool spread_ = false;  // X has a variance
+  // X's columns have values at the same two objects alone (SharedRows),
+  // more being given: centred, they lie along one direction those objects
+  // fix, whatever they hold, and every coefficient is NaN (so where the
+  // moving side's do).
+  bool oneDirection_ = false;
   OwnedMatrix<double> x_, y_, xy_, yy_, columns_;
   OwnedMatrix<double> core_;  // Procrustes with p, q > n: the n x n triangular factor of X'
   bool coreFormed_ = false;

@@ -53,6 +53,43 @@ class RoundingRange {
   bool found_ = false, notFinite_ = false;
 };
 
+// The number of objects at which the columns of M (n x p) have values, when
+// every column with a value at some object has its values at the same
+// objects and those number no more than `most`; 0 otherwise (and without
+// any value). Objects whose entry of `skip` (optional) is nonzero are left
+// out. Under RV and Procrustes, blind to a side's scale and sign, a side
+// whose columns have values at the same two objects (centred: one
+// direction those objects fix), or at the same components plus two once
+// regressed on them, tells nothing of its values.
+template <class T>
+int SharedRows(int n, int p, T** M, int most, const char* skip = nullptr) {
+  if (!M || n < 1) return 0;
+  const auto present = [&](int i, int c) { return !IsMissing(M[i][c]) && !(skip && skip[i]); };
+  // The first column with a value sets the objects; each other column with
+  // a value must have its values at those objects and no other.
+  int first = -1, count = 0;
+  for (int c = 0; c < p && first < 0; ++c) {
+    count = 0;
+    for (int i = 0; i < n && count <= most; ++i) count += present(i, c) ? 1 : 0;
+    if (count > 0) first = c;
+  }
+  if (first < 0 || count > most) return 0;
+  for (int c = first + 1; c < p; ++c) {
+    bool any = false, same = true;
+    for (int i = 0; i < n && same; ++i) {
+      const bool here = present(i, c);
+      any = any || here;
+      same = here == present(i, first);
+    }
+    if (!same) {
+      // A column without any value leaves the others as they are.
+      for (int i = 0; i < n && !any; ++i) any = present(i, c);
+      if (any) return 0;
+    }
+  }
+  return count;
+}
+
 // True when column j of m (n rows) varies beyond rounding (RoundingRange).
 template <class T>
 bool VariesBeyondRounding(int n, T** m, int j) {

@@ -11,6 +11,7 @@
 #include "base/progress.hpp"
 #include "base/data_file_reader.hpp"
 #include "session/partition_views.hpp"
+#include "session/stored_precision.hpp"
 
 namespace {
 
@@ -262,7 +263,7 @@ void WriteTailRows(SafeFileWriter& w, int nOTUs) {
     PrintLabelRow(w, nenv, envLabel);
     w.Printf("%s \n", envName.c_str());
     for (int k = 0; k < nenv; ++k) {
-      for (int c = 0; c < ncsm; ++c) w.Printf("%6g\t", static_cast<double>(env[c][k]));
+      for (int c = 0; c < ncsm; ++c) w.Printf("%6.*g\t", kStoredDigits, static_cast<double>(env[c][k]));
       w.Printf("\n");
     }
   }
@@ -359,9 +360,9 @@ void WriteFormda(int nOTUs, const std::string& path, const std::string& name, fl
   SafeFileWriter w(volumeName + path);
   WriteHeaderRows(w, nOTUs, name, false);
   w.Printf("%s \n", kFormdaStamp);
-  PrintMatrixTab(w.fp(), nOTUs, nch, B, 6);
+  PrintMatrixTab(w.fp(), nOTUs, nch, B, kStoredDigits);
   w.Printf("\n");
-  PrintMatrixTab(w.fp(), nOTUs, ncsm, W, 6);
+  PrintMatrixTab(w.fp(), nOTUs, ncsm, W, kStoredDigits);
   w.Printf("\n");
   w.Check();
   WriteTailRows(w, nOTUs);

@@ -18,8 +18,9 @@
 //   file holds variable k in every community); -999 is the missing value and
 //   is stored as it is.
 // - Data values are stored with 6 significant digits ("%.6g" for B and W,
-//   "%6g" for E, "%g" for the phylogeny), whatever the printing preference;
-//   the sectioned writer uses sDigits.
+//   "%6g" for E: kStoredDigits of session/stored_precision.hpp, which tells
+//   the variables this coarsens; "%g" for the phylogeny), whatever the
+//   printing preference; the sectioned writer uses sDigits.
 // - Every count, type and field read is checked before it sizes or indexes
 //   anything (limits below); a violation, an unreadable value or an early end
 //   is recovery code 2 after "\nfile %s " with the file's name. A file that

@@ -1,5 +1,6 @@
 #include "ui/raw_data_wizard.hpp"
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "session/globals.hpp"
 #include "session/raw_data_import.hpp"
 #include "session/raw_matrix_reader.hpp"
+#include "session/stored_precision.hpp"
 #include "ui/menu_header.hpp"
 #include "ui/recovery_point.hpp"
 
@@ -404,6 +406,35 @@ void ReadEnvironment(RawFile& e) {
                  reLabel[c]);
 }
 
+// ---- stored digits ------------------------------------------------------------
+
+// A line for each trait of B, community of W and variable of E that the
+// session's kStoredDigits significant digits coarsen, with what they do to
+// it and the advice to centre or rescale it before import.
+void SayCoarsenedVariables() {
+  struct Matrix {
+    const OwnedMatrix<float>& values;
+    const OwnedMatrix<char>& labels;
+    const char* noun;
+    const char* name;
+  };
+  const Matrix matrices[] = {
+      {csm_Float, chLabel, "trait", "B"}, {cadat, reLabel, "community", "W"}, {env, envLabel, "variable", "E"}};
+  for (const Matrix& m : matrices) {
+    for (const CoarsenedColumn& c : CoarsenedColumns(m.values)) {
+      const StoredCoarsening& how = c.coarsening;
+      std::fprintf(out, "\nNote: the session keeps %d significant digits; %s %s of %s (range %g) loses precision: ",
+                   kStoredDigits, m.noun, m.labels[c.column], m.name, how.range);
+      if (how.merges) Print("values that were distinct become equal.");
+      else std::fprintf(out, "values move by up to %g.", how.largestMove);
+      if (how.offset == 0) Print(" Centre or rescale it before import.");
+      else
+        std::fprintf(out, " Centre or rescale it (for example %s %.15g) before import.",
+                     how.offset > 0 ? "subtract" : "add", std::fabs(how.offset));
+    }
+  }
+}
+
 }  // namespace
 
 std::FILE* ReadDataFileName(std::string& name, std::size_t maxLength) {
@@ -445,6 +476,7 @@ void IFFormat() {
   if (fileSpp) ReadSpeciesNames(*fileSpp);
   if (fileE) ReadEnvironment(*fileE);
 
+  SayCoarsenedVariables();
   CountStates(nch, tcst, onsta, csm_Float);
   dataName = fileB.name;
   WriteFormda(tcst, whichFormda, dataName, csm_Float, cadat);

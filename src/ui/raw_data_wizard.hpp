@@ -55,7 +55,9 @@ int AskLabelOption(const char* title, const char* byDefault, const std::string& 
 
 // The wizard. Reads the raw files, writes whichFormda with WriteFormda and
 // releases the arrays it filled (FreeGlobals2). No data checks run: OTUs
-// absent from every community stay.
+// absent from every community stay. Before writing, a line names each trait
+// of B, community of W and variable of E that the file's 6 significant
+// digits coarsen (session/stored_precision.hpp); none when there is none.
 void IFFormat();
 
 // A matrix E for the older importers: the number of variables, their labels

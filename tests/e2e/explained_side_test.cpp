@@ -28,14 +28,15 @@ namespace {
 // random values, or an exact affine function of T there (the community
 // weighted means of B). T gives 5 components (the limit is trunc(18 / 2)),
 // T and R 6, which fit 7 rows whatever their values.
-void ImportFewRowsOfE(const e2e::Session& s, const std::string& name, const std::string& e) {
+void ImportFewRowsOfE(const e2e::Session& s, const std::string& name, const std::string& e, int variables = 1) {
   s.Write(name + "_B.txt",
           "11 5 13 2 3\n18 4 12 19 2\n17 7 2 3 14\n14 3 8 3 18\n14 2 19 4 8\n19 2 19 19 13\n2 8 2 18 5\n10 14 5 18 4\n19 10 18 6 4\n19 19 7 12 4\n18 3 19 2 20\n7 16 18 14 11\nq1 q2 q3 q4 q5\n");
   s.Write(name + "_W.txt",
           "0 0 0 0 4 4 0 0 3 0 0 0 3 0 0 5 0 0 2 0\n0 0 0 0 0 2 3 0 0 0 0 3 2 0 0 0 2 0 0 2\n0 0 1 0 0 2 2 0 0 2 0 1 1 4 0 3 0 0 0 0\n0 0 0 0 0 0 0 0 5 0 0 1 0 0 0 1 0 2 0 3\n5 3 0 0 3 0 0 2 0 0 0 0 0 1 3 0 3 0 3 0\n1 1 1 1 0 0 0 2 0 1 0 0 0 1 0 0 5 2 3 2\n0 0 4 0 0 0 4 1 0 5 4 0 0 3 0 0 0 0 0 0\n2 1 5 4 4 2 5 0 1 0 0 1 0 0 1 5 0 0 4 0\n0 5 0 1 0 0 0 2 0 5 1 0 1 0 0 2 2 4 0 0\n2 5 0 0 1 3 0 2 0 4 4 0 5 5 3 0 0 5 0 0\n0 0 5 3 3 0 4 0 2 0 4 0 0 0 1 0 5 0 5 4\n2 0 0 1 0 0 0 0 3 0 1 5 0 0 2 0 0 4 0 1\nc1 c2 c3 c4 c5 c6 c7 c8 c9 c10 c11 c12 c13 c14 c15 c16 c17 c18 c19 c20\n");
   s.Write(name + "_E.txt", e);
   const e2e::RunResult r = s.Run("N\n" + name + "\n1\n" + name + "_B.txt\n0\n" + name + "_W.txt\n0\n1\n" + name +
-                                 "_E.txt\n12\n5\n2\n2\nk\n3 3 3 3 3\ny\n0\n20\n2\n2\n1\n2\n1\nN\nC\nX\n");
+                                 "_E.txt\n12\n5\n2\n2\nk\n3 3 3 3 3\ny\n0\n20\n2\n2\n" + std::to_string(variables) +
+                                 "\n2\n1\nN\nC\nX\n");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(s.Exists(name + "Formda.txt"));
 }
@@ -155,6 +156,81 @@ TEST(ExplainedSide, EAtTooFewCommunitiesForTheControlsIsNAUnlessTAloneExplainsIt
         EXPECT_NE(ranking.find("Ranking criterion value, groups and optimal subset with 3 traits: \t"), std::string::npos);
       }
     }
+  }
+}
+
+// One community more than one direction, or a complete variable beside the
+// short one: E's values decide again (tests/reference/one_direction_of_e.py,
+// from X as H prints it and E as the session keeps it, whose two draws at
+// the 7 communities give the same coefficient). E at 8 communities: H's
+// r(XE.T) is numpy's, r(XE.TR) NA (T and R's 6 components leave one
+// direction, 9 needed); e1 at 7 beside a complete e2: r(XE.T) is numpy's,
+// r(XE.TR) NA naming e1 alone (no room: 8 needed), and K's criterion 17
+// NA for the 5 traits as H. E at 3 communities: K's criterion 9 ranks no
+// subset of 1 trait (T's component plus two) nor of 2 (no room).
+TEST(ExplainedSide, EOneCommunityBeyondOneDirectionOrBesideACompleteVariableKeepsItsValue) {
+  e2e::Session s;
+  const std::string e1[] = {"2.04373", "6.24066", "9.00308", "8.40436", "4.79473", "6.52978", "7.99644"};
+  const int rows[] = {0, 2, 5, 8, 11, 14, 17};
+  const double e2[] = {3.1, 7.4, 2.2, 9.8, 5.5, 1.3, 6.6, 4.4, 8.1, 2.9, 7.7, 5.0, 3.8, 9.1, 6.2, 1.9, 4.7, 8.8, 2.5, 6.9};
+  std::string eight, two, three;
+  for (int i = 0, k = 0; i < 20; ++i) {
+    const bool here = k < 7 && rows[k] == i;
+    const std::string v = here ? e1[k++] : "-999";
+    eight += (i == 19 ? "3.14159" : v) + "\n";
+    std::ostringstream line;
+    line << v << " " << e2[i] << "\n";
+    two += line.str();
+    three += (here && k <= 3 ? v : "-999") + "\n";
+  }
+  ImportFewRowsOfE(s, "eight", eight + "e1\n");
+  ImportFewRowsOfE(s, "two", two + "e1 e2\n", 2);
+  ImportFewRowsOfE(s, "three", three + "e1\n");
+  const std::string types = "k\n1 1 1 1 2 2 2 2 3 3 3 3\n1\n";
+  struct Design {
+    const char* name;
+    double rv, procrustes;  // one_direction_of_e.out
+    const char* note;
+  };
+  const Design designs[] = {
+      {"eight", 0.0269392371, 0.163836278,
+       "NA for r(XE.TR): fewer communities with a value of E than the controls need (e1: values at 8 communities, "
+       "the partial needs 9).\n"},
+      {"two", 0.000854782376, 0.0310380395,
+       "NA for r(XE.TR): fewer communities with a value of E than the controls need (e1: values at 7 communities, "
+       "the partial needs 8).\n"}};
+  for (int measure : {2, 3}) {
+    SCOPED_TRACE(measure == 3 ? "RV" : "Procrustes");
+    for (const Design& d : designs) {
+      SCOPED_TRACE(d.name);
+      const std::string name = d.name;
+      std::filesystem::remove(s.dir() / (name + "Prinda.txt"));
+      e2e::RunResult r = s.Run("O\n" + name + "\nV\nH\n" + types + "99\n0\n2\n7\n" + std::to_string(measure) +
+                               "\n1\nn\nn\n\nC\nC\nX\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string report = s.Read(name + "Prinda.txt");
+      const double expected = measure == 3 ? d.rv : d.procrustes;
+      EXPECT_NEAR(e2e::PrintedValue(report, "r(XE.T)="), expected, 1e-4 * expected) << report;
+      EXPECT_NE(report.find("Beta divergence: r(XE.TR)=\tNA\tP=\tNA\n"), std::string::npos) << report;
+      EXPECT_NE(report.find(d.note), std::string::npos) << report;
+      EXPECT_EQ(report.find("NA: not computable"), std::string::npos) << report;
+      EXPECT_EQ(report.find("e2:"), std::string::npos) << report;
+    }
+    e2e::RunResult r =
+        s.Run("O\ntwo\nV\nK\n17\n" + types + std::to_string(measure) + "\n1\nn\n5\n5\ny\n\nC\nC\nX\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string ranking = TakeRanking(s, "two");
+    EXPECT_NE(ranking.find("r(XE.TR)=\tNA\tTraits:\tq1\tq2\tq3\tq4\tq5\t\nNo subset with 5 traits has a value.\n"),
+              std::string::npos)
+        << ranking;
+    r = s.Run("O\nthree\nV\nK\n9\n" + types + std::to_string(measure) + "\n1\nn\n1\n2\ny\n\nC\nC\nX\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ranking = TakeRanking(s, "three");
+    EXPECT_NE(ranking.find("ro(XE.T)=\tNA\tTraits:\tq5\t\nNo subset with 1 trait has a value.\n"), std::string::npos)
+        << ranking;
+    EXPECT_NE(ranking.find("ro(XE.T)=\tNA\tTraits:\tq4\tq5\t\nNo subset with 2 traits has a value.\n"),
+              std::string::npos)
+        << ranking;
   }
 }
 

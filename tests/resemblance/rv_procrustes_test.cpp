@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "resemblance/partial_matrix_correlation.hpp"
 
 namespace resemblance_rv_procrustes_test {
 
@@ -273,6 +274,57 @@ TEST(ConfigurationFixedSide, PreparedMovingConfigurationGivesTheSameBits) {
   x.Set(ConfigurationFixedSide::kProcrustes, c.n, c.p, c.x.get());
   fromNoNorm.Fix(ConfigurationFixedSide::kRV, x);
   EXPECT_EQ(fromNoNorm.Coeff(c.q, c.y.get()), rv.Coeff(c.q, c.y.get()));
+}
+
+// A side whose columns have values at the same two objects alone: centred,
+// it is d (1, -1) there and 0 elsewhere for some d, so RV and Procrustes
+// against X are those of X against that direction for any values (the
+// value the coefficient would give is the same for every draw: NaN
+// instead), whichever side is fixed, from a matrix or a prepared
+// configuration, and through the partial without controls. Two columns at
+// different pairs of objects keep their relative scales, and a column at
+// three objects its own values: each draw its value.
+TEST(ConfigurationFixedSide, ASideWithValuesAtTheSameTwoObjectsAloneIsNaN) {
+  constexpr int n = 8, p = 3;
+  enum Layout { kOneAtTwo, kTwoAtTheSameTwo, kTwoAtOtherTwo, kOneAtThree };
+  for (Layout layout : {kOneAtTwo, kTwoAtTheSameTwo, kTwoAtOtherTwo, kOneAtThree}) {
+    SCOPED_TRACE(testing::Message() << "layout " << layout);
+    const bool nan = layout == kOneAtTwo || layout == kTwoAtTheSameTwo;
+    const int q = layout == kOneAtTwo || layout == kOneAtThree ? 1 : 2;
+    for (int measure : {ConfigurationFixedSide::kRV, ConfigurationFixedSide::kProcrustes}) {
+      double first = 0;
+      for (int draw = 0; draw < 2; ++draw) {
+        RandomConfigurations c(n, p, q, 7 + draw);
+        for (int i = 0; i < n; ++i)
+          for (int k = 0; k < q; ++k) {
+            const bool here = layout == kTwoAtOtherTwo && k == 1 ? (i == 4 || i == 6)
+                                                                  : (i == 1 || i == 5 || (layout == kOneAtThree && i == 2));
+            if (!here) c.y[i][k] = kMv;
+          }
+        ConfigurationFixedSide::Moving my, mx;
+        my.Set(measure, n, q, c.y.get());
+        mx.Set(measure, n, p, c.x.get());
+        ConfigurationFixedSide fixedX(measure, n, p, c.x.get()), fixedE(measure, n, q, c.y.get()), fromMoving;
+        fromMoving.Fix(measure, my);
+        const std::vector<int> identity = {1, 2, 3, 4, 5, 6, 7, 8};
+        const double values[] = {fixedX.Coeff(q, c.y.get()), fixedX.Coeff(my),
+                                 fixedX.Coeff(q, c.y.get(), identity.data()), fixedE.Coeff(p, c.x.get()),
+                                 fixedE.Coeff(mx), fromMoving.Coeff(mx),
+                                 PartialMatrixCorrelation(n, p, q, c.x.get(), c.y.get(), measure, 2.0, 0)};
+        for (double v : values) {
+          if (nan) {
+            EXPECT_TRUE(std::isnan(v)) << v;
+            continue;
+          }
+          EXPECT_TRUE(std::isfinite(v)) << v;
+          EXPECT_NEAR(v, values[0], 1e-12);
+        }
+        if (nan) continue;
+        if (draw == 0) first = values[0];
+        else EXPECT_GT(std::fabs(values[0] - first), 1e-6);
+      }
+    }
+  }
 }
 
 // Procrustes with more variables than objects on both sides goes through the
