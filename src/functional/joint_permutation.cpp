@@ -679,7 +679,8 @@ class JointTest {
   bool TellsNothing(ControlSet c, Side s) { return NoRoom(c, s) || OneDirection(c, s); }
   int FewestPresent(Side s);
   int SharedPresent(Side s);
-  void CountPresent(Side s);
+  int PresentCount(Side s, bool shared);
+  bool ELeavesNoRoom(int statistic);
   double AgainstE(int statistic, const ConfigurationFixedSide::Moving& m);
   double AgainstE(int statistic, int q, double** m);
   bool EOneDirection();
@@ -1076,23 +1077,17 @@ bool JointTest::NoRoom(ControlSet c, Side s) {
 // cell of B is missing; X and P hold no -999 unless a product can come out
 // at it (ProductMayHoldMissing): otherwise every column of theirs has a
 // value in each community.
-int JointTest::FewestPresent(Side s) {
-  Frame& f = *frame_;
-  switch (s) {
-    case kSideT: return prep_.traitsMissing ? -1 : f.n;
-    case kSideX: return prep_.missingInX ? -1 : f.n;
-    case kSideP: return prep_.missingInP ? -1 : f.n;
-    default: break;
-  }
-  CountPresent(s);
-  return f.fewest[s];
-}
+int JointTest::FewestPresent(Side s) { return PresentCount(s, false); }
 
 // The communities every column of side s with a value has its values at,
 // where they are the same for each (SharedRows over the frame's
 // communities; 0 otherwise; -1 where the cells must be read), counted as
 // FewestPresent counts.
-int JointTest::SharedPresent(Side s) {
+int JointTest::SharedPresent(Side s) { return PresentCount(s, true); }
+
+// FewestPresent (or SharedPresent, `shared`): E's, Y's and Z's counted once
+// per frame.
+int JointTest::PresentCount(Side s, bool shared) {
   Frame& f = *frame_;
   switch (s) {
     case kSideT: return prep_.traitsMissing ? -1 : f.n;
@@ -1100,14 +1095,7 @@ int JointTest::SharedPresent(Side s) {
     case kSideP: return prep_.missingInP ? -1 : f.n;
     default: break;
   }
-  CountPresent(s);
-  return f.shared[s];
-}
-
-// E's, Y's or Z's counts of present cells over the frame, once per frame.
-void JointTest::CountPresent(Side s) {
-  Frame& f = *frame_;
-  if (f.fewestReady[s]) return;
+  if (f.fewestReady[s]) return shared ? f.shared[s] : f.fewest[s];
   double** m = Matrix(s);
   int fewest = 0;
   for (int j = 0; j < Columns(s); ++j) {
@@ -1118,6 +1106,7 @@ void JointTest::CountPresent(Side s) {
   f.fewest[s] = fewest;
   f.shared[s] = fewest > 0 ? SharedRows(f.n, Columns(s), m, fewest) : 0;
   f.fewestReady[s] = true;
+  return shared ? f.shared[s] : f.fewest[s];
 }
 
 // Whether the residuals of side s on the components of the controls c can
@@ -1144,20 +1133,21 @@ bool JointTest::EOneDirection() {
 }
 
 // A coefficient of the frame's fixed E with m (or the q columns of m): NaN
-// where E leaves one direction (EOneDirection), recorded by the observed
-// pass as a statistic E's communities leave without room.
+// where E leaves one direction (EOneDirection, as the fixed side itself
+// decides), recorded by the observed pass as a statistic E's communities
+// leave without room.
 double JointTest::AgainstE(int statistic, const ConfigurationFixedSide::Moving& m) {
-  if (observing_) NoteShortE(statistic, -1, false);
-  if (!EOneDirection()) return frame_->cfE.Coeff(m);
-  if (observing_) NoteShortE(statistic, 0, true);
-  return kNaN;
+  return ELeavesNoRoom(statistic) ? kNaN : frame_->cfE.Coeff(m);
 }
 
 double JointTest::AgainstE(int statistic, int q, double** m) {
-  if (observing_) NoteShortE(statistic, -1, false);
-  if (!EOneDirection()) return frame_->cfE.Coeff(q, m);
-  if (observing_) NoteShortE(statistic, 0, true);
-  return kNaN;
+  return ELeavesNoRoom(statistic) ? kNaN : frame_->cfE.Coeff(q, m);
+}
+
+bool JointTest::ELeavesNoRoom(int statistic) {
+  const bool none = EOneDirection();
+  if (observing_) NoteShortE(statistic, none ? 0 : -1, true);
+  return none;
 }
 
 // The observed pass: a statistic left NaN by the room its controls'
