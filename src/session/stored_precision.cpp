@@ -17,13 +17,29 @@ double RoundOffsetOf(double smallest, double range) {
   return std::floor(smallest / step) * step;
 }
 
+// The value the file keeps of v, as the session reads it back: v itself
+// where v has at most kStoredDigits significant digits (a whole number below
+// 10^6, or a value within a thousandth of a step of that grid whose nearest
+// float is v: what the digits write is then that grid's value, read back as
+// v), without writing it; RoundDigit's write and read otherwise.
+float StoredValue(float v) {
+  const double x = v;
+  if (x == std::trunc(x) && std::fabs(x) < 1e6) return v;
+  if (x != 0 && std::isfinite(x)) {
+    const double step = std::pow(10.0, std::floor(std::log10(std::fabs(x))) - (kStoredDigits - 1));
+    const double units = x / step, nearest = std::round(units);
+    if (std::fabs(units - nearest) < 1e-3 && static_cast<float>(nearest * step) == v) return v;
+  }
+  return RoundDigit(v, kStoredDigits);
+}
+
 }  // namespace
 
 std::optional<StoredCoarsening> CoarsenedWhenStored(std::span<const float> values) {
   std::vector<std::pair<float, float>> kept;  // each present value as held and as stored
   kept.reserve(values.size());
   for (float v : values)
-    if (!IsMissing(v) && std::isfinite(v)) kept.emplace_back(v, RoundDigit(v, kStoredDigits));
+    if (!IsMissing(v) && std::isfinite(v)) kept.emplace_back(v, StoredValue(v));
   if (kept.size() < 2) return std::nullopt;
   std::sort(kept.begin(), kept.end());
   StoredCoarsening c;
