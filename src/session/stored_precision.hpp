@@ -19,6 +19,16 @@
 // file ("%.6g").
 inline constexpr int kStoredDigits = 6;
 
+// The value the file keeps of v (RoundDigit's write of kStoredDigits and
+// read as a float), as the session reads it back, without
+// writing it where it can be told: v itself where v is the float nearest a
+// number of at most kStoredDigits significant digits (a whole number below
+// 10^6, or d = m 10^k, |m| < 10^6, within a thousandth of a step of v,
+// whose nearest float is v: the digits then write d, read back as v); the
+// float nearest the step nearest v away from a tie; RoundDigit's write and
+// read otherwise.
+float StoredValue(float v);
+
 // How storing a variable coarsens it.
 struct StoredCoarsening {
   double range = 0;        // largest minus smallest present value

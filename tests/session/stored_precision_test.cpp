@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -88,5 +92,40 @@ TEST(CoarsenedColumns, NamesTheCoarsenedColumnsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace session_stored_precision_test
+
+namespace session_stored_precision_test {
+
+// The value kept is that of writing "%.6g" and reading a float back, with
+// or without the write: floats of every decade from 1e-30 to 1e30, each
+// sign, drawn at random (uniform mantissas: off the 6-digit grid), on the
+// grid (typed with 1 to 6 digits), and whole numbers up to and beyond 10^6.
+TEST(StoredValue, IsTheValueTheDigitsWriteAndReadBack) {
+  std::uint64_t state = 12345;
+  auto next = [&state] {  // SplitMix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  auto uniform = [&] { return static_cast<double>(next() >> 11) / 9007199254740992.0; };
+  auto written = [](float v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
+    return std::strtof(text, nullptr);
+  };
+  for (int decade = -30; decade <= 30; ++decade)
+    for (int k = 0; k < 300; ++k) {
+      const double scale = std::pow(10.0, decade);
+      const double sign = k % 2 ? -1 : 1;
+      const int digits = 1 + k % 6;
+      const double grid = std::round(uniform() * std::pow(10.0, digits)) / std::pow(10.0, digits);
+      for (float v : {static_cast<float>(sign * (1 + 9 * uniform()) * scale), static_cast<float>(sign * grid * scale),
+                      static_cast<float>(std::round(sign * uniform() * 2e6))}) {
+        ASSERT_EQ(StoredValue(v), written(v)) << v;
+      }
+    }
+}
 
 }  // namespace session_stored_precision_test
