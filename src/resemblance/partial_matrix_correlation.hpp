@@ -50,7 +50,11 @@
 // without telling anything, so that side is not taken as explained by them
 // and, unless a side is explained (the other by the controls, or either by
 // one control alone that leaves its columns room: ControlParts), the result
-// is NaN.
+// is NaN. So is a side whose residuals the components leave one direction:
+// every column with a value at the same objects, no more of them than the
+// components plus two (without components, two), where its values only
+// scale a direction those objects and the components fix, and set its
+// sign, to which RV and Procrustes are blind (LeavesOneDirectionFor).
 // A result that cannot be computed is NaN (see the coefficients; also a
 // negative size, a negative column count, a missing control matrix, or a
 // control count that differs from the triples given).

@@ -283,7 +283,8 @@ TEST(ConfigurationFixedSide, PreparedMovingConfigurationGivesTheSameBits) {
 // instead), whichever side is fixed, from a matrix or a prepared
 // configuration, and through the partial without controls. Two columns at
 // different pairs of objects keep their relative scales, and a column at
-// three objects its own values: each draw its value.
+// three objects its own values: each draw its value (the first draw times
+// 1e4 plus 5e6, the first's).
 TEST(ConfigurationFixedSide, ASideWithValuesAtTheSameTwoObjectsAloneIsNaN) {
   constexpr int n = 8, p = 3;
   enum Layout { kOneAtTwo, kTwoAtTheSameTwo, kTwoAtOtherTwo, kOneAtThree };
@@ -293,8 +294,11 @@ TEST(ConfigurationFixedSide, ASideWithValuesAtTheSameTwoObjectsAloneIsNaN) {
     const int q = layout == kOneAtTwo || layout == kOneAtThree ? 1 : 2;
     for (int measure : {ConfigurationFixedSide::kRV, ConfigurationFixedSide::kProcrustes}) {
       double first = 0;
-      for (int draw = 0; draw < 2; ++draw) {
-        RandomConfigurations c(n, p, q, 7 + draw);
+      for (int draw = 0; draw < 3; ++draw) {
+        RandomConfigurations c(n, p, q, draw == 1 ? 8 : 7);
+        if (draw == 2)
+          for (int i = 0; i < n; ++i)
+            for (int k = 0; k < q; ++k) c.y[i][k] = 1e4 * c.y[i][k] + 5e6;
         for (int i = 0; i < n; ++i)
           for (int k = 0; k < q; ++k) {
             const bool here = layout == kTwoAtOtherTwo && k == 1 ? (i == 4 || i == 6)
@@ -321,7 +325,8 @@ TEST(ConfigurationFixedSide, ASideWithValuesAtTheSameTwoObjectsAloneIsNaN) {
         }
         if (nan) continue;
         if (draw == 0) first = values[0];
-        else EXPECT_GT(std::fabs(values[0] - first), 1e-6);
+        else if (draw == 1) EXPECT_GT(std::fabs(values[0] - first), 1e-6);
+        else EXPECT_NEAR(values[0], first, 1e-9);
       }
     }
   }
