@@ -202,8 +202,10 @@ void FewCommunitiesOfENote(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_I
     bool varies = false;
     for (const ShortVariableOfE& v : rec.shortOfE) {
       if (v.statistic != s) continue;
-      const std::string label = envLabels && envLabels[v.variable] ? std::string(envLabels[v.variable])
-                                                                    : "variable " + std::to_string(v.variable + 1);
+      // A label by default (a number) or none reads as the variable's.
+      std::string label = envLabels && envLabels[v.variable] ? std::string(envLabels[v.variable]) : "";
+      if (label.find_first_not_of("0123456789") == std::string::npos)
+        label = "variable " + (label.empty() ? std::to_string(v.variable + 1) : label);
       const std::string at = std::to_string(v.communities) + (v.communities == 1 ? " community" : " communities");
       detail += detail.empty() ? "" : "; ";
       if (v.varies) {

@@ -251,8 +251,8 @@ TEST_F(StatisticsReport, NotComputableStatistics) {
 // alone explains every NA.
 TEST_F(StatisticsReport, StatisticsNAForTheCommunitiesOfENameTheShortVariables) {
   WithPhylogeny();
-  char snow[] = "Snow", rain[] = "Rain";
-  char* labels[] = {snow, rain};
+  char snow[] = "Snow", rain[] = "Rain", third[] = "3";
+  char* labels[] = {snow, rain, third};
   d_.envLabels = labels;
   using Rec = PermTest_FunctionalPhyl_Correl_Input;
   const auto na = [](Rec& r, int s) {
@@ -304,6 +304,14 @@ TEST_F(StatisticsReport, StatisticsNAForTheCommunitiesOfENameTheShortVariables) 
        },
        "NA for r(TE), r(XE), r(RE): fewer communities with a value of E than the statistic needs (Snow: values at 2 "
        "communities, the statistic needs 3; Rain: values at 2 communities, the statistic needs 3).\n",
+       false},
+      {"a label by default",
+       [](Rec& r, decltype(na)& f) {
+         f(r, kRoXE_T);
+         r.shortOfE = {{kRoXE_T, 2, 8, 9, true}};
+       },
+       "NA for r(XE.T): fewer communities with a value of E than the controls need (variable 3: values at 8 "
+       "communities, the partial needs 9).\n",
        false},
       {"a variable at one community",
        [](Rec& r, decltype(na)& f) {
