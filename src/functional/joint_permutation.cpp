@@ -1123,11 +1123,11 @@ bool JointTest::OneDirection(ControlSet c, Side s) {
   return formed_.oneDirection[c][s];
 }
 
-// E of the frame with its values at the same two communities or fewer: its
+// E of the frame with its values at the same two of more communities: its
 // centred columns lie along one direction those communities fix, so the
 // coefficients without controls read nothing of its values.
 bool JointTest::EOneDirection() {
-  if (nEnv_ < 1 || !Matrix(kSideE)) return false;
+  if (nEnv_ < 1 || !Matrix(kSideE) || frame_->n <= 2) return false;
   const int shared = SharedPresent(kSideE);
   return shared > 0 && shared <= 2;
 }
