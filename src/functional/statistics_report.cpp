@@ -198,7 +198,7 @@ void FewCommunitiesOfENote(std::FILE* fp, const PermTest_FunctionalPhyl_Correl_I
   std::vector<std::string> names, details;
   auto add = [&](int s, const char* name, bool partial) {
     if (!(s < kTraitStatistics ? rec.noRoom[s] : rec.noRoomPhyl[s - kTraitStatistics])) return;
-    std::string detail, flat;
+    std::string detail;
     bool varies = false;
     for (const ShortVariableOfE& v : rec.shortOfE) {
       if (v.statistic != s) continue;

@@ -4,8 +4,6 @@
 // the same values from cross products of the variables.
 #include "resemblance/rv_procrustes.hpp"
 
-#include "resemblance/spread.hpp"
-
 #include <gsl/gsl_errno.h>
 
 #include <cmath>
@@ -18,6 +16,7 @@
 #include "numeric/matrix_algebra.hpp"
 #include "numeric/centring.hpp"
 #include "numeric/cross_products.hpp"
+#include "resemblance/spread.hpp"
 #include "resemblance/distances.hpp"
 #include "numeric/missing.hpp"
 #include "resemblance/statistics.hpp"

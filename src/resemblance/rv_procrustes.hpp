@@ -94,8 +94,9 @@ double SumAbsMatrixDeviations(int n, int p, double** A, double** B);
 // measure. A side whose columns have values (not -999) at the same two of
 // more objects alone is NaN against any other: centred, it lies along the
 // one direction those objects fix, and both coefficients, blind to a
-// side's scale and sign, read nothing of its values. The fixed configuration is copied; Fix replaces it (and the
-// measure), reusing the storage. A Moving configuration is centred once
+// side's scale and sign, read nothing of its values. The fixed
+// configuration is copied; Fix replaces it (and the measure), reusing the
+// storage. A Moving configuration is centred once
 // (with the norm of its Gram matrix for RV) for a pass that compares it with
 // several fixed sides or fixes a side from it: Coeff and Fix from a Moving
 // give bit for bit the values of the forms that take the matrix.
